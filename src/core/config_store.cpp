@@ -1,0 +1,578 @@
+#include "core/config_store.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <pugixml.hpp>
+
+#include "platform/fs.h"
+#include "platform/host.h"
+#include "platform/registry.h"
+
+namespace core {
+namespace {
+
+enum class FieldKind { Switch, Level, Number, Text };
+
+struct FieldDef {
+    const char* name;
+    FieldKind kind;
+    uint8_t InterfaceConfig::*byteField;
+    int32_t InterfaceConfig::*intField;
+    std::string InterfaceConfig::*textField;
+};
+
+constexpr FieldDef Switch(const char* name, uint8_t InterfaceConfig::*field) {
+    return {name, FieldKind::Switch, field, nullptr, nullptr};
+}
+constexpr FieldDef Number(const char* name, int32_t InterfaceConfig::*field) {
+    return {name, FieldKind::Number, nullptr, field, nullptr};
+}
+
+// The FISCAL elements in the order a file lists them (and the store looks for them).
+const FieldDef kFiscalFields[] = {
+    Number("Version", &InterfaceConfig::Version),
+    Switch("CAT52", &InterfaceConfig::CAT52),
+    Switch("EAD", &InterfaceConfig::EAD),
+    {"Log", FieldKind::Level, &InterfaceConfig::Log, nullptr, nullptr},
+    Switch("MG_MinasLegal", &InterfaceConfig::MG_MinasLegal),
+    Switch("PAFECF", &InterfaceConfig::PAFECF),
+    {"Path", FieldKind::Text, nullptr, nullptr, &InterfaceConfig::Path},
+    Switch("RJ_CupomMania", &InterfaceConfig::RJ_CupomMania),
+    Switch("RJ_SSER_16", &InterfaceConfig::RJ_SSER_16),
+    Switch("SINTEGRA", &InterfaceConfig::SINTEGRA),
+    Switch("SpreadDownload", &InterfaceConfig::SpreadDownload),
+    Number("FlagTV", &InterfaceConfig::FlagTV),
+    Number("HorariodeVerao", &InterfaceConfig::HorariodeVerao),
+    Number("Port", &InterfaceConfig::Port),
+    Switch("PortAuto", &InterfaceConfig::PortAuto),
+    Switch("RZ_Automatica", &InterfaceConfig::RZ_Automatica),
+    Number("Speed", &InterfaceConfig::Speed),
+    Switch("NaoCompactarLog", &InterfaceConfig::NaoCompactarLog),
+    Switch("BlockRegister", &InterfaceConfig::BlockRegister),
+    Switch("EmulaCMC7", &InterfaceConfig::EmulaCMC7),
+    Switch("TrocaTabelaPgto", &InterfaceConfig::TrocaTabelaPgto),
+    Switch("SetLocaleParcial", &InterfaceConfig::SetLocaleParcial),
+};
+
+bool IsVersion(const FieldDef& f) { return f.intField == &InterfaceConfig::Version; }
+bool IsBlockRegister(const FieldDef& f) { return f.byteField == &InterfaceConfig::BlockRegister; }
+
+// Save-one-key number -> element / registry value name.
+const char* const kKeyNames[] = {
+    nullptr,
+    "Log",
+    "HorariodeVerao",
+    "SpreadDownload",
+    "SINTEGRA",
+    "EAD",
+    "CAT52",
+    "RJ_SSER_16",
+    "RJ_CupomMania",
+    "MG_MinasLegal",
+    "PAFECF",
+    "Path",
+    "RZ_Automatica",
+    "Speed",
+    "Port",
+    "NaoCompactarLog",
+    "FlagTV",
+    "PortAuto",
+    "EmulaCMC7",
+    "TrocaTabelaPgto",
+    "SetLocaleParcial",
+};
+
+const FieldDef* FieldByName(std::string_view name) {
+    for (const FieldDef& f : kFiscalFields) {
+        if (name == f.name) return &f;
+    }
+    return nullptr;
+}
+
+std::string Cut(std::string text) {
+    if (text.size() > kConfigTextMax) text.resize(kConfigTextMax);
+    return text;
+}
+
+// Number a field is written as: switches 0/1, the log level as a signed byte.
+int32_t StoredNumber(const InterfaceConfig& c, const FieldDef& f) {
+    switch (f.kind) {
+        case FieldKind::Switch:
+            return (c.*f.byteField) != 0 ? 1 : 0;
+        case FieldKind::Level:
+            return static_cast<int8_t>(c.*f.byteField);
+        case FieldKind::Number:
+            return c.*f.intField;
+        case FieldKind::Text:
+            break;
+    }
+    return 0;
+}
+
+void ApplyNumber(InterfaceConfig& c, const FieldDef& f, int32_t value) {
+    switch (f.kind) {
+        case FieldKind::Switch:
+            c.*f.byteField = value != 0 ? 1 : 0;
+            break;
+        case FieldKind::Level:
+            c.*f.byteField = static_cast<uint8_t>(value & 0xFF);
+            break;
+        case FieldKind::Number:
+            c.*f.intField = value;
+            break;
+        case FieldKind::Text:
+            c.*f.textField = std::to_string(value);
+            break;
+    }
+}
+
+void ApplyText(InterfaceConfig& c, const FieldDef& f, const std::string& text) {
+    if (f.kind == FieldKind::Text) {
+        c.*f.textField = Cut(text);
+    } else {
+        ApplyNumber(c, f, ConfigDecimalValue(text));
+    }
+}
+
+// ---- XML ---------------------------------------------------------------------------------------
+// The file's bytes are the host code page's texts. It is parsed as Latin-1 so that every byte maps
+// to one character and back, whatever the declaration says, and saved the same way.
+
+constexpr unsigned kParseFlags =
+    pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_ws_pcdata |
+    pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+
+std::string Utf8ToBytes(const char* text) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        unsigned cp;
+        int extra;
+        if (*p < 0x80) {
+            cp = *p;
+            extra = 0;
+        } else if ((*p & 0xE0) == 0xC0) {
+            cp = *p & 0x1F;
+            extra = 1;
+        } else if ((*p & 0xF0) == 0xE0) {
+            cp = *p & 0x0F;
+            extra = 2;
+        } else {
+            cp = *p & 0x07;
+            extra = 3;
+        }
+        ++p;
+        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) cp = (cp << 6) | (*p & 0x3F);
+        out.push_back(cp <= 0xFF ? static_cast<char>(cp) : '?');
+    }
+    return out;
+}
+
+std::string BytesToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return out;
+}
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+struct XmlFile {
+    pugi::xml_document doc;
+    bool bom = false;
+    // The parser keeps no text between the nodes outside the root element; they are written one
+    // per line with the file's own line ending.
+    std::string eol = "\n";
+    bool trailingEol = true;
+};
+
+enum class XmlLoad { Loaded, Missing, Failed };
+
+XmlLoad LoadXml(const std::string& path, XmlFile& file, std::string& reason) {
+    if (!platform::IsRegularFile(path)) return XmlLoad::Missing;
+    std::string content;
+    if (!platform::ReadWholeFile(path, content)) {
+        reason = "InterfaceTavro.xml ignorado (" + path + "): arquivo nao pode ser lido";
+        return XmlLoad::Failed;
+    }
+    std::string_view body = content;
+    file.bom = body.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    if (file.bom) body.remove_prefix(kUtf8Bom.size());
+    file.eol = body.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    file.trailingEol = !body.empty() && body.back() == '\n';
+    pugi::xml_parse_result r =
+        file.doc.load_buffer(body.data(), body.size(), kParseFlags, pugi::encoding_latin1);
+    if (!r) {
+        reason = "InterfaceTavro.xml ignorado (" + path + "): " + r.description() + " na posicao " +
+                 std::to_string(static_cast<long long>(r.offset) + (file.bom ? 3 : 0));
+        return XmlLoad::Failed;
+    }
+    return XmlLoad::Loaded;
+}
+
+class StringWriter : public pugi::xml_writer {
+public:
+    std::string text;
+    void write(const void* data, size_t size) override {
+        text.append(static_cast<const char*>(data), size);
+    }
+};
+
+bool SaveXml(const std::string& path, const XmlFile& file) {
+    StringWriter w;
+    if (file.bom) w.text.append(kUtf8Bom);
+    for (pugi::xml_node n = file.doc.first_child(); n; n = n.next_sibling()) {
+        if (n != file.doc.first_child()) w.text += file.eol;
+        n.print(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_latin1);
+    }
+    if (file.trailingEol) w.text += file.eol;
+    // The file holds the e-mail password: the new copy keeps the access rights of the old one.
+    struct stat before {};
+    const bool known = stat(path.c_str(), &before) == 0;
+    if (!platform::WriteFileAtomically(path, w.text)) return false;
+    if (known) chmod(path.c_str(), before.st_mode & 07777);
+    return true;
+}
+
+// Finds children by name, each search starting after the child found last, so elements are
+// expected in the order the file format lists them.
+class ChildCursor {
+public:
+    explicit ChildCursor(pugi::xml_node parent) : parent_(parent) {}
+    pugi::xml_node Find(const char* name) {
+        pugi::xml_node n = last_ ? last_.next_sibling() : parent_.first_child();
+        for (; n; n = n.next_sibling()) {
+            if (n.type() == pugi::node_element && std::string_view(n.name()) == name) {
+                last_ = n;
+                return n;
+            }
+        }
+        return {};
+    }
+
+private:
+    pugi::xml_node parent_;
+    pugi::xml_node last_;
+};
+
+std::string ElementText(pugi::xml_node n) { return Cut(Utf8ToBytes(n.text().get())); }
+
+bool FindFiscal(XmlFile& file, pugi::xml_node& fiscal) {
+    pugi::xml_node root = ChildCursor(file.doc).Find("TAVRO");
+    if (!root) return false;
+    fiscal = ChildCursor(root).Find("FISCAL");
+    return static_cast<bool>(fiscal);
+}
+
+void ReadEmail(pugi::xml_node email, InterfaceConfig& c) {
+    ChildCursor cur(email);
+    if (auto n = cur.Find("ServidorSMTP")) c.ServidorSMTP = ElementText(n);
+    if (auto n = cur.Find("Port")) c.emailPort = ConfigDecimalValue(ElementText(n));
+    if (auto n = cur.Find("UserNameLogin")) c.UserNameLogin = ElementText(n);
+    if (auto n = cur.Find("Senha")) c.Senha = ElementText(n);
+    if (auto n = cur.Find("RequerAutenticacao"))
+        c.RequerAutenticacao = ConfigDecimalValue(ElementText(n)) > 0 ? 1 : 0;
+    if (auto n = cur.Find("EmailFrom")) c.EmailFrom = ElementText(n);
+    if (auto n = cur.Find("EmailTo")) c.EmailTo = ElementText(n);
+}
+
+void ReadInstalments(pugi::xml_node table, InterfaceConfig& c, std::vector<std::string>* reasons) {
+    ChildCursor rows(table);
+    while (pugi::xml_node row = rows.Find("PARCELA")) {
+        ChildCursor cur(row);
+        int index = 0;
+        if (auto n = cur.Find("NUMERO")) {
+            int32_t numero = ConfigDecimalValue(ElementText(n));
+            // The table has 24 entries; a row naming another one is left out rather than written
+            // over whatever lies next to the table.
+            if (numero < 1 || numero > kInstalmentCount) {
+                if (reasons) {
+                    reasons->push_back("InterfaceTavro.xml: PARCELA com NUMERO " +
+                                       std::to_string(numero) + " fora de 1..24 ignorada");
+                }
+                continue;
+            }
+            index = numero - 1;
+        }
+        InstalmentEntry& e = c.PARCELA[static_cast<size_t>(index)];
+        if (auto n = cur.Find("PAGAMENTO")) e.PAGAMENTO = ConfigDecimalValue(ElementText(n));
+        if (auto n = cur.Find("ATRASO")) e.ATRASO = ConfigDecimalValue(ElementText(n));
+        if (auto n = cur.Find("EXPULSAR")) {
+            std::string t = ElementText(n);
+            e.EXPULSAR = (!t.empty() && (t[0] == 'B' || t[0] == 'b')) ? 0 : 1;
+        }
+    }
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts) {
+        if (!out.empty()) out += "; ";
+        out += p;
+    }
+    return out;
+}
+
+void AppendItem(std::string& out, const std::string& item) {
+    out += '\n';
+    out.append(17, ' ');
+    out += item;
+}
+
+std::string Fmt(const char* label, long long value) {
+    return std::string(label) + ": " + std::to_string(value);
+}
+std::string Fmt(const char* label, const std::string& value) {
+    return std::string(label) + ": " + value;
+}
+
+}  // namespace
+
+int32_t ConfigDecimalValue(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// ---- search folders ----------------------------------------------------------------------------
+
+void ConfigStore::SetSearchFolders(std::string hostFolder, std::string currentFolder,
+                                   std::string rootFolder) {
+    if (hostFolder.empty() && currentFolder.empty() && rootFolder.empty()) {
+        folders_.clear();
+    } else {
+        folders_ = {std::move(hostFolder), std::move(currentFolder), std::move(rootFolder)};
+    }
+}
+
+std::vector<std::string> ConfigStore::SearchFolders() const {
+    if (!folders_.empty()) return folders_;
+    return {platform::ParentFolder(platform::HostExecutablePath()), platform::CurrentDirectory(),
+            "/"};
+}
+
+std::string ConfigStore::HostFolder() const { return SearchFolders().front(); }
+
+// ---- load --------------------------------------------------------------------------------------
+
+std::string ConfigStore::Load(InterfaceConfig& config) {
+    std::vector<std::string> reasons;
+    if (ReadXml(config, &reasons) == 1) {
+        if (config.Version != kConfigCurrentVersion) WriteXml(config);
+    } else {
+        ReadRegistry(config);
+    }
+    return Join(reasons);
+}
+
+int ConfigStore::ReadXml(InterfaceConfig& config, std::vector<std::string>* reasons) {
+    XmlFile file;
+    std::string path;
+    bool loaded = false;
+    for (const std::string& folder : SearchFolders()) {
+        if (folder.empty()) continue;
+        path = platform::JoinPath(folder, kConfigFileName);
+        std::string reason;
+        XmlLoad r = LoadXml(path, file, reason);
+        if (r == XmlLoad::Loaded) {
+            loaded = true;
+            break;
+        }
+        if (r == XmlLoad::Failed && reasons) reasons->push_back(reason);
+    }
+    if (!loaded) {
+        config.source = 0;
+        return 0;
+    }
+    config.source = 1;
+    config.emailPresent = 0;
+    config.copiaRedePresent = 0;
+    pugi::xml_node fiscal;
+    if (!FindFiscal(file, fiscal)) {
+        if (reasons) reasons->push_back("InterfaceTavro.xml sem TAVRO/FISCAL (" + path + ")");
+        return 0;
+    }
+    ChildCursor cur(fiscal);
+    for (const FieldDef& f : kFiscalFields) {
+        if (pugi::xml_node n = cur.Find(f.name)) ApplyText(config, f, ElementText(n));
+    }
+    if (pugi::xml_node email = cur.Find("EMAIL")) {
+        config.emailPresent = 1;
+        ReadEmail(email, config);
+    }
+    if (pugi::xml_node rede = cur.Find("COPIAREDE")) {
+        config.copiaRedePresent = 1;
+        if (pugi::xml_node n = ChildCursor(rede).Find("CAMINHO")) config.CAMINHO = ElementText(n);
+    }
+    if (pugi::xml_node table = cur.Find("AUTENTICA_PARCELAS"))
+        ReadInstalments(table, config, reasons);
+    return 1;
+}
+
+void ConfigStore::WriteXml(const InterfaceConfig& config) {
+    const std::string folder = HostFolder();
+    if (folder.empty()) return;
+    const std::string path = platform::JoinPath(folder, kConfigFileName);
+    XmlFile file;
+    std::string reason;
+    if (LoadXml(path, file, reason) != XmlLoad::Loaded) return;
+    pugi::xml_node fiscal;
+    if (!FindFiscal(file, fiscal)) return;
+    ChildCursor cur(fiscal);
+    for (const FieldDef& f : kFiscalFields) {
+        if (IsVersion(f) || IsBlockRegister(f)) continue;
+        pugi::xml_node n = cur.Find(f.name);
+        if (!n) continue;
+        if (f.kind == FieldKind::Text) {
+            n.text().set(BytesToUtf8(config.*f.textField).c_str());
+        } else {
+            n.text().set(std::to_string(StoredNumber(config, f)).c_str());
+        }
+    }
+    SaveXml(path, file);
+}
+
+// ---- registry ----------------------------------------------------------------------------------
+
+void ConfigStore::ReadRegistry(InterfaceConfig& config) {
+    for (const FieldDef& f : kFiscalFields) {
+        if (IsVersion(f)) continue;
+        platform::RegistryValue v;
+        if (platform::ReadRegistryValue(f.name, v)) {
+            if (v.type == platform::RegistryType::Number) {
+                ApplyNumber(config, f, v.number);
+            } else {
+                ApplyText(config, f, v.text);
+            }
+        } else if (!IsBlockRegister(f)) {
+            if (f.kind == FieldKind::Text) {
+                platform::WriteRegistryText(f.name, config.*f.textField);
+            } else {
+                platform::WriteRegistryNumber(f.name, StoredNumber(config, f));
+            }
+        }
+    }
+}
+
+void ConfigStore::WriteRegistryKey(const InterfaceConfig& config, int key) {
+    if (key < 1 || key > 20) return;
+    const FieldDef* f = FieldByName(kKeyNames[key]);
+    if (!f) return;
+    if (f->kind == FieldKind::Text) {
+        platform::WriteRegistryText(f->name, config.*f->textField);
+    } else {
+        platform::WriteRegistryNumber(f->name, StoredNumber(config, *f));
+    }
+}
+
+void ConfigStore::SaveKey(InterfaceConfig& config, int key) {
+    if (config.source == 0) {
+        WriteRegistryKey(config, key);
+    } else {
+        WriteXml(config);
+    }
+    AfterSave(config);
+}
+
+void ConfigStore::AfterSave(const InterfaceConfig& config) {
+    if (!(config.CAT52 || config.PAFECF || config.SINTEGRA || config.RJ_SSER_16)) return;
+    if (!hooks.connectionChanged || !hooks.connectionChanged()) return;
+    if (!hooks.buildPathsForConnectedPrinter) return;
+    DataFolderPaths paths;
+    if (hooks.buildPathsForConnectedPrinter(paths) != 0) return;
+    if (hooks.prepareSalesJournal) {
+        hooks.prepareSalesJournal(
+            paths, platform::JoinPath(paths.szTempFilesTavroPrinterPath, "temp_ctp.dat"));
+    }
+    if (hooks.clearConnectionChanged) hooks.clearConnectionChanged();
+}
+
+int ReadRegistryValue(std::string_view name, std::string& out, int kind) {
+    platform::RegistryValue v;
+    if (!platform::ReadRegistryValue(name, v)) return 1;
+    const bool isText = v.type == platform::RegistryType::Text;
+    if (kind == 2 || kind == 3) {
+        out = std::to_string(isText ? ConfigDecimalValue(v.text) : v.number);
+    } else {
+        out = Cut(isText ? v.text : std::to_string(v.number));
+    }
+    return 0;
+}
+
+int WriteRegistryValue(std::string_view name, std::string_view text, int kind) {
+    if (kind == 2 || kind == 3) {
+        platform::WriteRegistryNumber(name, ConfigDecimalValue(text));
+    } else {
+        // The value ends at the text's terminator, as a C string would.
+        platform::WriteRegistryText(name, text.substr(0, text.find('\0')));
+    }
+    return 0;
+}
+
+// ---- dump --------------------------------------------------------------------------------------
+
+std::string FormatConfigDump(const InterfaceConfig& c) {
+    std::string out = c.source == 1 ? "XML Values" : "Register Values";
+    for (const FieldDef& f : kFiscalFields) {
+        if (IsBlockRegister(f)) continue;
+        switch (f.kind) {
+            case FieldKind::Switch:
+            case FieldKind::Level:
+                AppendItem(out, Fmt(f.name, (c.*f.byteField) != 0 ? 1 : 0));
+                break;
+            case FieldKind::Number:
+                AppendItem(out, Fmt(f.name, c.*f.intField));
+                break;
+            case FieldKind::Text:
+                AppendItem(out, Fmt(f.name, c.*f.textField));
+                break;
+        }
+    }
+    if (c.emailPresent == 1) {
+        AppendItem(out, "EMAIL:");
+        AppendItem(out, Fmt("      ServidorSMTP", c.ServidorSMTP));
+        AppendItem(out, Fmt("      Port", c.emailPort));
+        AppendItem(out, Fmt("      UserNameLogin", c.UserNameLogin));
+        AppendItem(out, "      Senha: ********");
+        AppendItem(out, Fmt("      RequerAutenticacao", c.RequerAutenticacao));
+        AppendItem(out, Fmt("      EmailFrom", c.EmailFrom));
+        AppendItem(out, Fmt("      EmailTo", c.EmailTo));
+    }
+    if (c.copiaRedePresent == 1) {
+        AppendItem(out, "REDE:");
+        AppendItem(out, Fmt("      CAMINHO", c.CAMINHO));
+    }
+    return out;
+}
+
+void DumpConfigToLog(const InterfaceConfig& config,
+                     const std::function<void(const std::string& line)>& writeLine) {
+    if (config.Log == 0 || !writeLine) return;
+    writeLine(FormatConfigDump(config));
+}
+
+}  // namespace core

@@ -1,0 +1,279 @@
+#include "core/daily_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/argument_validator.h"
+#include "core/version.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+
+namespace core {
+namespace {
+
+
+constexpr std::string_view kTempLogName = "temp";
+constexpr size_t kCopyChunk = 1000;
+
+const std::string& BannerRule() {
+    static const std::string rule(61, '=');
+    return rule;
+}
+
+std::string Banner(const platform::LocalTime& now) {
+    char line[96];
+    std::string out;
+    out += BannerRule();
+    out += '\n';
+    std::snprintf(line, sizeof line, "Log Ativado - Biblioteca InterfaceTavro.dll ver %d.%d.%d\n", kLibraryVersionMajor,
+                  kLibraryVersionMinor, kLibraryVersionPatch);
+    out += line;
+    out += BannerRule();
+    out += '\n';
+    std::snprintf(line, sizeof line, "Arquivo criado em %2.2d/%2.2d/%4.4d \n", now.day, now.month, now.year);
+    out += line;
+    out += BannerRule();
+    out += '\n';
+    return out;
+}
+
+bool WriteAll(FILE* f, std::string_view text) {
+    return text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
+bool IsReadableFile(const std::string& path) {
+    if (!platform::IsRegularFile(path)) return false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+// The archive must be on disk before the text it replaces is deleted.
+bool SyncToDisk(const std::string& path, bool directory) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void AppendOffset(std::string& out, long offset) {
+    char cell[24];
+    std::snprintf(cell, sizeof cell, "%3.3ld: ", offset);
+    out += cell;
+}
+
+}  // namespace
+
+DailyLog::DailyLog() = default;
+
+void DailyLog::SetNoZip(bool noZip) { noZip_ = noZip; }
+
+std::string DailyLog::MakeDayFileName(int day) {
+    char name[24];
+    std::snprintf(name, sizeof name, "tvlog_%02d", day);
+    return name;
+}
+
+std::string DailyLog::PathOf(std::string_view name, std::string_view extension) const {
+    std::string path = folder_;
+    path += name;
+    path += extension;
+    return path;
+}
+
+void DailyLog::SetDayFile(int day) { dayFileName_ = MakeDayFileName(day); }
+
+void DailyLog::Start(const std::string& folder) {
+    const platform::LocalTime now = platform::GetClock().Now();
+    currentDay_ = now.day;
+    folder_ = platform::WithTrailingSeparator(folder);
+    SetDayFile(now.day);
+    if (folder_.empty()) return;
+    Rotate();
+    if (!CanReadOrCreateFile(PathOf(dayFileName_, ".txt"))) folder_.clear();
+}
+
+void DailyLog::WriteLine(const char* text, uint8_t level) {
+    if (level == 0 || folder_.empty() || text == nullptr) return;
+    WriteText(text, level);
+}
+
+void DailyLog::WriteText(std::string_view text, uint8_t level) {
+    const platform::LocalTime now = platform::GetClock().Now();
+    if (now.day != currentDay_) {
+        currentDay_ = now.day;
+        Rotate();
+        SetDayFile(now.day);
+    }
+
+    const bool dayFile = level == 1;
+    const std::string path = dayFile ? PathOf(dayFileName_, ".txt") : PathOf(kTempLogName, ".txt");
+    const bool existed = platform::PathExists(path);
+    FILE* f = std::fopen(path.c_str(), "ab");
+    if (f == nullptr) return;
+
+    std::string line;
+    // The per-call buffer is later copied into a day file, so it never carries a banner.
+    if (!existed && dayFile) line = Banner(now);
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d  ", now.hour, now.minute, now.second);
+    line += stamp;
+    line += text;
+    line += '\n';
+    WriteAll(f, line);
+    std::fflush(f);
+    std::fclose(f);
+}
+
+void DailyLog::WriteHexDump(const char* title, const uint8_t* data, int length, uint8_t level,
+                            bool nativeCommandSet) {
+    if (level == 0 || folder_.empty()) return;
+    std::string_view titleText = title != nullptr ? std::string_view(title) : std::string_view();
+    std::string text(titleText);
+    text += '\n';
+    text += FormatHexDump(titleText, data, length, nativeCommandSet);
+    WriteText(text, level);
+}
+
+std::string DailyLog::FormatHexDump(std::string_view title, const uint8_t* data, int length,
+                                    bool nativeCommandSet) {
+    if (data == nullptr || length < 0) length = 0;
+    const int shown = length < kMaxDumpBytes ? length : kMaxDumpBytes;
+
+    std::string out;
+    out.reserve(static_cast<size_t>(shown / 16 + 1) * 80 + 64);
+    out += '\t';
+    AppendOffset(out, 0);
+
+    int cells = 0;
+    int fillerCount = 0;  // cells the last row's filling counts beyond the printed ones
+    std::string ascii;
+    // A received frame's leading byte is not kept by the transport; the dump shows where it was.
+    if (length > 8 && title.find("LLI") != std::string_view::npos) {
+        if (nativeCommandSet) {
+            out += "02 ";
+            cells = 1;
+        }
+        ascii.push_back('.');
+        fillerCount = 1;
+    }
+
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    long row = 0;
+    for (int i = 0; i < shown; ++i) {
+        const uint8_t b = data[i];
+        out += kHex[b >> 4];
+        out += kHex[b & 0x0F];
+        out += ' ';
+        ascii += (b >= 0x20 && b <= 0x7E) ? static_cast<char>(b) : '.';
+        ++cells;
+        if (cells == 16 && i + 1 < shown) {
+            out += ' ';
+            out += ascii;
+            out += "\n\t";
+            ++row;
+            AppendOffset(out, row * 16);
+            cells = 0;
+            ascii.clear();
+        }
+    }
+    for (int j = cells + fillerCount; j < 16; ++j) out += "   ";
+    out += ' ';
+    out += ascii;
+
+    if (shown < length) {
+        out += "\n\t... ";
+        out += std::to_string(length - shown);
+        out += " bytes omitidos";
+    }
+    return out;
+}
+
+void DailyLog::DeleteTempLog() {
+    if (folder_.empty()) return;
+    platform::RemoveFile(PathOf(kTempLogName, ".txt"));
+}
+
+void DailyLog::AppendTempLogToDayFile() {
+    if (folder_.empty()) return;
+    const std::string tempPath = PathOf(kTempLogName, ".txt");
+    // Without a buffer there is nothing to move; opening the day file first would leave an empty
+    // day file without its banner behind.
+    FILE* in = std::fopen(tempPath.c_str(), "rb");
+    if (in == nullptr) return;
+    FILE* out = std::fopen(PathOf(dayFileName_, ".txt").c_str(), "ab");
+    if (out == nullptr) {
+        std::fclose(in);
+        return;
+    }
+    char chunk[kCopyChunk];
+    bool ok = true;
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+        if (std::fwrite(chunk, 1, n, out) != n) {
+            ok = false;
+            break;
+        }
+    }
+    if (std::ferror(in)) ok = false;
+    std::fclose(in);
+    if (std::fclose(out) != 0) ok = false;
+    // Lines that did not reach the day file stay in the buffer rather than being lost.
+    if (ok) platform::RemoveFile(tempPath);
+}
+
+void DailyLog::Rotate() {
+    for (int day = 1; day <= 31; ++day) {
+        if (day == currentDay_) continue;
+        const std::string name = MakeDayFileName(day);
+        const std::string textPath = PathOf(name, ".txt");
+        if (!IsReadableFile(textPath)) continue;
+        if (noZip_) continue;
+        if (ZipDayFile(name)) platform::RemoveFile(textPath);
+    }
+}
+
+bool DailyLog::ZipDayFile(const std::string& name) {
+    const std::string textPath = PathOf(name, ".txt");
+    const std::string zipPath = PathOf(name, ".zip");
+    // Built beside the archive and renamed over it only when complete, so an interrupted rotation
+    // never replaces a good archive by a broken one.
+    const std::string partPath = zipPath + ".part";
+    platform::RemoveFile(partPath);
+
+    int error = 0;
+    zip_t* archive = zip_open(partPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) return false;
+    zip_source_t* source = zip_source_file(archive, textPath.c_str(), 0, -1);
+    if (source == nullptr) {
+        zip_discard(archive);
+        return false;
+    }
+    const std::string entryName = name + ".txt";
+    const zip_int64_t index = zip_file_add(archive, entryName.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        zip_discard(archive);
+        return false;
+    }
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0 ||
+        zip_close(archive) != 0) {
+        zip_discard(archive);
+        platform::RemoveFile(partPath);
+        return false;
+    }
+    if (!SyncToDisk(partPath, false) || !platform::RenameFile(partPath, zipPath)) {
+        platform::RemoveFile(partPath);
+        return false;
+    }
+    SyncToDisk(folder_, true);
+    return true;
+}
+
+}  // namespace core

@@ -1,0 +1,65 @@
+#pragma once
+// The library's day log: one text file per day of the month ("tvlog_DD.txt") in the log folder,
+// each line stamped with the local time. When the day changes, the other days' files are packed
+// into ZIP archives of the same name. Every file error is silent: logging never changes the
+// outcome of the operation that logs.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+class DailyLog {
+public:
+    // A hexadecimal dump shows at most this many data bytes; the rest is counted on a last line,
+    // so that one huge frame cannot flood the log (the dump text stays below 921,600 bytes).
+    static constexpr int kMaxDumpBytes = 131072;
+
+    DailyLog();
+
+    // The configuration's "do not compress old day files" switch.
+    void SetNoZip(bool noZip);
+    bool NoZip() const { return noZip_; }
+
+    // Points the log at a folder (with or without the trailing '/'; empty turns logging off) and
+    // packs the other days' files. When today's file can be neither found nor created the log
+    // stays off.
+    void Start(const std::string& folder);
+
+    // Level 0 does nothing at all; 1 appends to the day file; any other level to "temp.txt", the
+    // per-call buffer that the call frame later deletes or appends to the day file.
+    void WriteLine(const char* text, uint8_t level);
+    // One log line holding the title and a hexadecimal dump of the bytes. nativeCommandSet selects
+    // how a received frame ("LLI" in the title) shows its leading byte.
+    void WriteHexDump(const char* title, const uint8_t* data, int length, uint8_t level,
+                      bool nativeCommandSet = true);
+
+    void DeleteTempLog();
+    void AppendTempLogToDayFile();
+
+    bool IsOn() const { return !folder_.empty(); }
+    // With the trailing '/'; empty while off.
+    const std::string& Folder() const { return folder_; }
+    // "tvlog_DD" of the current day, without extension.
+    const std::string& DayFileName() const { return dayFileName_; }
+
+    // The dump text without the title line: rows of "\tOOO: " + 16 cells "XX " + " " + ASCII.
+    static std::string FormatHexDump(std::string_view title, const uint8_t* data, int length,
+                                     bool nativeCommandSet);
+
+private:
+    static std::string MakeDayFileName(int day);
+    std::string PathOf(std::string_view name, std::string_view extension) const;
+    void SetDayFile(int day);
+    void WriteText(std::string_view text, uint8_t level);
+    void Rotate();
+    bool ZipDayFile(const std::string& name);
+
+    std::string dayFileName_;
+    std::string folder_;
+    int currentDay_ = 0;
+    bool noZip_ = false;
+};
+
+}  // namespace core

@@ -1,0 +1,186 @@
+#include "core/data_folders.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/config_store.h"
+#include "core/safe_names.h"
+#include "platform/fs.h"
+#include "platform/host.h"
+
+namespace core {
+namespace {
+
+std::string g_fixedRoot;
+
+// Each retry works on a shorter text, but a path that keeps failing in odd ways (a component that
+// vanishes between two calls) must still end.
+constexpr int kMaxCreateDepth = 512;
+
+// A file of our own making: the folder may already hold the day log's "temp.txt" or a user's file,
+// which a fixed probe name would truncate and delete.
+bool CanCreateFileIn(const std::string& folder) {
+    std::string name = platform::JoinPath(folder, ".tavro-probe-XXXXXX");
+    int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    close(fd);
+    platform::RemoveFile(name);
+    return true;
+}
+
+int CreatePath(const std::string& folder, int depth) {
+    if (folder.empty() || folder.size() > kFolderTextMax || depth > kMaxCreateDepth) return 1;
+    int rc = platform::MakeDirectory(folder);
+    if (rc == 0) return 0;
+    if (rc == EEXIST) return CanCreateFileIn(folder) ? 0 : 1;
+    if (rc != ENOENT) return 1;
+    size_t cut = folder.find_last_of(platform::kPathSeparator);
+    if (cut == std::string::npos || cut == 0) return 1;
+    if (CreatePath(folder.substr(0, cut), depth + 1) != 0) return 1;
+    return CreatePath(folder, depth + 1);
+}
+
+void LogLine(const LogLineFn& log, const std::string& line) {
+    if (log) log(line);
+}
+
+}  // namespace
+
+int iCreatePath(const std::string& folder) { return CreatePath(folder, 0); }
+
+void SetFixedFolderRootForTest(const std::string& root) {
+    g_fixedRoot = root;
+    while (!g_fixedRoot.empty() && g_fixedRoot.back() == platform::kPathSeparator)
+        g_fixedRoot.pop_back();
+}
+
+DataFolderFallbacks DefaultDataFolderFallbacks() {
+    DataFolderFallbacks f;
+    f.candidates.push_back(g_fixedRoot + "/var/lib/tavro/InterfaceTavro/DataFiles/");
+    std::string host = platform::ParentFolder(platform::HostExecutablePath());
+    if (!host.empty())
+        f.candidates.push_back(platform::JoinPath(host, "Tavro/InterfaceTavro/DataFiles/"));
+    f.candidates.push_back(g_fixedRoot + "/");
+    return f;
+}
+
+bool ResolveDataFilesBase(InterfaceConfig& config, ConfigStore& store) {
+    return ResolveDataFilesBase(config, store, DefaultDataFolderFallbacks());
+}
+
+bool ResolveDataFilesBase(InterfaceConfig& config, ConfigStore& store,
+                          const DataFolderFallbacks& fallbacks) {
+    if (iCreatePath(config.Path) == 0) {
+        // Names are appended to the base directly; without the separator they would land beside it.
+        config.Path = platform::WithTrailingSeparator(config.Path);
+        return true;
+    }
+    for (const std::string& candidate : fallbacks.candidates) {
+        if (iCreatePath(candidate) == 0) {
+            config.Path = platform::WithTrailingSeparator(candidate);
+            store.SaveKey(config, kConfigKeyPath);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SerialFolderName(std::string_view serial, std::string& name) {
+    while (!serial.empty() && (serial.back() == ' ' || serial.back() == '\0'))
+        serial.remove_suffix(1);
+    if (!IsSafeFileNameComponent(serial)) return false;
+    name = std::string(serial);
+    return true;
+}
+
+int BuildPaths(const std::string& base, const std::string& serial, DataFolderPaths& paths,
+               const LogLineFn& log) {
+    std::string name;
+    if (!SerialFolderName(serial, name)) {
+        LogLine(log, "ERRO: NUMERO DE SERIE INVALIDO PARA O CAMINHO:");
+        LogLine(log, serial);
+        return 1;
+    }
+    const std::string root = platform::WithTrailingSeparator(base);
+    paths.szDataFilesPath = root;
+    paths.szTempFilesTavroPath = root + "Temp/";
+    paths.szTavroPrinterPath = root + name + "/";
+    paths.szTempFilesTavroPrinterPath = paths.szTavroPrinterPath + "Temp/";
+    if (paths.szTempFilesTavroPrinterPath.size() > kFolderTextMax) {
+        LogLine(log, "ERRO: CAMINHO MAIOR QUE 1024 CARACTERES:");
+        LogLine(log, paths.szTempFilesTavroPrinterPath);
+        return 1;
+    }
+    struct Step {
+        const char* title;
+        const std::string* folder;
+    };
+    const Step steps[] = {
+        {"EXECUTANDO A FUN\xC7\xC3O iCreatePath (pstTavroPaths->szTempFilesTavroPath), PARA O "
+         "CAMINHO:",
+         &paths.szTempFilesTavroPath},
+        {"EXECUTANDO A FUN\xC7\xC3O iCreatePath (pstTavroPaths->szTavroPrinterPath), PARA O "
+         "CAMINHO:",
+         &paths.szTavroPrinterPath},
+        {"EXECUTANDO A FUN\xC7\xC3O iCreatePath (pstTavroPaths->szTempFilesTavroPrinterPath), PARA "
+         "O CAMINHO:",
+         &paths.szTempFilesTavroPrinterPath},
+    };
+    for (const Step& step : steps) {
+        LogLine(log, step.title);
+        LogLine(log, *step.folder);
+        int r = iCreatePath(*step.folder);
+        if (r != 0) {
+            LogLine(log, "ERRO AO EXECUTAR A FUN\xC7\xC3O - FUN\xC7\xC3O ABORTADA");
+            LogLine(log, std::to_string(r));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int BuildPathsForConnectedPrinter(const std::string& base, const SerialNumberFn& readSerial,
+                                  DataFolderPaths& paths, const LogLineFn& log) {
+    if (!readSerial) return 1;
+    std::string serial;
+    int r = readSerial(serial);
+    if (r != 0) return r;
+    return BuildPaths(base, serial, paths, log);
+}
+
+bool ResolvePrinterFolder(std::string& printerFolder, const std::string& base,
+                          const SerialNumberFn& readSerial) {
+    if (!printerFolder.empty() && printerFolder[0] != '#') return true;
+    std::string serial;
+    std::string name;
+    if (!readSerial || readSerial(serial) != 0 || !SerialFolderName(serial, name)) {
+        printerFolder = "#";
+        return false;
+    }
+    std::string folder = platform::WithTrailingSeparator(base) + name + "/";
+    if (folder.size() > kFolderTextMax) {
+        printerFolder = "#";
+        return false;
+    }
+    printerFolder = folder;
+    iCreatePath(printerFolder);
+    return true;
+}
+
+std::string MakeDataFilePath(const std::string& base, std::string_view name, int mode) {
+    std::string out;
+    if (platform::IsAbsolutePath(name)) {
+        out = std::string(name);
+    } else if (mode == 0) {
+        out = platform::WithTrailingSeparator(base) + std::string(name);
+    } else {
+        out = "./" + std::string(name);
+    }
+    if (out.size() > kFolderTextMax) out.clear();
+    return out;
+}
+
+}  // namespace core

@@ -1,0 +1,448 @@
+#include "core/interface_core.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/data_folders.h"
+#include "core/text_helpers.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/host.h"
+
+namespace core {
+namespace {
+
+const std::string kRule61(61, '=');
+const std::string kRule50(50, '-');
+
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    va_start(ap, fmt);
+    vsnprintf(out.data(), out.size(), fmt, ap);
+    va_end(ap);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// Until the printer identity is wired in, no serial number can be read.
+SerialNumberFn NoSerial() {
+    return [](std::string&) { return 1; };
+}
+
+}  // namespace
+
+int SerialGenerationClass(const std::string& serial) {
+    int n = 0;
+    for (size_t i = 2; i < 4 && i < serial.size(); ++i) {
+        if (serial[i] < '0' || serial[i] > '9') break;
+        n = n * 10 + (serial[i] - '0');
+    }
+    if (n >= 1 && n <= 3) return 1;
+    if (n >= 4 && n <= 7) return 2;
+    if (n >= 8 && n <= 10) return 3;
+    if (n >= 11 && n <= 12) return 4;
+    return 3;
+}
+
+InterfaceCore::InterfaceCore() { Construct(); }
+
+InterfaceCore::InterfaceCore(PrinterHooks h) : hooks(std::move(h)) { Construct(); }
+
+void InterfaceCore::Construct() {
+    lastError.Clear();
+    config = InterfaceConfig{};  // TrocaTabelaPgto and the EXPULSAR bytes start at 1
+    loadReason_ = configStore.Load(config);
+    if (!config.SetLocaleParcial) setlocale(LC_ALL, "C");
+    ResolveDataFilesBase(config, configStore);
+    log.SetNoZip(config.NaoCompactarLog != 0);
+    savedEad_ = config.EAD;
+
+    registrationHost = IsHostRegsvr32();
+    if (registrationHost) return;
+
+    codePage.SetKinds(1, 3);
+    decimalPlacesQuantity = "3";
+    decimalPlacesPrice = "2";
+    connectPerCallMode = 0;
+    sbVersion = "#";
+    sbLinesPending = 1;
+    firstCallDetectionPending = 1;
+    generationClass = 2;
+    firmwareNumber = -1;
+    longCommandMode = 0;
+    paperControlFlag = 1;
+    printerFolder = "#";
+
+    if (config.Log == 1 || config.Log == 2) {
+        std::string folder = NormalizeLogFolder("");
+        log.Start(folder);
+        LogAtDayFile(kRule61);
+        LogAtDayFile(Format("Log Ativado (%d) - Biblioteca InterfaceTavro.dll ver %s", config.Log,
+                            LibraryVersionText().c_str()));
+        LogAtDayFile(kRule61);
+        if (!loadReason_.empty()) LogAtDayFile(loadReason_);
+        DumpConfigToLog(config, [this](const std::string& line) { LogAtDayFile(line); });
+        LogAtDayFile(kRule61);
+        if (hooks.setTransportLogLevel) hooks.setTransportLogLevel(log.Folder(), config.Log);
+    }
+    connectionChanged = 1;
+}
+
+InterfaceCore::~InterfaceCore() {
+    if (!config.SetLocaleParcial) setlocale(LC_ALL, "");
+    Log(kRule61);
+    Log("DLL descarregada com sucesso.");
+    Log(kRule61);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Call frame
+
+void InterfaceCore::MarkCallStart() { callStartTick_ = platform::GetClock().TickMs(); }
+
+bool InterfaceCore::FiscalFileProgrammeOn() const {
+    return config.CAT52 || config.PAFECF || config.SINTEGRA || config.RJ_SSER_16;
+}
+
+int InterfaceCore::BeginCall(int needPrinter) {
+    MarkCallStart();
+    if (needPrinter != 0) {
+        const int keptReturnCode = lastError.returnCode;
+        if (connectPerCallMode) {
+            if (!hooks.openPerCallPort) return 1;
+            if (hooks.openPerCallPort(perCallPort, perCallSpeed) != 0) return 1;
+        }
+        if (firstCallDetectionPending || generationClass == 0) {
+            if (FiscalFileProgrammeOn() && connectionChanged) {
+                int r = PrepareSalesJournalIfPending();
+                if (r != 0) {
+                    SetCommandError(keptReturnCode);
+                    return r;
+                }
+            }
+            std::string serial;
+            if (hooks.readSerialNumber && hooks.readSerialNumber(serial) == 0) {
+                generationClass = SerialGenerationClass(serial);
+            }
+            if (generationClass == 2) {
+                generationClassLimit = 3000;
+            } else {
+                static const char* const kSpacing[] = {"30", "36", "38", "40"};
+                if (config.FlagTV >= 0 && config.FlagTV <= 3 && hooks.configureLineSpacing) {
+                    hooks.configureLineSpacing(kSpacing[config.FlagTV]);
+                }
+                generationClassLimit = generationClass == 3 ? 3500 : 3650;
+                int mode = 0;
+                if (hooks.getAutoReductionZMode && hooks.getAutoReductionZMode(mode) == 0 &&
+                    mode != config.RZ_Automatica && hooks.configureAutoReductionZ) {
+                    hooks.configureAutoReductionZ(0);
+                }
+            }
+            pendingProcessKind_ = ReadProcessMarker();
+            firstCallDetectionPending = 0;
+        }
+        if (pendingProcessKind_ != 0) {
+            int settled = 0;
+            if (pendingProcessKind_ == 1 || pendingProcessKind_ == 2) {
+                settled = hooks.cancelNonFiscalReceipt ? hooks.cancelNonFiscalReceipt() : 1;
+            } else if (pendingProcessKind_ == 3) {
+                settled = ResumeProcess();
+            }
+            if (settled == 0) DeleteProcessMarker();
+        }
+        SetCommandError(keptReturnCode);
+    }
+    SwitchEadSigning(config.EAD);
+    return 0;
+}
+
+int InterfaceCore::ReleaseCall() {
+    CaptureEventLogIfNoReply();
+    if (connectPerCallMode) return hooks.closePerCallPort ? hooks.closePerCallPort() : 0;
+    return 0;
+}
+
+void InterfaceCore::EndCall(int result) {
+    const uint32_t elapsed = platform::GetClock().TickMs() - callStartTick_;
+    Log(Format("Exec: %d.%03d seg", static_cast<int>(elapsed / 1000), static_cast<int>(elapsed % 1000)));
+    const bool buffered = config.Log != 0 && config.Log != 1;
+    if (buffered) {
+        if (result == 0) {
+            log.DeleteTempLog();
+        } else {
+            log.AppendTempLogToDayFile();
+        }
+    }
+    if (sbLinesPending && !sbVersion.empty() && sbVersion[0] != '#') {
+        sbLinesPending = 0;
+        Log(kRule50);
+        Log(Format("SB %8.8s%39s", sbVersion.c_str(), ""));
+        Log(kRule50);
+        if (buffered) log.AppendTempLogToDayFile();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Process marker
+
+std::string InterfaceCore::PrinterFolderOrEmpty() {
+    if (!ResolvePrinterFolder()) return {};
+    return printerFolder;
+}
+
+void InterfaceCore::WriteProcessMarker(int kind, const std::string& text) {
+    if (pendingProcessKind_ != 0) return;
+    std::string folder = PrinterFolderOrEmpty();
+    if (!folder.empty()) {
+        std::string content;
+        if (kind == 1) content = "1";
+        if (kind == 2) content = "2";
+        if (kind == 3) content = "3" + text;
+        if (kind >= 1 && kind <= 3) platform::WriteFileAtomically(platform::JoinPath(folder, "process.txt"), content);
+    }
+    pendingProcessKind_ = kind;
+}
+
+int InterfaceCore::ReadProcessMarker() {
+    std::string folder = PrinterFolderOrEmpty();
+    if (folder.empty()) return 0;
+    FILE* f = fopen(platform::JoinPath(folder, "process.txt").c_str(), "rb");
+    if (!f) return 0;
+    int c = fgetc(f);
+    fclose(f);
+    if (c == '1') return 1;
+    if (c == '2') return 2;
+    if (c == '3') return 3;
+    return 0;
+}
+
+int InterfaceCore::ResumeProcess() {
+    std::string folder = PrinterFolderOrEmpty();
+    if (folder.empty()) return 1;
+    FILE* f = fopen(platform::JoinPath(folder, "process.txt").c_str(), "rb");
+    if (!f) return 1;
+    char buf[1024];
+    size_t n = fread(buf, 1, sizeof buf, f);
+    fclose(f);
+    if (n == 0 || buf[0] != '3') return 1;
+    if (!hooks.printNonFiscalText) return 1;
+    return hooks.printNonFiscalText(std::string(buf + 1, n - 1));
+}
+
+void InterfaceCore::DeleteProcessMarker() {
+    std::string folder = PrinterFolderOrEmpty();
+    if (folder.empty()) return;
+    platform::RemoveFile(platform::JoinPath(folder, "process.txt"));
+    pendingProcessKind_ = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Event log capture
+
+int InterfaceCore::CaptureEventLogIfNoReply() {
+    if (lastError.printerStatus == 0xFFFF && lastError.fiscalStatus == 0xFFFF) return EventLogCapture();
+    return 0;
+}
+
+int InterfaceCore::EventLogCapture() {
+    if (!hooks.getCommandLog) return 1;
+    std::string text, size;
+    int r = hooks.getCommandLog(text, size);
+    if (r != 0) return r;
+    FILE* f = fopen(platform::JoinPath(config.Path, "LogEvent.txt").c_str(), "ab");
+    if (!f) return 1;
+    platform::LocalTime t = platform::GetClock().Now();
+    std::string entry = Format("Log de Eventos: %4.4d/%2.2d/%2.2d - %2.2d:%2.2d:%2.2d\nTamanho: %s\n", t.year, t.month,
+                               t.day, t.hour, t.minute, t.second, size.c_str());
+    entry += text;
+    entry += "\n";
+    fwrite(entry.data(), 1, entry.size(), f);
+    fclose(f);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data folders
+
+int InterfaceCore::GetDataFilesBase(std::string& out) const {
+    out = config.Path;
+    return 0;
+}
+
+bool InterfaceCore::ResolvePrinterFolder() {
+    return core::ResolvePrinterFolder(printerFolder, config.Path, hooks.readSerialNumber ? hooks.readSerialNumber : NoSerial());
+}
+
+int InterfaceCore::BuildPaths(const std::string& serial, DataFolderPaths& paths) {
+    return core::BuildPaths(config.Path, serial, paths, [this](const std::string& line) { Log(line); });
+}
+
+int InterfaceCore::BuildPathsForConnectedPrinter(DataFolderPaths& paths) {
+    return core::BuildPathsForConnectedPrinter(config.Path, hooks.readSerialNumber ? hooks.readSerialNumber : NoSerial(),
+                                               paths, [this](const std::string& line) { Log(line); });
+}
+
+int InterfaceCore::MakeDataFilePath(std::string& out, const std::string& name, int mode) const {
+    out = core::MakeDataFilePath(config.Path, name, mode);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Library switches
+
+int InterfaceCore::PrepareSalesJournalIfPending() {
+    if (!FiscalFileProgrammeOn() || !connectionChanged) return 0;
+    DataFolderPaths paths;
+    int r = BuildPathsForConnectedPrinter(paths);
+    if (r != 0) return r;
+    if (hooks.prepareSalesJournal) {
+        hooks.prepareSalesJournal(paths, platform::JoinPath(paths.szTempFilesTavroPrinterPath, "temp_ctp.dat"));
+    }
+    connectionChanged = 0;
+    return 0;
+}
+
+void InterfaceCore::SaveKey(int key) {
+    configStore.SaveKey(config, key);
+    PrepareSalesJournalIfPending();
+}
+
+int InterfaceCore::SwitchEadSigning(int on) {
+    config.EAD = on != 0;
+    // Every call stores the setting again. Rewriting an unchanged value would cost every call a
+    // file write, so only a change reaches the store; the journal preparation runs every time.
+    if (savedEad_ != config.EAD) {
+        configStore.SaveKey(config, kConfigKeyEAD);
+        savedEad_ = config.EAD;
+    }
+    PrepareSalesJournalIfPending();
+    return 0;
+}
+
+int InterfaceCore::SwitchSintegraAuto(int on) {
+    config.SINTEGRA = on != 0;
+    SaveKey(kConfigKeySINTEGRA);
+    return 0;
+}
+
+int InterfaceCore::SwitchCat52Auto(int on) {
+    config.CAT52 = on != 0;
+    SaveKey(kConfigKeyCAT52);
+    return 0;
+}
+
+int InterfaceCore::SwitchRjSser16Auto(int on) {
+    config.RJ_SSER_16 = on != 0;
+    SaveKey(kConfigKeyRJ_SSER_16);
+    if (on != 0) return SwitchCat52Auto(0);
+    return 0;
+}
+
+int InterfaceCore::SwitchCupomManiaMessage(int on) {
+    config.RJ_CupomMania = on != 0;
+    SaveKey(kConfigKeyRJ_CupomMania);
+    return 0;
+}
+
+int InterfaceCore::SwitchMinasLegalMessage(int on) {
+    config.MG_MinasLegal = on != 0;
+    SaveKey(kConfigKeyMG_MinasLegal);
+    return 0;
+}
+
+int InterfaceCore::SwitchPafEcfAuto(int on) {
+    config.PAFECF = on != 0;
+    SaveKey(kConfigKeyPAFECF);
+    return 0;
+}
+
+int InterfaceCore::SwitchCmc7Emulation(int on) {
+    config.EmulaCMC7 = on != 0;
+    SaveKey(kConfigKeyEmulaCMC7);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Log control
+
+std::string InterfaceCore::NormalizeLogFolder(const char* folder) {
+    std::string text = folder ? std::string(folder, strnlen(folder, 1023)) : std::string();
+    if (platform::IsAbsolutePath(text)) {
+        text = platform::WithTrailingSeparator(text);
+        int rc = platform::MakeDirectory(text);
+        if (rc == 0 || rc == EEXIST || rc == ENOENT) return text;
+    }
+    return platform::WithTrailingSeparator(config.Path);
+}
+
+int InterfaceCore::StartLogFromEntryPoint(const std::string& folder, int level, bool saveAndDump,
+                                          const char* moduleName) {
+    if (level != 0 && level != 1 && level != 2 && level != 1000 && level != 2000) return 1;
+    config.Log = static_cast<uint8_t>(level >= 1000 ? level / 1000 : level);
+    if (saveAndDump) SaveKey(kConfigKeyLog);
+    log.Start(folder);
+    if (level < 1000) {
+        if (level != 0) {
+            LogAtDayFile(Format("Log Ativado (%d) - Biblioteca %s ver %s", level, moduleName,
+                                LibraryVersionText().c_str()));
+        }
+        if (saveAndDump) DumpConfigToLog(config, [this](const std::string& line) { LogAtDayFile(line); });
+    }
+    if (hooks.setTransportLogLevel) hooks.setTransportLogLevel(log.Folder(), config.Log);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host helpers
+
+int InterfaceCore::WaitForFile(const char* path, int seconds, int blockInput, int skip) {
+    validator.Reset();
+    if (validator.Check(1, path, 0x01) != 0) {
+        SetLastError(validator.ErrorCode(), 0, 0, 0, 0);
+        return 1;
+    }
+    if (skip == 1) return 0;
+    if (blockInput == 1) platform::BlockInput(1);
+    platform::Clock& clock = platform::GetClock();
+    const int64_t start = clock.EpochSeconds();
+    const std::string p(path);
+    int result = 1;
+    for (;;) {
+        if (platform::PathExists(p)) {
+            result = 0;
+            break;
+        }
+        if (clock.EpochSeconds() - start >= seconds) break;
+        // Looking again at once would only burn the host's processor.
+        clock.SleepMs(20);
+    }
+    if (blockInput == 1) platform::BlockInput(0);
+    return result;
+}
+
+int InterfaceCore::BlockHostInput(int on) { return platform::BlockInput(on); }
+
+void InterfaceCore::RedrawWindow() {
+    if (windowHandle_ != nullptr) platform::UpdateWindow(windowHandle_);
+}
+
+int InterfaceCore::GetLibraryVersion(char* out) const {
+    if (out) {
+        std::string v = LibraryVersionText();
+        memcpy(out, v.c_str(), v.size() + 1);
+    }
+    return 0;
+}
+
+}  // namespace core

@@ -1,0 +1,165 @@
+#pragma once
+// InterfaceCore: the one object that holds the library's state between calls. Every exported
+// entry point runs exactly one of its operations inside the call frame (BeginCall, ReleaseCall,
+// EndCall). Tests build their own instance with injected surroundings; the shared library builds
+// the process-wide one at load.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/argument_validator.h"
+#include "core/code_page.h"
+#include "core/config_store.h"
+#include "core/daily_log.h"
+#include "core/data_folders.h"
+#include "core/last_error.h"
+#include "core/version.h"
+
+namespace core {
+
+// The printer-side services the frame needs. Each is empty until the subsystem that provides it
+// is wired in; an empty service counts as "not available" and its step is skipped.
+struct PrinterHooks {
+    // Gives both transports the log folder and level.
+    std::function<void(const std::string& folder, uint8_t level)> setTransportLogLevel;
+    // Opens / closes the port of the connect-per-call mode. Results as the connection operations.
+    std::function<int(int port, int speed)> openPerCallPort;
+    std::function<int()> closePerCallPort;
+    // The printer's serial number; non-zero result when it cannot be read.
+    std::function<int(std::string& serial)> readSerialNumber;
+    // Line spacing text "30".."40" with the flag 1; automatic reduction-Z mode read and set.
+    std::function<int(const std::string& spacing)> configureLineSpacing;
+    std::function<int(int& mode)> getAutoReductionZMode;
+    std::function<int(int mode)> configureAutoReductionZ;
+    // Settling of an operation left half done by an earlier load.
+    std::function<int()> cancelNonFiscalReceipt;
+    std::function<int(const std::string& text)> printNonFiscalText;
+    // The printer's command log: text (at most 270 characters) and its size text.
+    std::function<int(std::string& log, std::string& size)> getCommandLog;
+    // A new connection makes the sales journal ready for the connected printer.
+    std::function<void(const DataFolderPaths& paths, const std::string& journalPath)> prepareSalesJournal;
+};
+
+class InterfaceCore {
+public:
+    // Runs the whole load sequence: configuration, locale, data folders, day log and banner.
+    InterfaceCore();
+    explicit InterfaceCore(PrinterHooks hooks);
+    ~InterfaceCore();
+    InterfaceCore(const InterfaceCore&) = delete;
+    InterfaceCore& operator=(const InterfaceCore&) = delete;
+
+    // ---- last-error record
+    void SetLastResult(int result, int printerStatus, int fiscalStatus, int returnCode) {
+        lastError.SetLastResult(result, printerStatus, fiscalStatus, returnCode);
+    }
+    void SetLastError(int parameterError, int result, int printerStatus, int fiscalStatus, int returnCode) {
+        lastError.SetLastError(parameterError, result, printerStatus, fiscalStatus, returnCode);
+    }
+    void SetLastResultAndStatus(int result, int printerStatus, int fiscalStatus) {
+        lastError.SetLastResultAndStatus(result, printerStatus, fiscalStatus);
+    }
+    void SetCommandError(int returnCode) { lastError.SetCommandError(returnCode); }
+
+    // ---- call frame
+    int BeginCall(int needPrinter);
+    int ReleaseCall();
+    void EndCall(int result);
+    // The port entry points take the start tick themselves.
+    void MarkCallStart();
+
+    // ---- logging at the configured level
+    uint8_t LogLevel() const { return config.Log; }
+    void Log(const std::string& text) { log.WriteLine(text.c_str(), config.Log); }
+    void LogAtDayFile(const std::string& text) { log.WriteLine(text.c_str(), 1); }
+
+    // ---- process marker ("process.txt" in the per-printer folder)
+    void WriteProcessMarker(int kind, const std::string& text);
+    int ReadProcessMarker();
+    void DeleteProcessMarker();
+    int ResumeProcess();
+    int PendingProcessKind() const { return pendingProcessKind_; }
+
+    // ---- "LogEvent.txt"
+    int CaptureEventLogIfNoReply();
+    int EventLogCapture();
+
+    // ---- data folders
+    int GetDataFilesBase(std::string& out) const;
+    // Fills the per-printer folder when it is still unresolved; false when it cannot be.
+    bool ResolvePrinterFolder();
+    int BuildPaths(const std::string& serial, DataFolderPaths& paths);
+    int BuildPathsForConnectedPrinter(DataFolderPaths& paths);
+    int MakeDataFilePath(std::string& out, const std::string& name, int mode) const;
+
+    // ---- library switches: store the flag, save the key, return 0
+    int SwitchEadSigning(int on);
+    int SwitchSintegraAuto(int on);
+    int SwitchCat52Auto(int on);
+    int SwitchRjSser16Auto(int on);
+    int SwitchCupomManiaMessage(int on);
+    int SwitchMinasLegalMessage(int on);
+    int SwitchPafEcfAuto(int on);
+    int SwitchCmc7Emulation(int on);
+
+    // ---- log control
+    // The folder a log entry point names, made usable; empty or unusable gives the DataFiles base.
+    std::string NormalizeLogFolder(const char* folder);
+    int StartLogFromEntryPoint(const std::string& folder, int level, bool saveAndDump, const char* moduleName);
+
+    // ---- host helpers
+    int WaitForFile(const char* path, int seconds, int blockInput, int skip);
+    int BlockHostInput(int on);
+    void SetWindowHandle(void* handle) { windowHandle_ = handle; }
+    void RedrawWindow();
+
+    // ---- queries that need no printer
+    int GetLibraryVersion(char* out) const;
+
+    // ---- state shared with the operations
+    LastErrorRecord lastError;
+    InterfaceConfig config;
+    ConfigStore configStore;
+    DailyLog log;
+    CodePageTable codePage;
+    ArgumentValidator validator;
+    PrinterHooks hooks;
+
+    bool registrationHost = false;
+    std::string decimalPlacesQuantity;  // "3"
+    std::string decimalPlacesPrice;     // "2"
+    int connectPerCallMode = 0;
+    int perCallPort = 0;
+    int perCallSpeed = 0;
+    int connectionChanged = 0;
+    std::string sbVersion;  // '#' until the port open reads it
+    int sbLinesPending = 0;
+    int firstCallDetectionPending = 0;
+    int generationClass = 0;
+    int generationClassLimit = 0;
+    int firmwareNumber = 0;
+    uint8_t longCommandMode = 0;
+    uint8_t paperControlFlag = 0;
+    std::string printerFolder;  // '#' until resolved
+
+private:
+    void Construct();
+    void SaveKey(int key);
+    // When a fiscal-file programme is on and the connection changed: the connected printer's
+    // folders, then the sales journal's paths. Non-zero when the folders cannot be built.
+    int PrepareSalesJournalIfPending();
+    std::string PrinterFolderOrEmpty();
+    bool FiscalFileProgrammeOn() const;
+
+    uint32_t callStartTick_ = 0;
+    int pendingProcessKind_ = 0;
+    void* windowHandle_ = nullptr;
+    uint8_t savedEad_ = 0;
+    std::string loadReason_;  // why the configuration file was not used, for the banner
+};
+
+// The generation class from the third and fourth characters of a serial number.
+int SerialGenerationClass(const std::string& serial);
+
+}  // namespace core

@@ -1,0 +1,144 @@
+#include "platform/fs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace platform {
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string out(folder);
+    while (!name.empty() && name.front() == kPathSeparator) name.remove_prefix(1);
+    if (out.back() != kPathSeparator) out.push_back(kPathSeparator);
+    out.append(name);
+    return out;
+}
+
+std::string WithTrailingSeparator(std::string_view folder) {
+    std::string out(folder);
+    if (!out.empty() && out.back() != kPathSeparator) out.push_back(kPathSeparator);
+    return out;
+}
+
+bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == kPathSeparator; }
+
+std::string ParentFolder(std::string_view path) {
+    auto pos = path.find_last_of(kPathSeparator);
+    if (pos == std::string_view::npos) return {};
+    if (pos == 0) return "/";
+    return std::string(path.substr(0, pos));
+}
+
+std::string FileName(std::string_view path) {
+    auto pos = path.find_last_of(kPathSeparator);
+    return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st{};
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st{};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st{};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int MakeDirectory(const std::string& path) {
+    if (path.empty()) return ENOENT;
+    std::string p = path;
+    while (p.size() > 1 && p.back() == kPathSeparator) p.pop_back();
+    if (mkdir(p.c_str(), 0777) == 0) return 0;
+    return errno;
+}
+
+bool MakeDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    std::string partial;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t next = path.find(kPathSeparator, i);
+        if (next == std::string::npos) next = path.size();
+        partial = path.substr(0, next);
+        if (!partial.empty() && !IsDirectory(partial)) {
+            int rc = MakeDirectory(partial);
+            if (rc != 0 && rc != EEXIST) return false;
+        }
+        i = next + 1;
+    }
+    return IsDirectory(path);
+}
+
+bool RemoveFile(const std::string& path) { return !path.empty() && unlink(path.c_str()) == 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+
+std::string CurrentDirectory() {
+    std::vector<char> buf(4096);
+    if (getcwd(buf.data(), buf.size()) == nullptr) return {};
+    return std::string(buf.data());
+}
+
+int64_t FileSize(const std::string& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view content) {
+    std::string tmp = path + ".tmp~";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const char* p = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            unlink(tmp.c_str());
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (fsync(fd) != 0 || close(fd) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    std::string folder = ParentFolder(path);
+    int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    content.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+    bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// Files and folders. The library was designed around '\'-joined paths and drive letters; here the
+// separator is '/', and an absolute POSIX path plays the role of a drive-letter path.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+constexpr char kPathSeparator = '/';
+
+// Joins two path parts with exactly one separator between them.
+std::string JoinPath(std::string_view folder, std::string_view name);
+// Appends the separator unless the text is empty or already ends with one.
+std::string WithTrailingSeparator(std::string_view folder);
+bool IsAbsolutePath(std::string_view path);
+// The folder part of a path ("" when it has none), and the last component.
+std::string ParentFolder(std::string_view path);
+std::string FileName(std::string_view path);
+
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+// 0 when created, EEXIST when it already exists, otherwise the errno of the failure.
+int MakeDirectory(const std::string& path);
+// Creates every missing folder of the path; true when the folder exists afterwards.
+bool MakeDirectories(const std::string& path);
+bool RemoveFile(const std::string& path);
+// Renames, replacing the target.
+bool RenameFile(const std::string& from, const std::string& to);
+std::string CurrentDirectory();
+// Size in bytes, or -1 when the file cannot be examined.
+int64_t FileSize(const std::string& path);
+
+// Writes the whole content to a temporary file beside the target, flushes it to disk and renames
+// it over the target, so that a crash leaves either the old or the new content.
+bool WriteFileAtomically(const std::string& path, std::string_view content);
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& content);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// The host process and our own module: executable path, library folder, dynamic libraries,
+// and the desktop services that have no meaning on Linux.
+
+#include <string>
+
+namespace platform {
+
+// The host executable's full path (/proc/self/exe), unless a test installed another.
+std::string HostExecutablePath();
+void SetHostExecutablePathForTest(const std::string& path);  // "" restores the real one
+// The folder that holds the library's own shared object (or the executable linking it).
+std::string OwnModuleFolder();
+
+// dlopen/dlsym with the error text kept for the log.
+class DynamicLibrary {
+public:
+    DynamicLibrary() = default;
+    ~DynamicLibrary();
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+    // Opens by full path only; a bare name would search the system's paths.
+    bool Open(const std::string& path);
+    void* Symbol(const char* name) const;
+    void Close();
+    bool IsOpen() const { return handle_ != nullptr; }
+    const std::string& Error() const { return error_; }
+
+private:
+    void* handle_ = nullptr;
+    std::string error_;
+};
+
+// Blocking keyboard and mouse input of the desktop: no such service here; reports success.
+int BlockInput(int on);
+// Repainting a host window: nothing to do here; reports success.
+int UpdateWindow(const void* windowHandle);
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// The library's registry key (SOFTWARE\TAVRO\InterfaceTavro on the original platform) kept as a
+// small text file: one "Name=type:value" line per value, where type is "sz" (text) or "dword"
+// (32-bit number written in decimal). The file is rewritten whole through a temporary file and a
+// rename, so a crash leaves either the old or the new values.
+//
+// Location: $TAVRO_REGISTRY_FILE, else $XDG_CONFIG_HOME/tavro/InterfaceTavro.reg, else
+// ~/.config/tavro/InterfaceTavro.reg.
+//
+// Names compare without regard to ASCII case, as registry value names do. In names and values a
+// backslash escapes the next character ("\\", "\n", "\r", and "\=" in names), so neither a name
+// nor a value taken from an application can add lines of its own to the file.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class RegistryType { Text, Number };
+
+struct RegistryValue {
+    RegistryType type = RegistryType::Text;
+    std::string text;    // the value of a Text value
+    int32_t number = 0;  // the value of a Number value
+};
+
+// The file that stands in for the key, as the environment names it now.
+std::string RegistryFilePath();
+
+// Reads one value; false when the file or the value does not exist or cannot be read.
+bool ReadRegistryValue(std::string_view name, RegistryValue& value);
+
+// Sets one value, creating the file and its folder when missing. False when the file exists but
+// cannot be read (it is then left alone rather than replaced) or when it cannot be written.
+bool WriteRegistryText(std::string_view name, std::string_view text);
+bool WriteRegistryNumber(std::string_view name, int32_t number);
+
+// Every value in file order (for diagnostics and tests).
+struct RegistryEntry {
+    std::string name;
+    RegistryValue value;
+};
+std::vector<RegistryEntry> ReadAllRegistryValues();
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+#pragma once
+// Loads libInterfaceTavro.so by name, the way an application does, inside a fresh temporary
+// working folder with its own configuration file and registry stand-in, and calls exports by name.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace e2e {
+
+inline std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteFile(const std::filesystem::path& p, const std::string& content) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+class LibraryFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tavro-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        dataDir_ = dir_ / "DataFiles";
+        std::filesystem::create_directories(dataDir_);
+        oldCwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        setenv("TAVRO_REGISTRY_FILE", (dir_ / "InterfaceTavro.reg").c_str(), 1);
+    }
+
+    void TearDown() override {
+        Unload();
+        std::filesystem::current_path(oldCwd_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // The configuration file the library finds in its current folder.
+    void WriteConfig(int logLevel, const std::string& extraFiscal = "") {
+        std::ostringstream xml;
+        xml << "<?xml version=\"1.0\"?>\n<TAVRO>\n  <FISCAL>\n    <Version>100</Version>\n"
+            << "    <Log>" << logLevel << "</Log>\n"
+            << "    <Path>" << dataDir_.string() << "/</Path>\n"
+            << extraFiscal << "  </FISCAL>\n</TAVRO>\n";
+        WriteFile(dir_ / "InterfaceTavro.xml", xml.str());
+    }
+
+    void Load() {
+        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+    }
+
+    void Unload() {
+        if (handle_) dlclose(handle_);
+        handle_ = nullptr;
+    }
+
+    template <class Fn>
+    Fn* Export(const char* name) {
+        void* sym = handle_ ? dlsym(handle_, name) : nullptr;
+        EXPECT_NE(sym, nullptr) << "missing export " << name;
+        return reinterpret_cast<Fn*>(sym);
+    }
+
+    // Today's day file, as the library names it.
+    std::filesystem::path DayFile() const {
+        time_t t = time(nullptr);
+        tm parts{};
+        localtime_r(&t, &parts);
+        char name[32];
+        snprintf(name, sizeof name, "tvlog_%02d.txt", parts.tm_mday);
+        return dataDir_ / name;
+    }
+
+    std::filesystem::path dir_;
+    std::filesystem::path dataDir_;
+    std::filesystem::path oldCwd_;
+    void* handle_ = nullptr;
+};
+
+}  // namespace e2e

@@ -1,0 +1,134 @@
+// The library frame end to end: load, configuration, day log, call lines and aliases.
+
+#include <regex>
+#include <vector>
+
+#include "library_fixture.h"
+
+namespace e2e {
+namespace {
+
+using VersionFn = int(char*);
+using IntFn = int(int);
+using WaitFn = int(const char*, int, int, int);
+using LogFn = int(const char*, int);
+
+const std::string kRule61(61, '=');
+
+// The day file's lines without their "HH:MM:SS  " stamps.
+std::vector<std::string> Unstamped(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    static const std::regex stamp("^[0-9]{2}:[0-9]{2}:[0-9]{2}  ");
+    while (std::getline(in, line)) out.push_back(std::regex_replace(line, stamp, ""));
+    return out;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
+    for (const auto& l : lines)
+        if (l == wanted) return true;
+    return false;
+}
+
+using LibraryFrame = LibraryFixture;
+
+TEST_F(LibraryFrame, LoadAtLevelOneWritesBannerAndConfigurationThenUnloadLine) {
+    WriteConfig(1);
+    Load();
+    Unload();
+    std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
+    ASSERT_GE(lines.size(), 12u);
+    // The file banner, then the load banner.
+    EXPECT_EQ(lines[0], kRule61);
+    EXPECT_EQ(lines[1], "Log Ativado - Biblioteca InterfaceTavro.dll ver 4.1.0");
+    EXPECT_EQ(lines[2], kRule61);
+    EXPECT_TRUE(lines[3].rfind("Arquivo criado em ", 0) == 0) << lines[3];
+    EXPECT_EQ(lines[4], kRule61);
+    EXPECT_EQ(lines[5], kRule61);
+    EXPECT_EQ(lines[6], "Log Ativado (1) - Biblioteca InterfaceTavro.dll ver 4.1.0");
+    EXPECT_EQ(lines[7], kRule61);
+    EXPECT_EQ(lines[8], "XML Values");
+    EXPECT_TRUE(Contains(lines, "                 Log: 1"));
+    size_t n = lines.size();
+    EXPECT_EQ(lines[n - 3], kRule61);
+    EXPECT_EQ(lines[n - 2], "DLL descarregada com sucesso.");
+    EXPECT_EQ(lines[n - 1], kRule61);
+}
+
+TEST_F(LibraryFrame, LoadAtLevelZeroWritesNothing) {
+    WriteConfig(0);
+    Load();
+    char version[16] = {};
+    ASSERT_EQ(Export<VersionFn>("TAVRO_Obter_Versao_DLL")(version), 0);
+    EXPECT_STREQ(version, "4.1.0");
+    Unload();
+    EXPECT_FALSE(std::filesystem::exists(DayFile()));
+}
+
+TEST_F(LibraryFrame, WithoutXmlTheRegistryStandInSuppliesAndReceivesTheValues) {
+    WriteFile(dir_ / "InterfaceTavro.reg", "Log=dword:1\nPath=sz:" + dataDir_.string() + "/\n");
+    Load();
+    ASSERT_EQ(Export<IntFn>("TAVRO_Config_Habilita_CAT52_Auto")(5), 0);
+    Unload();
+    std::string reg = ReadFile(dir_ / "InterfaceTavro.reg");
+    EXPECT_NE(reg.find("CAT52="), std::string::npos);
+    EXPECT_NE(reg.find("TrocaTabelaPgto="), std::string::npos);
+    EXPECT_EQ(reg.find("BlockRegister"), std::string::npos);
+    std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
+    EXPECT_TRUE(Contains(lines, "Register Values"));
+    EXPECT_TRUE(Contains(lines, "HLI TAVRO_Config_Habilita_CAT52_Auto"));
+    EXPECT_TRUE(Contains(lines, "HLI {\"5\"}"));
+    EXPECT_TRUE(Contains(lines, "HLO {\"0\"}"));
+}
+
+TEST_F(LibraryFrame, EveryNameOfAnEntryPointReachesTheSameCode) {
+    WriteConfig(1);
+    Load();
+    char a[16] = {}, b[16] = {};
+    ASSERT_EQ(Export<VersionFn>("TAVRO_Obter_Versao_DLL")(a), 0);
+    ASSERT_EQ(Export<VersionFn>("TAVRO_Get_DLL_Version")(b), 0);
+    EXPECT_STREQ(a, b);
+    Unload();
+    std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
+    int names = 0;
+    for (const auto& l : lines) names += l == "HLI TAVRO_Obter_Versao_DLL";
+    EXPECT_EQ(names, 2);  // the log always shows the canonical name
+    EXPECT_TRUE(Contains(lines, "HLO {\"0\", \"4.1.0\"}"));
+    bool duration = false;
+    for (const auto& l : lines) duration |= std::regex_match(l, std::regex("Exec: [0-9]+\\.[0-9]{3} seg"));
+    EXPECT_TRUE(duration);
+}
+
+TEST_F(LibraryFrame, LevelTwoKeepsOnlyTheLinesOfFailedCalls) {
+    WriteConfig(2);
+    Load();
+    ASSERT_EQ(Export<VersionFn>("TAVRO_Obter_Versao_DLL")(std::vector<char>(16).data()), 0);
+    // A null path is a missing first argument: the call fails and its lines are kept.
+    EXPECT_EQ(Export<WaitFn>("TAVRO_Sys_Aguardar_Arquivo")(nullptr, 1, 0, 0), 1);
+    ASSERT_EQ(Export<WaitFn>("TAVRO_Sys_Aguardar_Arquivo")("/nonexistent", 1, 0, 1), 0);
+    Unload();
+    std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
+    EXPECT_FALSE(Contains(lines, "HLI TAVRO_Obter_Versao_DLL"));
+    EXPECT_TRUE(Contains(lines, "HLI {\"(null)\", \"1\", \"F\", \"F\"}"));
+    EXPECT_TRUE(Contains(lines, "HLO {\"1\"}"));
+    EXPECT_FALSE(Contains(lines, "HLI {\"/nonexistent\", \"1\", \"F\", \"T\"}"));
+    // Unloading logs at the current level, which at level 2 is the per-call buffer file.
+    EXPECT_NE(ReadFile(dataDir_ / "temp.txt").find("DLL descarregada com sucesso."), std::string::npos);
+}
+
+TEST_F(LibraryFrame, LogEntryPointChecksTheLevelAndStartsTheLog) {
+    WriteConfig(0);
+    Load();
+    auto logFn = Export<LogFn>("TAVRO_Log");
+    EXPECT_EQ(logFn("", 3), 1);
+    EXPECT_FALSE(std::filesystem::exists(DayFile()));
+    EXPECT_EQ(logFn("", 1), 0);
+    Unload();
+    std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
+    EXPECT_TRUE(Contains(lines, "Log Ativado (1) - Biblioteca InterfaceTavro.dll ver 4.1.0"));
+    EXPECT_TRUE(Contains(lines, "DLL descarregada com sucesso."));
+}
+
+}  // namespace
+}  // namespace e2e

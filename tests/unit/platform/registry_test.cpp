@@ -1,0 +1,157 @@
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/fs.h"
+
+namespace platform {
+namespace {
+
+// Sets or clears an environment variable for the lifetime of the guard.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tavro-registry-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        file_ = dir_ + "/sub/InterfaceTavro.reg";
+        env_.emplace("TAVRO_REGISTRY_FILE", file_.c_str());
+    }
+    void TearDown() override {
+        env_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string Content() const {
+        std::string c;
+        ReadWholeFile(file_, c);
+        return c;
+    }
+
+    std::string dir_;
+    std::string file_;
+    std::optional<ScopedEnv> env_;
+};
+
+TEST(RegistryLocation, EnvironmentChoosesTheFile) {
+    struct Case {
+        const char* file;
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/x/y.reg", "/cfg", "/home/u", "/x/y.reg"},
+        {nullptr, "/cfg", "/home/u", "/cfg/tavro/InterfaceTavro.reg"},
+        {"", "/cfg/", "/home/u", "/cfg/tavro/InterfaceTavro.reg"},
+        {nullptr, nullptr, "/home/u", "/home/u/.config/tavro/InterfaceTavro.reg"},
+        {nullptr, "", "/home/u", "/home/u/.config/tavro/InterfaceTavro.reg"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv f("TAVRO_REGISTRY_FILE", c.file);
+        ScopedEnv x("XDG_CONFIG_HOME", c.xdg);
+        ScopedEnv h("HOME", c.home);
+        EXPECT_EQ(RegistryFilePath(), c.expected)
+            << (c.file ? c.file : "-") << " " << (c.xdg ? c.xdg : "-");
+    }
+}
+
+TEST_F(RegistryTest, MissingFileMeansEveryValueMissing) {
+    RegistryValue v;
+    EXPECT_FALSE(ReadRegistryValue("CAT52", v));
+    EXPECT_TRUE(ReadAllRegistryValues().empty());
+}
+
+TEST_F(RegistryTest, WritesOneLinePerValueAndReadsThemBack) {
+    ASSERT_TRUE(WriteRegistryNumber("CAT52", 1));
+    ASSERT_TRUE(WriteRegistryText("Path", "/var/lib/tavro/"));
+    ASSERT_TRUE(WriteRegistryNumber("Log", -56));
+    ASSERT_TRUE(WriteRegistryNumber("CAT52", 0));  // replaced in place
+    EXPECT_EQ(Content(), "CAT52=dword:0\nPath=sz:/var/lib/tavro/\nLog=dword:-56\n");
+
+    RegistryValue v;
+    ASSERT_TRUE(ReadRegistryValue("path", v));  // names ignore case
+    EXPECT_EQ(v.type, RegistryType::Text);
+    EXPECT_EQ(v.text, "/var/lib/tavro/");
+    ASSERT_TRUE(ReadRegistryValue("LOG", v));
+    EXPECT_EQ(v.type, RegistryType::Number);
+    EXPECT_EQ(v.number, -56);
+
+    // The folder holds only the file: the temporary file of the atomic write was renamed.
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir_ + "/sub")) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(RegistryTest, NamesAndTextsCannotAddLinesOfTheirOwn) {
+    const std::string name = "Odd=Name\nPath";
+    const std::string text = "a\\b\r\nPath=sz:/evil\n";
+    ASSERT_TRUE(WriteRegistryText(name, text));
+    ASSERT_TRUE(WriteRegistryNumber("Path", 5));
+
+    auto all = ReadAllRegistryValues();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].name, name);
+    EXPECT_EQ(all[0].value.text, text);
+    EXPECT_EQ(all[1].name, "Path");
+    EXPECT_EQ(all[1].value.number, 5);
+}
+
+TEST_F(RegistryTest, HandWrittenFileIsReadAndItsOtherLinesKept) {
+    std::filesystem::create_directories(dir_ + "/sub");
+    ASSERT_TRUE(WriteFileAtomically(file_,
+                                    "; edited by hand\r\n"
+                                    "Speed=dword:4294967295\r\n"
+                                    "broken line\r\n"
+                                    "Port=dword:12x\r\n"
+                                    "Other=qword:1\r\n"));
+    RegistryValue v;
+    ASSERT_TRUE(ReadRegistryValue("Speed", v));
+    EXPECT_EQ(v.number, -1);
+    EXPECT_FALSE(ReadRegistryValue("Port", v));  // malformed number
+    EXPECT_FALSE(ReadRegistryValue("Other", v));
+
+    ASSERT_TRUE(WriteRegistryNumber("Speed", 9600));
+    EXPECT_EQ(
+        Content(),
+        "; edited by hand\r\nSpeed=dword:9600\nbroken line\r\nPort=dword:12x\r\nOther=qword:1\r\n");
+}
+
+TEST_F(RegistryTest, UnreadableKeyIsNeverReplaced) {
+    // The file's place is taken by a folder: it cannot be read, so it must not be overwritten.
+    std::filesystem::create_directories(file_);
+    EXPECT_FALSE(WriteRegistryNumber("CAT52", 1));
+    EXPECT_TRUE(std::filesystem::is_directory(file_));
+    RegistryValue v;
+    EXPECT_FALSE(ReadRegistryValue("CAT52", v));
+}
+
+}  // namespace
+}  // namespace platform

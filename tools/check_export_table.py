@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Check src/api/exports.tsv against the export scheme of the library.
+
+Usage: check_export_table.py [path/to/exports.tsv]
+
+The library has 380 entry points under 1,033 names: 27 with one name, 150 with
+two, 106 with three and 97 with four. 90 belong to the second command set and
+carry the forms TAVRO_DKR_ECF_<op> (canonical), TAVRO_ZRP_<op>, _TAVRO_ZRP_<op>
+and a contracted TAVRODKRECF... form, which seven of them lack. Contracted
+names are for hosts limited to 32 characters, so none may be longer.
+"""
+
+from __future__ import annotations
+
+import re
+import sys
+from collections import Counter
+from pathlib import Path
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import gen_exports  # noqa: E402
+
+ENTRY_POINTS = 380
+NAMES = 1033
+NAME_COUNT_DISTRIBUTION = {1: 27, 2: 150, 3: 106, 4: 97}
+SECOND_SET_ENTRY_POINTS = 90
+SECOND_SET_WITHOUT_CONTRACTED = {
+    "TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX",
+    "TAVRO_DKR_ECF_RelatorioFiscal_RZEX",
+    "TAVRO_DKR_ECF_Obter_XML_NFCE",
+    "TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX",
+    "TAVRO_DKR_ECF_Entrar_MIL",
+    "TAVRO_DKR_ECF_Sair_MIL",
+    "TAVRO_DKR_ECF_Sair_MIT",
+}
+CONTRACTED_LIMIT = 32
+FAMILIES = {"serial", "fiscal", "naofiscal", "relatorio", "consulta", "config", "periferico", "dkrecf"}
+# Names that do not begin with TAVRO: the underscore forms of the second
+# command set and one name with a leading C.
+ODD_PREFIX_NAMES = {"CTAVRO_Send_From_FileEXX"}
+
+SECOND_SET_CANONICAL = "TAVRO_DKR_ECF_"
+ZRP = "TAVRO_ZRP_"
+UNDERSCORE_ZRP = "_TAVRO_ZRP_"
+SECOND_SET_CONTRACTED = "TAVRODKRECF"
+
+
+def is_contracted(name: str) -> bool:
+    """A contracted name runs words together: the TAVRODKRECF forms, the names
+    with no '_' after the TAVRO prefix, and those where one '_'-separated part
+    joins three or more capitalised words (TAVRO_FiscalDescAcreItem)."""
+    if name.startswith(SECOND_SET_CONTRACTED):
+        return True
+    if name.startswith("TAVRO") and not name.startswith("TAVRO_"):
+        return True
+    rest = name.split("_")[1:]
+    return any(len(re.findall(r"[A-Z][a-z]+", part)) >= 3 for part in rest)
+
+
+def check(entries: list[gen_exports.EntryPoint]) -> list[str]:
+    errors: list[str] = []
+    all_names = [name for entry in entries for name in entry.names]
+
+    if len(entries) != ENTRY_POINTS:
+        errors.append(f"{len(entries)} entry points, expected {ENTRY_POINTS}")
+    if len(all_names) != NAMES:
+        errors.append(f"{len(all_names)} exported names, expected {NAMES}")
+    distribution = Counter(len(entry.names) for entry in entries)
+    if dict(distribution) != NAME_COUNT_DISTRIBUTION:
+        errors.append(f"names per entry point {dict(sorted(distribution.items()))}, "
+                      f"expected {NAME_COUNT_DISTRIBUTION}")
+    for name, count in Counter(all_names).items():
+        if count > 1:
+            errors.append(f"'{name}' is listed {count} times")
+
+    for entry in entries:
+        where = f"line {entry.line}: {entry.canonical}"
+        # A canonical name is written as a C identifier in the public header,
+        # so it must not be one that C or C++ reserve.
+        if entry.canonical.startswith("_") or "__" in entry.canonical:
+            errors.append(f"{where}: canonical name is a reserved identifier")
+        for name in entry.names:
+            if not gen_exports.IDENTIFIER.match(name):
+                errors.append(f"{where}: '{name}' is not a valid symbol")
+            elif name.startswith("_Z"):
+                errors.append(f"{where}: '{name}' would read as a C++ mangled name")
+            elif not (name.startswith("TAVRO") or name.startswith(UNDERSCORE_ZRP) or name in ODD_PREFIX_NAMES):
+                errors.append(f"{where}: '{name}' does not begin with TAVRO")
+            if is_contracted(name) and name != entry.canonical and len(name) > CONTRACTED_LIMIT:
+                errors.append(f"{where}: contracted name '{name}' has {len(name)} characters, "
+                              f"more than {CONTRACTED_LIMIT}")
+        if entry.frame not in gen_exports.FRAMES:
+            errors.append(f"{where}: unknown frame '{entry.frame}'")
+        if entry.family not in FAMILIES:
+            errors.append(f"{where}: unknown family '{entry.family}'")
+        if entry.logged_name and (entry.logged_name == entry.canonical
+                                  or not gen_exports.IDENTIFIER.match(entry.logged_name)):
+            errors.append(f"{where}: logged name '{entry.logged_name}' must be a different identifier")
+
+    second_set = [entry for entry in entries if entry.canonical.startswith(SECOND_SET_CANONICAL)]
+    if len(second_set) != SECOND_SET_ENTRY_POINTS:
+        errors.append(f"{len(second_set)} second-command-set entry points, expected {SECOND_SET_ENTRY_POINTS}")
+    without_contracted = set()
+    for entry in second_set:
+        where = f"line {entry.line}: {entry.canonical}"
+        operation = entry.canonical[len(SECOND_SET_CANONICAL):]
+        expected = {ZRP + operation, UNDERSCORE_ZRP + operation}
+        contracted = [n for n in entry.others if n.startswith(SECOND_SET_CONTRACTED)]
+        rest = set(entry.others) - set(contracted)
+        if rest != expected:
+            errors.append(f"{where}: other names {sorted(rest)}, expected {sorted(expected)} and a contracted form")
+        if len(contracted) > 1:
+            errors.append(f"{where}: more than one contracted name")
+        if not contracted:
+            without_contracted.add(entry.canonical)
+        if entry.family != "dkrecf":
+            errors.append(f"{where}: family '{entry.family}', expected dkrecf")
+        if entry.frame not in ("C", "X"):
+            errors.append(f"{where}: frame {entry.frame}; the second command set runs frame C or its own")
+    if without_contracted != SECOND_SET_WITHOUT_CONTRACTED:
+        errors.append(f"second-command-set entry points without a contracted name: {sorted(without_contracted)}, "
+                      f"expected {sorted(SECOND_SET_WITHOUT_CONTRACTED)}")
+    second_set_names = set(n for entry in second_set for n in entry.names)
+    for entry in entries:
+        if entry in second_set:
+            continue
+        for name in entry.names:
+            if name.startswith((SECOND_SET_CANONICAL, ZRP, UNDERSCORE_ZRP, SECOND_SET_CONTRACTED)) \
+                    and name not in second_set_names:
+                errors.append(f"line {entry.line}: {entry.canonical}: '{name}' uses a second-command-set "
+                              f"prefix outside that set")
+    return errors
+
+
+def main(argv: list[str]) -> int:
+    default = Path(__file__).resolve().parent.parent / "src" / "api" / "exports.tsv"
+    path = Path(argv[1]) if len(argv) > 1 else default
+    try:
+        entries = gen_exports.load_table(path)
+    except (gen_exports.TableError, OSError) as error:
+        print(f"check_export_table: {error}", file=sys.stderr)
+        return 1
+    errors = check(entries)
+    if errors:
+        for error in errors:
+            print(f"check_export_table: {path}: {error}", file=sys.stderr)
+        print(f"check_export_table: {len(errors)} problem(s)", file=sys.stderr)
+        return 1
+    names = sum(len(entry.names) for entry in entries)
+    print(f"{path}: {len(entries)} entry points, {names} names: consistent")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,338 @@
+#!/usr/bin/env python3
+"""Generate the export glue of libInterfaceTavro from src/api/exports.tsv.
+
+The table holds one row per entry point. An entry point is exported only once
+src/api/*.cpp defines it (no stub ever answers success), so the generated
+files cover the built entry points only:
+
+  InterfaceTavro.h      public C header, declarations in table order
+  aliases.cpp           one C-linkage thunk per other name, named by asm label
+  exports.map           GNU ld version script: exactly the exported names
+  InterfaceTavro.def    module-definition file for the Windows build
+  exported_names.txt    every exported name, sorted, one per line
+
+Outputs are rewritten only when their content changes, so that an unchanged
+table does not rebuild the library.
+
+The table module part (load_table, TableError, ...) is also used by
+tools/check_export_table.py.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import re
+import sys
+from dataclasses import dataclass, field
+from pathlib import Path
+
+COLUMNS = [
+    "canonical",
+    "other_names",
+    "args",
+    "c_types",
+    "type_notes",
+    "frame",
+    "logged_name",
+    "family",
+    "operation",
+    "notes",
+]
+
+# Argument kinds of the table and the C type each one has, except '?', whose
+# type is read from the c_types column alone.
+KIND_TYPES = {
+    "s": "const char*",
+    "d": "int",
+    "w": "int",
+    "c": "char",
+    "b": "int",
+    "→s": "char*",
+    "→d": "int*",
+    "→b": "int*",
+}
+UNNAMED_KIND = "?"
+BOTH_WAYS_MARK = "↔"
+
+# Types a '?' argument may take: each fits the one stack slot of the calling
+# convention.
+ALLOWED_TYPES = {
+    "const char*", "char*", "int", "int*", "char",
+    "unsigned char*", "unsigned short*", "unsigned int*",
+    "void*", "const void*",
+}
+
+FRAMES = {"A", "B", "C", "D", "E", "F0", "F1", "G", "H", "X"}
+
+IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
+DEFINITION = re.compile(r"TAVRO_API\s+int\s+TAVRO_CALL\s+(\w+)\s*\(")
+
+HEADER_GUARD = "INTERFACETAVRO_H"
+GENERATED_NOTE = "Generated from src/api/exports.tsv by tools/gen_exports.py; do not edit."
+
+
+class TableError(Exception):
+    pass
+
+
+@dataclass
+class EntryPoint:
+    line: int
+    canonical: str
+    others: list[str]
+    kinds: list[str]
+    types: list[str]
+    type_notes: str
+    frame: str
+    logged_name: str
+    family: str
+    operation: str
+    notes: str
+    alias_ids: list[int] = field(default_factory=list)
+
+    @property
+    def names(self) -> list[str]:
+        return [self.canonical] + self.others
+
+
+def _base_kind(kind: str) -> str:
+    return kind[:-1] if kind.endswith(BOTH_WAYS_MARK) else kind
+
+
+def load_table(path: Path) -> list[EntryPoint]:
+    """Read the table and check what every consumer relies on: the columns,
+    argument kinds that match their C types, and names that can be symbols."""
+    text = path.read_text(encoding="utf-8")
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    if not lines:
+        raise TableError(f"{path}: empty table")
+    header = lines[0].split("\t")
+    if header != COLUMNS:
+        raise TableError(f"{path}:1: header must be {' | '.join(COLUMNS)}, found {' | '.join(header)}")
+    entries: list[EntryPoint] = []
+    alias_id = 0
+    for number, raw in enumerate(lines[1:], start=2):
+        where = f"{path}:{number}"
+        if raw.strip() == "":
+            raise TableError(f"{where}: empty line")
+        cells = raw.split("\t")
+        if len(cells) != len(COLUMNS):
+            raise TableError(f"{where}: {len(cells)} columns, expected {len(COLUMNS)}")
+        cols = dict(zip(COLUMNS, cells))
+        canonical = cols["canonical"].strip()
+        others = [n.strip() for n in cols["other_names"].split(",")] if cols["other_names"].strip() else []
+        kinds = cols["args"].split()
+        types = [t.strip() for t in cols["c_types"].split(";")] if cols["c_types"].strip() else []
+        for name in [canonical] + others:
+            if not IDENTIFIER.match(name):
+                raise TableError(f"{where}: '{name}' is not a valid symbol name")
+        # The canonical name is written as a C identifier in the header and the
+        # api sources, so it must not be one that C or C++ reserve.
+        if canonical.startswith("_") or "__" in canonical:
+            raise TableError(f"{where}: canonical name '{canonical}' is a reserved identifier")
+        if len(kinds) != len(types):
+            raise TableError(f"{where}: {canonical}: {len(kinds)} arguments but {len(types)} C types")
+        for index, (kind, ctype) in enumerate(zip(kinds, types), start=1):
+            base = _base_kind(kind)
+            if base == UNNAMED_KIND:
+                if ctype not in ALLOWED_TYPES:
+                    raise TableError(f"{where}: {canonical}: a{index} has type '{ctype}', not one of {sorted(ALLOWED_TYPES)}")
+            elif base in KIND_TYPES:
+                if ctype != KIND_TYPES[base]:
+                    raise TableError(f"{where}: {canonical}: a{index} of kind {kind} must be '{KIND_TYPES[base]}', found '{ctype}'")
+            else:
+                raise TableError(f"{where}: {canonical}: unknown argument kind '{kind}'")
+        if UNNAMED_KIND in [_base_kind(k) for k in kinds] and not cols["type_notes"].strip():
+            raise TableError(f"{where}: {canonical}: unnamed arguments need a type note")
+        frame = cols["frame"].strip()
+        if frame not in FRAMES:
+            raise TableError(f"{where}: {canonical}: unknown frame '{frame}'")
+        ids = list(range(alias_id, alias_id + len(others)))
+        alias_id += len(others)
+        entries.append(EntryPoint(
+            line=number, canonical=canonical, others=others, kinds=kinds, types=types,
+            type_notes=cols["type_notes"].strip(), frame=frame,
+            logged_name=cols["logged_name"].strip(), family=cols["family"].strip(),
+            operation=cols["operation"].strip(), notes=cols["notes"].strip(), alias_ids=ids))
+    seen: dict[str, int] = {}
+    for entry in entries:
+        for name in entry.names:
+            if name in seen:
+                raise TableError(f"{path}:{entry.line}: '{name}' is already a name on line {seen[name]}")
+            seen[name] = entry.line
+    return entries
+
+
+def find_built(api_dir: Path) -> dict[str, Path]:
+    """Names defined in the api sources the way the entry points are written."""
+    built: dict[str, Path] = {}
+    for source in sorted(api_dir.glob("*.cpp")):
+        for line in source.read_text(encoding="utf-8", errors="replace").splitlines():
+            match = DEFINITION.search(line)
+            if match and "//" not in line[:match.start()]:
+                built.setdefault(match.group(1), source)
+    return built
+
+
+def _params(entry: EntryPoint, *, named: bool) -> str:
+    if not entry.types:
+        return "void"
+    parts = []
+    for index, ctype in enumerate(entry.types, start=1):
+        parts.append(f"{ctype} a{index}" if named else ctype)
+    return ", ".join(parts)
+
+
+def render_header(built: list[EntryPoint]) -> str:
+    out = [
+        "/* InterfaceTavro.h: the exported entry points of libInterfaceTavro. */",
+        f"/* {GENERATED_NOTE} */",
+        f"#ifndef {HEADER_GUARD}",
+        f"#define {HEADER_GUARD}",
+        "",
+        "/* Every entry point uses the standard Windows calling convention on",
+        "   32-bit Windows, and returns 0 on success or a library result. */",
+        "#if defined(_WIN32) && !defined(_WIN64)",
+        "#define TAVRO_CALL __stdcall",
+        "#else",
+        "#define TAVRO_CALL",
+        "#endif",
+        "",
+        "#if defined(_WIN32)",
+        "#if defined(TAVRO_BUILDING_LIBRARY)",
+        "#define TAVRO_API __declspec(dllexport)",
+        "#else",
+        "#define TAVRO_API __declspec(dllimport)",
+        "#endif",
+        "#else",
+        "#define TAVRO_API __attribute__((visibility(\"default\")))",
+        "#endif",
+        "",
+        "#ifdef __cplusplus",
+        "extern \"C\" {",
+        "#endif",
+        "",
+    ]
+    for entry in built:
+        if entry.others:
+            out.append(f"/* also: {', '.join(entry.others)} */")
+        else:
+            out.append("/* no other name */")
+        out.append(f"TAVRO_API int TAVRO_CALL {entry.canonical}({_params(entry, named=True)});")
+    if built:
+        out.append("")
+    out += [
+        "#ifdef __cplusplus",
+        "}",
+        "#endif",
+        "",
+        f"#endif /* {HEADER_GUARD} */",
+        "",
+    ]
+    return "\n".join(out)
+
+
+def render_aliases(built: list[EntryPoint]) -> str:
+    # Other names such as _TAVRO_ZRP_... are reserved identifiers in C++, so
+    # the thunks carry neutral C++ names and get their exported name from an
+    # asm label. Windows builds take the aliases from the .def file instead.
+    out = [
+        f"// {GENERATED_NOTE}",
+        "#include \"InterfaceTavro.h\"",
+        "",
+        "#if !defined(_WIN32)",
+        "",
+    ]
+    for entry in built:
+        decl_params = _params(entry, named=True)
+        call_args = ", ".join(f"a{i}" for i in range(1, len(entry.types) + 1))
+        for alias_id, name in zip(entry.alias_ids, entry.others):
+            thunk = f"tavro_alias_{alias_id}"
+            out.append(f"extern \"C\" TAVRO_API int TAVRO_CALL {thunk}({decl_params}) __asm__(\"{name}\");")
+            out.append(f"extern \"C\" TAVRO_API int TAVRO_CALL {thunk}({decl_params}) {{ return {entry.canonical}({call_args}); }}")
+    if built and any(entry.others for entry in built):
+        out.append("")
+    out += ["#endif", ""]
+    return "\n".join(out)
+
+
+def exported_names(built: list[EntryPoint]) -> list[str]:
+    return sorted(name for entry in built for name in entry.names)
+
+
+def render_version_script(built: list[EntryPoint]) -> str:
+    names = [name for entry in built for name in entry.names]
+    if not names:
+        return "{\n  local: *;\n};\n"
+    body = "".join(f"    {name};\n" for name in names)
+    return "{\n  global:\n" + body + "  local: *;\n};\n"
+
+
+def render_def(built: list[EntryPoint]) -> str:
+    out = ["; " + GENERATED_NOTE, "LIBRARY InterfaceTavro", "EXPORTS"]
+    for entry in built:
+        out.append(f"    {entry.canonical}")
+        for name in entry.others:
+            out.append(f"    {name}={entry.canonical}")
+    return "\n".join(out) + "\n"
+
+
+def write_if_changed(path: Path, content: str) -> bool:
+    try:
+        if path.read_bytes() == content.encode("utf-8"):
+            return False
+    except FileNotFoundError:
+        pass
+    tmp = path.with_name(path.name + ".tmp")
+    tmp.write_bytes(content.encode("utf-8"))
+    os.replace(tmp, path)
+    return True
+
+
+def main(argv: list[str] | None = None) -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--table", required=True, type=Path)
+    parser.add_argument("--api-dir", required=True, type=Path)
+    parser.add_argument("--out", required=True, type=Path)
+    args = parser.parse_args(argv)
+
+    try:
+        entries = load_table(args.table)
+    except (TableError, OSError) as error:
+        print(f"gen_exports: {error}", file=sys.stderr)
+        return 1
+
+    defined = find_built(args.api_dir)
+    by_name = {name: entry for entry in entries for name in entry.names}
+    problems = []
+    for name, source in sorted(defined.items()):
+        entry = by_name.get(name)
+        if entry is None:
+            problems.append(f"{source}: defines {name}, which is not in {args.table}")
+        elif entry.canonical != name:
+            problems.append(f"{source}: defines {name}, an other name of {entry.canonical}; "
+                            f"define the canonical name, the alias is generated")
+    if problems:
+        for problem in problems:
+            print(f"gen_exports: {problem}", file=sys.stderr)
+        return 1
+    built = [entry for entry in entries if entry.canonical in defined]
+
+    args.out.mkdir(parents=True, exist_ok=True)
+    outputs = {
+        "InterfaceTavro.h": render_header(built),
+        "aliases.cpp": render_aliases(built),
+        "exports.map": render_version_script(built),
+        "InterfaceTavro.def": render_def(built),
+        "exported_names.txt": "".join(f"{name}\n" for name in exported_names(built)),
+    }
+    for name, content in outputs.items():
+        write_if_changed(args.out / name, content)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

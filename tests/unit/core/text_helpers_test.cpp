@@ -288,7 +288,7 @@ TEST(TextHelpersTest, DaysSince2000AgreesWithTheCalendarThrough2099) {
                 const int calendar = static_cast<int>((timegm(&t) - origin) / 86400);
                 ASSERT_EQ(DaysSince2000(day, month, year), calendar) << day << "/" << month << "/" << year;
                 ASSERT_EQ(calendar, expectedNext++);
-                char text[16];
+                char text[40];
                 std::snprintf(text, sizeof text, "%02d%02d%04d", day, month, year);
                 ASSERT_EQ(DaysSince2000(text), calendar);
             }

@@ -65,6 +65,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Sys_Aguardar_Arquivo(const char* a1, int a2, int 
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Bloquear_Entradas(int a1);
 /* also: TAVRO_Get_DLL_Version */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* a1);
+/* also: TAVRO_Get_Error_Message */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Mensagem_Erro(const char* a1, char* a2);
 
 #ifdef __cplusplus
 }

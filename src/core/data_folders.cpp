@@ -14,7 +14,11 @@
 namespace core {
 namespace {
 
-std::string g_fixedRoot;
+// Function-local, so it exists whenever the process-wide InterfaceCore asks during load.
+std::string& FixedRoot() {
+    static std::string root;
+    return root;
+}
 
 // Each retry works on a shorter text, but a path that keeps failing in odd ways (a component that
 // vanishes between two calls) must still end.
@@ -52,18 +56,18 @@ void LogLine(const LogLineFn& log, const std::string& line) {
 int iCreatePath(const std::string& folder) { return CreatePath(folder, 0); }
 
 void SetFixedFolderRootForTest(const std::string& root) {
-    g_fixedRoot = root;
-    while (!g_fixedRoot.empty() && g_fixedRoot.back() == platform::kPathSeparator)
-        g_fixedRoot.pop_back();
+    FixedRoot() = root;
+    while (!FixedRoot().empty() && FixedRoot().back() == platform::kPathSeparator)
+        FixedRoot().pop_back();
 }
 
 DataFolderFallbacks DefaultDataFolderFallbacks() {
     DataFolderFallbacks f;
-    f.candidates.push_back(g_fixedRoot + "/var/lib/tavro/InterfaceTavro/DataFiles/");
+    f.candidates.push_back(FixedRoot() + "/var/lib/tavro/InterfaceTavro/DataFiles/");
     std::string host = platform::ParentFolder(platform::HostExecutablePath());
     if (!host.empty())
         f.candidates.push_back(platform::JoinPath(host, "Tavro/InterfaceTavro/DataFiles/"));
-    f.candidates.push_back(g_fixedRoot + "/");
+    f.candidates.push_back(FixedRoot() + "/");
     return f;
 }
 

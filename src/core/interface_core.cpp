@@ -15,8 +15,10 @@
 namespace core {
 namespace {
 
-const std::string kRule61(61, '=');
-const std::string kRule50(50, '-');
+// Built on use: the process-wide InterfaceCore is constructed and destroyed while this file's
+// own statics may not exist yet (or any more).
+std::string Rule61() { return std::string(61, '='); }
+std::string Rule50() { return std::string(50, '-'); }
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* fmt, ...) {
@@ -87,13 +89,13 @@ void InterfaceCore::Construct() {
     if (config.Log == 1 || config.Log == 2) {
         std::string folder = NormalizeLogFolder("");
         log.Start(folder);
-        LogAtDayFile(kRule61);
+        LogAtDayFile(Rule61());
         LogAtDayFile(Format("Log Ativado (%d) - Biblioteca InterfaceTavro.dll ver %s", config.Log,
                             LibraryVersionText().c_str()));
-        LogAtDayFile(kRule61);
+        LogAtDayFile(Rule61());
         if (!loadReason_.empty()) LogAtDayFile(loadReason_);
         DumpConfigToLog(config, [this](const std::string& line) { LogAtDayFile(line); });
-        LogAtDayFile(kRule61);
+        LogAtDayFile(Rule61());
         if (hooks.setTransportLogLevel) hooks.setTransportLogLevel(log.Folder(), config.Log);
     }
     connectionChanged = 1;
@@ -101,9 +103,9 @@ void InterfaceCore::Construct() {
 
 InterfaceCore::~InterfaceCore() {
     if (!config.SetLocaleParcial) setlocale(LC_ALL, "");
-    Log(kRule61);
+    Log(Rule61());
     Log("DLL descarregada com sucesso.");
-    Log(kRule61);
+    Log(Rule61());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,9 +188,9 @@ void InterfaceCore::EndCall(int result) {
     }
     if (sbLinesPending && !sbVersion.empty() && sbVersion[0] != '#') {
         sbLinesPending = 0;
-        Log(kRule50);
+        Log(Rule50());
         Log(Format("SB %8.8s%39s", sbVersion.c_str(), ""));
-        Log(kRule50);
+        Log(Rule50());
         if (buffered) log.AppendTempLogToDayFile();
     }
 }

@@ -25,6 +25,26 @@
 extern "C" {
 #endif
 
+/* also: TAVRO_Open_Close_Serial_Port_CMD, TAVRO_Serial_AbrirFecharPortaCMD */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int a1, int a2);
+/* also: TAVRO_Abrir_Porta_Serial, TAVRO_Open_Serial_Port */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int a1, int a2);
+/* also: TAVRO_Abrir_Porta_SerialAD, TAVRO_Open_Serial_PortAD */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaAD(char* a1, char* a2);
+/* also: TAVRO_Abrir_Porta_SerialADEX, TAVRO_Open_Serial_PortADEX */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaADEX(char* a1, char* a2);
+/* also: TAVRO_Abrir_Porta_SerialEx, TAVRO_Open_Serial_PortEx */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaEx(void);
+/* also: TAVRO_Open_Serial_PortEX */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaEX(void);
+/* also: TAVRO_Close_Serial_Port, TAVRO_Fechar_Porta_Serial */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Fechar_Porta(void);
+/* also: TAVRO_Get_Comm_Status, TAVRO_Obter_Status_Comunicacao */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Obter_Estado_Com(void);
+/* no other name */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int a1);
+/* also: TAVRO_Set_Comm_Timeout */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Configura_Comm_Timeout(int a1, int a2, int a3, int a4, int a5);
 /* also: TAVRO_Paper_Control */
 TAVRO_API int TAVRO_CALL TAVRO_Controle_Papel(int a1);
 /* also: TAVRO_Get_Register_Value */

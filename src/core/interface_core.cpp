@@ -8,6 +8,8 @@
 
 #include "core/data_folders.h"
 #include "core/text_helpers.h"
+#include "link/command_catalogue.h"
+#include "link/printer_link.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/host.h"
@@ -57,9 +59,21 @@ int SerialGenerationClass(const std::string& serial) {
     return 3;
 }
 
-InterfaceCore::InterfaceCore() { Construct(); }
+namespace {
+printerlink::ConnectionConfig ConnectionSettings(InterfaceConfig& config, ConfigStore& store) {
+    return printerlink::ConnectionConfig{config.PortAuto, config.Port, config.Speed,
+                                         [&config, &store](int key) { store.SaveKey(config, key); }};
+}
+}  // namespace
 
-InterfaceCore::InterfaceCore(PrinterHooks h) : hooks(std::move(h)) { Construct(); }
+InterfaceCore::InterfaceCore() : connection(command, lastError, ConnectionSettings(config, configStore)) {
+    Construct();
+}
+
+InterfaceCore::InterfaceCore(PrinterHooks h)
+    : connection(command, lastError, ConnectionSettings(config, configStore)), hooks(std::move(h)) {
+    Construct();
+}
 
 void InterfaceCore::Construct() {
     lastError.Clear();
@@ -70,18 +84,22 @@ void InterfaceCore::Construct() {
     log.SetNoZip(config.NaoCompactarLog != 0);
     savedEad_ = config.EAD;
 
+    connection.SetHooks(printerlink::ConnectionHooks{
+        [this](std::string& status) { return GetPrinterStatus(status); }, {}, {},
+        [this](std::string& text) { FromPrinterCodePage(text); }});
+    connection.state.firmwareNumber = 0;
     registrationHost = IsHostRegsvr32();
     if (registrationHost) return;
 
     codePage.SetKinds(1, 3);
     decimalPlacesQuantity = "3";
     decimalPlacesPrice = "2";
-    connectPerCallMode = 0;
-    sbVersion = "#";
+    connection.state.connectPerCallMode = 0;
+    connection.state.sbVersion = "#";
     sbLinesPending = 1;
     firstCallDetectionPending = 1;
     generationClass = 2;
-    firmwareNumber = -1;
+    connection.state.firmwareNumber = -1;
     longCommandMode = 0;
     paperControlFlag = 1;
     printerFolder = "#";
@@ -96,9 +114,9 @@ void InterfaceCore::Construct() {
         if (!loadReason_.empty()) LogAtDayFile(loadReason_);
         DumpConfigToLog(config, [this](const std::string& line) { LogAtDayFile(line); });
         LogAtDayFile(Rule61());
-        if (hooks.setTransportLogLevel) hooks.setTransportLogLevel(log.Folder(), config.Log);
+        printerlink::PrinterLink::SetLogLevel(log.Folder().c_str(), config.Log);
     }
-    connectionChanged = 1;
+    connection.state.connectionChanged = 1;
 }
 
 InterfaceCore::~InterfaceCore() {
@@ -121,12 +139,9 @@ int InterfaceCore::BeginCall(int needPrinter) {
     MarkCallStart();
     if (needPrinter != 0) {
         const int keptReturnCode = lastError.returnCode;
-        if (connectPerCallMode) {
-            if (!hooks.openPerCallPort) return 1;
-            if (hooks.openPerCallPort(perCallPort, perCallSpeed) != 0) return 1;
-        }
+        if (connection.ReopenPortForCall() != 0) return 1;
         if (firstCallDetectionPending || generationClass == 0) {
-            if (FiscalFileProgrammeOn() && connectionChanged) {
+            if (FiscalFileProgrammeOn() && connection.state.connectionChanged) {
                 int r = PrepareSalesJournalIfPending();
                 if (r != 0) {
                     SetCommandError(keptReturnCode);
@@ -171,8 +186,7 @@ int InterfaceCore::BeginCall(int needPrinter) {
 
 int InterfaceCore::ReleaseCall() {
     CaptureEventLogIfNoReply();
-    if (connectPerCallMode) return hooks.closePerCallPort ? hooks.closePerCallPort() : 0;
-    return 0;
+    return connection.ClosePortForCall();
 }
 
 void InterfaceCore::EndCall(int result) {
@@ -186,6 +200,7 @@ void InterfaceCore::EndCall(int result) {
             log.AppendTempLogToDayFile();
         }
     }
+    const std::string& sbVersion = connection.state.sbVersion;
     if (sbLinesPending && !sbVersion.empty() && sbVersion[0] != '#') {
         sbLinesPending = 0;
         Log(Rule50());
@@ -304,14 +319,14 @@ int InterfaceCore::MakeDataFilePath(std::string& out, const std::string& name, i
 // Library switches
 
 int InterfaceCore::PrepareSalesJournalIfPending() {
-    if (!FiscalFileProgrammeOn() || !connectionChanged) return 0;
+    if (!FiscalFileProgrammeOn() || !connection.state.connectionChanged) return 0;
     DataFolderPaths paths;
     int r = BuildPathsForConnectedPrinter(paths);
     if (r != 0) return r;
     if (hooks.prepareSalesJournal) {
         hooks.prepareSalesJournal(paths, platform::JoinPath(paths.szTempFilesTavroPrinterPath, "temp_ctp.dat"));
     }
-    connectionChanged = 0;
+    connection.state.connectionChanged = 0;
     return 0;
 }
 
@@ -401,7 +416,7 @@ int InterfaceCore::StartLogFromEntryPoint(const std::string& folder, int level, 
         }
         if (saveAndDump) DumpConfigToLog(config, [this](const std::string& line) { LogAtDayFile(line); });
     }
-    if (hooks.setTransportLogLevel) hooks.setTransportLogLevel(log.Folder(), config.Log);
+    printerlink::PrinterLink::SetLogLevel(log.Folder().c_str(), config.Log);
     return 0;
 }
 
@@ -437,6 +452,44 @@ int InterfaceCore::BlockHostInput(int on) { return platform::BlockInput(on); }
 
 void InterfaceCore::RedrawWindow() {
     if (windowHandle_ != nullptr) platform::UpdateWindow(windowHandle_);
+}
+
+void InterfaceCore::FromPrinterCodePage(std::string& text) const {
+    CodePageTable back;
+    back.SetKinds(CodePageTable::kPrinterCp850, CodePageTable::kHostAnsi);
+    back.Translate(text);
+}
+
+int InterfaceCore::GetPrinterStatus(std::string& statusText) {
+    // Native: the status command 0001. DKR/ECF: the status bytes of the data query (1, 1), which
+    // the status mapping turns into the native words.
+    int r = 0;
+    if (connection.UsesNativeProtocol()) {
+        printerlink::CommandParams params;
+        printerlink::CommandReply reply;
+        command.SetGroup(printerlink::catalogue::kNativeQueryGroup);
+        command.SetIndex(printerlink::catalogue::kNativeStatus);
+        command.SetParams(&params);
+        command.SetReply(&reply);
+        r = command.Execute();
+        SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
+    } else {
+        printerlink::DkrEcfParams params;
+        params.text = {"1", "1"};
+        printerlink::DkrEcfReply reply;
+        command.SetGroup(printerlink::catalogue::kDkrEcfDataGroup);
+        command.SetIndex(printerlink::catalogue::kDkrEcfDataQuery);
+        command.SetParams(&params);
+        command.SetReply(&reply);
+        r = command.ExecuteDkrEcf(printerlink::kDkrEcfContextOther);
+        SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
+    }
+    char text[32];
+    snprintf(text, sizeof text, "%04X%04X%04X%04X%04X", lastError.parameterError & 0xFFFF,
+             lastError.libraryResult & 0xFFFF, lastError.printerStatus & 0xFFFF, lastError.fiscalStatus & 0xFFFF,
+             lastError.returnCode & 0xFFFF);
+    statusText = text;
+    return r;
 }
 
 int InterfaceCore::GetLibraryVersion(char* out) const {

@@ -15,17 +15,15 @@
 #include "core/data_folders.h"
 #include "core/last_error.h"
 #include "core/version.h"
+#include "link/connection.h"
+#include "link/printer_command.h"
 
 namespace core {
 
-// The printer-side services the frame needs. Each is empty until the subsystem that provides it
+// The printer-side services of the frame that belong to later subsystems (printer identity,
+// printer configuration, document operations). Each is empty until the subsystem that provides it
 // is wired in; an empty service counts as "not available" and its step is skipped.
 struct PrinterHooks {
-    // Gives both transports the log folder and level.
-    std::function<void(const std::string& folder, uint8_t level)> setTransportLogLevel;
-    // Opens / closes the port of the connect-per-call mode. Results as the connection operations.
-    std::function<int(int port, int speed)> openPerCallPort;
-    std::function<int()> closePerCallPort;
     // The printer's serial number; non-zero result when it cannot be read.
     std::function<int(std::string& serial)> readSerialNumber;
     // Line spacing text "30".."40" with the flag 1; automatic reduction-Z mode read and set.
@@ -117,9 +115,17 @@ public:
     // ---- queries that need no printer
     int GetLibraryVersion(char* out) const;
 
+    // ---- the printer connection (port entry points and the per-call open and close)
+    // The status query behind the port entry points: StatusText of the five words, "%04X" each.
+    int GetPrinterStatus(std::string& statusText);
+    // Frame C: 1 when the connected printer speaks the native command set.
+    int UsesNativeProtocol() const { return connection.UsesNativeProtocol() ? 1 : 0; }
+
     // ---- state shared with the operations
     LastErrorRecord lastError;
     InterfaceConfig config;
+    printerlink::PrinterCommand command;
+    printerlink::PrinterConnection connection;
     ConfigStore configStore;
     DailyLog log;
     CodePageTable codePage;
@@ -129,16 +135,10 @@ public:
     bool registrationHost = false;
     std::string decimalPlacesQuantity;  // "3"
     std::string decimalPlacesPrice;     // "2"
-    int connectPerCallMode = 0;
-    int perCallPort = 0;
-    int perCallSpeed = 0;
-    int connectionChanged = 0;
-    std::string sbVersion;  // '#' until the port open reads it
     int sbLinesPending = 0;
     int firstCallDetectionPending = 0;
     int generationClass = 0;
     int generationClassLimit = 0;
-    int firmwareNumber = 0;
     uint8_t longCommandMode = 0;
     uint8_t paperControlFlag = 0;
     std::string printerFolder;  // '#' until resolved
@@ -146,6 +146,7 @@ public:
 private:
     void Construct();
     void SaveKey(int key);
+    void FromPrinterCodePage(std::string& text) const;
     // When a fiscal-file programme is on and the connection changed: the connected printer's
     // folders, then the sales journal's paths. Non-zero when the folders cannot be built.
     int PrepareSalesJournalIfPending();

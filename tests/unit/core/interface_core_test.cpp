@@ -222,7 +222,7 @@ TEST_F(CoreTest, NoReplyCapturesTheCommandLogOnlyWhenTheQueryAnswers) {
 TEST_F(CoreTest, BasicSoftwareVersionLinesAreWrittenOnce) {
     Config(1);
     InterfaceCore core;
-    core.sbVersion = "01.02.03";
+    core.connection.state.sbVersion = "01.02.03";
     core.BeginCall(0);
     core.EndCall(0);
     core.BeginCall(0);
@@ -253,7 +253,7 @@ TEST_F(CoreTest, RegistrationHostLoadsConfigurationButStaysQuiet) {
     InterfaceCore core;
     EXPECT_TRUE(core.registrationHost);
     EXPECT_EQ(core.config.Log, 1);
-    EXPECT_EQ(core.firmwareNumber, 0);
+    EXPECT_EQ(core.connection.state.firmwareNumber, 0);
     EXPECT_EQ(core.generationClass, 0);
     EXPECT_FALSE(fs::exists(data_ / "tvlog_09.txt"));
 }

@@ -1,0 +1,220 @@
+#pragma once
+// The outer frame shared by the journal-dump interfaces of generations III and IV: the dump file,
+// the page state with its field writer, and the range requests as far as they do not depend on
+// the generation's document dumper, which is attached to the interface.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "journal/ej_document_dumper.h"
+#include "journal/ej_engine.h"
+#include "journal/ej_records.h"
+
+namespace journal {
+
+// Page state and field writer of one family (limit: the bytes a page may hold).
+template <uint32_t kLimit, uint32_t kBuffer>
+struct EJPageState {
+    static_assert(kBuffer >= kLimit + 2);
+    uint32_t currentDocument = 0;
+    uint32_t fieldsDelivered = 0;
+    uint32_t fieldsCounted = 0;
+    uint32_t length = 0;
+    bool full = false;
+    uint8_t status = 0;
+    bool resumed = false;
+    std::array<uint8_t, kBuffer> buffer{};
+
+    void Clear() {
+        currentDocument = fieldsDelivered = fieldsCounted = length = 0;
+        full = resumed = false;
+        status = 0;
+        buffer.fill(0);
+    }
+
+    // Skips the fields already delivered, puts the resume mark before the first new one and
+    // appends; the mark and the field go in together or not at all. Answers page full.
+    bool Write(const void* data, size_t n, bool markSkips = true) {
+        if (full) return true;
+        if (fieldsCounted < fieldsDelivered) {
+            ++fieldsCounted;
+            if (markSkips) resumed = true;
+            return false;
+        }
+        const size_t need = n + (resumed ? 2 : 0);
+        if (length + need > kLimit) {
+            full = true;
+            return true;
+        }
+        if (resumed) {
+            buffer[length++] = 0xFF;
+            buffer[length++] = 0xFF;
+            resumed = false;
+        }
+        std::memcpy(buffer.data() + length, data, n);
+        length += static_cast<uint32_t>(n);
+        ++fieldsDelivered;
+        ++fieldsCounted;
+        return false;
+    }
+};
+
+template <uint32_t kLimit, uint32_t kBuffer, bool kGenerationIV>
+class EJDumpInterface {
+public:
+    static constexpr uint32_t kPageLimit = kLimit;
+
+    void AttachDumper(EJDocumentDumper* dumper) { dumper_ = dumper; }
+    EJDocumentDumper* Dumper() const { return dumper_; }
+
+    // The path is kept for the engine, which opens the journal read-only at initialisation.
+    int OpenDump(const std::string& path) {
+        pathRefused_ = path.size() >= EJEngine::kPathField;
+        path_ = pathRefused_ ? std::string() : path;
+        return 0;
+    }
+    // 0 opened; otherwise the dump cannot be read (LastError() says why).
+    int InitEngine() {
+        lastError_.clear();
+        if (pathRefused_) {
+            lastError_ = "journal dump path too long";
+            return kEJJournalUnreadable;
+        }
+        if (!file_.IsOpen() && !file_.Open(path_)) {
+            lastError_ = "journal dump cannot be opened";
+            return kEJJournalUnreadable;
+        }
+        return 0;
+    }
+    int Close() { return file_.Close(); }
+    EJDumpFile& File() { return file_; }
+    const std::string& LastError() const { return lastError_; }
+
+    // Field writer of the dumpers: nothing unless output is on, bit 0 of the flags is set and the
+    // length is not 0 (generation IV: nor while the keep-state flag is set).
+    bool WriteField(const void* data, uint16_t n, uint8_t flags) {
+        if (!outputOn_ || (flags & 1) == 0 || n == 0) return page_.full;
+        if (kGenerationIV && keepState_) return page_.full;
+        return page_.Write(data, n, !(kGenerationIV && keepState_));
+    }
+    void SetKeepState(bool on) { keepState_ = on; }
+    bool KeepState() const { return keepState_; }
+    bool OutputOn() const { return outputOn_; }
+    bool TextReferences() const { return textReferences_; }
+    EJPageState<kLimit, kBuffer>& Page() { return page_; }
+    // Generation IV: the journal's first and last numbers kept with the first page.
+    uint32_t JournalFirst() const { return journalFirst_; }
+    uint32_t JournalLast() const { return journalLast_; }
+
+    int QueryRange(EJRangeRequestIII& R, EJPageReply& P) {
+        if (kGenerationIV && R.firstPage == 0 && numberPageStatus_ == 0) return kEJAfterLastPage;
+        const uint8_t journal = dumper_ ? dumper_->ReadJournalNumber() : 0;
+        if (dumper_ == nullptr) lastError_ = "no document dumper for this journal generation";
+        if (R.journal == 0 || R.journal > 15 || R.journal != journal) return kEJJournalMismatch;
+        if (R.first == 0 && R.firstPage == 1 && R.fromStart == 0) return kEJRangeNotServable;
+        if (R.first > R.last) return kEJRangeNotServable;
+        if (!kGenerationIV && R.numberCycleMode == 1 &&
+            !dumper_->ResolveCooCycle(R.journal, R.first, R.last, R.referenceDay, R.keyKind))
+            return kEJRangeNotServable;
+        uint32_t f = 0;
+        uint32_t l = 0;
+        dumper_->GetDocumentNumberRange(f, l);
+        if (f == 0 && l != 0) f = 1;
+        if (!kGenerationIV && R.numberCycleMode != 1) f %= 1000000;
+        if (!(f <= R.first || f <= R.last || (R.first == 0 && R.fromStart))) return kEJRangeNotServable;
+        if (l < R.first && l < R.last) {
+            if (R.fromStart == 1 && R.first == R.last) {
+                R.first = R.last = l;
+            } else {
+                return kEJRangeNotServable;
+            }
+        }
+        if (R.first < f && (R.first != 0 || R.fromStart == 0)) R.first = f;
+        if (l < R.last) R.last = l;
+        if (f == 0 && l == 0) return kEJEmptyJournal;
+
+        outputOn_ = true;
+        inProgress_ = true;
+        textReferences_ = R.textReferences != 0;
+        if (R.newPage) {
+            if (R.firstPage) {
+                page_.Clear();
+                const bool days = R.keyKind == kKeyDates;
+                const uint16_t red1 = R.keyKind == kKeyReductions ? R.firstReduction : 0;
+                const uint16_t red2 = R.keyKind == kKeyReductions ? R.lastReduction : 0;
+                uint32_t length = 0;
+                dumper_->BuildStreamHeader(R.first, R.last, red1, red2, days ? &R.firstDay : nullptr,
+                                           days ? &R.lastDay : nullptr, 2, page_.buffer.data(), length);
+                page_.length = length > kLimit ? kLimit : length;
+                if (kGenerationIV) {
+                    journalFirst_ = f;
+                    journalLast_ = l;
+                }
+            } else {
+                page_.length = 0;
+                page_.full = false;
+                page_.buffer.fill(0);
+            }
+        }
+        page_.full = false;
+        page_.fieldsCounted = 0;  // every pass replays the current document from its start
+        uint8_t status = dumper_->ProducePage(R.first, R.last, R.journal, R.firstPage, R.fromStart);
+        if (page_.length == 0) status = 0;
+        page_.status = status;
+        P.status = status;
+        P.page = page_.buffer.data();
+        P.length = page_.length;
+        lastPage_ = P;
+        if (kGenerationIV) numberPageStatus_ = status;
+        outputOn_ = inProgress_ = textReferences_ = false;
+        return kEJOk;
+    }
+
+    // Generation III answers with an EJRangeReply; generation IV with the page alone.
+    template <class Reply>
+    int QueryDateRangeInto(const EJDateRangeRequestIII& D, Reply& E) {
+        if (kGenerationIV && D.firstPage == 0 && datePageStatus_ == 0) return kEJAfterLastPage;
+        const uint8_t journal = dumper_ ? dumper_->ReadJournalNumber() : 0;
+        if (dumper_ == nullptr) lastError_ = "no document dumper for this journal generation";
+        if (D.journal == 0 || D.journal > 15 || D.journal != journal) return kEJJournalMismatch;
+        uint32_t first = 0;
+        uint32_t last = 0;
+        lastPage_ = EJPageReply{};
+        const int r = dumper_->RunDateRange(D, D.reportRange == 1, first, last);
+        if (r == kEJOk && D.producePage == 1) {
+            E.status = lastPage_.status;
+            E.page = lastPage_.page;
+            E.length = lastPage_.length;
+            if constexpr (requires { E.first; }) {
+                if (D.reportRange == 1) {
+                    E.first = first;
+                    E.last = last;
+                }
+            }
+            if (kGenerationIV) datePageStatus_ = lastPage_.status;
+        }
+        return r;
+    }
+
+protected:
+    EJDocumentDumper* dumper_ = nullptr;
+    std::string path_;
+    bool pathRefused_ = false;
+    EJDumpFile file_;
+    std::string lastError_;
+    EJPageState<kLimit, kBuffer> page_;
+    EJPageReply lastPage_;
+    bool outputOn_ = false;
+    bool inProgress_ = false;
+    bool textReferences_ = false;
+    bool keepState_ = false;
+    uint32_t journalFirst_ = 0;
+    uint32_t journalLast_ = 0;
+    // Generation IV: status of the last page of a number request and of a date request.
+    uint8_t numberPageStatus_ = 0;
+    uint8_t datePageStatus_ = 0;
+};
+
+}  // namespace journal

@@ -1,0 +1,1026 @@
+#include "journal/ej_interface_12.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace journal {
+namespace sf = store_format;
+
+namespace {
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+uint32_t Be24(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+}
+
+// Field kinds of the line records.
+enum Kind : uint8_t { NC, N0, XC, X0, TC, T0, SC, S0, NLong };
+constexpr size_t kKindWidth[] = {32, 31, 33, 32, 62, 61, 3, 2, 61};
+constexpr Kind kPairs[12][2] = {{NC, NC}, {NC, XC}, {NC, TC}, {NC, SC}, {XC, NC}, {XC, XC},
+                                {XC, TC}, {XC, SC}, {TC, NC}, {TC, XC}, {SC, NC}, {SC, XC}};
+
+bool LineRecordKinds(uint16_t code, Kind kinds[3], int& count) {
+    static const struct { uint16_t code; Kind kind; } kSingle[] = {
+        {0x7C8, NLong}, {0x7C9, TC}, {0x7CA, T0}, {0x7CB, NC}, {0x7CC, N0},
+        {0x7CD, SC},    {0x7CE, S0}, {0x7CF, XC}, {0x7D0, X0}};
+    for (const auto& s : kSingle)
+        if (s.code == code) {
+            kinds[0] = s.kind;
+            count = 1;
+            return true;
+        }
+    static const struct { uint16_t base; Kind kind; } kTwo[] = {{0x7D1, NC}, {0x7D5, N0}, {0x7E1, XC}, {0x7E5, X0},
+                                                                {0x7F1, TC}, {0x7F5, T0}, {0x801, SC}, {0x805, S0}};
+    static const Kind kSecond[] = {NC, XC, SC, TC};
+    for (const auto& t : kTwo)
+        if (code >= t.base && code < t.base + 4) {
+            kinds[0] = t.kind;
+            kinds[1] = kSecond[code - t.base];
+            count = 2;
+            return true;
+        }
+    static const struct { uint16_t base; Kind kind; int n; } kThree[] = {
+        {0x811, NC, 12}, {0x81D, N0, 12}, {0x829, XC, 12}, {0x835, X0, 12},
+        {0x841, TC, 8},  {0x849, T0, 8},  {0x851, SC, 8},  {0x859, S0, 8}};
+    for (const auto& t : kThree)
+        if (code >= t.base && code < t.base + t.n) {
+            kinds[0] = t.kind;
+            kinds[1] = kPairs[code - t.base][0];
+            kinds[2] = kPairs[code - t.base][1];
+            count = 3;
+            return true;
+        }
+    return false;
+}
+
+// Places bytes at a column of the line; zero bytes before the column become blanks.
+void Place(std::string& line, size_t column, const std::string& bytes) {
+    if (line.size() < column + bytes.size()) line.resize(column + bytes.size(), '\0');
+    for (size_t i = 0; i < column; ++i)
+        if (line[i] == '\0') line[i] = ' ';
+    std::memcpy(line.data() + column, bytes.data(), bytes.size());
+}
+
+// Line breaks of a stored text: 0x0D bytes, skipping the two bytes after every 0x1E.
+int CountBreaks(const uint8_t* text, size_t n) {
+    int count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] == 0x1E) {
+            i += 2;
+            continue;
+        }
+        if (text[i] == 0x0D) ++count;
+    }
+    return count;
+}
+
+// Digits of a complemented packed-decimal number (every digit d held as 15 - d).
+std::string PackedDigits(const uint8_t* p, size_t n, int& breaks) {
+    std::string digits;
+    breaks = 0;
+    size_t i = 0;
+    auto digit = [&](int nibble) {
+        const int d = 15 - nibble;
+        if (d >= 0 && d <= 9) digits += static_cast<char>('0' + d);
+    };
+    if (n >= 2 && p[0] == 0x1C) {
+        if (p[1] == 0x00 || p[1] == 0x0D) {
+            breaks = p[1] == 0x0D;
+            return digits;
+        }
+        digit(p[1] & 0x0F);
+        i = 2;
+    } else {
+        i = 1;
+        if (n >= 1 && (p[0] == 0x00 || p[0] == 0x0D)) {
+            breaks = p[0] == 0x0D;
+            return digits;
+        }
+        i = 0;
+    }
+    for (; i < n; ++i) {
+        if (p[i] == 0x00 || p[i] == 0x0D) {
+            breaks = p[i] == 0x0D;
+            break;
+        }
+        digit(p[i] >> 4);
+        digit(p[i] & 0x0F);
+    }
+    return digits;
+}
+
+uint16_t EndRecordOf(uint16_t type) {
+    const uint16_t base = (type >= 0x15 && type <= 0x1E) ? static_cast<uint16_t>(type - 0x14) : type;
+    if (base >= 1 && base <= 11) return static_cast<uint16_t>(0x490 + base);
+    if (base == 12 || base == 13) return 0x49D;
+    return 0;
+}
+
+const char* const kFixedTexts[] = {"",  " ",  "(",    ")",    "[",    "]", "+", "-", "x", "/", "%", "-",
+                                   ".", ",",  "*",    "-",    "=",    ":", "DATA", "HORA", "CNPJ:"};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void EJCounters::Set(uint8_t id, uint32_t value) {
+    if (id >= kCount) return;
+    if (id >= 1 && id <= 4 && value > 9999) value = 0;
+    if (id >= 18 && id <= 39 && value > 999999) value = 0;
+    if (id >= 7 && id <= 13 && value > 9999) value = 0;
+    values_[id] = value;
+}
+
+EJInterface_12::EJInterface_12() { onePartition_ = true; }
+
+void EJInterface_12::GetFixedText(uint16_t n, EJTextLine& line) {
+    const size_t count = sizeof kFixedTexts / sizeof kFixedTexts[0];
+    SetTextLine(line, n < count ? kFixedTexts[n] : "");
+}
+
+void EJInterface_12::FormatNumberPadded(uint32_t value, int digits, EJTextLine& line) {
+    std::string text = std::to_string(value);
+    if (digits > 0 && text.size() < static_cast<size_t>(digits)) text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+    SetTextLine(line, text);
+}
+
+size_t EJInterface_12::CompactNumber(uint32_t v, uint8_t out[4]) {
+    if (v < 64) {
+        out[0] = static_cast<uint8_t>(v | 0x40);
+        return 1;
+    }
+    if (v < 16384) {
+        out[0] = static_cast<uint8_t>((v >> 8) + 0x80);
+        out[1] = static_cast<uint8_t>(v);
+        return 2;
+    }
+    if (v < 1000000) {
+        out[0] = static_cast<uint8_t>((v >> 16) + 0xC0);
+        out[1] = static_cast<uint8_t>(v >> 8);
+        out[2] = static_cast<uint8_t>(v);
+        return 3;
+    }
+    out[0] = 0xF0;
+    out[1] = static_cast<uint8_t>(v >> 16);
+    out[2] = static_cast<uint8_t>(v >> 8);
+    out[3] = static_cast<uint8_t>(v);
+    return 4;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and the record reader
+
+int EJInterface_12::OpenGen1Dump(const std::string& path) {
+    pathRefused_ = !gen1_.SetDumpPath(path);
+    return 0;
+}
+
+int EJInterface_12::OpenGen2Dump(const std::string& path) {
+    pathRefused_ = !engine_.SetDumpPath(path);
+    return 0;
+}
+
+void EJInterface_12::SelectGeneration(uint32_t generation) {
+    generation_ = generation;
+    storeReady_ = false;
+    lastError_.clear();
+    journalNumber_ = 0;
+    journalKnown_ = false;
+    rangeKnown_ = false;
+    markValid_ = false;
+    cacheValid_ = false;
+    if (pathRefused_) {
+        lastError_ = "journal dump path too long";
+        return;
+    }
+    if (generation == 1) {
+        storeReady_ = gen1_.Init() == kStoreDone;
+        if (!storeReady_) lastError_ = gen1_.Store().Error().empty() ? "journal dump cannot be opened" : gen1_.Store().Error();
+    } else {
+        const int r = engine_.Init();
+        storeReady_ = r == 0 || r == 2;
+        if (!storeReady_)
+            lastError_ = engine_.Store().Error().empty() ? "journal dump cannot be opened" : engine_.Store().Error();
+    }
+}
+
+int EJInterface_12::Close() {
+    storeReady_ = false;
+    journalKnown_ = false;
+    rangeKnown_ = false;
+    markValid_ = false;
+    cacheValid_ = false;
+    if (generation_ == 1) return gen1_.Close();
+    return engine_.Close();
+}
+
+EJRecordStore* EJInterface_12::Store() {
+    if (!storeReady_) return nullptr;
+    return generation_ == 1 ? &gen1_.Store() : &engine_.Store();
+}
+
+void EJInterface_12::NoteFailure() {
+    failed_ = true;
+    EJRecordStore* store = Store();
+    if (lastError_.empty()) lastError_ = store && !store->Error().empty() ? store->Error() : "journal dump not readable";
+}
+
+template <class Op>
+static int Tried(EJInterface_12& self, EJCounters& counters, Op op, bool endStops, bool& gaveUp) {
+    int r = kStoreCorrupt;
+    gaveUp = false;
+    for (int t = 0; t < EJInterface_12::kTries; ++t) {
+        if (t > 0) counters.Increment(EJCounters::kRetries);
+        r = op();
+        if (r == kStoreDone || (endStops && r == kStoreEnd)) return r;
+    }
+    (void)self;
+    gaveUp = true;
+    return r;
+}
+
+int EJInterface_12::LocateRecord(uint8_t journal, uint32_t number, uint8_t& found) {
+    EJRecordStore* store = Store();
+    if (store == nullptr) {
+        NoteFailure();
+        return 0;
+    }
+    bool gaveUp;
+    const int r = Tried(*this, Counters(), [&] { return store->Locate(EJRecordKey(journal, number)); }, true, gaveUp);
+    if (gaveUp) {
+        NoteFailure();
+        return 0;
+    }
+    found = r == kStoreDone;
+    return 1;
+}
+
+int EJInterface_12::ReadRecordHeader(uint16_t& code, uint32_t& length, uint8_t& end) {
+    EJRecordStore* store = Store();
+    if (store == nullptr) {
+        NoteFailure();
+        return 0;
+    }
+    uint16_t c = 0;
+    uint32_t l = 0;
+    bool gaveUp;
+    const int r = Tried(*this, Counters(), [&] {
+        end = 0;
+        const int a = store->ReadHeader(c, l);
+        if (a == kStoreEnd) end = 1;
+        return a;
+    }, true, gaveUp);
+    if (gaveUp) {
+        NoteFailure();
+        return 0;
+    }
+    if (r == kStoreDone) {
+        code = c;
+        length = l;
+    }
+    return 1;
+}
+
+int EJInterface_12::ReadRecordBytes(uint8_t* buffer, uint16_t n, uint8_t& end) {
+    EJRecordStore* store = Store();
+    if (store == nullptr) {
+        NoteFailure();
+        return 0;
+    }
+    bool gaveUp;
+    Tried(*this, Counters(), [&] {
+        end = 0;
+        const int a = store->ReadBody(buffer, n);
+        if (a == kStoreEnd) end = 1;
+        return a;
+    }, true, gaveUp);
+    if (gaveUp) {
+        NoteFailure();
+        return 0;
+    }
+    return 1;
+}
+
+int EJInterface_12::NextRecord() {
+    EJRecordStore* store = Store();
+    if (store == nullptr) {
+        NoteFailure();
+        return 0;
+    }
+    bool gaveUp;
+    // The end of the journal is not a failure to retry: the next header read reports it.
+    const int r = Tried(*this, Counters(), [&] { return store->Next(); }, true, gaveUp);
+    if (gaveUp) {
+        NoteFailure();
+        return 0;
+    }
+    return r == kStoreDone;
+}
+
+int EJInterface_12::ReadStoredText(uint16_t key, uint8_t* buffer, size_t capacity, size_t& length, uint8_t& end) {
+    EJRecordStore* store = Store();
+    length = 0;
+    if (store == nullptr) {
+        NoteFailure();
+        return 0;
+    }
+    bool gaveUp;
+    const int r = Tried(*this, Counters(), [&] {
+        end = 0;
+        const int a = store->ReadStoredText(key, buffer, capacity, length);
+        if (a == kStoreEnd) end = 1;
+        return a;
+    }, true, gaveUp);
+    if (gaveUp) {
+        NoteFailure();
+        return 0;
+    }
+    return r == kStoreDone;
+}
+
+uint8_t EJInterface_12::ReadJournalNumber() {
+    // The dump is read-only: what it says once stays true until it is closed.
+    if (journalKnown_) return journalNumber_;
+    uint8_t found = 0;
+    uint8_t end = 0;
+    uint16_t code = 0;
+    uint32_t length = 1;
+    journalNumber_ = 0;
+    if (!LocateRecord(1, 0, found) || !found) return 0;
+    if (!ReadRecordHeader(code, length, end) || end || length != 0) return 0;
+    if (!NextRecord()) return 0;
+    if (!ReadRecordHeader(code, length, end) || end) return 0;
+    if (code != 0x77F && code != sf::kIdentificationHead) return 0;
+    uint8_t body[sf::kIdentificationBody];
+    if (!ReadRecordBytes(body, sizeof body, end) || end) return 0;
+    firmware_.assign(reinterpret_cast<const char*>(body + 9), 8);
+    firmware_.erase(std::find(firmware_.begin(), firmware_.end(), '\0'), firmware_.end());
+    journalNumber_ = body[18];
+    journalKnown_ = !failed_;
+    return journalNumber_;
+}
+
+void EJInterface_12::GetLastDocumentNumber(uint32_t& companion, uint32_t& last) {
+    companion = Counters().Get(EJCounters::kLastCompanion);
+    last = 0;
+    if (journalNumber_ == 0) return;
+    EJRecordStore* store = Store();
+    if (store == nullptr) return;
+    bool gaveUp;
+    const int r = Tried(*this, Counters(), [&] { return store->SeekEnd(); }, true, gaveUp);
+    if (gaveUp) {
+        NoteFailure();
+        return;
+    }
+    if (r != kStoreDone) return;
+    uint16_t code = 0;
+    uint32_t length = 0;
+    uint8_t end = 0;
+    if (!ReadRecordHeader(code, length, end) || end) return;
+    uint8_t body[sf::kHeadBody];
+    if (!ReadRecordBytes(body, sizeof body, end) || end) return;
+    last = (body[0] & 0x7Fu) * 65536u + body[1] * 256u + body[2];
+}
+
+void EJInterface_12::GetDocumentNumberRange(uint32_t& first, uint32_t& last, uint8_t journal) {
+    if (rangeKnown_ && rangeJournal_ == journal) {
+        first = knownFirst_;
+        last = knownLast_;
+        return;
+    }
+    first = last = 0;
+    uint32_t companion;
+    GetLastDocumentNumber(companion, last);
+    if (failed_) return;
+    uint8_t found = 0;
+    if (LocateRecord(journal, 0, found) && found) {
+        // Read through the opening document: up to the next document's start record.
+        uint16_t code = 0;
+        uint32_t length = 0;
+        uint8_t end = 0;
+        uint32_t records = 0;
+        bool started = false;
+        while (ReadRecordHeader(code, length, end) && !end && records++ < kMaxDocumentRecords) {
+            if (length == 0 && started) break;
+            started = true;
+            if (!NextRecord()) break;
+        }
+        if (!failed_ && !end && length == 0 && started) {
+            uint8_t body[sf::kHeadBody];
+            if (ReadRecordBytes(body, sizeof body, end) && !end)
+                first = (body[0] & 0x7Fu) * 65536u + body[1] * 256u + body[2];
+        }
+    }
+    if (first == 0 && last != 0) first = 1;
+    if (!failed_) {
+        rangeKnown_ = true;
+        rangeJournal_ = journal;
+        knownFirst_ = first;
+        knownLast_ = last;
+    }
+}
+
+EJInterface_12::Read EJInterface_12::ReadDocumentInfo(uint8_t journal, uint32_t number, int mode, DocumentInfo& info) {
+    EJRecordStore* store = Store();
+    if (store == nullptr) {
+        NoteFailure();
+        return Read::Failed;
+    }
+    uint32_t found = 0;
+    bool gaveUp;
+    const uint32_t key = EJRecordKey(journal, number);
+    const int r = Tried(*this, Counters(), [&] {
+        if (mode == 0) {
+            found = number;
+            return store->Locate(key);
+        }
+        return mode == 1 ? store->LocateFloor(key, found) : store->LocateCeiling(key, found);
+    }, true, gaveUp);
+    if (gaveUp) {
+        NoteFailure();
+        return Read::Failed;
+    }
+    if (r != kStoreDone) return Read::End;
+    uint16_t code = 0;
+    uint32_t length = 0;
+    uint8_t end = 0;
+    if (!ReadRecordHeader(code, length, end)) return Read::Failed;
+    if (end) return Read::End;
+    uint8_t body[sf::kHeadBody];
+    if (!ReadRecordBytes(body, sizeof body, end)) return Read::Failed;
+    if (end) return Read::End;
+    info.type = code;
+    info.number = found;
+    info.day = Le16(body + 3);
+    info.seconds = Le32(body + 5);
+    info.link = Be24(body + 9) & 0x7FFFFF;
+    info.reduction = Le16(body + 12);
+    return Read::Ok;
+}
+
+bool EJInterface_12::NextDocumentAtCursor(DocumentInfo& info) {
+    if (!NextRecord()) return false;
+    return NextDocumentAtCursorHere(info);
+}
+
+bool EJInterface_12::NextDocumentAtCursorHere(DocumentInfo& info) {
+    uint16_t code = 0;
+    uint32_t length = 0;
+    uint8_t end = 0;
+    if (!ReadRecordHeader(code, length, end) || end || length != 0) return false;
+    uint8_t body[sf::kHeadBody];
+    if (!ReadRecordBytes(body, sizeof body, end) || end) return false;
+    info.type = code;
+    info.number = Be24(body) & 0x7FFFFF;
+    info.day = Le16(body + 3);
+    info.seconds = Le32(body + 5);
+    info.link = Be24(body + 9) & 0x7FFFFF;
+    info.reduction = Le16(body + 12);
+    return !failed_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field writer and the rebuild
+
+bool EJInterface_12::WriteField(const void* data, size_t n) {
+    if (!outputOn_ || n == 0) return pageFull_;
+    if (pageFull_) return true;
+    if (fieldsCounted_ < fieldsDelivered_) {
+        ++fieldsCounted_;
+        resumed_ = true;
+        return false;
+    }
+    // The resume mark and the field go in together, so that a page never passes its limit.
+    const size_t need = n + (resumed_ ? 2 : 0);
+    if (pageLength_ + need > kPageLimit) {
+        pageFull_ = true;
+        return true;
+    }
+    if (resumed_) {
+        page_[pageLength_++] = 0xFF;
+        page_[pageLength_++] = 0xFF;
+        resumed_ = false;
+    }
+    std::memcpy(page_.data() + pageLength_, data, n);
+    pageLength_ = static_cast<uint16_t>(pageLength_ + n);
+    ++fieldsDelivered_;
+    ++fieldsCounted_;
+    return false;
+}
+
+bool EJInterface_12::ComposeLineRecord(uint16_t code, const uint8_t* body, size_t size, std::string& line, int& breaks) {
+    Kind kinds[3];
+    int count = 0;
+    line.clear();
+    breaks = 0;
+    if (code < 0x7C8 || code > 0x860 || !LineRecordKinds(code, kinds, count)) return false;
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const Kind k = kinds[i];
+        if (at + kKindWidth[k] > size) return false;
+        const uint8_t* p = body + at;
+        at += kKindWidth[k];
+        size_t column = 0;
+        if (k == NC || k == XC || k == TC || k == SC) column = *p++;
+        uint8_t suffix = 0;
+        if (k == XC || k == X0) suffix = *p++;
+        int b = 0;
+        switch (k) {
+            case NC: case N0: case XC: case X0: case NLong: {
+                std::string digits = PackedDigits(p, k == NLong ? 61 : 31, b);
+                if (k == XC || k == X0) digits += static_cast<char>(suffix);
+                Place(line, column, digits);
+                break;
+            }
+            case TC: case T0: {
+                const size_t len = strnlen(reinterpret_cast<const char*>(p), 61);
+                b = CountBreaks(p, len);
+                Place(line, column, std::string(reinterpret_cast<const char*>(p), len - std::min<size_t>(len, b)));
+                break;
+            }
+            case SC: case S0: {
+                uint8_t text[sf::kTextMax];
+                size_t len = 0;
+                uint8_t end = 0;
+                ReadStoredText(Le16(p), text, sizeof text, len, end);
+                const size_t n = strnlen(reinterpret_cast<const char*>(text), len);
+                b = CountBreaks(text, n);
+                Place(line, column, std::string(reinterpret_cast<const char*>(text), n - std::min<size_t>(n, b)));
+                break;
+            }
+        }
+        breaks += b;
+    }
+    return true;
+}
+
+EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t number, bool opening, bool& full) {
+    full = false;
+    uint16_t code = 0;
+    uint32_t length = 0;
+    uint8_t end = 0;
+    if (!ReadRecordHeader(code, length, end)) return Read::Failed;
+    if (end) return Read::End;
+    const uint16_t type = code;
+    const uint16_t endCode = EndRecordOf(type);
+    if (length != 0 || endCode == 0) {
+        failed_ = true;
+        if (lastError_.empty())
+            lastError_ = "document " + std::to_string(number) + ": unknown document type " + std::to_string(type);
+        return Read::Failed;
+    }
+    resumed_ = false;
+    fieldsCounted_ = 0;
+    // The head record: number, day and time.
+    if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
+    if (!ReadRecordHeader(code, length, end)) return Read::Failed;
+    if (end) return Read::End;
+    uint8_t head[sf::kHeadBody];
+    if (!ReadRecordBytes(head, sizeof head, end)) return Read::Failed;
+    if (end) return Read::End;
+    const uint32_t docNumber = Be24(head) & 0x7FFFFF;
+    uint8_t typeField[2] = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8)};
+    uint8_t compact[4];
+    const size_t compactSize = CompactNumber(docNumber, compact);
+    if ((full = WriteField(typeField, 2)) || (full = WriteField(compact, compactSize)) ||
+        (full = WriteField(head + 3, 2)) || (full = WriteField(head + 5, 4)))
+        return Read::Ok;
+    if (type == 3 || type == 0x17) Counters().Set(EJCounters::kReduction, docNumber);
+    (void)journal;
+    uint8_t body[256];
+    std::string line;
+    for (uint32_t records = 0;; ++records) {
+        if (records >= kMaxDocumentRecords) {
+            failed_ = true;
+            if (lastError_.empty()) lastError_ = "document " + std::to_string(number) + ": no end record";
+            return Read::Failed;
+        }
+        if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
+        if (!ReadRecordHeader(code, length, end)) return Read::Failed;
+        if (end || length == 0) return Read::End;  // the journal ends inside the document
+        if (!ReadRecordBytes(body, static_cast<uint16_t>(length), end)) return Read::Failed;
+        if (end) return Read::End;
+        const uint8_t codeField[2] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8)};
+        if (code == sf::kEndDataRecord) {
+            const uint8_t endField[2] = {static_cast<uint8_t>(endCode), static_cast<uint8_t>(endCode >> 8)};
+            if ((full = WriteField(endField, 2)) || (full = WriteField(body, 2)) || (full = WriteField(body + 2, 4)))
+                return Read::Ok;
+            if (!opening) ++currentDocument_;
+            fieldsDelivered_ = 0;
+            fieldsCounted_ = 0;
+            resumed_ = false;
+            return Read::Ok;
+        }
+        int breaks = 0;
+        if (ComposeLineRecord(code, body, length, line, breaks)) {
+            const uint8_t breakField = static_cast<uint8_t>(std::min(breaks, 255));
+            line.push_back('\0');
+            if ((full = WriteField(codeField, 2)) || (full = WriteField(&breakField, 1)) ||
+                (full = WriteField(line.data(), line.size())))
+                return Read::Ok;
+            continue;
+        }
+        if (failed_) return Read::Failed;
+        switch (code) {
+            case 0x765:
+            case 0x864:
+                break;  // read and dropped
+            case 0x6BA: {
+                // Count byte, twenty '1'/'0' characters from the three head bytes, then twenty names,
+                // each with its terminator (an absent name is the terminator alone).
+                if (length < 4) break;
+                char bits[20];
+                for (int n = 0; n < 20; ++n) bits[n] = (body[1 + n / 8] & (0x80 >> (n % 8))) ? '1' : '0';
+                if ((full = WriteField(codeField, 2)) || (full = WriteField(body, 1)) || (full = WriteField(bits, 20)))
+                    return Read::Ok;
+                size_t at = 4;
+                for (int n = 0; n < 20; ++n) {
+                    const size_t len = at < length ? strnlen(reinterpret_cast<const char*>(body + at), length - at) : 0;
+                    std::string name(reinterpret_cast<const char*>(body + std::min<size_t>(at, length)), len);
+                    name.push_back('\0');
+                    if ((full = WriteField(name.data(), name.size()))) return Read::Ok;
+                    at += len + 1;
+                }
+                break;
+            }
+            case 0x745:
+                if (length < 10) break;
+                if ((full = WriteField(codeField, 2)) || (full = WriteField(body, 2)) || (full = WriteField(body + 2, 8)))
+                    return Read::Ok;
+                break;
+            default: {
+                // Other records travel with their length, so that a reader can pass over them.
+                const uint8_t lengthField = static_cast<uint8_t>(length);
+                if ((full = WriteField(codeField, 2)) || (full = WriteField(&lengthField, 1)) ||
+                    (full = WriteField(body, length)))
+                    return Read::Ok;
+                break;
+            }
+        }
+    }
+}
+
+EJInterface_12::Read EJInterface_12::WriteOpening(uint8_t journal, bool& full) {
+    full = false;
+    uint8_t found = 0;
+    if (!LocateRecord(journal, 0, found)) return Read::Failed;
+    if (!found) return Read::Failed;
+    Read r = RebuildDocument(journal, 0, true, full);
+    if (r != Read::Ok || full) return r;
+    // The journal-start document, when the journal keeps one after the identification.
+    if (!NextRecord()) return failed_ ? Read::Failed : Read::Ok;
+    uint16_t code = 0;
+    uint32_t length = 0;
+    uint8_t end = 0;
+    if (!ReadRecordHeader(code, length, end)) return Read::Failed;
+    if (end || code != 13 || length != 0) return Read::Ok;
+    return RebuildDocument(journal, 0, true, full);
+}
+
+uint32_t EJInterface_12::FindReplayStart(uint8_t journal, uint32_t from, uint32_t f) {
+    uint32_t pos = from;
+    uint32_t remembered = 0;
+    bool haveRemembered = false;
+    while (pos >= f) {
+        DocumentInfo info;
+        const Read r = ReadDocumentInfo(journal, pos, 1, info);
+        if (r != Read::Ok || info.number < f) break;
+        pos = info.number;
+        if (info.type == 8 && !haveRemembered) {
+            remembered = pos;
+            haveRemembered = true;
+        }
+        if (info.type == 3 || info.type == 0x17) {
+            if (haveRemembered) return remembered;
+            if (info.link >= f && info.link < pos) {
+                pos = info.link;  // over the reduction's day, to its start
+                continue;
+            }
+        }
+        if (pos == 0) break;
+        --pos;
+    }
+    return f;
+}
+
+uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uint8_t firstPage, uint8_t fromStart) {
+    pageFull_ = false;
+    outputOn_ = false;
+    uint32_t f = 0;
+    uint32_t l = 0;
+    GetDocumentNumberRange(f, l, journal);
+    if (failed_ || (f == 0 && l == 0) || L < currentDocument_ || l < currentDocument_) return 0;
+    outputOn_ = true;
+    if (((firstPage && !fromStart) || (F == 0 && fromStart)) && !openingWritten_) {
+        bool full = false;
+        const Read r = WriteOpening(journal, full);
+        if (r != Read::Ok) return 0;
+        if (full) return 1;
+        openingWritten_ = true;
+        fieldsDelivered_ = 0;
+        fieldsCounted_ = 0;
+        if (F == 0) {
+            journalStartSeen_ = true;
+            if (L == 0) return 0;
+        }
+    }
+    if (firstPage && !fromStart) {
+        currentDocument_ = FindReplayStart(journal, F, f);
+        fieldsDelivered_ = 0;
+        return failed_ ? 0 : 1;
+    }
+    fieldsCounted_ = 0;
+    if (firstPage && fromStart) {
+        currentDocument_ = F ? F : 1;
+        fieldsDelivered_ = 0;
+    }
+    const uint32_t bound = std::min(L, l);
+    // Documents one after the other until the page is full or the range is done.
+    bool atNext = false;
+    while (currentDocument_ <= bound && !pageFull_) {
+        DocumentInfo info;
+        // After a whole document the next one normally starts right behind it.
+        Read located;
+        if (atNext && NextDocumentAtCursor(info) && info.number >= currentDocument_) {
+            located = Read::Ok;
+        } else if (!atNext && markValid_ && markDocument_ == currentDocument_ && Store() != nullptr) {
+            // A document cut by the last page: back to its start record without a search.
+            Store()->Seek(documentMark_);
+            located = NextDocumentAtCursorHere(info) ? Read::Ok : ReadDocumentInfo(journal, currentDocument_, 2, info);
+        } else {
+            located = ReadDocumentInfo(journal, currentDocument_, 2, info);
+        }
+        if (located == Read::Failed) return 0;
+        if (located == Read::End || info.number > bound) {
+            currentDocument_ = bound + 1;
+            break;
+        }
+        if (info.number != currentDocument_) {
+            currentDocument_ = info.number;
+            fieldsDelivered_ = 0;
+        }
+        // The look-up left the store on the document's start record.
+        if (EJRecordStore* store = Store()) {
+            documentMark_ = store->Tell();
+            markDocument_ = currentDocument_;
+            markValid_ = true;
+        }
+        bool full = false;
+        const Read r = RebuildDocument(journal, currentDocument_, false, full);
+        if (r != Read::Ok) return 0;
+        if (full) return 1;
+        atNext = true;
+    }
+    return currentDocument_ > L || currentDocument_ > l ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+void EJInterface_12::BeginPage(const EJRangeRequest& R) {
+    if (!R.newPage) return;
+    page_.fill(0);
+    pageLength_ = 0;
+    if (!R.firstPage) return;
+    currentDocument_ = 0;
+    fieldsDelivered_ = 0;
+    fieldsCounted_ = 0;
+    markValid_ = false;
+    pageFull_ = false;
+    resumed_ = false;
+    openingWritten_ = false;
+    journalStartSeen_ = false;
+    // The stream header: the range key, then the dump's identity, blank-padded to 108 bytes.
+    EJTextLine key;
+    InitTextLine(key);
+    EJTextLine part;
+    InitTextLine(part);
+    if (R.keyKind == kKeyReductions) {
+        SetTextLine(key, "MFD001RZ");
+        FormatNumberPadded(R.firstReduction, 4, part);
+        AppendTextLine(key, part);
+        FormatNumberPadded(R.lastReduction, 4, part);
+        AppendTextLine(key, part);
+    } else if (R.keyKind == kKeyDates) {
+        SetTextLine(key, "MFD001DATA");
+        if (EJDateText(part, R.firstDay, 2, 0)) AppendTextLine(key, part);
+        if (EJDateText(part, R.lastDay, 2, 0)) AppendTextLine(key, part);
+    } else {
+        SetTextLine(key, "MFD001COO");
+        FormatNumberPadded(R.first, 6, part);
+        AppendTextLine(key, part);
+        FormatNumberPadded(R.last, 6, part);
+        AppendTextLine(key, part);
+    }
+    std::memset(page_.data(), ' ', kEJStreamHeaderSize);
+    GetTextLine(key, reinterpret_cast<char*>(page_.data()), 32);
+    EJRecordStore* store = Store();
+    const std::string serial = store ? store->Serial() : std::string();
+    std::memcpy(page_.data() + 32, serial.data(), std::min<size_t>(serial.size(), 20));
+    std::memcpy(page_.data() + 52, firmware_.data(), std::min<size_t>(firmware_.size(), 8));
+    char tail[4];
+    std::snprintf(tail, sizeof tail, "%02u%u", static_cast<unsigned>(R.journal % 100), static_cast<unsigned>(generation_ % 10));
+    std::memcpy(page_.data() + 60, tail, 3);
+    pageLength_ = kEJStreamHeaderSize;
+}
+
+int EJInterface_12::QueryRange(EJRangeRequest& R, EJPageReply& P) {
+    failed_ = false;
+    if (!storeReady_) {
+        if (lastError_.empty()) lastError_ = "journal dump not open";
+        return kEJJournalUnreadable;
+    }
+    lastError_.clear();
+    const uint8_t journal = ReadJournalNumber();
+    if (failed_) return kEJJournalUnreadable;
+    if (R.journal == 0 || R.journal > 15 || R.journal != journal) return kEJJournalMismatch;
+    if (R.first == 0 && R.firstPage == 1 && R.fromStart == 0) return kEJRangeNotServable;
+    if (R.first > R.last) return kEJRangeNotServable;
+    uint32_t companion = 0;
+    uint32_t l = 0;
+    GetLastDocumentNumber(companion, l);
+    if (failed_) return kEJJournalUnreadable;
+    if (R.first > l) return kEJRangeNotServable;
+    if (R.last > l) R.last = l;
+    // Bring the bounds down to documents the journal holds (a follow-up page carries the bounds
+    // its first page settled).
+    DocumentInfo info;
+    Read r = R.firstPage ? ReadDocumentInfo(R.journal, R.first, 1, info) : Read::Ok;
+    if (!R.firstPage) info.number = R.first;
+    if (r == Read::Failed) return kEJJournalUnreadable;
+    if (r != Read::Ok) return kEJRangeNotServable;
+    R.first = info.number;
+    r = R.firstPage ? ReadDocumentInfo(R.journal, R.last, 1, info) : Read::Ok;
+    if (!R.firstPage) info.number = R.last;
+    if (r == Read::Failed) return kEJJournalUnreadable;
+    if (r != Read::Ok) return kEJRangeNotServable;
+    R.last = std::max(R.first, info.number);
+
+    busy_ = true;
+    outputOn_ = true;
+    BeginPage(R);
+    const uint8_t status = ProducePage(R.first, R.last, R.journal, R.firstPage, R.fromStart);
+    outputOn_ = false;
+    busy_ = false;
+    if (failed_) return kEJJournalUnreadable;
+    lastStatus_ = status;
+    P.status = status;
+    P.page = page_.data();
+    P.length = pageLength_;
+    return kEJOk;
+}
+
+uint32_t EJInterface_12::FindFirstOnOrAfter(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day, bool& failed) {
+    // Days rise with the document numbers: halve [f, l] for the first document dated on or after.
+    uint32_t lo = f;
+    uint32_t hi = l + 1;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        DocumentInfo info;
+        const Read r = ReadDocumentInfo(journal, mid, 2, info);
+        if (r == Read::Failed) {
+            failed = true;
+            return 0;
+        }
+        if (r == Read::End || info.number > l || info.day >= day) {
+            hi = mid;
+        } else {
+            lo = info.number + 1;
+        }
+    }
+    if (lo > l) return 0;
+    DocumentInfo info;
+    if (ReadDocumentInfo(journal, lo, 2, info) != Read::Ok || info.number > l) return 0;
+    return info.number;
+}
+
+uint32_t EJInterface_12::FindLastOnOrBefore(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day, bool& failed) {
+    uint32_t lo = f;
+    uint32_t hi = l + 1;  // answer: the last n in [f, l] whose document (floor) is dated on or before
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        DocumentInfo info;
+        const Read r = ReadDocumentInfo(journal, mid, 1, info);
+        if (r == Read::Failed) {
+            failed = true;
+            return 0;
+        }
+        if (r == Read::Ok && info.number >= f && info.day <= day) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    if (lo == f) return 0;
+    DocumentInfo info;
+    if (ReadDocumentInfo(journal, lo - 1, 1, info) != Read::Ok || info.number < f) return 0;
+    return info.number;
+}
+
+int EJInterface_12::ResolveDateRange(const EJDateRangeRequest& D, bool reporting, uint32_t& first, uint32_t& last) {
+    const int refused = reporting ? kEJReportFailure : kEJRangeNotServable;
+    if (D.lastDay < D.firstDay) return reporting ? kEJReportFailure : kEJDaysReversed;
+    if (cacheValid_ && cacheFirstDay_ == D.firstDay && cacheLastDay_ == D.lastDay && cacheProduce_ == D.producePage &&
+        D.firstPage != 1) {
+        first = cacheFirst_;
+        last = cacheLast_;
+        return kEJOk;
+    }
+    cacheValid_ = false;
+    counters_[1] = counters_[0];
+    shadow_ = true;
+    uint32_t f = 0;
+    uint32_t l = 0;
+    GetDocumentNumberRange(f, l, D.journal);
+    if (failed_) {
+        shadow_ = false;
+        return kEJJournalUnreadable;
+    }
+    if (f == 0 && l == 0) {
+        shadow_ = false;
+        return reporting ? kEJReportFailure : kEJEmptyJournal;
+    }
+    DocumentInfo firstInfo;
+    DocumentInfo lastInfo;
+    const Read a = ReadDocumentInfo(D.journal, f, 2, firstInfo);
+    const Read b = ReadDocumentInfo(D.journal, l, 1, lastInfo);
+    shadow_ = false;
+    if (a == Read::Failed || b == Read::Failed) return kEJJournalUnreadable;
+    if (a != Read::Ok || b != Read::Ok) return refused;
+    EJDayNumber today = kInvalidDay;
+    EJSecondsOfDay now = 0;
+    EJReadClock(today, now);
+    if (D.lastDay < firstInfo.day || (today != kInvalidDay && today < D.firstDay)) return refused;
+    if (D.firstDay > firstInfo.day || D.lastDay < lastInfo.day) {
+        bool failed = false;
+        first = FindFirstOnOrAfter(D.journal, firstInfo.number, lastInfo.number, D.firstDay, failed);
+        last = FindLastOnOrBefore(D.journal, firstInfo.number, lastInfo.number, D.lastDay, failed);
+        if (failed) return kEJJournalUnreadable;
+        if (first == 0 || last == 0 || first > last) return refused;
+    } else {
+        first = f;
+        last = l;
+    }
+    cacheFirst_ = first;
+    cacheLast_ = last;
+    cacheFirstDay_ = D.firstDay;
+    cacheLastDay_ = D.lastDay;
+    cacheProduce_ = D.producePage;
+    cacheValid_ = true;
+    return kEJOk;
+}
+
+int EJInterface_12::QueryDateRange(const EJDateRangeRequest& D, EJRangeReply& E) {
+    failed_ = false;
+    if (!storeReady_) {
+        if (lastError_.empty()) lastError_ = "journal dump not open";
+        return kEJJournalUnreadable;
+    }
+    lastError_.clear();
+    const uint8_t journal = ReadJournalNumber();
+    if (failed_) return kEJJournalUnreadable;
+    if (D.journal == 0 || D.journal > 15 || D.journal != journal) return kEJJournalMismatch;
+    const bool reporting = D.reportRange == 1;
+    if (reporting) E.first = E.last = 0;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    int r = ResolveDateRange(D, reporting, first, last);
+    if (r != kEJOk) {
+        cacheValid_ = false;
+        return r;
+    }
+    if (reporting) {
+        E.first = first;
+        E.last = last;
+    }
+    if (!reporting && !D.producePage) return kEJOk;
+    EJRangeRequest R;
+    R.first = first;
+    R.last = last;
+    R.firstDay = D.firstDay;
+    R.lastDay = D.lastDay;
+    R.journal = D.journal;
+    R.keyKind = kKeyDates;
+    R.newPage = D.producePage;
+    R.firstPage = D.firstPage;
+    R.fromStart = 0;
+    EJPageReply P;
+    r = QueryRange(R, P);
+    if (r != kEJOk) {
+        cacheValid_ = false;
+        return r;
+    }
+    if (D.producePage) {
+        E.status = P.status;
+        E.page = P.page;
+        E.length = P.length;
+    }
+    return kEJOk;
+}
+
+}  // namespace journal

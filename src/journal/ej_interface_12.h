@@ -1,0 +1,159 @@
+#pragma once
+// The journal-dump interface of generation 1/2 printers: opens a saved dump, answers range
+// requests by document number (COO), reduction or date, and delivers the rebuilt detail-tape image
+// stream page by page (layout in docs/image-formats.md).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "journal/ej_engine.h"
+#include "journal/ej_records.h"
+#include "journal/ej_text_line.h"
+
+namespace journal {
+
+// Replay counters addressed by id, with the wrap rules of the generation-1/2 journal.
+class EJCounters {
+public:
+    static constexpr uint8_t kRetries = 0x33;
+    static constexpr uint8_t kLastCompanion = 0x20;
+    static constexpr uint8_t kReduction = 0x1E;
+    static constexpr size_t kCount = 64;
+
+    void Set(uint8_t id, uint32_t value);
+    uint32_t Get(uint8_t id) const { return id < kCount ? values_[id] : 0; }
+    void Increment(uint8_t id) { Set(id, Get(id) + 1); }
+    void Clear() { values_.fill(0); }
+
+private:
+    std::array<uint32_t, kCount> values_{};
+};
+
+class EJInterface_12 {
+public:
+    static constexpr uint16_t kPageLimit = 2048;
+    static constexpr size_t kPageBuffer = 2176;
+    static constexpr int kTries = 9;
+    // A document with more records than this is taken as damage, not replayed page after page.
+    static constexpr uint32_t kMaxDocumentRecords = 20000;
+
+    EJInterface_12();
+
+    // The dump paths are kept as strings; a path longer than the system's fields (1,024 and 520
+    // characters) is refused here, and the query then reports the dump as unreadable.
+    int OpenGen1Dump(const std::string& path);
+    int OpenGen2Dump(const std::string& path);
+    void SelectGeneration(uint32_t generation);
+    uint32_t Generation() const { return generation_; }
+    uint8_t ReadJournalNumber();
+    int QueryRange(EJRangeRequest& request, EJPageReply& reply);
+    int QueryDateRange(const EJDateRangeRequest& request, EJRangeReply& reply);
+    int Close();
+
+    // The record reader above the store, each access tried up to nine times.
+    int LocateRecord(uint8_t journal, uint32_t number, uint8_t& found);
+    int ReadRecordHeader(uint16_t& code, uint32_t& length, uint8_t& end);
+    int ReadRecordBytes(uint8_t* buffer, uint16_t n, uint8_t& end);
+    int NextRecord();
+    int ReadStoredText(uint16_t key, uint8_t* buffer, size_t capacity, size_t& length, uint8_t& end);
+    void GetLastDocumentNumber(uint32_t& companion, uint32_t& last);
+    void GetDocumentNumberRange(uint32_t& first, uint32_t& last, uint8_t journal);
+
+    // Field writer: appends one field to the page (see the resume rule); answers page full.
+    bool WriteField(const void* data, size_t n);
+    void SetOutput(bool on) { outputOn_ = on; }
+
+    // Why the last request failed on the dump itself ("" when it did not).
+    const std::string& LastError() const { return lastError_; }
+    const EJCounters& Counters() const { return counters_[shadow_ ? 1 : 0]; }
+    EJCounters& Counters() { return counters_[shadow_ ? 1 : 0]; }
+    uint32_t CurrentDocument() const { return currentDocument_; }
+
+    // Fixed print texts and number texts of the rebuild.
+    static void GetFixedText(uint16_t n, EJTextLine& line);
+    static void FormatNumberPadded(uint32_t value, int digits, EJTextLine& line);
+    // The compact number field of the stream: 1, 2 or 3 bytes below 1,000,000, else 0xF0 and the
+    // number as three bytes, most significant first. Answers the byte count.
+    static size_t CompactNumber(uint32_t value, uint8_t out[4]);
+
+    // A line record placed on a line: answers whether the code is a line record; breaks out.
+    bool ComposeLineRecord(uint16_t code, const uint8_t* body, size_t size, std::string& line, int& breaks);
+
+private:
+    struct DocumentInfo {
+        uint16_t type = 0;
+        uint32_t number = 0;
+        EJDayNumber day = kInvalidDay;
+        EJSecondsOfDay seconds = kInvalidTime;
+        uint32_t link = 0;
+        uint16_t reduction = 0;
+    };
+    enum class Read { Ok, End, Failed };
+
+    EJRecordStore* Store();
+    int Retry(int (EJRecordStore::*op)());
+    void NoteFailure();
+    // mode 0 the exact number, 1 the last document at or below it, 2 the first at or above it.
+    Read ReadDocumentInfo(uint8_t journal, uint32_t number, int mode, DocumentInfo& info);
+    bool NextDocumentAtCursor(DocumentInfo& info);
+    bool NextDocumentAtCursorHere(DocumentInfo& info);
+    uint8_t ProducePage(uint32_t first, uint32_t last, uint8_t journal, uint8_t firstPage, uint8_t fromStart);
+    // Writes the document at the cursor; Ok when written whole.
+    Read RebuildDocument(uint8_t journal, uint32_t number, bool opening, bool& full);
+    Read WriteOpening(uint8_t journal, bool& full);
+    uint32_t FindReplayStart(uint8_t journal, uint32_t from, uint32_t f);
+    int ResolveDateRange(const EJDateRangeRequest& request, bool reporting, uint32_t& first, uint32_t& last);
+    void BeginPage(const EJRangeRequest& request);
+    uint32_t FindFirstOnOrAfter(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day, bool& failed);
+    uint32_t FindLastOnOrBefore(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day, bool& failed);
+
+    uint32_t generation_ = 2;
+    EJGen1Store gen1_;
+    EJEngine engine_;
+    bool storeReady_ = false;
+    bool pathRefused_ = false;
+    uint8_t journalNumber_ = 0;
+    bool journalKnown_ = false;
+    bool rangeKnown_ = false;
+    uint8_t rangeJournal_ = 0;
+    uint32_t knownFirst_ = 0;
+    uint32_t knownLast_ = 0;
+    // Where the current document starts, for the next page.
+    EJRecordStore::Mark documentMark_;
+    uint32_t markDocument_ = 0;
+    bool markValid_ = false;
+    std::string firmware_;
+    std::string lastError_;
+    bool failed_ = false;
+
+    EJCounters counters_[2];
+    bool shadow_ = false;
+
+    // Page state.
+    uint32_t currentDocument_ = 0;
+    uint32_t fieldsDelivered_ = 0;
+    uint32_t fieldsCounted_ = 0;
+    uint16_t pageLength_ = 0;
+    bool pageFull_ = false;
+    uint8_t lastStatus_ = 0;
+    std::array<uint8_t, kPageBuffer> page_{};
+
+    // Date-range cache.
+    uint32_t cacheFirst_ = 0;
+    uint32_t cacheLast_ = 0;
+    EJDayNumber cacheFirstDay_ = 0;
+    EJDayNumber cacheLastDay_ = 0;
+    bool cacheValid_ = false;
+    uint8_t cacheProduce_ = 0;
+
+    bool onePartition_ = true;
+    bool journalStartSeen_ = false;
+    bool openingWritten_ = false;
+    bool outputOn_ = false;
+    bool busy_ = false;
+    bool resumed_ = false;
+};
+
+}  // namespace journal

@@ -1,0 +1,429 @@
+#include "journal/ej_record_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace journal {
+namespace sf = store_format;
+
+namespace {
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+uint32_t Be24(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+}
+}  // namespace
+
+uint32_t EJRecordKey(uint8_t journal, uint32_t number) {
+    return (journal >= 1 ? 0x800000u : 0u) | (number & 0x7FFFFFu);
+}
+
+namespace {
+struct CheckTable {
+    uint16_t values[256];
+    CheckTable() {
+        for (int i = 0; i < 256; ++i) {
+            uint16_t crc = static_cast<uint16_t>(i << 8);
+            for (int b = 0; b < 8; ++b) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+            values[i] = crc;
+        }
+    }
+};
+}  // namespace
+
+// CRC-16 with the polynomial 0x1021, seeded 0xFFFF.
+uint16_t EJCheckValue(const uint8_t* data, size_t n) {
+    static const CheckTable table;
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < n; ++i) crc = static_cast<uint16_t>(crc << 8 ^ table.values[(crc >> 8 ^ data[i]) & 0xFF]);
+    return crc;
+}
+
+int EJRecordStore::Fail(const std::string& why) {
+    error_ = why;
+    return kStoreCorrupt;
+}
+
+int EJRecordStore::Open(Reader reader, uint64_t fileSize, uint8_t expectedGeneration) {
+    Close();
+    error_.clear();
+    reader_ = std::move(reader);
+    fileSize_ = fileSize;
+    uint8_t header[sf::kUnitSize];
+    if (fileSize < sf::kUnitSize || !reader_(0, header, sizeof header))
+        return Fail("journal dump shorter than its header unit");
+    uint8_t generation = 0;
+    if (std::memcmp(header, sf::kTagGen1, 8) == 0) generation = 1;
+    if (std::memcmp(header, sf::kTagGen2, 8) == 0) generation = 2;
+    if (generation == 0) return Fail("not a generation-1/2 journal dump (unknown tag)");
+    if (expectedGeneration != 0 && generation != expectedGeneration)
+        return Fail("journal dump of generation " + std::to_string(generation) + ", expected " +
+                    std::to_string(expectedGeneration));
+    if (header[sf::kHeaderVersion] != sf::kFormatVersion) return Fail("unknown journal dump format version");
+    if (Le16(header + sf::kUnitData + sf::kSpareCheck) != EJCheckValue(header, sf::kUnitData))
+        return Fail("header unit: check value mismatch");
+    recordUnits_ = Le32(header + sf::kHeaderRecordUnits);
+    textCount_ = Le32(header + sf::kHeaderTextCount);
+    const uint64_t textUnits = (static_cast<uint64_t>(textCount_) + sf::kTextSlotsPerUnit - 1) / sf::kTextSlotsPerUnit;
+    const uint64_t units = 1 + static_cast<uint64_t>(recordUnits_) + textUnits;
+    if (units * sf::kUnitSize > fileSize)
+        return Fail("journal dump truncated: header names " + std::to_string(units) + " units, file holds " +
+                    std::to_string(fileSize / sf::kUnitSize));
+    serial_.assign(reinterpret_cast<const char*>(header + sf::kHeaderSerial), 20);
+    serial_.erase(std::find(serial_.begin(), serial_.end(), '\0'), serial_.end());
+    generation_ = generation;
+    for (CachedInfo& c : infoCache_) c.unit = 0;
+    for (RecentUnit& r : recent_) r.unit = 0;
+    textUnitNumber_ = 0;
+    open_ = true;
+    loadedUnit_ = 0;
+    cursor_ = Pos{};
+    haveRecord_ = false;
+    return kStoreDone;
+}
+
+void EJRecordStore::Close() {
+    open_ = false;
+    loadedUnit_ = 0;
+    haveRecord_ = false;
+    reader_ = nullptr;
+}
+
+int EJRecordStore::LoadUnit(uint32_t unit) {
+    if (!open_) return Fail("journal not open");
+    if (unit == loadedUnit_) return kStoreDone;
+    if (unit < 1 || unit > recordUnits_) return kStoreEnd;
+    // Units checked lately are kept, so that walking back and forth does not check them again.
+    for (RecentUnit& recent : recent_) {
+        if (recent.unit == unit) {
+            std::memcpy(unit_, recent.bytes, sizeof unit_);
+            info_ = recent.info;
+            loadedUnit_ = unit;
+            return kStoreDone;
+        }
+    }
+    loadedUnit_ = 0;
+    if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize, unit_, sf::kUnitSize))
+        return Fail("unit " + std::to_string(unit) + ": cannot be read");
+    const uint8_t* spare = unit_ + sf::kUnitData;
+    const std::string where = "unit " + std::to_string(unit) + ": ";
+    if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where + "not a record unit");
+    if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where + "unit number out of order");
+    if (Le16(spare + sf::kSpareCheck) != EJCheckValue(unit_, sf::kUnitData)) return Fail(where + "check value mismatch");
+    UnitInfo info;
+    info.used = Le16(spare + sf::kSpareUsed);
+    info.firstKey = Be24(spare + sf::kSpareFirstKey);
+    info.firstOffset = Le16(spare + sf::kSpareFirstOffset);
+    info.lastOffset = Le16(spare + sf::kSpareLastOffset);
+    if (info.used > sf::kUnitData) return Fail(where + "used length above 512");
+    const bool noFirst = info.firstOffset == sf::kNoOffset;
+    const bool noLast = info.lastOffset == sf::kNoOffset;
+    if (noFirst != noLast || (!noFirst && (info.firstOffset >= info.used || info.lastOffset >= info.used ||
+                                           info.lastOffset < info.firstOffset)))
+        return Fail(where + "document offsets out of range");
+    info_ = info;
+    loadedUnit_ = unit;
+    RecentUnit& slot = recent_[nextRecent_];
+    nextRecent_ = (nextRecent_ + 1) % recent_.size();
+    slot.unit = unit;
+    slot.info = info;
+    std::memcpy(slot.bytes, unit_, sizeof unit_);
+    return kStoreDone;
+}
+
+int EJRecordStore::InfoOf(uint32_t unit, UnitInfo& info) {
+    CachedInfo& slot = infoCache_[unit % infoCache_.size()];
+    if (slot.unit == unit) {
+        info = slot.info;
+        return kStoreDone;
+    }
+    if (!open_) return Fail("journal not open");
+    if (unit < 1 || unit > recordUnits_) return kStoreEnd;
+    // The search needs only the spare bytes; the data's check is made when the data is read.
+    uint8_t spare[sf::kUnitSpare];
+    if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize + sf::kUnitData, spare, sizeof spare))
+        return Fail("unit " + std::to_string(unit) + ": cannot be read");
+    const std::string where = "unit " + std::to_string(unit) + ": ";
+    if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where + "not a record unit");
+    if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where + "unit number out of order");
+    info.used = Le16(spare + sf::kSpareUsed);
+    info.firstKey = Be24(spare + sf::kSpareFirstKey);
+    info.firstOffset = Le16(spare + sf::kSpareFirstOffset);
+    info.lastOffset = Le16(spare + sf::kSpareLastOffset);
+    if (info.used > sf::kUnitData) return Fail(where + "used length above 512");
+    slot.unit = unit;
+    slot.info = info;
+    return kStoreDone;
+}
+
+EJRecordStore::Mark EJRecordStore::Tell() const { return Mark{cursor_.unit, cursor_.offset}; }
+
+void EJRecordStore::Seek(const Mark& mark) {
+    cursor_ = Pos{mark.unit, mark.offset};
+    haveRecord_ = false;
+}
+
+int EJRecordStore::ReadStream(Pos& pos, uint8_t* out, size_t n) {
+    while (n > 0) {
+        if (pos.unit < 1 || pos.unit > recordUnits_) return kStoreEnd;
+        const int r = LoadUnit(pos.unit);
+        if (r != kStoreDone) return r;
+        if (pos.offset >= info_.used) {
+            ++pos.unit;
+            pos.offset = 0;
+            continue;
+        }
+        const size_t take = std::min<size_t>(n, info_.used - pos.offset);
+        std::memcpy(out, unit_ + pos.offset, take);
+        out += take;
+        n -= take;
+        pos.offset += static_cast<uint32_t>(take);
+    }
+    return kStoreDone;
+}
+
+int EJRecordStore::ReadRecordAt(Pos pos, uint16_t& code, uint8_t& length, Pos& body) {
+    uint8_t head[3];
+    const int r = ReadStream(pos, head, 3);
+    if (r != kStoreDone) return r;
+    code = Le16(head);
+    length = head[2];
+    body = pos;
+    return kStoreDone;
+}
+
+int EJRecordStore::ScanFrom(Pos pos, uint32_t key, int mode, uint32_t& number) {
+    const bool floor = mode == 1;
+    bool haveFloor = false;
+    Pos floorPos;
+    uint32_t floorKey = 0;
+    for (;;) {
+        uint16_t code;
+        uint8_t length;
+        Pos body;
+        int r = ReadRecordAt(pos, code, length, body);
+        if (r == kStoreCorrupt) return r;
+        if (r != kStoreDone) break;
+        if (length == 0) {
+            uint16_t headCode;
+            uint8_t headLength;
+            Pos headBody;
+            r = ReadRecordAt(body, headCode, headLength, headBody);
+            if (r == kStoreCorrupt) return r;
+            if (r != kStoreDone) break;
+            uint8_t k[3] = {0, 0, 0};
+            if (headLength >= 3) {
+                Pos p = headBody;
+                r = ReadStream(p, k, 3);
+                if (r == kStoreCorrupt) return r;
+                if (r != kStoreDone) break;
+                const uint32_t docKey = Be24(k);
+                if (docKey == key) {
+                    cursor_ = pos;
+                    haveRecord_ = false;
+                    number = docKey & 0x7FFFFF;
+                    return kStoreDone;
+                }
+                if (docKey > key) {
+                    if (mode == 2 && (docKey & 0x800000) == (key & 0x800000)) {
+                        cursor_ = pos;
+                        haveRecord_ = false;
+                        number = docKey & 0x7FFFFF;
+                        return kStoreDone;
+                    }
+                    break;
+                }
+                if (floor && (docKey & 0x800000) == (key & 0x800000)) {
+                    haveFloor = true;
+                    floorPos = pos;
+                    floorKey = docKey;
+                }
+            }
+        }
+        Pos next = body;
+        // Skip the body through the stream so that unit boundaries are honoured.
+        uint32_t skip = length;
+        while (skip > 0) {
+            uint8_t scratch[256];
+            const size_t step = std::min<size_t>(skip, sizeof scratch);
+            r = ReadStream(next, scratch, step);
+            if (r != kStoreDone) break;
+            skip -= static_cast<uint32_t>(step);
+        }
+        if (r == kStoreCorrupt) return r;
+        if (r != kStoreDone) break;
+        pos = next;
+    }
+    if (floor && haveFloor) {
+        cursor_ = floorPos;
+        haveRecord_ = false;
+        number = floorKey & 0x7FFFFF;
+        return kStoreDone;
+    }
+    return kStoreEnd;
+}
+
+int EJRecordStore::LocateFloor(uint32_t key, uint32_t& number) {
+    Pos start;
+    const int r = FindStart(key, start);
+    if (r != kStoreDone) return r;
+    return ScanFrom(start, key, 1, number);
+}
+
+int EJRecordStore::LocateCeiling(uint32_t key, uint32_t& number) {
+    Pos start;
+    const int r = FindStart(key, start);
+    if (r != kStoreDone) return r;
+    return ScanFrom(start, key, 2, number);
+}
+
+int EJRecordStore::FindStart(uint32_t key, Pos& start) {
+    if (!open_) return Fail("journal not open");
+    // The last unit whose first document lies below the key: the document is at or after it.
+    uint32_t best = 0;
+    uint16_t bestOffset = 0;
+    uint32_t lo = 1;
+    uint32_t hi = recordUnits_;
+    while (lo <= hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        uint32_t u = mid;
+        UnitInfo info;
+        for (;;) {
+            const int r = InfoOf(u, info);
+            if (r != kStoreDone) return r == kStoreEnd ? Fail("unit out of range") : r;
+            if (info.firstOffset != store_format::kNoOffset || u == lo) break;
+            --u;
+        }
+        if (info.firstOffset == store_format::kNoOffset) {
+            lo = mid + 1;
+            continue;
+        }
+        if (info.firstKey < key) {
+            best = u;
+            bestOffset = info.firstOffset;
+            lo = mid + 1;
+        } else {
+            if (u == 0) break;
+            hi = u - 1;
+        }
+    }
+    start = best ? Pos{best, bestOffset} : Pos{1, 0};
+    return kStoreDone;
+}
+
+int EJRecordStore::Locate(uint32_t key) {
+    uint32_t number = 0;
+    const int r = LocateFloor(key, number);
+    if (r != kStoreDone) return r;
+    if (number != (key & 0x7FFFFF)) return kStoreEnd;
+    return kStoreDone;
+}
+
+int EJRecordStore::ReadHeader(uint16_t& code, uint32_t& length) {
+    if (!open_) return Fail("journal not open");
+    uint8_t len = 0;
+    const int r = ReadRecordAt(cursor_, code_, len, bodyPos_);
+    if (r != kStoreDone) {
+        haveRecord_ = false;
+        return r;
+    }
+    length_ = len;
+    bodyLength_ = len;
+    bodyRead_ = 0;
+    haveRecord_ = true;
+    if (len == 0) {
+        // A document's start record has no body: a body read takes its first record's body.
+        uint16_t nextCode;
+        uint8_t nextLength;
+        Pos nextBody;
+        if (ReadRecordAt(bodyPos_, nextCode, nextLength, nextBody) == kStoreDone) {
+            bodyPos_ = nextBody;
+            bodyLength_ = nextLength;
+        }
+    }
+    code = code_;
+    length = length_;
+    return kStoreDone;
+}
+
+int EJRecordStore::ReadBody(uint8_t* buffer, size_t n) {
+    if (!haveRecord_) {
+        uint16_t c;
+        uint32_t l;
+        const int r = ReadHeader(c, l);
+        if (r != kStoreDone) return r;
+    }
+    const size_t available = bodyRead_ < bodyLength_ ? bodyLength_ - bodyRead_ : 0;
+    const size_t take = std::min(n, available);
+    if (take > 0) {
+        const int r = ReadStream(bodyPos_, buffer, take);
+        if (r != kStoreDone) return r;
+        bodyRead_ += take;
+    }
+    if (n > take) std::memset(buffer + take, 0, n - take);
+    return kStoreDone;
+}
+
+int EJRecordStore::Next() {
+    if (!open_) return Fail("journal not open");
+    uint16_t code;
+    uint8_t length;
+    Pos body;
+    const int r = ReadRecordAt(cursor_, code, length, body);
+    if (r != kStoreDone) return r;
+    Pos next = body;
+    next.offset += length;
+    // Normalise across units lazily: ReadStream moves on when the offset passes a unit's used end,
+    // but an offset far beyond it must carry into the following units.
+    while (next.unit <= recordUnits_) {
+        const int l = LoadUnit(next.unit);
+        if (l == kStoreCorrupt) return l;
+        if (l != kStoreDone || next.offset <= info_.used) break;
+        next.offset -= info_.used;
+        ++next.unit;
+    }
+    cursor_ = next;
+    haveRecord_ = false;
+    return kStoreDone;
+}
+
+int EJRecordStore::SeekEnd() {
+    if (!open_) return Fail("journal not open");
+    for (uint32_t u = recordUnits_; u >= 1; --u) {
+        const int r = LoadUnit(u);
+        if (r != kStoreDone) return r;
+        if (info_.lastOffset != store_format::kNoOffset) {
+            cursor_ = Pos{u, info_.lastOffset};
+            haveRecord_ = false;
+            return kStoreDone;
+        }
+    }
+    return kStoreEnd;
+}
+
+int EJRecordStore::ReadStoredText(uint16_t key, uint8_t* buffer, size_t capacity, size_t& length) {
+    length = 0;
+    if (!open_) return Fail("journal not open");
+    if (key >= textCount_) return kStoreEnd;
+    const uint64_t unit = 1 + static_cast<uint64_t>(recordUnits_) + key / sf::kTextSlotsPerUnit;
+    uint8_t* data = textUnit_;
+    if (textUnitNumber_ != unit) {
+        textUnitNumber_ = 0;
+        if (!reader_(unit * sf::kUnitSize, data, sf::kUnitSize)) return Fail("text unit cannot be read");
+        const uint8_t* spare = data + sf::kUnitData;
+        if (spare[sf::kSpareMarker] != sf::kTextUnitMarker || Be24(spare + sf::kSpareUnit) != unit ||
+            Le16(spare + sf::kSpareCheck) != EJCheckValue(data, sf::kUnitData))
+            return Fail("text unit " + std::to_string(unit) + ": damaged");
+        textUnitNumber_ = unit;
+    }
+    const uint8_t* slot = data + (key % sf::kTextSlotsPerUnit) * sf::kTextSlot;
+    if (slot[0] > sf::kTextMax) return Fail("stored text " + std::to_string(key) + ": length above 61");
+    length = std::min<size_t>(slot[0], capacity);
+    if (buffer != nullptr) std::memcpy(buffer, slot + 1, length);
+    return kStoreDone;
+}
+
+}  // namespace journal

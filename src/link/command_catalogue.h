@@ -1,0 +1,106 @@
+#pragma once
+// The command catalogues of both command sets: for each group a dispatcher that maps the
+// command's index to its builder, and the builders themselves. Every builder has one of two
+// shapes:
+//   native:  code (four hexadecimal digits), extension word, raw text parameters, FS between the
+//            fields; the reply's fields 1, 2 and 4 are the status words, fields 6... the data;
+//   DKR/ECF: code and extension byte (two hexadecimal digits each, no separator), raw text
+//            parameters each followed by '|'; the reply's fields 3..7 are the five status bytes,
+//            items 10... the data.
+// A builder whose request cannot be built whole (a field the adder refuses) sends nothing: a
+// missing field would shift every later parameter into the wrong place on the printer.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "link/printer_command.h"
+#include "link/transport_status.h"
+
+namespace printerlink {
+
+using NativeBuilder = TransportStatus (*)(const CommandParams* params, CommandReply* reply);
+using DkrEcfBuilder = TransportStatus (*)(const DkrEcfParams* params, DkrEcfReply* reply);
+using NativeDispatcher = int32_t (*)(int32_t index, const CommandParams* params,
+                                     CommandReply* reply);
+using DkrEcfDispatcher = int32_t (*)(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+
+namespace NativeCommandSet {
+int32_t DispatchFiscalCouponCommand(int32_t index, const CommandParams* params,
+                                    CommandReply* reply);
+// Groups 2 and 4.
+int32_t DispatchNonFiscalCommand(int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchReportCommand(int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchQueryCommand(int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchConfigurationCommand(int32_t index, const CommandParams* params,
+                                     CommandReply* reply);
+int32_t DispatchGroup9Command(int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchCheckStationCommand(int32_t index, const CommandParams* params,
+                                    CommandReply* reply);
+int32_t DispatchDisplayCommand(int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchScannerCommand(int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchMechanicsCommand(int32_t index, const CommandParams* params, CommandReply* reply);
+
+// The dispatcher of a group; nullptr for a group that has none (5, 8 and any outside 1..13).
+NativeDispatcher DispatcherOfGroup(int32_t group);
+}  // namespace NativeCommandSet
+
+namespace DkrEcfCommandSet {
+int32_t DispatchFiscalCouponCommand(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+int32_t DispatchNonFiscalCommand(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+int32_t DispatchReportCommand(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+int32_t DispatchConfigurationCommand(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+int32_t DispatchPrinterControlCommand(int32_t index, const DkrEcfParams* params,
+                                      DkrEcfReply* reply);
+int32_t DispatchDataCommand(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+
+// The dispatcher of a group; nullptr for a group that has none (4, 7 and any outside 1..8).
+DkrEcfDispatcher DispatcherOfGroup(int32_t group);
+}  // namespace DkrEcfCommandSet
+
+// Indices of the commands that the connection code sends.
+namespace catalogue {
+inline constexpr int32_t kNativeQueryGroup = 6;
+inline constexpr int32_t kNativePrinterData = 6;         // 0402
+inline constexpr int32_t kNativeStatus = 11;             // 0001, the native probe
+inline constexpr int32_t kNativeFirmwareBuild = 29;      // 090B, field 23
+inline constexpr int32_t kNativeDetailMemoryBlock = 34;  // 090E, the work-around's command
+inline constexpr int32_t kNativeKeyBlock = 35;           // 0522
+inline constexpr int32_t kDkrEcfDataGroup = 8;
+inline constexpr int32_t kDkrEcfDataQuery = 1;  // 1A, the DKR/ECF probe
+}  // namespace catalogue
+
+// The two builder shapes, for the builders of every catalogue.
+namespace builder {
+
+// One field of a reply slot list: the reply field's number and the slot's width including the
+// terminating zero of the original record (0: the slot runs to the end of the reply block).
+struct SlotLayout {
+    int32_t field;
+    int32_t width;
+};
+
+// Native request: the code, the extension (none: no extension field), then the parameters,
+// every field but the last followed by FS. Exchanges it and waits for the reply. Returns the
+// first refusal of the field adder (nothing is sent), the exchange's failure, or the last status.
+TransportStatus ExchangeNative(std::string_view code, std::optional<std::string_view> extension,
+                               std::span<const std::string> params);
+// DKR/ECF request: code and extension byte, then every parameter followed by '|'.
+TransportStatus ExchangeDkrEcf(std::string_view code, std::string_view extension,
+                               std::span<const std::string> params);
+
+// Reply fields 1, 2 and 4 as the three 16-bit status words.
+TransportStatus ReadNativeStatusWords(CommandReply& reply);
+// The slots in order from the fields present (up to the reply's field count); a field longer
+// than its slot is cut to the slot's width less one. Returns the status of the last field read.
+TransportStatus ReadSlots(std::span<const SlotLayout> slots, std::vector<std::string>& out);
+// One reply field as text, cut to width - 1 characters (0: to the data capacity).
+TransportStatus ReadTextField(int32_t field, int32_t width, std::string& out);
+
+// The five status bytes into raw and the three derived words.
+TransportStatus ReadDkrEcfStatus(DkrEcfReply& reply);
+
+}  // namespace builder
+}  // namespace printerlink

@@ -1,0 +1,65 @@
+#pragma once
+// Native frames over a serial line: opening and configuring the port, the write with a time-out
+// that grows with the frame, the reply state machine with its per-byte time-out, retries, the
+// lone NAK, interim frames against the long-command policy, and a hexadecimal dump of every frame.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "link/port_params.h"
+#include "link/transport_base.h"
+#include "platform/byte_port.h"
+
+namespace printerlink {
+
+class SerialTransport : public TransportBase {
+public:
+    static constexpr size_t kBufferSize = 8192;
+    static constexpr uint32_t kPayloadLimit = 4096;
+
+    // Opens COM<portNumber>; on failure returns nullptr with status kNoSuchPort (missing device)
+    // or kOpenFailed. Tests put an in-memory peer or a pseudo-terminal here.
+    using PortOpener =
+        std::function<std::unique_ptr<platform::BytePort>(int portNumber, TransportStatus& status)>;
+
+    SerialTransport();
+    ~SerialTransport();
+
+    // Results 0, 1 (already open), 2, 4, 5, 17, 18, 19, 20.
+    TransportStatus Open(const PortParams& params);
+    // 0, or 3 when not open.
+    TransportStatus Close();
+    // Modem lines: 0, 8 (neither CTS nor DSR: printer off or cable out), 25 (port not open),
+    // 26 (lines unreadable).
+    TransportStatus CheckLine();
+    // Sends the request and reads the reply; keepSequence repeats the request under the current
+    // sequence byte.
+    TransportStatus Exchange(bool keepSequence);
+
+    TransportStatus AddField(const void* data, uint32_t length, int32_t kind, uint8_t more);
+    int32_t CountReplyFields() const;
+    TransportStatus ReadReplyField(int32_t index, int32_t type, ReplyField& field) const;
+
+    void SetSimplifiedConfig(uint8_t flag) { simplified_ = flag; }
+    uint8_t GetSimplifiedConfig() const { return simplified_; }
+    // Milliseconds a byte is given on the write (by the speed).
+    int32_t PerByteWriteMs() const { return perByteWriteMs_; }
+
+    // Scanner-port reading: whether bytes wait, and everything that waits (at most capacity
+    // bytes, logged as "LLI"); both directions are purged afterwards.
+    bool IsDataAvailable();
+    void ReadPending(uint8_t* buffer, size_t capacity, int32_t& count);
+
+    // nullptr restores the platform's serial ports.
+    void SetPortOpener(PortOpener opener);
+
+private:
+    TransportStatus WriteFrame(const std::vector<uint8_t>& frame);
+
+    PortOpener opener_;
+    int32_t perByteWriteMs_ = 0;
+    uint8_t simplified_ = 0;
+};
+
+}  // namespace printerlink

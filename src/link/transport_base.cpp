@@ -1,0 +1,111 @@
+#include "link/transport_base.h"
+
+#include "platform/clock.h"
+
+namespace printerlink {
+namespace {
+
+// The garbage path gives the printer this long to finish whatever it is sending...
+constexpr uint32_t kGarbageSettleMs = 2000;
+// ...and drops what keeps coming for at most this long, so that a line that never falls silent
+// cannot hold the caller.
+constexpr uint32_t kDrainLimitMs = 10000;
+
+}  // namespace
+
+TransportBase::TransportBase(size_t bufferSize, uint32_t payloadLimit)
+    : bufferSize_(bufferSize), payloadLimit_(payloadLimit), io_(bufferSize) {}
+
+void TransportBase::SetLogLevel(const char* folder, uint8_t level) {
+    logLevel_ = level;
+    if (folder != nullptr) log_.Start(folder);
+}
+
+void TransportBase::LogLine(const std::string& text) { log_.WriteLine(text.c_str(), logLevel_); }
+
+void TransportBase::LogDump(const char* title, std::span<const uint8_t> bytes,
+                            bool nativeCommandSet) {
+    if (logLevel_ == 0 || !log_.IsOn()) return;
+    log_.WriteHexDump(title, bytes.data(), static_cast<int>(bytes.size()), logLevel_,
+                      nativeCommandSet);
+}
+
+void TransportBase::DrainLine(bool clearLineErrors) {
+    platform::Clock& clock = platform::GetClock();
+    clock.SleepMs(kGarbageSettleMs);
+    const uint32_t start = clock.TickMs();
+    for (;;) {
+        if (clearLineErrors) io_.ClearLineErrors();
+        uint8_t byte = 0;
+        if (io_.ReadByte(byte, kReplyByteTimeoutMs) != status::kSuccess) break;
+        if (clock.TickMs() - start >= kDrainLimitMs) break;
+    }
+    io_.Purge();
+}
+
+TransportStatus TransportBase::ReadNativeReply(const NativeReadOptions& options) {
+    // The command being exchanged decides the interim limit, also while a lone NAK asks for its
+    // reply again.
+    const InterimLimit limit = LookupInterimLimit(policy_, saved_.FramedPayload(), oneShot_);
+    int32_t interimCount = 0;
+    NativeReplyParser parser(bufferSize_ - 1);  // one byte stays for the terminating zero
+    reply_.clear();
+    lastStoredCount_ = 0;
+
+    for (;;) {
+        uint8_t byte = 0;
+        if (io_.ReadByte(byte, kReplyByteTimeoutMs) != status::kSuccess) {
+            reply_ = parser.Stored();
+            lastStoredCount_ = reply_.size();
+            oneShot_.GiveBack();
+            return status::kNoReply;
+        }
+        switch (parser.Push(byte)) {
+            case NativeReplyParser::Event::kNeedMore:
+                continue;
+            case NativeReplyParser::Event::kNak:
+                reply_ = parser.Stored();
+                lastStoredCount_ = reply_.size();
+                LogDump("LLI", reply_, true);
+                oneShot_.GiveBack();
+                return status::kNak;
+            case NativeReplyParser::Event::kGarbageLead:
+                DrainLine(options.clearLineErrorsWhileDraining);
+                oneShot_.GiveBack();
+                return status::kGarbageLead;
+            case NativeReplyParser::Event::kNoStxAfterAck:
+                reply_ = parser.Stored();
+                lastStoredCount_ = reply_.size();
+                return status::kNoReply;
+            case NativeReplyParser::Event::kInterimFrame:
+                LogDump("LLI", parser.Stored(), true);
+                if (limit.covered && interimCount >= limit.limit) {
+                    reply_ = parser.Stored();
+                    lastStoredCount_ = reply_.size();
+                    return status::kTooManyInterimFrames;
+                }
+                if (limit.covered) ++interimCount;
+                parser.ClearInterim();
+                continue;
+            case NativeReplyParser::Event::kFrame:
+                reply_ = parser.Stored();
+                lastStoredCount_ = reply_.size();
+                LogDump("LLI", reply_, true);
+                if (options.compareChecksum &&
+                    !NativeFrame::VerifyChecksum(reply_.data(), reply_.size())) {
+                    oneShot_.GiveBack();
+                    return status::kBadChecksum;
+                }
+                return status::kSuccess;
+            case NativeReplyParser::Event::kOverflow:
+                // Longer than any reply can be: refuse it and let the line fall quiet.
+                lastStoredCount_ = parser.Stored().size();
+                reply_.clear();
+                DrainLine(options.clearLineErrorsWhileDraining);
+                oneShot_.GiveBack();
+                return status::kTooLong;
+        }
+    }
+}
+
+}  // namespace printerlink

@@ -1,0 +1,99 @@
+#pragma once
+// What the serial and the USB transport share: the request being built and its saved copy, the
+// stored reply, the state, the last status, the long-command policy, the frame log and the native
+// reply reader.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/daily_log.h"
+#include "link/long_command_policy.h"
+#include "link/native_frame.h"
+#include "link/port_io.h"
+#include "link/transport_status.h"
+
+namespace printerlink {
+
+// Transport states.
+inline constexpr int32_t kStateClosed = 0;
+inline constexpr int32_t kStateIdle = 1;
+inline constexpr int32_t kStateBusy = 2;
+
+// Every reply byte must come within this time.
+inline constexpr uint32_t kReplyByteTimeoutMs = 2500;
+
+class TransportBase {
+public:
+    TransportBase(const TransportBase&) = delete;
+    TransportBase& operator=(const TransportBase&) = delete;
+
+    // Empties the request (length 0, payload count 0, no field added).
+    void BeginRequest() { request_.Clear(); }
+    // The request, its payload count and field flag back as they were before the last exchange.
+    void RestoreSavedRequest() { request_ = saved_; }
+
+    int32_t GetState() const { return state_; }
+    void SetState(int32_t state) { state_ = state; }
+    TransportStatus GetLastStatus() const { return lastStatus_; }
+    void SetLastStatus(TransportStatus status) { lastStatus_ = status; }
+
+    void SetLongCommandPolicy(const LongCommandPolicy& policy) { policy_ = policy; }
+    const LongCommandPolicy& GetLongCommandPolicy() const { return policy_; }
+    void ArmOneShotLimit() { oneShot_.armed = 1; }
+    const OneShotLimit& GetOneShotLimit() const { return oneShot_; }
+
+    // Level for every frame dump; with a folder (not null) the log is also pointed at it.
+    void SetLogLevel(const char* folder, uint8_t level);
+    uint8_t GetLogLevel() const { return logLevel_; }
+    core::DailyLog& Log() { return log_; }
+
+    // The stored reply of the last read (native: sequence byte .. checksum; DKR/ECF: lead byte
+    // .. checksum), readable until the next exchange.
+    std::span<const uint8_t> StoredReply() const { return reply_; }
+    const RequestBuffer& Request() const { return request_; }
+    // The bytes of the last frame written, as they went on the wire.
+    const std::vector<uint8_t>& LastWritten() const { return lastWritten_; }
+
+    bool IsPortOpen() const { return io_.IsOpen(); }
+    platform::BytePort* Port() const { return io_.Port(); }
+
+protected:
+    TransportBase(size_t bufferSize, uint32_t payloadLimit);
+    ~TransportBase() = default;
+
+    struct NativeReadOptions {
+        bool compareChecksum = true;
+        bool clearLineErrorsWhileDraining = true;
+    };
+
+    void SaveRequest() { saved_ = request_; }
+    void LogLine(const std::string& text);
+    void LogDump(const char* title, std::span<const uint8_t> bytes, bool nativeCommandSet);
+
+    // The reply state machine over the port: lead, after-ACK, frame, checksum. Results 0, 6, 9,
+    // 22, 24, 27, 28. lastStoredCount_ tells how many bytes the reply stored.
+    TransportStatus ReadNativeReply(const NativeReadOptions& options);
+    // The garbage path: wait, drop what keeps coming (bounded in time), purge.
+    void DrainLine(bool clearLineErrors);
+
+    const size_t bufferSize_;  // request, reply and frame limit
+    const uint32_t payloadLimit_;
+    PortIo io_;
+    RequestBuffer request_;
+    RequestBuffer saved_;
+    std::vector<uint8_t> reply_;
+    std::vector<uint8_t> lastWritten_;
+    size_t lastStoredCount_ = 0;
+    uint8_t requestSequence_ = 0;  // sequence byte of the frame being exchanged
+    int32_t state_ = kStateClosed;
+    TransportStatus lastStatus_ = status::kSuccess;
+    LongCommandPolicy policy_;
+    OneShotLimit oneShot_;
+    core::DailyLog log_;
+    uint8_t logLevel_ = 1;
+};
+
+}  // namespace printerlink

@@ -1,0 +1,46 @@
+#pragma once
+// Serial lines. COMn is $TAVRO_DEVICE_DIR/COMn when that variable is set and the entry exists
+// (normally a symbolic link to a tty or a pseudo-terminal), else /dev/ttyS{n-1}.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/fd_port.h"
+
+namespace platform {
+
+// The device path that stands for COM<portNumber> (portNumber >= 1).
+std::string SerialDevicePath(int portNumber);
+
+enum class SerialOpenError {
+    kNone,
+    kMissing,  // no such device
+    kOther,
+};
+
+class SerialPort : public FdPort {
+public:
+    // Opens COM<portNumber> for reading and writing, exclusively, non-blocking.
+    static std::unique_ptr<SerialPort> Open(int portNumber, SerialOpenError& error);
+    static std::unique_ptr<SerialPort> OpenPath(const std::string& path, SerialOpenError& error);
+
+    // Raw 8-bit line: speed, parity, data and stop bits; no flow control by RTS/CTS or XON/XOFF;
+    // RTS off and, unless simplified, DTR on. False when the line refuses the settings.
+    bool ConfigureLine(const LineSettings& settings) override;
+
+    bool ClearLineErrors() override;
+    // TIOCMGET; a line without modem signals (a pseudo-terminal) reports CTS and DSR on.
+    bool GetModemLines(ModemLines& lines) override;
+
+    using FdPort::FdPort;
+    // Gives up the exclusive hold, which would otherwise outlive us while another process (an
+    // emulator keeping its side of a pseudo-terminal open) holds the line.
+    ~SerialPort() override;
+
+private:
+    // Error counters of the last look, to tell new line errors from old ones.
+    long lastErrorCount_ = -1;
+};
+
+}  // namespace platform

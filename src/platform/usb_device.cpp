@@ -1,0 +1,47 @@
+#include "platform/usb_device.h"
+
+#include <fcntl.h>
+#include <glob.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+std::vector<std::string> UsbPrinterDevicePaths() {
+    const char* named = std::getenv("TAVRO_USB_DEVICE");
+    const std::string pattern = (named != nullptr && named[0] != '\0') ? named : "/dev/usb/lp*";
+    std::vector<std::string> paths;
+    glob_t found{};
+    if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc; ++i) paths.emplace_back(found.gl_pathv[i]);
+    }
+    ::globfree(&found);
+    return paths;
+}
+
+std::unique_ptr<UsbDevice> UsbDevice::Open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // A terminal standing in for the printer (the emulator's pseudo-terminal) must carry the
+    // bytes unchanged.
+    termios t{};
+    if (::isatty(fd) && ::tcgetattr(fd, &t) == 0) {
+        ::cfmakeraw(&t);
+        t.c_cc[VMIN] = 1;  // with O_NONBLOCK: EAGAIN while nothing waits
+        t.c_cc[VTIME] = 0;
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+    return std::make_unique<UsbDevice>(fd);
+}
+
+std::unique_ptr<UsbDevice> OpenFirstUsbPrinter() {
+    for (const auto& path : UsbPrinterDevicePaths()) {
+        auto device = UsbDevice::Open(path);
+        if (device) return device;
+    }
+    return nullptr;
+}
+
+}  // namespace platform

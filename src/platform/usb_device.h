@@ -1,0 +1,26 @@
+#pragma once
+// The USB printer's device interfaces: the paths that $TAVRO_USB_DEVICE names (a path or a glob
+// pattern), else the glob /dev/usb/lp*. Each is opened read/write and used as a byte stream.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fd_port.h"
+
+namespace platform {
+
+// The candidate device paths, in a stable (sorted) order; empty when none exists.
+std::vector<std::string> UsbPrinterDevicePaths();
+
+class UsbDevice : public FdPort {
+public:
+    // Opens one path read/write, non-blocking; nullptr when it does not open.
+    static std::unique_ptr<UsbDevice> Open(const std::string& path);
+    using FdPort::FdPort;
+};
+
+// The first candidate that opens, or nullptr.
+std::unique_ptr<UsbDevice> OpenFirstUsbPrinter();
+
+}  // namespace platform

@@ -1,0 +1,484 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "journal/ej_interface_12.h"
+#include "platform/clock.h"
+#include "dump_builder.h"
+#include "stream_parser.h"
+#include "temp_dir.h"
+
+namespace journal {
+namespace {
+
+using testing::DumpBuilder;
+using testing::ParsedStream;
+using testing::TempDir;
+
+constexpr uint16_t kDay1 = 9500;  // 2026-01-05 and the following days
+
+struct Pages {
+    int result = 0;
+    std::vector<std::vector<uint8_t>> pages;
+};
+
+// Runs a number range to its last page, as the journal-dump download does.
+Pages RunRange(EJInterface_12& ej, EJRangeRequest request, int limit = 100000) {
+    Pages out;
+    for (int i = 0; i < limit; ++i) {
+        EJPageReply reply;
+        out.result = ej.QueryRange(request, reply);
+        if (out.result != 0) return out;
+        EXPECT_LE(reply.length, EJInterface_12::kPageLimit);
+        out.pages.emplace_back(reply.page, reply.page + reply.length);
+        if (reply.status == 0) return out;
+        request.firstPage = 0;
+    }
+    ADD_FAILURE() << "no last page";
+    return out;
+}
+
+Pages RunDates(EJInterface_12& ej, EJDateRangeRequest request, uint32_t* first = nullptr, uint32_t* last = nullptr) {
+    Pages out;
+    for (int i = 0; i < 100000; ++i) {
+        EJRangeReply reply;
+        out.result = ej.QueryDateRange(request, reply);
+        if (out.result != 0) return out;
+        if (i == 0 && first) *first = reply.first;
+        if (i == 0 && last) *last = reply.last;
+        out.pages.emplace_back(reply.page, reply.page + reply.length);
+        if (reply.status == 0) return out;
+        request.firstPage = 0;
+    }
+    ADD_FAILURE() << "no last page";
+    return out;
+}
+
+class Journal12 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_.now = platform::LocalTime{2026, 6, 1, 12, 0, 0, 0, 1};
+    }
+
+    // Three days: numbers 1..7 (day 1), 8..14 (day 2), 15..21 (day 3); 5 coupons a day.
+    DumpBuilder ThreeDays(int items = 2) {
+        DumpBuilder b;
+        b.Identification(kDay1, 7 * 3600);
+        uint32_t next = 1;
+        uint32_t previousReduction = 0;
+        for (int d = 0; d < 3; ++d) {
+            next = b.Day(next, static_cast<uint16_t>(kDay1 + d), 5, items, static_cast<uint16_t>(d + 1), previousReduction);
+            previousReduction = next - 1;
+        }
+        return b;
+    }
+
+    std::unique_ptr<EJInterface_12> Open(const std::vector<uint8_t>& bytes, uint32_t generation = 2) {
+        const std::string path = dir_.File("dump.bin");
+        EXPECT_TRUE(DumpBuilder::Save(path, bytes));
+        auto ej = std::make_unique<EJInterface_12>();
+        if (generation == 1) ej->OpenGen1Dump(path); else ej->OpenGen2Dump(path);
+        ej->SelectGeneration(generation);
+        return ej;
+    }
+
+    static EJRangeRequest Coo(uint32_t first, uint32_t last, uint8_t journal = 1) {
+        EJRangeRequest r;
+        r.first = first;
+        r.last = last;
+        r.journal = journal;
+        r.keyKind = kKeyNumbers;
+        r.newPage = 1;
+        r.firstPage = 1;
+        return r;
+    }
+
+    static std::vector<uint32_t> Numbers(const ParsedStream& s) {
+        std::vector<uint32_t> v;
+        for (const auto& d : s.documents) v.push_back(d.number);
+        return v;
+    }
+
+    TempDir dir_;
+    platform::FakeClock clock_;
+    platform::ScopedClock scoped_{clock_};
+};
+
+TEST_F(Journal12, RecordKeysAndCompactNumbers) {
+    EXPECT_EQ(EJRecordKey(1, 5), 0x800005u);
+    EXPECT_EQ(EJRecordKey(1, 0x012345), 0x812345u);
+    EXPECT_EQ(EJRecordKey(0, 5), 0x000005u);
+    struct Case { uint32_t v; std::vector<uint8_t> bytes; } cases[] = {
+        {5, {0x45}}, {100, {0x80, 0x64}}, {70000, {0xC1, 0x11, 0x70}}, {16383, {0xBF, 0xFF}},
+        {999999, {0xCF, 0x42, 0x3F}}, {1000000, {0xF0, 0x0F, 0x42, 0x40}}};
+    for (const Case& c : cases) {
+        uint8_t out[4];
+        const size_t n = EJInterface_12::CompactNumber(c.v, out);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.bytes) << c.v;
+    }
+}
+
+TEST_F(Journal12, LineRecordsArePlacedOnABlankLine) {
+    EJInterface_12 ej;
+    // 0x7D1: two NC fields, columns 2 and 10.
+    std::vector<uint8_t> body(64, 0);
+    body[0] = 2;
+    body[1] = 0x1C; body[2] = 0xF8; body[3] = 0xED; body[4] = 0x00;  // 712
+    body[32] = 10;
+    body[33] = 0xED; body[34] = 0x00;                                // 12
+    std::string line;
+    int breaks = -1;
+    ASSERT_TRUE(ej.ComposeLineRecord(0x7D1, body.data(), body.size(), line, breaks));
+    EXPECT_EQ(line, "  712     12");
+    EXPECT_EQ(breaks, 0);
+
+    // 0x7C9: TC at column 5 with a line break: five blanks, then the bytes less one.
+    std::vector<uint8_t> text(62, 0);
+    text[0] = 5;
+    const uint8_t t[] = {'A', 'B', 0x0D, 'C', 'D'};
+    std::memcpy(text.data() + 1, t, sizeof t);
+    ASSERT_TRUE(ej.ComposeLineRecord(0x7C9, text.data(), text.size(), line, breaks));
+    EXPECT_EQ(line, std::string("     AB\rC"));
+    EXPECT_EQ(breaks, 1);
+
+    // A 0x1E reference hides the two bytes after it from the break count.
+    const uint8_t ref[] = {'X', 0x1E, 0x0D, 0x0D, 'Y'};
+    std::memset(text.data(), 0, text.size());
+    std::memcpy(text.data() + 1, ref, sizeof ref);
+    ASSERT_TRUE(ej.ComposeLineRecord(0x7C9, text.data(), text.size(), line, breaks));
+    EXPECT_EQ(breaks, 0);
+
+    EXPECT_FALSE(ej.ComposeLineRecord(0x7C9, text.data(), 10, line, breaks));  // body too short
+    EXPECT_FALSE(ej.ComposeLineRecord(0x700, text.data(), text.size(), line, breaks));
+    EXPECT_FALSE(ej.ComposeLineRecord(0x7D9, text.data(), text.size(), line, breaks));  // a gap of the table
+}
+
+TEST_F(Journal12, JournalNumberAndDocumentRange) {
+    for (uint32_t generation : {1u, 2u}) {
+        DumpBuilder b = ThreeDays();
+        auto ej = Open(generation == 1 ? [&] {
+            DumpBuilder g1(1);
+            g1.Identification(kDay1, 0);
+            g1.Day(1, kDay1, 5, 2, 1, 0);
+            return g1.Build();
+        }() : b.Build(), generation);
+        EXPECT_EQ(ej->ReadJournalNumber(), 1) << ej->LastError();
+        uint32_t first = 0, last = 0, companion = 0;
+        ej->GetDocumentNumberRange(first, last, 1);
+        EXPECT_EQ(first, 1u);
+        EXPECT_EQ(last, generation == 1 ? 7u : 21u);
+        ej->GetLastDocumentNumber(companion, last);
+        EXPECT_EQ(last, generation == 1 ? 7u : 21u);
+    }
+}
+
+TEST_F(Journal12, CooRangeStartsAtTheDayThatHoldsTheFirstNumber) {
+    auto ej = Open(ThreeDays().Build());
+    const Pages p = RunRange(*ej, Coo(10, 12));
+    ASSERT_EQ(p.result, 0) << ej->LastError();
+    ASSERT_GE(p.pages.size(), 2u);
+    // The first page holds the key and the journal opening only.
+    const ParsedStream firstPage = testing::ParseStream(p.pages[0]);
+    ASSERT_TRUE(firstPage.ok) << firstPage.error;
+    EXPECT_EQ(firstPage.key, "MFD001COO000010000012");
+    ASSERT_EQ(firstPage.documents.size(), 2u);
+    EXPECT_EQ(firstPage.documents[0].type, 12);
+    EXPECT_EQ(firstPage.documents[0].endCode, 0x49D);
+    EXPECT_EQ(firstPage.documents[1].type, 13);
+
+    const ParsedStream all = testing::ParseStream(testing::JoinPages(p.pages));
+    ASSERT_TRUE(all.ok) << all.error;
+    const std::vector<uint32_t> want = {0, 0, 8, 9, 10, 11, 12};
+    EXPECT_EQ(Numbers(all), want);
+    EXPECT_EQ(all.documents[2].type, 8);
+    EXPECT_EQ(all.documents[2].endCode, 0x498);
+    EXPECT_EQ(all.documents[3].endCode, 0x492);
+    EXPECT_EQ(all.documents[3].lines.front(), "CUPOM FISCAL");
+}
+
+TEST_F(Journal12, FromStartBeginsAtTheNumberItselfAndFillsPages) {
+    auto ej = Open(ThreeDays().Build());
+    EJRangeRequest r = Coo(10, 100);
+    r.fromStart = 1;
+    const Pages p = RunRange(*ej, r);
+    ASSERT_EQ(p.result, 0) << ej->LastError();
+    const ParsedStream all = testing::ParseStream(testing::JoinPages(p.pages));
+    ASSERT_TRUE(all.ok) << all.error;
+    std::vector<uint32_t> want;
+    for (uint32_t n = 10; n <= 21; ++n) want.push_back(n);  // the last number is lowered to the journal's last
+    EXPECT_EQ(Numbers(all), want);
+
+    r = Coo(0, 3);
+    r.fromStart = 1;
+    const Pages whole = RunRange(*ej, r);
+    ASSERT_EQ(whole.result, 0);
+    const ParsedStream s = testing::ParseStream(testing::JoinPages(whole.pages));
+    EXPECT_EQ(Numbers(s), (std::vector<uint32_t>{0, 0, 1, 2, 3}));
+}
+
+// A document longer than a page is cut at a field boundary and resumed behind the mark: joining
+// the pages gives the same stream as when every document fits in its page.
+TEST_F(Journal12, LongDocumentSpansPagesAndJoinsBackExactly) {
+    DumpBuilder b;
+    b.Identification(kDay1, 0);
+    uint32_t next = b.Day(1, kDay1, 3, 2, 1, 0);
+    b.Day(next, kDay1 + 1, 2, 300, 2, next - 1);  // coupons of 300 lines, about 5 KiB each
+    auto ej = Open(b.Build());
+    const Pages p = RunRange(*ej, Coo(next, next + 3));
+    ASSERT_EQ(p.result, 0) << ej->LastError();
+    int continuations = 0;
+    for (size_t i = 1; i < p.pages.size(); ++i) {
+        const auto& page = p.pages[i];
+        if (page.size() >= 2 && page[0] == 0xFF && page[1] == 0xFF) ++continuations;
+    }
+    EXPECT_GE(continuations, 2);
+    const ParsedStream all = testing::ParseStream(testing::JoinPages(p.pages));
+    ASSERT_TRUE(all.ok) << all.error;
+    ASSERT_EQ(all.documents.size(), 2u + 4u);
+    const auto& coupon = all.documents[3];
+    ASSERT_EQ(coupon.lines.size(), 301u);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(coupon.lines[i + 1], "ITEM " + std::to_string(i + 1) + " PRODUTO");
+    EXPECT_EQ(coupon.endCode, 0x492);
+}
+
+TEST_F(Journal12, RefusedRequests) {
+    auto ej = Open(ThreeDays().Build());
+    struct Case { EJRangeRequest r; int want; } cases[] = {
+        {Coo(1, 5, 0), kEJJournalMismatch},
+        {Coo(1, 5, 16), kEJJournalMismatch},
+        {Coo(1, 5, 2), kEJJournalMismatch},
+        {Coo(0, 5), kEJRangeNotServable},
+        {Coo(6, 5), kEJRangeNotServable},
+        {Coo(22, 30), kEJRangeNotServable},
+    };
+    for (auto& c : cases) {
+        EJPageReply reply;
+        EXPECT_EQ(ej->QueryRange(c.r, reply), c.want) << c.r.first << ".." << c.r.last << " j" << int(c.r.journal);
+    }
+    EJRangeRequest clamp = Coo(3, 999);
+    EJPageReply reply;
+    ASSERT_EQ(ej->QueryRange(clamp, reply), 0);
+    EXPECT_EQ(clamp.last, 21u);
+}
+
+TEST_F(Journal12, DateRangesFindTheirDocuments) {
+    auto ej = Open(ThreeDays().Build());
+    EJDateRangeRequest d;
+    d.firstDay = kDay1 + 1;
+    d.lastDay = kDay1 + 1;
+    d.journal = 1;
+    d.producePage = 1;
+    d.firstPage = 1;
+    d.reportRange = 1;
+    uint32_t first = 0, last = 0;
+    const Pages p = RunDates(*ej, d, &first, &last);
+    ASSERT_EQ(p.result, 0) << ej->LastError();
+    EXPECT_EQ(first, 8u);
+    EXPECT_EQ(last, 14u);
+    const ParsedStream all = testing::ParseStream(testing::JoinPages(p.pages));
+    ASSERT_TRUE(all.ok) << all.error;
+    EJTextLine key;
+    InitTextLine(key);
+    EXPECT_EQ(all.key.substr(0, 10), "MFD001DATA");
+    EXPECT_EQ(Numbers(all), (std::vector<uint32_t>{0, 0, 8, 9, 10, 11, 12, 13, 14}));
+    for (size_t i = 2; i < all.documents.size(); ++i) EXPECT_EQ(all.documents[i].day, kDay1 + 1);
+
+    // The whole journal: 01/01/2000 to 01/01/2038.
+    d.firstDay = 0;
+    EJToDayNumber(d.lastDay, 1, 1, 2038);
+    d.reportRange = 0;
+    const Pages whole = RunDates(*ej, d);
+    ASSERT_EQ(whole.result, 0);
+    EXPECT_EQ(testing::ParseStream(testing::JoinPages(whole.pages)).documents.size(), 23u);
+}
+
+TEST_F(Journal12, DateRangeRefusals) {
+    auto ej = Open(ThreeDays().Build());
+    EJDateRangeRequest d;
+    d.journal = 1;
+    d.producePage = 1;
+    d.firstPage = 1;
+    struct Case { uint16_t d1, d2; uint8_t report; int want; } cases[] = {
+        {kDay1 + 2, kDay1, 0, kEJDaysReversed},
+        {kDay1 + 2, kDay1, 1, kEJReportFailure},
+        {kDay1 - 10, kDay1 - 1, 0, kEJRangeNotServable},  // ends before the journal
+        {kDay1 - 10, kDay1 - 1, 1, kEJReportFailure},
+        {9000 + 600, 9000 + 700, 0, kEJRangeNotServable},  // starts after today (2026-06-01)
+        {kDay1 + 3, kDay1 + 4, 0, kEJRangeNotServable},    // no document in those days
+    };
+    for (const Case& c : cases) {
+        d.firstDay = c.d1;
+        d.lastDay = c.d2;
+        d.reportRange = c.report;
+        EJRangeReply reply;
+        EXPECT_EQ(ej->QueryDateRange(d, reply), c.want) << c.d1 << ".." << c.d2;
+    }
+    d.journal = 3;
+    d.firstDay = kDay1;
+    d.lastDay = kDay1;
+    EJRangeReply reply;
+    EXPECT_EQ(ej->QueryDateRange(d, reply), kEJJournalMismatch);
+}
+
+TEST_F(Journal12, JournalWithoutIdentificationHasNoJournalNumber) {
+    DumpBuilder b;
+    b.Day(1, kDay1, 2, 1, 1, 0);
+    auto ej = Open(b.Build());
+    EXPECT_EQ(ej->ReadJournalNumber(), 0);
+    EJRangeRequest r = Coo(1, 2);
+    EJPageReply reply;
+    EXPECT_EQ(ej->QueryRange(r, reply), kEJJournalMismatch);
+}
+
+// Damaged dumps: each gives a clear error or a last page, never a hang or a crash.
+TEST_F(Journal12, DamagedDumpsGiveClearErrors) {
+    const std::vector<uint8_t> good = ThreeDays().Build();
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* error;  // part of LastError(), "" when the request succeeds
+    } cases[] = {
+        {"check value", [](auto& f) { f[528 * 3 + 100] ^= 0x55; }, "check value"},
+        {"truncated", [](auto& f) { f.resize(f.size() / 2); }, "truncated"},
+        {"header tag", [](auto& f) { f[0] = 'X'; }, "unknown tag"},
+        {"unit order", [](auto& f) { f[528 * 2 + 512 + 3] = 9; DumpBuilder::SetCheck(f, 528 * 2); }, "out of order"},
+        {"used length", [](auto& f) { f[528 * 2 + 512 + 5] = 0x7F; }, "used length"},
+        {"erased unit", [](auto& f) { std::fill(f.begin() + 528 * 4, f.begin() + 528 * 5, 0xFF); }, "not a record unit"},
+        {"unit count", [](auto& f) { f[12] = 0xFF; f[13] = 0xFF; f[14] = 0xFF; DumpBuilder::SetCheck(f, 0); }, "truncated"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        auto ej = Open(bytes);
+        EJRangeRequest r = Coo(1, 21);
+        r.fromStart = 1;
+        const Pages p = RunRange(*ej, r, 200);
+        EXPECT_EQ(p.result, kEJJournalUnreadable) << c.name;
+        EXPECT_NE(ej->LastError().find(c.error), std::string::npos) << c.name << ": " << ej->LastError();
+    }
+}
+
+TEST_F(Journal12, UnknownDocumentTypeAndRunawayDocumentAreErrors) {
+    DumpBuilder b;
+    b.Identification(kDay1, 0);
+    b.Start(0x40, 1, kDay1, 100);
+    b.End(kDay1, 100);
+    auto ej = Open(b.Build());
+    EJRangeRequest r = Coo(1, 1);
+    r.fromStart = 1;
+    EXPECT_EQ(RunRange(*ej, r, 50).result, kEJJournalUnreadable);
+    EXPECT_NE(ej->LastError().find("unknown document type"), std::string::npos) << ej->LastError();
+}
+
+TEST_F(Journal12, JournalEndingInsideADocumentEndsTheRange) {
+    DumpBuilder b;
+    b.Identification(kDay1, 0);
+    b.Start(8, 1, kDay1, 100);
+    b.End(kDay1, 100);
+    b.Start(2, 2, kDay1, 200);
+    b.Line("CUPOM FISCAL");  // no end record: the printer lost power here
+    auto ej = Open(b.Build());
+    EJRangeRequest r = Coo(1, 2);
+    r.fromStart = 1;
+    const Pages p = RunRange(*ej, r, 50);
+    ASSERT_EQ(p.result, 0) << ej->LastError();
+    EXPECT_EQ(p.pages.size(), 1u);
+}
+
+TEST_F(Journal12, DumpIsOpenedReadOnlyAndNeverCreated) {
+    const std::string missing = dir_.File("missing.bin");
+    EJInterface_12 ej;
+    EXPECT_EQ(ej.OpenGen2Dump(missing), 0);
+    ej.SelectGeneration(2);
+    EJRangeRequest r = Coo(1, 1);
+    EJPageReply reply;
+    EXPECT_EQ(ej.QueryRange(r, reply), kEJJournalUnreadable);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    const std::string path = dir_.File("readonly.bin");
+    ASSERT_TRUE(DumpBuilder::Save(path, ThreeDays().Build()));
+    const auto before = std::filesystem::file_size(path);
+    chmod(path.c_str(), 0444);
+    EJInterface_12 ro;
+    ro.OpenGen2Dump(path);
+    ro.SelectGeneration(2);
+    EXPECT_EQ(RunRange(ro, Coo(1, 21)).result, 0) << ro.LastError();
+    EXPECT_EQ(ro.Close(), 0);
+    EXPECT_EQ(ro.Close(), 1);
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+}
+
+TEST_F(Journal12, OverlongPathIsRefusedNotCopied) {
+    EJInterface_12 ej;
+    EXPECT_EQ(ej.OpenGen2Dump(std::string(600, 'a')), 0);
+    ej.SelectGeneration(2);
+    EJRangeRequest r = Coo(1, 1);
+    EJPageReply reply;
+    EXPECT_EQ(ej.QueryRange(r, reply), kEJJournalUnreadable);
+    EXPECT_NE(ej.LastError().find("path too long"), std::string::npos);
+}
+
+TEST_F(Journal12, StoredTextsAreReadForStoredTextLines) {
+    DumpBuilder b;
+    b.Identification(kDay1, 0);
+    const uint16_t thanks = b.AddText("OBRIGADO VOLTE SEMPRE");
+    for (int i = 0; i < 9; ++i) b.AddText("TEXT " + std::to_string(i));
+    b.Start(8, 1, kDay1, 100);
+    b.Record(0x7CE, {static_cast<uint8_t>(thanks), 0});
+    b.Record(0x7CE, {9, 0});  // a text in the second text unit
+    b.Record(0x7CE, {200, 0});  // no such text: an empty line
+    b.End(kDay1, 100);
+    auto ej = Open(b.Build());
+    EJRangeRequest r = Coo(1, 1);
+    r.fromStart = 1;
+    const Pages p = RunRange(*ej, r);
+    ASSERT_EQ(p.result, 0) << ej->LastError();
+    const ParsedStream s = testing::ParseStream(testing::JoinPages(p.pages));
+    ASSERT_TRUE(s.ok) << s.error;
+    ASSERT_EQ(s.documents.size(), 1u);
+    EXPECT_EQ(s.documents[0].lines, (std::vector<std::string>{"OBRIGADO VOLTE SEMPRE", "TEXT 8", ""}));
+}
+
+TEST(EJEngine, WindowCacheAndUnitPositions) {
+    const EJDeviceGeometry* device = FindEJDevice(0xEC, 0xF1);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(EJUnitPosition(*device, 3, false), 1584u);
+    EXPECT_EQ(EJUnitPosition(*device, 3, true), 2096u);
+    EXPECT_EQ(FindEJDevice(0x12, 0x34), nullptr);
+
+    TempDir dir;
+    const std::string path = dir.File("big.bin");
+    std::vector<uint8_t> bytes(3000000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 16));
+    ASSERT_TRUE(DumpBuilder::Save(path, bytes));
+    EJDumpFile file;
+    EXPECT_EQ(file.Close(), 1);
+    ASSERT_TRUE(file.Open(path));
+    uint8_t b[16];
+    ASSERT_TRUE(file.ReadAt(100, b, 16));
+    EXPECT_EQ(file.LastWindow(), -1);
+    EXPECT_EQ(b[0], bytes[100]);
+    ASSERT_TRUE(file.ReadAt(2000000, b, 16));
+    EXPECT_EQ(file.WindowsInUse(), 1);
+    EXPECT_EQ(b[5], bytes[2000005]);
+    ASSERT_TRUE(file.ReadAt(2400000, b, 16));
+    EXPECT_EQ(file.LastWindow(), 0);
+    EXPECT_EQ(file.WindowsInUse(), 1);
+    EXPECT_EQ(b[15], bytes[2400015]);
+    ASSERT_TRUE(file.ReadAt(1472000, b, 1));
+    EXPECT_EQ(file.LastWindow(), 0);
+    EXPECT_FALSE(file.ReadAt(2999990, b, 16));  // past the end: refused, never partly copied
+    ASSERT_TRUE(file.ReadAt(2999984, b, 16));
+    EXPECT_EQ(b[15], bytes[2999999]);
+    EXPECT_EQ(file.Position(), 3000000u);
+    const uint8_t address[] = {0x00, 0x1E, 0x84, 0x80};
+    file.SetPositionFromBytes(address, 4);
+    EXPECT_EQ(file.Position(), 2000000u);
+    EXPECT_EQ(file.Close(), 0);
+}
+
+}  // namespace
+}  // namespace journal

@@ -1,0 +1,369 @@
+#pragma once
+// A small scripted printer behind the printer link's byte ports, for the command object and the
+// connection tests. It decodes the frames the library writes with its own code (it shares none
+// with the link layer), records every command, and answers as the test's script says: native
+// frames, DKR/ECF frames with the SYN handshake, a lone SYN, or silence. Time-outs run on the
+// fake clock: a read that finds nothing advances it by the whole wait.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/printer_link.h"
+#include "link/serial_transport.h"
+#include "link/usb_transport.h"
+#include "platform/byte_port.h"
+#include "platform/clock.h"
+
+namespace printerlink::fakeprinter {
+
+// One command as the printer received it.
+struct ReceivedCommand {
+    bool dkrEcf = false;
+    std::string code;       // "0001" (native, upper-case hex) or "1A" (DKR/ECF)
+    std::string extension;  // "0000" / "00"; empty when the request had no extension field
+    std::vector<std::string> params;
+    std::vector<uint8_t> payload;  // native: unescaped payload; DKR/ECF: the parameter bytes
+    int port = 0;                  // 0 USB, else the COM number
+};
+
+// How the printer answers one command.
+struct Answer {
+    enum class Kind { kReply, kSilent, kSynOnly };
+    Kind kind = Kind::kReply;
+    // Native reply.
+    uint16_t printerStatus = 0;
+    uint16_t fiscalStatus = 0;
+    uint16_t returnCode = 0;
+    std::vector<std::string> dataFields;  // fields 6, 7, ...
+    // DKR/ECF reply: class, subcode, field 5, field 6, flags; and the data area.
+    std::array<uint8_t, 5> dkrStatus{};
+    std::string dkrData;
+
+    static Answer Ok() { return Answer{}; }
+    static Answer Native(uint16_t rc, std::vector<std::string> data = {}) {
+        Answer a;
+        a.returnCode = rc;
+        a.dataFields = std::move(data);
+        return a;
+    }
+    static Answer Dkr(std::array<uint8_t, 5> status, std::string data = {}) {
+        Answer a;
+        a.dkrStatus = status;
+        a.dkrData = std::move(data);
+        return a;
+    }
+    static Answer Silent() {
+        Answer a;
+        a.kind = Kind::kSilent;
+        return a;
+    }
+    static Answer SynOnly() {
+        Answer a;
+        a.kind = Kind::kSynOnly;
+        return a;
+    }
+};
+
+inline constexpr uint8_t kStx = 0x02, kEtx = 0x03, kAck = 0x06, kNak = 0x15, kSyn = 0x16,
+                         kSoh = 0x01, kEsc = 0x1B, kFs = 0x1C;
+
+// The printer's side: which set it speaks, where it sits, and the script.
+struct FakePrinter {
+    bool dkrEcf = false;           // speaks the DKR/ECF set (USB only)
+    int port = 1;                  // 0 USB, else COM number
+    std::optional<int32_t> speed;  // serial: answers only at this speed
+    std::function<Answer(const ReceivedCommand&)> script = [](const ReceivedCommand&) {
+        return Answer::Ok();
+    };
+    std::vector<ReceivedCommand> received;
+    std::vector<std::vector<uint8_t>> writes;  // every write as it came, per port open
+    int synHandshakes = 0;
+    int lineSpeed = 0;
+
+    std::vector<std::string> Codes() const {
+        std::vector<std::string> codes;
+        for (const auto& c : received) codes.push_back(c.code);
+        return codes;
+    }
+};
+
+inline void AppendEscaped(std::vector<uint8_t>& out, const std::string& field) {
+    for (unsigned char c : field) {
+        if (c == 0x02 || c == 0x03 || (c >= 0x1A && c <= 0x1F)) out.push_back(kEsc);
+        out.push_back(c);
+    }
+}
+
+inline std::vector<uint8_t> NativeReplyFrame(uint8_t sequence, const Answer& a) {
+    auto word = [](uint16_t w) {
+        return std::string{static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)};
+    };
+    std::vector<std::string> fields = {word(a.printerStatus), word(a.fiscalStatus), "",
+                                       word(a.returnCode), ""};
+    fields.insert(fields.end(), a.dataFields.begin(), a.dataFields.end());
+    std::vector<uint8_t> frame = {kStx, sequence};
+    for (size_t i = 0; i < fields.size(); ++i) {
+        AppendEscaped(frame, fields[i]);
+        frame.push_back(i + 1 < fields.size() ? kFs : kEtx);
+    }
+    unsigned sum = 0;
+    for (uint8_t b : frame) sum += b;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", sum & 0xFFFF);
+    frame.insert(frame.end(), hex, hex + 4);
+    frame.insert(frame.begin(), kAck);
+    return frame;
+}
+
+inline std::vector<uint8_t> DkrReplyFrame(uint8_t sequence, uint8_t command, const Answer& a) {
+    std::vector<uint8_t> frame = {kSoh,           sequence,       command,
+                                  0x00,           a.dkrStatus[0], a.dkrStatus[1],
+                                  a.dkrStatus[2], a.dkrStatus[3], a.dkrStatus[4]};
+    const size_t d = a.dkrData.size();
+    frame.push_back(static_cast<uint8_t>(d & 0xFF));
+    frame.push_back(static_cast<uint8_t>(d >> 8));
+    frame.insert(frame.end(), a.dkrData.begin(), a.dkrData.end());
+    uint8_t sum = 0;
+    for (size_t i = 1; i < frame.size(); ++i) sum = static_cast<uint8_t>(sum + frame[i]);
+    frame.push_back(sum);
+    return frame;
+}
+
+inline std::string HexOf(const uint8_t* p, size_t n) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02X", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+// The byte port the transports see: one per open.
+class FakePrinterPort : public platform::BytePort {
+public:
+    FakePrinterPort(std::shared_ptr<FakePrinter> printer, int port)
+        : printer_(std::move(printer)), port_(port) {}
+
+    platform::IoResult Write(const uint8_t* data, size_t length, uint32_t,
+                             size_t& written) override {
+        written = length;
+        printer_->writes.emplace_back(data, data + length);
+        inbound_.insert(inbound_.end(), data, data + length);
+        Process();
+        return platform::IoResult::kOk;
+    }
+
+    platform::IoResult Read(uint8_t* data, size_t capacity, uint32_t timeoutMs,
+                            size_t& got) override {
+        got = 0;
+        if (outbound_.empty()) {
+            platform::GetClock().SleepMs(timeoutMs == 0 ? 1 : timeoutMs);
+            return platform::IoResult::kTimeout;
+        }
+        while (got < capacity && !outbound_.empty()) {
+            data[got++] = outbound_.front();
+            outbound_.erase(outbound_.begin());
+        }
+        return platform::IoResult::kOk;
+    }
+
+    void Purge() override { outbound_.clear(); }
+    bool ConfigureLine(const platform::LineSettings& settings) override {
+        printer_->lineSpeed = settings.speed;
+        return true;
+    }
+    long PendingInput() override { return static_cast<long>(outbound_.size()); }
+
+private:
+    bool Hears() const {
+        return !printer_->speed || port_ == 0 || *printer_->speed == printer_->lineSpeed;
+    }
+
+    void Process() {
+        for (;;) {
+            size_t i = 0;
+            while (i < inbound_.size() && inbound_[i] == kAck) ++i;
+            if (i >= inbound_.size()) {
+                inbound_.clear();
+                return;
+            }
+            const uint8_t lead = inbound_[i];
+            if (lead == kNak) {  // the host asks for the reply again
+                inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<long>(i) + 1);
+                if (Hears())
+                    outbound_.insert(outbound_.end(), lastReply_.begin(), lastReply_.end());
+                continue;
+            }
+            if (lead == kSyn) {
+                inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<long>(i) + 1);
+                if (printer_->dkrEcf) {
+                    ++printer_->synHandshakes;
+                    outbound_.push_back(kSyn);
+                    outbound_.push_back(dkrSequence_);
+                }
+                continue;
+            }
+            if (lead == kStx) {
+                if (!TakeNativeFrame(i)) return;
+                continue;
+            }
+            if (lead == kSoh) {
+                if (!TakeDkrFrame(i)) return;
+                continue;
+            }
+            inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<long>(i) + 1);
+        }
+    }
+
+    bool TakeNativeFrame(size_t start) {
+        // STX seq payload ETX c c c c; an ETX after an odd run of ESC is data.
+        size_t j = start + 2;
+        size_t escapes = 0;
+        for (; j < inbound_.size(); ++j) {
+            if (inbound_[j] == kEtx && escapes % 2 == 0) break;
+            escapes = inbound_[j] == kEsc ? escapes + 1 : 0;
+        }
+        if (j >= inbound_.size() || j + 4 >= inbound_.size()) return false;  // not whole yet
+        const uint8_t sequence = inbound_[start + 1];
+        ReceivedCommand c;
+        c.port = port_;
+        std::vector<std::vector<uint8_t>> fields(1);
+        for (size_t k = start + 2; k < j; ++k) {
+            if (inbound_[k] == kEsc && k + 1 < j) {
+                fields.back().push_back(inbound_[++k]);
+                c.payload.push_back(inbound_[k]);
+                continue;
+            }
+            c.payload.push_back(inbound_[k]);
+            if (inbound_[k] == kFs) {
+                fields.emplace_back();
+                continue;
+            }
+            fields.back().push_back(inbound_[k]);
+        }
+        inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<long>(j) + 5);
+        if (printer_->dkrEcf || !Hears()) return true;
+        c.code = HexOf(fields[0].data(), fields[0].size());
+        if (fields.size() > 1) c.extension = HexOf(fields[1].data(), fields[1].size());
+        for (size_t k = 2; k < fields.size(); ++k)
+            c.params.emplace_back(fields[k].begin(), fields[k].end());
+        printer_->received.push_back(c);
+        Respond(printer_->script(c),
+                [&](const Answer& a) { return NativeReplyFrame(sequence, a); });
+        return true;
+    }
+
+    bool TakeDkrFrame(size_t start) {
+        if (inbound_.size() < start + 6) return false;
+        const size_t n = inbound_[start + 4] | (inbound_[start + 5] << 8);
+        if (inbound_.size() < start + 7 + n) return false;
+        const uint8_t sequence = inbound_[start + 1];
+        const uint8_t command = inbound_[start + 2];
+        ReceivedCommand c;
+        c.port = port_;
+        c.dkrEcf = true;
+        c.code = HexOf(&inbound_[start + 2], 1);
+        c.extension = HexOf(&inbound_[start + 3], 1);
+        c.payload.assign(inbound_.begin() + static_cast<long>(start) + 6,
+                         inbound_.begin() + static_cast<long>(start + 6 + n));
+        std::string current;
+        for (uint8_t b : c.payload) {
+            if (b == '|') {
+                c.params.push_back(current);
+                current.clear();
+            } else {
+                current.push_back(static_cast<char>(b));
+            }
+        }
+        inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<long>(start + 7 + n));
+        if (!printer_->dkrEcf) return true;
+        dkrSequence_ = sequence;
+        printer_->received.push_back(c);
+        const Answer a = printer_->script(c);
+        if (a.kind == Answer::Kind::kSynOnly) {
+            outbound_.push_back(kSyn);
+            outbound_.push_back(dkrSequence_);
+            return true;
+        }
+        Respond(a, [&](const Answer& answer) { return DkrReplyFrame(sequence, command, answer); });
+        return true;
+    }
+
+    template <typename Make>
+    void Respond(const Answer& a, Make make) {
+        if (a.kind == Answer::Kind::kSilent) {
+            lastReply_.clear();
+            return;
+        }
+        lastReply_ = make(a);
+        outbound_.insert(outbound_.end(), lastReply_.begin(), lastReply_.end());
+    }
+
+    std::shared_ptr<FakePrinter> printer_;
+    int port_;
+    std::vector<uint8_t> inbound_;
+    std::vector<uint8_t> outbound_;
+    std::vector<uint8_t> lastReply_;
+    uint8_t dkrSequence_ = 0x20;
+};
+
+// Puts the printers behind the link's process-wide transports for one test and takes them away
+// again (closing whatever the test left open).
+class FakePrinterBench {
+public:
+    FakePrinterBench() : clockGuard_(clock_) {
+        PrinterLink::PrinterSerialTransport().SetPortOpener(
+            [this](int portNumber, TransportStatus& status) -> std::unique_ptr<platform::BytePort> {
+                serialOpens.push_back(portNumber);
+                for (auto& p : printers_) {
+                    if (p->port == portNumber)
+                        return std::make_unique<FakePrinterPort>(p, portNumber);
+                }
+                status = status::kNoSuchPort;
+                return nullptr;
+            });
+        PrinterLink::PrinterUsbTransport().SetDeviceFinder(
+            [this]() -> std::unique_ptr<platform::BytePort> {
+                ++usbOpens;
+                for (auto& p : printers_) {
+                    if (p->port == 0) return std::make_unique<FakePrinterPort>(p, 0);
+                }
+                return nullptr;
+            });
+    }
+    ~FakePrinterBench() {
+        PrinterLink::PrinterSerialTransport().Close();
+        PrinterLink::PrinterUsbTransport().Close();
+        PrinterLink::PrinterSerialTransport().SetPortOpener(nullptr);
+        PrinterLink::PrinterUsbTransport().SetDeviceFinder(nullptr);
+        PrinterLink::SetProtocolVariant(0);
+    }
+    FakePrinterBench(const FakePrinterBench&) = delete;
+    FakePrinterBench& operator=(const FakePrinterBench&) = delete;
+
+    std::shared_ptr<FakePrinter> Add(int port, bool dkrEcf = false) {
+        auto p = std::make_shared<FakePrinter>();
+        p->port = port;
+        p->dkrEcf = dkrEcf;
+        printers_.push_back(p);
+        return p;
+    }
+
+    std::vector<int> serialOpens;
+    int usbOpens = 0;
+    platform::FakeClock clock_;
+
+private:
+    platform::ScopedClock clockGuard_;
+    std::vector<std::shared_ptr<FakePrinter>> printers_;
+};
+
+}  // namespace printerlink::fakeprinter

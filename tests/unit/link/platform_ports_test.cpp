@@ -1,0 +1,233 @@
+// The platform's serial and USB devices on real pseudo-terminals: device names, raw lines, modem
+// lines of a line without modem signals, waits in poll(), a hung-up peer, and one whole exchange
+// of the serial transport against a printer thread. These few tests run in real time, briefly.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "link/printer_link.h"
+#include "link/serial_transport.h"
+#include "platform/serial_port.h"
+#include "platform/usb_device.h"
+#include "unit/link/fake_port.h"
+
+namespace {
+
+using linktest::Bytes;
+
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
+            slavePath_ = ptsname(master_);
+        }
+    }
+    ~PseudoTerminal() { CloseMaster(); }
+    int Master() const { return master_; }
+    const std::string& SlavePath() const { return slavePath_; }
+    void CloseMaster() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+    // Reads what arrives within timeoutMs.
+    Bytes ReadSome(int timeoutMs) {
+        Bytes out;
+        pollfd p{master_, POLLIN, 0};
+        while (::poll(&p, 1, timeoutMs) > 0) {
+            uint8_t buffer[512];
+            ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            out.insert(out.end(), buffer, buffer + n);
+            timeoutMs = 50;
+        }
+        return out;
+    }
+
+private:
+    int master_ = -1;
+    std::string slavePath_;
+};
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/tavro-link-XXXXXX";
+        path_ = mkdtemp(pattern) ? pattern : "";
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        const char* old = getenv(name);
+        if (old) old_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            setenv(name_, old_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(SerialDevicePathTest, ComNumbersMapToTheDeviceFolderOrTtyS) {
+    TempFolder folder;
+    std::filesystem::create_symlink("/nonexistent/pts", folder.Path() + "/COM3");
+    {
+        ScopedEnv env("TAVRO_DEVICE_DIR", folder.Path());
+        EXPECT_EQ(platform::SerialDevicePath(3), folder.Path() + "/COM3");
+        EXPECT_EQ(platform::SerialDevicePath(4), "/dev/ttyS3");
+        // A link whose target has gone is a missing device, not someone else's port.
+        platform::SerialOpenError error = platform::SerialOpenError::kNone;
+        EXPECT_EQ(platform::SerialPort::Open(3, error), nullptr);
+        EXPECT_EQ(error, platform::SerialOpenError::kMissing);
+    }
+    ScopedEnv empty("TAVRO_DEVICE_DIR", "");
+    EXPECT_EQ(platform::SerialDevicePath(1), "/dev/ttyS0");
+}
+
+TEST(SerialPortTest, PseudoTerminalLineIsRawAndReportsModemLinesOn) {
+    PseudoTerminal pty;
+    ASSERT_FALSE(pty.SlavePath().empty());
+    platform::SerialOpenError error;
+    auto port = platform::SerialPort::OpenPath(pty.SlavePath(), error);
+    ASSERT_NE(port, nullptr);
+    platform::LineSettings settings;
+    settings.speed = 115200;
+    ASSERT_TRUE(port->ConfigureLine(settings));
+    platform::ModemLines lines;
+    ASSERT_TRUE(port->GetModemLines(lines));
+    EXPECT_TRUE(lines.cts);
+    EXPECT_TRUE(lines.dsr);
+
+    // Bytes that a cooked terminal would change go through unchanged both ways.
+    const Bytes frame{0x06, 0x02, 0x0D, 0x0A, 0x03, 0x11, 0x13, 0x7F, 0xFF};
+    size_t written = 0;
+    ASSERT_EQ(port->Write(frame.data(), frame.size(), 1000, written), platform::IoResult::kOk);
+    EXPECT_EQ(pty.ReadSome(1000), frame);
+    ASSERT_EQ(::write(pty.Master(), frame.data(), frame.size()), ssize_t(frame.size()));
+    Bytes got(64);
+    size_t n = 0;
+    ASSERT_EQ(port->Read(got.data(), got.size(), 1000, n), platform::IoResult::kOk);
+    got.resize(n);
+    EXPECT_EQ(got, frame);
+}
+
+TEST(SerialPortTest, SilentLineWaitsInPollForItsTimeout) {
+    PseudoTerminal pty;
+    platform::SerialOpenError error;
+    auto port = platform::SerialPort::OpenPath(pty.SlavePath(), error);
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(port->ConfigureLine(platform::LineSettings{}));
+    uint8_t byte = 0;
+    size_t got = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    EXPECT_EQ(port->Read(&byte, 1, 200, got), platform::IoResult::kTimeout);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(190));
+    // Blocked, not spinning: almost no processor time went into the wait.
+    EXPECT_LT(double(std::clock() - cpuStart) / CLOCKS_PER_SEC, 0.1);
+}
+
+TEST(SerialPortTest, HungUpPeerEndsTheWaitAtOnce) {
+    PseudoTerminal pty;
+    platform::SerialOpenError error;
+    auto port = platform::SerialPort::OpenPath(pty.SlavePath(), error);
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(port->ConfigureLine(platform::LineSettings{}));
+    pty.CloseMaster();
+    uint8_t byte = 0;
+    size_t got = 0;
+    const auto start = std::chrono::steady_clock::now();
+    platform::IoResult r = port->Read(&byte, 1, 5000, got);
+    EXPECT_TRUE(r == platform::IoResult::kFailed || r == platform::IoResult::kDeviceLost);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(SerialTransportOnPtyTest, WholeExchangeThroughTheDeviceFolder) {
+    PseudoTerminal pty;
+    TempFolder folder;
+    std::filesystem::create_symlink(pty.SlavePath(), folder.Path() + "/COM5");
+    ScopedEnv env("TAVRO_DEVICE_DIR", folder.Path());
+
+    printerlink::SerialTransport serial;
+    ASSERT_EQ(serial.Open(printerlink::PortParams{5, 115200, 'n', 8, 1}), 0);
+    EXPECT_EQ(serial.CheckLine(), 0);
+
+    std::thread printer([&] {
+        Bytes request;
+        // The request ends four characters after its ETX.
+        for (int i = 0; i < 40 && (request.size() < 5 || request[request.size() - 5] != 0x03);
+             ++i) {
+            Bytes part = pty.ReadSome(100);
+            request.insert(request.end(), part.begin(), part.end());
+        }
+        Bytes reply =
+            linktest::StatusReply(linktest::SequenceOf(request), 0, {linktest::Text("pty")});
+        (void)!::write(pty.Master(), reply.data(), reply.size());
+    });
+    serial.BeginRequest();
+    serial.AddField("0001", 4, 1, 1);
+    serial.AddField("0000", 4, 1, 0);
+    EXPECT_EQ(serial.Exchange(false), 0);
+    printer.join();
+    printerlink::ReplyField field;
+    EXPECT_EQ(serial.ReadReplyField(6, 8, field), 0);
+    EXPECT_EQ(field.text, linktest::Text("pty"));
+    EXPECT_EQ(serial.Close(), 0);
+
+    // Held by someone else (the emulator keeps its side open), the line opens again after a
+    // close: the exclusive hold went with us.
+    int other = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(serial.Open(printerlink::PortParams{5, 115200, 'n', 8, 1}), 0);
+    EXPECT_EQ(serial.Close(), 0);
+    ::close(other);
+}
+
+TEST(UsbDeviceTest, DevicePathsComeFromTheVariableAsAGlob) {
+    PseudoTerminal a;
+    PseudoTerminal b;
+    TempFolder folder;
+    std::filesystem::create_symlink(b.SlavePath(), folder.Path() + "/lp1");
+    std::filesystem::create_symlink(a.SlavePath(), folder.Path() + "/lp0");
+    ScopedEnv env("TAVRO_USB_DEVICE", folder.Path() + "/lp*");
+    EXPECT_EQ(platform::UsbPrinterDevicePaths(),
+              (std::vector<std::string>{folder.Path() + "/lp0", folder.Path() + "/lp1"}));
+    auto device = platform::OpenFirstUsbPrinter();
+    ASSERT_NE(device, nullptr);
+    const Bytes frame{0x01, 0x41, 0x0D, 0x0A, 0x03, 0x7F};
+    size_t written = 0;
+    ASSERT_EQ(device->Write(frame.data(), frame.size(), 1000, written), platform::IoResult::kOk);
+    EXPECT_EQ(a.ReadSome(1000), frame);
+
+    ScopedEnv single("TAVRO_USB_DEVICE", folder.Path() + "/lp1");
+    EXPECT_EQ(platform::UsbPrinterDevicePaths(), std::vector<std::string>{folder.Path() + "/lp1"});
+    ScopedEnv none("TAVRO_USB_DEVICE", folder.Path() + "/nothing*");
+    EXPECT_TRUE(platform::UsbPrinterDevicePaths().empty());
+    EXPECT_EQ(platform::OpenFirstUsbPrinter(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "commands.h"
+
+#include "bytes.h"
+
+namespace emulator {
+
+CommandTable CommandTable::Standard() {
+    CommandTable table;
+    RegisterIdentityCommands(table);
+    RegisterSettingsCommands(table);
+    return table;
+}
+
+void CommandTable::AddNative(uint16_t code, std::string name, NativeHandler handler) {
+    native_[code] = NativeRow{std::move(name), std::move(handler)};
+}
+
+void CommandTable::AddDkr(uint8_t command, std::string name, DkrHandler handler) {
+    dkr_[command] = DkrRow{std::move(name), std::move(handler)};
+}
+
+void CommandTable::AddDataQuery(int index, std::string selector, DataQueryHandler handler) {
+    dataQueries_[{index, std::move(selector)}] = std::move(handler);
+}
+
+NativeResult CommandTable::RunNative(CommandContext& context, const NativeRequest& request) const {
+    if (!request.hasCode) return NativeResult{kRcMissingFields, {}};
+    auto it = native_.find(request.code);
+    if (it == native_.end()) return NativeResult{kRcInvalidCommand, {}};
+    context.table = this;
+    return it->second.handler(context, request);
+}
+
+DkrResult CommandTable::RunDkr(CommandContext& context, const DkrRequest& request) const {
+    auto it = dkr_.find(request.command);
+    if (it == dkr_.end()) {
+        DkrResult result;
+        result.status.errorClass = 1;
+        return result;
+    }
+    context.table = this;
+    return it->second.handler(context, request);
+}
+
+std::optional<std::string> CommandTable::RunDataQuery(CommandContext& context, int index,
+                                                      const std::string& selector) const {
+    auto it = dataQueries_.find({index, selector});
+    if (it == dataQueries_.end()) it = dataQueries_.find({index, "*"});
+    if (it == dataQueries_.end()) return std::nullopt;
+    context.table = this;
+    return it->second(context, index, selector);
+}
+
+uint8_t DkrFlagsFromStatus(uint16_t printerStatus, uint16_t fiscalStatus) {
+    uint8_t flags = static_cast<uint8_t>(fiscalStatus & 0x0003);
+    if (fiscalStatus & 0x1000) flags |= 0x08;
+    if (fiscalStatus & 0x0080) flags |= 0x10;
+    if (printerStatus & 0x1000) flags |= 0x20;
+    if (printerStatus & 0x2000) flags |= 0x40;
+    if (printerStatus & 0x0001) flags |= 0x80;
+    return flags;
+}
+
+}  // namespace emulator

@@ -1,0 +1,91 @@
+#pragma once
+// The printer's command table. Each command set has one row per command; later work adds rows
+// with a Register... function of its own and one call in CommandTable::Standard().
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dkr_frame.h"
+#include "native_frame.h"
+#include "printer_state.h"
+
+namespace emulator {
+
+// Return codes the emulator itself gives.
+constexpr uint16_t kRcOk = 0x0000;
+constexpr uint16_t kRcInvalidCommand = 0x0202;  // "Comando invalido": unknown or unsupported command
+constexpr uint16_t kRcMissingFields = 0x0204;   // "Campos em falta"
+
+class CommandTable;
+
+// What a handler sees besides the request.
+struct CommandContext {
+    PrinterState& state;
+    int64_t epochSeconds = 0;  // the host's calendar time; the printer clock adds clock_offset_s
+    uint16_t lastReturnCode = 0;          // of the command before this one on the same link
+    const CommandTable* table = nullptr;  // set by the table that runs the handler
+};
+
+struct NativeResult {
+    uint16_t returnCode = kRcOk;
+    std::vector<std::string> data;  // reply fields 6 onward, raw (the frame escapes them)
+};
+using NativeHandler = std::function<NativeResult(CommandContext&, const NativeRequest&)>;
+
+struct DkrResult {
+    DkrStatus status;         // class 0 by default; flags are filled from the printer's state
+    bool flagsFromState = true;
+    std::string data;         // the data area; answers end with '|'
+    std::vector<std::string> laterBlocks;  // further blocks, fetched by enquiry
+};
+using DkrHandler = std::function<DkrResult(CommandContext&, const DkrRequest&)>;
+
+// One answer of the DKR/ECF data query 1A; nullopt when the pair is unknown.
+using DataQueryHandler = std::function<std::optional<std::string>(CommandContext&, int index, const std::string& selector)>;
+
+class CommandTable {
+public:
+    // Every command this emulator knows.
+    static CommandTable Standard();
+
+    void AddNative(uint16_t code, std::string name, NativeHandler handler);
+    void AddDkr(uint8_t command, std::string name, DkrHandler handler);
+    // selector "*" answers every selector of the index that has no row of its own.
+    void AddDataQuery(int index, std::string selector, DataQueryHandler handler);
+
+    bool HasNative(uint16_t code) const { return native_.count(code) != 0; }
+    bool HasDkr(uint8_t command) const { return dkr_.count(command) != 0; }
+
+    // An unknown code answers "Comando invalido"; a request without a code "Campos em falta".
+    NativeResult RunNative(CommandContext& context, const NativeRequest& request) const;
+    // An unknown command answers error class 1, which the host reads as "Comando invalido".
+    DkrResult RunDkr(CommandContext& context, const DkrRequest& request) const;
+    std::optional<std::string> RunDataQuery(CommandContext& context, int index, const std::string& selector) const;
+
+private:
+    struct NativeRow {
+        std::string name;
+        NativeHandler handler;
+    };
+    struct DkrRow {
+        std::string name;
+        DkrHandler handler;
+    };
+    std::map<uint16_t, NativeRow> native_;
+    std::map<uint8_t, DkrRow> dkr_;
+    std::map<std::pair<int, std::string>, DataQueryHandler> dataQueries_;
+};
+
+// The status flags byte of a DKR/ECF reply that stands for the printer's native status words.
+uint8_t DkrFlagsFromStatus(uint16_t printerStatus, uint16_t fiscalStatus);
+
+// Registration functions, one per family of commands.
+void RegisterIdentityCommands(CommandTable& table);  // status, printer data, firmware, key, data query 1A
+void RegisterSettingsCommands(CommandTable& table);  // line spacing, automatic reduction Z, daylight saving
+
+}  // namespace emulator

@@ -1,0 +1,158 @@
+// Opening and probing: the status query, the printer data, the firmware build and key block,
+// and the DKR/ECF data query with the answers that identify the printer.
+
+#include <cstdio>
+#include <ctime>
+
+#include "bytes.h"
+#include "commands.h"
+
+namespace emulator {
+
+namespace {
+
+std::string Number(int64_t value) {
+    return std::to_string(value);
+}
+
+// Fifteen statistics values, the micro-switch text and the firmware build, in the order of the
+// native statistics reply's data fields (the DKR/ECF statistics answer uses the same numbers).
+std::vector<std::string> StatisticsFields(const PrinterState& state) {
+    std::vector<std::string> fields;
+    auto values = Split(state.Get("statistics"), ',');
+    for (size_t i = 0; i < 15; ++i) {
+        std::string v = i < values.size() ? Trim(values[i]) : std::string("0");
+        fields.push_back(v.empty() ? "0" : v);
+    }
+    std::string switches = state.Get("dip_switches");
+    fields.push_back(switches.empty() ? "0000" : switches);
+    fields.push_back(PadRight(state.Get("firmware_build"), 3));
+    return fields;
+}
+
+std::string JoinItems(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& item : items) {
+        out += item;
+        out.push_back('|');
+    }
+    return out;
+}
+
+std::string PrinterClock(const CommandContext& context) {
+    time_t t = static_cast<time_t>(context.epochSeconds + context.state.GetInt("clock_offset_s"));
+    struct tm local {};
+    localtime_r(&t, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d%02d%04d%02d%02d%02d", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+NativeResult Status(CommandContext&, const NativeRequest&) {
+    return NativeResult{};
+}
+
+NativeResult PrinterData(CommandContext& context, const NativeRequest&) {
+    const PrinterState& s = context.state;
+    NativeResult result;
+    // The serial number is right-aligned: the host removes leading blanks only.
+    result.data = {PadLeft(s.Get("serial"), 20),   PadRight(s.Get("brand"), 20),
+                   PadRight(s.Get("ecf_type"), 20), PadRight(s.Get("model"), 20),
+                   PadRight(s.Get("memory_kind"), 20), PadRight(s.Get("sb_version"), 8),
+                   PadRight(s.Get("sb_date"), 8),   PadRight(s.Get("sb_time"), 6),
+                   PadRight(s.Get("firmware_build"), 3)};
+    return result;
+}
+
+NativeResult Statistics(CommandContext& context, const NativeRequest&) {
+    NativeResult result;
+    result.data = StatisticsFields(context.state);
+    // The firmware-build query reads reply field 23, one past the statistics.
+    result.data.push_back(PadRight(context.state.Get("firmware_build"), 3));
+    return result;
+}
+
+NativeResult KeyBlock(CommandContext& context, const NativeRequest&) {
+    std::string key = context.state.Get("ds_key");
+    if (key.empty()) return NativeResult{kRcInvalidCommand, {}};
+    NativeResult result;
+    result.data = {"01", key};
+    return result;
+}
+
+DkrResult DataQuery(CommandContext& context, const DkrRequest& request) {
+    DkrResult result;
+    if (request.params.size() < 2) {
+        result.status.errorClass = 2;
+        result.status.subcode = 2;  // missing fields
+        return result;
+    }
+    auto index = ParseDecimal(Trim(request.params[0]), 999);
+    if (!index) {
+        result.status.errorClass = 2;
+        result.status.subcode = 1;
+        return result;
+    }
+    auto answer = context.table->RunDataQuery(context, static_cast<int>(*index), request.params[1]);
+    if (!answer) {
+        result.status.errorClass = 1;
+        return result;
+    }
+    result.data = *answer;
+    return result;
+}
+
+}  // namespace
+
+void RegisterIdentityCommands(CommandTable& table) {
+    table.AddNative(0x0001, "status", Status);
+    table.AddNative(0x0402, "printer data", PrinterData);
+    table.AddNative(0x090B, "statistics and firmware build", Statistics);
+    table.AddNative(0x0522, "key block", KeyBlock);
+
+    table.AddDkr(0x1A, "data query", DataQuery);
+
+    table.AddDataQuery(1, "*", [](CommandContext& c, int, const std::string& selector) -> std::optional<std::string> {
+        // "4": from the third character, the number of fiscal-memory records (the CRZ).
+        // Any other selector (the probe asks "1"): the CRZ and the COO.
+        char text[32];
+        if (selector == "4") {
+            std::snprintf(text, sizeof text, "MF%04lld", static_cast<long long>(c.state.Counter(2)));
+            return JoinItems({text});
+        }
+        return JoinItems({Number(c.state.Counter(2)), Number(c.state.Counter(1))});
+    });
+    table.AddDataQuery(9, "0", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+        std::string clock = PrinterClock(c);
+        clock.push_back(c.state.GetInt("daylight_saving") ? 'V' : 'N');
+        return JoinItems({clock});
+    });
+    table.AddDataQuery(15, "04", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+        return JoinItems({Trim(c.state.Get("serial"))});
+    });
+    table.AddDataQuery(99, "01", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+        const PrinterState& s = c.state;
+        return JoinItems({Trim(s.Get("serial")), s.Get("brand"), s.Get("ecf_type"), s.Get("model"),
+                          s.Get("memory_kind"), s.Get("sb_version")});
+    });
+    table.AddDataQuery(99, "02", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+        // Three items of two raw bytes each, high byte first.
+        return JoinItems({Word(c.state.GetHexWord("printer_status")), Word(c.state.GetHexWord("fiscal_status")),
+                          Word(c.lastReturnCode)});
+    });
+    table.AddDataQuery(99, "08", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+        std::vector<std::string> items;
+        for (int i = 1; i <= PrinterState::kCounterCount; ++i) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%06lld", static_cast<long long>(c.state.Counter(i)));
+            items.push_back(text);
+        }
+        return JoinItems(items);
+    });
+    table.AddDataQuery(99, "12", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+        return JoinItems(StatisticsFields(c.state));
+    });
+}
+
+}  // namespace emulator

@@ -1,0 +1,82 @@
+#pragma once
+// Fault injection. Switches come from command-line flags (the base) and from the control file,
+// which is read again before every frame; when its content changes, the switches are rebuilt
+// from the base plus the file, and every count starts again.
+//
+// Every reply the emulator is about to send (to a new frame or to a lone NAK) is one
+// transmission. A count switch ("drop=2") applies to that many transmissions, "always" to all.
+// A parameterised switch ("stall_ms=3000") applies to all transmissions, or with "/N"
+// ("stall_ms=3000/1") to the next N only. With "match=0402" only transmissions for that command
+// (four hexadecimal digits native, two for DKR/ECF) are affected and counted.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dkr_frame.h"
+
+namespace emulator {
+
+enum class ModemLines { Up, Down };
+
+// What to do to one transmission.
+struct FaultPlan {
+    bool drop = false;
+    bool nak = false;
+    bool badChecksum = false;
+    bool wrongSequence = false;
+    bool garbage = false;
+    bool ackEnquiry = false;  // DKR/ECF: answer ACK and hold the reply for the enquiry
+    int interimFrames = 0;
+    int interimIntervalMs = 100;
+    int stallMs = 0;
+    std::optional<uint16_t> returnCode;
+    std::optional<DkrStatus> dkrStatus;
+    std::optional<uint16_t> printerStatus;
+    std::optional<uint16_t> fiscalStatus;
+    unsigned char garbageByte = 0x3F;
+};
+
+class FaultSwitches {
+public:
+    // Lines "key=value" that hold under any control file (from the flags).
+    // Returns the errors found (unknown keys, bad values); valid lines still apply.
+    std::vector<std::string> SetBase(const std::string& lines);
+    void SetControlFile(std::string path) { controlPath_ = std::move(path); }
+
+    // Reads the control file when it changed; returns the errors of a changed file.
+    std::vector<std::string> Refresh();
+
+    // Decides the faults of one transmission for the given command text and uses up counts.
+    FaultPlan TakeForReply(std::string_view command);
+
+    ModemLines modemLines() const { return modemLines_; }
+
+    // Parses "key=value" lines (comments '#', blank lines ignored) into the switches.
+    std::vector<std::string> Apply(const std::string& lines);
+
+private:
+    struct Switch {
+        bool on = false;
+        int64_t remaining = -1;  // -1: every transmission
+        std::string value;
+    };
+    static constexpr int kSwitchCount = 12;
+    void Reset();
+    Switch* Find(std::string_view key);
+    bool Consume(Switch& s);
+
+    std::string base_;
+    std::string controlPath_;
+    std::string lastControl_;
+    bool haveControl_ = false;
+    Switch switches_[kSwitchCount];
+    std::string match_;
+    int interimIntervalMs_ = 100;
+    unsigned char garbageByte_ = 0x3F;
+    ModemLines modemLines_ = ModemLines::Up;
+};
+
+}  // namespace emulator

@@ -1,0 +1,385 @@
+#include "link_session.h"
+
+#include "bytes.h"
+
+namespace emulator {
+
+namespace {
+
+uint8_t NextNativeSequence(uint8_t sequence) {
+    return sequence >= 0xFF || sequence < 0x81 ? 0x81 : static_cast<uint8_t>(sequence + 1);
+}
+
+// The native return code a DKR/ECF status stands for, for the status query of the next command.
+uint16_t NativeCodeOf(const DkrStatus& status) {
+    switch (status.errorClass) {
+        case 0: return 0x0000;
+        case 1: return 0x0202;
+        case 16: return static_cast<uint16_t>(status.field6 << 8 | status.subcode);
+        default: return 0xFFFF;
+    }
+}
+
+}  // namespace
+
+LinkSession::LinkSession(PortKind kind, std::string portName, const CommandTable& table, PrinterState& state,
+                         FaultSwitches& faults, FrameLog& log)
+    : kind_(kind), portName_(std::move(portName)), table_(table), state_(state), faults_(faults), log_(log) {}
+
+void LinkSession::Feed(std::string_view bytes, uint64_t nowMs, int64_t epochSeconds) {
+    for (unsigned char b : bytes) TakeByte(b, nowMs, epochSeconds);
+    FlushJunk();
+}
+
+void LinkSession::Disconnected() {
+    FlushJunk();
+    if (!unit_.empty()) Abandon();
+    pendingAck_ = false;
+    scan_ = State::Idle;
+    pendingBlocks_.clear();
+    if (!outgoing_.empty()) log_.Note(portName_, "host closed the device; unsent replies dropped");
+    outgoing_.clear();
+}
+
+std::optional<uint64_t> LinkSession::NextDueMs() const {
+    if (outgoing_.empty()) return std::nullopt;
+    return outgoing_.front().dueMs;
+}
+
+std::vector<Transmission> LinkSession::TakeDue(uint64_t nowMs) {
+    std::vector<Transmission> due;
+    while (!outgoing_.empty() && outgoing_.front().dueMs <= nowMs) {
+        due.push_back(std::move(outgoing_.front()));
+        outgoing_.pop_front();
+    }
+    return due;
+}
+
+void LinkSession::Schedule(uint64_t dueMs, std::string bytes, std::string kind) {
+    // Kept in due order; equal times keep the order of scheduling.
+    auto it = outgoing_.end();
+    while (it != outgoing_.begin() && std::prev(it)->dueMs > dueMs) --it;
+    outgoing_.insert(it, Transmission{dueMs, std::move(bytes), std::move(kind)});
+}
+
+void LinkSession::FlushJunk() {
+    if (junk_.empty()) return;
+    log_.Frame("IN", portName_, "junk", junk_);
+    junk_.clear();
+}
+
+void LinkSession::FlushAck() {
+    if (!pendingAck_) return;
+    log_.Frame("IN", portName_, "ack", std::string(1, static_cast<char>(kAck)));
+    pendingAck_ = false;
+}
+
+void LinkSession::Abandon() {
+    if (!unit_.empty()) log_.Frame("IN", portName_, "junk", unit_);
+    unit_.clear();
+    scan_ = State::Idle;
+}
+
+void LinkSession::TakeByte(unsigned char b, uint64_t nowMs, int64_t epochSeconds) {
+    if (scan_ != State::Idle && nowMs - lastByteMs_ > kUnitTimeoutMs) {
+        log_.Note(portName_, "unfinished unit timed out");
+        Abandon();
+    }
+    lastByteMs_ = nowMs;
+    const bool dkr = kind_ == PortKind::Usb && dkrEnabled_;
+    switch (scan_) {
+        case State::Idle:
+            if (b == kAck) {
+                FlushJunk();
+                FlushAck();
+                pendingAck_ = true;
+            } else if (b == kStx) {
+                FlushJunk();
+                unit_.clear();
+                if (pendingAck_) unit_.push_back(static_cast<char>(kAck));
+                pendingAck_ = false;
+                unit_.push_back(static_cast<char>(b));
+                escaped_ = false;
+                scan_ = State::NativeBody;
+            } else if (b == kNak) {
+                FlushJunk();
+                FlushAck();
+                OnLoneNak(nowMs);
+            } else if (dkr && b == kSoh) {
+                FlushJunk();
+                FlushAck();
+                unit_.assign(1, static_cast<char>(b));
+                scan_ = State::DkrHeader;
+            } else if (dkr && b == kSyn) {
+                FlushJunk();
+                FlushAck();
+                OnSyn(nowMs);
+            } else if (dkr && b == kEnq) {
+                FlushJunk();
+                FlushAck();
+                unit_.assign(1, static_cast<char>(b));
+                scan_ = State::EnqCounter;
+            } else {
+                FlushAck();
+                junk_.push_back(static_cast<char>(b));
+            }
+            break;
+        case State::NativeBody:
+            unit_.push_back(static_cast<char>(b));
+            if (escaped_) {
+                escaped_ = false;
+            } else if (b == kEsc) {
+                escaped_ = true;
+            } else if (b == kEtx) {
+                checksumLeft_ = 4;
+                scan_ = State::NativeChecksum;
+            }
+            if (unit_.size() > kMaxNativeFrame) {
+                log_.Note(portName_, "native frame too long");
+                Abandon();
+            }
+            break;
+        case State::NativeChecksum:
+            unit_.push_back(static_cast<char>(b));
+            if (--checksumLeft_ == 0) {
+                scan_ = State::Idle;
+                OnNativeFrame(nowMs, epochSeconds);
+                unit_.clear();
+            }
+            break;
+        case State::DkrHeader:
+            unit_.push_back(static_cast<char>(b));
+            if (unit_.size() == 6) {
+                dkrLength_ = DkrRequestLength(unit_);
+                if (dkrLength_ - 7 > kDkrMaxParams) {
+                    log_.Note(portName_, "DKR/ECF frame too long");
+                    Abandon();
+                } else {
+                    scan_ = State::DkrBody;
+                }
+            }
+            break;
+        case State::DkrBody:
+            unit_.push_back(static_cast<char>(b));
+            if (unit_.size() == dkrLength_) {
+                scan_ = State::Idle;
+                OnDkrFrame(nowMs, epochSeconds);
+                unit_.clear();
+            }
+            break;
+        case State::EnqCounter:
+            unit_.push_back(static_cast<char>(b));
+            scan_ = State::Idle;
+            OnEnquiry(b, nowMs);
+            unit_.clear();
+            break;
+    }
+}
+
+bool LinkSession::PrinterOff() {
+    for (const auto& e : faults_.Refresh()) log_.Note(portName_, "control file: " + e);
+    if (faults_.modemLines() != ModemLines::Down) return false;
+    log_.Note(portName_, "modem lines down: printer off, no answer");
+    return true;
+}
+
+void LinkSession::OnNativeFrame(uint64_t nowMs, int64_t epochSeconds) {
+    log_.Frame("IN", portName_, "native", unit_);
+    if (PrinterOff()) return;
+    std::string frame = unit_;
+    if (!frame.empty() && static_cast<unsigned char>(frame[0]) == kAck) frame.erase(0, 1);
+    NativeRequest request;
+    NativeParse parsed = ParseNativeRequestFrame(frame, request);
+    if (parsed == NativeParse::BadChecksum) {
+        log_.Note(portName_, "request checksum wrong: NAK");
+        Schedule(nowMs, std::string(1, static_cast<char>(kNak)), "nak");
+        return;
+    }
+    if (parsed != NativeParse::Ok) {
+        log_.Note(portName_, "malformed native frame ignored");
+        return;
+    }
+    const std::string command = request.hasCode ? CodeText(request.code) : std::string();
+    FaultPlan plan = faults_.TakeForReply(command);
+    if (plan.nak) {
+        // A refused request is not carried out.
+        Schedule(nowMs + static_cast<uint64_t>(plan.stallMs), std::string(1, static_cast<char>(kNak)), "nak");
+        return;
+    }
+    NativeReply reply;
+    if (lastNative_ && frame == lastNativeRequest_) {
+        // The host repeats a request under the same sequence byte when it missed the reply:
+        // the printer answers again without carrying the command out twice.
+        log_.Note(portName_, "repetition of " + command + ": stored reply");
+        reply = *lastNative_;
+    } else {
+        CommandContext context{state_, epochSeconds, lastReturnCode_};
+        NativeResult result;
+        if (plan.returnCode && *plan.returnCode != kRcOk) result.returnCode = *plan.returnCode;
+        else result = table_.RunNative(context, request);
+        NativeReplyFields fields;
+        fields.printerStatus = plan.printerStatus.value_or(state_.GetHexWord("printer_status"));
+        fields.fiscalStatus = plan.fiscalStatus.value_or(state_.GetHexWord("fiscal_status"));
+        fields.returnCode = result.returnCode;
+        if (request.hasCode) fields.field3 = Word(request.code);
+        if (request.hasExtension) fields.field5 = Word(request.extension);
+        fields.data = std::move(result.data);
+        reply.sequence = request.sequence;
+        reply.fields = ComposeNativeFields(fields);
+        reply.command = command;
+        lastNative_ = reply;
+        lastNativeRequest_ = frame;
+        lastReturnCode_ = result.returnCode;
+    }
+    lastWasDkr_ = false;
+    SendNative(reply, plan, nowMs);
+}
+
+void LinkSession::SendNative(const NativeReply& reply, const FaultPlan& plan, uint64_t nowMs) {
+    if (plan.drop) {
+        log_.Note(portName_, "reply to " + reply.command + " dropped");
+        return;
+    }
+    if (plan.nak) {
+        Schedule(nowMs + static_cast<uint64_t>(plan.stallMs), std::string(1, static_cast<char>(kNak)), "nak");
+        return;
+    }
+    uint64_t due = nowMs + static_cast<uint64_t>(plan.stallMs);
+    if (plan.garbage) Schedule(due, std::string(1, static_cast<char>(plan.garbageByte)), "junk");
+    const std::string ack(1, static_cast<char>(kAck));
+    for (int i = 0; i < plan.interimFrames; ++i) {
+        std::string frame = BuildNativeReplyFrame(kInterimSequence, reply.fields);
+        Schedule(due, (i == 0 ? ack : std::string()) + frame, "interim");
+        due += static_cast<uint64_t>(plan.interimIntervalMs);
+    }
+    uint8_t sequence = plan.wrongSequence ? NextNativeSequence(reply.sequence) : reply.sequence;
+    std::string frame = Corrupt(BuildNativeReplyFrame(sequence, reply.fields), plan, true);
+    Schedule(due, (plan.interimFrames == 0 ? ack : std::string()) + frame, "native");
+}
+
+std::string LinkSession::Corrupt(std::string frame, const FaultPlan& plan, bool native) const {
+    if (!plan.badChecksum || frame.empty()) return frame;
+    if (native) {
+        char& last = frame.back();
+        last = last == '0' ? '1' : '0';
+    } else {
+        frame.back() = static_cast<char>(static_cast<unsigned char>(frame.back()) + 1);
+    }
+    return frame;
+}
+
+void LinkSession::OnLoneNak(uint64_t nowMs) {
+    log_.Frame("IN", portName_, "nak", std::string(1, static_cast<char>(kNak)));
+    if (PrinterOff()) return;
+    if (lastWasDkr_ && !lastDkrReply_.empty()) {
+        SendDkr(lastDkrReply_, faults_.TakeForReply(lastDkrCommand_), nowMs);
+    } else if (lastNative_) {
+        SendNative(*lastNative_, faults_.TakeForReply(lastNative_->command), nowMs);
+    } else {
+        log_.Note(portName_, "nothing to send again");
+        Schedule(nowMs, std::string(1, static_cast<char>(kNak)), "nak");
+    }
+}
+
+void LinkSession::OnDkrFrame(uint64_t nowMs, int64_t epochSeconds) {
+    log_.Frame("IN", portName_, "dkr", unit_);
+    if (PrinterOff()) return;
+    DkrRequest request;
+    DkrParse parsed = ParseDkrRequestFrame(unit_, request);
+    if (parsed == DkrParse::Malformed) {
+        log_.Note(portName_, "malformed DKR/ECF frame ignored");
+        return;
+    }
+    const DkrStatus frameInvalid{15, 1, 0, 0, 0};
+    if (parsed == DkrParse::BadChecksum) {
+        log_.Note(portName_, "request checksum wrong: NAK");
+        Schedule(nowMs, BuildDkrNakReply(request.command, request.extension, frameInvalid), "nak");
+        return;
+    }
+    dkrSequence_ = request.sequence;
+    lastWasDkr_ = true;
+    const std::string command = DkrCodeText(request.command);
+    lastDkrCommand_ = command;
+    FaultPlan plan = faults_.TakeForReply(command);
+    if (plan.nak) {
+        Schedule(nowMs + static_cast<uint64_t>(plan.stallMs),
+                 BuildDkrNakReply(request.command, request.extension, frameInvalid), "nak");
+        return;
+    }
+    DkrResult result;
+    if (plan.returnCode && *plan.returnCode != kRcOk) {
+        result.status.errorClass = 16;
+        result.status.field6 = static_cast<uint8_t>(*plan.returnCode >> 8);
+        result.status.subcode = static_cast<uint8_t>(*plan.returnCode & 0xFF);
+    } else if (plan.dkrStatus) {
+        result.status = *plan.dkrStatus;
+        result.flagsFromState = false;
+    } else {
+        CommandContext context{state_, epochSeconds, lastReturnCode_};
+        result = table_.RunDkr(context, request);
+    }
+    if (result.flagsFromState) {
+        result.status.flags = DkrFlagsFromStatus(plan.printerStatus.value_or(state_.GetHexWord("printer_status")),
+                                                 plan.fiscalStatus.value_or(state_.GetHexWord("fiscal_status")));
+    }
+    if (request.command != 0x1A) lastReturnCode_ = NativeCodeOf(result.status);
+
+    std::vector<std::string> blocks;
+    blocks.push_back(std::move(result.data));
+    for (auto& b : result.laterBlocks) blocks.push_back(std::move(b));
+    std::vector<std::string> frames;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        DkrStatus status = result.status;
+        // Bit 0 of the subcode byte set: no further block (only meaningful without an error).
+        if (status.errorClass == 0) status.subcode = i + 1 == blocks.size() ? 0x01 : 0x00;
+        frames.push_back(BuildDkrFullReply(request.sequence, request.command, request.extension, status, blocks[i]));
+    }
+    if (plan.ackEnquiry || frames.size() > 1) {
+        pendingBlocks_.assign(frames.begin(), frames.end());
+        lastDkrReply_.clear();
+        if (plan.drop) {
+            log_.Note(portName_, "reply to " + command + " dropped");
+            return;
+        }
+        Schedule(nowMs + static_cast<uint64_t>(plan.stallMs), std::string(1, static_cast<char>(kAck)), "ack");
+        return;
+    }
+    lastDkrReply_ = frames.front();
+    SendDkr(lastDkrReply_, plan, nowMs);
+}
+
+void LinkSession::SendDkr(const std::string& frame, const FaultPlan& plan, uint64_t nowMs) {
+    if (plan.drop) {
+        log_.Note(portName_, "reply to " + lastDkrCommand_ + " dropped");
+        return;
+    }
+    uint64_t due = nowMs + static_cast<uint64_t>(plan.stallMs);
+    if (plan.garbage) Schedule(due, std::string(1, static_cast<char>(plan.garbageByte)), "junk");
+    std::string bytes = frame;
+    if (plan.wrongSequence && bytes.size() > 1) bytes[1] = static_cast<char>(static_cast<unsigned char>(bytes[1]) + 1);
+    Schedule(due, Corrupt(std::move(bytes), plan, false), "dkr");
+}
+
+void LinkSession::OnSyn(uint64_t nowMs) {
+    log_.Frame("IN", portName_, "syn", std::string(1, static_cast<char>(kSyn)));
+    if (PrinterOff()) return;
+    Schedule(nowMs, BuildDkrSynReply(dkrSequence_), "syn");
+}
+
+void LinkSession::OnEnquiry(unsigned char counter, uint64_t nowMs) {
+    (void)counter;
+    log_.Frame("IN", portName_, "enq", unit_);
+    if (PrinterOff()) return;
+    FaultPlan plan = faults_.TakeForReply(lastDkrCommand_);
+    if (!pendingBlocks_.empty()) {
+        lastDkrReply_ = pendingBlocks_.front();
+        pendingBlocks_.pop_front();
+        SendDkr(lastDkrReply_, plan, nowMs);
+    } else if (!lastDkrReply_.empty()) {
+        SendDkr(lastDkrReply_, plan, nowMs);
+    } else {
+        log_.Note(portName_, "enquiry without a pending reply");
+    }
+}
+
+}  // namespace emulator

@@ -1,0 +1,107 @@
+#pragma once
+// One link as the printer sees it: bytes come in from the host, units are recognised (native
+// frames, lone NAK, and on USB the DKR/ECF frame, SYN and ENQ), commands run through the table
+// and replies are scheduled, shaped by the fault switches. Nothing here touches a device or the
+// clock: the event loop feeds bytes with the current time and writes what falls due.
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "faults.h"
+#include "frame_log.h"
+#include "printer_state.h"
+
+namespace emulator {
+
+enum class PortKind { Serial, Usb };
+
+// One write to the host, due at a time on the event loop's millisecond clock.
+struct Transmission {
+    uint64_t dueMs = 0;
+    std::string bytes;
+    std::string kind;  // for the log: native, interim, nak, dkr, syn, ack, junk
+};
+
+class LinkSession {
+public:
+    LinkSession(PortKind kind, std::string portName, const CommandTable& table, PrinterState& state,
+                FaultSwitches& faults, FrameLog& log);
+
+    // Bytes from the host at nowMs; epochSeconds is the host's calendar time for the printer clock.
+    void Feed(std::string_view bytes, uint64_t nowMs, int64_t epochSeconds);
+    // The host closed the device: partial input and unsent replies are forgotten.
+    void Disconnected();
+
+    std::optional<uint64_t> NextDueMs() const;
+    // Removes and returns the transmissions due at nowMs, in order.
+    std::vector<Transmission> TakeDue(uint64_t nowMs);
+
+    // Whether the USB link answers DKR/ECF bytes (a native-only printer ignores them).
+    void SetDkrEnabled(bool on) { dkrEnabled_ = on; }
+    const std::string& portName() const { return portName_; }
+
+    // A unit left unfinished this long is dropped before the next byte is taken.
+    static constexpr uint64_t kUnitTimeoutMs = 3000;
+    static constexpr size_t kMaxNativeFrame = 36863;
+
+private:
+    enum class State { Idle, NativeBody, NativeChecksum, DkrHeader, DkrBody, EnqCounter };
+
+    void TakeByte(unsigned char b, uint64_t nowMs, int64_t epochSeconds);
+    void FlushJunk();
+    void FlushAck();
+    void Abandon();
+
+    void OnNativeFrame(uint64_t nowMs, int64_t epochSeconds);
+    void OnLoneNak(uint64_t nowMs);
+    void OnDkrFrame(uint64_t nowMs, int64_t epochSeconds);
+    void OnSyn(uint64_t nowMs);
+    void OnEnquiry(unsigned char counter, uint64_t nowMs);
+    bool PrinterOff();
+
+    struct NativeReply {
+        uint8_t sequence = 0;
+        std::vector<std::string> fields;
+        std::string command;  // "0001"
+    };
+    void SendNative(const NativeReply& reply, const FaultPlan& plan, uint64_t nowMs);
+    void SendDkr(const std::string& frame, const FaultPlan& plan, uint64_t nowMs);
+    std::string Corrupt(std::string frame, const FaultPlan& plan, bool native) const;
+    void Schedule(uint64_t dueMs, std::string bytes, std::string kind);
+
+    PortKind kind_;
+    std::string portName_;
+    const CommandTable& table_;
+    PrinterState& state_;
+    FaultSwitches& faults_;
+    FrameLog& log_;
+    bool dkrEnabled_ = true;
+
+    State scan_ = State::Idle;
+    std::string unit_;
+    std::string junk_;
+    bool pendingAck_ = false;
+    bool escaped_ = false;
+    size_t checksumLeft_ = 0;
+    size_t dkrLength_ = 0;
+    uint64_t lastByteMs_ = 0;
+
+    std::optional<NativeReply> lastNative_;
+    std::string lastNativeRequest_;  // STX through checksum, for recognising a repetition
+    uint16_t lastReturnCode_ = 0;
+
+    uint8_t dkrSequence_ = 0;
+    std::string lastDkrReply_;
+    std::string lastDkrCommand_;
+    std::deque<std::string> pendingBlocks_;  // replies held for the enquiry
+    bool lastWasDkr_ = false;
+
+    std::deque<Transmission> outgoing_;
+};
+
+}  // namespace emulator

@@ -1,0 +1,27 @@
+#pragma once
+// Command-line flags of the emulator.
+
+#include <string>
+#include <vector>
+
+namespace emulator {
+
+struct Options {
+    std::string deviceDir;
+    std::vector<int> comPorts;  // each published as deviceDir/COMn
+    std::string usbPath;
+    std::string usbProtocol;  // "", "dkr" or "native"; "" keeps the state file's choice
+    std::string stateFile;
+    std::string controlFile;
+    std::string logFile;
+    std::string readyFile;
+    int readyFd = -1;
+    std::vector<std::string> faults;  // "key=value" lines, the base of the fault switches
+    bool help = false;
+};
+
+// false with a message on a bad command line.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+const char* UsageText();
+
+}  // namespace emulator

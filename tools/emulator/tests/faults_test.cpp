@@ -1,0 +1,87 @@
+// Fault switches: counts, parameters, matching and the control file's re-reading.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "faults.h"
+
+namespace emulator {
+namespace {
+
+TEST(FaultSwitches, CountSwitchesApplyToThatManyTransmissions) {
+    FaultSwitches f;
+    ASSERT_TRUE(f.SetBase("drop=2\nnak=always\n").empty());
+    EXPECT_TRUE(f.TakeForReply("0001").drop);
+    EXPECT_TRUE(f.TakeForReply("0001").drop);
+    FaultPlan third = f.TakeForReply("0001");
+    EXPECT_FALSE(third.drop);
+    EXPECT_TRUE(third.nak);
+}
+
+TEST(FaultSwitches, ParametersHoldUntilTheirCountRunsOut) {
+    FaultSwitches f;
+    ASSERT_TRUE(f.SetBase("stall_ms=3000/2\nreturn_code=0304\ndkr_status=10,02,00,0A,80").empty());
+    EXPECT_EQ(f.TakeForReply("0001").stallMs, 3000);
+    FaultPlan second = f.TakeForReply("0001");
+    EXPECT_EQ(second.stallMs, 3000);
+    EXPECT_EQ(second.returnCode, 0x0304);
+    ASSERT_TRUE(second.dkrStatus);
+    EXPECT_EQ(second.dkrStatus->errorClass, 0x10);
+    EXPECT_EQ(second.dkrStatus->flags, 0x80);
+    FaultPlan third = f.TakeForReply("0001");
+    EXPECT_EQ(third.stallMs, 0);
+    EXPECT_EQ(third.returnCode, 0x0304);
+}
+
+TEST(FaultSwitches, MatchLimitsFaultsAndCountsToOneCommand) {
+    FaultSwitches f;
+    ASSERT_TRUE(f.SetBase("match=0402\ndrop=1").empty());
+    EXPECT_FALSE(f.TakeForReply("0001").drop);
+    EXPECT_TRUE(f.TakeForReply("0402").drop);
+    EXPECT_FALSE(f.TakeForReply("0402").drop);
+}
+
+TEST(FaultSwitches, BadLinesAreReportedAndSkipped) {
+    FaultSwitches f;
+    auto errors = f.SetBase("drop=x\nbogus=1\nstall_ms=abc\nnak=1\nmodem_lines=sideways\nreturn_code=12345");
+    EXPECT_EQ(errors.size(), 5u);
+    EXPECT_TRUE(f.TakeForReply("0001").nak);
+}
+
+TEST(FaultSwitches, ControlFileIsReadAgainOnlyWhenItChanges) {
+    char pattern[] = "/tmp/emu-faults-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string path = dir + "/control";
+    FaultSwitches f;
+    ASSERT_TRUE(f.SetBase("interim=1").empty());
+    f.SetControlFile(path);
+    auto write = [&](const std::string& text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    };
+    write("drop=1\n");
+    EXPECT_TRUE(f.Refresh().empty());
+    FaultPlan first = f.TakeForReply("0001");
+    EXPECT_TRUE(first.drop);
+    EXPECT_EQ(first.interimFrames, 1);  // the flags stay under the file
+    f.Refresh();                         // same content: the used-up count stays used up
+    EXPECT_FALSE(f.TakeForReply("0001").drop);
+    write("generation=2\ndrop=1\n");     // a new generation re-arms the same switch
+    f.Refresh();
+    EXPECT_TRUE(f.TakeForReply("0001").drop);
+    write("modem_lines=down\n");
+    f.Refresh();
+    EXPECT_EQ(f.modemLines(), ModemLines::Down);
+    std::filesystem::remove(path);       // no file: only the flags
+    f.Refresh();
+    EXPECT_EQ(f.modemLines(), ModemLines::Up);
+    EXPECT_EQ(f.TakeForReply("0001").interimFrames, 1);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace emulator

@@ -230,8 +230,9 @@ void EJInterface_12::NoteFailure() {
     if (lastError_.empty()) lastError_ = store && !store->Error().empty() ? store->Error() : "journal dump not readable";
 }
 
+// Every store access is tried up to nine times, the retries counted from the second try on.
 template <class Op>
-static int Tried(EJInterface_12& self, EJCounters& counters, Op op, bool endStops, bool& gaveUp) {
+static int Tried(EJCounters& counters, Op op, bool endStops, bool& gaveUp) {
     int r = kStoreCorrupt;
     gaveUp = false;
     for (int t = 0; t < EJInterface_12::kTries; ++t) {
@@ -239,7 +240,6 @@ static int Tried(EJInterface_12& self, EJCounters& counters, Op op, bool endStop
         r = op();
         if (r == kStoreDone || (endStops && r == kStoreEnd)) return r;
     }
-    (void)self;
     gaveUp = true;
     return r;
 }
@@ -251,7 +251,7 @@ int EJInterface_12::LocateRecord(uint8_t journal, uint32_t number, uint8_t& foun
         return 0;
     }
     bool gaveUp;
-    const int r = Tried(*this, Counters(), [&] { return store->Locate(EJRecordKey(journal, number)); }, true, gaveUp);
+    const int r = Tried(Counters(), [&] { return store->Locate(EJRecordKey(journal, number)); }, true, gaveUp);
     if (gaveUp) {
         NoteFailure();
         return 0;
@@ -269,7 +269,7 @@ int EJInterface_12::ReadRecordHeader(uint16_t& code, uint32_t& length, uint8_t& 
     uint16_t c = 0;
     uint32_t l = 0;
     bool gaveUp;
-    const int r = Tried(*this, Counters(), [&] {
+    const int r = Tried(Counters(), [&] {
         end = 0;
         const int a = store->ReadHeader(c, l);
         if (a == kStoreEnd) end = 1;
@@ -293,7 +293,7 @@ int EJInterface_12::ReadRecordBytes(uint8_t* buffer, uint16_t n, uint8_t& end) {
         return 0;
     }
     bool gaveUp;
-    Tried(*this, Counters(), [&] {
+    Tried(Counters(), [&] {
         end = 0;
         const int a = store->ReadBody(buffer, n);
         if (a == kStoreEnd) end = 1;
@@ -314,7 +314,7 @@ int EJInterface_12::NextRecord() {
     }
     bool gaveUp;
     // The end of the journal is not a failure to retry: the next header read reports it.
-    const int r = Tried(*this, Counters(), [&] { return store->Next(); }, true, gaveUp);
+    const int r = Tried(Counters(), [&] { return store->Next(); }, true, gaveUp);
     if (gaveUp) {
         NoteFailure();
         return 0;
@@ -330,7 +330,7 @@ int EJInterface_12::ReadStoredText(uint16_t key, uint8_t* buffer, size_t capacit
         return 0;
     }
     bool gaveUp;
-    const int r = Tried(*this, Counters(), [&] {
+    const int r = Tried(Counters(), [&] {
         end = 0;
         const int a = store->ReadStoredText(key, buffer, capacity, length);
         if (a == kStoreEnd) end = 1;
@@ -372,7 +372,7 @@ void EJInterface_12::GetLastDocumentNumber(uint32_t& companion, uint32_t& last) 
     EJRecordStore* store = Store();
     if (store == nullptr) return;
     bool gaveUp;
-    const int r = Tried(*this, Counters(), [&] { return store->SeekEnd(); }, true, gaveUp);
+    const int r = Tried(Counters(), [&] { return store->SeekEnd(); }, true, gaveUp);
     if (gaveUp) {
         NoteFailure();
         return;
@@ -434,7 +434,7 @@ EJInterface_12::Read EJInterface_12::ReadDocumentInfo(uint8_t journal, uint32_t 
     uint32_t found = 0;
     bool gaveUp;
     const uint32_t key = EJRecordKey(journal, number);
-    const int r = Tried(*this, Counters(), [&] {
+    const int r = Tried(Counters(), [&] {
         if (mode == 0) {
             found = number;
             return store->Locate(key);

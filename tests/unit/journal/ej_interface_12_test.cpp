@@ -18,7 +18,7 @@ using testing::DumpBuilder;
 using testing::ParsedStream;
 using testing::TempDir;
 
-constexpr uint16_t kDay1 = 9500;  // 2026-01-05 and the following days
+constexpr uint16_t kDay1 = 9500;  // 04/01/2026 and the following days
 
 struct Pages {
     int result = 0;
@@ -244,6 +244,31 @@ TEST_F(Journal12, LongDocumentSpansPagesAndJoinsBackExactly) {
     EXPECT_EQ(coupon.endCode, 0x492);
 }
 
+TEST_F(Journal12, RangeKeysOfTheThreeKinds) {
+    auto ej = Open(ThreeDays().Build());
+    EJRangeRequest r = Coo(8, 14);
+    struct Case { uint8_t kind; uint16_t a, b; const char* key; } cases[] = {
+        {kKeyNumbers, 0, 0, "MFD001COO000008000014"},
+        {kKeyReductions, 2, 12345, "MFD001RZ000212345"},
+        {kKeyDates, 9500, 9501, "MFD001DATA0401202605012026"},
+    };
+    for (const Case& c : cases) {
+        r.first = 8;
+        r.last = 14;
+        r.keyKind = c.kind;
+        r.firstReduction = r.firstDay = c.a;
+        r.lastReduction = r.lastDay = c.b;
+        EJPageReply reply;
+        ASSERT_EQ(ej->QueryRange(r, reply), 0);
+        EXPECT_EQ(testing::ParseStream(std::vector<uint8_t>(reply.page, reply.page + reply.length)).key, c.key);
+    }
+    // Follow-up pages carry no key.
+    r.firstPage = 0;
+    EJPageReply reply;
+    ASSERT_EQ(ej->QueryRange(r, reply), 0);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(reply.page), 3), "MFD");
+}
+
 TEST_F(Journal12, RefusedRequests) {
     auto ej = Open(ThreeDays().Build());
     struct Case { EJRangeRequest r; int want; } cases[] = {
@@ -359,6 +384,15 @@ TEST_F(Journal12, DamagedDumpsGiveClearErrors) {
         EXPECT_EQ(p.result, kEJJournalUnreadable) << c.name;
         EXPECT_NE(ej->LastError().find(c.error), std::string::npos) << c.name << ": " << ej->LastError();
     }
+    // A unit that stays damaged is tried nine times; the retries are counted.
+    std::vector<uint8_t> bytes = good;
+    bytes[528 * 3 + 100] ^= 0x55;
+    auto ej = Open(bytes);
+    EJRangeRequest r = Coo(1, 21);
+    r.fromStart = 1;
+    EJPageReply reply;
+    ASSERT_EQ(ej->QueryRange(r, reply), kEJJournalUnreadable);
+    EXPECT_GE(ej->Counters().Get(EJCounters::kRetries), 8u);
 }
 
 TEST_F(Journal12, UnknownDocumentTypeAndRunawayDocumentAreErrors) {

@@ -14,7 +14,7 @@ namespace api {
 using core::CallLogLine;
 using Style = core::CallLogLine::Style;
 
-// The process-wide object built at load.
+// The process-wide objects built at load.
 core::InterfaceCore& Core();
 
 inline void LogName(const char* name) { Core().Log(std::string("HLI ") + name); }

@@ -2,6 +2,9 @@
 // the library needs at load and torn down in reverse at unload.
 
 #include "api/frame.h"
+#include "DUMP_III/source/tavro_ej_interface_iii.h"
+#include "DUMP_IV/source/tavro_ej_interface_iv.h"
+#include "journal/ej_interface_12.h"
 #include "link/printer_link.h"
 
 namespace {
@@ -15,6 +18,12 @@ struct TransportsFirst {
 } g_transports;
 
 core::InterfaceCore g_core;
+
+// The journal-dump interfaces of the three generations. Nothing exported reaches them yet: the
+// journal-dump downloads that ask them for a saved dump's documents come with the file jobs.
+journal::EJInterface_12 g_journal12;
+journal::EJInterface_III g_journalIII;
+journal::EJInterface_IV g_journalIV;
 
 }  // namespace
 

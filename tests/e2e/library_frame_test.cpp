@@ -130,5 +130,32 @@ TEST_F(LibraryFrame, LogEntryPointChecksTheLevelAndStartsTheLog) {
     EXPECT_TRUE(Contains(lines, "DLL descarregada com sucesso."));
 }
 
+TEST_F(LibraryFrame, StartingTheLogArchivesTheOtherDaysFiles) {
+    // A file of another day of the month, as yesterday's log would be.
+    time_t t = time(nullptr);
+    tm parts{};
+    localtime_r(&t, &parts);
+    char other[32];
+    snprintf(other, sizeof other, "tvlog_%02d", parts.tm_mday % 28 + 1);
+    const std::string content = "10:00:00  HLI TAVRO_Obter_Versao_DLL\n";
+    WriteFile(dataDir_ / (std::string(other) + ".txt"), content);
+    WriteConfig(1);
+    Load();
+    Unload();
+    const std::filesystem::path zip = dataDir_ / (std::string(other) + ".zip");
+    ASSERT_TRUE(std::filesystem::exists(zip));
+    EXPECT_FALSE(std::filesystem::exists(dataDir_ / (std::string(other) + ".txt")));
+    // Other tools read the archive: Python's zipfile and unzip.
+    const std::string check = "python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                              "assert z.testzip() is None; assert z.namelist()==[sys.argv[2]]; "
+                              "sys.stdout.write(z.read(sys.argv[2]).decode())\" '" +
+                              zip.string() + "' " + other + ".txt > '" + (dir_ / "unpacked.txt").string() + "'";
+    ASSERT_EQ(system(check.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir_ / "unpacked.txt"), content);
+    if (system("command -v unzip >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(system(("unzip -tq '" + zip.string() + "' >/dev/null").c_str()), 0);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

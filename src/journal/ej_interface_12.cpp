@@ -4,19 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/byte_order.h"
+
 namespace journal {
 namespace sf = store_format;
+using core::Be24;
+using core::Le16;
+using core::Le32;
 
 namespace {
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-uint32_t Be24(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-}
 
 // Field kinds of the line records.
 enum Kind : uint8_t { NC, N0, XC, X0, TC, T0, SC, S0, NLong };

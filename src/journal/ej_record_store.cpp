@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_order.h"
+
 namespace journal {
 namespace sf = store_format;
-
-namespace {
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-uint32_t Be24(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-}
-}  // namespace
+using core::Be24;
+using core::Le16;
+using core::Le32;
 
 uint32_t EJRecordKey(uint8_t journal, uint32_t number) {
     return (journal >= 1 ? 0x800000u : 0u) | (number & 0x7FFFFFu);

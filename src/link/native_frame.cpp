@@ -189,23 +189,8 @@ TransportStatus NativeFrame::ReadField(std::span<const uint8_t> stored, int32_t 
             field.width = type == 2 ? 2 : 4;
             field.length = 2;
             return status::kSuccess;
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-            field.width = 4;
-            if (!ParseDecimalField(content.data(), content.size(), value)) {
-                return status::kBadFieldType;
-            }
-            field.number = value;
-            field.length = 4;
-            return status::kSuccess;
-        case 8:
-            field.text = std::move(content);
-            field.length = static_cast<int32_t>(field.text.size());
-            return status::kSuccess;
         default:
-            return status::kBadFieldType;
+            return ConvertWideOrTextField(type, std::move(content), field);
     }
 }
 

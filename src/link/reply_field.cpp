@@ -57,4 +57,26 @@ bool ParseDecimalField(const uint8_t* data, size_t length, uint32_t& value) {
     return true;
 }
 
+TransportStatus ConvertWideOrTextField(int32_t type, std::vector<uint8_t>&& content, ReplyField& field) {
+    switch (type) {
+        case 4:
+        case 5:
+        case 6:
+        case 7: {
+            field.width = 4;
+            uint32_t value = 0;
+            if (!ParseDecimalField(content.data(), content.size(), value)) return status::kBadFieldType;
+            field.number = value;
+            field.length = 4;
+            return status::kSuccess;
+        }
+        case 8:
+            field.text = std::move(content);
+            field.length = static_cast<int32_t>(field.text.size());
+            return status::kSuccess;
+        default:
+            return status::kBadFieldType;
+    }
+}
+
 }  // namespace printerlink

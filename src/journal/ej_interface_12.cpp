@@ -825,7 +825,7 @@ void EJInterface_12::BeginPage(const EJRangeRequest& R) {
     pageLength_ = kEJStreamHeaderSize;
 }
 
-int EJInterface_12::QueryRange(EJRangeRequest& R, EJPageReply& P) {
+int EJInterface_12::BeginQuery(uint8_t requestedJournal) {
     failed_ = false;
     if (!storeReady_) {
         if (lastError_.empty()) lastError_ = "journal dump not open";
@@ -834,7 +834,12 @@ int EJInterface_12::QueryRange(EJRangeRequest& R, EJPageReply& P) {
     lastError_.clear();
     const uint8_t journal = ReadJournalNumber();
     if (failed_) return kEJJournalUnreadable;
-    if (R.journal == 0 || R.journal > 15 || R.journal != journal) return kEJJournalMismatch;
+    if (requestedJournal == 0 || requestedJournal > 15 || requestedJournal != journal) return kEJJournalMismatch;
+    return kEJOk;
+}
+
+int EJInterface_12::QueryRange(EJRangeRequest& R, EJPageReply& P) {
+    if (int r = BeginQuery(R.journal); r != kEJOk) return r;
     if (R.first == 0 && R.firstPage == 1 && R.fromStart == 0) return kEJRangeNotServable;
     if (R.first > R.last) return kEJRangeNotServable;
     uint32_t companion = 0;
@@ -972,15 +977,7 @@ int EJInterface_12::ResolveDateRange(const EJDateRangeRequest& D, bool reporting
 }
 
 int EJInterface_12::QueryDateRange(const EJDateRangeRequest& D, EJRangeReply& E) {
-    failed_ = false;
-    if (!storeReady_) {
-        if (lastError_.empty()) lastError_ = "journal dump not open";
-        return kEJJournalUnreadable;
-    }
-    lastError_.clear();
-    const uint8_t journal = ReadJournalNumber();
-    if (failed_) return kEJJournalUnreadable;
-    if (D.journal == 0 || D.journal > 15 || D.journal != journal) return kEJJournalMismatch;
+    if (int r = BeginQuery(D.journal); r != kEJOk) return r;
     const bool reporting = D.reportRange == 1;
     if (reporting) E.first = E.last = 0;
     uint32_t first = 0;

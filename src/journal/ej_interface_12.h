@@ -82,6 +82,8 @@ public:
     bool ComposeLineRecord(uint16_t code, const uint8_t* body, size_t size, std::string& line, int& breaks);
 
 private:
+    // What every query checks first: the dump is open and its journal is the one asked for.
+    int BeginQuery(uint8_t requestedJournal);
     struct DocumentInfo {
         uint16_t type = 0;
         uint32_t number = 0;

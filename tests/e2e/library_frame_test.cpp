@@ -1,5 +1,7 @@
 // The library frame end to end: load, configuration, day log, call lines and aliases.
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -128,6 +130,54 @@ TEST_F(LibraryFrame, LogEntryPointChecksTheLevelAndStartsTheLog) {
     std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
     EXPECT_TRUE(Contains(lines, "Log Ativado (1) - Biblioteca InterfaceTavro.dll ver 4.1.0"));
     EXPECT_TRUE(Contains(lines, "DLL descarregada com sucesso."));
+}
+
+// Each call's own lines, exactly as the log shows them (durations reduced to "Exec").
+TEST_F(LibraryFrame, EachEntryPointWritesItsOwnLines) {
+    WriteConfig(1);
+    Load();
+    using TextFn = int(const char*);
+    using SetRegFn = int(const char*, const char*);
+    using GetRegExFn = int(const char*, char*, int);
+    using HandleFn = int(void*);
+    auto mark = Export<TextFn>("TAVRO_LogLine");
+    char value[1100] = {};
+    int window = 0;
+    struct Case {
+        std::function<int()> call;
+        int result;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {[&] { return Export<IntFn>("TAVRO_Controle_Papel")(2); }, 0,
+         {"HLI TAVRO_Controle_Papel", "HLI {\"2\"}", "HLO {\"0\"}"}},  // no duration line
+        {[&] { return Export<IntFn>("TAVRO_Config_Habilita_EAD")(5); }, 0,
+         {"HLI TAVRO_Config_Habilita_EAD", "HLI {\"T\"}", "HLO {\"0\"}", "Exec"}},
+        {[&] { return Export<SetRegFn>("TAVRO_Config_Valor_Registro")("Balcao", "12"); }, 0,
+         {"HLI TAVRO_Config_Valor_Registro", "HLI {\"Balcao\", \"12\"}", "HLO {\"0\"}", "Exec"}},
+        {[&] { return Export<GetRegExFn>("TAVRO_Get_Register_ValueEX")("Balcao", value, 2); }, 0,
+         {"HLI TAVRO_Obter_Valor_Registro", "HLI {\"Balcao\", \"2\"}", "HLO {\"0\", \"12\"}", "Exec"}},
+        {[&] { return Export<HandleFn>("TAVRO_Set_Window_Handle")(&window); }, 0,
+         {"HLI TAVRO_Sys_Informar_Handle_Janela", "HLO {}", "Exec"}},
+        {[&] { return Export<IntFn>("TAVROConfigHabilitaEmulaCMC7")(1); }, 0,
+         {"HLI TAVRO_Config_Habilita_Emula_CMC7", "HLI {\"1\"}", "HLO {\"0\"}"}},
+        {[&] { return Export<IntFn>("TAVRO_Sys_Bloquear_Entradas")(1); }, 1,
+         {"HLI TAVRO_Sys_Bloquear_Entradas", "HLI {\"T\"}", "HLO {\"1\"}", "Exec"}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        mark(("--case " + std::to_string(i)).c_str());
+        EXPECT_EQ(cases[i].call(), cases[i].result) << "case " << i;
+    }
+    mark("--end");
+    Unload();
+    std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto from = std::find(lines.begin(), lines.end(), "--case " + std::to_string(i));
+        ASSERT_NE(from, lines.end());
+        std::vector<std::string> got;
+        for (auto it = from + 1; it != lines.end() && it->rfind("--", 0) != 0; ++it)
+            got.push_back(it->rfind("Exec: ", 0) == 0 ? "Exec" : *it);
+        EXPECT_EQ(got, cases[i].lines) << "case " << i;
+    }
 }
 
 TEST_F(LibraryFrame, StartingTheLogArchivesTheOtherDaysFiles) {

@@ -2,11 +2,17 @@
 // its exported port entry points, probes the command set and exchanges whole frames.
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "e2e/emulator_fixture.h"
 
@@ -59,6 +65,16 @@ protected:
         return out;
     }
 
+    // The day logs of the library's data folder, read after unloading it.
+    std::string UnloadAndReadDayLog() {
+        if (handle_) dlclose(handle_);
+        handle_ = nullptr;
+        std::string log;
+        for (const auto& entry : std::filesystem::directory_iterator(data_))
+            if (entry.path().filename().string().rfind("tvlog_", 0) == 0) log += Slurp(entry.path());
+        return log;
+    }
+
     std::string data_;
     void* handle_ = nullptr;
 };
@@ -80,11 +96,7 @@ TEST_F(SerialLink, OpenProbesWithTheFirstNativeFrameAndCloseReportsTwice) {
     EXPECT_EQ(Export<VoidFn>("TAVRO_Serial_Fechar_Porta")(), 0);
     EXPECT_EQ(Export<VoidFn>("TAVRO_Serial_Fechar_Porta")(), 1);  // nothing open any more
 
-    dlclose(handle_);
-    handle_ = nullptr;
-    std::string log;
-    for (const auto& entry : std::filesystem::directory_iterator(data_))
-        if (entry.path().filename().string().rfind("tvlog_", 0) == 0) log += Slurp(entry.path());
+    const std::string log = UnloadAndReadDayLog();
     EXPECT_NE(log.find("HLI {\"115200\",\"1\"}"), std::string::npos);  // the tight separator
     // The frame dumps: what went out, and the reply with the STX the transport does not keep.
     EXPECT_TRUE(std::regex_search(log, std::regex("LLO\n\t000: (06 )?02 82 "))) << log;
@@ -173,6 +185,316 @@ TEST_F(UsbNativeLink, NativePrinterOnUsbIsFoundAfterTheSecondSetFails) {
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes[0], "0001");
 }
+
+// --- failure rules against the emulator's fault switches ----------------------------------------
+//
+// Each case switches one fault on for the probe's status query (match=0001) and compares what
+// crossed the line, as both sides' bytes show it in the emulator's frame log, with what the
+// transport's rules say: which frames and lone NAKs the library sent, and what the printer sent.
+
+std::string HexByte(uint8_t b) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", b);
+    return text;
+}
+
+// A native frame as logged (ACK, STX, sequence, fields, ETX, checksum): its sequence byte and
+// unescaped fields. False when it is not one.
+bool CutNativeFrame(std::string_view bytes, uint8_t& sequence, std::vector<std::string>& fields) {
+    size_t i = 0;
+    if (i < bytes.size() && bytes[i] == '\x06') ++i;
+    if (i + 1 >= bytes.size() || bytes[i] != '\x02') return false;
+    sequence = static_cast<uint8_t>(bytes[i + 1]);
+    fields.assign(1, std::string());
+    for (i += 2; i < bytes.size(); ++i) {
+        const char b = bytes[i];
+        if (b == '\x1B' && i + 1 < bytes.size()) {
+            fields.back() += bytes[++i];
+        } else if (b == '\x03') {
+            return true;
+        } else if (b == '\x1C') {
+            fields.emplace_back();
+        } else {
+            fields.back() += b;
+        }
+    }
+    return false;
+}
+
+// What the library sent on COM1 while the status query ran: "0001 82" (command, sequence byte)
+// per frame, "NAK" per lone NAK; up to the first frame of another command.
+std::vector<std::string> HostUnits(const std::vector<LoggedFrame>& frames) {
+    std::vector<std::string> units;
+    for (const LoggedFrame& f : frames) {
+        if (f.direction != "IN" || f.port != "COM1" || f.kind == "ack") continue;
+        if (f.kind == "nak") {
+            units.push_back("NAK");
+            continue;
+        }
+        const std::string code = NativeCommandOf(f.bytes);
+        if (f.kind == "native" && code != "0001") break;
+        uint8_t sequence = 0;
+        std::vector<std::string> fields;
+        CutNativeFrame(f.bytes, sequence, fields);
+        units.push_back(f.kind + " " + code + " " + HexByte(sequence));
+    }
+    return units;
+}
+
+// What the printer sent: "0201 82" (return code, sequence byte) per reply, "interim", "NAK",
+// "junk 3F"; up to the first reply to another command.
+std::vector<std::string> PrinterUnits(const std::vector<LoggedFrame>& frames) {
+    std::vector<std::string> units;
+    for (const LoggedFrame& f : frames) {
+        if (f.direction != "OUT" || f.port != "COM1") continue;
+        if (f.kind == "nak") {
+            units.push_back("NAK");
+        } else if (f.kind == "junk") {
+            units.push_back("junk " + ToHex(f.bytes));
+        } else if (f.kind == "native" || f.kind == "interim") {
+            uint8_t sequence = 0;
+            std::vector<std::string> fields;
+            if (!CutNativeFrame(f.bytes, sequence, fields) || fields.size() < 4) {
+                units.push_back("malformed " + ToHex(f.bytes));
+                continue;
+            }
+            if (fields[2] != std::string("\x00\x01", 2)) break;
+            units.push_back(f.kind == "interim" ? "interim"
+                                                : ToHex(fields[3]) + " " + HexByte(sequence));
+        }
+    }
+    return units;
+}
+
+struct SerialFaultCase {
+    const char* name;
+    std::map<std::string, std::string> switches;  // match=0001 is added
+    int interimLimit;  // >= 0: the long-command policy is switched on with this limit (t3) first
+    bool connects;     // the probe ends well
+    std::vector<std::string> host;     // HostUnits, exactly
+    std::vector<std::string> printer;  // PrinterUnits begin with these
+};
+
+void PrintTo(const SerialFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class SerialFaultTest : public SerialLink, public ::testing::WithParamInterface<SerialFaultCase> {};
+
+// The first request after loading carries the sequence byte 0x82.
+TEST_P(SerialFaultTest, TransportRuleAsSeenOnTheLine) {
+    const SerialFaultCase& c = GetParam();
+    std::map<std::string, std::string> switches = c.switches;
+    switches["match"] = "0001";
+    emulator().SetControl(switches);
+    if (c.interimLimit >= 0) {
+        ASSERT_EQ(Export<TimeoutFn>("TAVRO_Serial_Configura_Comm_Timeout")(1, 9, 9, c.interimLimit, 9),
+                  0);
+    }
+    if (c.connects) {
+        // The quick search sends nothing but the probe before the printer-data query, so the
+        // status queries on the line are the probe's alone.
+        char speed[16] = "", port[16] = "";
+        ASSERT_EQ(Export<DetectFn>("TAVRO_Serial_Abrir_PortaADEX")(speed, port), 0);
+        EXPECT_STREQ(port, "1");
+        EXPECT_STREQ(speed, "115200");
+    } else {
+        EXPECT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(115200, 1), 1);
+    }
+
+    const std::vector<LoggedFrame> frames = emulator().Frames();
+    EXPECT_EQ(HostUnits(frames), c.host);
+    std::vector<std::string> printer = PrinterUnits(frames);
+    if (printer.size() > c.printer.size()) printer.resize(c.printer.size());
+    EXPECT_EQ(printer, c.printer);
+    // A frame that goes out again under the same sequence byte goes out byte for byte the same.
+    std::map<uint8_t, std::string> bySequence;
+    for (const LoggedFrame& f : emulator().Received("COM1")) {
+        if (f.kind != "native") continue;
+        auto [it, fresh] = bySequence.emplace(static_cast<uint8_t>(f.bytes.at(2)), f.bytes);
+        if (!fresh) EXPECT_EQ(ToHex(it->second), ToHex(f.bytes));
+    }
+}
+
+const std::vector<std::string> kFourTimes82 = {"native 0001 82", "native 0001 82",
+                                               "native 0001 82", "native 0001 82"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialFaultTest,
+    ::testing::Values(
+        // A reply under another sequence byte: the same frame again, and the printer, knowing
+        // the repetition, answers from its stored reply.
+        SerialFaultCase{"WrongSequenceIsAskedAgainUnderTheSameByte",
+                        {{"wrong_sequence", "1"}},
+                        -1,
+                        true,
+                        {"native 0001 82", "native 0001 82"},
+                        {"0000 83", "0000 82"}},
+        SerialFaultCase{"WrongSequenceForeverEndsAfterThreeRepetitions",
+                        {{"wrong_sequence", "always"}},
+                        -1,
+                        false,
+                        kFourTimes82,
+                        {"0000 83", "0000 83", "0000 83", "0000 83"}},
+        // A lead byte that is none of STX, ACK, NAK: the line is drained (the reply behind it
+        // included) and the reply asked for with a lone NAK. Waits about 4.5 s.
+        SerialFaultCase{"GarbageLeadDrainsTheLineAndAsksWithALoneNak",
+                        {{"garbage", "1"}},
+                        -1,
+                        true,
+                        {"native 0001 82", "NAK"},
+                        {"junk 3F", "0000 82", "0000 82"}},
+        // "Comando com frame invalido": the command runs again as a new request.
+        SerialFaultCase{"BadFrameRefusalRunsTheCommandAgain",
+                        {{"return_code", "0201/1"}},
+                        -1,
+                        true,
+                        {"native 0001 82", "native 0001 83"},
+                        {"0201 82", "0000 83"}},
+        SerialFaultCase{"BadFrameRefusalRunsAtMostThreeTimes",
+                        {{"return_code", "0201"}},
+                        -1,
+                        true,
+                        {"native 0001 82", "native 0001 83", "native 0001 84"},
+                        {"0201 82", "0201 83", "0201 84"}},
+        // The status query is a long command: with the policy on, its limit is t3.
+        SerialFaultCase{"InterimFramesUpToTheLimitAreWaitedThrough",
+                        {{"interim", "2"}, {"interim_interval_ms", "10"}},
+                        2,
+                        true,
+                        {"native 0001 82"},
+                        {"interim", "interim", "0000 82"}},
+        // One more ends the exchange at once (result 28): no lone NAK, no second frame, and the
+        // library never reads the reply.
+        SerialFaultCase{"InterimFrameBeyondTheLimitEndsTheExchange",
+                        {{"interim", "3"}, {"interim_interval_ms", "10"}},
+                        2,
+                        false,
+                        {"native 0001 82"},
+                        {"interim", "interim", "interim"}},
+        SerialFaultCase{"NakEveryTimeSendsTheFrameThreeTimesWithoutLoneNak",
+                        {{"nak", "always"}},
+                        -1,
+                        false,
+                        {"native 0001 82", "native 0001 82", "native 0001 82"},
+                        {"NAK", "NAK", "NAK"}},
+        SerialFaultCase{"BadChecksumEveryTimeAsksThreeTimesWithALoneNak",
+                        {{"bad_checksum", "always"}},
+                        -1,
+                        false,
+                        {"native 0001 82", "NAK", "NAK", "NAK"},
+                        {"0000 82", "0000 82", "0000 82", "0000 82"}}),
+    [](const ::testing::TestParamInfo<SerialFaultCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(SerialLink, InterimFrameBeyondTheLimitLeavesTheReplyUnread) {
+    emulator().SetControl({{"match", "0001"}, {"interim", "3"}, {"interim_interval_ms", "10"}});
+    ASSERT_EQ(Export<TimeoutFn>("TAVRO_Serial_Configura_Comm_Timeout")(1, 9, 9, 2, 9), 0);
+    EXPECT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(115200, 1), 1);
+    const std::string log = UnloadAndReadDayLog();
+    // Every interim frame is logged as read; the reply behind them never is.
+    size_t interims = 0;
+    for (size_t at = log.find("LLI\n\t000: "); at != std::string::npos;
+         at = log.find("LLI\n\t000: ", at + 1)) {
+        const std::string head = log.substr(at + 10, 9);
+        if (head.rfind("02 80", 0) == 0 || head.rfind("06 02 80", 0) == 0) ++interims;
+    }
+    EXPECT_EQ(interims, 3u) << log;
+    EXPECT_EQ(log.find("LLI\n\t000: 02 82 "), std::string::npos) << log;
+}
+
+// A silent printer is waited for in the kernel, not by spinning: the 2.5 s in which the printer
+// drops one reply cost the library's process next to no processor time. One of the few cases
+// that waits in real time.
+TEST_F(SerialLink, PrinterSilenceCostsAlmostNoProcessorTime) {
+    OpenFn* open = Export<OpenFn>("TAVRO_Serial_Abrir_Porta");
+    ASSERT_EQ(open(115200, 1), 0);  // loading, configuration and first connection out of the way
+    emulator().SetControl({{"match", "0001"}, {"drop", "1"}});
+    emulator().ClearFrames();
+
+    rusage before{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(open(115200, 1), 0);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) +
+                       seconds(after.ru_stime) - seconds(before.ru_stime);
+    // The probe went out twice: the silence really happened, and was waited out in full.
+    std::vector<std::string> codes = NativeCodes("COM1");
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(codes[0], "0001");
+    EXPECT_EQ(codes[1], "0001");
+    ASSERT_GE(wall, 2.5);
+    EXPECT_LT(cpu / wall, 0.02) << "cpu " << cpu << " s over " << wall << " s";
+    std::printf("silence: %.3f s wall, %.4f s cpu (%.3f %%)\n", wall, cpu, 100.0 * cpu / wall);
+}
+
+// --- the DKR/ECF set on USB ---------------------------------------------------------------------
+
+struct UsbFaultCase {
+    const char* name;
+    std::map<std::string, std::string> switches;  // match=1A is added
+    std::vector<std::string> probe;  // "syn" / "1A" units on USB before the first native frame
+    bool fallsBackToNative;          // the DKR/ECF probe failed and the native set took over
+};
+
+void PrintTo(const UsbFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class UsbFaultTest : public UsbDkrLink, public ::testing::WithParamInterface<UsbFaultCase> {};
+
+TEST_P(UsbFaultTest, ProbeOfTheSecondSet) {
+    const UsbFaultCase& c = GetParam();
+    std::map<std::string, std::string> switches = c.switches;
+    switches["match"] = "1A";
+    emulator().SetControl(switches);
+    ASSERT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(115200, 0), 0);
+
+    std::vector<std::string> probe;
+    std::vector<std::string> probeFrames;
+    bool native = false;
+    for (const LoggedFrame& f : emulator().Received("USB")) {
+        if (f.kind == "native") {
+            native = true;
+            EXPECT_EQ(NativeCommandOf(f.bytes), "0001") << "the native probe comes first";
+            break;
+        }
+        if (f.kind == "syn") probe.push_back("syn");
+        if (f.kind != "dkr") continue;
+        // The probe is the data query 1A with "1" and "1"; what follows it is other business.
+        if (f.bytes.size() < 7 || f.bytes.substr(6, f.bytes.size() - 7) != "1|1|") break;
+        probe.push_back("1A");
+        probeFrames.push_back(f.bytes);
+    }
+    if (!probe.empty() && probe.back() == "syn") probe.pop_back();  // the SYN of a later command
+    EXPECT_EQ(probe, c.probe);
+    EXPECT_EQ(native, c.fallsBackToNative);
+    // Each frame, a resend included, is framed afresh under the next sequence byte, byte for
+    // byte as an independent builder makes it.
+    for (size_t i = 0; i < probeFrames.size(); ++i) {
+        const uint8_t sequence = static_cast<uint8_t>(probeFrames[i][1]);
+        EXPECT_EQ(ToHex(probeFrames[i]), ToHex(DkrRequestFrame(sequence, 0x1A, 0x00, {"1", "1"})));
+        if (i > 0) EXPECT_EQ(sequence, uint8_t(uint8_t(probeFrames[i - 1][1]) + 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsbFaultTest,
+    ::testing::Values(
+        // A NAK gets one SYN handshake and one resend...
+        UsbFaultCase{"NakGetsOneHandshakeAndOneResend", {{"nak", "1"}}, {"syn", "1A", "syn", "1A"},
+                     false},
+        // ...and a second NAK ends the probe: the printer is taken for a native one.
+        UsbFaultCase{"SecondNakEndsTheProbe", {{"nak", "2"}}, {"syn", "1A", "syn", "1A"}, true},
+        // A lead byte that is none of SOH, DC1, ACK, NAK, SYN (result 254) is not asked again.
+        UsbFaultCase{"GarbageLeadEndsTheProbeAtOnce", {{"garbage", "1"}}, {"syn", "1A"}, true},
+        // The reply's sequence byte is not compared in this set.
+        UsbFaultCase{"ReplySequenceIsNotCompared", {{"wrong_sequence", "1"}}, {"syn", "1A"},
+                     false}),
+    [](const ::testing::TestParamInfo<UsbFaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -58,9 +58,11 @@ TEST_F(LibraryFrame, LoadAtLevelOneWritesBannerAndConfigurationThenUnloadLine) {
     EXPECT_EQ(lines[n - 1], kRule61);
 }
 
-TEST_F(LibraryFrame, LoadAtLevelZeroWritesNothing) {
+TEST_F(LibraryFrame, LoadAtLevelZeroCreatesTheDataFolderAndWritesNothing) {
+    std::filesystem::remove_all(dataDir_);
     WriteConfig(0);
     Load();
+    EXPECT_TRUE(std::filesystem::is_directory(dataDir_));
     char version[16] = {};
     ASSERT_EQ(Export<VersionFn>("TAVRO_Obter_Versao_DLL")(version), 0);
     EXPECT_STREQ(version, "4.1.0");

@@ -49,7 +49,11 @@ int32_t PrinterCommand::ExecuteNative(bool withPair) {
             *postCommandDumpReset_ != 0) {
             RunPostCommandPair();
         }
-        if (kept == nullptr || kept->returnCode != kReturnCodeBadFrame || tries >= kBadFrameTries)
+        // Only a reply that came back can ask for a re-run: a failed exchange leaves the reply
+        // block as the earlier try filled it, and its stale 0x0201 would repeat a silent
+        // printer's time-outs.
+        if (result != status::kSuccess || kept == nullptr || kept->returnCode != kReturnCodeBadFrame ||
+            tries >= kBadFrameTries)
             break;
     }
     return result;

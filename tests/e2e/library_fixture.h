@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace e2e {
@@ -68,7 +69,8 @@ protected:
     template <class Fn>
     Fn* Export(const char* name) {
         void* sym = handle_ ? dlsym(handle_, name) : nullptr;
-        EXPECT_NE(sym, nullptr) << "missing export " << name;
+        // Thrown, so that a missing export fails the test instead of calling through null.
+        if (!sym) throw std::runtime_error(std::string("missing export ") + name);
         return reinterpret_cast<Fn*>(sym);
     }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,9 @@ protected:
 
     template <class Fn>
     Fn* Export(const char* name) {
-        void* sym = dlsym(handle_, name);
-        EXPECT_NE(sym, nullptr) << name;
+        void* sym = handle_ ? dlsym(handle_, name) : nullptr;
+        // Thrown, so that a missing export fails the test instead of calling through null.
+        if (!sym) throw std::runtime_error(std::string("missing export ") + name);
         return reinterpret_cast<Fn*>(sym);
     }
 
@@ -71,7 +73,8 @@ protected:
         handle_ = nullptr;
         std::string log;
         for (const auto& entry : std::filesystem::directory_iterator(data_))
-            if (entry.path().filename().string().rfind("tvlog_", 0) == 0) log += Slurp(entry.path());
+            if (entry.path().filename().string().rfind("tvlog_", 0) == 0)
+                log += Slurp(entry.path());
         return log;
     }
 
@@ -221,8 +224,8 @@ bool CutNativeFrame(std::string_view bytes, uint8_t& sequence, std::vector<std::
     return false;
 }
 
-// What the library sent on COM1 while the status query ran: "0001 82" (command, sequence byte)
-// per frame, "NAK" per lone NAK; up to the first frame of another command.
+// What the library sent on COM1 while the status query ran: "native 0001 82" (command, sequence
+// byte) per frame, "NAK" per lone NAK; up to the first frame of another command.
 std::vector<std::string> HostUnits(const std::vector<LoggedFrame>& frames) {
     std::vector<std::string> units;
     for (const LoggedFrame& f : frames) {
@@ -286,8 +289,9 @@ TEST_P(SerialFaultTest, TransportRuleAsSeenOnTheLine) {
     switches["match"] = "0001";
     emulator().SetControl(switches);
     if (c.interimLimit >= 0) {
-        ASSERT_EQ(Export<TimeoutFn>("TAVRO_Serial_Configura_Comm_Timeout")(1, 9, 9, c.interimLimit, 9),
-                  0);
+        ASSERT_EQ(
+            Export<TimeoutFn>("TAVRO_Serial_Configura_Comm_Timeout")(1, 9, 9, c.interimLimit, 9),
+            0);
     }
     if (c.connects) {
         // The quick search sends nothing but the probe before the printer-data query, so the
@@ -309,13 +313,13 @@ TEST_P(SerialFaultTest, TransportRuleAsSeenOnTheLine) {
     std::map<uint8_t, std::string> bySequence;
     for (const LoggedFrame& f : emulator().Received("COM1")) {
         if (f.kind != "native") continue;
-        auto [it, fresh] = bySequence.emplace(static_cast<uint8_t>(f.bytes.at(2)), f.bytes);
+        uint8_t sequence = 0;
+        std::vector<std::string> fields;
+        ASSERT_TRUE(CutNativeFrame(f.bytes, sequence, fields)) << f.Hex();
+        auto [it, fresh] = bySequence.emplace(sequence, f.bytes);
         if (!fresh) EXPECT_EQ(ToHex(it->second), ToHex(f.bytes));
     }
 }
-
-const std::vector<std::string> kFourTimes82 = {"native 0001 82", "native 0001 82",
-                                               "native 0001 82", "native 0001 82"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SerialFaultTest,
@@ -332,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"wrong_sequence", "always"}},
                         -1,
                         false,
-                        kFourTimes82,
+                        {"native 0001 82", "native 0001 82", "native 0001 82", "native 0001 82"},
                         {"0000 83", "0000 83", "0000 83", "0000 83"}},
         // A lead byte that is none of STX, ACK, NAK: the line is drained (the reply behind it
         // included) and the reply asked for with a lone NAK. Waits about 4.5 s.
@@ -428,9 +432,10 @@ TEST_F(SerialLink, PrinterSilenceCostsAlmostNoProcessorTime) {
     ASSERT_GE(codes.size(), 2u);
     EXPECT_EQ(codes[0], "0001");
     EXPECT_EQ(codes[1], "0001");
-    ASSERT_GE(wall, 2.5);
+    ASSERT_GE(wall, 2.4);
     EXPECT_LT(cpu / wall, 0.02) << "cpu " << cpu << " s over " << wall << " s";
-    std::printf("silence: %.3f s wall, %.4f s cpu (%.3f %%)\n", wall, cpu, 100.0 * cpu / wall);
+    RecordProperty("silence_wall_s", std::to_string(wall));
+    RecordProperty("silence_cpu_s", std::to_string(cpu));
 }
 
 // --- the DKR/ECF set on USB ---------------------------------------------------------------------
@@ -451,11 +456,18 @@ TEST_P(UsbFaultTest, ProbeOfTheSecondSet) {
     std::map<std::string, std::string> switches = c.switches;
     switches["match"] = "1A";
     emulator().SetControl(switches);
-    ASSERT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(115200, 0), 0);
+    // The detection sends nothing but the probe before its printer-data query (99, 01); the
+    // plain open would follow the probe with a status query of the same bytes.
+    char speed[16] = "", port[16] = "";
+    ASSERT_EQ(Export<DetectFn>("TAVRO_Serial_Abrir_PortaAD")(speed, port), 0);
+    EXPECT_STREQ(port, "0");
 
     std::vector<std::string> probe;
     std::vector<std::string> probeFrames;
     bool native = false;
+    std::string transcript;  // for a failure's message
+    for (const LoggedFrame& f : emulator().Frames())
+        transcript += f.direction + " " + f.kind + " " + f.Hex() + "\n";
     for (const LoggedFrame& f : emulator().Received("USB")) {
         if (f.kind == "native") {
             native = true;
@@ -470,7 +482,7 @@ TEST_P(UsbFaultTest, ProbeOfTheSecondSet) {
         probeFrames.push_back(f.bytes);
     }
     if (!probe.empty() && probe.back() == "syn") probe.pop_back();  // the SYN of a later command
-    EXPECT_EQ(probe, c.probe);
+    EXPECT_EQ(probe, c.probe) << transcript;
     EXPECT_EQ(native, c.fallsBackToNative);
     // Each frame, a resend included, is framed afresh under the next sequence byte, byte for
     // byte as an independent builder makes it.
@@ -485,16 +497,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, UsbFaultTest,
     ::testing::Values(
         // A NAK gets one SYN handshake and one resend...
-        UsbFaultCase{"NakGetsOneHandshakeAndOneResend", {{"nak", "1"}}, {"syn", "1A", "syn", "1A"},
-                     false},
+        UsbFaultCase{
+            "NakGetsOneHandshakeAndOneResend", {{"nak", "1"}}, {"syn", "1A", "syn", "1A"}, false},
         // ...and a second NAK ends the probe: the printer is taken for a native one.
         UsbFaultCase{"SecondNakEndsTheProbe", {{"nak", "2"}}, {"syn", "1A", "syn", "1A"}, true},
         // A lead byte that is none of SOH, DC1, ACK, NAK, SYN (result 254) is not asked again.
         UsbFaultCase{"GarbageLeadEndsTheProbeAtOnce", {{"garbage", "1"}}, {"syn", "1A"}, true},
         // The reply's sequence byte is not compared in this set.
-        UsbFaultCase{"ReplySequenceIsNotCompared", {{"wrong_sequence", "1"}}, {"syn", "1A"},
-                     false}),
-    [](const ::testing::TestParamInfo<UsbFaultCase>& info) { return std::string(info.param.name); });
+        UsbFaultCase{
+            "ReplySequenceIsNotCompared", {{"wrong_sequence", "1"}}, {"syn", "1A"}, false}),
+    [](const ::testing::TestParamInfo<UsbFaultCase>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace e2e

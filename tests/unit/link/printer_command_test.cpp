@@ -102,6 +102,28 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"Success", {0x0000}, 1, 0x0000}),
     [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
 
+// The result is the last try's: a printer that refused twice as a bad frame and then fell
+// silent ends the run with "no reply", not with the earlier tries' success; and a try that got no
+// reply is not run again because of the earlier try's 0x0201.
+TEST_F(NativeCommandTest, BadFrameRepetitionReportsTheLastTry) {
+    struct Case {
+        size_t refusals;
+        size_t frames;  // the silent try's frame goes out three times
+    } cases[] = {{2, 5}, {1, 4}};
+    for (const Case& c : cases) {
+        size_t answered = 0;
+        printer->received.clear();
+        printer->script = [&](const ReceivedCommand&) {
+            return answered++ < c.refusals ? Answer::Native(0x0201) : Answer::Silent();
+        };
+        CommandParams params;
+        CommandReply reply;
+        EXPECT_EQ(Run(6, catalogue::kNativeStatus, &params, &reply), status::kNoReply);
+        EXPECT_EQ(printer->received.size(), c.frames) << c.refusals << " refusals";
+        EXPECT_EQ(reply.returnCode, 0x0201) << "a failed exchange leaves the reply block alone";
+    }
+}
+
 TEST_F(NativeCommandTest, RunWithoutReplyBlockIsNotRepeated) {
     printer->script = [](const ReceivedCommand&) { return Answer::Native(0x0201); };
     CommandParams params;

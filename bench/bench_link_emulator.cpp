@@ -1,0 +1,185 @@
+// The printer link against the printer emulator over a pseudo-terminal: native status queries
+// (0001) per second, and the processor time the library itself spends on one of them. The
+// emulator runs as a child process for the whole program and is stopped at the end.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "link/command_catalogue.h"
+#include "link/printer_command.h"
+#include "link/printer_link.h"
+
+#ifndef TAVRO_EMULATOR_PATH
+#define TAVRO_EMULATOR_PATH ""
+#endif
+
+namespace {
+
+using printerlink::PortParams;
+namespace PrinterLink = printerlink::PrinterLink;
+
+// tavro-emulator publishing COM1 in a temporary folder; it reports readiness on a pipe.
+class EmulatorChild {
+public:
+    ~EmulatorChild() { Stop(); }
+
+    bool Start(std::string& error) {
+        char pattern[] = "/tmp/tavro-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            error = "mkdtemp failed";
+            return false;
+        }
+        folder_ = pattern;
+        const std::string program = TAVRO_EMULATOR_PATH;
+        if (program.empty()) {
+            error = "built without the emulator";
+            return false;
+        }
+        const std::string deviceDir = DeviceDir();
+        std::vector<std::string> args = {program, "--device-dir", deviceDir, "--com", "1",
+                                         "--ready-fd", "3"};
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            error = "pipe failed";
+            return false;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the benchmark
+            ::dup2(fds[1], 3);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string said;
+        bool ready = false;
+        while (pid_ > 0 && !ready) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) break;
+            char buffer[256];
+            const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            said.append(buffer, static_cast<size_t>(got));
+            ready = said.find("ready\n") != std::string::npos;
+        }
+        ::close(fds[0]);
+        if (!ready) error = "the emulator did not come up";
+        return ready;
+    }
+
+    void Stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (!folder_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder_, ec);
+            folder_.clear();
+        }
+    }
+
+    std::string DeviceDir() const { return folder_ + "/dev"; }
+
+private:
+    std::string folder_;
+    pid_t pid_ = -1;
+};
+
+double ThreadCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool OpenCom1(benchmark::State& state) {
+    PrinterLink::SetProtocolVariant(0);
+    if (PrinterLink::Open(PortParams{1, 115200, 'n', 8, 1}) != 0) {
+        state.SkipWithError("COM1 did not open");
+        return false;
+    }
+    return true;
+}
+
+void ReportCounters(benchmark::State& state, double cpuSeconds) {
+    const double n = double(state.iterations());
+    state.counters["exchanges_per_s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    state.counters["library_cpu_us_per_exchange"] = n > 0 ? cpuSeconds * 1e6 / n : 0.0;
+}
+
+// The bare exchange: frame the request, write it, read the reply byte by byte, check it.
+void BM_StatusExchangeOverPty(benchmark::State& state) {
+    if (!OpenCom1(state)) return;
+    const double cpuStart = ThreadCpuSeconds();
+    for (auto _ : state) {
+        PrinterLink::BeginRequest();
+        PrinterLink::AddField("0001", 4, 1, 1);
+        PrinterLink::AddField("0000", 4, 1, 0);
+        PrinterLink::Exchange();
+        if (PrinterLink::GetLastStatus() != 0) {
+            state.SkipWithError("the exchange failed");
+            break;
+        }
+    }
+    ReportCounters(state, ThreadCpuSeconds() - cpuStart);
+    PrinterLink::Close();
+}
+BENCHMARK(BM_StatusExchangeOverPty)->UseRealTime()->MinTime(1.0);
+
+// The same query as the library's operations run it: through the command object, with the
+// reply's status words read back.
+void BM_StatusCommandOverPty(benchmark::State& state) {
+    if (!OpenCom1(state)) return;
+    printerlink::PrinterCommand command;
+    const double cpuStart = ThreadCpuSeconds();
+    for (auto _ : state) {
+        printerlink::CommandParams params;
+        printerlink::CommandReply reply;
+        command.SetGroup(printerlink::catalogue::kNativeQueryGroup);
+        command.SetIndex(printerlink::catalogue::kNativeStatus);
+        command.SetParams(&params);
+        command.SetReply(&reply);
+        if (command.Execute() != 0) {
+            state.SkipWithError("the status command failed");
+            break;
+        }
+        benchmark::DoNotOptimize(reply.fiscalStatus);
+    }
+    ReportCounters(state, ThreadCpuSeconds() - cpuStart);
+    PrinterLink::Close();
+}
+BENCHMARK(BM_StatusCommandOverPty)->UseRealTime()->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    EmulatorChild emulator;
+    std::string error;
+    if (!emulator.Start(error)) {
+        std::fprintf(stderr, "bench_link_emulator: %s\n", error.c_str());
+        return 1;
+    }
+    ::setenv("TAVRO_DEVICE_DIR", emulator.DeviceDir().c_str(), 1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    emulator.Stop();
+    return 0;
+}

@@ -1,6 +1,5 @@
 #include "core/config_store.h"
 
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
@@ -236,12 +235,8 @@ bool SaveXml(const std::string& path, const XmlFile& file) {
         n.print(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_latin1);
     }
     if (file.trailingEol) w.text += file.eol;
-    // The file holds the e-mail password: the new copy keeps the access rights of the old one.
-    struct stat before {};
-    const bool known = stat(path.c_str(), &before) == 0;
-    if (!platform::WriteFileAtomically(path, w.text)) return false;
-    if (known) chmod(path.c_str(), before.st_mode & 07777);
-    return true;
+    // The file holds the e-mail password: the atomic write keeps the access rights of the old one.
+    return platform::WriteFileAtomically(path, w.text);
 }
 
 // Finds children by name, each search starting after the child found last, so elements are

@@ -1,7 +1,5 @@
 #include "core/daily_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -51,15 +49,6 @@ bool IsReadableFile(const std::string& path) {
     if (f == nullptr) return false;
     std::fclose(f);
     return true;
-}
-
-// The archive must be on disk before the text it replaces is deleted.
-bool SyncToDisk(const std::string& path, bool directory) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 void AppendOffset(std::string& out, long offset) {
@@ -268,11 +257,11 @@ bool DailyLog::ZipDayFile(const std::string& name) {
         platform::RemoveFile(partPath);
         return false;
     }
-    if (!SyncToDisk(partPath, false) || !platform::RenameFile(partPath, zipPath)) {
+    if (!platform::SyncToDisk(partPath, false) || !platform::RenameFile(partPath, zipPath)) {
         platform::RemoveFile(partPath);
         return false;
     }
-    SyncToDisk(folder_, true);
+    platform::SyncToDisk(folder_, true);
     return true;
 }
 

@@ -1,8 +1,6 @@
 #include "core/data_folders.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -24,22 +22,13 @@ std::string& FixedRoot() {
 // vanishes between two calls) must still end.
 constexpr int kMaxCreateDepth = 512;
 
-// A file of our own making: the folder may already hold the day log's "temp.txt" or a user's file,
-// which a fixed probe name would truncate and delete.
-bool CanCreateFileIn(const std::string& folder) {
-    std::string name = platform::JoinPath(folder, ".tavro-probe-XXXXXX");
-    int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    close(fd);
-    platform::RemoveFile(name);
-    return true;
-}
-
 int CreatePath(const std::string& folder, int depth) {
     if (folder.empty() || folder.size() > kFolderTextMax || depth > kMaxCreateDepth) return 1;
     int rc = platform::MakeDirectory(folder);
     if (rc == 0) return 0;
-    if (rc == EEXIST) return CanCreateFileIn(folder) ? 0 : 1;
+    if (rc == EEXIST) // A probe of our own name: a fixed one such as "temp.txt" would truncate and then delete
+        // the day log's buffer or a user's file.
+        return platform::CanCreateFileIn(folder) ? 0 : 1;
     if (rc != ENOENT) return 1;
     size_t cut = folder.find_last_of(platform::kPathSeparator);
     if (cut == std::string::npos || cut == 0) return 1;

@@ -97,8 +97,11 @@ int64_t FileSize(const std::string& path) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view content) {
     std::string tmp = path + ".tmp~";
+    struct stat before{};
+    const bool replacing = stat(path.c_str(), &before) == 0;
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    if (replacing) fchmod(fd, before.st_mode & 07777);
     const char* p = content.data();
     size_t left = content.size();
     while (left > 0) {
@@ -126,6 +129,23 @@ bool WriteFileAtomically(const std::string& path, std::string_view content) {
         fsync(dfd);
         close(dfd);
     }
+    return true;
+}
+
+bool SyncToDisk(const std::string& path, bool isFolder) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+bool CanCreateFileIn(const std::string& folder) {
+    std::string name = JoinPath(folder, ".tavro-probe-XXXXXX");
+    int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    close(fd);
+    unlink(name.c_str());
     return true;
 }
 

@@ -34,8 +34,14 @@ std::string CurrentDirectory();
 int64_t FileSize(const std::string& path);
 
 // Writes the whole content to a temporary file beside the target, flushes it to disk and renames
-// it over the target, so that a crash leaves either the old or the new content.
+// it over the target, so that a crash leaves either the old or the new content. The new file keeps
+// the access rights of the one it replaces (a file holding a password stays private).
 bool WriteFileAtomically(const std::string& path, std::string_view content);
+// Flushes a file, or a folder's entries, to disk.
+bool SyncToDisk(const std::string& path, bool isFolder);
+// Creates and removes a file of a fresh name of our own in the folder: whether files can be made
+// there, without touching any file that is already there.
+bool CanCreateFileIn(const std::string& folder);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& content);
 

@@ -31,7 +31,8 @@ int RunDetection(const char* name, char* speedOut, char* portOut, bool markStart
         if (markStart) c.MarkCallStart();
         api::LogName(name);
         std::string speed, port;
-        int r = (speedOut && portOut) ? detect(c, &speed, &port) : 1;
+        // A missing buffer is the detection's own parameter error (0x0901, 0x0902).
+        int r = detect(c, speedOut ? &speed : nullptr, portOut ? &port : nullptr);
         if (r == 0) {
             CopyOut(speedOut, speed);
             CopyOut(portOut, port);

@@ -223,6 +223,9 @@ int PrinterConnection::DetectSerialPortQuick(std::string* speedOut, std::string*
         lastError_.SetLastError(kParamErrorSecondBuffer, 0, 0, 0, 0);
         return 1;
     }
+    // A port that an earlier failed probe left open would make every open below fail with
+    // "already open", so that the search could never find the printer again.
+    if (PrinterLink::GetState() != 0) ClosePort();
     SetProtocolVariant(0);
     for (int16_t port : kQuickPorts) {
         for (int32_t speed : kQuickSpeeds) {

@@ -199,6 +199,7 @@ TransportStatus NativeFrame::ReadField(std::span<const uint8_t> stored, int32_t 
 void NativeReplyParser::Reset() {
     state_ = State::kLead;
     stored_.clear();
+    leadBytes_ = 0;
     escapeRun_ = 0;
     checksumLeft_ = 0;
     interim_ = false;
@@ -206,6 +207,7 @@ void NativeReplyParser::Reset() {
 
 void NativeReplyParser::ClearInterim() {
     stored_.clear();
+    leadBytes_ = 0;
     interim_ = false;
     escapeRun_ = 0;
     state_ = State::kAfterAck;
@@ -223,10 +225,12 @@ NativeReplyParser::Event NativeReplyParser::Push(uint8_t byte) {
     switch (state_) {
         case State::kLead:
             if (byte == ctl::kStx) {
+                ++leadBytes_;
                 state_ = State::kSequence;
                 return Event::kNeedMore;
             }
             if (byte == ctl::kAck) {
+                ++leadBytes_;
                 state_ = State::kAfterAck;
                 return Event::kNeedMore;
             }
@@ -238,6 +242,7 @@ NativeReplyParser::Event NativeReplyParser::Push(uint8_t byte) {
             return Event::kGarbageLead;
         case State::kAfterAck:
             if (byte == ctl::kStx) {
+                ++leadBytes_;
                 state_ = State::kSequence;
                 return Event::kNeedMore;
             }
@@ -247,6 +252,7 @@ NativeReplyParser::Event NativeReplyParser::Push(uint8_t byte) {
             // The stored reply starts at the sequence byte; an interim frame is stored the same
             // way, for the log.
             stored_.clear();
+            leadBytes_ = 0;
             escapeRun_ = 0;
             interim_ = byte == InterimFrame::kSequenceByte;
             if (!store()) return Event::kOverflow;

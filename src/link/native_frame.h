@@ -132,6 +132,9 @@ public:
 
     const std::vector<uint8_t>& Stored() const { return stored_; }
     std::vector<uint8_t>& MutableStored() { return stored_; }
+    // Bytes this reply has taken so far: the stored ones and the ACK and STX in front of them,
+    // which count as received although the stored reply drops them once the frame starts.
+    size_t TakenCount() const { return stored_.size() + leadBytes_; }
 
 private:
     enum class State { kLead, kAfterAck, kSequence, kInFrame, kChecksum, kDone };
@@ -139,6 +142,7 @@ private:
     size_t capacity_;
     State state_ = State::kLead;
     std::vector<uint8_t> stored_;
+    size_t leadBytes_ = 0;  // ACK and STX taken before the sequence byte
     size_t escapeRun_ = 0;
     int checksumLeft_ = 0;
     bool interim_ = false;

@@ -104,6 +104,12 @@ TransportStatus GetReplyField(void* destination, size_t capacity, int32_t& lengt
         if (type == 8 && destination != nullptr && capacity > 0) {
             static_cast<uint8_t*>(destination)[0] = 0;
         }
+        // A number field that holds other than decimal digits reads as 0, never as whatever the
+        // destination held before.
+        if (result == status::kBadFieldType && field.width > 0 && destination != nullptr) {
+            int32_t ignored = 0;
+            CopyReplyField(field, destination, capacity, ignored);
+        }
         return result;
     }
     if (destination == nullptr) return status::kNullData;

@@ -56,7 +56,9 @@ TransportStatus TransportBase::ReadNativeReply(const NativeReadOptions& options)
         uint8_t byte = 0;
         if (io_.ReadByte(byte, kReplyByteTimeoutMs) != status::kSuccess) {
             reply_ = parser.Stored();
-            lastStoredCount_ = reply_.size();
+            // A printer that acknowledged the frame has it: its reply is asked for with the lone
+            // NAK rather than by sending the frame again.
+            lastStoredCount_ = parser.TakenCount();
             oneShot_.GiveBack();
             return status::kNoReply;
         }
@@ -75,11 +77,11 @@ TransportStatus TransportBase::ReadNativeReply(const NativeReadOptions& options)
                 return status::kGarbageLead;
             case NativeReplyParser::Event::kNoStxAfterAck:
                 reply_ = parser.Stored();
-                lastStoredCount_ = reply_.size();
+                lastStoredCount_ = parser.TakenCount();
                 return status::kNoReply;
             case NativeReplyParser::Event::kInterimFrame:
                 LogDump("LLI", parser.Stored(), true);
-                if (limit.covered && interimCount >= limit.limit) {
+                if (limit.covered && interimCount == limit.limit) {
                     reply_ = parser.Stored();
                     lastStoredCount_ = reply_.size();
                     return status::kTooManyInterimFrames;

@@ -194,6 +194,18 @@ TEST_F(ConnectionTest, DetectionThatFindsNothingReturnsOne) {
     EXPECT_EQ(bench.usbOpens, 1 + 5);
 }
 
+TEST_F(ConnectionTest, QuickDetectionClosesAPortThatAFailedProbeLeftOpen) {
+    auto silent = bench.Add(3);
+    silent->script = [](const ReceivedCommand&) { return Answer::Silent(); };
+    ASSERT_EQ(connection.OpenPortAndProbe(9600, 3, 8, 'n', 1), 1);
+    ASSERT_EQ(PrinterLink::GetState(), 1);
+    auto printer = bench.Add(4);
+    printer->speed = 115200;
+    std::string speed, port;
+    EXPECT_EQ(connection.DetectSerialPortQuick(&speed, &port), 0);
+    EXPECT_EQ(port, "4");
+}
+
 TEST_F(ConnectionTest, QuickDetectionTriesPortsOneToSixWithoutUsbOrConfiguration) {
     bench.Add(0, true);
     auto printer = bench.Add(5);

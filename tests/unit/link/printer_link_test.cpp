@@ -63,5 +63,27 @@ TEST(PrinterLinkTest, AbsentTextFieldLeavesAnEmptyText) {
     EXPECT_EQ(length, 0);
 }
 
+TEST(PrinterLinkTest, NumberFieldThatIsNotDecimalReadsAsZero) {
+    platform::FakeClock clock;
+    platform::ScopedClock scoped(clock);
+    linktest::FakeLink link;
+    ASSERT_EQ(PrinterLink::Open(PortParams{1, 9600, 'n', 8, 1}), 0);
+    link.serial->Reply(linktest::EchoStatus(0, {{'4', 'A'}}));
+    ASSERT_EQ(linktest::RunNative("0001"), 0);
+    uint16_t word = 0xBEEF;
+    int32_t length = 7;
+    EXPECT_EQ(PrinterLink::GetReplyField(&word, sizeof word, length, 6, 2), 13);
+    EXPECT_EQ(word, 0);
+    EXPECT_EQ(length, 0);
+    for (int32_t type : {3, 4}) {
+        uint32_t value = 0xBEEFBEEF;
+        length = 7;
+        EXPECT_EQ(PrinterLink::GetReplyField(&value, sizeof value, length, 6, type), 13) << type;
+        EXPECT_EQ(value, 0u) << type;
+        EXPECT_EQ(length, 0) << type;
+    }
+    ASSERT_EQ(PrinterLink::Close(), 0);
+}
+
 }  // namespace
 }  // namespace printerlink

@@ -247,6 +247,29 @@ TEST_F(SerialLinkTest, AckFollowedByOtherThanStxIsNoReply) {
     OpenCom1();
     link_.serial->defaultAnswer = [](const Bytes&) { return Bytes{0x06, 'X'}; };
     EXPECT_EQ(RunNative("0001"), 6);
+    // The ACK was received, so the frame is not sent again: three lone NAKs ask for the reply.
+    ASSERT_EQ(link_.serial->writes.size(), 4u);
+    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(link_.serial->writes[i], kLoneNak);
+}
+
+TEST_F(SerialLinkTest, AckThenSilenceAsksForTheReplyWithALoneNak) {
+    OpenCom1();
+    link_.serial->ReplyBytes({0x06});
+    link_.serial->Reply(
+        [&](const Bytes&) { return StatusReply(SequenceOf(link_.serial->writes[0])); });
+    EXPECT_EQ(RunNative("0001"), 0);
+    ASSERT_EQ(link_.serial->writes.size(), 2u);
+    EXPECT_EQ(link_.serial->writes[1], kLoneNak);
+}
+
+TEST_F(SerialLinkTest, SilenceAfterAnInterimFrameSendsTheFrameAgain) {
+    OpenCom1();
+    // The interim frame is dropped from the stored reply, so nothing counts as received.
+    link_.serial->ReplyBytes(linktest::InterimReply(true));
+    link_.serial->Reply(EchoStatus());
+    EXPECT_EQ(RunNative("0001"), 0);
+    ASSERT_EQ(link_.serial->writes.size(), 2u);
+    EXPECT_EQ(link_.serial->writes[1], link_.serial->writes[0]);
 }
 
 TEST_F(SerialLinkTest, OverlongReplyIsRefusedWithinItsBuffer) {
@@ -333,6 +356,14 @@ INSTANTIATE_TEST_SUITE_P(
                       InterimCase{"Command0A02UsesT4", 1, "0A02", 4, 0},
                       InterimCase{"Command0A02OverT4", 1, "0A02", 5, 28}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SerialLinkTest, NegativeLimitIsNeverReachedByTheCount) {
+    OpenCom1();
+    PrinterLink::SetLongCommandPolicy(1, 9, 9, -1, 9);
+    link_.serial->Reply([&](const Bytes& w) { return InterimsThenStatus(5, SequenceOf(w)); });
+    EXPECT_EQ(RunNative("0A01"), 0);
+    EXPECT_EQ(link_.serial->writes.size(), 1u);
+}
 
 TEST_F(SerialLinkTest, OneShotLimitGoesToTheNextCoveredCommandOnly) {
     OpenCom1();

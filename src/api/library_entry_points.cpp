@@ -28,6 +28,10 @@ int ReadRegistryValueInto(const char* name, char* out, int kind) {
     return r;
 }
 
+// A missing value leaves the caller's buffer as it was, possibly never terminated: the result line
+// reads no further than the buffer's guaranteed size.
+void LogRegistryOutput(CallLogLine& res, const char* out) { res.TextCut(out, static_cast<int>(core::kConfigTextMax)); }
+
 // A switch entry point of frame E: the flag as a number in, the result out.
 template <class Switch>
 int RunSwitch(const char* name, int flag, Switch sw, bool withEndCall = true) {
@@ -50,7 +54,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_Registro(const char* a1, char* a2) {
     args.Text(a1);
     return api::RunFrameF(
         "TAVRO_Obter_Valor_Registro", &args, 0, [&] { return ReadRegistryValueInto(a1, a2, 2); },
-        [&](CallLogLine& res) { res.Text(a2); });
+        [&](CallLogLine& res) { LogRegistryOutput(res, a2); });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* a1, char* a2, int a3) {
@@ -58,7 +62,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* a1, char* a2, 
     args.Text(a1).Number(a3);
     return api::RunFrameF(
         "TAVRO_Obter_Valor_Registro", &args, 0, [&] { return ReadRegistryValueInto(a1, a2, a3); },
-        [&](CallLogLine& res) { res.Text(a2); });
+        [&](CallLogLine& res) { LogRegistryOutput(res, a2); });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* a1, const char* a2) {

@@ -6,12 +6,16 @@
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
 #include "journal/ej_interface_12.h"
 #include "link/printer_link.h"
+#include "platform/clock.h"
 
 namespace {
 
-// The printer's serial and USB transports come first, so that they outlive InterfaceCore.
+// The printer's serial and USB transports come first, so that they outlive InterfaceCore. So does
+// the system clock: InterfaceCore's unload line is stamped with it, and a clock first built after
+// load would already be destroyed by then.
 struct TransportsFirst {
     TransportsFirst() {
+        platform::SystemClock();
         printerlink::PrinterLink::PrinterSerialTransport();
         printerlink::PrinterLink::PrinterUsbTransport();
     }

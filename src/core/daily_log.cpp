@@ -17,10 +17,9 @@ namespace {
 constexpr std::string_view kTempLogName = "temp";
 constexpr size_t kCopyChunk = 1000;
 
-const std::string& BannerRule() {
-    static const std::string rule(61, '=');
-    return rule;
-}
+// Built on use, never kept: the process-wide InterfaceCore logs its unload line after every
+// static made later than itself is already destroyed.
+std::string BannerRule() { return std::string(61, '='); }
 
 std::string Banner(const platform::LocalTime& now) {
     char line[96];

@@ -221,13 +221,13 @@ std::string InterfaceCore::PrinterFolderOrEmpty() {
 void InterfaceCore::WriteProcessMarker(int kind, const std::string& text) {
     if (pendingProcessKind_ != 0) return;
     std::string folder = PrinterFolderOrEmpty();
-    if (!folder.empty()) {
-        std::string content;
-        if (kind == 1) content = "1";
-        if (kind == 2) content = "2";
-        if (kind == 3) content = "3" + text;
-        if (kind >= 1 && kind <= 3) platform::WriteFileAtomically(platform::JoinPath(folder, "process.txt"), content);
-    }
+    // Without the folder a pending kind could never be deleted again.
+    if (folder.empty()) return;
+    std::string content;
+    if (kind == 1) content = "1";
+    if (kind == 2) content = "2";
+    if (kind == 3) content = "3" + text;
+    if (kind >= 1 && kind <= 3) platform::WriteFileAtomically(platform::JoinPath(folder, "process.txt"), content);
     pendingProcessKind_ = kind;
 }
 

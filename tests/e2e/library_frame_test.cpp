@@ -134,6 +134,42 @@ TEST_F(LibraryFrame, LogEntryPointChecksTheLevelAndStartsTheLog) {
     EXPECT_TRUE(Contains(lines, "DLL descarregada com sucesso."));
 }
 
+// Logging switched on only after load: the objects the log first needs then are newer than the
+// process-wide InterfaceCore, and its unload line must still find them whole.
+TEST_F(LibraryFrame, UnloadLineOfALogStartedAfterLoadGetsAWholeBanner) {
+    WriteConfig(0);
+    Load();
+    ASSERT_EQ(Export<LogFn>("TAVRO_Log")("", 1), 0);
+    // The unload line is then the first of a new day file, which starts with the banner.
+    std::filesystem::remove(DayFile());
+    Unload();
+    std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], kRule61);
+    EXPECT_EQ(lines[1], "Log Ativado - Biblioteca InterfaceTavro.dll ver 4.1.0");
+    EXPECT_EQ(lines[2], kRule61);
+    EXPECT_EQ(lines[4], kRule61);
+    EXPECT_EQ(lines[5], kRule61);
+    EXPECT_EQ(lines[6], "DLL descarregada com sucesso.");
+    EXPECT_EQ(lines[7], kRule61);
+}
+
+// A value that is not in the registry leaves the caller's 1,025-byte buffer untouched; the result
+// line shows no more of it than the buffer holds, even when nothing in it ends the text.
+TEST_F(LibraryFrame, ResultLineOfAMissingRegistryValueStaysInsideTheBuffer) {
+    WriteConfig(1);
+    Load();
+    using GetRegFn = int(const char*, char*);
+    std::vector<char> memory(4096, 'Y');
+    memory.back() = '\0';
+    std::fill(memory.begin(), memory.begin() + 1025, 'X');
+    EXPECT_EQ(Export<GetRegFn>("TAVRO_Obter_Valor_Registro")("NaoExiste", memory.data()), 1);
+    Unload();
+    std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
+    EXPECT_TRUE(Contains(lines, "HLO {\"1\", \"" + std::string(1024, 'X') + "\"}"));
+    for (const auto& l : lines) EXPECT_EQ(l.find('Y'), std::string::npos) << l.substr(0, 40);
+}
+
 // Each call's own lines, exactly as the log shows them (durations reduced to "Exec").
 TEST_F(LibraryFrame, EachEntryPointWritesItsOwnLines) {
     WriteConfig(1);

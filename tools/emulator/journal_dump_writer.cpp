@@ -241,6 +241,8 @@ bool WriteJournalDump(const JournalDumpOptions& o, JournalDumpSummary& summary, 
     if (o.out.empty()) return error = "--out FILE is required", false;
     if (o.generation != 1 && o.generation != 2) return error = "--generation must be 1 or 2", false;
     if (o.journal < 1 || o.journal > 15) return error = "--journal must be 1..15", false;
+    // The header keeps 20 characters of it, and a record body holds at most 255 bytes.
+    if (o.serial.size() > 20) return error = "--serial must be at most 20 characters", false;
     if (o.year < 2000 || o.year > 2099 || o.month < 1 || o.month > 12 || o.day < 1 || o.day > DaysOf(o.month, o.year))
         return error = "--date must be a date DDMMYYYY of 2000..2099", false;
     if (o.days < 1 || o.couponsPerDay < 0 || o.itemsPerCoupon < 0 || o.longCouponItems < 0 || o.itemsPerCoupon > 1000 ||

@@ -168,6 +168,26 @@ TEST_F(CoreTest, InterruptedOperationIsSettledOnTheFirstPrinterCall) {
     EXPECT_TRUE(fs::exists(marker));
 }
 
+// Without a readable serial number there is no per-printer folder: no marker is written, and no
+// kind may stay pending either, since nothing could ever delete it and every later printer call
+// would cancel the non-fiscal receipt again.
+TEST_F(CoreTest, MarkerWithoutAPrinterFolderLeavesNothingPending) {
+    Config(0);
+    PrinterHooks h = Printer("S1");
+    h.readSerialNumber = [](std::string&) { return 1; };
+    int cancels = 0;
+    h.cancelNonFiscalReceipt = [&cancels] {
+        ++cancels;
+        return 0;
+    };
+    InterfaceCore core(h);
+    core.WriteProcessMarker(1, "");
+    EXPECT_EQ(core.PendingProcessKind(), 0);
+    ASSERT_EQ(core.BeginCall(1), 0);
+    ASSERT_EQ(core.BeginCall(1), 0);
+    EXPECT_EQ(cancels, 0);
+}
+
 TEST_F(CoreTest, MarkerOfKindThreePrintsItsText) {
     Config(0);
     fs::create_directories(data_ / "S1");

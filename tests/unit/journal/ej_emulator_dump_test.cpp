@@ -169,6 +169,13 @@ TEST_F(EmulatorDump, BadArgumentsAreRefused) {
     EXPECT_NE(std::system((base + "--days 2 2>/dev/null").c_str()), 0);  // no --out
     EXPECT_NE(std::system((base + "--out '" + dir_.File("x.bin") + "' --generation 3 2>/dev/null").c_str()), 0);
     EXPECT_NE(std::system((base + "--out '" + dir_.File("x.bin") + "' --date 30022026 2>/dev/null").c_str()), 0);
+    // A serial number the dump cannot hold would otherwise give a broken dump and a success.
+    EXPECT_NE(std::system((base + "--out '" + dir_.File("x.bin") + "' --serial " + std::string(300, 'S') +
+                           " 2>/dev/null >/dev/null").c_str()),
+              0);
+    EXPECT_EQ(std::system((base + "--out '" + dir_.File("x.bin") + "' --serial " + std::string(20, 'S') +
+                           " >/dev/null").c_str()),
+              0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "link/dkr_ecf_frame.h"
 #include "link/printer_link.h"
 #include "link/usb_transport.h"
+#include "fuzz_link_helpers.h"
 #include "platform/clock.h"
 
 namespace {
@@ -20,46 +21,9 @@ using printerlink::DkrEcfReplyParser;
 using printerlink::ReplyField;
 
 void ReadEveryField(const std::vector<uint8_t>& stored) {
-    const int32_t count = DkrEcfFrame::CountFields(stored);
     DkrEcfFrame::AnnouncesMoreData(stored);
-    for (int32_t index = -1; index <= count + 2 && index < 64; ++index) {
-        for (int32_t type = 0; type <= 9; ++type) {
-            ReplyField field;
-            DkrEcfFrame::ReadField(stored, index, type, field);
-            uint8_t small[3];
-            int32_t length = 0;
-            printerlink::CopyReplyField(field, small, sizeof small, length);
-        }
-    }
+    ReadEveryReplyField<DkrEcfFrame>(stored, 2);
 }
-
-class InputPort : public platform::BytePort {
-public:
-    InputPort(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    platform::IoResult Write(const uint8_t*, size_t length, uint32_t, size_t& written) override {
-        written = length;
-        return platform::IoResult::kOk;
-    }
-    platform::IoResult Read(uint8_t* out, size_t capacity, uint32_t timeoutMs,
-                            size_t& got) override {
-        got = 0;
-        if (position_ >= size_) {
-            platform::GetClock().SleepMs(timeoutMs);
-            return platform::IoResult::kTimeout;
-        }
-        size_t n = std::min({capacity, size_ - position_, size_t(1) + data_[position_] % 5});
-        std::copy(data_ + position_, data_ + position_ + n, out);
-        position_ += n;
-        got = n;
-        return platform::IoResult::kOk;
-    }
-    void Purge() override {}
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
 
 }  // namespace
 
@@ -78,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScopedClock scoped(clock);
     printerlink::PrinterLink::SetProtocolVariant(1);
     printerlink::UsbTransport usb;
-    usb.SetDeviceFinder([&]() { return std::make_unique<InputPort>(data, size); });
+    usb.SetDeviceFinder([&]() { return std::make_unique<FuzzInputPort>(data, size, 5); });
     if (usb.Open() == 0) {
         usb.BeginRequest();
         usb.AddField("67", 2, 1, 0);

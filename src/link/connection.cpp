@@ -316,22 +316,20 @@ int PrinterConnection::OpenPortSequence(int32_t speed, int16_t port) {
     return r;
 }
 
-int PrinterConnection::DetectPortSequence(std::string* speedOut, std::string* portOut) {
-    const int r = DetectPort(speedOut, portOut);
-    if (r == 0) {
+int PrinterConnection::AfterDetection(int result) {
+    if (result == 0) {
         CacheBasicSoftwareVersion();
         ArmPostCommandDumpReset();
     }
-    return r;
+    return result;
+}
+
+int PrinterConnection::DetectPortSequence(std::string* speedOut, std::string* portOut) {
+    return AfterDetection(DetectPort(speedOut, portOut));
 }
 
 int PrinterConnection::DetectSerialPortQuickSequence(std::string* speedOut, std::string* portOut) {
-    const int r = DetectSerialPortQuick(speedOut, portOut);
-    if (r == 0) {
-        CacheBasicSoftwareVersion();
-        ArmPostCommandDumpReset();
-    }
-    return r;
+    return AfterDetection(DetectSerialPortQuick(speedOut, portOut));
 }
 
 int PrinterConnection::OpenPerCallSequence(int32_t speed, int32_t port) {

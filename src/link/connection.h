@@ -149,6 +149,9 @@ public:
 
 private:
     // Both probes answer only "did a well-formed reply come back"; the return code is not judged.
+    // The follow-ups of a detection that found the printer: the basic-software version and the
+    // work-around. Returns the detection's result.
+    int AfterDetection(int result);
     bool ProbeNative();
     bool ProbeDkrEcf();
     TransportStatus OpenUsb();

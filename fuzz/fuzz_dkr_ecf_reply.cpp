@@ -18,7 +18,6 @@ namespace {
 
 using printerlink::DkrEcfFrame;
 using printerlink::DkrEcfReplyParser;
-using printerlink::ReplyField;
 
 void ReadEveryField(const std::vector<uint8_t>& stored) {
     DkrEcfFrame::AnnouncesMoreData(stored);

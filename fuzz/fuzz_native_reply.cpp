@@ -15,7 +15,6 @@ namespace {
 
 using printerlink::NativeFrame;
 using printerlink::NativeReplyParser;
-using printerlink::ReplyField;
 
 void ReadEveryField(const std::vector<uint8_t>& stored) {
     NativeFrame::VerifyChecksum(stored.data(), stored.size());

@@ -170,15 +170,20 @@ void PrinterConnection::SaveFound(int32_t speed, int32_t port) {
     if (config_.saveKey) config_.saveKey(kConfigKeyPort);
 }
 
-int PrinterConnection::DetectPort(std::string* speedOut, std::string* portOut) {
+bool PrinterConnection::DetectionOutputsPresent(const std::string* speedOut, const std::string* portOut) {
     if (speedOut == nullptr) {
         lastError_.SetLastError(kParamErrorFirstBuffer, 0, 0, 0, 0);
-        return 1;
+        return false;
     }
     if (portOut == nullptr) {
         lastError_.SetLastError(kParamErrorSecondBuffer, 0, 0, 0, 0);
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int PrinterConnection::DetectPort(std::string* speedOut, std::string* portOut) {
+    if (!DetectionOutputsPresent(speedOut, portOut)) return 1;
 
     SetProtocolVariant(1);
     if (OpenUsb() == status::kSuccess && ProbeDkrEcf()) {
@@ -215,14 +220,7 @@ int PrinterConnection::DetectPort(std::string* speedOut, std::string* portOut) {
 }
 
 int PrinterConnection::DetectSerialPortQuick(std::string* speedOut, std::string* portOut) {
-    if (speedOut == nullptr) {
-        lastError_.SetLastError(kParamErrorFirstBuffer, 0, 0, 0, 0);
-        return 1;
-    }
-    if (portOut == nullptr) {
-        lastError_.SetLastError(kParamErrorSecondBuffer, 0, 0, 0, 0);
-        return 1;
-    }
+    if (!DetectionOutputsPresent(speedOut, portOut)) return 1;
     // A port that an earlier failed probe left open would make every open below fail with
     // "already open", so that the search could never find the printer again.
     if (PrinterLink::GetState() != 0) ClosePort();

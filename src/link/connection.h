@@ -152,6 +152,8 @@ private:
     // The follow-ups of a detection that found the printer: the basic-software version and the
     // work-around. Returns the detection's result.
     int AfterDetection(int result);
+    // Both detection outputs given; otherwise the missing one's parameter-error word is stored.
+    bool DetectionOutputsPresent(const std::string* speedOut, const std::string* portOut);
     bool ProbeNative();
     bool ProbeDkrEcf();
     TransportStatus OpenUsb();

@@ -7,7 +7,7 @@
 
 #include "InterfaceTavro.h"
 #include "core/call_log.h"
-#include "core/interface_core.h"
+#include "session/interface_core.h"
 
 namespace api {
 
@@ -15,7 +15,7 @@ using core::CallLogLine;
 using Style = core::CallLogLine::Style;
 
 // The process-wide objects built at load.
-core::InterfaceCore& Core();
+session::InterfaceCore& Core();
 
 inline void LogName(const char* name) { Core().Log(std::string("HLI ") + name); }
 inline void LogLine(const CallLogLine& line) { Core().Log(line.Str()); }
@@ -37,7 +37,7 @@ template <class Op, class Results>
 int RunFrameAB(const char* name, const CallLogLine* args, int needPrinter, Op&& op, Results&& results,
                Style resultStyle = Style::Standard) {
     return Guarded([&] {
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         LogName(name);
         if (args) LogLine(*args);
         int r = c.BeginCall(needPrinter);
@@ -57,7 +57,7 @@ int RunFrameAB(const char* name, const CallLogLine* args, int needPrinter, Op&& 
 template <class Op, class Results>
 int RunFrameE(const char* name, const CallLogLine* args, Op&& op, Results&& results, bool withEndCall = true) {
     return Guarded([&] {
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         LogName(name);
         if (args) LogLine(*args);
         int r = op();
@@ -73,7 +73,7 @@ int RunFrameE(const char* name, const CallLogLine* args, Op&& op, Results&& resu
 template <class Op, class Results>
 int RunFrameF(const char* name, const CallLogLine* args, int needPrinter, Op&& op, Results&& results) {
     return Guarded([&] {
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         int r = c.BeginCall(needPrinter);
         if (r != 0) return r;
         LogName(name);

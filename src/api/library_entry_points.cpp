@@ -75,7 +75,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* a1, const char*
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_EAD(int a1) {
     return api::Guarded([&] {
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         api::LogName("TAVRO_Config_Habilita_EAD");
         CallLogLine args = core::ArgumentLine();
         args.Flag(a1);
@@ -89,39 +89,39 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_EAD(int a1) {
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_CAT52_Auto(int a1) {
-    return RunSwitch("TAVRO_Config_Habilita_CAT52_Auto", a1, &core::InterfaceCore::SwitchCat52Auto);
+    return RunSwitch("TAVRO_Config_Habilita_CAT52_Auto", a1, &session::InterfaceCore::SwitchCat52Auto);
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_RJSSER16_Auto(int a1) {
-    return RunSwitch("TAVRO_Config_Habilita_RJSSER16_Auto", a1, &core::InterfaceCore::SwitchRjSser16Auto);
+    return RunSwitch("TAVRO_Config_Habilita_RJSSER16_Auto", a1, &session::InterfaceCore::SwitchRjSser16Auto);
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Mensagem_Cupom_Mania(int a1) {
     return RunSwitch("TAVRO_Config_Habilita_Mensagem_Cupom_Mania", a1,
-                     &core::InterfaceCore::SwitchCupomManiaMessage);
+                     &session::InterfaceCore::SwitchCupomManiaMessage);
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Mensagem_Minas_Legal(int a1) {
     return RunSwitch("TAVRO_Config_Habilita_Mensagem_Minas_Legal", a1,
-                     &core::InterfaceCore::SwitchMinasLegalMessage);
+                     &session::InterfaceCore::SwitchMinasLegalMessage);
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_PAFECF_Auto(int a1) {
-    return RunSwitch("TAVRO_Config_Habilita_PAFECF_Auto", a1, &core::InterfaceCore::SwitchPafEcfAuto);
+    return RunSwitch("TAVRO_Config_Habilita_PAFECF_Auto", a1, &session::InterfaceCore::SwitchPafEcfAuto);
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Sintegra_Auto(int a1) {
-    return RunSwitch("TAVRO_Config_Habilita_Sintegra_Auto", a1, &core::InterfaceCore::SwitchSintegraAuto);
+    return RunSwitch("TAVRO_Config_Habilita_Sintegra_Auto", a1, &session::InterfaceCore::SwitchSintegraAuto);
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Emula_CMC7(int a1) {
-    return RunSwitch("TAVRO_Config_Habilita_Emula_CMC7", a1, &core::InterfaceCore::SwitchCmc7Emulation,
+    return RunSwitch("TAVRO_Config_Habilita_Emula_CMC7", a1, &session::InterfaceCore::SwitchCmc7Emulation,
                      /*withEndCall=*/false);
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Controle_Papel(int a1) {
     return api::Guarded([&] {
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         api::LogName("TAVRO_Controle_Papel");
         CallLogLine args = core::ArgumentLine();
         args.Number(a1);
@@ -135,7 +135,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Controle_Papel(int a1) {
 
 TAVRO_API int TAVRO_CALL TAVRO_Log(const char* a1, int a2) {
     return api::Guarded([&] {
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         std::string folder = c.NormalizeLogFolder(a1);
         return c.StartLogFromEntryPoint(folder, a2, /*saveAndDump=*/true, "InterfaceTavro.dll");
     });
@@ -157,7 +157,7 @@ TAVRO_API int TAVRO_CALL TAVRO_LogLine(const char* a1) {
 
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Informar_Handle_Janela(void* a1) {
     return api::Guarded([&] {
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         api::LogName("TAVRO_Sys_Informar_Handle_Janela");
         c.SetWindowHandle(a1);
         c.Log("HLO {}");
@@ -168,7 +168,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Sys_Informar_Handle_Janela(void* a1) {
 
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Atualizar_Janela() {
     return api::Guarded([&] {
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         api::LogName("TAVRO_Sys_Atualizar_Janela");
         c.RedrawWindow();
         c.Log("HLO {}");

@@ -21,7 +21,7 @@ struct TransportsFirst {
     }
 } g_transports;
 
-core::InterfaceCore g_core;
+session::InterfaceCore g_core;
 
 // The journal-dump interfaces of the three generations. Nothing exported reaches them yet: the
 // journal-dump downloads that ask them for a saved dump's documents come with the file jobs.
@@ -32,5 +32,5 @@ journal::EJInterface_IV g_journalIV;
 }  // namespace
 
 namespace api {
-core::InterfaceCore& Core() { return g_core; }
+session::InterfaceCore& Core() { return g_core; }
 }  // namespace api

@@ -27,7 +27,7 @@ int RunDetection(const char* name, char* speedOut, char* portOut, bool markStart
     return api::Guarded([&] {
         if (speedOut) speedOut[0] = '\0';
         if (portOut) portOut[0] = '\0';
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         if (markStart) c.MarkCallStart();
         api::LogName(name);
         std::string speed, port;
@@ -49,7 +49,7 @@ int RunDetection(const char* name, char* speedOut, char* portOut, bool markStart
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int a1, int a2) {
     return api::Guarded([&] {
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         c.MarkCallStart();
         api::LogName("TAVRO_Serial_Abrir_Porta");
         CallLogLine args = core::ArgumentLine(Style::Tight);
@@ -64,7 +64,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int a1, int a2) {
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int a1, int a2) {
     return api::Guarded([&] {
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         c.MarkCallStart();
         api::LogName("TAVRO_Serial_Abrir_Fechar_Porta_CMD");
         CallLogLine args = core::ArgumentLine(Style::Tight);
@@ -79,14 +79,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int a1, int a2) {
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaAD(char* a1, char* a2) {
     return RunDetection("TAVRO_Serial_Abrir_PortaAD", a1, a2, /*markStart=*/true,
-                        [](core::InterfaceCore& c, std::string* s, std::string* p) {
+                        [](session::InterfaceCore& c, std::string* s, std::string* p) {
                             return c.connection.DetectPortSequence(s, p);
                         });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaADEX(char* a1, char* a2) {
     return RunDetection("TAVRO_Serial_Abrir_PortaADEX", a1, a2, /*markStart=*/false,
-                        [](core::InterfaceCore& c, std::string* s, std::string* p) {
+                        [](session::InterfaceCore& c, std::string* s, std::string* p) {
                             return c.connection.DetectSerialPortQuickSequence(s, p);
                         });
 }
@@ -127,7 +127,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int a1) {
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Configura_Comm_Timeout(int a1, int a2, int a3, int a4, int a5) {
     return api::Guarded([&] {
-        core::InterfaceCore& c = Core();
+        session::InterfaceCore& c = Core();
         api::LogName("TAVRO_Serial_Configura_Comm_Timeout");
         CallLogLine args = core::ArgumentLine(Style::Tight);
         args.Number(a1).Number(a2).Number(a3).Number(a4).Number(a5);

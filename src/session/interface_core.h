@@ -18,7 +18,7 @@
 #include "link/connection.h"
 #include "link/printer_command.h"
 
-namespace core {
+namespace session {
 
 // The printer-side services of the frame that belong to later subsystems (printer identity,
 // printer configuration, document operations). Each is empty until the subsystem that provides it
@@ -36,7 +36,7 @@ struct PrinterHooks {
     // The printer's command log: text (at most 270 characters) and its size text.
     std::function<int(std::string& log, std::string& size)> getCommandLog;
     // A new connection makes the sales journal ready for the connected printer.
-    std::function<void(const DataFolderPaths& paths, const std::string& journalPath)> prepareSalesJournal;
+    std::function<void(const core::DataFolderPaths& paths, const std::string& journalPath)> prepareSalesJournal;
 };
 
 class InterfaceCore {
@@ -87,8 +87,8 @@ public:
     int GetDataFilesBase(std::string& out) const;
     // Fills the per-printer folder when it is still unresolved; false when it cannot be.
     bool ResolvePrinterFolder();
-    int BuildPaths(const std::string& serial, DataFolderPaths& paths);
-    int BuildPathsForConnectedPrinter(DataFolderPaths& paths);
+    int BuildPaths(const std::string& serial, core::DataFolderPaths& paths);
+    int BuildPathsForConnectedPrinter(core::DataFolderPaths& paths);
     int MakeDataFilePath(std::string& out, const std::string& name, int mode) const;
 
     // ---- library switches: store the flag, save the key, return 0
@@ -122,14 +122,14 @@ public:
     int UsesNativeProtocol() const { return connection.UsesNativeProtocol() ? 1 : 0; }
 
     // ---- state shared with the operations
-    LastErrorRecord lastError;
-    InterfaceConfig config;
+    core::LastErrorRecord lastError;
+    core::InterfaceConfig config;
     printerlink::PrinterCommand command;
     printerlink::PrinterConnection connection;
-    ConfigStore configStore;
-    DailyLog log;
-    CodePageTable codePage;
-    ArgumentValidator validator;
+    core::ConfigStore configStore;
+    core::DailyLog log;
+    core::CodePageTable codePage;
+    core::ArgumentValidator validator;
     PrinterHooks hooks;
 
     bool registrationHost = false;
@@ -163,4 +163,4 @@ private:
 // The generation class from the third and fourth characters of a serial number.
 int SerialGenerationClass(const std::string& serial);
 
-}  // namespace core
+}  // namespace session

@@ -1,4 +1,4 @@
-#include "core/interface_core.h"
+#include "session/interface_core.h"
 
 #include <cerrno>
 #include <clocale>
@@ -14,7 +14,10 @@
 #include "platform/fs.h"
 #include "platform/host.h"
 
-namespace core {
+namespace session {
+
+using namespace core;
+
 namespace {
 
 // Built on use: the process-wide InterfaceCore is constructed and destroyed while this file's
@@ -500,4 +503,4 @@ int InterfaceCore::GetLibraryVersion(char* out) const {
     return 0;
 }
 
-}  // namespace core
+}  // namespace session

@@ -1,4 +1,4 @@
-#include "core/interface_core.h"
+#include "session/interface_core.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,8 +11,10 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 
-namespace core {
+namespace session {
 namespace {
+
+using namespace core;
 
 namespace fs = std::filesystem;
 
@@ -299,4 +301,4 @@ TEST(SerialGenerationClass, ThirdAndFourthCharactersChooseTheClass) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace session

@@ -76,7 +76,7 @@ void BM_SerialExchangeInMemory(benchmark::State& state) {
     platform::FakeClock clock;
     platform::ScopedClock scoped(clock);
     linktest::FakeLink link;
-    printerlink::PrinterLink::Open(printerlink::PortParams{1, 115200, 'n', 8, 1});
+    linktest::Link().Open(printerlink::PortParams{1, 115200, 'n', 8, 1});
     link.serial->defaultAnswer = linktest::EchoStatus(0, {linktest::Text("0042")});
     for (auto _ : state) {
         link.serial->writes.clear();

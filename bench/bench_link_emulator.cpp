@@ -28,7 +28,6 @@
 namespace {
 
 using printerlink::PortParams;
-namespace PrinterLink = printerlink::PrinterLink;
 
 // tavro-emulator publishing COM1 in a temporary folder; it reports readiness on a pipe.
 class EmulatorChild {
@@ -109,9 +108,15 @@ double ThreadCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The benchmark's own link, as the library's session holds one.
+printerlink::PrinterLink& Link() {
+    static printerlink::PrinterLink link(platform::SystemClock());
+    return link;
+}
+
 bool OpenCom1(benchmark::State& state) {
-    PrinterLink::SetProtocolVariant(0);
-    if (PrinterLink::Open(PortParams{1, 115200, 'n', 8, 1}) != 0) {
+    Link().SetProtocolVariant(0);
+    if (Link().Open(PortParams{1, 115200, 'n', 8, 1}) != printerlink::status::kSuccess) {
         state.SkipWithError("COM1 did not open");
         return false;
     }
@@ -129,17 +134,17 @@ void BM_StatusExchangeOverPty(benchmark::State& state) {
     if (!OpenCom1(state)) return;
     const double cpuStart = ThreadCpuSeconds();
     for (auto _ : state) {
-        PrinterLink::BeginRequest();
-        PrinterLink::AddField("0001", 4, 1, 1);
-        PrinterLink::AddField("0000", 4, 1, 0);
-        PrinterLink::Exchange();
-        if (PrinterLink::GetLastStatus() != 0) {
+        Link().BeginRequest();
+        (void)Link().AddField("0001", 4, 1, 1);
+        (void)Link().AddField("0000", 4, 1, 0);
+        (void)Link().Exchange();
+        if (Link().GetLastStatus() != printerlink::status::kSuccess) {
             state.SkipWithError("the exchange failed");
             break;
         }
     }
     ReportCounters(state, ThreadCpuSeconds() - cpuStart);
-    PrinterLink::Close();
+    (void)Link().Close();
 }
 BENCHMARK(BM_StatusExchangeOverPty)->UseRealTime()->MinTime(1.0);
 
@@ -147,7 +152,7 @@ BENCHMARK(BM_StatusExchangeOverPty)->UseRealTime()->MinTime(1.0);
 // reply's status words read back.
 void BM_StatusCommandOverPty(benchmark::State& state) {
     if (!OpenCom1(state)) return;
-    printerlink::PrinterCommand command;
+    printerlink::PrinterCommand command(Link());
     const double cpuStart = ThreadCpuSeconds();
     for (auto _ : state) {
         printerlink::CommandParams params;
@@ -163,7 +168,7 @@ void BM_StatusCommandOverPty(benchmark::State& state) {
         benchmark::DoNotOptimize(reply.fiscalStatus);
     }
     ReportCounters(state, ThreadCpuSeconds() - cpuStart);
-    PrinterLink::Close();
+    (void)Link().Close();
 }
 BENCHMARK(BM_StatusCommandOverPty)->UseRealTime()->MinTime(1.0);
 

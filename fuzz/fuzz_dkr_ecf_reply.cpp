@@ -39,23 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Open with the handshake, one command, then ask for further blocks while announced.
     platform::FakeClock clock;
     platform::ScopedClock scoped(clock);
-    printerlink::PrinterLink::SetProtocolVariant(1);
-    printerlink::UsbTransport usb;
+    printerlink::LinkServices services(clock);
+    services.protocolVariant = 1;
+    printerlink::UsbTransport usb(services);
     usb.SetDeviceFinder([&]() { return std::make_unique<FuzzInputPort>(data, size, 5); });
-    if (usb.Open() == 0) {
+    if (usb.Open() == printerlink::status::kSuccess) {
         usb.BeginRequest();
-        usb.AddField("67", 2, 1, 0);
-        usb.AddField("00", 2, 1, 0);
-        usb.AddField("1", 1, 2, 1);
+        (void)usb.AddField("67", 2, 1, 0);
+        (void)usb.AddField("00", 2, 1, 0);
+        (void)usb.AddField("1", 1, 2, 1);
         printerlink::TransportStatus r = usb.Exchange(false);
         if (r == printerlink::status::kNak) r = usb.ResendAfterDkrEcfNak();
-        for (int block = 0; r == 0 && usb.IsMoreDataPending() && block < 8; ++block) {
+        for (int block = 0; r == printerlink::status::kSuccess && usb.IsMoreDataPending() && block < 8; ++block) {
             ReadEveryField(
                 std::vector<uint8_t>(usb.StoredReply().begin(), usb.StoredReply().end()));
             r = usb.RequestNextBlock();
         }
     }
-    usb.Close();
-    printerlink::PrinterLink::SetProtocolVariant(0);
+    (void)usb.Close();
     return 0;
 }

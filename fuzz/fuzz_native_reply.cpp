@@ -46,21 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The whole serial exchange against this input, on a fake clock.
     platform::FakeClock clock;
     platform::ScopedClock scoped(clock);
-    printerlink::SerialTransport serial;
+    printerlink::LinkServices services(clock);
+    printerlink::SerialTransport serial(services);
     serial.SetPortOpener([&](int, printerlink::TransportStatus& st) {
-        st = 0;
+        st = printerlink::status::kSuccess;
         return std::make_unique<FuzzInputPort>(data, size, 7);
     });
-    if (serial.Open(printerlink::PortParams{1, 9600, 'n', 8, 1}) == 0) {
+    if (serial.Open(printerlink::PortParams{1, 9600, 'n', 8, 1}) == printerlink::status::kSuccess) {
         serial.SetLongCommandPolicy({1, 1, 1, 1, 1});
         serial.BeginRequest();
-        serial.AddField("0A01", 4, 1, 1);
-        serial.AddField("0000", 4, 1, 0);
-        if (serial.Exchange(false) == 0) {
+        (void)serial.AddField("0A01", 4, 1, 1);
+        (void)serial.AddField("0000", 4, 1, 0);
+        if (serial.Exchange(false) == printerlink::status::kSuccess) {
             ReadEveryField(
                 std::vector<uint8_t>(serial.StoredReply().begin(), serial.StoredReply().end()));
         }
-        serial.Close();
+        (void)serial.Close();
     }
     return 0;
 }

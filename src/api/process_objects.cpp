@@ -5,21 +5,17 @@
 #include "DUMP_III/source/tavro_ej_interface_iii.h"
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
 #include "journal/ej_interface_12.h"
-#include "link/printer_link.h"
 #include "platform/clock.h"
 
 namespace {
 
-// The printer's serial and USB transports come first, so that they outlive InterfaceCore. So does
-// the system clock: InterfaceCore's unload line is stamped with it, and a clock first built after
-// load would already be destroyed by then.
-struct TransportsFirst {
-    TransportsFirst() {
-        platform::SystemClock();
-        printerlink::PrinterLink::PrinterSerialTransport();
-        printerlink::PrinterLink::PrinterUsbTransport();
-    }
-} g_transports;
+// The system clock comes first, so that it outlives InterfaceCore: the unload line is stamped
+// with it, and a clock first built after load would already be destroyed by then. The printer's
+// transports belong to InterfaceCore's link, built before and destroyed after everything of
+// InterfaceCore that uses them.
+struct ClockFirst {
+    ClockFirst() { platform::SystemClock(); }
+} g_clockFirst;
 
 session::InterfaceCore g_core;
 

@@ -119,7 +119,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Obter_Estado_Com() {
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int a1) {
     return api::Guarded([&] {
         api::LogName("TAVRO_Serial_Config_Simplificada");
-        printerlink::PrinterLink::SetSimplifiedSerialConfig(static_cast<uint8_t>(a1 & 0xFF));
+        Core().link.SetSimplifiedSerialConfig(static_cast<uint8_t>(a1 & 0xFF));
         api::LogLine(core::ResultLine(0));
         return 0;
     });
@@ -134,10 +134,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Configura_Comm_Timeout(int a1, int a2, int
         api::LogLine(args);
         if (a1 == 1) {
             c.longCommandMode = 1;
-            printerlink::PrinterLink::SetLongCommandPolicy(1, a2, a3, a4, a5);
+            c.link.SetLongCommandPolicy(1, a2, a3, a4, a5);
         } else if (a1 == 0) {
             c.longCommandMode = 0;
-            printerlink::PrinterLink::SetLongCommandPolicy(0, 0, 0, 0, 0);
+            c.link.SetLongCommandPolicy(0, 0, 0, 0, 0);
         }
         api::LogLine(core::ResultLine(0));
         return 0;

@@ -58,7 +58,7 @@ void AppendOffset(std::string& out, long offset) {
 
 }  // namespace
 
-DailyLog::DailyLog() = default;
+DailyLog::DailyLog(platform::Clock& clock) : clock_(clock) {}
 
 void DailyLog::SetNoZip(bool noZip) { noZip_ = noZip; }
 
@@ -78,7 +78,7 @@ std::string DailyLog::PathOf(std::string_view name, std::string_view extension) 
 void DailyLog::SetDayFile(int day) { dayFileName_ = MakeDayFileName(day); }
 
 void DailyLog::Start(const std::string& folder) {
-    const platform::LocalTime now = platform::GetClock().Now();
+    const platform::LocalTime now = clock_.Now();
     currentDay_ = now.day;
     folder_ = platform::WithTrailingSeparator(folder);
     SetDayFile(now.day);
@@ -93,7 +93,7 @@ void DailyLog::WriteLine(const char* text, uint8_t level) {
 }
 
 void DailyLog::WriteText(std::string_view text, uint8_t level) {
-    const platform::LocalTime now = platform::GetClock().Now();
+    const platform::LocalTime now = clock_.Now();
     if (now.day != currentDay_) {
         currentDay_ = now.day;
         Rotate();

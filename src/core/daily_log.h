@@ -8,15 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "core/log_sink.h"
+#include "platform/clock.h"
+
 namespace core {
 
-class DailyLog {
+class DailyLog final : public LogSink {
 public:
     // A hexadecimal dump shows at most this many data bytes; the rest is counted on a last line,
     // so that one huge frame cannot flood the log (the dump text stays below 921,600 bytes).
     static constexpr int kMaxDumpBytes = 131072;
 
-    DailyLog();
+    // Lines are stamped, and days told apart, by the clock given.
+    explicit DailyLog(platform::Clock& clock = platform::GetClock());
 
     // The configuration's "do not compress old day files" switch.
     void SetNoZip(bool noZip);
@@ -29,16 +33,16 @@ public:
 
     // Level 0 does nothing at all; 1 appends to the day file; any other level to "temp.txt", the
     // per-call buffer that the call frame later deletes or appends to the day file.
-    void WriteLine(const char* text, uint8_t level);
+    void WriteLine(const char* text, uint8_t level) override;
     // One log line holding the title and a hexadecimal dump of the bytes. nativeCommandSet selects
     // how a received frame ("LLI" in the title) shows its leading byte.
     void WriteHexDump(const char* title, const uint8_t* data, int length, uint8_t level,
-                      bool nativeCommandSet = true);
+                      bool nativeCommandSet = true) override;
 
     void DeleteTempLog();
     void AppendTempLogToDayFile();
 
-    bool IsOn() const { return !folder_.empty(); }
+    bool IsOn() const override { return !folder_.empty(); }
     // With the trailing '/'; empty while off.
     const std::string& Folder() const { return folder_; }
     // "tvlog_DD" of the current day, without extension.
@@ -58,6 +62,7 @@ private:
 
     std::string dayFileName_;
     std::string folder_;
+    platform::Clock& clock_;
     int currentDay_ = 0;
     bool noZip_ = false;
 };

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "link/native_frame.h"
-#include "link/printer_link.h"
 
 namespace printerlink {
 namespace builder {
@@ -18,79 +17,79 @@ constexpr int32_t kFieldTypeWord = 2;
 
 // The exchange is synchronous: the transport is idle again when it returns, so the outcome can
 // be taken at once.
-TransportStatus ExchangeBuilt() {
-    if (TransportStatus r = PrinterLink::Exchange(); r != status::kSuccess) return r;
-    return PrinterLink::GetLastStatus();
+TransportStatus ExchangeBuilt(PrinterLink& link) {
+    if (TransportStatus r = link.Exchange(); r != status::kSuccess) return r;
+    return link.GetLastStatus();
 }
 
-TransportStatus AddText(const std::string& text, uint8_t more) {
-    return PrinterLink::AddField(text.data(), static_cast<uint32_t>(text.size()), kFieldRaw, more);
+TransportStatus AddText(PrinterLink& link, const std::string& text, uint8_t more) {
+    return link.AddField(text.data(), static_cast<uint32_t>(text.size()), kFieldRaw, more);
 }
 
-TransportStatus AddHex(std::string_view hex, uint8_t more) {
-    return PrinterLink::AddField(hex.data(), static_cast<uint32_t>(hex.size()), kFieldHexText,
+TransportStatus AddHex(PrinterLink& link, std::string_view hex, uint8_t more) {
+    return link.AddField(hex.data(), static_cast<uint32_t>(hex.size()), kFieldHexText,
                                  more);
 }
 
-TransportStatus ReadWord(int32_t field, uint16_t& out) {
+TransportStatus ReadWord(PrinterLink& link, int32_t field, uint16_t& out) {
     uint16_t value = 0;
     int32_t length = 0;
     TransportStatus r =
-        PrinterLink::GetReplyField(&value, sizeof value, length, field, kFieldTypeWord);
+        link.GetReplyField(&value, sizeof value, length, field, kFieldTypeWord);
     if (r == status::kSuccess) out = value;
     return r;
 }
 
-TransportStatus ReadByteField(int32_t field, uint8_t& out) {
+TransportStatus ReadByteField(PrinterLink& link, int32_t field, uint8_t& out) {
     uint8_t value = 0;
     int32_t length = 0;
     TransportStatus r =
-        PrinterLink::GetReplyField(&value, sizeof value, length, field, kFieldTypeByte);
+        link.GetReplyField(&value, sizeof value, length, field, kFieldTypeByte);
     out = value;
     return r;
 }
 
 }  // namespace
 
-TransportStatus ExchangeNative(std::string_view code, std::optional<std::string_view> extension,
+TransportStatus ExchangeNative(PrinterLink& link, std::string_view code, std::optional<std::string_view> extension,
                                std::span<const std::string> params) {
-    PrinterLink::BeginRequest();
+    link.BeginRequest();
     const bool fieldsFollowCode = extension.has_value() || !params.empty();
-    if (TransportStatus r = AddHex(code, fieldsFollowCode ? 1 : 0); r != status::kSuccess) return r;
+    if (TransportStatus r = AddHex(link, code, fieldsFollowCode ? 1 : 0); r != status::kSuccess) return r;
     if (extension) {
-        if (TransportStatus r = AddHex(*extension, params.empty() ? 0 : 1); r != status::kSuccess)
+        if (TransportStatus r = AddHex(link, *extension, params.empty() ? 0 : 1); r != status::kSuccess)
             return r;
     }
     for (size_t i = 0; i < params.size(); ++i) {
         const uint8_t more = i + 1 < params.size() ? 1 : 0;
-        if (TransportStatus r = AddText(params[i], more); r != status::kSuccess) return r;
+        if (TransportStatus r = AddText(link, params[i], more); r != status::kSuccess) return r;
     }
-    return ExchangeBuilt();
+    return ExchangeBuilt(link);
 }
 
-TransportStatus ExchangeDkrEcf(std::string_view code, std::string_view extension,
+TransportStatus ExchangeDkrEcf(PrinterLink& link, std::string_view code, std::string_view extension,
                                std::span<const std::string> params) {
-    PrinterLink::BeginRequest();
-    if (TransportStatus r = AddHex(code, 0); r != status::kSuccess) return r;
-    if (TransportStatus r = AddHex(extension, 0); r != status::kSuccess) return r;
+    link.BeginRequest();
+    if (TransportStatus r = AddHex(link, code, 0); r != status::kSuccess) return r;
+    if (TransportStatus r = AddHex(link, extension, 0); r != status::kSuccess) return r;
     for (const std::string& p : params) {
-        if (TransportStatus r = AddText(p, 1); r != status::kSuccess) return r;
+        if (TransportStatus r = AddText(link, p, 1); r != status::kSuccess) return r;
     }
-    return ExchangeBuilt();
+    return ExchangeBuilt(link);
 }
 
-TransportStatus ReadNativeStatusWords(CommandReply& reply) {
-    TransportStatus r = ReadWord(1, reply.printerStatus);
-    TransportStatus r2 = ReadWord(2, reply.fiscalStatus);
-    TransportStatus r4 = ReadWord(4, reply.returnCode);
+TransportStatus ReadNativeStatusWords(PrinterLink& link, CommandReply& reply) {
+    TransportStatus r = ReadWord(link, 1, reply.printerStatus);
+    TransportStatus r2 = ReadWord(link, 2, reply.fiscalStatus);
+    TransportStatus r4 = ReadWord(link, 4, reply.returnCode);
     if (r != status::kSuccess) return r;
     if (r2 != status::kSuccess) return r2;
     return r4;
 }
 
-TransportStatus ReadTextField(int32_t field, int32_t width, std::string& out) {
+TransportStatus ReadTextField(PrinterLink& link, int32_t field, int32_t width, std::string& out) {
     std::string text;
-    TransportStatus r = PrinterLink::GetReplyFieldText(field, text);
+    TransportStatus r = link.GetReplyFieldText(field, text);
     if (r != status::kSuccess) return r;
     const size_t limit = width > 0 ? static_cast<size_t>(width) - 1 : kReplyDataCapacity - 1;
     if (text.size() > limit) text.resize(limit);
@@ -98,26 +97,26 @@ TransportStatus ReadTextField(int32_t field, int32_t width, std::string& out) {
     return status::kSuccess;
 }
 
-TransportStatus ReadSlots(std::span<const SlotLayout> slots, std::vector<std::string>& out) {
-    const int32_t count = PrinterLink::CountReplyFields();
+TransportStatus ReadSlots(PrinterLink& link, std::span<const SlotLayout> slots, std::vector<std::string>& out) {
+    const int32_t count = link.CountReplyFields();
     TransportStatus last = status::kSuccess;
     for (size_t i = 0; i < slots.size(); ++i) {
         if (slots[i].field > count) break;
         if (out.size() <= i) out.resize(i + 1);
-        last = ReadTextField(slots[i].field, slots[i].width, out[i]);
+        last = ReadTextField(link, slots[i].field, slots[i].width, out[i]);
     }
     return last;
 }
 
-TransportStatus ReadDkrEcfStatus(DkrEcfReply& reply) {
+TransportStatus ReadDkrEcfStatus(PrinterLink& link, DkrEcfReply& reply) {
     uint8_t byte = 0;
     TransportStatus last = status::kSuccess;
     // Fields 4..7 first, then the error class of field 3, as the printer's record lists them.
     for (int32_t field = 4; field <= 7; ++field) {
-        last = ReadByteField(field, byte);
+        last = ReadByteField(link, field, byte);
         reply.raw[static_cast<size_t>(field - 3)] = byte;
     }
-    last = ReadByteField(3, byte);
+    last = ReadByteField(link, 3, byte);
     reply.raw[0] = byte;
     ApplyDkrEcfStatusMapping(reply);
     return last;
@@ -171,32 +170,32 @@ std::optional<std::string_view> ExtDetailMemoryBlock(int32_t variant) {
 }
 
 // Sends the command as its shape and the block say; the exchange's outcome.
-TransportStatus SendNative(const NativeCommandShape& shape, const CommandParams* params) {
+TransportStatus SendNative(PrinterLink& link, const NativeCommandShape& shape, const CommandParams* params) {
     if (params == nullptr) {
         switch (shape.nullBlock) {
             case NullBlock::kRefuse:
                 return status::kNullData;
             case NullBlock::kCodeAlone:
-                return builder::ExchangeNative(shape.code, std::nullopt, {});
+                return builder::ExchangeNative(link, shape.code, std::nullopt, {});
             case NullBlock::kDefault: {
                 const std::vector<std::string> empty(shape.paramCount);
-                return builder::ExchangeNative(shape.code, shape.nullExtension, empty);
+                return builder::ExchangeNative(link, shape.code, shape.nullExtension, empty);
             }
         }
     }
     std::vector<std::string> texts(shape.paramCount);
     for (size_t i = 0; i < shape.paramCount && i < params->text.size(); ++i)
         texts[i] = params->text[i];
-    return builder::ExchangeNative(shape.code, shape.extension(params->variant), texts);
+    return builder::ExchangeNative(link, shape.code, shape.extension(params->variant), texts);
 }
 
-TransportStatus RunNative(const NativeCommandShape& shape, const CommandParams* params,
+TransportStatus RunNative(PrinterLink& link, const NativeCommandShape& shape, const CommandParams* params,
                           CommandReply* reply) {
-    TransportStatus r = SendNative(shape, params);
+    TransportStatus r = SendNative(link, shape, params);
     if (r != status::kSuccess || reply == nullptr) return r;
-    r = builder::ReadNativeStatusWords(*reply);
-    if (PrinterLink::CountReplyFields() > builder::kStatusThreshold && !shape.slots.empty()) {
-        r = builder::ReadSlots(shape.slots, reply->slots);
+    r = builder::ReadNativeStatusWords(link, *reply);
+    if (link.CountReplyFields() > builder::kStatusThreshold && !shape.slots.empty()) {
+        r = builder::ReadSlots(link, shape.slots, reply->slots);
     }
     return r;
 }
@@ -215,24 +214,24 @@ constexpr NativeCommandShape kKeyBlock{"0522", ExtAlways0000,    0, NullBlock::k
 constexpr NativeCommandShape kDetailMemoryBlock{
     "090E", ExtDetailMemoryBlock, 1, NullBlock::kCodeAlone, "", {}};
 
-TransportStatus BuildPrinterData(const CommandParams* p, CommandReply* r) {
-    return RunNative(kPrinterData, p, r);
+TransportStatus BuildPrinterData(PrinterLink& link, const CommandParams* p, CommandReply* r) {
+    return RunNative(link, kPrinterData, p, r);
 }
-TransportStatus BuildStatus(const CommandParams* p, CommandReply* r) {
-    return RunNative(kStatus, p, r);
+TransportStatus BuildStatus(PrinterLink& link, const CommandParams* p, CommandReply* r) {
+    return RunNative(link, kStatus, p, r);
 }
-TransportStatus BuildKeyBlock(const CommandParams* p, CommandReply* r) {
-    return RunNative(kKeyBlock, p, r);
+TransportStatus BuildKeyBlock(PrinterLink& link, const CommandParams* p, CommandReply* r) {
+    return RunNative(link, kKeyBlock, p, r);
 }
 
 // 090B firmware build: only field 23, its first three characters.
-TransportStatus BuildFirmwareBuild(const CommandParams* p, CommandReply* reply) {
-    TransportStatus r = SendNative(kFirmwareBuild, p);
+TransportStatus BuildFirmwareBuild(PrinterLink& link, const CommandParams* p, CommandReply* reply) {
+    TransportStatus r = SendNative(link, kFirmwareBuild, p);
     if (r != status::kSuccess || reply == nullptr) return r;
-    r = builder::ReadNativeStatusWords(*reply);
-    if (PrinterLink::CountReplyFields() > builder::kStatusThreshold) {
+    r = builder::ReadNativeStatusWords(link, *reply);
+    if (link.CountReplyFields() > builder::kStatusThreshold) {
         if (reply->slots.empty()) reply->slots.resize(1);
-        r = builder::ReadTextField(23, 4, reply->slots[0]);
+        r = builder::ReadTextField(link, 23, 4, reply->slots[0]);
     }
     return r;
 }
@@ -240,27 +239,27 @@ TransportStatus BuildFirmwareBuild(const CommandParams* p, CommandReply* reply) 
 // 090E detail-memory block. Variant 3: status words only. Variant 4: the whole block cleared,
 // field 7 into the first slot. Variants 1 and 2: data block (field 6, or 0xFF bytes when the
 // field is empty), a text slot of 7 (field 8) and one character (field 7's first).
-TransportStatus BuildDetailMemoryBlock(const CommandParams* p, CommandReply* reply) {
-    TransportStatus r = SendNative(kDetailMemoryBlock, p);
+TransportStatus BuildDetailMemoryBlock(PrinterLink& link, const CommandParams* p, CommandReply* reply) {
+    TransportStatus r = SendNative(link, kDetailMemoryBlock, p);
     if (r != status::kSuccess || reply == nullptr) return r;
-    r = builder::ReadNativeStatusWords(*reply);
+    r = builder::ReadNativeStatusWords(link, *reply);
     const int32_t variant = p != nullptr ? p->variant : 0;
-    const int32_t count = PrinterLink::CountReplyFields();
+    const int32_t count = link.CountReplyFields();
     if (variant == 4 && count > builder::kStatusThreshold) {
         *reply = CommandReply{};
         reply->slots.resize(1);
-        return builder::ReadTextField(7, 0, reply->slots[0]);
+        return builder::ReadTextField(link, 7, 0, reply->slots[0]);
     }
     if ((variant == 1 || variant == 2) && count > builder::kStatusThreshold) {
         if (reply->slots.size() < 3) reply->slots.resize(3);
-        r = builder::ReadTextField(6, 0, reply->slots[0]);
+        r = builder::ReadTextField(link, 6, 0, reply->slots[0]);
         if (r == status::kSuccess && reply->slots[0].empty()) {
             reply->slots[0].assign(kReplyDataCapacity, '\xFF');
         }
-        if (count >= 8) r = builder::ReadTextField(8, 7, reply->slots[1]);
+        if (count >= 8) r = builder::ReadTextField(link, 8, 7, reply->slots[1]);
         if (count >= 7) {
             std::string character;
-            r = builder::ReadTextField(7, 2, character);
+            r = builder::ReadTextField(link, 7, 2, character);
             reply->slots[2] = character;
         }
     }
@@ -279,25 +278,25 @@ std::vector<std::string> ParamsOrEmpty(const DkrEcfParams* params, size_t count)
 
 // 1A data query: p[0] the index, p[1] the selector. The items are joined with '|'; the status
 // query (index 99, selector 2) answers binary words, written as four hexadecimal digits each.
-TransportStatus BuildDataQuery(const DkrEcfParams* params, DkrEcfReply* reply) {
+TransportStatus BuildDataQuery(PrinterLink& link, const DkrEcfParams* params, DkrEcfReply* reply) {
     const std::vector<std::string> texts = ParamsOrEmpty(params, 2);
-    TransportStatus r = builder::ExchangeDkrEcf("1A", "00", texts);
+    TransportStatus r = builder::ExchangeDkrEcf(link, "1A", "00", texts);
     if (r != status::kSuccess || reply == nullptr) return r;
-    r = builder::ReadDkrEcfStatus(*reply);
+    r = builder::ReadDkrEcfStatus(link, *reply);
     const bool statusQuery = std::atoi(texts[0].c_str()) == 99 && std::atoi(texts[1].c_str()) == 2;
-    const int32_t count = PrinterLink::CountReplyFields();
+    const int32_t count = link.CountReplyFields();
     if (count <= builder::kDkrEcfItemThreshold) return r;
     std::string joined;
     for (int32_t item = 10; item <= count; ++item) {
         std::string text;
         if (statusQuery) {
             uint16_t word = 0;
-            r = builder::ReadWord(item, word);
+            r = builder::ReadWord(link, item, word);
             char hex[8];
             std::snprintf(hex, sizeof hex, "%04x", word);
             text = hex;
         } else {
-            r = PrinterLink::GetReplyFieldText(item, text);
+            r = link.GetReplyFieldText(item, text);
         }
         if (item > 10) joined += '|';
         joined += text;
@@ -323,12 +322,12 @@ struct GroupTable {
 };
 
 template <typename Builder, typename Params, typename Reply>
-int32_t Dispatch(const GroupTable<Builder>& table, int32_t index, const Params* params,
-                 Reply* reply) {
+int32_t Dispatch(PrinterLink& link, const GroupTable<Builder>& table, int32_t index,
+                 const Params* params, Reply* reply) {
     auto it = std::find_if(table.entries.begin(), table.entries.end(),
                            [index](const Entry<Builder>& e) { return e.index == index; });
     if (it == table.entries.end()) return table.unlistedResult;
-    return it->builder(params, reply);
+    return ToResult(it->builder(link, params, reply));
 }
 
 using NativeEntry = Entry<NativeBuilder>;
@@ -369,35 +368,35 @@ constexpr GroupTable<DkrEcfBuilder> kDkrEcfData{kDataCommands, 0};
 
 namespace NativeCommandSet {
 
-int32_t DispatchFiscalCouponCommand(int32_t i, const CommandParams* p, CommandReply* r) {
-    return Dispatch(kNativeFiscalCoupon, i, p, r);
+int32_t DispatchFiscalCouponCommand(PrinterLink& link, int32_t i, const CommandParams* p, CommandReply* r) {
+    return Dispatch(link, kNativeFiscalCoupon, i, p, r);
 }
-int32_t DispatchNonFiscalCommand(int32_t i, const CommandParams* p, CommandReply* r) {
-    return Dispatch(kNativeNonFiscal, i, p, r);
+int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t i, const CommandParams* p, CommandReply* r) {
+    return Dispatch(link, kNativeNonFiscal, i, p, r);
 }
-int32_t DispatchReportCommand(int32_t i, const CommandParams* p, CommandReply* r) {
-    return Dispatch(kNativeReport, i, p, r);
+int32_t DispatchReportCommand(PrinterLink& link, int32_t i, const CommandParams* p, CommandReply* r) {
+    return Dispatch(link, kNativeReport, i, p, r);
 }
-int32_t DispatchQueryCommand(int32_t i, const CommandParams* p, CommandReply* r) {
-    return Dispatch(kNativeQuery, i, p, r);
+int32_t DispatchQueryCommand(PrinterLink& link, int32_t i, const CommandParams* p, CommandReply* r) {
+    return Dispatch(link, kNativeQuery, i, p, r);
 }
-int32_t DispatchConfigurationCommand(int32_t i, const CommandParams* p, CommandReply* r) {
-    return Dispatch(kNativeConfiguration, i, p, r);
+int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t i, const CommandParams* p, CommandReply* r) {
+    return Dispatch(link, kNativeConfiguration, i, p, r);
 }
-int32_t DispatchGroup9Command(int32_t i, const CommandParams* p, CommandReply* r) {
-    return Dispatch(kNativeGroup9, i, p, r);
+int32_t DispatchGroup9Command(PrinterLink& link, int32_t i, const CommandParams* p, CommandReply* r) {
+    return Dispatch(link, kNativeGroup9, i, p, r);
 }
-int32_t DispatchCheckStationCommand(int32_t i, const CommandParams* p, CommandReply* r) {
-    return Dispatch(kNativeCheckStation, i, p, r);
+int32_t DispatchCheckStationCommand(PrinterLink& link, int32_t i, const CommandParams* p, CommandReply* r) {
+    return Dispatch(link, kNativeCheckStation, i, p, r);
 }
-int32_t DispatchDisplayCommand(int32_t i, const CommandParams* p, CommandReply* r) {
-    return Dispatch(kNativeDisplay, i, p, r);
+int32_t DispatchDisplayCommand(PrinterLink& link, int32_t i, const CommandParams* p, CommandReply* r) {
+    return Dispatch(link, kNativeDisplay, i, p, r);
 }
-int32_t DispatchScannerCommand(int32_t i, const CommandParams* p, CommandReply* r) {
-    return Dispatch(kNativeScanner, i, p, r);
+int32_t DispatchScannerCommand(PrinterLink& link, int32_t i, const CommandParams* p, CommandReply* r) {
+    return Dispatch(link, kNativeScanner, i, p, r);
 }
-int32_t DispatchMechanicsCommand(int32_t i, const CommandParams* p, CommandReply* r) {
-    return Dispatch(kNativeMechanics, i, p, r);
+int32_t DispatchMechanicsCommand(PrinterLink& link, int32_t i, const CommandParams* p, CommandReply* r) {
+    return Dispatch(link, kNativeMechanics, i, p, r);
 }
 
 NativeDispatcher DispatcherOfGroup(int32_t group) {
@@ -432,23 +431,23 @@ NativeDispatcher DispatcherOfGroup(int32_t group) {
 
 namespace DkrEcfCommandSet {
 
-int32_t DispatchFiscalCouponCommand(int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
-    return Dispatch(kDkrEcfFiscalCoupon, i, p, r);
+int32_t DispatchFiscalCouponCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
+    return Dispatch(link, kDkrEcfFiscalCoupon, i, p, r);
 }
-int32_t DispatchNonFiscalCommand(int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
-    return Dispatch(kDkrEcfNonFiscal, i, p, r);
+int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
+    return Dispatch(link, kDkrEcfNonFiscal, i, p, r);
 }
-int32_t DispatchReportCommand(int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
-    return Dispatch(kDkrEcfReport, i, p, r);
+int32_t DispatchReportCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
+    return Dispatch(link, kDkrEcfReport, i, p, r);
 }
-int32_t DispatchConfigurationCommand(int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
-    return Dispatch(kDkrEcfConfiguration, i, p, r);
+int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
+    return Dispatch(link, kDkrEcfConfiguration, i, p, r);
 }
-int32_t DispatchPrinterControlCommand(int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
-    return Dispatch(kDkrEcfPrinterControl, i, p, r);
+int32_t DispatchPrinterControlCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
+    return Dispatch(link, kDkrEcfPrinterControl, i, p, r);
 }
-int32_t DispatchDataCommand(int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
-    return Dispatch(kDkrEcfData, i, p, r);
+int32_t DispatchDataCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
+    return Dispatch(link, kDkrEcfData, i, p, r);
 }
 
 DkrEcfDispatcher DispatcherOfGroup(int32_t group) {

@@ -17,44 +17,49 @@
 #include <string_view>
 
 #include "link/printer_command.h"
+#include "link/printer_link.h"
 #include "link/transport_status.h"
 
 namespace printerlink {
 
-using NativeBuilder = TransportStatus (*)(const CommandParams* params, CommandReply* reply);
-using DkrEcfBuilder = TransportStatus (*)(const DkrEcfParams* params, DkrEcfReply* reply);
-using NativeDispatcher = int32_t (*)(int32_t index, const CommandParams* params,
+// Every builder and dispatcher runs on the link it is given.
+using NativeBuilder = TransportStatus (*)(PrinterLink& link, const CommandParams* params,
+                                          CommandReply* reply);
+using DkrEcfBuilder = TransportStatus (*)(PrinterLink& link, const DkrEcfParams* params,
+                                          DkrEcfReply* reply);
+using NativeDispatcher = int32_t (*)(PrinterLink& link, int32_t index, const CommandParams* params,
                                      CommandReply* reply);
-using DkrEcfDispatcher = int32_t (*)(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+using DkrEcfDispatcher = int32_t (*)(PrinterLink& link, int32_t index, const DkrEcfParams* params,
+                                     DkrEcfReply* reply);
 
 namespace NativeCommandSet {
-int32_t DispatchFiscalCouponCommand(int32_t index, const CommandParams* params,
+int32_t DispatchFiscalCouponCommand(PrinterLink& link, int32_t index, const CommandParams* params,
                                     CommandReply* reply);
 // Groups 2 and 4.
-int32_t DispatchNonFiscalCommand(int32_t index, const CommandParams* params, CommandReply* reply);
-int32_t DispatchReportCommand(int32_t index, const CommandParams* params, CommandReply* reply);
-int32_t DispatchQueryCommand(int32_t index, const CommandParams* params, CommandReply* reply);
-int32_t DispatchConfigurationCommand(int32_t index, const CommandParams* params,
+int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchReportCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchQueryCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t index, const CommandParams* params,
                                      CommandReply* reply);
-int32_t DispatchGroup9Command(int32_t index, const CommandParams* params, CommandReply* reply);
-int32_t DispatchCheckStationCommand(int32_t index, const CommandParams* params,
+int32_t DispatchGroup9Command(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchCheckStationCommand(PrinterLink& link, int32_t index, const CommandParams* params,
                                     CommandReply* reply);
-int32_t DispatchDisplayCommand(int32_t index, const CommandParams* params, CommandReply* reply);
-int32_t DispatchScannerCommand(int32_t index, const CommandParams* params, CommandReply* reply);
-int32_t DispatchMechanicsCommand(int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchDisplayCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchScannerCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchMechanicsCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
 
 // The dispatcher of a group; nullptr for a group that has none (5, 8 and any outside 1..13).
 NativeDispatcher DispatcherOfGroup(int32_t group);
 }  // namespace NativeCommandSet
 
 namespace DkrEcfCommandSet {
-int32_t DispatchFiscalCouponCommand(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
-int32_t DispatchNonFiscalCommand(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
-int32_t DispatchReportCommand(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
-int32_t DispatchConfigurationCommand(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
-int32_t DispatchPrinterControlCommand(int32_t index, const DkrEcfParams* params,
+int32_t DispatchFiscalCouponCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+int32_t DispatchReportCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+int32_t DispatchPrinterControlCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params,
                                       DkrEcfReply* reply);
-int32_t DispatchDataCommand(int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+int32_t DispatchDataCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
 
 // The dispatcher of a group; nullptr for a group that has none (4, 7 and any outside 1..8).
 DkrEcfDispatcher DispatcherOfGroup(int32_t group);
@@ -85,22 +90,22 @@ struct SlotLayout {
 // Native request: the code, the extension (none: no extension field), then the parameters,
 // every field but the last followed by FS. Exchanges it and waits for the reply. Returns the
 // first refusal of the field adder (nothing is sent), the exchange's failure, or the last status.
-TransportStatus ExchangeNative(std::string_view code, std::optional<std::string_view> extension,
+TransportStatus ExchangeNative(PrinterLink& link, std::string_view code, std::optional<std::string_view> extension,
                                std::span<const std::string> params);
 // DKR/ECF request: code and extension byte, then every parameter followed by '|'.
-TransportStatus ExchangeDkrEcf(std::string_view code, std::string_view extension,
+TransportStatus ExchangeDkrEcf(PrinterLink& link, std::string_view code, std::string_view extension,
                                std::span<const std::string> params);
 
 // Reply fields 1, 2 and 4 as the three 16-bit status words.
-TransportStatus ReadNativeStatusWords(CommandReply& reply);
+TransportStatus ReadNativeStatusWords(PrinterLink& link, CommandReply& reply);
 // The slots in order from the fields present (up to the reply's field count); a field longer
 // than its slot is cut to the slot's width less one. Returns the status of the last field read.
-TransportStatus ReadSlots(std::span<const SlotLayout> slots, std::vector<std::string>& out);
+TransportStatus ReadSlots(PrinterLink& link, std::span<const SlotLayout> slots, std::vector<std::string>& out);
 // One reply field as text, cut to width - 1 characters (0: to the data capacity).
-TransportStatus ReadTextField(int32_t field, int32_t width, std::string& out);
+TransportStatus ReadTextField(PrinterLink& link, int32_t field, int32_t width, std::string& out);
 
 // The five status bytes into raw and the three derived words.
-TransportStatus ReadDkrEcfStatus(DkrEcfReply& reply);
+TransportStatus ReadDkrEcfStatus(PrinterLink& link, DkrEcfReply& reply);
 
 }  // namespace builder
 }  // namespace printerlink

@@ -82,30 +82,30 @@ PrinterConnection::PrinterConnection(PrinterCommand& command, core::LastErrorRec
 // ---- opening and closing ------------------------------------------------------------------
 
 TransportStatus PrinterConnection::OpenPort(const PortParams& params) {
-    const TransportStatus r = PrinterLink::Open(params);
+    const TransportStatus r = command_.Link().Open(params);
     if (r == status::kSuccess) {
         state.connectedOverSerial = params.port > 0 ? 1 : 0;
         state.connectionChanged = 1;
     } else {
-        lastError_.SetLastResult(r, 0, 0, 0);
+        lastError_.SetLastResult(ToResult(r), 0, 0, 0);
     }
     return r;
 }
 
 TransportStatus PrinterConnection::ClosePort() {
-    const TransportStatus r = PrinterLink::Close();
+    const TransportStatus r = command_.Link().Close();
     if (r == status::kSuccess) {
         state.connectionChanged = 1;
         state.firmwareNumber = -1;
     } else {
-        lastError_.SetLastResult(r, 0, 0, 0);
+        lastError_.SetLastResult(ToResult(r), 0, 0, 0);
     }
     return r;
 }
 
 bool PrinterConnection::ClosePortReporting() {
     const TransportStatus r = ClosePort();
-    lastError_.SetLastResult(r, 0, 0, 0);
+    lastError_.SetLastResult(ToResult(r), 0, 0, 0);
     return r != status::kSuccess;
 }
 
@@ -122,7 +122,7 @@ bool PrinterConnection::ProbeNative() {
     command_.SetIndex(catalogue::kNativeStatus);
     command_.SetParams(&params);
     command_.SetReply(&reply);
-    return command_.Execute() == status::kSuccess;
+    return command_.Execute() == ToResult(status::kSuccess);
 }
 
 bool PrinterConnection::ProbeDkrEcf() {
@@ -133,7 +133,7 @@ bool PrinterConnection::ProbeDkrEcf() {
     command_.SetIndex(catalogue::kDkrEcfDataQuery);
     command_.SetParams(&params);
     command_.SetReply(&reply);
-    return command_.ExecuteDkrEcf(kDkrEcfContextOther) == status::kSuccess;
+    return command_.ExecuteDkrEcf(kDkrEcfContextOther) == ToResult(status::kSuccess);
 }
 
 int PrinterConnection::OpenPortAndProbe(int32_t speed, int16_t port, int16_t dataBits,
@@ -223,7 +223,7 @@ int PrinterConnection::DetectSerialPortQuick(std::string* speedOut, std::string*
     if (!DetectionOutputsPresent(speedOut, portOut)) return 1;
     // A port that an earlier failed probe left open would make every open below fail with
     // "already open", so that the search could never find the printer again.
-    if (PrinterLink::GetState() != 0) ClosePort();
+    if (command_.Link().GetState() != 0) ClosePort();
     SetProtocolVariant(0);
     for (int16_t port : kQuickPorts) {
         for (int32_t speed : kQuickSpeeds) {
@@ -290,7 +290,7 @@ int PrinterConnection::ReopenPortForCall() {
     if (state.connectPerCallMode != 1) return 0;
     // A call that ended before its release (its frame failed after the open) leaves the per-call
     // port open; closing it here keeps every later call from failing on "already open".
-    if (PrinterLink::GetState() != 0) ClosePort();
+    if (command_.Link().GetState() != 0) ClosePort();
     const TransportStatus r =
         OpenPort(PortAt(static_cast<int16_t>(state.perCallPort), state.perCallSpeed));
     return r != status::kSuccess ? 1 : 0;
@@ -298,7 +298,7 @@ int PrinterConnection::ReopenPortForCall() {
 
 int PrinterConnection::ClosePortForCall() {
     if (state.connectPerCallMode == 0) return 0;
-    return ClosePort();
+    return ToResult(ClosePort());
 }
 
 int PrinterConnection::OpenPortSequence(int32_t speed, int16_t port) {
@@ -338,12 +338,12 @@ int PrinterConnection::OpenPerCallSequence(int32_t speed, int32_t port) {
     return SetPerCallConnection(speed, port);
 }
 
-TransportStatus PrinterConnection::GetLineStatus() { return PrinterLink::CheckLine(); }
+TransportStatus PrinterConnection::GetLineStatus() { return command_.Link().CheckLine(); }
 
-int32_t PrinterConnection::GetProtocolVariant() const { return PrinterLink::GetProtocolVariant(); }
+int32_t PrinterConnection::GetProtocolVariant() const { return command_.Link().GetProtocolVariant(); }
 
 void PrinterConnection::SetProtocolVariant(int32_t variant) {
-    PrinterLink::SetProtocolVariant(variant);
+    command_.Link().SetProtocolVariant(variant);
 }
 
 // ---- firmware and basic software ----------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "core/last_error.h"
 #include "link/port_params.h"
 #include "link/printer_command.h"
+#include "link/printer_link.h"
 #include "link/transport_status.h"
 
 namespace printerlink {

@@ -2,12 +2,8 @@
 
 #include <random>
 
-#include "platform/clock.h"
-
 namespace printerlink {
 namespace {
-
-uint8_t g_nativeSequence = NativeSequenceCounter::kInitial;
 
 int HexValue(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -22,23 +18,19 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // ---------------------------------------------------------------------------------------------
 
-uint8_t NativeSequenceCounter::Current() { return g_nativeSequence; }
-
 uint8_t NativeSequenceCounter::Next() {
-    ++g_nativeSequence;
-    if (g_nativeSequence < kInitial) g_nativeSequence = kInitial;
-    return g_nativeSequence;
+    ++value_;
+    if (value_ < kInitial) value_ = kInitial;
+    return value_;
 }
 
-void NativeSequenceCounter::Set(uint8_t value) { g_nativeSequence = value; }
-
-uint8_t NativeSequenceCounter::DrawNew() {
-    std::minstd_rand generator(platform::GetClock().TickMs() | 1u);
-    uint8_t value = g_nativeSequence;
-    while (value == g_nativeSequence) {
+uint8_t NativeSequenceCounter::DrawNew(uint32_t seedTick) {
+    std::minstd_rand generator(seedTick | 1u);
+    uint8_t value = value_;
+    while (value == value_) {
         value = static_cast<uint8_t>(generator() % 127u + kInitial);
     }
-    g_nativeSequence = value;
+    value_ = value;
     return value;
 }
 

@@ -52,17 +52,21 @@ struct RequestBuffer {
     }
 };
 
-// The process-wide sequence byte of native requests: 0x81..0xFF, never 0x80.
+// The sequence byte of native requests: 0x81..0xFF, never 0x80. One per printer link, shared by
+// its serial and USB transports.
 class NativeSequenceCounter {
 public:
     static constexpr uint8_t kInitial = 0x81;
-    static uint8_t Current();
+    uint8_t Current() const { return value_; }
     // Advances (0xFF wraps to 0x81) and returns the new value.
-    static uint8_t Next();
-    static void Set(uint8_t value);
+    uint8_t Next();
+    void Set(uint8_t value) { value_ = value; }
     // A random value in 0x81..0xFF other than the current one, seeded from the millisecond
-    // clock; becomes the current value.
-    static uint8_t DrawNew();
+    // tick given; becomes the current value.
+    uint8_t DrawNew(uint32_t seedTick);
+
+private:
+    uint8_t value_ = kInitial;
 };
 
 // A reply frame with the sequence byte 0x80: the printer is still working on a long command.

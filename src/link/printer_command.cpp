@@ -7,7 +7,7 @@ namespace printerlink {
 int32_t PrinterCommand::DispatchLoadedNative() {
     NativeDispatcher dispatcher = NativeCommandSet::DispatcherOfGroup(group_);
     if (dispatcher == nullptr) return 1;
-    return dispatcher(index_, params_, reply_);
+    return dispatcher(link_, index_, params_, reply_);
 }
 
 void PrinterCommand::RunPostCommandPair() {
@@ -52,7 +52,7 @@ int32_t PrinterCommand::ExecuteNative(bool withPair) {
         // Only a reply that came back can ask for a re-run: a failed exchange leaves the reply
         // block as the earlier try filled it, and its stale 0x0201 would repeat a silent
         // printer's time-outs.
-        if (result != status::kSuccess || kept == nullptr || kept->returnCode != kReturnCodeBadFrame ||
+        if (result != ToResult(status::kSuccess) || kept == nullptr || kept->returnCode != kReturnCodeBadFrame ||
             tries >= kBadFrameTries)
             break;
     }
@@ -65,7 +65,7 @@ int32_t PrinterCommand::ExecuteDkrEcf(int32_t context) {
     if (context >= 0) lastDkrEcfContext_ = context;
     DkrEcfDispatcher dispatcher = DkrEcfCommandSet::DispatcherOfGroup(group_);
     if (dispatcher == nullptr) return 1;
-    return dispatcher(index_, dkrParams_, dkrReply_);
+    return dispatcher(link_, index_, dkrParams_, dkrReply_);
 }
 
 }  // namespace printerlink

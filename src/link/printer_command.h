@@ -3,7 +3,7 @@
 // command group, the index inside the group, a parameter block and a reply block (all four, every
 // time), then runs it with Execute (native command set) or ExecuteDkrEcf (DKR/ECF set). The group
 // dispatcher picks the command's builder from the catalogue; the builder sends the request
-// through PrinterLink and copies the reply's status words and data into the reply block.
+// through the command object's printer link and copies the reply's status words and data into the reply block.
 //
 // The native run also repeats a command that the printer refused as a bad frame, and, while the
 // post-command work-around is armed, follows every native command with two detail-memory
@@ -18,6 +18,8 @@
 #include "link/transport_status.h"
 
 namespace printerlink {
+
+class PrinterLink;
 
 // Capacity of the data area of a DKR/ECF reply block and of the native data blocks (36,863
 // bytes including the terminating zero of the original record).
@@ -83,7 +85,7 @@ inline constexpr int kBadFrameTries = 3;
 
 class PrinterCommand {
 public:
-    PrinterCommand() = default;
+    explicit PrinterCommand(PrinterLink& link) : link_(link) {}
     PrinterCommand(const PrinterCommand&) = delete;
     PrinterCommand& operator=(const PrinterCommand&) = delete;
 
@@ -129,6 +131,7 @@ public:
     int32_t Group() const { return group_; }
     int32_t Index() const { return index_; }
     int32_t LastDkrEcfContext() const { return lastDkrEcfContext_; }
+    PrinterLink& Link() { return link_; }
 
 private:
     // One native run of the loaded command with the bad-frame repetition; withPair adds the
@@ -138,6 +141,7 @@ private:
     // Command 090E twice, as the work-around asks, each run on its own with its own repetition.
     void RunPostCommandPair();
 
+    PrinterLink& link_;
     int32_t group_ = 0;
     int32_t index_ = 0;
     const CommandParams* params_ = nullptr;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/clock.h"
 #include "platform/serial_port.h"
 
 namespace printerlink {
@@ -48,7 +47,8 @@ int32_t PerByteWriteTime(int32_t speed) {
 
 }  // namespace
 
-SerialTransport::SerialTransport() : TransportBase(kBufferSize, kPayloadLimit) {}
+SerialTransport::SerialTransport(LinkServices& services)
+    : TransportBase(services, kBufferSize, kPayloadLimit) {}
 
 SerialTransport::~SerialTransport() {
     if (io_.IsOpen()) {
@@ -167,7 +167,7 @@ TransportStatus SerialTransport::WriteFrame(const std::vector<uint8_t>& frame) {
         case platform::IoResult::kOk:
             return written < data.size() ? status::kNoReply : status::kSuccess;
         case platform::IoResult::kTimeout:
-            return status::kWriteTimeout;
+            return status::kWriteTimeoutOrBadLead;
         default:
             return status::kWriteFailed;
     }
@@ -179,7 +179,7 @@ TransportStatus SerialTransport::Exchange(bool keepSequence) {
     if (CheckLine() != status::kSuccess) io_.Purge();
 
     const uint8_t sequence =
-        keepSequence ? NativeSequenceCounter::Current() : NativeSequenceCounter::Next();
+        keepSequence ? services_.sequence.Current() : services_.sequence.Next();
     requestSequence_ = sequence;
     std::vector<uint8_t> frame;
     TransportStatus result =
@@ -191,7 +191,7 @@ TransportStatus SerialTransport::Exchange(bool keepSequence) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         TransportStatus written = WriteFrame(frame);
         if (written != status::kSuccess) {
-            if (written == status::kWriteTimeout) {
+            if (written == status::kWriteTimeoutOrBadLead) {
                 TransportStatus line = CheckLine();
                 if (line != status::kSuccess) return line;
             }
@@ -206,7 +206,7 @@ TransportStatus SerialTransport::Exchange(bool keepSequence) {
 
     // Ask for the reply again with the lone NAK.
     for (int pass = 0; pass < 3 && result != status::kSuccess; ++pass) {
-        if (result != status::kNoReply && result != status::kWriteTimeout &&
+        if (result != status::kNoReply && result != status::kWriteTimeoutOrBadLead &&
             result != status::kBadChecksum) {
             continue;
         }
@@ -214,9 +214,9 @@ TransportStatus SerialTransport::Exchange(bool keepSequence) {
         if (line != status::kSuccess) return line;
         io_.Purge();
         TransportStatus written = WriteFrame({ctl::kNak});
-        if (written == status::kWriteTimeout) {
+        if (written == status::kWriteTimeoutOrBadLead) {
             line = CheckLine();
-            return line != status::kSuccess ? line : status::kWriteTimeout;
+            return line != status::kSuccess ? line : status::kWriteTimeoutOrBadLead;
         }
         if (written != status::kSuccess) return written;
         result = ReadNativeReply(options);
@@ -237,7 +237,7 @@ bool SerialTransport::IsDataAvailable() {
 void SerialTransport::ReadPending(uint8_t* buffer, size_t capacity, int32_t& count) {
     count = 0;
     if (buffer != nullptr && IsDataAvailable()) {
-        platform::GetClock().SleepMs(kPendingSettleMs);
+        services_.clock.SleepMs(kPendingSettleMs);
         size_t taken = io_.TakeAvailable(buffer, std::min(capacity, kBufferSize));
         count = static_cast<int32_t>(taken);
         if (taken > 0) LogDump("LLI", std::span<const uint8_t>(buffer, taken), true);

@@ -13,7 +13,7 @@
 
 namespace printerlink {
 
-class SerialTransport : public TransportBase {
+class SerialTransport final : public TransportBase {
 public:
     static constexpr size_t kBufferSize = 8192;
     static constexpr uint32_t kPayloadLimit = 4096;
@@ -23,23 +23,21 @@ public:
     using PortOpener =
         std::function<std::unique_ptr<platform::BytePort>(int portNumber, TransportStatus& status)>;
 
-    SerialTransport();
-    ~SerialTransport();
+    explicit SerialTransport(LinkServices& services);
+    ~SerialTransport() override;
 
     // Results 0, 1 (already open), 2, 4, 5, 17, 18, 19, 20.
-    TransportStatus Open(const PortParams& params);
-    // 0, or 3 when not open.
-    TransportStatus Close();
+    TransportStatus Open(const PortParams& params) override;
+    TransportStatus Close() override;
     // Modem lines: 0, 8 (neither CTS nor DSR: printer off or cable out), 25 (port not open),
     // 26 (lines unreadable).
-    TransportStatus CheckLine();
-    // Sends the request and reads the reply; keepSequence repeats the request under the current
-    // sequence byte.
-    TransportStatus Exchange(bool keepSequence);
+    TransportStatus CheckLine() override;
+    TransportStatus Exchange(bool keepSequence) override;
 
-    TransportStatus AddField(const void* data, uint32_t length, int32_t kind, uint8_t more);
-    int32_t CountReplyFields() const;
-    TransportStatus ReadReplyField(int32_t index, int32_t type, ReplyField& field) const;
+    TransportStatus AddField(const void* data, uint32_t length, int32_t kind,
+                             uint8_t more) override;
+    int32_t CountReplyFields() const override;
+    TransportStatus ReadReplyField(int32_t index, int32_t type, ReplyField& field) const override;
 
     void SetSimplifiedConfig(uint8_t flag) { simplified_ = flag; }
     uint8_t GetSimplifiedConfig() const { return simplified_; }

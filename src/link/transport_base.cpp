@@ -1,7 +1,5 @@
 #include "link/transport_base.h"
 
-#include "platform/clock.h"
-
 namespace printerlink {
 namespace {
 
@@ -13,25 +11,22 @@ constexpr uint32_t kDrainLimitMs = 10000;
 
 }  // namespace
 
-TransportBase::TransportBase(size_t bufferSize, uint32_t payloadLimit)
-    : bufferSize_(bufferSize), payloadLimit_(payloadLimit), io_(bufferSize) {}
+TransportBase::TransportBase(LinkServices& services, size_t bufferSize, uint32_t payloadLimit)
+    : bufferSize_(bufferSize), payloadLimit_(payloadLimit), io_(bufferSize), services_(services) {}
 
-void TransportBase::SetLogLevel(const char* folder, uint8_t level) {
-    logLevel_ = level;
-    if (folder != nullptr) log_.Start(folder);
+void TransportBase::LogLine(const std::string& text) {
+    if (services_.log != nullptr) services_.log->WriteLine(text.c_str(), logLevel_);
 }
-
-void TransportBase::LogLine(const std::string& text) { log_.WriteLine(text.c_str(), logLevel_); }
 
 void TransportBase::LogDump(const char* title, std::span<const uint8_t> bytes,
                             bool nativeCommandSet) {
-    if (logLevel_ == 0 || !log_.IsOn()) return;
-    log_.WriteHexDump(title, bytes.data(), static_cast<int>(bytes.size()), logLevel_,
+    if (logLevel_ == 0 || services_.log == nullptr || !services_.log->IsOn()) return;
+    services_.log->WriteHexDump(title, bytes.data(), static_cast<int>(bytes.size()), logLevel_,
                       nativeCommandSet);
 }
 
 void TransportBase::DrainLine(bool clearLineErrors) {
-    platform::Clock& clock = platform::GetClock();
+    platform::Clock& clock = services_.clock;
     clock.SleepMs(kGarbageSettleMs);
     const uint32_t start = clock.TickMs();
     for (;;) {
@@ -74,7 +69,7 @@ TransportStatus TransportBase::ReadNativeReply(const NativeReadOptions& options)
             case NativeReplyParser::Event::kGarbageLead:
                 DrainLine(options.clearLineErrorsWhileDraining);
                 oneShot_.GiveBack();
-                return status::kGarbageLead;
+                return status::kWriteTimeoutOrBadLead;
             case NativeReplyParser::Event::kNoStxAfterAck:
                 reply_ = parser.Stored();
                 lastStoredCount_ = parser.TakenCount();

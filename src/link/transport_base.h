@@ -1,7 +1,7 @@
 #pragma once
-// What the serial and the USB transport share: the request being built and its saved copy, the
-// stored reply, the state, the last status, the long-command policy, the frame log and the native
-// reply reader.
+// The one transport interface of the printer link, and what the serial and the USB transport
+// share: the request being built and its saved copy, the stored reply, the state, the last
+// status, the long-command policy, the frame dumps and the native reply reader.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "core/daily_log.h"
+#include "core/log_sink.h"
 #include "link/long_command_policy.h"
 #include "link/native_frame.h"
 #include "link/port_io.h"
+#include "link/port_params.h"
+#include "link/reply_field.h"
 #include "link/transport_status.h"
+#include "platform/clock.h"
 
 namespace printerlink {
 
@@ -25,8 +28,39 @@ inline constexpr int32_t kStateBusy = 2;
 // Every reply byte must come within this time.
 inline constexpr uint32_t kReplyByteTimeoutMs = 2500;
 
+// What a printer link lends its transports: the clock every wait is measured on, the day log
+// the frame dumps go to (none: not logged), the native sequence byte that both transports share,
+// and the command set the printer speaks (0 native, 1 DKR/ECF).
+struct LinkServices {
+    explicit LinkServices(platform::Clock& c) : clock(c) {}
+    platform::Clock& clock;
+    core::LogSink* log = nullptr;
+    NativeSequenceCounter sequence;
+    int32_t protocolVariant = 0;
+};
+
 class TransportBase {
 public:
+    virtual ~TransportBase() = default;
+
+    // ---- the operations the link forwards to the selected transport
+    // USB ignores every parameter but the port.
+    virtual TransportStatus Open(const PortParams& params) = 0;
+    // 0, or 3 when not open.
+    virtual TransportStatus Close() = 0;
+    // Serial: the modem-line check; USB: 0.
+    virtual TransportStatus CheckLine() = 0;
+    // Sends the request and reads the reply; keepSequence repeats the request under the current
+    // sequence byte.
+    [[nodiscard]] virtual TransportStatus Exchange(bool keepSequence) = 0;
+    // After a NAK: the transport's own recovery, or the NAK itself when it has none.
+    virtual TransportStatus ResendAfterNak() { return status::kNak; }
+    [[nodiscard]] virtual TransportStatus AddField(const void* data, uint32_t length, int32_t kind,
+                                     uint8_t more) = 0;
+    virtual int32_t CountReplyFields() const = 0;
+    [[nodiscard]] virtual TransportStatus ReadReplyField(int32_t index, int32_t type,
+                                           ReplyField& field) const = 0;
+
     TransportBase(const TransportBase&) = delete;
     TransportBase& operator=(const TransportBase&) = delete;
 
@@ -45,10 +79,9 @@ public:
     void ArmOneShotLimit() { oneShot_.armed = 1; }
     const OneShotLimit& GetOneShotLimit() const { return oneShot_; }
 
-    // Level for every frame dump; with a folder (not null) the log is also pointed at it.
-    void SetLogLevel(const char* folder, uint8_t level);
+    // Level of every frame dump (0: none).
+    void SetLogLevel(uint8_t level) { logLevel_ = level; }
     uint8_t GetLogLevel() const { return logLevel_; }
-    core::DailyLog& Log() { return log_; }
 
     // The stored reply of the last read (native: sequence byte .. checksum; DKR/ECF: lead byte
     // .. checksum), readable until the next exchange.
@@ -61,8 +94,7 @@ public:
     platform::BytePort* Port() const { return io_.Port(); }
 
 protected:
-    TransportBase(size_t bufferSize, uint32_t payloadLimit);
-    ~TransportBase() = default;
+    TransportBase(LinkServices& services, size_t bufferSize, uint32_t payloadLimit);
 
     struct NativeReadOptions {
         bool compareChecksum = true;
@@ -92,7 +124,7 @@ protected:
     TransportStatus lastStatus_ = status::kSuccess;
     LongCommandPolicy policy_;
     OneShotLimit oneShot_;
-    core::DailyLog log_;
+    LinkServices& services_;
     uint8_t logLevel_ = 1;
 };
 

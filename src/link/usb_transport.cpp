@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "link/printer_link.h"
-#include "platform/clock.h"
 #include "platform/usb_device.h"
 
 namespace printerlink {
@@ -19,13 +17,14 @@ constexpr uint32_t kEnquiryLimitMs = 180000;
 
 }  // namespace
 
-UsbTransport::UsbTransport() : TransportBase(kBufferSize, kPayloadLimit) {}
+UsbTransport::UsbTransport(LinkServices& services)
+    : TransportBase(services, kBufferSize, kPayloadLimit) {}
 
 UsbTransport::~UsbTransport() { io_.Detach(); }
 
 void UsbTransport::SetDeviceFinder(DeviceFinder finder) { finder_ = std::move(finder); }
 
-bool UsbTransport::UsesDkrEcf() const { return PrinterLink::GetProtocolVariant() == 1; }
+bool UsbTransport::UsesDkrEcf() const { return services_.protocolVariant == 1; }
 
 TransportStatus UsbTransport::DiscoverDevice() {
     std::unique_ptr<platform::BytePort> port;
@@ -50,7 +49,7 @@ TransportStatus UsbTransport::Open() {
         return status::kNotOpen;
     }
     if (!UsesDkrEcf()) {
-        NativeSequenceCounter::DrawNew();
+        services_.sequence.DrawNew(services_.clock.TickMs());
         return status::kSuccess;
     }
     return SynHandshake();
@@ -110,7 +109,7 @@ TransportStatus UsbTransport::WriteFrame(const std::vector<uint8_t>& frame) {
             DiscoverDevice();
             return status::kDeviceReopened;
         case platform::IoResult::kTimeout:
-            return status::kWriteTimeout;
+            return status::kWriteTimeoutOrBadLead;
         default:
             return status::kWriteFailed;
     }
@@ -159,7 +158,7 @@ TransportStatus UsbTransport::ReadDkrEcfReply() {
 
 std::vector<uint8_t> UsbTransport::DropUntilQuiet(uint32_t quietMs, uint32_t limitMs) {
     std::vector<uint8_t> taken;
-    platform::Clock& clock = platform::GetClock();
+    platform::Clock& clock = services_.clock;
     const uint32_t start = clock.TickMs();
     uint8_t byte = 0;
     while (clock.TickMs() - start < limitMs && io_.ReadByte(byte, quietMs) == status::kSuccess) {
@@ -169,7 +168,7 @@ std::vector<uint8_t> UsbTransport::DropUntilQuiet(uint32_t quietMs, uint32_t lim
 }
 
 TransportStatus UsbTransport::SynHandshake() {
-    platform::Clock& clock = platform::GetClock();
+    platform::Clock& clock = services_.clock;
     const uint32_t start = clock.TickMs();
     for (;;) {
         request_.Clear();
@@ -205,7 +204,7 @@ TransportStatus UsbTransport::SynHandshake() {
 TransportStatus UsbTransport::Enquire(uint8_t counter) {
     // The more-data flag belongs to the block this enquiry reads, never to an earlier one.
     dkr_.moreData = 0;
-    platform::Clock& clock = platform::GetClock();
+    platform::Clock& clock = services_.clock;
     const uint32_t first = clock.TickMs();
     for (;;) {
         request_.Clear();
@@ -257,7 +256,7 @@ TransportStatus UsbTransport::Exchange(bool keepSequence) {
         result = DkrEcfFrame::Build(sequence, saved_.FramedPayload(), bufferSize_, frame);
         dkr_.moreData = 0;
     } else {
-        sequence = keepSequence ? NativeSequenceCounter::Current() : NativeSequenceCounter::Next();
+        sequence = keepSequence ? services_.sequence.Current() : services_.sequence.Next();
         result = NativeFrame::Build(sequence, saved_.FramedPayload(), bufferSize_, frame);
     }
     requestSequence_ = sequence;
@@ -298,7 +297,7 @@ TransportStatus UsbTransport::Exchange(bool keepSequence) {
     }
 
     for (int pass = 0; pass < 3 && result != status::kSuccess; ++pass) {
-        if (result != status::kNoReply && result != status::kWriteTimeout) continue;
+        if (result != status::kNoReply && result != status::kWriteTimeoutOrBadLead) continue;
         TransportStatus written = WriteFrame({ctl::kNak});
         if (written != status::kSuccess) return written;
         result = readReply();

@@ -14,7 +14,7 @@
 
 namespace printerlink {
 
-class UsbTransport : public TransportBase {
+class UsbTransport final : public TransportBase {
 public:
     static constexpr size_t kBufferSize = 36863;
     static constexpr uint32_t kPayloadLimit = 36863;
@@ -24,19 +24,21 @@ public:
     // or a pseudo-terminal here.
     using DeviceFinder = std::function<std::unique_ptr<platform::BytePort>()>;
 
-    UsbTransport();
-    ~UsbTransport();
+    explicit UsbTransport(LinkServices& services);
+    ~UsbTransport() override;
 
     // 0, 1 already open, 3 no printer, 6 SYN handshake failed (DKR/ECF; the device stays open).
     TransportStatus Open();
-    // 0; 3 when not open.
-    TransportStatus Close();
+    TransportStatus Open(const PortParams&) override { return Open(); }
+    TransportStatus Close() override;
+    TransportStatus CheckLine() override { return status::kSuccess; }
     // Native: keepSequence repeats under the current sequence byte. DKR/ECF frames always take
     // the next sequence byte.
-    TransportStatus Exchange(bool keepSequence);
+    TransportStatus Exchange(bool keepSequence) override;
     // After a result of 24: DKR/ECF: SYN handshake and the refused command once more, framed
     // afresh. Native: 24.
     TransportStatus ResendAfterDkrEcfNak();
+    TransportStatus ResendAfterNak() override { return ResendAfterDkrEcfNak(); }
     // DKR/ECF: one more to the enquiry counter and an enquiry with it: 0 or 6.
     TransportStatus RequestNextBlock();
     uint8_t IsMoreDataPending() const { return dkr_.moreData; }
@@ -44,9 +46,10 @@ public:
     TransportStatus SynHandshake();
     TransportStatus Enquire(uint8_t counter);
 
-    TransportStatus AddField(const void* data, uint32_t length, int32_t kind, uint8_t more);
-    int32_t CountReplyFields() const;
-    TransportStatus ReadReplyField(int32_t index, int32_t type, ReplyField& field) const;
+    TransportStatus AddField(const void* data, uint32_t length, int32_t kind,
+                             uint8_t more) override;
+    int32_t CountReplyFields() const override;
+    TransportStatus ReadReplyField(int32_t index, int32_t type, ReplyField& field) const override;
 
     const DkrEcfLinkState& DkrEcfState() const { return dkr_; }
     DkrEcfLinkState& MutableDkrEcfState() { return dkr_; }

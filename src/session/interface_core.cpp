@@ -9,7 +9,6 @@
 #include "core/data_folders.h"
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
-#include "link/printer_link.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/host.h"
@@ -69,16 +68,14 @@ printerlink::ConnectionConfig ConnectionSettings(InterfaceConfig& config, Config
 }
 }  // namespace
 
-InterfaceCore::InterfaceCore() : connection(command, lastError, ConnectionSettings(config, configStore)) {
-    Construct();
-}
-
-InterfaceCore::InterfaceCore(PrinterHooks h)
-    : connection(command, lastError, ConnectionSettings(config, configStore)), hooks(std::move(h)) {
-    Construct();
-}
-
-void InterfaceCore::Construct() {
+InterfaceCore::InterfaceCore(Environment environment, PrinterHooks h)
+    : environment_(std::move(environment)),
+      clock_(environment_.clock != nullptr ? *environment_.clock : platform::SystemClock()),
+      log(clock_),
+      link(clock_, &log, environment_.ports),
+      command(link),
+      connection(command, lastError, ConnectionSettings(config, configStore)),
+      hooks(std::move(h)) {
     lastError.Clear();
     config = InterfaceConfig{};  // TrocaTabelaPgto and the EXPULSAR bytes start at 1
     loadReason_ = configStore.Load(config);
@@ -117,7 +114,7 @@ void InterfaceCore::Construct() {
         if (!loadReason_.empty()) LogAtDayFile(loadReason_);
         DumpConfigToLog(config, [this](const std::string& line) { LogAtDayFile(line); });
         LogAtDayFile(Rule61());
-        printerlink::PrinterLink::SetLogLevel(log.Folder().c_str(), config.Log);
+        link.SetLogLevel(config.Log);
     }
     connection.state.connectionChanged = 1;
 }
@@ -132,7 +129,7 @@ InterfaceCore::~InterfaceCore() {
 // ---------------------------------------------------------------------------------------------
 // Call frame
 
-void InterfaceCore::MarkCallStart() { callStartTick_ = platform::GetClock().TickMs(); }
+void InterfaceCore::MarkCallStart() { callStartTick_ = clock_.TickMs(); }
 
 bool InterfaceCore::FiscalFileProgrammeOn() const {
     return config.CAT52 || config.PAFECF || config.SINTEGRA || config.RJ_SSER_16;
@@ -193,7 +190,7 @@ int InterfaceCore::ReleaseCall() {
 }
 
 void InterfaceCore::EndCall(int result) {
-    const uint32_t elapsed = platform::GetClock().TickMs() - callStartTick_;
+    const uint32_t elapsed = clock_.TickMs() - callStartTick_;
     Log(Format("Exec: %d.%03d seg", static_cast<int>(elapsed / 1000), static_cast<int>(elapsed % 1000)));
     const bool buffered = config.Log != 0 && config.Log != 1;
     if (buffered) {
@@ -282,7 +279,7 @@ int InterfaceCore::EventLogCapture() {
     if (r != 0) return r;
     FILE* f = fopen(platform::JoinPath(config.Path, "LogEvent.txt").c_str(), "ab");
     if (!f) return 1;
-    platform::LocalTime t = platform::GetClock().Now();
+    platform::LocalTime t = clock_.Now();
     std::string entry = Format("Log de Eventos: %4.4d/%2.2d/%2.2d - %2.2d:%2.2d:%2.2d\nTamanho: %s\n", t.year, t.month,
                                t.day, t.hour, t.minute, t.second, size.c_str());
     entry += text;
@@ -419,7 +416,7 @@ int InterfaceCore::StartLogFromEntryPoint(const std::string& folder, int level, 
         }
         if (saveAndDump) DumpConfigToLog(config, [this](const std::string& line) { LogAtDayFile(line); });
     }
-    printerlink::PrinterLink::SetLogLevel(log.Folder().c_str(), config.Log);
+    link.SetLogLevel(config.Log);
     return 0;
 }
 
@@ -434,7 +431,7 @@ int InterfaceCore::WaitForFile(const char* path, int seconds, int blockInput, in
     }
     if (skip == 1) return 0;
     if (blockInput == 1) platform::BlockInput(1);
-    platform::Clock& clock = platform::GetClock();
+    platform::Clock& clock = clock_;
     const int64_t start = clock.EpochSeconds();
     const std::string p(path);
     int result = 1;

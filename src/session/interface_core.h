@@ -17,6 +17,8 @@
 #include "core/version.h"
 #include "link/connection.h"
 #include "link/printer_command.h"
+#include "link/printer_link.h"
+#include "platform/clock.h"
 
 namespace session {
 
@@ -39,11 +41,21 @@ struct PrinterHooks {
     std::function<void(const core::DataFolderPaths& paths, const std::string& journalPath)> prepareSalesJournal;
 };
 
+// What a session is built from. Every member left empty takes the machine's own: the system
+// clock, the running executable, the root folder "/", the registry stand-in named by the
+// environment, and the platform's serial ports and USB printer discovery.
+struct Environment {
+    platform::Clock* clock = nullptr;
+    std::string hostExecutablePath;
+    std::string fixedFolderRoot;
+    std::string registryFile;
+    printerlink::PortFactory ports;
+};
+
 class InterfaceCore {
 public:
     // Runs the whole load sequence: configuration, locale, data folders, day log and banner.
-    InterfaceCore();
-    explicit InterfaceCore(PrinterHooks hooks);
+    explicit InterfaceCore(Environment environment = {}, PrinterHooks hooks = {});
     ~InterfaceCore();
     InterfaceCore(const InterfaceCore&) = delete;
     InterfaceCore& operator=(const InterfaceCore&) = delete;
@@ -121,13 +133,24 @@ public:
     // Frame C: 1 when the connected printer speaks the native command set.
     int UsesNativeProtocol() const { return connection.UsesNativeProtocol() ? 1 : 0; }
 
+    // ---- the surroundings the session was built with
+    platform::Clock& Clock() const { return clock_; }
+    const Environment& Surroundings() const { return environment_; }
+
+private:
+    // Declared first: the members below are built with them.
+    Environment environment_;
+    platform::Clock& clock_;
+
+public:
     // ---- state shared with the operations
+    core::DailyLog log;
     core::LastErrorRecord lastError;
     core::InterfaceConfig config;
+    core::ConfigStore configStore;
+    printerlink::PrinterLink link;
     printerlink::PrinterCommand command;
     printerlink::PrinterConnection connection;
-    core::ConfigStore configStore;
-    core::DailyLog log;
     core::CodePageTable codePage;
     core::ArgumentValidator validator;
     PrinterHooks hooks;
@@ -144,7 +167,6 @@ public:
     std::string printerFolder;  // '#' until resolved
 
 private:
-    void Construct();
     void SaveKey(int key);
     void FromPrinterCodePage(std::string& text) const;
     // When a fiscal-file programme is on and the connection changed: the connected printer's

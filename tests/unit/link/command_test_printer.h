@@ -18,6 +18,7 @@
 #include "link/printer_link.h"
 #include "link/serial_transport.h"
 #include "link/usb_transport.h"
+#include "link_test_support.h"
 #include "platform/byte_port.h"
 #include "platform/clock.h"
 
@@ -315,12 +316,11 @@ private:
     uint8_t dkrSequence_ = 0x20;
 };
 
-// Puts the printers behind the link's process-wide transports for one test and takes them away
-// again (closing whatever the test left open).
-class FakePrinterBench {
+// A link of the test's own with the printers behind its transports.
+class FakePrinterBench : public linktest::TestLink {
 public:
     FakePrinterBench() : clockGuard_(clock_) {
-        PrinterLink::PrinterSerialTransport().SetPortOpener(
+        linktest::Link().Serial().SetPortOpener(
             [this](int portNumber, TransportStatus& status) -> std::unique_ptr<platform::BytePort> {
                 serialOpens.push_back(portNumber);
                 for (auto& p : printers_) {
@@ -330,7 +330,7 @@ public:
                 status = status::kNoSuchPort;
                 return nullptr;
             });
-        PrinterLink::PrinterUsbTransport().SetDeviceFinder(
+        linktest::Link().Usb().SetDeviceFinder(
             [this]() -> std::unique_ptr<platform::BytePort> {
                 ++usbOpens;
                 for (auto& p : printers_) {
@@ -338,13 +338,6 @@ public:
                 }
                 return nullptr;
             });
-    }
-    ~FakePrinterBench() {
-        PrinterLink::PrinterSerialTransport().Close();
-        PrinterLink::PrinterUsbTransport().Close();
-        PrinterLink::PrinterSerialTransport().SetPortOpener(nullptr);
-        PrinterLink::PrinterUsbTransport().SetDeviceFinder(nullptr);
-        PrinterLink::SetProtocolVariant(0);
     }
     FakePrinterBench(const FakePrinterBench&) = delete;
     FakePrinterBench& operator=(const FakePrinterBench&) = delete;

@@ -31,7 +31,7 @@ protected:
         : connection(command, lastError,
                      ConnectionConfig{portAuto, configuredPort, configuredSpeed,
                                       [this](int key) { savedKeys.push_back(key); }}) {
-        PrinterLink::SetProtocolVariant(0);
+        linktest::Link().SetProtocolVariant(0);
     }
 
     std::vector<std::string> AllCodes(const std::shared_ptr<FakePrinter>& p) { return p->Codes(); }
@@ -42,7 +42,7 @@ protected:
     int32_t configuredPort = 1;
     int32_t configuredSpeed = 9600;
     std::vector<int> savedKeys;
-    PrinterCommand command;
+    PrinterCommand command{bench.link};
     PrinterConnection connection;
 };
 
@@ -91,7 +91,7 @@ TEST_F(ConnectionTest, FailedNativeProbeLeavesThePortOpen) {
     auto printer = bench.Add(3);
     printer->script = [](const ReceivedCommand&) { return Answer::Silent(); };
     EXPECT_EQ(connection.OpenPortAndProbe(9600, 3, 8, 'n', 1), 1);
-    EXPECT_EQ(PrinterLink::GetState(), 1);
+    EXPECT_EQ(linktest::Link().GetState(), 1);
     EXPECT_FALSE(connection.ClosePortReporting());
 }
 
@@ -151,7 +151,7 @@ TEST_F(ConnectionTest, DetectionOfAUsbDkrEcfPrinterReportsAndSavesTheUsbPort) {
     EXPECT_EQ(configuredSpeed, 38400);
     EXPECT_EQ(savedKeys, (std::vector<int>{kConfigKeySpeed, kConfigKeyPort}));
     EXPECT_EQ(connection.GetProtocolVariant(), 1);
-    EXPECT_EQ(PrinterLink::GetState(), 1) << "the port found stays open";
+    EXPECT_EQ(linktest::Link().GetState(), 1) << "the port found stays open";
     EXPECT_TRUE(bench.serialOpens.empty());
 }
 
@@ -198,7 +198,7 @@ TEST_F(ConnectionTest, QuickDetectionClosesAPortThatAFailedProbeLeftOpen) {
     auto silent = bench.Add(3);
     silent->script = [](const ReceivedCommand&) { return Answer::Silent(); };
     ASSERT_EQ(connection.OpenPortAndProbe(9600, 3, 8, 'n', 1), 1);
-    ASSERT_EQ(PrinterLink::GetState(), 1);
+    ASSERT_EQ(linktest::Link().GetState(), 1);
     auto printer = bench.Add(4);
     printer->speed = 115200;
     std::string speed, port;
@@ -258,12 +258,12 @@ TEST_F(PerCallTest, SuccessfulSetupLeavesThePortClosedUntilTheNextCall) {
     EXPECT_EQ(connection.SetPerCallConnection(9600, 2), 0);
     EXPECT_EQ(connection.state.connectPerCallMode, 1);
     EXPECT_EQ(statusQueries, 1);
-    EXPECT_EQ(PrinterLink::GetState(), 0);
+    EXPECT_EQ(linktest::Link().GetState(), 0);
 
     EXPECT_EQ(connection.ReopenPortForCall(), 0);
-    EXPECT_EQ(PrinterLink::GetState(), 1);
+    EXPECT_EQ(linktest::Link().GetState(), 1);
     EXPECT_EQ(connection.ClosePortForCall(), 0);
-    EXPECT_EQ(PrinterLink::GetState(), 0);
+    EXPECT_EQ(linktest::Link().GetState(), 0);
 }
 
 TEST_F(PerCallTest, FailedSetupLeavesTheModeOff) {
@@ -286,7 +286,7 @@ TEST_F(PerCallTest, ACallThatSkippedItsReleaseDoesNotLockTheModeUp) {
     ASSERT_EQ(connection.ReopenPortForCall(), 0);
     // The call failed before its release: the port is still open at the next call.
     EXPECT_EQ(connection.ReopenPortForCall(), 0);
-    EXPECT_EQ(PrinterLink::GetState(), 1);
+    EXPECT_EQ(linktest::Link().GetState(), 1);
 }
 
 TEST_F(PerCallTest, DetectionMarkerStoresTheFoundPortForTheLaterCalls) {
@@ -294,9 +294,9 @@ TEST_F(PerCallTest, DetectionMarkerStoresTheFoundPortForTheLaterCalls) {
     EXPECT_EQ(connection.SetPerCallConnection(0, 0xFFFF), 0);
     EXPECT_EQ(connection.state.connectPerCallMode, 1);
     EXPECT_EQ(connection.state.perCallPort, 0);
-    EXPECT_EQ(PrinterLink::GetState(), 0);
+    EXPECT_EQ(linktest::Link().GetState(), 0);
     EXPECT_EQ(connection.ReopenPortForCall(), 0);
-    EXPECT_EQ(PrinterLink::IsUsbSelected(), 1);
+    EXPECT_EQ(linktest::Link().IsUsbSelected(), 1);
     EXPECT_EQ(connection.GetProtocolVariant(), 1);
 }
 
@@ -307,7 +307,7 @@ TEST_F(PerCallTest, PerCallEntrySequenceLeavesNoFailureInTheLastErrorRecord) {
     EXPECT_EQ(lastError.libraryResult, 0);
     EXPECT_EQ(connection.state.sbVersion, "   01.02");
     EXPECT_EQ(AllCodes(printer), (std::vector<std::string>{"0001", "0402", "090B", "0522"}));
-    EXPECT_EQ(PrinterLink::GetState(), 0);
+    EXPECT_EQ(linktest::Link().GetState(), 0);
 }
 
 TEST_F(PerCallTest, OpenPortSequenceProbesThenReadsStatusVersionAndFirmware) {
@@ -317,7 +317,7 @@ TEST_F(PerCallTest, OpenPortSequenceProbesThenReadsStatusVersionAndFirmware) {
     EXPECT_EQ(statusQueries, 1);
     EXPECT_EQ(AllCodes(printer), (std::vector<std::string>{"0001", "0402", "090B", "0522"}));
     EXPECT_EQ(connection.state.firmwareNumber, 280);
-    EXPECT_EQ(PrinterLink::GetState(), 1);
+    EXPECT_EQ(linktest::Link().GetState(), 1);
 }
 
 TEST_F(PerCallTest, OpenPortSequenceDetectsWhenPortAutoIsOn) {

@@ -16,6 +16,7 @@
 #include "link/printer_link.h"
 #include "link/serial_transport.h"
 #include "link/usb_transport.h"
+#include "link_test_support.h"
 #include "platform/byte_port.h"
 #include "platform/clock.h"
 
@@ -202,8 +203,8 @@ inline Bytes DkrFull(uint8_t sequence, uint8_t command, const Bytes& status5, co
     return r;
 }
 
-// Installs fake lines behind both process-wide transports and puts the link back afterwards.
-class FakeLink {
+// A link of the test's own with fake lines behind both transports.
+class FakeLink : public TestLink {
 public:
     std::shared_ptr<FakeLine> serial = std::make_shared<FakeLine>();
     std::shared_ptr<FakeLine> usb = std::make_shared<FakeLine>();
@@ -211,7 +212,7 @@ public:
     bool serialPresent = true;
 
     FakeLink() {
-        printerlink::PrinterLink::PrinterSerialTransport().SetPortOpener(
+        linktest::Link().Serial().SetPortOpener(
             [this](int, printerlink::TransportStatus& st) -> std::unique_ptr<platform::BytePort> {
                 if (!serialPresent) {
                     st = printerlink::status::kNoSuchPort;
@@ -221,22 +222,12 @@ public:
                 st = printerlink::status::kSuccess;
                 return std::make_unique<FakePort>(serial);
             });
-        printerlink::PrinterLink::PrinterUsbTransport().SetDeviceFinder(
+        linktest::Link().Usb().SetDeviceFinder(
             [this]() -> std::unique_ptr<platform::BytePort> {
                 if (!usbPresent) return nullptr;
                 ++usb->opens;
                 return std::make_unique<FakePort>(usb);
             });
-    }
-    ~FakeLink() {
-        printerlink::PrinterLink::Close();
-        printerlink::PrinterLink::PrinterSerialTransport().Close();
-        printerlink::PrinterLink::PrinterUsbTransport().Close();
-        printerlink::PrinterLink::PrinterSerialTransport().SetPortOpener(nullptr);
-        printerlink::PrinterLink::PrinterUsbTransport().SetDeviceFinder(nullptr);
-        printerlink::PrinterLink::PrinterSerialTransport().SetLongCommandPolicy({});
-        printerlink::PrinterLink::PrinterUsbTransport().SetLongCommandPolicy({});
-        printerlink::PrinterLink::SetProtocolVariant(0);
     }
     FakeLink(const FakeLink&) = delete;
     FakeLink& operator=(const FakeLink&) = delete;
@@ -249,14 +240,14 @@ struct FieldArg {
     uint8_t more;
 };
 inline printerlink::TransportStatus RunCommand(const std::vector<FieldArg>& fields) {
-    printerlink::PrinterLink::BeginRequest();
+    linktest::Link().BeginRequest();
     for (const auto& f : fields) {
-        printerlink::PrinterLink::AddField(f.text.data(), static_cast<uint32_t>(f.text.size()),
+        (void)linktest::Link().AddField(f.text.data(), static_cast<uint32_t>(f.text.size()),
                                            f.kind, f.more);
     }
-    printerlink::TransportStatus r = printerlink::PrinterLink::Exchange();
+    printerlink::TransportStatus r = linktest::Link().Exchange();
     if (r != printerlink::status::kSuccess) return r;
-    return printerlink::PrinterLink::GetLastStatus();
+    return linktest::Link().GetLastStatus();
 }
 // Native command code and extension, hexadecimal, as the builders send them.
 inline printerlink::TransportStatus RunNative(const std::string& code,

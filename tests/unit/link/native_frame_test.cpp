@@ -20,7 +20,7 @@ struct AddFieldCase {
     int32_t kind;
     std::string text;
     uint8_t more;
-    TransportStatus result;
+    int result;
     Bytes payload;  // the payload after the field (starting from "AB" already added)
 };
 
@@ -119,15 +119,16 @@ TEST(NativeFrameTest, ChecksumUsesLow16BitsUpperCase) {
 }
 
 TEST(NativeFrameTest, SequenceCycles0x81To0xFF) {
-    NativeSequenceCounter::Set(NativeSequenceCounter::kInitial);
-    EXPECT_EQ(NativeSequenceCounter::Next(), 0x82);
-    NativeSequenceCounter::Set(0xFE);
-    EXPECT_EQ(NativeSequenceCounter::Next(), 0xFF);
-    EXPECT_EQ(NativeSequenceCounter::Next(), 0x81);
-    EXPECT_EQ(NativeSequenceCounter::Current(), 0x81);
-    for (int i = 0; i < 50; ++i) {
-        uint8_t before = NativeSequenceCounter::Current();
-        uint8_t drawn = NativeSequenceCounter::DrawNew();
+    NativeSequenceCounter sequence;
+    EXPECT_EQ(sequence.Current(), NativeSequenceCounter::kInitial);
+    EXPECT_EQ(sequence.Next(), 0x82);
+    sequence.Set(0xFE);
+    EXPECT_EQ(sequence.Next(), 0xFF);
+    EXPECT_EQ(sequence.Next(), 0x81);
+    EXPECT_EQ(sequence.Current(), 0x81);
+    for (uint32_t i = 0; i < 50; ++i) {
+        uint8_t before = sequence.Current();
+        uint8_t drawn = sequence.DrawNew(i * 7919u);
         EXPECT_NE(drawn, before);
         EXPECT_GE(drawn, 0x81);
     }
@@ -145,7 +146,7 @@ struct ReadFieldCase {
     const char* name;
     int32_t index;
     int32_t type;
-    TransportStatus result;
+    int result;
     uint32_t number;
     Bytes text;
     int32_t length;

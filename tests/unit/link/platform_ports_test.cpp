@@ -172,7 +172,8 @@ TEST(SerialTransportOnPtyTest, WholeExchangeThroughTheDeviceFolder) {
     std::filesystem::create_symlink(pty.SlavePath(), folder.Path() + "/COM5");
     ScopedEnv env("TAVRO_DEVICE_DIR", folder.Path());
 
-    printerlink::SerialTransport serial;
+    printerlink::LinkServices services(platform::SystemClock());
+    printerlink::SerialTransport serial(services);
     ASSERT_EQ(serial.Open(printerlink::PortParams{5, 115200, 'n', 8, 1}), 0);
     EXPECT_EQ(serial.CheckLine(), 0);
 

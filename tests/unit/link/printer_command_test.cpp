@@ -24,8 +24,8 @@ class NativeCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         printer = bench.Add(1);
-        PrinterLink::SetProtocolVariant(0);
-        ASSERT_EQ(PrinterLink::Open(Serial(1)), 0);
+        linktest::Link().SetProtocolVariant(0);
+        ASSERT_EQ(linktest::Link().Open(Serial(1)), 0);
     }
 
     int32_t Run(int32_t group, int32_t index, const CommandParams* params, CommandReply* reply) {
@@ -38,7 +38,7 @@ protected:
 
     FakePrinterBench bench;
     std::shared_ptr<fakeprinter::FakePrinter> printer;
-    PrinterCommand command;
+    PrinterCommand command{bench.link};
 };
 
 TEST_F(NativeCommandTest, StatusQueryGoesOutAsCodeAndExtensionAndReadsTheStatusWords) {
@@ -273,7 +273,7 @@ TEST_F(NativeCommandTest, DetailMemoryBlockWithEmptyDataGivesFFBytes) {
 }
 
 TEST_F(NativeCommandTest, ClosedLinkGivesNotOpen) {
-    PrinterLink::Close();
+    linktest::Link().Close();
     CommandParams params;
     CommandReply reply;
     reply.returnCode = 0x1234;
@@ -287,8 +287,8 @@ class DkrEcfCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         printer = bench.Add(0, /*dkrEcf=*/true);
-        PrinterLink::SetProtocolVariant(1);
-        ASSERT_EQ(PrinterLink::Open(Serial(0, 0)), 0);
+        linktest::Link().SetProtocolVariant(1);
+        ASSERT_EQ(linktest::Link().Open(Serial(0, 0)), 0);
     }
 
     int32_t Query(const std::string& index, const std::string& selector, DkrEcfReply& reply,
@@ -303,7 +303,7 @@ protected:
 
     FakePrinterBench bench;
     std::shared_ptr<fakeprinter::FakePrinter> printer;
-    PrinterCommand command;
+    PrinterCommand command{bench.link};
     DkrEcfParams params;
 };
 

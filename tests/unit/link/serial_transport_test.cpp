@@ -4,6 +4,8 @@
 
 #include "link/serial_transport.h"
 
+#include "core/daily_log.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -35,10 +37,10 @@ protected:
         PortParams params;
         params.port = 1;
         params.speed = 115200;
-        ASSERT_EQ(PrinterLink::Open(params), 0);
-        ASSERT_EQ(PrinterLink::IsUsbSelected(), 0);
+        ASSERT_EQ(linktest::Link().Open(params), 0);
+        ASSERT_EQ(linktest::Link().IsUsbSelected(), 0);
     }
-    SerialTransport& Serial() { return PrinterLink::PrinterSerialTransport(); }
+    SerialTransport& Serial() { return linktest::Link().Serial(); }
 
     platform::FakeClock clock_;
     platform::ScopedClock scoped_{clock_};
@@ -54,7 +56,7 @@ struct OpenCase {
     int16_t parity;
     int16_t dataBits;
     int16_t stopBits;
-    TransportStatus result;
+    int result;
     bool deviceOpened;
 };
 
@@ -66,9 +68,9 @@ TEST_P(SerialOpenTest, ChecksEachSettingInOrder) {
     const auto& c = GetParam();
     FakeLink link;
     PortParams params{c.port, c.speed, c.parity, c.dataBits, c.stopBits};
-    EXPECT_EQ(PrinterLink::Open(params), c.result);
+    EXPECT_EQ(linktest::Link().Open(params), c.result);
     EXPECT_EQ(link.serial->opens, c.deviceOpened ? 1 : 0);
-    EXPECT_EQ(PrinterLink::GetState(), c.result == 0 ? kStateIdle : kStateClosed);
+    EXPECT_EQ(linktest::Link().GetState(), c.result == 0 ? kStateIdle : kStateClosed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SerialOpenTest,
@@ -85,45 +87,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, SerialOpenTest,
 
 TEST_F(SerialLinkTest, OpenFailuresOfTheDevice) {
     link_.serialPresent = false;
-    EXPECT_EQ(PrinterLink::Open(PortParams{7, 9600, 'n', 8, 1}), 4);
+    EXPECT_EQ(linktest::Link().Open(PortParams{7, 9600, 'n', 8, 1}), 4);
     link_.serialPresent = true;
     link_.serial->configureOk = false;
-    EXPECT_EQ(PrinterLink::Open(PortParams{7, 9600, 'n', 8, 1}), 20);
-    EXPECT_EQ(PrinterLink::GetState(), kStateClosed);
+    EXPECT_EQ(linktest::Link().Open(PortParams{7, 9600, 'n', 8, 1}), 20);
+    EXPECT_EQ(linktest::Link().GetState(), kStateClosed);
     link_.serial->configureOk = true;
-    EXPECT_EQ(PrinterLink::Open(PortParams{7, 9600, 'n', 8, 1}), 0);
+    EXPECT_EQ(linktest::Link().Open(PortParams{7, 9600, 'n', 8, 1}), 0);
     EXPECT_EQ(Serial().PerByteWriteMs(), 10);
-    EXPECT_EQ(PrinterLink::Open(PortParams{7, 9600, 'n', 8, 1}), 1);
-    EXPECT_EQ(PrinterLink::Close(), 0);
-    EXPECT_EQ(PrinterLink::Close(), 3);
+    EXPECT_EQ(linktest::Link().Open(PortParams{7, 9600, 'n', 8, 1}), 1);
+    EXPECT_EQ(linktest::Link().Close(), 0);
+    EXPECT_EQ(linktest::Link().Close(), 3);
 }
 
 // --- the main path ------------------------------------------------------------------------------
 
 TEST_F(SerialLinkTest, StatusQueryBytesOnTheWireAndReplyFields) {
     OpenCom1();
-    NativeSequenceCounter::Set(0x81);
+    linktest::Link().Sequence().Set(0x81);
     link_.serial->Reply(EchoStatus(0x0000, {linktest::Text("0042"), linktest::Text("texto")}));
     ASSERT_EQ(RunNative("0001"), 0);
 
     ASSERT_EQ(link_.serial->writes.size(), 1u);
     EXPECT_EQ(link_.serial->writes[0],
               (Bytes{0x06, 0x02, 0x82, 0x00, 0x01, 0x1C, 0x00, 0x00, 0x03, '0', '0', 'A', '4'}));
-    EXPECT_EQ(PrinterLink::GetState(), kStateIdle);
-    EXPECT_EQ(PrinterLink::CountReplyFields(), 7);
+    EXPECT_EQ(linktest::Link().GetState(), kStateIdle);
+    EXPECT_EQ(linktest::Link().CountReplyFields(), 7);
 
     uint16_t word = 0;
     int32_t length = -1;
-    EXPECT_EQ(PrinterLink::GetReplyField(&word, sizeof word, length, 2, 2), 0);
+    EXPECT_EQ(linktest::Link().GetReplyField(&word, sizeof word, length, 2, 2), 0);
     EXPECT_EQ(word, 0x1234);
     EXPECT_EQ(length, 2);
-    EXPECT_EQ(PrinterLink::GetReplyField(&word, sizeof word, length, 6, 2), 0);
+    EXPECT_EQ(linktest::Link().GetReplyField(&word, sizeof word, length, 6, 2), 0);
     EXPECT_EQ(word, 42);
     char slot[4];
-    EXPECT_EQ(PrinterLink::GetReplyField(slot, sizeof slot, length, 7, 8), 0);
+    EXPECT_EQ(linktest::Link().GetReplyField(slot, sizeof slot, length, 7, 8), 0);
     EXPECT_STREQ(slot, "tex");  // cut to the slot, terminated inside it
     EXPECT_EQ(length, 3);
-    EXPECT_EQ(PrinterLink::GetReplyField(&word, 1, length, 1, 2), 9);  // no room for a word
+    EXPECT_EQ(linktest::Link().GetReplyField(&word, 1, length, 1, 2), 9);  // no room for a word
 }
 
 TEST_F(SerialLinkTest, RequestIsEmptiedAndReplyKeptAfterExchange) {
@@ -136,7 +138,7 @@ TEST_F(SerialLinkTest, RequestIsEmptiedAndReplyKeptAfterExchange) {
               (Bytes{0x0A, 0x1B, 0x02, 0x1C, 0x00, 0x01, 0x1C, 'x', 0x1B, 0x1C, 'y'}));
     EXPECT_EQ(Serial().Request().payload.size(), 0u);
     EXPECT_EQ(Serial().Request().fieldFlag, RequestBuffer::kNoFieldAdded);
-    EXPECT_EQ(PrinterLink::CountReplyFields(), 5);
+    EXPECT_EQ(linktest::Link().CountReplyFields(), 5);
 }
 
 // --- refusals, silence and recovery -----------------------------------------------------------
@@ -327,7 +329,7 @@ struct InterimCase {
     uint8_t enable;
     std::string code;
     int interims;
-    TransportStatus result;
+    int result;
 };
 
 void PrintTo(const InterimCase& c, std::ostream* os) { *os << c.name; }
@@ -339,7 +341,7 @@ TEST_P(SerialInterimTest, LimitByCommand) {
     const auto& c = GetParam();
     OpenCom1();
     // t1 = 9 (one-shot), t2 = 1 (0910), t3 = 2 (others), t4 = 4 (0A02)
-    PrinterLink::SetLongCommandPolicy(c.enable, 9, 1, 2, 4);
+    linktest::Link().SetLongCommandPolicy(c.enable, 9, 1, 2, 4);
     link_.serial->Reply(
         [&](const Bytes& w) { return InterimsThenStatus(c.interims, SequenceOf(w)); });
     EXPECT_EQ(RunNative(c.code), c.result);
@@ -359,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SerialLinkTest, NegativeLimitIsNeverReachedByTheCount) {
     OpenCom1();
-    PrinterLink::SetLongCommandPolicy(1, 9, 9, -1, 9);
+    linktest::Link().SetLongCommandPolicy(1, 9, 9, -1, 9);
     link_.serial->Reply([&](const Bytes& w) { return InterimsThenStatus(5, SequenceOf(w)); });
     EXPECT_EQ(RunNative("0A01"), 0);
     EXPECT_EQ(link_.serial->writes.size(), 1u);
@@ -367,8 +369,8 @@ TEST_F(SerialLinkTest, NegativeLimitIsNeverReachedByTheCount) {
 
 TEST_F(SerialLinkTest, OneShotLimitGoesToTheNextCoveredCommandOnly) {
     OpenCom1();
-    PrinterLink::SetLongCommandPolicy(1, 0, 5, 5, 5);  // t1 = 0: no interim frame at all
-    PrinterLink::ArmOneShotLimit();
+    linktest::Link().SetLongCommandPolicy(1, 0, 5, 5, 5);  // t1 = 0: no interim frame at all
+    linktest::Link().ArmOneShotLimit();
     // An uncovered command in between does not use it up.
     link_.serial->Reply([](const Bytes& w) { return InterimsThenStatus(1, SequenceOf(w)); });
     EXPECT_EQ(RunNative("0A0B"), 0);
@@ -382,8 +384,8 @@ TEST_F(SerialLinkTest, OneShotLimitGoesToTheNextCoveredCommandOnly) {
 
 TEST_F(SerialLinkTest, FailedReplyGivesTheOneShotBackForTheRetry) {
     OpenCom1();
-    PrinterLink::SetLongCommandPolicy(1, 0, 5, 5, 5);
-    PrinterLink::ArmOneShotLimit();
+    linktest::Link().SetLongCommandPolicy(1, 0, 5, 5, 5);
+    linktest::Link().ArmOneShotLimit();
     link_.serial->ReplyBytes({0x15});  // refused: the one-shot stays armed
     link_.serial->Reply([](const Bytes& w) { return InterimsThenStatus(1, SequenceOf(w)); });
     EXPECT_EQ(RunNative("0A01"), 28);
@@ -395,23 +397,23 @@ TEST_F(SerialLinkTest, FailedReplyGivesTheOneShotBackForTheRetry) {
 TEST_F(SerialLinkTest, ModemLinesDownMeansPrinterOffAndNothingIsWritten) {
     OpenCom1();
     link_.serial->lines = {false, false};
-    EXPECT_EQ(PrinterLink::CheckLine(), 8);
+    EXPECT_EQ(linktest::Link().CheckLine(), 8);
     EXPECT_EQ(RunNative("0001"), 8);
     EXPECT_TRUE(link_.serial->writes.empty());
     // One line is enough.
     link_.serial->lines = {false, true};
-    EXPECT_EQ(PrinterLink::CheckLine(), 0);
+    EXPECT_EQ(linktest::Link().CheckLine(), 0);
     link_.serial->linesReadable = false;
-    EXPECT_EQ(PrinterLink::CheckLine(), 26);
+    EXPECT_EQ(linktest::Link().CheckLine(), 26);
 }
 
 TEST_F(SerialLinkTest, SimplifiedConfigurationDoesNotTestModemLines) {
-    PrinterLink::SetSimplifiedSerialConfig(1);
+    linktest::Link().SetSimplifiedSerialConfig(1);
     OpenCom1();
     link_.serial->lines = {false, false};
     link_.serial->Reply(EchoStatus());
     EXPECT_EQ(RunNative("0001"), 0);
-    PrinterLink::SetSimplifiedSerialConfig(0);
+    linktest::Link().SetSimplifiedSerialConfig(0);
 }
 
 // --- facade rules
@@ -420,18 +422,21 @@ TEST_F(SerialLinkTest, SimplifiedConfigurationDoesNotTestModemLines) {
 TEST_F(SerialLinkTest, ExchangeOnClosedLinkKeepsTheLastStatus) {
     OpenCom1();
     EXPECT_EQ(RunNative("0001"), 6);
-    ASSERT_EQ(PrinterLink::Close(), 0);
-    PrinterLink::BeginRequest();
-    EXPECT_EQ(PrinterLink::Exchange(), 3);
-    EXPECT_EQ(PrinterLink::GetLastStatus(), 6);
-    EXPECT_EQ(PrinterLink::AddField(nullptr, 4, 1, 0), 14);
+    ASSERT_EQ(linktest::Link().Close(), 0);
+    linktest::Link().BeginRequest();
+    EXPECT_EQ(linktest::Link().Exchange(), 3);
+    EXPECT_EQ(linktest::Link().GetLastStatus(), 6);
+    EXPECT_EQ(linktest::Link().AddField(nullptr, 4, 1, 0), 14);
 }
 
 TEST_F(SerialLinkTest, FramesAreLoggedAsLloAndLli) {
     char pattern[] = "/tmp/tavro-link-log-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
-    PrinterLink::SetLogLevel(folder.c_str(), 1);
+    core::DailyLog log;
+    log.Start(folder);
+    linktest::Link().SetLogSink(&log);
+    linktest::Link().SetLogLevel(1);
     OpenCom1();
     link_.serial->Reply(EchoStatus());
     EXPECT_EQ(RunNative("0001"), 0);
@@ -445,15 +450,16 @@ TEST_F(SerialLinkTest, FramesAreLoggedAsLloAndLli) {
     EXPECT_NE(all.find("LLO"), std::string::npos);
     EXPECT_NE(all.find("LLI"), std::string::npos);
     EXPECT_NE(all.find("Trying Connect COM01 - BAUD:115200 bps"), std::string::npos);
-    PrinterLink::SetLogLevel("", 0);
+    linktest::Link().SetLogSink(nullptr);
     std::filesystem::remove_all(folder);
 }
 
 TEST_F(SerialLinkTest, ScannerPortReadsWhatWaits) {
-    SerialTransport scanner;
+    LinkServices services(linktest::FollowingClock());
+    SerialTransport scanner(services);
     auto line = std::make_shared<linktest::FakeLine>();
     scanner.SetPortOpener([line](int, TransportStatus& st) {
-        st = 0;
+        st = status::kSuccess;
         return std::make_unique<linktest::FakePort>(line);
     });
     ASSERT_EQ(scanner.Open(PortParams{3, 9600, 'n', 8, 1}), 0);

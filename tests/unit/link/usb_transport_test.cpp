@@ -36,14 +36,14 @@ protected:
     void SetUp() override { clock_.tick = 5000; }
 
     void OpenDkr(uint8_t sequence = 0x40) {
-        PrinterLink::SetProtocolVariant(1);
+        linktest::Link().SetProtocolVariant(1);
         link_.usb->ReplyBytes({0x16, sequence});
-        ASSERT_EQ(PrinterLink::Open(PortParams{0, 0, 'n', 8, 1}), 0);
-        ASSERT_EQ(PrinterLink::IsUsbSelected(), 1);
+        ASSERT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 0);
+        ASSERT_EQ(linktest::Link().IsUsbSelected(), 1);
         ASSERT_EQ(link_.usb->writes.back(), Bytes{0x16});
         link_.usb->writes.clear();
     }
-    UsbTransport& Usb() { return PrinterLink::PrinterUsbTransport(); }
+    UsbTransport& Usb() { return linktest::Link().Usb(); }
 
     platform::FakeClock clock_;
     platform::ScopedClock scoped_{clock_};
@@ -52,15 +52,15 @@ protected:
 
 TEST_F(UsbLinkTest, NoPrinterInterfaceGives3AndStaysClosed) {
     link_.usbPresent = false;
-    EXPECT_EQ(PrinterLink::Open(PortParams{0, 0, 'n', 8, 1}), 3);
-    EXPECT_EQ(PrinterLink::GetState(), kStateClosed);
-    EXPECT_EQ(PrinterLink::Close(), 3);
+    EXPECT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 3);
+    EXPECT_EQ(linktest::Link().GetState(), kStateClosed);
+    EXPECT_EQ(linktest::Link().Close(), 3);
 }
 
 TEST_F(UsbLinkTest, OpenWhileSerialIsOpenIsRefused) {
-    ASSERT_EQ(PrinterLink::Open(PortParams{2, 9600, 'n', 8, 1}), 0);
-    EXPECT_EQ(PrinterLink::Open(PortParams{0, 0, 'n', 8, 1}), 1);
-    EXPECT_EQ(PrinterLink::IsUsbSelected(), 0);
+    ASSERT_EQ(linktest::Link().Open(PortParams{2, 9600, 'n', 8, 1}), 0);
+    EXPECT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 1);
+    EXPECT_EQ(linktest::Link().IsUsbSelected(), 0);
     EXPECT_EQ(link_.usb->opens, 0);
 }
 
@@ -70,9 +70,9 @@ TEST_F(UsbLinkTest, DkrFrameFollowsTheSynchronisedSequence) {
     ASSERT_EQ(RunDkr("1A", {"1", "1"}), 0);
     EXPECT_EQ(link_.usb->writes[0],
               (Bytes{0x01, 0x41, 0x1A, 0x00, 0x04, 0x00, '1', '|', '1', '|', 0xB9}));
-    EXPECT_EQ(PrinterLink::CountReplyFields(), 11);
+    EXPECT_EQ(linktest::Link().CountReplyFields(), 11);
     std::string item;
-    EXPECT_EQ(PrinterLink::GetReplyFieldText(11, item), 0);
+    EXPECT_EQ(linktest::Link().GetReplyFieldText(11, item), 0);
     EXPECT_EQ(item, "B");
 }
 
@@ -82,44 +82,44 @@ TEST_F(UsbLinkTest, Field3ReadAsWordIsTheByteTimes256) {
     ASSERT_EQ(RunDkr("1A"), 0);
     uint16_t word = 0;
     int32_t length = 0;
-    EXPECT_EQ(PrinterLink::GetReplyField(&word, sizeof word, length, 3, 2), 0);
+    EXPECT_EQ(linktest::Link().GetReplyField(&word, sizeof word, length, 3, 2), 0);
     EXPECT_EQ(word, 0x0100);
 }
 
 // --- SYN handshake ----------------------------------------------------------------------------
 
 TEST_F(UsbLinkTest, SynAnswerIsReadWholeEvenWhenItComesInPieces) {
-    PrinterLink::SetProtocolVariant(1);
+    linktest::Link().SetProtocolVariant(1);
     link_.usb->Reply([&](const Bytes&) {
         link_.usb->Send({0x77}, 400);
         return Bytes{0x16};
     });
-    ASSERT_EQ(PrinterLink::Open(PortParams{0, 0, 'n', 8, 1}), 0);
+    ASSERT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 0);
     EXPECT_EQ(Usb().DkrEcfState().sequence, 0x77);
 }
 
 TEST_F(UsbLinkTest, SynHandshakeAsksAgainAfterAnotherAnswer) {
-    PrinterLink::SetProtocolVariant(1);
+    linktest::Link().SetProtocolVariant(1);
     link_.usb->ReplyBytes({'x', 'y', 'z'});
     link_.usb->ReplyBytes({0x16, 0x21});
-    ASSERT_EQ(PrinterLink::Open(PortParams{0, 0, 'n', 8, 1}), 0);
+    ASSERT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 0);
     EXPECT_EQ(link_.usb->writes, (std::vector<Bytes>{{0x16}, {0x16}}));
     EXPECT_EQ(Usb().DkrEcfState().sequence, 0x21);
 }
 
 TEST_F(UsbLinkTest, SilentPrinterFailsTheHandshakeButTheDeviceStaysOpen) {
-    PrinterLink::SetProtocolVariant(1);
+    linktest::Link().SetProtocolVariant(1);
     const uint32_t start = clock_.tick;
-    EXPECT_EQ(PrinterLink::Open(PortParams{0, 0, 'n', 8, 1}), 6);
-    EXPECT_EQ(PrinterLink::GetState(), kStateIdle);
+    EXPECT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 6);
+    EXPECT_EQ(linktest::Link().GetState(), kStateIdle);
     EXPECT_LT(clock_.tick - start, 6000u);
 }
 
 TEST_F(UsbLinkTest, HandshakeAgainstEndlessGarbageIsBounded) {
-    PrinterLink::SetProtocolVariant(1);
+    linktest::Link().SetProtocolVariant(1);
     link_.usb->defaultAnswer = [](const Bytes&) { return Bytes{'g'}; };
     const uint32_t start = clock_.tick;
-    EXPECT_EQ(PrinterLink::Open(PortParams{0, 0, 'n', 8, 1}), 6);
+    EXPECT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 6);
     EXPECT_LE(clock_.tick - start, 2600u);
 }
 
@@ -138,7 +138,7 @@ TEST_F(UsbLinkTest, AcceptedCommandFetchesItsReplyByEnquiry) {
     ASSERT_EQ(link_.usb->writes.size(), 2u);
     EXPECT_EQ(link_.usb->writes[1], (Bytes{0x05, 0x00}));
     std::string item;
-    EXPECT_EQ(PrinterLink::GetReplyFieldText(10, item), 0);
+    EXPECT_EQ(linktest::Link().GetReplyFieldText(10, item), 0);
     EXPECT_EQ(item, "42");
 }
 
@@ -168,24 +168,24 @@ TEST_F(UsbLinkTest, MoreDataFlagBelongsToTheBlockJustRead) {
     link_.usb->ReplyBytes({0x06});
     link_.usb->Reply(DkrAnswer({0, 0, 0, 0, 0}, Text("block1|")));  // bit 0 clear: more
     ASSERT_EQ(RunDkr("67", {"1"}), 0);
-    EXPECT_EQ(PrinterLink::IsDkrEcfMoreDataPending(), 1);
+    EXPECT_EQ(linktest::Link().IsDkrEcfMoreDataPending(), 1);
 
     link_.usb->Reply(DkrAnswer({0, 1, 0, 0, 0}, Text("block2|")));  // last block
-    EXPECT_EQ(PrinterLink::RequestNextDkrEcfBlock(), 0);
+    EXPECT_EQ(linktest::Link().RequestNextDkrEcfBlock(), 0);
     EXPECT_EQ(link_.usb->writes.back(), (Bytes{0x05, 0x01}));
-    EXPECT_EQ(PrinterLink::GetLastStatus(), 0);
-    EXPECT_EQ(PrinterLink::IsDkrEcfMoreDataPending(), 0);
+    EXPECT_EQ(linktest::Link().GetLastStatus(), 0);
+    EXPECT_EQ(linktest::Link().IsDkrEcfMoreDataPending(), 0);
     std::string data;
-    PrinterLink::GetReplyFieldText(9, data);
+    EXPECT_EQ(linktest::Link().GetReplyFieldText(9, data), 0);
     EXPECT_EQ(data, "block2|");
 
     // A block that announced more, then an enquiry that fails: nothing is pending any more.
     link_.usb->Reply(DkrAnswer({0, 0, 0, 0, 0}, Text("x|")));
-    EXPECT_EQ(PrinterLink::RequestNextDkrEcfBlock(), 0);
-    EXPECT_EQ(PrinterLink::IsDkrEcfMoreDataPending(), 1);
-    EXPECT_EQ(PrinterLink::RequestNextDkrEcfBlock(), 6);
-    EXPECT_EQ(PrinterLink::GetLastStatus(), 6);
-    EXPECT_EQ(PrinterLink::IsDkrEcfMoreDataPending(), 0);
+    EXPECT_EQ(linktest::Link().RequestNextDkrEcfBlock(), 0);
+    EXPECT_EQ(linktest::Link().IsDkrEcfMoreDataPending(), 1);
+    EXPECT_EQ(linktest::Link().RequestNextDkrEcfBlock(), 6);
+    EXPECT_EQ(linktest::Link().GetLastStatus(), 6);
+    EXPECT_EQ(linktest::Link().IsDkrEcfMoreDataPending(), 0);
 }
 
 // --- refusals, re-synchronisation, hostile replies ----------------------------------------------
@@ -217,7 +217,7 @@ TEST_F(UsbLinkTest, SynReplyIsNotSuccessAndTheRequestGoesOutUnderTheNewSequence)
     ASSERT_EQ(RunDkr("1A"), 0);
     ASSERT_EQ(link_.usb->writes.size(), 2u);
     EXPECT_EQ(link_.usb->writes[1][1], 0x61);
-    EXPECT_EQ(PrinterLink::GetLastStatus(), 0);
+    EXPECT_EQ(linktest::Link().GetLastStatus(), 0);
     // A printer that answers SYN every time: bounded, reported as out of step.
     link_.usb->defaultAnswer = [](const Bytes&) { return Bytes{0x16, 0x10}; };
     EXPECT_EQ(RunDkr("1A"), 29);
@@ -257,16 +257,16 @@ TEST_F(UsbLinkTest, DeviceLostOnceIsRetriedOnTheNewHandle) {
 // --- native set over USB ------------------------------------------------------------------------
 
 TEST_F(UsbLinkTest, NativeFirstExchangeFailsAtOnce) {
-    PrinterLink::SetProtocolVariant(0);
-    ASSERT_EQ(PrinterLink::Open(PortParams{0, 0, 'n', 8, 1}), 0);
+    linktest::Link().SetProtocolVariant(0);
+    ASSERT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 0);
     EXPECT_EQ(RunNative("0001"), 6);
     EXPECT_EQ(link_.usb->writes.size(), 1u);  // no retry, no lone NAK: the probe moves on
     EXPECT_EQ(link_.usb->writes[0][0], 0x06);
 }
 
 TEST_F(UsbLinkTest, NativeRepliesOverUsbAreNotChecksumCompared) {
-    PrinterLink::SetProtocolVariant(0);
-    ASSERT_EQ(PrinterLink::Open(PortParams{0, 0, 'n', 8, 1}), 0);
+    linktest::Link().SetProtocolVariant(0);
+    ASSERT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 0);
     link_.usb->Reply([](const Bytes& w) {
         Bytes reply = linktest::StatusReply(linktest::SequenceOf(w));
         reply.back() ^= 0x01;

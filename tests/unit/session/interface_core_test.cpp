@@ -62,6 +62,9 @@ protected:
                                                   "</FISCAL></TAVRO>");
     }
 
+    // The session's surroundings: the test's clock.
+    Environment Env() { return Environment{&clock_, {}, {}, {}, {}}; }
+
     std::string DayFile() const { return ReadAll(data_ / "tvlog_09.txt"); }
 
     // A printer whose serial number, automatic-Z mode and command log are known.
@@ -98,7 +101,7 @@ protected:
 
 TEST_F(CoreTest, DurationLineCountsWholeSecondsAndMilliseconds) {
     Config(1);
-    InterfaceCore core;
+    InterfaceCore core(Env());
     clock_.tick = 0xFFFFF000u;  // the tick wraps during the call
     core.BeginCall(0);
     clock_.tick += 61005;
@@ -108,7 +111,7 @@ TEST_F(CoreTest, DurationLineCountsWholeSecondsAndMilliseconds) {
 
 TEST_F(CoreTest, CallWithoutPrinterTouchesNoPrinterStep) {
     Config(0);
-    InterfaceCore core(Printer("BE0905SC5605000000"));
+    InterfaceCore core(Env(), Printer("BE0905SC5605000000"));
     EXPECT_EQ(core.BeginCall(0), 0);
     EXPECT_EQ(serialReads_, 0);
     EXPECT_EQ(core.firstCallDetectionPending, 1);
@@ -134,7 +137,7 @@ TEST_F(CoreTest, FirstPrinterCallClassifiesOnceAndAdaptsTheLibrary) {
         Config(0, "<FlagTV>" + std::to_string(c.flagTV) + "</FlagTV>");
         spacing_.clear();
         autoZ_.clear();
-        InterfaceCore core(Printer(c.serial));
+        InterfaceCore core(Env(), Printer(c.serial));
         ASSERT_EQ(core.BeginCall(1), 0);
         EXPECT_EQ(core.generationClass, c.generationClass);
         EXPECT_EQ(core.generationClassLimit, c.limit);
@@ -153,7 +156,7 @@ TEST_F(CoreTest, InterruptedOperationIsSettledOnTheFirstPrinterCall) {
     WriteAll(marker, "1");
     cancelResult_ = 1;  // the cancellation fails: the marker stays and is tried again
     {
-        InterfaceCore core(Printer("BE0505SC0000000001"));
+        InterfaceCore core(Env(), Printer("BE0505SC0000000001"));
         ASSERT_EQ(core.BeginCall(1), 0);
         EXPECT_TRUE(fs::exists(marker));
         EXPECT_EQ(core.PendingProcessKind(), 1);
@@ -164,7 +167,7 @@ TEST_F(CoreTest, InterruptedOperationIsSettledOnTheFirstPrinterCall) {
     }
 
     WriteAll(marker, "9");  // not a kind: nothing pending, the file stays
-    InterfaceCore core(Printer("BE0505SC0000000001"));
+    InterfaceCore core(Env(), Printer("BE0505SC0000000001"));
     ASSERT_EQ(core.BeginCall(1), 0);
     EXPECT_EQ(core.PendingProcessKind(), 0);
     EXPECT_TRUE(fs::exists(marker));
@@ -182,7 +185,7 @@ TEST_F(CoreTest, MarkerWithoutAPrinterFolderLeavesNothingPending) {
         ++cancels;
         return 0;
     };
-    InterfaceCore core(h);
+    InterfaceCore core(Env(), h);
     core.WriteProcessMarker(1, "");
     EXPECT_EQ(core.PendingProcessKind(), 0);
     ASSERT_EQ(core.BeginCall(1), 0);
@@ -200,7 +203,7 @@ TEST_F(CoreTest, MarkerOfKindThreePrintsItsText) {
         printed = t;
         return 0;
     };
-    InterfaceCore core(h);
+    InterfaceCore core(Env(), h);
     ASSERT_EQ(core.BeginCall(1), 0);
     EXPECT_EQ(printed, "linha \xE7");
     EXPECT_FALSE(fs::exists(data_ / "S1" / "process.txt"));
@@ -208,7 +211,7 @@ TEST_F(CoreTest, MarkerOfKindThreePrintsItsText) {
 
 TEST_F(CoreTest, LevelTwoKeepsTheLinesOfFailedCallsOnly) {
     Config(2);
-    InterfaceCore core;
+    InterfaceCore core(Env());
     core.BeginCall(0);
     core.Log("HLI ok-call");
     core.EndCall(0);
@@ -232,7 +235,7 @@ TEST_F(CoreTest, NoReplyCapturesTheCommandLogOnlyWhenTheQueryAnswers) {
         size = "007";
         return answer;
     };
-    InterfaceCore core(h);
+    InterfaceCore core(Env(), h);
     core.SetLastResultAndStatus(0, 0xFFFF, 0xFFFF);
     core.ReleaseCall();
     EXPECT_FALSE(fs::exists(data_ / "LogEvent.txt"));
@@ -243,7 +246,7 @@ TEST_F(CoreTest, NoReplyCapturesTheCommandLogOnlyWhenTheQueryAnswers) {
 
 TEST_F(CoreTest, BasicSoftwareVersionLinesAreWrittenOnce) {
     Config(1);
-    InterfaceCore core;
+    InterfaceCore core(Env());
     core.connection.state.sbVersion = "01.02.03";
     core.BeginCall(0);
     core.EndCall(0);
@@ -259,7 +262,7 @@ TEST_F(CoreTest, BasicSoftwareVersionLinesAreWrittenOnce) {
 TEST_F(CoreTest, SwitchesSaveTheirKeyAndTheSeriesSwitchTurnsCat52Off) {
     // No XML file: the registry stand-in receives the values.
     WriteAll(dir_ / "reg.txt", "Path=sz:" + data_.string() + "/\nCAT52=dword:1\n");
-    InterfaceCore core;
+    InterfaceCore core(Env());
     EXPECT_EQ(core.config.CAT52, 1);
     EXPECT_EQ(core.SwitchRjSser16Auto(1), 0);
     EXPECT_EQ(core.config.RJ_SSER_16, 1);
@@ -272,7 +275,7 @@ TEST_F(CoreTest, SwitchesSaveTheirKeyAndTheSeriesSwitchTurnsCat52Off) {
 TEST_F(CoreTest, RegistrationHostLoadsConfigurationButStaysQuiet) {
     Config(1);
     platform::SetHostExecutablePathForTest("/windows/system32/regsvr32.exe");
-    InterfaceCore core;
+    InterfaceCore core(Env());
     EXPECT_TRUE(core.registrationHost);
     EXPECT_EQ(core.config.Log, 1);
     EXPECT_EQ(core.connection.state.firmwareNumber, 0);
@@ -282,7 +285,7 @@ TEST_F(CoreTest, RegistrationHostLoadsConfigurationButStaysQuiet) {
 
 TEST_F(CoreTest, WaitForFileChecksItsPathAndHonoursSkip) {
     Config(0);
-    InterfaceCore core;
+    InterfaceCore core(Env());
     EXPECT_EQ(core.WaitForFile(nullptr, 1, 0, 0), 1);
     EXPECT_EQ(core.lastError.parameterError, 0x101);
     EXPECT_EQ(core.WaitForFile("/no/such/file", 5, 0, 1), 0);

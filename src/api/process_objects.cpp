@@ -6,6 +6,7 @@
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
 #include "journal/ej_interface_12.h"
 #include "platform/clock.h"
+#include "queries/status_queries.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ struct ClockFirst {
 } g_clockFirst;
 
 session::InterfaceCore g_core;
+
+// The operations that the session's own steps run are put in once the session exists.
+struct SessionWiring {
+    SessionWiring() { queries::WireStatusQueries(g_core); }
+} g_wiring;
 
 // The journal-dump interfaces of the three generations. Nothing exported reaches them yet: the
 // journal-dump downloads that ask them for a saved dump's documents come with the file jobs.

@@ -8,7 +8,6 @@
 
 #include "core/data_folders.h"
 #include "core/text_helpers.h"
-#include "link/command_catalogue.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/host.h"
@@ -84,9 +83,7 @@ InterfaceCore::InterfaceCore(Environment environment, PrinterHooks h)
     log.SetNoZip(config.NaoCompactarLog != 0);
     savedEad_ = config.EAD;
 
-    connection.SetHooks(printerlink::ConnectionHooks{
-        [this](std::string& status) { return GetPrinterStatus(status); }, {}, {},
-        [this](std::string& text) { FromPrinterCodePage(text); }});
+    SetPrinterStatusQuery({});
     connection.state.firmwareNumber = 0;
     registrationHost = IsHostRegsvr32();
     if (registrationHost) return;
@@ -460,36 +457,9 @@ void InterfaceCore::FromPrinterCodePage(std::string& text) const {
     back.Translate(text);
 }
 
-int InterfaceCore::GetPrinterStatus(std::string& statusText) {
-    // Native: the status command 0001. DKR/ECF: the status bytes of the data query (1, 1), which
-    // the status mapping turns into the native words.
-    int r = 0;
-    if (connection.UsesNativeProtocol()) {
-        printerlink::CommandParams params;
-        printerlink::CommandReply reply;
-        command.SetGroup(printerlink::catalogue::kNativeQueryGroup);
-        command.SetIndex(printerlink::catalogue::kNativeStatus);
-        command.SetParams(&params);
-        command.SetReply(&reply);
-        r = command.Execute();
-        SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
-    } else {
-        printerlink::DkrEcfParams params;
-        params.text = {"1", "1"};
-        printerlink::DkrEcfReply reply;
-        command.SetGroup(printerlink::catalogue::kDkrEcfDataGroup);
-        command.SetIndex(printerlink::catalogue::kDkrEcfDataQuery);
-        command.SetParams(&params);
-        command.SetReply(&reply);
-        r = command.ExecuteDkrEcf(printerlink::kDkrEcfContextOther);
-        SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
-    }
-    char text[32];
-    snprintf(text, sizeof text, "%04X%04X%04X%04X%04X", lastError.parameterError & 0xFFFF,
-             lastError.libraryResult & 0xFFFF, lastError.printerStatus & 0xFFFF, lastError.fiscalStatus & 0xFFFF,
-             lastError.returnCode & 0xFFFF);
-    statusText = text;
-    return r;
+void InterfaceCore::SetPrinterStatusQuery(std::function<int(std::string& statusText)> query) {
+    connection.SetHooks(printerlink::ConnectionHooks{
+        std::move(query), {}, {}, [this](std::string& text) { FromPrinterCodePage(text); }});
 }
 
 int InterfaceCore::GetLibraryVersion(char* out) const {

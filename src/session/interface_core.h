@@ -128,8 +128,9 @@ public:
     int GetLibraryVersion(char* out) const;
 
     // ---- the printer connection (port entry points and the per-call open and close)
-    // The status query behind the port entry points: StatusText of the five words, "%04X" each.
-    int GetPrinterStatus(std::string& statusText);
+    // The status query that the connection steps run (after a probe, while arming the
+    // work-around); the queries layer puts it in. Without one those steps count as failed.
+    void SetPrinterStatusQuery(std::function<int(std::string& statusText)> query);
     // Frame C: 1 when the connected printer speaks the native command set.
     int UsesNativeProtocol() const { return connection.UsesNativeProtocol() ? 1 : 0; }
 

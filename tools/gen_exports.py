@@ -32,12 +32,14 @@ COLUMNS = [
     "other_names",
     "args",
     "c_types",
+    "params",
     "type_notes",
     "frame",
     "logged_name",
     "family",
     "operation",
     "notes",
+    "summary",
 ]
 
 # Argument kinds of the table and the C type each one has, except '?', whose
@@ -66,6 +68,19 @@ ALLOWED_TYPES = {
 FRAMES = {"A", "B", "C", "D", "E", "F0", "F1", "G", "H", "X"}
 
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
+# Parameter names are written into the public header, which C and C++ both
+# read, and into the api sources: none may be a keyword of either language.
+KEYWORDS = frozenset("""
+    alignas alignof and and_eq asm atomic_cancel atomic_commit atomic_noexcept auto bitand bitor
+    bool break case catch char char8_t char16_t char32_t class co_await co_return co_yield compl
+    concept const const_cast consteval constexpr constinit continue decltype default delete do
+    double dynamic_cast else enum explicit export extern false float for friend goto if inline int
+    long mutable namespace new noexcept not not_eq nullptr operator or or_eq private protected
+    public reflexpr register reinterpret_cast requires restrict return short signed sizeof static
+    static_assert static_cast struct switch synchronized template this thread_local throw true try
+    typedef typeid typename union unsigned using virtual void volatile wchar_t while xor xor_eq
+    _Alignas _Alignof _Atomic _Bool _Complex _Generic _Imaginary _Noreturn _Static_assert
+    _Thread_local""".split())
 DEFINITION = re.compile(r"TAVRO_API\s+int\s+TAVRO_CALL\s+(\w+)\s*\(")
 
 HEADER_GUARD = "INTERFACETAVRO_H"
@@ -89,6 +104,8 @@ class EntryPoint:
     family: str
     operation: str
     notes: str
+    params: list[str] = field(default_factory=list)
+    summary: str = ""
     alias_ids: list[int] = field(default_factory=list)
 
     @property
@@ -98,6 +115,37 @@ class EntryPoint:
 
 def _base_kind(kind: str) -> str:
     return kind[:-1] if kind.endswith(BOTH_WAYS_MARK) else kind
+
+
+def param_problems(params: list[str], types: list[str]) -> list[str]:
+    """What is wrong with one row's parameter names, as readable messages."""
+    problems = []
+    if len(params) != len(types):
+        problems.append(f"{len(params)} parameter names but {len(types)} C types")
+    seen = set()
+    for name in params:
+        if not IDENTIFIER.match(name):
+            problems.append(f"parameter name '{name}' is not a C identifier")
+        elif name in KEYWORDS:
+            problems.append(f"parameter name '{name}' is a C or C++ keyword")
+        elif name.startswith("_") or "__" in name:
+            problems.append(f"parameter name '{name}' is a reserved identifier")
+        if name in seen:
+            problems.append(f"parameter name '{name}' appears twice")
+        seen.add(name)
+    return problems
+
+
+def summary_problems(summary: str) -> list[str]:
+    """The summary goes into a C comment of the public header."""
+    problems = []
+    if not summary:
+        problems.append("no summary")
+    if "*/" in summary or "/*" in summary:
+        problems.append("summary holds a comment delimiter")
+    if any(ord(ch) < 0x20 or ord(ch) > 0x7E for ch in summary):
+        problems.append("summary is not plain printable ASCII")
+    return problems
 
 
 def load_table(path: Path) -> list[EntryPoint]:
@@ -145,6 +193,10 @@ def load_table(path: Path) -> list[EntryPoint]:
                     raise TableError(f"{where}: {canonical}: a{index} of kind {kind} must be '{KIND_TYPES[base]}', found '{ctype}'")
             else:
                 raise TableError(f"{where}: {canonical}: unknown argument kind '{kind}'")
+        params = [p.strip() for p in cols["params"].split(";")] if cols["params"].strip() else []
+        problems = param_problems(params, types) + summary_problems(cols["summary"].strip())
+        if problems:
+            raise TableError(f"{where}: {canonical}: {problems[0]}")
         if UNNAMED_KIND in [_base_kind(k) for k in kinds] and not cols["type_notes"].strip():
             raise TableError(f"{where}: {canonical}: unnamed arguments need a type note")
         frame = cols["frame"].strip()
@@ -156,7 +208,8 @@ def load_table(path: Path) -> list[EntryPoint]:
             line=number, canonical=canonical, others=others, kinds=kinds, types=types,
             type_notes=cols["type_notes"].strip(), frame=frame,
             logged_name=cols["logged_name"].strip(), family=cols["family"].strip(),
-            operation=cols["operation"].strip(), notes=cols["notes"].strip(), alias_ids=ids))
+            operation=cols["operation"].strip(), notes=cols["notes"].strip(), params=params,
+            summary=cols["summary"].strip(), alias_ids=ids))
     seen: dict[str, int] = {}
     for entry in entries:
         for name in entry.names:

@@ -25,68 +25,132 @@
 extern "C" {
 #endif
 
-/* also: TAVRO_Open_Close_Serial_Port_CMD, TAVRO_Serial_AbrirFecharPortaCMD */
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int a1, int a2);
-/* also: TAVRO_Abrir_Porta_Serial, TAVRO_Open_Serial_Port */
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int a1, int a2);
-/* also: TAVRO_Abrir_Porta_SerialAD, TAVRO_Open_Serial_PortAD */
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaAD(char* a1, char* a2);
-/* also: TAVRO_Abrir_Porta_SerialADEX, TAVRO_Open_Serial_PortADEX */
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaADEX(char* a1, char* a2);
-/* also: TAVRO_Abrir_Porta_SerialEx, TAVRO_Open_Serial_PortEx */
+/* Makes every later call open the port at the given speed (bit/s) and port number (0 the USB
+   printer) and close it again when the call ends. Also exported as
+   TAVRO_Open_Close_Serial_Port_CMD, TAVRO_Serial_AbrirFecharPortaCMD. */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int speed, int port);
+
+/* Opens the printer connection at the given speed (bit/s) and port number (0 the USB printer)
+   and checks that a printer answers. Also exported as TAVRO_Abrir_Porta_Serial,
+   TAVRO_Open_Serial_Port. */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int speed, int port);
+
+/* Looks for the printer on every port and speed; on success the speed and port found come back
+   as texts and the connection stays open. Also exported as TAVRO_Abrir_Porta_SerialAD,
+   TAVRO_Open_Serial_PortAD. */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaAD(char* speedOut, char* portOut);
+
+/* Quick search for a printer on the serial ports; the speed and port found come back as texts.
+   Also exported as TAVRO_Abrir_Porta_SerialADEX, TAVRO_Open_Serial_PortADEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaADEX(char* speedOut, char* portOut);
+
+/* Opens the connection on the port and speed that a detection found. Also exported as
+   TAVRO_Abrir_Porta_SerialEx, TAVRO_Open_Serial_PortEx. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaEx(void);
-/* also: TAVRO_Open_Serial_PortEX */
+
+/* Opens the connection on the port and speed that a detection found. Also exported as
+   TAVRO_Open_Serial_PortEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaEX(void);
-/* also: TAVRO_Close_Serial_Port, TAVRO_Fechar_Porta_Serial */
+
+/* Closes the printer connection; returns 1 when nothing was open or the close failed. Also
+   exported as TAVRO_Close_Serial_Port, TAVRO_Fechar_Porta_Serial. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Fechar_Porta(void);
-/* also: TAVRO_Get_Comm_Status, TAVRO_Obter_Status_Comunicacao */
+
+/* Checks the serial line to the printer (modem lines); the USB printer always reports 0. Also
+   exported as TAVRO_Get_Comm_Status, TAVRO_Obter_Status_Comunicacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Obter_Estado_Com(void);
-/* no other name */
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int a1);
-/* also: TAVRO_Set_Comm_Timeout */
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Configura_Comm_Timeout(int a1, int a2, int a3, int a4, int a5);
-/* also: TAVRO_Paper_Control */
-TAVRO_API int TAVRO_CALL TAVRO_Controle_Papel(int a1);
-/* also: TAVRO_Get_Register_Value */
-TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_Registro(const char* a1, char* a2);
-/* also: TAVRO_Get_Register_ValueEX */
-TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* a1, char* a2, int a3);
-/* also: TAVRO_Config_Enable_EAD */
-TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_EAD(int a1);
-/* also: TAVRO_Config_Register_Value */
-TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* a1, const char* a2);
-/* also: TAVRO_Sys_Log */
-TAVRO_API int TAVRO_CALL TAVRO_Log(const char* a1, int a2);
-/* also: TAVRO_Log_Line */
-TAVRO_API int TAVRO_CALL TAVRO_LogLine(const char* a1);
-/* also: TAVRO_Config_Enable_CAT52_Auto */
-TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_CAT52_Auto(int a1);
-/* also: TAVRO_ConfigHabilitaRJSSER16Auto, TAVRO_Config_Enable_RJSSER16_Auto */
-TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_RJSSER16_Auto(int a1);
-/* also: TAVRO_ConfigHabilitaMsgCpomMania, TAVRO_Config_Enable_Cupom_Mania_Message */
-TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Mensagem_Cupom_Mania(int a1);
-/* also: TAVRO_ConfigHabilitaMsgMinasLeg, TAVRO_Config_Enable_Minas_Legal_Message */
-TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Mensagem_Minas_Legal(int a1);
-/* also: TAVRO_ConfigHabilitaPAFECFAuto, TAVRO_Config_Enable_PAFECF_Auto */
-TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_PAFECF_Auto(int a1);
-/* also: TAVRO_ConfigHabilitaSintegraAuto, TAVRO_Config_Enable_Sintegra_Auto */
-TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Sintegra_Auto(int a1);
-/* also: TAVROConfigHabilitaEmulaCMC7, TAVRO_Config_Enable_Emul_CMC7 */
-TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Emula_CMC7(int a1);
-/* no other name */
-TAVRO_API int TAVRO_CALL TAVRO_OCX_Log(const char* a1, int a2);
-/* also: TAVRO_Informar_Handle_Janela, TAVRO_Set_Window_Handle */
-TAVRO_API int TAVRO_CALL TAVRO_Sys_Informar_Handle_Janela(void* a1);
-/* also: TAVRO_Atualizar_Janela, TAVRO_Redraw_Window */
+
+/* Sets the simplified serial configuration from the low byte of the flag; nothing is sent to the
+   printer. */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int flag);
+
+/* Mode 1 turns the long-command handling on with four time-outs, mode 0 turns it off; any other
+   mode changes nothing. Also exported as TAVRO_Set_Comm_Timeout. */
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Configura_Comm_Timeout(int mode, int timeout1, int timeout2, int timeout3, int timeout4);
+
+/* 1 turns the paper check on, 0 turns it off; any other value changes nothing. Also exported as
+   TAVRO_Paper_Control. */
+TAVRO_API int TAVRO_CALL TAVRO_Controle_Papel(int flag);
+
+/* Reads a number from the library's settings into the caller's buffer (at least 1,025 bytes) as
+   decimal text. Also exported as TAVRO_Get_Register_Value. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_Registro(const char* valueName, char* valueOut);
+
+/* Reads a value from the library's settings into the caller's buffer (at least 1,025 bytes);
+   value type 2 or 3 reads a number, any other a text. Also exported as
+   TAVRO_Get_Register_ValueEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* valueName, char* valueOut, int valueType);
+
+/* Turns the signature line of generated files on or off; the setting is saved at once. Also
+   exported as TAVRO_Config_Enable_EAD. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_EAD(int enable);
+
+/* Stores a decimal text as a number under the given name in the library's settings. Also
+   exported as TAVRO_Config_Register_Value. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* valueName, const char* value);
+
+/* Starts the library's day log in the given folder (empty: the data folder) at level 0, 1, 2,
+   1000 or 2000 and saves the level. Also exported as TAVRO_Sys_Log. */
+TAVRO_API int TAVRO_CALL TAVRO_Log(const char* folder, int level);
+
+/* Writes one line of the caller's text into the day log. Also exported as TAVRO_Log_Line. */
+TAVRO_API int TAVRO_CALL TAVRO_LogLine(const char* text);
+
+/* Turns the automatic CAT52 file after each reduction Z on or off; the setting is saved at once.
+   Also exported as TAVRO_Config_Enable_CAT52_Auto. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_CAT52_Auto(int enable);
+
+/* Turns the automatic RJ SSER 16 file on or off (on also turns CAT52 off); the setting is saved
+   at once. Also exported as TAVRO_ConfigHabilitaRJSSER16Auto, TAVRO_Config_Enable_RJSSER16_Auto. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_RJSSER16_Auto(int enable);
+
+/* Turns the Cupom Mania promotional lines on or off; the setting is saved at once. Also exported
+   as TAVRO_ConfigHabilitaMsgCpomMania, TAVRO_Config_Enable_Cupom_Mania_Message. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Mensagem_Cupom_Mania(int enable);
+
+/* Turns the Minas Legal promotional lines on or off; the setting is saved at once. Also exported
+   as TAVRO_ConfigHabilitaMsgMinasLeg, TAVRO_Config_Enable_Minas_Legal_Message. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Mensagem_Minas_Legal(int enable);
+
+/* Turns the automatic PAF-ECF files on or off; the setting is saved at once. Also exported as
+   TAVRO_ConfigHabilitaPAFECFAuto, TAVRO_Config_Enable_PAFECF_Auto. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_PAFECF_Auto(int enable);
+
+/* Turns the automatic SINTEGRA file on or off; the setting is saved at once. Also exported as
+   TAVRO_ConfigHabilitaSintegraAuto, TAVRO_Config_Enable_Sintegra_Auto. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Sintegra_Auto(int enable);
+
+/* Turns the CMC7 emulation on or off; the setting is saved at once. Also exported as
+   TAVROConfigHabilitaEmulaCMC7, TAVRO_Config_Enable_Emul_CMC7. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Emula_CMC7(int enable);
+
+/* Starts the day log in the folder given, used unchanged, at the given level; the level is not
+   saved. */
+TAVRO_API int TAVRO_CALL TAVRO_OCX_Log(const char* folder, int level);
+
+/* Tells the library the host's window so that it can be repainted during long operations. Also
+   exported as TAVRO_Informar_Handle_Janela, TAVRO_Set_Window_Handle. */
+TAVRO_API int TAVRO_CALL TAVRO_Sys_Informar_Handle_Janela(void* windowHandle);
+
+/* Repaints the host window that was given to the library. Also exported as
+   TAVRO_Atualizar_Janela, TAVRO_Redraw_Window. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Atualizar_Janela(void);
-/* also: TAVRO_Aguardar_Arquivo, TAVRO_Wait_File */
-TAVRO_API int TAVRO_CALL TAVRO_Sys_Aguardar_Arquivo(const char* a1, int a2, int a3, int a4);
-/* also: TAVRO_Block_Input, TAVRO_Bloquear_Entradas */
-TAVRO_API int TAVRO_CALL TAVRO_Sys_Bloquear_Entradas(int a1);
-/* also: TAVRO_Get_DLL_Version */
-TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* a1);
-/* also: TAVRO_Get_Error_Message */
-TAVRO_API int TAVRO_CALL TAVRO_Obter_Mensagem_Erro(const char* a1, char* a2);
+
+/* Waits up to the given number of seconds for a file to appear, optionally blocking keyboard and
+   mouse input meanwhile; skip 1 returns at once. Also exported as TAVRO_Aguardar_Arquivo,
+   TAVRO_Wait_File. */
+TAVRO_API int TAVRO_CALL TAVRO_Sys_Aguardar_Arquivo(const char* path, int seconds, int blockInput, int skip);
+
+/* Blocks or unblocks keyboard and mouse input; returns non-zero when the system did it. Also
+   exported as TAVRO_Block_Input, TAVRO_Bloquear_Entradas. */
+TAVRO_API int TAVRO_CALL TAVRO_Sys_Bloquear_Entradas(int block);
+
+/* Returns the library's version text; needs no printer. Also exported as TAVRO_Get_DLL_Version. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* versionOut);
+
+/* Returns the message of a printer return code given as four hexadecimal characters. Also
+   exported as TAVRO_Get_Error_Message. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Mensagem_Erro(const char* returnCode, char* messageOut);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,10 @@ two, 106 with three and 97 with four. 90 belong to the second command set and
 carry the forms TAVRO_DKR_ECF_<op> (canonical), TAVRO_ZRP_<op>, _TAVRO_ZRP_<op>
 and a contracted TAVRODKRECF... form, which seven of them lack. Contracted
 names are for hosts limited to 32 characters, so none may be longer.
+
+Every row also names its parameters (lowerCamelCase C identifiers, one per C
+type, none a keyword of C or C++, none twice) and has a one-sentence summary
+for the application developer; both go into the public header.
 """
 
 from __future__ import annotations
@@ -39,6 +43,14 @@ FAMILIES = {"serial", "fiscal", "naofiscal", "relatorio", "consulta", "config", 
 # Names that do not begin with TAVRO: the underscore forms of the second
 # command set and one name with a leading C.
 ODD_PREFIX_NAMES = {"CTAVRO_Send_From_FileEXX"}
+
+# Parameter names are read by application developers in the public header:
+# lowerCamelCase words, never the positional placeholders a1, a2, ...
+PARAM_NAME = re.compile(r"[a-z][A-Za-z0-9]*\Z")
+PLACEHOLDER = re.compile(r"a[0-9]+\Z")
+# The summary speaks to the application developer about the entry point
+# itself, in one sentence, and cites no document of ours.
+SUMMARY_CITATION = re.compile(r"\b(Part [0-9]|[Ss]pec(ification)?\b)")
 
 SECOND_SET_CANONICAL = "TAVRO_DKR_ECF_"
 ZRP = "TAVRO_ZRP_"
@@ -90,6 +102,19 @@ def check(entries: list[gen_exports.EntryPoint]) -> list[str]:
             if is_contracted(name) and name != entry.canonical and len(name) > CONTRACTED_LIMIT:
                 errors.append(f"{where}: contracted name '{name}' has {len(name)} characters, "
                               f"more than {CONTRACTED_LIMIT}")
+        for problem in gen_exports.param_problems(entry.params, entry.types):
+            errors.append(f"{where}: {problem}")
+        for name in entry.params:
+            if PLACEHOLDER.match(name):
+                errors.append(f"{where}: parameter name '{name}' is a placeholder, not a name")
+            elif not PARAM_NAME.match(name):
+                errors.append(f"{where}: parameter name '{name}' is not lowerCamelCase")
+        for problem in gen_exports.summary_problems(entry.summary):
+            errors.append(f"{where}: {problem}")
+        if entry.summary and not entry.summary.endswith("."):
+            errors.append(f"{where}: the summary is one sentence ending with '.'")
+        if SUMMARY_CITATION.search(entry.summary):
+            errors.append(f"{where}: the summary cites a document")
         if entry.frame not in gen_exports.FRAMES:
             errors.append(f"{where}: unknown frame '{entry.frame}'")
         if entry.family not in FAMILIES:

@@ -5,7 +5,9 @@ The table holds one row per entry point. An entry point is exported only once
 src/api/*.cpp defines it (no stub ever answers success), so the generated
 files cover the built entry points only:
 
-  InterfaceTavro.h      public C header, declarations in table order
+  InterfaceTavro.h      public C header, declarations in table order, each
+                        with its parameter names, summary and other names
+  logged_names.h        the name each built wrapper logs (api::logged::NAME)
   aliases.cpp           one C-linkage thunk per other name, named by asm label
   exports.map           GNU ld version script: exactly the exported names
   InterfaceTavro.def    module-definition file for the Windows build
@@ -32,12 +34,14 @@ COLUMNS = [
     "other_names",
     "args",
     "c_types",
+    "params",
     "type_notes",
     "frame",
     "logged_name",
     "family",
     "operation",
     "notes",
+    "summary",
 ]
 
 # Argument kinds of the table and the C type each one has, except '?', whose
@@ -66,7 +70,22 @@ ALLOWED_TYPES = {
 FRAMES = {"A", "B", "C", "D", "E", "F0", "F1", "G", "H", "X"}
 
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
+# Parameter names are written into the public header, which C and C++ both
+# read, and into the api sources: none may be a keyword of either language.
+KEYWORDS = frozenset("""
+    alignas alignof and and_eq asm atomic_cancel atomic_commit atomic_noexcept auto bitand bitor
+    bool break case catch char char8_t char16_t char32_t class co_await co_return co_yield compl
+    concept const const_cast consteval constexpr constinit continue decltype default delete do
+    double dynamic_cast else enum explicit export extern false float for friend goto if inline int
+    long mutable namespace new noexcept not not_eq nullptr operator or or_eq private protected
+    public reflexpr register reinterpret_cast requires restrict return short signed sizeof static
+    static_assert static_cast struct switch synchronized template this thread_local throw true try
+    typedef typeid typename union unsigned using virtual void volatile wchar_t while xor xor_eq
+    _Alignas _Alignof _Atomic _Bool _Complex _Generic _Imaginary _Noreturn _Static_assert
+    _Thread_local""".split())
 DEFINITION = re.compile(r"TAVRO_API\s+int\s+TAVRO_CALL\s+(\w+)\s*\(")
+LOGGED_NAME_USE = re.compile(r"\blogged::(\w+)")
+SPELLED_NAME = re.compile(r"\"_?C?TAVRO")
 
 HEADER_GUARD = "INTERFACETAVRO_H"
 GENERATED_NOTE = "Generated from src/api/exports.tsv by tools/gen_exports.py; do not edit."
@@ -89,6 +108,8 @@ class EntryPoint:
     family: str
     operation: str
     notes: str
+    params: list[str] = field(default_factory=list)
+    summary: str = ""
     alias_ids: list[int] = field(default_factory=list)
 
     @property
@@ -98,6 +119,37 @@ class EntryPoint:
 
 def _base_kind(kind: str) -> str:
     return kind[:-1] if kind.endswith(BOTH_WAYS_MARK) else kind
+
+
+def param_problems(params: list[str], types: list[str]) -> list[str]:
+    """What is wrong with one row's parameter names, as readable messages."""
+    problems = []
+    if len(params) != len(types):
+        problems.append(f"{len(params)} parameter names but {len(types)} C types")
+    seen = set()
+    for name in params:
+        if not IDENTIFIER.match(name):
+            problems.append(f"parameter name '{name}' is not a C identifier")
+        elif name in KEYWORDS:
+            problems.append(f"parameter name '{name}' is a C or C++ keyword")
+        elif name.startswith("_") or "__" in name:
+            problems.append(f"parameter name '{name}' is a reserved identifier")
+        if name in seen:
+            problems.append(f"parameter name '{name}' appears twice")
+        seen.add(name)
+    return problems
+
+
+def summary_problems(summary: str) -> list[str]:
+    """The summary goes into a C comment of the public header."""
+    problems = []
+    if not summary:
+        problems.append("no summary")
+    if "*/" in summary or "/*" in summary:
+        problems.append("summary holds a comment delimiter")
+    if any(ord(ch) < 0x20 or ord(ch) > 0x7E for ch in summary):
+        problems.append("summary is not plain printable ASCII")
+    return problems
 
 
 def load_table(path: Path) -> list[EntryPoint]:
@@ -145,6 +197,10 @@ def load_table(path: Path) -> list[EntryPoint]:
                     raise TableError(f"{where}: {canonical}: a{index} of kind {kind} must be '{KIND_TYPES[base]}', found '{ctype}'")
             else:
                 raise TableError(f"{where}: {canonical}: unknown argument kind '{kind}'")
+        params = [p.strip() for p in cols["params"].split(";")] if cols["params"].strip() else []
+        problems = param_problems(params, types) + summary_problems(cols["summary"].strip())
+        if problems:
+            raise TableError(f"{where}: {canonical}: {problems[0]}")
         if UNNAMED_KIND in [_base_kind(k) for k in kinds] and not cols["type_notes"].strip():
             raise TableError(f"{where}: {canonical}: unnamed arguments need a type note")
         frame = cols["frame"].strip()
@@ -156,7 +212,8 @@ def load_table(path: Path) -> list[EntryPoint]:
             line=number, canonical=canonical, others=others, kinds=kinds, types=types,
             type_notes=cols["type_notes"].strip(), frame=frame,
             logged_name=cols["logged_name"].strip(), family=cols["family"].strip(),
-            operation=cols["operation"].strip(), notes=cols["notes"].strip(), alias_ids=ids))
+            operation=cols["operation"].strip(), notes=cols["notes"].strip(), params=params,
+            summary=cols["summary"].strip(), alias_ids=ids))
     seen: dict[str, int] = {}
     for entry in entries:
         for name in entry.names:
@@ -177,13 +234,46 @@ def find_built(api_dir: Path) -> dict[str, Path]:
     return built
 
 
-def _params(entry: EntryPoint, *, named: bool) -> str:
+def logged_name_problems(api_dir: Path) -> list[str]:
+    """A wrapper takes the name it logs from api::logged, under its own name:
+    never a name spelled by hand, never another entry point's constant."""
+    problems = []
+    for source in sorted(api_dir.glob("*.cpp")):
+        text = source.read_text(encoding="utf-8", errors="replace")
+        for number, line in enumerate(text.splitlines(), start=1):
+            code = line.split("//", 1)[0]
+            if SPELLED_NAME.search(code):
+                problems.append(f"{source}:{number}: an entry-point name spelled by hand; "
+                                f"use api::logged::<canonical name>")
+        definitions = [(m.start(), m.group(1)) for m in DEFINITION.finditer(text)]
+        for index, (start, name) in enumerate(definitions):
+            end = definitions[index + 1][0] if index + 1 < len(definitions) else len(text)
+            for use in LOGGED_NAME_USE.finditer(text, start, end):
+                if use.group(1) != name:
+                    line = text.count("\n", 0, use.start()) + 1
+                    problems.append(f"{source}:{line}: {name} logs the name of {use.group(1)}")
+    return problems
+
+
+def _params(entry: EntryPoint) -> str:
     if not entry.types:
         return "void"
-    parts = []
-    for index, ctype in enumerate(entry.types, start=1):
-        parts.append(f"{ctype} a{index}" if named else ctype)
-    return ", ".join(parts)
+    return ", ".join(f"{ctype} {name}" for ctype, name in zip(entry.types, entry.params))
+
+
+def _comment(entry: EntryPoint) -> list[str]:
+    """The declaration's comment: the summary, wrapped, then the other names."""
+    words = entry.summary.split()
+    if entry.others:
+        words += ["Also", "exported", "as"] + [f"{name}," for name in entry.others[:-1]] + [f"{entry.others[-1]}."]
+    lines, line = [], "/*"
+    for word in words:
+        if len(line) + 1 + len(word) > 97:
+            lines.append(line)
+            line = "  "
+        line += " " + word
+    lines.append(line + " */")
+    return lines
 
 
 def render_header(built: list[EntryPoint]) -> str:
@@ -217,12 +307,8 @@ def render_header(built: list[EntryPoint]) -> str:
         "",
     ]
     for entry in built:
-        if entry.others:
-            out.append(f"/* also: {', '.join(entry.others)} */")
-        else:
-            out.append("/* no other name */")
-        out.append(f"TAVRO_API int TAVRO_CALL {entry.canonical}({_params(entry, named=True)});")
-    if built:
+        out += _comment(entry)
+        out.append(f"TAVRO_API int TAVRO_CALL {entry.canonical}({_params(entry)});")
         out.append("")
     out += [
         "#ifdef __cplusplus",
@@ -247,8 +333,8 @@ def render_aliases(built: list[EntryPoint]) -> str:
         "",
     ]
     for entry in built:
-        decl_params = _params(entry, named=True)
-        call_args = ", ".join(f"a{i}" for i in range(1, len(entry.types) + 1))
+        decl_params = _params(entry)
+        call_args = ", ".join(entry.params)
         for alias_id, name in zip(entry.alias_ids, entry.others):
             thunk = f"tavro_alias_{alias_id}"
             out.append(f"extern \"C\" TAVRO_API int TAVRO_CALL {thunk}({decl_params}) __asm__(\"{name}\");")
@@ -256,6 +342,24 @@ def render_aliases(built: list[EntryPoint]) -> str:
     if built and any(entry.others for entry in built):
         out.append("")
     out += ["#endif", ""]
+    return "\n".join(out)
+
+
+def render_logged_names(built: list[EntryPoint]) -> str:
+    # One constant per built entry point, named like the entry point, holding
+    # the name its call-log lines carry: the canonical name unless the table's
+    # logged_name column says otherwise.
+    out = [
+        f"// {GENERATED_NOTE}",
+        "#pragma once",
+        "",
+        "namespace api::logged {",
+        "",
+    ]
+    for entry in built:
+        logged = entry.logged_name or entry.canonical
+        out.append(f"inline constexpr char {entry.canonical}[] = \"{logged}\";")
+    out += ["", "}  // namespace api::logged", ""]
     return "\n".join(out)
 
 
@@ -315,6 +419,7 @@ def main(argv: list[str] | None = None) -> int:
         elif entry.canonical != name:
             problems.append(f"{source}: defines {name}, an other name of {entry.canonical}; "
                             f"define the canonical name, the alias is generated")
+    problems += logged_name_problems(args.api_dir)
     if problems:
         for problem in problems:
             print(f"gen_exports: {problem}", file=sys.stderr)
@@ -327,6 +432,7 @@ def main(argv: list[str] | None = None) -> int:
         "aliases.cpp": render_aliases(built),
         "exports.map": render_version_script(built),
         "InterfaceTavro.def": render_def(built),
+        "logged_names.h": render_logged_names(built),
         "exported_names.txt": "".join(f"{name}\n" for name in exported_names(built)),
     }
     for name, content in outputs.items():

@@ -1,17 +1,34 @@
 #pragma once
 // The shapes every exported entry point follows around its one operation: the call-log lines,
 // the call frame of InterfaceCore, and a guard so that nothing ever unwinds into the host.
+//
+// A wrapper is one call of a frame with its logged name, its inputs and outputs and its
+// operation, for instance
+//
+//     TAVRO_API int TAVRO_CALL TAVRO_X(const char* text, char* valueOut) {
+//         return api::RunFrameAB(api::logged::TAVRO_X, api::Args(text), 1,
+//                                [&] { return Core().Something(text, valueOut); },
+//                                api::Outs(valueOut));
+//     }
+//
+// The logged name comes from the export table (logged_names.h, generated); the argument and
+// result lines are built from the values by their types (CallLogLine::Items).
 
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "InterfaceTavro.h"
 #include "core/call_log.h"
 #include "session/interface_core.h"
+#include "logged_names.h"
 
 namespace api {
 
+using core::AsFlag;
 using core::CallLogLine;
+using core::Cut;
 using Style = core::CallLogLine::Style;
 
 // The process-wide objects built at load.
@@ -19,6 +36,56 @@ session::InterfaceCore& Core();
 
 inline void LogName(const char* name) { Core().Log(std::string("HLI ") + name); }
 inline void LogLine(const CallLogLine& line) { Core().Log(line.Str()); }
+
+// The inputs of an argument line. The values are kept as the wrapper got them and become a
+// line only when the frame logs it, inside the guard, so that building it cannot throw into
+// the host.
+template <class... Values>
+struct ArgList {
+    Style style;
+    std::tuple<Values...> values;
+
+    // The same inputs in another separator style.
+    ArgList In(Style other) const { return {other, values}; }
+};
+
+template <class... Values>
+ArgList<std::decay_t<Values>...> Args(const Values&... values) {
+    return {Style::Standard, std::tuple<std::decay_t<Values>...>(values...)};
+}
+
+// For the entry points that log no argument line.
+struct NoArgsT {};
+inline constexpr NoArgsT NoArgs{};
+
+inline void LogArgs(NoArgsT) {}
+template <class... Values>
+void LogArgs(const ArgList<Values...>& args) {
+    LogLine(std::apply(
+        [&](const Values&... values) { return core::ArgumentLine(args.style, values...); },
+        args.values));
+}
+
+// The outputs that follow the result on the result line, read when the line is written, that
+// is after the operation.
+template <class... Values>
+struct OutList {
+    std::tuple<Values...> values;
+
+    void operator()(CallLogLine& line) const {
+        std::apply([&](const Values&... each) { line.Items(each...); }, values);
+    }
+};
+
+template <class... Values>
+OutList<std::decay_t<Values>...> Outs(const Values&... values) {
+    return {std::tuple<std::decay_t<Values>...>(values...)};
+}
+
+struct NoResultsT {
+    void operator()(CallLogLine&) const {}
+};
+inline constexpr NoResultsT NoResults{};
 
 // Runs fn; an escaping exception (memory exhausted) becomes result 1.
 template <class Fn>
@@ -31,15 +98,14 @@ int Guarded(Fn&& fn) noexcept {
 }
 
 // Frames A and B: name, arguments, BeginCall(need), operation and ReleaseCall when it passed,
-// result line, EndCall. `args` may be null (no inputs); `results` adds the outputs to the result
-// line.
-template <class Op, class Results>
-int RunFrameAB(const char* name, const CallLogLine* args, int needPrinter, Op&& op, Results&& results,
-               Style resultStyle = Style::Standard) {
+// result line, EndCall. `results` adds the outputs to the result line.
+template <class ArgsT, class Op, class Results = NoResultsT>
+int RunFrameAB(const char* name, const ArgsT& args, int needPrinter, Op&& op,
+               const Results& results = {}, Style resultStyle = Style::Standard) {
     return Guarded([&] {
         session::InterfaceCore& c = Core();
         LogName(name);
-        if (args) LogLine(*args);
+        LogArgs(args);
         int r = c.BeginCall(needPrinter);
         if (r == 0) {
             r = op();
@@ -54,12 +120,13 @@ int RunFrameAB(const char* name, const CallLogLine* args, int needPrinter, Op&& 
 }
 
 // Frame E: logged, no BeginCall/ReleaseCall; `withEndCall` false for the few that skip it.
-template <class Op, class Results>
-int RunFrameE(const char* name, const CallLogLine* args, Op&& op, Results&& results, bool withEndCall = true) {
+template <class ArgsT, class Op, class Results = NoResultsT>
+int RunFrameE(const char* name, const ArgsT& args, Op&& op, const Results& results = {},
+              bool withEndCall = true) {
     return Guarded([&] {
         session::InterfaceCore& c = Core();
         LogName(name);
-        if (args) LogLine(*args);
+        LogArgs(args);
         int r = op();
         CallLogLine res = core::ResultLine(r);
         results(res);
@@ -70,14 +137,15 @@ int RunFrameE(const char* name, const CallLogLine* args, Op&& op, Results&& resu
 }
 
 // Frame F0/F1: nothing is logged when BeginCall fails.
-template <class Op, class Results>
-int RunFrameF(const char* name, const CallLogLine* args, int needPrinter, Op&& op, Results&& results) {
+template <class ArgsT, class Op, class Results = NoResultsT>
+int RunFrameF(const char* name, const ArgsT& args, int needPrinter, Op&& op,
+              const Results& results = {}) {
     return Guarded([&] {
         session::InterfaceCore& c = Core();
         int r = c.BeginCall(needPrinter);
         if (r != 0) return r;
         LogName(name);
-        if (args) LogLine(*args);
+        LogArgs(args);
         r = op();
         CallLogLine res = core::ResultLine(r);
         results(res);
@@ -87,7 +155,5 @@ int RunFrameF(const char* name, const CallLogLine* args, int needPrinter, Op&& o
         return r;
     });
 }
-
-inline void NoResults(CallLogLine&) {}
 
 }  // namespace api

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "api/frame.h"
-#include "link/printer_link.h"
 
 using api::CallLogLine;
 using api::Core;
@@ -37,9 +36,7 @@ int RunDetection(const char* name, char* speedOut, char* portOut, bool markStart
             CopyOut(speedOut, speed);
             CopyOut(portOut, port);
         }
-        CallLogLine res = core::ResultLine(r, Style::Padded);
-        res.Text(speedOut).Text(portOut);
-        api::LogLine(res);
+        api::LogLine(core::ResultLine(r, Style::Padded, speedOut, portOut));
         c.EndCall(r);
         return r;
     });
@@ -47,45 +44,44 @@ int RunDetection(const char* name, char* speedOut, char* portOut, bool markStart
 
 }  // namespace
 
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int a1, int a2) {
+// The port travels as a 16-bit number (0xFFFF asks for detection), and is logged as such.
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int speed, int port) {
     return api::Guarded([&] {
         session::InterfaceCore& c = Core();
         c.MarkCallStart();
-        api::LogName("TAVRO_Serial_Abrir_Porta");
-        CallLogLine args = core::ArgumentLine(Style::Tight);
-        args.Number(a1).Number(static_cast<int16_t>(a2));
-        api::LogLine(args);
-        int r = c.connection.OpenPortSequence(a1, static_cast<int16_t>(a2));
+        api::LogName(api::logged::TAVRO_Serial_Abrir_Porta);
+        api::LogArgs(api::Args(speed, static_cast<int16_t>(port)).In(Style::Tight));
+        int r = c.connection.OpenPortSequence(speed, static_cast<int16_t>(port));
         api::LogLine(core::ResultLine(r));
         c.EndCall(r);
         return r;
     });
 }
 
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int a1, int a2) {
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int speed, int port) {
     return api::Guarded([&] {
         session::InterfaceCore& c = Core();
         c.MarkCallStart();
-        api::LogName("TAVRO_Serial_Abrir_Fechar_Porta_CMD");
-        CallLogLine args = core::ArgumentLine(Style::Tight);
-        args.Number(a1).Number(static_cast<int16_t>(a2));
-        api::LogLine(args);
-        int r = c.connection.OpenPerCallSequence(a1, static_cast<int16_t>(a2));
+        api::LogName(api::logged::TAVRO_Serial_Abrir_Fechar_Porta_CMD);
+        api::LogArgs(api::Args(speed, static_cast<int16_t>(port)).In(Style::Tight));
+        int r = c.connection.OpenPerCallSequence(speed, static_cast<int16_t>(port));
         api::LogLine(core::ResultLine(r));
         c.EndCall(r);
         return r;
     });
 }
 
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaAD(char* a1, char* a2) {
-    return RunDetection("TAVRO_Serial_Abrir_PortaAD", a1, a2, /*markStart=*/true,
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaAD(char* speedOut, char* portOut) {
+    return RunDetection(api::logged::TAVRO_Serial_Abrir_PortaAD, speedOut, portOut,
+                        /*markStart=*/true,
                         [](session::InterfaceCore& c, std::string* s, std::string* p) {
                             return c.connection.DetectPortSequence(s, p);
                         });
 }
 
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaADEX(char* a1, char* a2) {
-    return RunDetection("TAVRO_Serial_Abrir_PortaADEX", a1, a2, /*markStart=*/false,
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaADEX(char* speedOut, char* portOut) {
+    return RunDetection(api::logged::TAVRO_Serial_Abrir_PortaADEX, speedOut, portOut,
+                        /*markStart=*/false,
                         [](session::InterfaceCore& c, std::string* s, std::string* p) {
                             return c.connection.DetectSerialPortQuickSequence(s, p);
                         });
@@ -93,49 +89,46 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaADEX(char* a1, char* a2) {
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaEx() {
     Core().MarkCallStart();
-    return api::RunFrameE(
-        "TAVRO_Serial_Abrir_PortaEx", nullptr, [] { return Core().connection.OpenDetectedPort(); }, api::NoResults);
+    return api::RunFrameE(api::logged::TAVRO_Serial_Abrir_PortaEx, api::NoArgs,
+                          [] { return Core().connection.OpenDetectedPort(); });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaEX() {
     Core().MarkCallStart();
-    return api::RunFrameE(
-        "TAVRO_Serial_Abrir_PortaEX", nullptr, [] { return Core().connection.OpenDetectedPort(); }, api::NoResults);
+    return api::RunFrameE(api::logged::TAVRO_Serial_Abrir_PortaEX, api::NoArgs,
+                          [] { return Core().connection.OpenDetectedPort(); });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Fechar_Porta() {
-    return api::RunFrameE(
-        "TAVRO_Serial_Fechar_Porta", nullptr, [] { return Core().connection.ClosePortReporting() ? 1 : 0; },
-        api::NoResults);
+    return api::RunFrameE(api::logged::TAVRO_Serial_Fechar_Porta, api::NoArgs,
+                          [] { return Core().connection.ClosePortReporting() ? 1 : 0; });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Obter_Estado_Com() {
     Core().MarkCallStart();
-    return api::RunFrameE(
-        "TAVRO_Serial_Obter_Estado_Com", nullptr,
-        [] { return static_cast<int>(Core().connection.GetLineStatus()); }, api::NoResults);
+    return api::RunFrameE(api::logged::TAVRO_Serial_Obter_Estado_Com, api::NoArgs,
+                          [] { return printerlink::ToResult(Core().connection.GetLineStatus()); });
 }
 
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int a1) {
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int flag) {
     return api::Guarded([&] {
-        api::LogName("TAVRO_Serial_Config_Simplificada");
-        Core().link.SetSimplifiedSerialConfig(static_cast<uint8_t>(a1 & 0xFF));
+        api::LogName(api::logged::TAVRO_Serial_Config_Simplificada);
+        Core().link.SetSimplifiedSerialConfig(static_cast<uint8_t>(flag & 0xFF));
         api::LogLine(core::ResultLine(0));
         return 0;
     });
 }
 
-TAVRO_API int TAVRO_CALL TAVRO_Serial_Configura_Comm_Timeout(int a1, int a2, int a3, int a4, int a5) {
+TAVRO_API int TAVRO_CALL TAVRO_Serial_Configura_Comm_Timeout(int mode, int timeout1, int timeout2,
+                                                             int timeout3, int timeout4) {
     return api::Guarded([&] {
         session::InterfaceCore& c = Core();
-        api::LogName("TAVRO_Serial_Configura_Comm_Timeout");
-        CallLogLine args = core::ArgumentLine(Style::Tight);
-        args.Number(a1).Number(a2).Number(a3).Number(a4).Number(a5);
-        api::LogLine(args);
-        if (a1 == 1) {
+        api::LogName(api::logged::TAVRO_Serial_Configura_Comm_Timeout);
+        api::LogArgs(api::Args(mode, timeout1, timeout2, timeout3, timeout4).In(Style::Tight));
+        if (mode == 1) {
             c.longCommandMode = 1;
-            c.link.SetLongCommandPolicy(1, a2, a3, a4, a5);
-        } else if (a1 == 0) {
+            c.link.SetLongCommandPolicy(1, timeout1, timeout2, timeout3, timeout4);
+        } else if (mode == 0) {
             c.longCommandMode = 0;
             c.link.SetLongCommandPolicy(0, 0, 0, 0, 0);
         }

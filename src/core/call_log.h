@@ -2,12 +2,26 @@
 // The argument and result lines that every logged entry point writes: "HLI {...}" and
 // "HLO {...}", each item a quoted value, separated by ", " or, for a few entry points, ",".
 
+#include <concepts>
 #include <string>
 
 namespace core {
 
 // The one shared buffer of the per-call lines holds 5,012 bytes; a longer line is cut there.
 constexpr size_t kCallLogBufferSize = 5012;
+
+// Values that a line shows otherwise than as their plain value; see CallLogLine::Items.
+struct FlagItem {
+    long long value;
+};
+struct CutText {
+    const char* text;
+    int limit;
+};
+// A number shown as 'T' when not 0, else 'F'.
+inline FlagItem AsFlag(long long value) { return {value}; }
+// A text shown up to `limit` characters, for buffers that may lack a terminator.
+inline CutText Cut(const char* text, int limit) { return {text, limit}; }
 
 class CallLogLine {
 public:
@@ -25,25 +39,52 @@ public:
     CallLogLine& Flag(long long value);                  // 'T' when not 0, else 'F'
     CallLogLine& Char(char value);                       // "%c"
 
+    // One item per value, in order, chosen by the value's type: a text (const char* or char*)
+    // as Text, a char as Char, any other integer as Number, FlagItem as Flag, CutText as
+    // TextCut. A wrapper's whole line is then one expression of its own arguments.
+    template <class... Values>
+    CallLogLine& Items(const Values&... values) {
+        (Add(values), ...);
+        return *this;
+    }
+
     // The finished line, cut to what the shared buffer holds.
     std::string Str() const;
 
 private:
     void Item(const std::string& value);
 
+    void Add(const char* value) { Text(value); }
+    void Add(char value) { Char(value); }
+    void Add(FlagItem value) { Flag(value.value); }
+    void Add(CutText value) { TextCut(value.text, value.limit); }
+    template <std::integral T>
+    requires(!std::same_as<T, char> && !std::same_as<T, bool>) void Add(T value) {
+        Number(static_cast<long long>(value));
+    }
+    // A bool says nothing about how it should read; use AsFlag or a number.
+    void Add(bool) = delete;
+
     std::string line_;
     Style style_;
     bool first_ = true;
 };
 
-// "HLI {" with the given style.
-inline CallLogLine ArgumentLine(CallLogLine::Style style = CallLogLine::Style::Standard) {
-    return CallLogLine("HLI {", style);
+// "HLI {" with the given style and the values as its items.
+template <class... Values>
+CallLogLine ArgumentLine(CallLogLine::Style style = CallLogLine::Style::Standard,
+                         const Values&... values) {
+    CallLogLine line("HLI {", style);
+    line.Items(values...);
+    return line;
 }
-// "HLO {" and the result as its first item.
-inline CallLogLine ResultLine(int result, CallLogLine::Style style = CallLogLine::Style::Standard) {
+// "HLO {", the result as its first item, then the values.
+template <class... Values>
+CallLogLine ResultLine(int result, CallLogLine::Style style = CallLogLine::Style::Standard,
+                       const Values&... values) {
     CallLogLine line("HLO {", style);
     line.Number(result);
+    line.Items(values...);
     return line;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "e2e/emulator_fixture.h"
+#include "e2e/library_fixture.h"
 
 namespace e2e {
 namespace {
@@ -59,9 +60,8 @@ TEST_F(DayLogSettings, NoCompressionHoldsForTheFrameDumpsToo) {
 
     void* handle = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
-    auto open = reinterpret_cast<int (*)(int, int)>(dlsym(handle, "TAVRO_Serial_Abrir_Porta"));
-    auto close = reinterpret_cast<int (*)()>(dlsym(handle, "TAVRO_Serial_Fechar_Porta"));
-    ASSERT_TRUE(open && close);
+    auto open = FindExport<decltype(TAVRO_Serial_Abrir_Porta)>(handle, "TAVRO_Serial_Abrir_Porta");
+    auto close = FindExport<decltype(TAVRO_Serial_Fechar_Porta)>(handle, "TAVRO_Serial_Fechar_Porta");
     EXPECT_EQ(open(115200, 1), 0);
     EXPECT_EQ(close(), 0);
     dlclose(handle);

@@ -11,8 +11,27 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+
+#include "InterfaceTavro.h"
+
+// An entry point loaded by its canonical name and typed by the public header's declaration, so
+// that a signature drifting from the export table no longer compiles. An other name is loaded
+// with its entry point's type: Export<decltype(TAVRO_Obter_Versao_DLL)>("TAVRO_Get_DLL_Version").
+#define LOAD_EXPORT(entryPoint) Export<decltype(entryPoint)>(#entryPoint)
 
 namespace e2e {
+
+// The export `name` of a loaded library as a pointer to `Fn`, the function type that the public
+// header declares (decltype of the entry point). Thrown when missing, so that a test fails
+// instead of calling through null.
+template <class Fn>
+Fn* FindExport(void* handle, const char* name) {
+    static_assert(std::is_function_v<Fn>, "give the header's declaration: decltype(TAVRO_...)");
+    void* sym = handle ? dlsym(handle, name) : nullptr;
+    if (!sym) throw std::runtime_error(std::string("missing export ") + name);
+    return reinterpret_cast<Fn*>(sym);
+}
 
 inline std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -68,10 +87,7 @@ protected:
 
     template <class Fn>
     Fn* Export(const char* name) {
-        void* sym = handle_ ? dlsym(handle_, name) : nullptr;
-        // Thrown, so that a missing export fails the test instead of calling through null.
-        if (!sym) throw std::runtime_error(std::string("missing export ") + name);
-        return reinterpret_cast<Fn*>(sym);
+        return FindExport<Fn>(handle_, name);
     }
 
     // Today's day file, as the library names it.

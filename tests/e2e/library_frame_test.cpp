@@ -10,11 +10,6 @@
 namespace e2e {
 namespace {
 
-using VersionFn = int(char*);
-using IntFn = int(int);
-using WaitFn = int(const char*, int, int, int);
-using LogFn = int(const char*, int);
-
 const std::string kRule61(61, '=');
 
 // The day file's lines without their "HH:MM:SS  " stamps.
@@ -64,7 +59,7 @@ TEST_F(LibraryFrame, LoadAtLevelZeroCreatesTheDataFolderAndWritesNothing) {
     Load();
     EXPECT_TRUE(std::filesystem::is_directory(dataDir_));
     char version[16] = {};
-    ASSERT_EQ(Export<VersionFn>("TAVRO_Obter_Versao_DLL")(version), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Versao_DLL)(version), 0);
     EXPECT_STREQ(version, "4.1.0");
     Unload();
     EXPECT_FALSE(std::filesystem::exists(DayFile()));
@@ -73,7 +68,7 @@ TEST_F(LibraryFrame, LoadAtLevelZeroCreatesTheDataFolderAndWritesNothing) {
 TEST_F(LibraryFrame, WithoutXmlTheRegistryStandInSuppliesAndReceivesTheValues) {
     WriteFile(dir_ / "InterfaceTavro.reg", "Log=dword:1\nPath=sz:" + dataDir_.string() + "/\n");
     Load();
-    ASSERT_EQ(Export<IntFn>("TAVRO_Config_Habilita_CAT52_Auto")(5), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(5), 0);
     Unload();
     std::string reg = ReadFile(dir_ / "InterfaceTavro.reg");
     EXPECT_NE(reg.find("CAT52="), std::string::npos);
@@ -90,8 +85,8 @@ TEST_F(LibraryFrame, EveryNameOfAnEntryPointReachesTheSameCode) {
     WriteConfig(1);
     Load();
     char a[16] = {}, b[16] = {};
-    ASSERT_EQ(Export<VersionFn>("TAVRO_Obter_Versao_DLL")(a), 0);
-    ASSERT_EQ(Export<VersionFn>("TAVRO_Get_DLL_Version")(b), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Versao_DLL)(a), 0);
+    ASSERT_EQ(Export<decltype(TAVRO_Obter_Versao_DLL)>("TAVRO_Get_DLL_Version")(b), 0);
     EXPECT_STREQ(a, b);
     Unload();
     std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
@@ -107,10 +102,10 @@ TEST_F(LibraryFrame, EveryNameOfAnEntryPointReachesTheSameCode) {
 TEST_F(LibraryFrame, LevelTwoKeepsOnlyTheLinesOfFailedCalls) {
     WriteConfig(2);
     Load();
-    ASSERT_EQ(Export<VersionFn>("TAVRO_Obter_Versao_DLL")(std::vector<char>(16).data()), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Versao_DLL)(std::vector<char>(16).data()), 0);
     // A null path is a missing first argument: the call fails and its lines are kept.
-    EXPECT_EQ(Export<WaitFn>("TAVRO_Sys_Aguardar_Arquivo")(nullptr, 1, 0, 0), 1);
-    ASSERT_EQ(Export<WaitFn>("TAVRO_Sys_Aguardar_Arquivo")("/nonexistent", 1, 0, 1), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Sys_Aguardar_Arquivo)(nullptr, 1, 0, 0), 1);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Sys_Aguardar_Arquivo)("/nonexistent", 1, 0, 1), 0);
     Unload();
     std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
     EXPECT_FALSE(Contains(lines, "HLI TAVRO_Obter_Versao_DLL"));
@@ -124,7 +119,7 @@ TEST_F(LibraryFrame, LevelTwoKeepsOnlyTheLinesOfFailedCalls) {
 TEST_F(LibraryFrame, LogEntryPointChecksTheLevelAndStartsTheLog) {
     WriteConfig(0);
     Load();
-    auto logFn = Export<LogFn>("TAVRO_Log");
+    auto logFn = LOAD_EXPORT(TAVRO_Log);
     EXPECT_EQ(logFn("", 3), 1);
     EXPECT_FALSE(std::filesystem::exists(DayFile()));
     EXPECT_EQ(logFn("", 1), 0);
@@ -139,7 +134,7 @@ TEST_F(LibraryFrame, LogEntryPointChecksTheLevelAndStartsTheLog) {
 TEST_F(LibraryFrame, UnloadLineOfALogStartedAfterLoadGetsAWholeBanner) {
     WriteConfig(0);
     Load();
-    ASSERT_EQ(Export<LogFn>("TAVRO_Log")("", 1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Log)("", 1), 0);
     // The unload line is then the first of a new day file, which starts with the banner.
     std::filesystem::remove(DayFile());
     Unload();
@@ -159,11 +154,10 @@ TEST_F(LibraryFrame, UnloadLineOfALogStartedAfterLoadGetsAWholeBanner) {
 TEST_F(LibraryFrame, ResultLineOfAMissingRegistryValueStaysInsideTheBuffer) {
     WriteConfig(1);
     Load();
-    using GetRegFn = int(const char*, char*);
     std::vector<char> memory(4096, 'Y');
     memory.back() = '\0';
     std::fill(memory.begin(), memory.begin() + 1025, 'X');
-    EXPECT_EQ(Export<GetRegFn>("TAVRO_Obter_Valor_Registro")("NaoExiste", memory.data()), 1);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Valor_Registro)("NaoExiste", memory.data()), 1);
     Unload();
     std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
     EXPECT_TRUE(Contains(lines, "HLO {\"1\", \"" + std::string(1024, 'X') + "\"}"));
@@ -174,11 +168,11 @@ TEST_F(LibraryFrame, ResultLineOfAMissingRegistryValueStaysInsideTheBuffer) {
 TEST_F(LibraryFrame, EachEntryPointWritesItsOwnLines) {
     WriteConfig(1);
     Load();
-    using TextFn = int(const char*);
-    using SetRegFn = int(const char*, const char*);
-    using GetRegExFn = int(const char*, char*, int);
-    using HandleFn = int(void*);
-    auto mark = Export<TextFn>("TAVRO_LogLine");
+    // Other names are typed by their entry point's declaration.
+    using GetValueEx = decltype(TAVRO_Obter_Valor_RegistroEX);
+    using SetWindowHandle = decltype(TAVRO_Sys_Informar_Handle_Janela);
+    using EnableCmc7Emulation = decltype(TAVRO_Config_Habilita_Emula_CMC7);
+    auto mark = LOAD_EXPORT(TAVRO_LogLine);
     char value[1100] = {};
     int window = 0;
     struct Case {
@@ -186,19 +180,19 @@ TEST_F(LibraryFrame, EachEntryPointWritesItsOwnLines) {
         int result;
         std::vector<std::string> lines;
     } cases[] = {
-        {[&] { return Export<IntFn>("TAVRO_Controle_Papel")(2); }, 0,
+        {[&] { return LOAD_EXPORT(TAVRO_Controle_Papel)(2); }, 0,
          {"HLI TAVRO_Controle_Papel", "HLI {\"2\"}", "HLO {\"0\"}"}},  // no duration line
-        {[&] { return Export<IntFn>("TAVRO_Config_Habilita_EAD")(5); }, 0,
+        {[&] { return LOAD_EXPORT(TAVRO_Config_Habilita_EAD)(5); }, 0,
          {"HLI TAVRO_Config_Habilita_EAD", "HLI {\"T\"}", "HLO {\"0\"}", "Exec"}},
-        {[&] { return Export<SetRegFn>("TAVRO_Config_Valor_Registro")("Balcao", "12"); }, 0,
+        {[&] { return LOAD_EXPORT(TAVRO_Config_Valor_Registro)("Balcao", "12"); }, 0,
          {"HLI TAVRO_Config_Valor_Registro", "HLI {\"Balcao\", \"12\"}", "HLO {\"0\"}", "Exec"}},
-        {[&] { return Export<GetRegExFn>("TAVRO_Get_Register_ValueEX")("Balcao", value, 2); }, 0,
+        {[&] { return Export<GetValueEx>("TAVRO_Get_Register_ValueEX")("Balcao", value, 2); }, 0,
          {"HLI TAVRO_Obter_Valor_Registro", "HLI {\"Balcao\", \"2\"}", "HLO {\"0\", \"12\"}", "Exec"}},
-        {[&] { return Export<HandleFn>("TAVRO_Set_Window_Handle")(&window); }, 0,
+        {[&] { return Export<SetWindowHandle>("TAVRO_Set_Window_Handle")(&window); }, 0,
          {"HLI TAVRO_Sys_Informar_Handle_Janela", "HLO {}", "Exec"}},
-        {[&] { return Export<IntFn>("TAVROConfigHabilitaEmulaCMC7")(1); }, 0,
+        {[&] { return Export<EnableCmc7Emulation>("TAVROConfigHabilitaEmulaCMC7")(1); }, 0,
          {"HLI TAVRO_Config_Habilita_Emula_CMC7", "HLI {\"1\"}", "HLO {\"0\"}"}},
-        {[&] { return Export<IntFn>("TAVRO_Sys_Bloquear_Entradas")(1); }, 1,
+        {[&] { return LOAD_EXPORT(TAVRO_Sys_Bloquear_Entradas)(1); }, 1,
          {"HLI TAVRO_Sys_Bloquear_Entradas", "HLI {\"T\"}", "HLO {\"1\"}", "Exec"}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {

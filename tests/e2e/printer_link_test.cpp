@@ -16,14 +16,10 @@
 #include <vector>
 
 #include "e2e/emulator_fixture.h"
+#include "e2e/library_fixture.h"
 
 namespace e2e {
 namespace {
-
-using OpenFn = int(int, int);
-using VoidFn = int();
-using DetectFn = int(char*, char*);
-using TimeoutFn = int(int, int, int, int, int);
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,10 +49,7 @@ protected:
 
     template <class Fn>
     Fn* Export(const char* name) {
-        void* sym = handle_ ? dlsym(handle_, name) : nullptr;
-        // Thrown, so that a missing export fails the test instead of calling through null.
-        if (!sym) throw std::runtime_error(std::string("missing export ") + name);
-        return reinterpret_cast<Fn*>(sym);
+        return FindExport<Fn>(handle_, name);
     }
 
     // Native commands the emulator received on a port, as four-digit codes.
@@ -91,13 +84,13 @@ class SerialLink : public LinkTest {
 };
 
 TEST_F(SerialLink, OpenProbesWithTheFirstNativeFrameAndCloseReportsTwice) {
-    ASSERT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(115200, 1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
     std::vector<LoggedFrame> in = emulator().Received("COM1");
     ASSERT_FALSE(in.empty());
     // The first request after loading carries the sequence byte 0x82.
     EXPECT_EQ(ToHex(in[0].bytes), ToHex(NativeRequestFrame(0x82, 0x0001, 0x0000)));
-    EXPECT_EQ(Export<VoidFn>("TAVRO_Serial_Fechar_Porta")(), 0);
-    EXPECT_EQ(Export<VoidFn>("TAVRO_Serial_Fechar_Porta")(), 1);  // nothing open any more
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 1);  // nothing open any more
 
     const std::string log = UnloadAndReadDayLog();
     EXPECT_NE(log.find("HLI {\"115200\",\"1\"}"), std::string::npos);  // the tight separator
@@ -107,12 +100,12 @@ TEST_F(SerialLink, OpenProbesWithTheFirstNativeFrameAndCloseReportsTwice) {
 }
 
 TEST_F(SerialLink, OpeningAPortWithoutPrinterFails) {
-    EXPECT_NE(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(115200, 7), 0);
+    EXPECT_NE(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 7), 0);
 }
 
 TEST_F(SerialLink, NakAndBadChecksumAreRecoveredByResending) {
     emulator().SetControl({{"nak", "1"}, {"bad_checksum", "1"}});
-    ASSERT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(9600, 1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(9600, 1), 0);
     std::vector<std::string> codes = NativeCodes("COM1");
     ASSERT_GE(codes.size(), 2u);
     EXPECT_EQ(codes[0], "0001");
@@ -121,32 +114,32 @@ TEST_F(SerialLink, NakAndBadChecksumAreRecoveredByResending) {
 
 TEST_F(SerialLink, InterimFramesAreWaitedThrough) {
     emulator().SetControl({{"interim", "3/1"}, {"interim_interval_ms", "20"}});
-    EXPECT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(9600, 1), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(9600, 1), 0);
 }
 
 TEST_F(SerialLink, SilentPrinterEndsWithNoReply) {
     emulator().SetControl({{"modem_lines", "down"}});
-    EXPECT_NE(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(9600, 1), 0);
+    EXPECT_NE(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(9600, 1), 0);
 }
 
 TEST_F(SerialLink, QuickDetectionFindsTheSerialPort) {
     char speed[16] = "x", port[16] = "x";
-    ASSERT_EQ(Export<DetectFn>("TAVRO_Serial_Abrir_PortaADEX")(speed, port), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_PortaADEX)(speed, port), 0);
     EXPECT_STREQ(port, "1");
     EXPECT_TRUE(std::string(speed) == "115200" || std::string(speed) == "38400") << speed;
 }
 
 TEST_F(SerialLink, PerCallModeOpensAndClosesAroundTheCall) {
-    ASSERT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Fechar_Porta_CMD")(9600, 1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Fechar_Porta_CMD)(9600, 1), 0);
     // The setup itself talked to the printer and left the port closed again.
     EXPECT_FALSE(NativeCodes("COM1").empty());
     EXPECT_TRUE(emulator().WaitForLog("host closed the device"));
-    EXPECT_EQ(Export<VoidFn>("TAVRO_Serial_Fechar_Porta")(), 1);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 1);
 }
 
 TEST_F(SerialLink, LongCommandOptionsAreAcceptedWithoutPrinter) {
-    EXPECT_EQ(Export<TimeoutFn>("TAVRO_Serial_Configura_Comm_Timeout")(1, 10, 20, 30, 40), 0);
-    EXPECT_EQ(Export<TimeoutFn>("TAVRO_Serial_Configura_Comm_Timeout")(7, 0, 0, 0, 0), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Configura_Comm_Timeout)(1, 10, 20, 30, 40), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Configura_Comm_Timeout)(7, 0, 0, 0, 0), 0);
 }
 
 class UsbDkrLink : public LinkTest {
@@ -159,17 +152,17 @@ class UsbDkrLink : public LinkTest {
 };
 
 TEST_F(UsbDkrLink, PortZeroProbesTheSecondCommandSetFirst) {
-    ASSERT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(115200, 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 0), 0);
     std::vector<LoggedFrame> in = emulator().Received("USB");
     ASSERT_GE(in.size(), 2u);
     EXPECT_EQ(in[0].kind, "syn");
     EXPECT_EQ(in[1].kind, "dkr");
-    EXPECT_EQ(Export<VoidFn>("TAVRO_Serial_Fechar_Porta")(), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
 }
 
 TEST_F(UsbDkrLink, DetectionReportsTheUsbPrinterAsPortZero) {
     char speed[16] = "x", port[16] = "x";
-    ASSERT_EQ(Export<DetectFn>("TAVRO_Serial_Abrir_PortaAD")(speed, port), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_PortaAD)(speed, port), 0);
     EXPECT_STREQ(port, "0");
 }
 
@@ -183,7 +176,7 @@ class UsbNativeLink : public LinkTest {
 };
 
 TEST_F(UsbNativeLink, NativePrinterOnUsbIsFoundAfterTheSecondSetFails) {
-    ASSERT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(115200, 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 0), 0);
     std::vector<std::string> codes = NativeCodes("USB");
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes[0], "0001");
@@ -290,18 +283,18 @@ TEST_P(SerialFaultTest, TransportRuleAsSeenOnTheLine) {
     emulator().SetControl(switches);
     if (c.interimLimit >= 0) {
         ASSERT_EQ(
-            Export<TimeoutFn>("TAVRO_Serial_Configura_Comm_Timeout")(1, 9, 9, c.interimLimit, 9),
+            LOAD_EXPORT(TAVRO_Serial_Configura_Comm_Timeout)(1, 9, 9, c.interimLimit, 9),
             0);
     }
     if (c.connects) {
         // The quick search sends nothing but the probe before the printer-data query, so the
         // status queries on the line are the probe's alone.
         char speed[16] = "", port[16] = "";
-        ASSERT_EQ(Export<DetectFn>("TAVRO_Serial_Abrir_PortaADEX")(speed, port), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_PortaADEX)(speed, port), 0);
         EXPECT_STREQ(port, "1");
         EXPECT_STREQ(speed, "115200");
     } else {
-        EXPECT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(115200, 1), 1);
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 1);
     }
 
     const std::vector<LoggedFrame> frames = emulator().Frames();
@@ -392,8 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SerialLink, InterimFrameBeyondTheLimitLeavesTheReplyUnread) {
     emulator().SetControl({{"match", "0001"}, {"interim", "3"}, {"interim_interval_ms", "10"}});
-    ASSERT_EQ(Export<TimeoutFn>("TAVRO_Serial_Configura_Comm_Timeout")(1, 9, 9, 2, 9), 0);
-    EXPECT_EQ(Export<OpenFn>("TAVRO_Serial_Abrir_Porta")(115200, 1), 1);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Configura_Comm_Timeout)(1, 9, 9, 2, 9), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 1);
     const std::string log = UnloadAndReadDayLog();
     // Every interim frame is logged as read; the reply behind them never is.
     size_t interims = 0;
@@ -410,7 +403,7 @@ TEST_F(SerialLink, InterimFrameBeyondTheLimitLeavesTheReplyUnread) {
 // drops one reply cost the library's process next to no processor time. One of the few cases
 // that waits in real time.
 TEST_F(SerialLink, PrinterSilenceCostsAlmostNoProcessorTime) {
-    OpenFn* open = Export<OpenFn>("TAVRO_Serial_Abrir_Porta");
+    auto* open = LOAD_EXPORT(TAVRO_Serial_Abrir_Porta);
     ASSERT_EQ(open(115200, 1), 0);  // loading, configuration and first connection out of the way
     emulator().SetControl({{"match", "0001"}, {"drop", "1"}});
     emulator().ClearFrames();
@@ -459,7 +452,7 @@ TEST_P(UsbFaultTest, ProbeOfTheSecondSet) {
     // The detection sends nothing but the probe before its printer-data query (99, 01); the
     // plain open would follow the probe with a status query of the same bytes.
     char speed[16] = "", port[16] = "";
-    ASSERT_EQ(Export<DetectFn>("TAVRO_Serial_Abrir_PortaAD")(speed, port), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_PortaAD)(speed, port), 0);
     EXPECT_STREQ(port, "0");
 
     std::vector<std::string> probe;

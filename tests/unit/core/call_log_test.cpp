@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 namespace core {
 namespace {
 
@@ -21,6 +24,29 @@ TEST(CallLogLine, SeparatorStylesAndItemKinds) {
         line.Text("abc").Number(-7).Flag(5).Flag(0).Char('x').Text(nullptr);
         EXPECT_EQ(line.Str(), c.expected);
     }
+}
+
+// The variadic builder must give, value for value, the line the item calls give: a char is
+// a character and not its code, a 16-bit port is a number, a flag is T/F, a cut text stops at
+// its limit, a missing text reads (null).
+TEST(CallLogLine, ItemsPicksTheItemKindByTheValueType) {
+    const char* missing = nullptr;
+    char buffer[] = "speed";
+    const std::string longText(40, 'z');
+    const int16_t port = static_cast<int16_t>(0xFFFF);
+    const unsigned char byte = 200;
+    for (Style style : {Style::Standard, Style::Tight, Style::Padded}) {
+        CallLogLine byHand = ArgumentLine(style);
+        byHand.Text("abc").Number(-7).Char('x').Number(-1).Number(200).Flag(5).Flag(0).Text(
+            nullptr);
+        byHand.Text(buffer).TextCut(longText.c_str(), 12);
+        CallLogLine variadic = ArgumentLine(style, "abc", -7, 'x', port, byte, AsFlag(5), AsFlag(0),
+                                            missing, buffer, Cut(longText.c_str(), 12));
+        EXPECT_EQ(variadic.Str(), byHand.Str());
+    }
+    EXPECT_EQ(ResultLine(0, Style::Padded, buffer, missing).Str(),
+              "HLO { \"0\", \"speed\", \"(null)\" }");
+    EXPECT_EQ(ResultLine(3, Style::Standard).Str(), "HLO {\"3\"}");
 }
 
 TEST(CallLogLine, EmptyLinesOfTheEntryPointsWithoutInputs) {

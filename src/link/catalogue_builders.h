@@ -1,0 +1,77 @@
+#pragma once
+// What the builders of every catalogue file share: the entry of a group table, the common native
+// command shape with its sender and runner, and the reply-field readers. Internal to the link: the
+// rest of the library reaches commands through PrinterCommand.
+//
+// Each command group's builders live in a file of their own (catalogue_<set>_<group>.cpp) and are
+// listed in that file's table; command_catalogue.cpp dispatches to the tables.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/command_catalogue.h"
+
+namespace printerlink {
+
+template <typename Builder>
+struct CatalogueEntry {
+    int32_t index;
+    Builder builder;
+};
+using NativeEntry = CatalogueEntry<NativeBuilder>;
+using DkrEcfEntry = CatalogueEntry<DkrEcfBuilder>;
+
+// The commands of each catalogue file.
+std::span<const NativeEntry> NativeFiscalCouponCommands();  // group 1
+std::span<const NativeEntry> NativeQueryCommands();         // group 6
+std::span<const DkrEcfEntry> DkrEcfDataCommands();          // group 8
+
+namespace builder {
+
+inline constexpr int32_t kStatusThreshold = 5;      // native replies with more fields carry data
+inline constexpr int32_t kDkrEcfItemThreshold = 9;  // DKR/ECF replies with more fields carry items
+inline constexpr int32_t kFieldTypeByte = 1;
+inline constexpr int32_t kFieldTypeWord = 2;
+
+// One reply field as a 16-bit word or a byte.
+TransportStatus ReadWord(PrinterLink& link, int32_t field, uint16_t& out);
+TransportStatus ReadByteField(PrinterLink& link, int32_t field, uint8_t& out);
+
+// What a native builder does with a null parameter block.
+enum class NullBlock {
+    kDefault,    // the fixed default extension and one empty field per parameter
+    kCodeAlone,  // the command code only
+    kRefuse,     // nothing is sent: kNullData
+};
+
+using ExtensionRule = std::optional<std::string_view> (*)(int32_t variant);
+
+// The common native command: fixed code, extension by variant, a fixed number of parameters
+// and a slot list read from the fields present.
+struct NativeCommandShape {
+    std::string_view code;
+    ExtensionRule extension;
+    size_t paramCount;
+    NullBlock nullBlock;
+    std::string_view nullExtension;
+    std::span<const SlotLayout> slots;
+};
+
+std::optional<std::string_view> ExtAlways0000(int32_t variant);
+
+// Sends the command as its shape and the block say; the exchange's outcome.
+TransportStatus SendNative(PrinterLink& link, const NativeCommandShape& shape,
+                           const CommandParams* params);
+// Sends, then reads the status words and, when the reply carries data, the shape's slots.
+TransportStatus RunNative(PrinterLink& link, const NativeCommandShape& shape,
+                          const CommandParams* params, CommandReply* reply);
+
+// The first count texts of a DKR/ECF block, empty where the block has none (or is null).
+std::vector<std::string> ParamsOrEmpty(const DkrEcfParams* params, size_t count);
+
+}  // namespace builder
+}  // namespace printerlink

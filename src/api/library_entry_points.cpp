@@ -136,7 +136,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Controle_Papel(int a1) {
 TAVRO_API int TAVRO_CALL TAVRO_Log(const char* a1, int a2) {
     return api::Guarded([&] {
         session::InterfaceCore& c = Core();
-        std::string folder = c.NormalizeLogFolder(a1);
+        std::string folder;
+        if (c.NormalizeLogFolder(a1, folder) != 0) return 1;
         return c.StartLogFromEntryPoint(folder, a2, /*saveAndDump=*/true, "InterfaceTavro.dll");
     });
 }

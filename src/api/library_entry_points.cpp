@@ -132,7 +132,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Controle_Papel(int flag) {
 TAVRO_API int TAVRO_CALL TAVRO_Log(const char* folder, int level) {
     return api::Guarded([&] {
         session::InterfaceCore& c = Core();
-        std::string normalized = c.NormalizeLogFolder(folder);
+        std::string normalized;
+        if (c.NormalizeLogFolder(folder, normalized) != 0) return 1;
         return c.StartLogFromEntryPoint(normalized, level, /*saveAndDump=*/true,
                                         "InterfaceTavro.dll");
     });

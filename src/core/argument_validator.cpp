@@ -1,8 +1,8 @@
 #include "core/argument_validator.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "platform/file.h"
 #include "platform/fs.h"
 
 namespace core {
@@ -139,25 +139,19 @@ int ConvertTimeForm(char* text, size_t capacity) {
 }
 
 bool CanReadOrCreateFile(const std::string& path) {
+    using platform::File;
     if (path.empty() || platform::IsDirectory(path)) return false;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fclose(f);
-        return true;
-    }
-    // "x" creates only a file that is not there yet, so the removal below can only ever hit the
-    // file this probe made, even when another process creates the name at the same moment.
-    if (FILE* f = std::fopen(path.c_str(), "wbx")) {
-        std::fclose(f);
+    if (File::Open(path, File::Mode::Read)) return true;
+    // An exclusive creation makes only a file that is not there yet, so the removal below can only
+    // ever hit the file this probe made, even when another process creates the name at the same
+    // moment.
+    if (File f = File::Open(path, File::Mode::CreateExclusive)) {
+        f.Close();
         platform::RemoveFile(path);
         return true;
     }
     // There but not readable (a write-only file): appending neither truncates nor creates it.
-    if (platform::PathExists(path)) {
-        if (FILE* f = std::fopen(path.c_str(), "ab")) {
-            std::fclose(f);
-            return true;
-        }
-    }
+    if (platform::PathExists(path)) return File::Open(path, File::Mode::Append).IsOpen();
     return false;
 }
 

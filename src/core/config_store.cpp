@@ -1,8 +1,6 @@
 #include "core/config_store.h"
 
-
 #include <climits>
-#include <cstdio>
 #include <pugixml.hpp>
 
 #include "platform/fs.h"
@@ -108,6 +106,12 @@ int32_t StoredNumber(const InterfaceConfig& c, const FieldDef& f) {
             break;
     }
     return 0;
+}
+
+// The text a text field is saved as: Path's configured text while a fallback stands in for it.
+const std::string& SavedText(const InterfaceConfig& c, const FieldDef& f) {
+    if (f.textField == &InterfaceConfig::Path && c.configuredPath) return *c.configuredPath;
+    return c.*f.textField;
 }
 
 void ApplyNumber(InterfaceConfig& c, const FieldDef& f, int32_t value) {
@@ -377,9 +381,13 @@ std::string ConfigStore::HostFolder() const { return SearchFolders().front(); }
 std::string ConfigStore::Load(InterfaceConfig& config) {
     std::vector<std::string> reasons;
     if (ReadXml(config, &reasons) == 1) {
-        if (config.Version != kConfigCurrentVersion) WriteXml(config);
-    } else {
-        ReadRegistry(config);
+        std::string why;
+        if (config.Version != kConfigCurrentVersion && !WriteXml(config, &why)) {
+            reasons.push_back("InterfaceTavro.xml de outra versao nao regravado: " + why);
+        }
+    } else if (!ReadRegistry(config)) {
+        reasons.push_back("Valores ausentes do registro nao gravados (" +
+                          platform::RegistryFilePath() + ")");
     }
     return Join(reasons);
 }
@@ -428,32 +436,46 @@ int ConfigStore::ReadXml(InterfaceConfig& config, std::vector<std::string>* reas
     return 1;
 }
 
-void ConfigStore::WriteXml(const InterfaceConfig& config) {
+bool ConfigStore::WriteXml(const InterfaceConfig& config, std::string* why) {
+    auto fail = [why](std::string text) {
+        if (why) *why = std::move(text);
+        return false;
+    };
     const std::string folder = HostFolder();
-    if (folder.empty()) return;
+    if (folder.empty()) return fail("pasta do programa desconhecida");
     const std::string path = platform::JoinPath(folder, kConfigFileName);
     XmlFile file;
     std::string reason;
-    if (LoadXml(path, file, reason) != XmlLoad::Loaded) return;
+    switch (LoadXml(path, file, reason)) {
+        case XmlLoad::Loaded:
+            break;
+        case XmlLoad::Missing:
+            // The values came from a file in another folder, which saves never reach.
+            return true;
+        case XmlLoad::Failed:
+            return fail(reason);
+    }
     pugi::xml_node fiscal;
-    if (!FindFiscal(file, fiscal)) return;
+    if (!FindFiscal(file, fiscal)) return fail(path + " sem TAVRO/FISCAL");
     ChildCursor cur(fiscal);
     for (const FieldDef& f : kFiscalFields) {
         if (IsVersion(f) || IsBlockRegister(f)) continue;
         pugi::xml_node n = cur.Find(f.name);
         if (!n) continue;
         if (f.kind == FieldKind::Text) {
-            n.text().set(BytesToUtf8(config.*f.textField).c_str());
+            n.text().set(BytesToUtf8(SavedText(config, f)).c_str());
         } else {
             n.text().set(std::to_string(StoredNumber(config, f)).c_str());
         }
     }
-    SaveXml(path, file);
+    if (!SaveXml(path, file)) return fail(path + " nao pode ser gravado");
+    return true;
 }
 
 // ---- registry ----------------------------------------------------------------------------------
 
-void ConfigStore::ReadRegistry(InterfaceConfig& config) {
+bool ConfigStore::ReadRegistry(InterfaceConfig& config) {
+    platform::RegistryBatch missing;
     for (const FieldDef& f : kFiscalFields) {
         if (IsVersion(f)) continue;
         platform::RegistryValue v;
@@ -465,32 +487,39 @@ void ConfigStore::ReadRegistry(InterfaceConfig& config) {
             }
         } else if (!IsBlockRegister(f)) {
             if (f.kind == FieldKind::Text) {
-                platform::WriteRegistryText(f.name, config.*f.textField);
+                missing.SetText(f.name, SavedText(config, f));
             } else {
-                platform::WriteRegistryNumber(f.name, StoredNumber(config, f));
+                missing.SetNumber(f.name, StoredNumber(config, f));
             }
         }
     }
+    return missing.Commit();
 }
 
-void ConfigStore::WriteRegistryKey(const InterfaceConfig& config, int key) {
-    if (key < 1 || key > 20) return;
+bool ConfigStore::WriteRegistryKey(const InterfaceConfig& config, int key) {
+    if (key < 1 || key > 20) return true;
     const FieldDef* f = FieldByName(kKeyNames[key]);
-    if (!f) return;
-    if (f->kind == FieldKind::Text) {
-        platform::WriteRegistryText(f->name, config.*f->textField);
-    } else {
-        platform::WriteRegistryNumber(f->name, StoredNumber(config, *f));
-    }
+    if (!f) return true;
+    if (f->kind == FieldKind::Text)
+        return platform::WriteRegistryText(f->name, SavedText(config, *f));
+    return platform::WriteRegistryNumber(f->name, StoredNumber(config, *f));
 }
 
-void ConfigStore::SaveKey(InterfaceConfig& config, int key) {
+bool ConfigStore::SaveKey(InterfaceConfig& config, int key) {
+    std::string why;
+    bool saved;
     if (config.source == 0) {
-        WriteRegistryKey(config, key);
+        saved = WriteRegistryKey(config, key);
+        if (!saved) why = "registro " + platform::RegistryFilePath() + " nao pode ser gravado";
     } else {
-        WriteXml(config);
+        saved = WriteXml(config, &why);
+    }
+    if (!saved && hooks.saveFailed) {
+        const char* name = key >= 1 && key <= 20 ? kKeyNames[key] : "?";
+        hooks.saveFailed(std::string("ERRO: configuracao ") + name + " nao gravada: " + why);
     }
     AfterSave(config);
+    return saved;
 }
 
 void ConfigStore::AfterSave(const InterfaceConfig& config) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,7 @@ struct InterfaceConfig {
     uint8_t Log = 0;
     uint8_t MG_MinasLegal = 0;
     uint8_t PAFECF = 0;
-    std::string Path;
+    std::string Path;  // the DataFiles base in use, as the user wrote it when it is usable
     uint8_t RJ_CupomMania = 0;
     uint8_t RJ_SSER_16 = 0;
     uint8_t SINTEGRA = 0;
@@ -65,6 +66,11 @@ struct InterfaceConfig {
     std::string EmailTo;
     // COPIAREDE
     std::string CAMINHO;
+
+    // Set while Path holds a fallback base chosen for this load only, because the configured one
+    // could not be used: the configured text, which every save writes in Path's place so that the
+    // fallback never replaces the user's setting. Whoever sets Path for good clears it.
+    std::optional<std::string> configuredPath;
 };
 
 // Save-one-key numbers of ConfigStore::SaveKey.
@@ -100,6 +106,9 @@ struct ConfigStoreHooks {
     // SalesJournal::SetPaths with the four folders and the journal file.
     std::function<void(const DataFolderPaths& paths, const std::string& journalPath)>
         prepareSalesJournal;
+    // Told, with a line for the log, when a save of SaveKey did not reach the file or the
+    // registry.
+    std::function<void(const std::string& line)> saveFailed;
 };
 
 class ConfigStore {
@@ -108,21 +117,25 @@ public:
     explicit ConfigStore(ConfigStoreHooks h) : hooks(std::move(h)) {}
 
     // Fills the record from the XML file, else from the registry. Never fails; the returned text
-    // is empty, or says why a file was passed over (malformed, truncated, no TAVRO/FISCAL) so that
-    // the caller can log it.
+    // is empty, or says why a file was passed over (malformed, truncated, no TAVRO/FISCAL) or what
+    // could not be written back, so that the caller can log it.
     std::string Load(InterfaceConfig& config);
 
     // 1 when a file loaded and has TAVRO/FISCAL, else 0. reasons (optional) collects why files
     // were passed over.
     int ReadXml(InterfaceConfig& config, std::vector<std::string>* reasons = nullptr);
-    // Rewrites the existing elements of the file in the host program's folder; creates none.
-    void WriteXml(const InterfaceConfig& config);
-    // Reads the registry values and writes back the missing ones (all but BlockRegister).
-    void ReadRegistry(InterfaceConfig& config);
-    // Writes one key's registry value; numbers outside 1..20 write nothing.
-    void WriteRegistryKey(const InterfaceConfig& config, int key);
+    // Rewrites the existing elements of the file in the host program's folder; creates none (a
+    // file read from another folder is never written). False, and why (optional), when the file
+    // there cannot be loaded, has no TAVRO/FISCAL or cannot be written.
+    bool WriteXml(const InterfaceConfig& config, std::string* why = nullptr);
+    // Reads the registry values and writes back the missing ones (all but BlockRegister), all in
+    // one rewrite of the file. False when that write failed.
+    bool ReadRegistry(InterfaceConfig& config);
+    // Writes one key's registry value; numbers outside 1..20 write nothing (and count as done).
+    bool WriteRegistryKey(const InterfaceConfig& config, int key);
     // Persists one key where the values came from, then prepares the sales journal when pending.
-    void SaveKey(InterfaceConfig& config, int key);
+    // A save that fails is told to hooks.saveFailed; false then.
+    bool SaveKey(InterfaceConfig& config, int key);
     // The second half of SaveKey: with a fiscal-file programme on and the connection-changed flag
     // set, builds the connected printer's folders, hands them to the sales journal and clears the
     // flag (a failed build leaves it set).

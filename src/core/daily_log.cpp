@@ -8,11 +8,11 @@
 #include "core/argument_validator.h"
 #include "core/version.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 
 namespace core {
 namespace {
-
 
 constexpr std::string_view kTempLogName = "temp";
 constexpr size_t kCopyChunk = 1000;
@@ -38,15 +38,35 @@ std::string Banner(const platform::LocalTime& now) {
     return out;
 }
 
-bool WriteAll(FILE* f, std::string_view text) {
-    return text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
-}
-
 bool IsReadableFile(const std::string& path) {
     if (!platform::IsRegularFile(path)) return false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    std::fclose(f);
+    return platform::File::Open(path, platform::File::Mode::Read).IsOpen();
+}
+
+bool IsAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// "tvlog_DD.zip.part", the work name of an archive being written, or "tvlog_DD.zip.part.XXXXXX",
+// the temporary file that the ZIP library writes it through (six letters or digits), for a day
+// 01..31. Nothing else in the folder matches.
+bool IsPartialArchiveName(std::string_view name) {
+    constexpr std::string_view kPrefix = "tvlog_";
+    constexpr std::string_view kWork = ".zip.part";
+    if (name.size() < kPrefix.size() + 2 + kWork.size()) return false;
+    if (name.substr(0, kPrefix.size()) != kPrefix) return false;
+    name.remove_prefix(kPrefix.size());
+    if (name[0] < '0' || name[0] > '3' || name[1] < '0' || name[1] > '9') return false;
+    const int day = (name[0] - '0') * 10 + (name[1] - '0');
+    if (day < 1 || day > 31) return false;
+    name.remove_prefix(2);
+    if (name.substr(0, kWork.size()) != kWork) return false;
+    name.remove_prefix(kWork.size());
+    if (name.empty()) return true;
+    if (name.size() != 7 || name[0] != '.') return false;
+    for (char c : name.substr(1)) {
+        if (!IsAlphanumeric(c)) return false;
+    }
     return true;
 }
 
@@ -103,8 +123,8 @@ void DailyLog::WriteText(std::string_view text, uint8_t level) {
     const bool dayFile = level == 1;
     const std::string path = dayFile ? PathOf(dayFileName_, ".txt") : PathOf(kTempLogName, ".txt");
     const bool existed = platform::PathExists(path);
-    FILE* f = std::fopen(path.c_str(), "ab");
-    if (f == nullptr) return;
+    platform::File f = platform::File::Open(path, platform::File::Mode::Append);
+    if (!f) return;
 
     std::string line;
     // The per-call buffer is later copied into a day file, so it never carries a banner.
@@ -114,9 +134,7 @@ void DailyLog::WriteText(std::string_view text, uint8_t level) {
     line += stamp;
     line += text;
     line += '\n';
-    WriteAll(f, line);
-    std::fflush(f);
-    std::fclose(f);
+    f.Write(line);
 }
 
 void DailyLog::WriteHexDump(const char* title, const uint8_t* data, int length, uint8_t level,
@@ -193,30 +211,50 @@ void DailyLog::AppendTempLogToDayFile() {
     const std::string tempPath = PathOf(kTempLogName, ".txt");
     // Without a buffer there is nothing to move; opening the day file first would leave an empty
     // day file without its banner behind.
-    FILE* in = std::fopen(tempPath.c_str(), "rb");
-    if (in == nullptr) return;
-    FILE* out = std::fopen(PathOf(dayFileName_, ".txt").c_str(), "ab");
-    if (out == nullptr) {
-        std::fclose(in);
-        return;
-    }
+    platform::File in = platform::File::Open(tempPath, platform::File::Mode::Read);
+    if (!in) return;
+    platform::File out =
+        platform::File::Open(PathOf(dayFileName_, ".txt"), platform::File::Mode::Append);
+    if (!out) return;
     char chunk[kCopyChunk];
     bool ok = true;
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-        if (std::fwrite(chunk, 1, n, out) != n) {
+    for (;;) {
+        const int64_t n = in.Read(chunk, sizeof chunk);
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        if (!out.Write(chunk, static_cast<size_t>(n))) {
             ok = false;
             break;
         }
     }
-    if (std::ferror(in)) ok = false;
-    std::fclose(in);
-    if (std::fclose(out) != 0) ok = false;
+    in.Close();
+    if (!out.Close()) ok = false;
     // Lines that did not reach the day file stay in the buffer rather than being lost.
     if (ok) platform::RemoveFile(tempPath);
 }
 
+void DailyLog::RecoverLeftoverTempLog() {
+    if (folder_.empty()) return;
+    const std::string tempPath = PathOf(kTempLogName, ".txt");
+    if (!platform::IsRegularFile(tempPath)) return;
+    if (platform::FileSize(tempPath) == 0) {
+        platform::RemoveFile(tempPath);
+        return;
+    }
+    WriteText("Linhas de temp.txt deixadas por uma execucao interrompida:", 1);
+    AppendTempLogToDayFile();
+}
+
+void DailyLog::RemovePartialArchives() {
+    for (const std::string& name : platform::FolderEntries(folder_)) {
+        if (IsPartialArchiveName(name)) platform::RemoveFile(PathOf(name, ""));
+    }
+}
+
 void DailyLog::Rotate() {
+    // A rotation that was killed leaves its work files behind; nothing else would ever remove
+    // them.
+    RemovePartialArchives();
     for (int day = 1; day <= 31; ++day) {
         if (day == currentDay_) continue;
         const std::string name = MakeDayFileName(day);

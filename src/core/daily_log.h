@@ -41,6 +41,11 @@ public:
 
     void DeleteTempLog();
     void AppendTempLogToDayFile();
+    // A "temp.txt" found when the log starts was left by a process that ended inside a call (it was
+    // killed, say): its lines are what explains that end, so they go to the day file under a line
+    // saying where they come from, rather than being deleted by the next call that succeeds. An
+    // empty buffer is only removed.
+    void RecoverLeftoverTempLog();
 
     bool IsOn() const override { return !folder_.empty(); }
     // With the trailing '/'; empty while off.
@@ -58,6 +63,7 @@ private:
     void SetDayFile(int day);
     void WriteText(std::string_view text, uint8_t level);
     void Rotate();
+    void RemovePartialArchives();
     bool ZipDayFile(const std::string& name);
 
     std::string dayFileName_;

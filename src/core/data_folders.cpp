@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "core/config_store.h"
 #include "core/safe_names.h"
@@ -22,18 +23,38 @@ std::string& FixedRoot() {
 // vanishes between two calls) must still end.
 constexpr int kMaxCreateDepth = 512;
 
-int CreatePath(const std::string& folder, int depth) {
+// error receives the errno of the step that failed (0 when the text itself was refused).
+int CreatePath(const std::string& folder, int depth, int& error) {
+    error = 0;
     if (folder.empty() || folder.size() > kFolderTextMax || depth > kMaxCreateDepth) return 1;
     int rc = platform::MakeDirectory(folder);
     if (rc == 0) return 0;
-    if (rc == EEXIST) // A probe of our own name: a fixed one such as "temp.txt" would truncate and then delete
+    if (rc == EEXIST) {
+        // A probe of our own name: a fixed one such as "temp.txt" would truncate and then delete
         // the day log's buffer or a user's file.
-        return platform::CanCreateFileIn(folder) ? 0 : 1;
+        if (platform::CanCreateFileIn(folder)) return 0;
+        error = errno;
+        return 1;
+    }
+    error = rc;
     if (rc != ENOENT) return 1;
     size_t cut = folder.find_last_of(platform::kPathSeparator);
     if (cut == std::string::npos || cut == 0) return 1;
-    if (CreatePath(folder.substr(0, cut), depth + 1) != 0) return 1;
-    return CreatePath(folder, depth + 1);
+    if (CreatePath(folder.substr(0, cut), depth + 1, error) != 0) return 1;
+    return CreatePath(folder, depth + 1, error);
+}
+
+std::string WhyUnusable(const std::string& folder, int error) {
+    if (folder.empty()) return "vazio";
+    if (folder.size() > kFolderTextMax) return "mais de 1024 caracteres";
+    if (error == 0) return "nao pode ser criada";
+    return std::strerror(error);
+}
+
+void AddReason(std::string* reason, const std::string& text) {
+    if (reason == nullptr) return;
+    if (!reason->empty()) *reason += "; ";
+    *reason += text;
 }
 
 void LogLine(const LogLineFn& log, const std::string& line) {
@@ -42,7 +63,10 @@ void LogLine(const LogLineFn& log, const std::string& line) {
 
 }  // namespace
 
-int iCreatePath(const std::string& folder) { return CreatePath(folder, 0); }
+int iCreatePath(const std::string& folder) {
+    int error = 0;
+    return CreatePath(folder, 0, error);
+}
 
 void SetFixedFolderRootForTest(const std::string& root) {
     FixedRoot() = root;
@@ -60,24 +84,37 @@ DataFolderFallbacks DefaultDataFolderFallbacks() {
     return f;
 }
 
-bool ResolveDataFilesBase(InterfaceConfig& config, ConfigStore& store) {
-    return ResolveDataFilesBase(config, store, DefaultDataFolderFallbacks());
+bool ResolveDataFilesBase(InterfaceConfig& config, ConfigStore& store, std::string* reason) {
+    return ResolveDataFilesBase(config, store, DefaultDataFolderFallbacks(), reason);
 }
 
 bool ResolveDataFilesBase(InterfaceConfig& config, ConfigStore& store,
-                          const DataFolderFallbacks& fallbacks) {
-    if (iCreatePath(config.Path) == 0) {
-        // Names are appended to the base directly; without the separator they would land beside it.
-        config.Path = platform::WithTrailingSeparator(config.Path);
-        return true;
-    }
+                          const DataFolderFallbacks& fallbacks, std::string* reason) {
+    int error = 0;
+    if (CreatePath(config.Path, 0, error) == 0) return true;
+    const bool configured = !config.Path.empty();
+    const std::string why = WhyUnusable(config.Path, error);
     for (const std::string& candidate : fallbacks.candidates) {
-        if (iCreatePath(candidate) == 0) {
-            config.Path = platform::WithTrailingSeparator(candidate);
-            store.SaveKey(config, kConfigKeyPath);
+        if (iCreatePath(candidate) != 0) continue;
+        if (!configured) {
+            config.Path = candidate;
+            config.configuredPath.reset();
+            if (!store.SaveKey(config, kConfigKeyPath)) {
+                AddReason(reason, "Pasta de dados " + candidate + " nao gravada na configuracao");
+            }
             return true;
         }
+        // A share that is not mounted yet must not lose the user's setting for good: the
+        // fallback serves this load, and every save keeps writing the configured text.
+        if (!config.configuredPath) config.configuredPath = config.Path;
+        AddReason(reason, "Pasta de dados " + config.Path + " inutilizavel (" + why + "); usando " +
+                              candidate + " nesta carga, sem alterar a configuracao");
+        config.Path = candidate;
+        return true;
     }
+    AddReason(reason, configured ? "Pasta de dados " + config.Path + " inutilizavel (" + why +
+                                       ") e nenhuma alternativa pode ser criada"
+                                 : std::string("Nenhuma pasta de dados pode ser criada"));
     return false;
 }
 

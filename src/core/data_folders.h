@@ -1,7 +1,8 @@
 #pragma once
 // The data-folder tree: every file the library keeps lives below the DataFiles base (the
 // configuration's Path), with "Temp/", one folder per printer named by its serial number, and
-// "Temp/" below that. Folder texts end with the separator; names are appended directly.
+// "Temp/" below that. The base is kept as the user wrote it, with or without the separator at its
+// end; the folder texts derived from it end with the separator and names are appended directly.
 
 #include <cstddef>
 #include <functional>
@@ -44,12 +45,17 @@ struct DataFolderFallbacks {
 DataFolderFallbacks DefaultDataFolderFallbacks();
 void SetFixedFolderRootForTest(const std::string& root);  // "" restores the real root
 
-// Chooses the DataFiles base at load: Path when iCreatePath accepts it, else the first fallback
-// that it accepts, which becomes Path and is saved (key 11). When none is accepted Path stays.
-// An accepted base gets its trailing separator. True when a base was accepted.
-bool ResolveDataFilesBase(InterfaceConfig& config, ConfigStore& store);
+// Chooses the DataFiles base at load: Path, unchanged, when iCreatePath accepts it; else the first
+// fallback that it accepts. An empty Path (nothing configured) then becomes that fallback and is
+// saved (key 11). A configured Path that cannot be used (an unmounted share, say) is used in no
+// save: the fallback serves this load only and config.configuredPath keeps the user's text for
+// every save. When none is accepted Path stays. True when a base was accepted. reason (optional)
+// receives a line for the log when the configured base was passed over, "; "-joined to what it
+// already holds.
 bool ResolveDataFilesBase(InterfaceConfig& config, ConfigStore& store,
-                          const DataFolderFallbacks& fallbacks);
+                          std::string* reason = nullptr);
+bool ResolveDataFilesBase(InterfaceConfig& config, ConfigStore& store,
+                          const DataFolderFallbacks& fallbacks, std::string* reason = nullptr);
 
 // The folder name of a serial number: trailing blanks and NULs dropped, and then only letters,
 // digits, '-' and '_'. False when nothing usable is left.

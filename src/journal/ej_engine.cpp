@@ -27,13 +27,9 @@ uint64_t EJUnitPosition(const EJDeviceGeometry& device, uint32_t unit, bool spar
 bool EJDumpFile::Open(const std::string& path) {
     Close();
     if (path.empty()) return false;
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) return false;
-    if (std::fseek(file_, 0, SEEK_END) != 0) {
-        Close();
-        return false;
-    }
-    const long size = std::ftell(file_);
+    file_ = platform::File::Open(path, platform::File::Mode::Read);
+    if (!file_) return false;
+    const int64_t size = file_.Size();
     if (size < 0) {
         Close();
         return false;
@@ -45,16 +41,15 @@ bool EJDumpFile::Open(const std::string& path) {
 }
 
 int EJDumpFile::Close() {
-    if (file_ == nullptr) return 1;
-    const int r = std::fclose(file_);
-    file_ = nullptr;
+    if (!file_) return 1;
+    const bool closed = file_.Close();
     for (Window& w : windows_) {
         std::vector<uint8_t>().swap(w.data);
         w.first = w.end = 0;
     }
     windowsInUse_ = 0;
     lastLoaded_ = -1;
-    return r == 0 ? 0 : 1;
+    return closed ? 0 : 1;
 }
 
 void EJDumpFile::EmptyCache() {
@@ -70,10 +65,9 @@ void EJDumpFile::SetPositionFromBytes(const uint8_t* bytes, size_t n) {
 }
 
 bool EJDumpFile::ReadDirect(uint64_t position, uint8_t* buffer, size_t n) {
-    if (file_ == nullptr || position > size_ || n > size_ - position) return false;
+    if (!file_ || position > size_ || n > size_ - position) return false;
     if (n == 0) return true;
-    if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) return false;
-    return std::fread(buffer, 1, n, file_) == n;
+    return file_.ReadAt(position, buffer, n);
 }
 
 bool EJDumpFile::ReadUncached(uint8_t* buffer, size_t n) {
@@ -84,7 +78,7 @@ bool EJDumpFile::ReadUncached(uint8_t* buffer, size_t n) {
 
 bool EJDumpFile::Read(uint8_t* buffer, size_t n) {
     const uint64_t p = position_;
-    if (file_ == nullptr || p > size_ || n > size_ - p) return false;
+    if (!file_ || p > size_ || n > size_ - p) return false;
     lastWindow_ = -1;
     for (int i = 0; i < windowsInUse_; ++i) {
         const Window& w = windows_[i];
@@ -170,30 +164,28 @@ uint16_t EJGen1Store::CheckValue(const uint8_t* data, size_t n) { return EJCheck
 int EJGen1Store::Init() {
     Close();
     if (path_.empty()) return kStoreCorrupt;
-    file_ = std::fopen(path_.c_str(), "rb");
-    if (file_ == nullptr) return kStoreCorrupt;
-    if (std::fseek(file_, 0, SEEK_END) != 0 || std::ftell(file_) < 0) {
+    file_ = platform::File::Open(path_, platform::File::Mode::Read);
+    if (!file_) return kStoreCorrupt;
+    const int64_t fileSize = file_.Size();
+    if (fileSize < 0) {
         Close();
         return kStoreCorrupt;
     }
-    size_ = static_cast<uint64_t>(std::ftell(file_));
-    std::FILE* file = file_;
+    size_ = static_cast<uint64_t>(fileSize);
+    platform::File* file = &file_;
     const uint64_t size = size_;
     return store_.Open(
         [file, size](uint64_t pos, uint8_t* buf, size_t n) {
             if (pos > size || n > size - pos) return false;
-            if (std::fseek(file, static_cast<long>(pos), SEEK_SET) != 0) return false;
-            return std::fread(buf, 1, n, file) == n;
+            return file->ReadAt(pos, buf, n);
         },
         size_, 1);
 }
 
 int EJGen1Store::Close() {
     store_.Close();
-    if (file_ == nullptr) return 1;
-    const int r = std::fclose(file_);
-    file_ = nullptr;
-    return r == 0 ? 0 : 1;
+    if (!file_) return 1;
+    return file_.Close() ? 0 : 1;
 }
 
 }  // namespace journal

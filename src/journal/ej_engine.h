@@ -6,12 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "journal/ej_record_store.h"
+#include "platform/file.h"
 
 namespace journal {
 
@@ -56,7 +56,7 @@ public:
 
     // Opens the dump "rb": a dump is never created, truncated or written.
     bool Open(const std::string& path);
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_.IsOpen(); }
     // 0 closed, 1 nothing was open or closing failed.
     int Close();
     uint64_t Size() const { return size_; }
@@ -87,7 +87,7 @@ private:
     };
     bool ReadDirect(uint64_t position, uint8_t* buffer, size_t n);
 
-    std::FILE* file_ = nullptr;
+    platform::File file_;
     uint64_t size_ = 0;
     uint64_t position_ = 0;
     Window windows_[kWindows];
@@ -129,6 +129,11 @@ class EJGen1Store {
 public:
     static constexpr size_t kPathField = 1025;
 
+    EJGen1Store() = default;
+    // The record store reads through this object's file: it stays where it is.
+    EJGen1Store(const EJGen1Store&) = delete;
+    EJGen1Store& operator=(const EJGen1Store&) = delete;
+
     bool SetDumpPath(const std::string& path);
     const std::string& DumpPath() const { return path_; }
     // Opens the dump "rb" and reads its header; 0 ready, 0x8A not readable.
@@ -142,7 +147,7 @@ public:
 
 private:
     std::string path_;
-    std::FILE* file_ = nullptr;
+    platform::File file_;
     uint64_t size_ = 0;
     EJRecordStore store_;
 };

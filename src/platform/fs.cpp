@@ -1,12 +1,14 @@
 #include "platform/fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
+
+#include "platform/file.h"
 
 namespace platform {
 
@@ -150,15 +152,28 @@ bool CanCreateFileIn(const std::string& folder) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
-    FILE* f = fopen(path.c_str(), "rb");
+    File f = File::Open(path, File::Mode::Read);
     if (!f) return false;
     content.clear();
     char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
+    for (;;) {
+        const int64_t n = f.Read(buf, sizeof buf);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        content.append(buf, static_cast<size_t>(n));
+    }
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (d == nullptr) return names;
+    while (const dirent* e = readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(d);
+    return names;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -44,5 +45,7 @@ bool SyncToDisk(const std::string& path, bool isFolder);
 bool CanCreateFileIn(const std::string& folder);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& content);
+// The names in a folder, without "." and ".."; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 }  // namespace platform

@@ -28,11 +28,11 @@ std::string Escape(std::string_view text, bool isName) {
                 out += "\\r";
                 break;
             case '=':
-                if (isName) {
-                    out += "\\=";
-                } else {
-                    out.push_back(ch);
-                }
+            case '#':
+            case ';':
+                // '=' would end the name; '#' or ';' at its start would make the line a comment.
+                if (isName) out.push_back('\\');
+                out.push_back(ch);
                 break;
             default:
                 out.push_back(ch);
@@ -174,36 +174,61 @@ std::string HomeFolder() {
     return {};
 }
 
-bool WriteValue(std::string_view name, const RegistryValue& value) {
-    if (name.empty()) return false;
+RegistryFileWriter& InstalledWriter() {
+    static RegistryFileWriter writer;
+    return writer;
+}
+
+bool WriteFile(const std::string& path, std::string_view content) {
+    const RegistryFileWriter& writer = InstalledWriter();
+    return writer ? writer(path, content) : WriteFileAtomically(path, content);
+}
+
+// Sets every value in one rewrite: a value already in the file is replaced on its line, the
+// others are added at the end in the order given.
+bool WriteValues(const std::vector<RegistryEntry>& values) {
+    if (values.empty()) return true;
+    for (const RegistryEntry& v : values) {
+        if (v.name.empty()) return false;
+    }
     const std::string path = RegistryFilePath();
     if (path.empty()) return false;
     std::string content;
     if (PathExists(path)) {
-        // A key we cannot read is never replaced by one holding only this value.
+        // A key we cannot read is never replaced by one holding only these values.
         if (!ReadWholeFile(path, content)) return false;
     } else {
         std::string folder = ParentFolder(path);
         if (!folder.empty() && !MakeDirectories(folder)) return false;
     }
+    std::vector<bool> placed(values.size(), false);
     std::string out;
-    out.reserve(content.size() + name.size() + value.text.size() + 16);
-    bool replaced = false;
+    out.reserve(content.size() + values.size() * 32);
     for (std::string_view line : SplitLines(content)) {
         RegistryEntry entry;
-        if (!replaced && ParseLine(line, entry) && SameName(entry.name, name)) {
-            out += FormatLine(entry.name, value);
-            replaced = true;
-        } else {
-            out.append(line);
+        bool replaced = false;
+        if (ParseLine(line, entry)) {
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (!placed[i] && SameName(entry.name, values[i].name)) {
+                    out += FormatLine(entry.name, values[i].value);
+                    placed[i] = replaced = true;
+                    break;
+                }
+            }
         }
+        if (!replaced) out.append(line);
         out.push_back('\n');
     }
-    if (!replaced) {
-        out += FormatLine(name, value);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (placed[i]) continue;
+        out += FormatLine(values[i].name, values[i].value);
         out.push_back('\n');
     }
-    return WriteFileAtomically(path, out);
+    return WriteFile(path, out);
+}
+
+bool WriteValue(std::string_view name, const RegistryValue& value) {
+    return WriteValues({RegistryEntry{std::string(name), value}});
 }
 
 }  // namespace
@@ -252,6 +277,40 @@ bool WriteRegistryNumber(std::string_view name, int32_t number) {
     value.type = RegistryType::Number;
     value.number = number;
     return WriteValue(name, value);
+}
+
+void RegistryBatch::Set(std::string_view name, RegistryValue value) {
+    for (RegistryEntry& e : values_) {
+        if (SameName(e.name, name)) {
+            e.value = std::move(value);
+            return;
+        }
+    }
+    values_.push_back(RegistryEntry{std::string(name), std::move(value)});
+}
+
+void RegistryBatch::SetText(std::string_view name, std::string_view text) {
+    RegistryValue value;
+    value.type = RegistryType::Text;
+    value.text = std::string(text);
+    Set(name, std::move(value));
+}
+
+void RegistryBatch::SetNumber(std::string_view name, int32_t number) {
+    RegistryValue value;
+    value.type = RegistryType::Number;
+    value.number = number;
+    Set(name, std::move(value));
+}
+
+bool RegistryBatch::Commit() {
+    std::vector<RegistryEntry> values;
+    values.swap(values_);
+    return WriteValues(values);
+}
+
+void SetRegistryFileWriterForTest(RegistryFileWriter writer) {
+    InstalledWriter() = std::move(writer);
 }
 
 }  // namespace platform

@@ -8,10 +8,12 @@
 // ~/.config/tavro/InterfaceTavro.reg.
 //
 // Names compare without regard to ASCII case, as registry value names do. In names and values a
-// backslash escapes the next character ("\\", "\n", "\r", and "\=" in names), so neither a name
-// nor a value taken from an application can add lines of its own to the file.
+// backslash escapes the next character ("\\", "\n", "\r", and "\=", "\#", "\;" in names), so
+// neither a name nor a value taken from an application can add lines of its own to the file, and a
+// name never reads back as a comment line.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,5 +45,27 @@ struct RegistryEntry {
     RegistryValue value;
 };
 std::vector<RegistryEntry> ReadAllRegistryValues();
+
+// Several values set with one rewrite of the file: each rewrite costs a flush to the disk, which
+// a value at a time would pay once per value.
+class RegistryBatch {
+public:
+    // A later value of the same name (any case) replaces an earlier one of the batch.
+    void SetText(std::string_view name, std::string_view text);
+    void SetNumber(std::string_view name, int32_t number);
+    bool Empty() const { return values_.empty(); }
+    // Writes the values set since the last commit as WriteRegistryText does, in one rewrite, and
+    // empties the batch. True when there was nothing to write.
+    bool Commit();
+
+private:
+    void Set(std::string_view name, RegistryValue value);
+    std::vector<RegistryEntry> values_;
+};
+
+// The function the file is rewritten with: WriteFileAtomically unless a test installs another
+// (an empty function restores it). Not for use while values are being written.
+using RegistryFileWriter = std::function<bool(const std::string& path, std::string_view content)>;
+void SetRegistryFileWriterForTest(RegistryFileWriter writer);
 
 }  // namespace platform

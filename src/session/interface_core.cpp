@@ -1,5 +1,6 @@
 #include "session/interface_core.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
@@ -9,6 +10,7 @@
 #include "core/data_folders.h"
 #include "core/text_helpers.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/host.h"
 
@@ -39,6 +41,9 @@ std::string Format(const char* fmt, ...) {
     out.resize(static_cast<size_t>(n));
     return out;
 }
+
+// How often WaitForFile looks for its file.
+constexpr uint64_t kWaitPollMs = 20;
 
 // Until the printer identity is wired in, no serial number can be read.
 SerialNumberFn NoSerial() {
@@ -79,7 +84,10 @@ InterfaceCore::InterfaceCore(Environment environment, PrinterHooks h)
     config = InterfaceConfig{};  // TrocaTabelaPgto and the EXPULSAR bytes start at 1
     loadReason_ = configStore.Load(config);
     if (!config.SetLocaleParcial) setlocale(LC_ALL, "C");
-    ResolveDataFilesBase(config, configStore);
+    ResolveDataFilesBase(config, configStore, &loadReason_);
+    configStore.hooks.saveFailed = [this](const std::string& line) {
+        if (config.Log != 0) LogAtDayFile(line);
+    };
     log.SetNoZip(config.NaoCompactarLog != 0);
     savedEad_ = config.EAD;
 
@@ -102,8 +110,10 @@ InterfaceCore::InterfaceCore(Environment environment, PrinterHooks h)
     printerFolder = "#";
 
     if (config.Log == 1 || config.Log == 2) {
-        std::string folder = NormalizeLogFolder("");
+        std::string folder;
+        NormalizeLogFolder("", folder);
         log.Start(folder);
+        log.RecoverLeftoverTempLog();
         LogAtDayFile(Rule61());
         LogAtDayFile(Format("Log Ativado (%d) - Biblioteca InterfaceTavro.dll ver %s", config.Log,
                             LibraryVersionText().c_str()));
@@ -231,10 +241,10 @@ void InterfaceCore::WriteProcessMarker(int kind, const std::string& text) {
 int InterfaceCore::ReadProcessMarker() {
     std::string folder = PrinterFolderOrEmpty();
     if (folder.empty()) return 0;
-    FILE* f = fopen(platform::JoinPath(folder, "process.txt").c_str(), "rb");
-    if (!f) return 0;
-    int c = fgetc(f);
-    fclose(f);
+    platform::File f =
+        platform::File::Open(platform::JoinPath(folder, "process.txt"), platform::File::Mode::Read);
+    char c = 0;
+    if (!f || !f.ReadExactly(&c, 1)) return 0;
     if (c == '1') return 1;
     if (c == '2') return 2;
     if (c == '3') return 3;
@@ -244,14 +254,15 @@ int InterfaceCore::ReadProcessMarker() {
 int InterfaceCore::ResumeProcess() {
     std::string folder = PrinterFolderOrEmpty();
     if (folder.empty()) return 1;
-    FILE* f = fopen(platform::JoinPath(folder, "process.txt").c_str(), "rb");
+    platform::File f =
+        platform::File::Open(platform::JoinPath(folder, "process.txt"), platform::File::Mode::Read);
     if (!f) return 1;
     char buf[1024];
-    size_t n = fread(buf, 1, sizeof buf, f);
-    fclose(f);
-    if (n == 0 || buf[0] != '3') return 1;
+    const int64_t n = f.Read(buf, sizeof buf);
+    f.Close();
+    if (n <= 0 || buf[0] != '3') return 1;
     if (!hooks.printNonFiscalText) return 1;
-    return hooks.printNonFiscalText(std::string(buf + 1, n - 1));
+    return hooks.printNonFiscalText(std::string(buf + 1, static_cast<size_t>(n - 1)));
 }
 
 void InterfaceCore::DeleteProcessMarker() {
@@ -274,15 +285,15 @@ int InterfaceCore::EventLogCapture() {
     std::string text, size;
     int r = hooks.getCommandLog(text, size);
     if (r != 0) return r;
-    FILE* f = fopen(platform::JoinPath(config.Path, "LogEvent.txt").c_str(), "ab");
+    platform::File f = platform::File::Open(platform::JoinPath(config.Path, "LogEvent.txt"),
+                                            platform::File::Mode::Append);
     if (!f) return 1;
     platform::LocalTime t = clock_.Now();
     std::string entry = Format("Log de Eventos: %4.4d/%2.2d/%2.2d - %2.2d:%2.2d:%2.2d\nTamanho: %s\n", t.year, t.month,
                                t.day, t.hour, t.minute, t.second, size.c_str());
     entry += text;
     entry += "\n";
-    fwrite(entry.data(), 1, entry.size(), f);
-    fclose(f);
+    f.Write(entry);
     return 0;
 }
 
@@ -290,7 +301,8 @@ int InterfaceCore::EventLogCapture() {
 // Data folders
 
 int InterfaceCore::GetDataFilesBase(std::string& out) const {
-    out = config.Path;
+    // A folder text: callers append names to it.
+    out = platform::WithTrailingSeparator(config.Path);
     return 0;
 }
 
@@ -390,14 +402,27 @@ int InterfaceCore::SwitchCmc7Emulation(int on) {
 // ---------------------------------------------------------------------------------------------
 // Log control
 
-std::string InterfaceCore::NormalizeLogFolder(const char* folder) {
-    std::string text = folder ? std::string(folder, strnlen(folder, 1023)) : std::string();
+int InterfaceCore::NormalizeLogFolder(const char* folder, std::string& out) {
+    const size_t length = folder ? strnlen(folder, kLogFolderMax + 1) : 0;
+    if (length > kLogFolderMax) {
+        // Cut short, the text would name another folder, which might even exist.
+        if (config.Log != 0) {
+            LogAtDayFile(Format("ERRO: pasta de log com mais de %zu caracteres recusada",
+                                kLogFolderMax));
+        }
+        return 1;
+    }
+    std::string text = folder ? std::string(folder, length) : std::string();
     if (platform::IsAbsolutePath(text)) {
         text = platform::WithTrailingSeparator(text);
         int rc = platform::MakeDirectory(text);
-        if (rc == 0 || rc == EEXIST || rc == ENOENT) return text;
+        if (rc == 0 || rc == EEXIST || rc == ENOENT) {
+            out = text;
+            return 0;
+        }
     }
-    return platform::WithTrailingSeparator(config.Path);
+    out = platform::WithTrailingSeparator(config.Path);
+    return 0;
 }
 
 int InterfaceCore::StartLogFromEntryPoint(const std::string& folder, int level, bool saveAndDump,
@@ -405,7 +430,19 @@ int InterfaceCore::StartLogFromEntryPoint(const std::string& folder, int level, 
     if (level != 0 && level != 1 && level != 2 && level != 1000 && level != 2000) return 1;
     config.Log = static_cast<uint8_t>(level >= 1000 ? level / 1000 : level);
     if (saveAndDump) SaveKey(kConfigKeyLog);
+    const std::string previous = log.Folder();
     log.Start(folder);
+    if (!log.IsOn() && !previous.empty()) {
+        // An empty or unusable folder must not silence a log that works.
+        log.Start(previous);
+        if (config.Log != 0) {
+            LogAtDayFile("Pasta de log inutilizavel: \"" + folder + "\"; o log continua em " +
+                         previous);
+        }
+    }
+    // In the folder the log already used, "temp.txt" may hold this process's own lines of a call
+    // that has no end step; in another folder it can only be a leftover.
+    if (log.Folder() != previous) log.RecoverLeftoverTempLog();
     if (level < 1000) {
         if (level != 0) {
             LogAtDayFile(Format("Log Ativado (%d) - Biblioteca %s ver %s", level, moduleName,
@@ -429,17 +466,23 @@ int InterfaceCore::WaitForFile(const char* path, int seconds, int blockInput, in
     if (skip == 1) return 0;
     if (blockInput == 1) platform::BlockInput(1);
     platform::Clock& clock = clock_;
-    const int64_t start = clock.EpochSeconds();
+    // Milliseconds on the tick, summed step by step so that neither the tick's wrap nor a limit
+    // beyond its range cuts the wait short; a limit of 0 seconds or less has passed already.
+    const uint64_t limitMs = seconds > 0 ? static_cast<uint64_t>(seconds) * 1000u : 0;
+    uint64_t waitedMs = 0;
+    uint32_t lastTick = clock.TickMs();
     const std::string p(path);
     int result = 1;
-    for (;;) {
+    while (waitedMs < limitMs) {
         if (platform::PathExists(p)) {
             result = 0;
             break;
         }
-        if (clock.EpochSeconds() - start >= seconds) break;
         // Looking again at once would only burn the host's processor.
-        clock.SleepMs(20);
+        clock.SleepMs(static_cast<uint32_t>(std::min<uint64_t>(kWaitPollMs, limitMs - waitedMs)));
+        const uint32_t now = clock.TickMs();
+        waitedMs += now - lastTick;
+        lastTick = now;
     }
     if (blockInput == 1) platform::BlockInput(0);
     return result;

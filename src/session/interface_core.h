@@ -115,7 +115,10 @@ public:
 
     // ---- log control
     // The folder a log entry point names, made usable; empty or unusable gives the DataFiles base.
-    std::string NormalizeLogFolder(const char* folder);
+    // 1, with out untouched, for a text longer than kLogFolderMax: cut, it would name another
+    // folder.
+    static constexpr size_t kLogFolderMax = 1023;
+    int NormalizeLogFolder(const char* folder, std::string& out);
     int StartLogFromEntryPoint(const std::string& folder, int level, bool saveAndDump, const char* moduleName);
 
     // ---- host helpers

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/fs.h"
 #include "platform/registry.h"
+#include "unit/platform/counting_registry_writer.h"
 
 namespace core {
 namespace {
@@ -468,6 +470,102 @@ TEST_F(ConfigStoreTest, InstalmentRowsOutsideTheTableAreIgnored) {
         EXPECT_EQ(c.PARCELA[i].EXPULSAR, named ? 0 : 1) << i;
     }
     EXPECT_NE(reason.find("NUMERO 25"), std::string::npos) << reason;
+}
+
+TEST_F(ConfigStoreTest, EmptyRegistryIsFilledInOneWrite) {
+    platform::CountingRegistryWriter counter;
+    InterfaceConfig c;
+    EXPECT_EQ(store_.Load(c), "");
+    EXPECT_EQ(counter.writes, 1);
+    EXPECT_EQ(Registry().size(), 20u);
+    InterfaceConfig again;
+    store_.Load(again);
+    EXPECT_EQ(counter.writes, 1) << "nothing missing, nothing written";
+}
+
+TEST_F(ConfigStoreTest, WriteBackThatFailsAtLoadIsGivenAsAReason) {
+    {
+        platform::CountingRegistryWriter failing(false);
+        InterfaceConfig c;
+        const std::string reason = store_.Load(c);
+        EXPECT_NE(reason.find(platform::RegistryFilePath()), std::string::npos) << reason;
+    }
+    // The rewrite of an older file: its work file's name is taken by a folder.
+    Put(host_, Document("<Version>99</Version><CAT52>5</CAT52>"));
+    std::filesystem::create_directories(XmlPath(host_) + ".tmp~");
+    InterfaceConfig c;
+    const std::string reason = store_.Load(c);
+    EXPECT_EQ(c.CAT52, 1);
+    EXPECT_NE(reason.find(XmlPath(host_)), std::string::npos) << reason;
+}
+
+TEST_F(ConfigStoreTest, SaveThatDoesNotReachItsPlaceIsTold) {
+    const std::string hostFile = XmlPath(host_);
+    const std::string doc = Document("<Version>100</Version><CAT52>0</CAT52>");
+    struct Case {
+        const char* name;
+        const std::string* fileFolder;  // where the loaded file lies; nullptr: the registry
+        std::function<void()> breakIt;  // after the load, before the save
+        bool failingRegistry;
+        const char* told;  // a text of the line told; nullptr: the save is not a failure
+    };
+    const Case cases[] = {
+        {"registry", nullptr, [] {}, true, "registro"},
+        {"file", &host_, [&] { std::filesystem::create_directories(hostFile + ".tmp~"); }, false,
+         "nao pode ser gravado"},
+        {"broken file", &host_, [&] { Put(host_, "<TAVRO><FISCAL>"); }, false,
+         "InterfaceTavro.xml"},
+        {"file without FISCAL", &host_, [&] { Put(host_, "<TAVRO/>"); }, false, "TAVRO/FISCAL"},
+        // By design a file found in another folder is never written: nothing failed.
+        {"file in the current folder", &cwd_, [] {}, false, nullptr},
+        {"saved", &host_, [] {}, false, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove_all(dir_ + "/reg");
+        std::filesystem::remove_all(hostFile + ".tmp~");
+        for (const std::string& f : {host_, cwd_}) std::filesystem::remove(XmlPath(f));
+        if (k.fileFolder) Put(*k.fileFolder, doc);
+        InterfaceConfig c;
+        store_.Load(c);
+        k.breakIt();
+        std::vector<std::string> told;
+        store_.hooks.saveFailed = [&told](const std::string& line) { told.push_back(line); };
+        std::optional<platform::CountingRegistryWriter> failing;
+        if (k.failingRegistry) failing.emplace(false);
+        c.CAT52 = 1;
+        EXPECT_EQ(store_.SaveKey(c, kConfigKeyCAT52), k.told == nullptr);
+        if (k.told == nullptr) {
+            EXPECT_TRUE(told.empty()) << told.front();
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("CAT52"), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(k.told), std::string::npos) << told[0];
+    }
+}
+
+TEST_F(ConfigStoreTest, FallbackBaseIsNeverSavedOverTheConfiguredPath) {
+    // To the file: every save rewrites Path, with the configured text.
+    Put(host_, Document("<Version>100</Version><Path>/mnt/loja</Path><CAT52>0</CAT52>"));
+    InterfaceConfig c;
+    store_.Load(c);
+    c.configuredPath = c.Path;
+    c.Path = "/var/lib/tavro/InterfaceTavro/DataFiles/";
+    c.CAT52 = 1;
+    ASSERT_TRUE(store_.SaveKey(c, kConfigKeyCAT52));
+    EXPECT_EQ(Get(XmlPath(host_)),
+              Document("<Version>100</Version><Path>/mnt/loja</Path><CAT52>1</CAT52>"));
+
+    // To the registry: key 11 itself writes the configured text.
+    std::filesystem::remove(XmlPath(host_));
+    InterfaceConfig r;
+    store_.Load(r);
+    ASSERT_EQ(r.source, 0);
+    r.configuredPath = "/mnt/loja";
+    r.Path = "/tmp/fallback/";
+    ASSERT_TRUE(store_.SaveKey(r, kConfigKeyPath));
+    EXPECT_EQ(Registry()["Path"], "sz:/mnt/loja");
 }
 
 TEST(ConfigDecimalValue, ReadsLikeAtoiWithinThirtyTwoBits) {

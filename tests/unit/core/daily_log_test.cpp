@@ -206,7 +206,8 @@ TEST_F(DailyLogTest, FirstLineOfANewDayArchivesTheOldDay) {
     EXPECT_EQ(Listing(), (std::vector<std::string>{"tvlog_15.zip", "tvlog_16.txt"}));
     EXPECT_EQ(Read("tvlog_16.txt"), BannerFor("16/01/2026") + "00:00:01  dia 16\n");
     EXPECT_EQ(ZipEntryViaPython("tvlog_15.zip", "tvlog_15.txt"), day15);
-    if (RunCommand("command -v unzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "unzip is not installed";
+    if (RunCommand("command -v unzip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "unzip is not installed";
     EXPECT_EQ(RunCommand("unzip -tq '" + dir_ + "tvlog_15.zip' >/dev/null 2>&1"), 0);
 }
 
@@ -219,8 +220,8 @@ TEST_F(DailyLogTest, StartArchivesEveryOtherDayAndReplacesOlderArchives) {
     Put("notes.txt", "not a day file\n");
     DailyLog log;
     log.Start(dir_);
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"notes.txt", "temp.txt", "tvlog_01.zip", "tvlog_15.txt",
-                                                   "tvlog_31.zip"}));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"notes.txt", "temp.txt", "tvlog_01.zip",
+                                                   "tvlog_15.txt", "tvlog_31.zip"}));
     EXPECT_EQ(ZipEntryViaPython("tvlog_01.zip", "tvlog_01.txt"), "um\n");
     EXPECT_EQ(ZipEntryViaPython("tvlog_31.zip", "tvlog_31.txt"), "trinta e um\n");
     EXPECT_EQ(Read("tvlog_15.txt"), "hoje\n");
@@ -237,7 +238,8 @@ TEST_F(DailyLogTest, NoZipKeepsTextsAndTheSameDayNextMonthAppends) {
     log.WriteLine("fevereiro", 1);
 
     EXPECT_EQ(Listing(), (std::vector<std::string>{"tvlog_15.txt", "tvlog_16.txt"}));
-    EXPECT_EQ(Read("tvlog_15.txt"), BannerFor("15/01/2026") + "10:20:30  janeiro\n09:00:00  fevereiro\n");
+    EXPECT_EQ(Read("tvlog_15.txt"),
+              BannerFor("15/01/2026") + "10:20:30  janeiro\n09:00:00  fevereiro\n");
 }
 
 TEST_F(DailyLogTest, FailedArchiveKeepsTheTextAndTheOldArchive) {
@@ -259,6 +261,59 @@ TEST_F(DailyLogTest, UnrenamableArchiveKeepsTheText) {
     log.Start(dir_);
     EXPECT_EQ(Read("tvlog_10.txt"), "dia 10\n");
     EXPECT_FALSE(Exists("tvlog_10.zip.part"));
+}
+
+TEST_F(DailyLogTest, LeftoverBufferGoesToTheDayFileUnderAMarkerLine) {
+    Put("tvlog_15.txt", "antes\n");
+    Put("temp.txt", "09:59:58  HLI TAVRO_Chamada_Interrompida\n09:59:59  LLO\n");
+    DailyLog log;
+    log.Start(dir_);
+    log.RecoverLeftoverTempLog();
+    EXPECT_FALSE(Exists("temp.txt"));
+    EXPECT_EQ(Read("tvlog_15.txt"),
+              "antes\n10:20:30  Linhas de temp.txt deixadas por uma execucao interrompida:\n"
+              "09:59:58  HLI TAVRO_Chamada_Interrompida\n09:59:59  LLO\n");
+
+    // Without a day file yet, the marker line brings the banner; an empty buffer is only removed.
+    platform::RemoveFile(dir_ + "tvlog_15.txt");
+    Put("temp.txt", "x\n");
+    log.RecoverLeftoverTempLog();
+    EXPECT_EQ(Read("tvlog_15.txt"),
+              BannerFor("15/01/2026") +
+                  "10:20:30  Linhas de temp.txt deixadas por uma execucao interrompida:\nx\n");
+    platform::RemoveFile(dir_ + "tvlog_15.txt");
+    Put("temp.txt", "");
+    log.RecoverLeftoverTempLog();
+    EXPECT_TRUE(Listing().empty());
+
+    DailyLog off;
+    Put("temp.txt", "kept\n");
+    off.RecoverLeftoverTempLog();
+    EXPECT_EQ(Read("temp.txt"), "kept\n") << "a log that is off touches nothing";
+}
+
+TEST_F(DailyLogTest, RotationRemovesOnlyThePartialArchivesOfAKilledRotation) {
+    const std::vector<std::string> partial = {
+        "tvlog_03.zip.part",         // our own work name
+        "tvlog_03.zip.part.rk6xkn",  // the ZIP library's temporary file behind it
+        "tvlog_31.zip.part.AB12cd",
+        "tvlog_15.zip.part",  // today's name too: no rotation of this process is running
+    };
+    const std::vector<std::string> kept = {
+        "tvlog_32.zip.part",        "tvlog_00.zip.part",     "tvlog_3.zip.part",
+        "tvlog_03.zip.partial",     "tvlog_03.zip.part.abc", "tvlog_03.zip.part.abcdefg",
+        "tvlog_03.zip.part.ab-def", "tvlog_03.zip.part.",    "TVLOG_03.zip.part",
+        "backup.zip.part",          "xtvlog_03.zip.part",
+    };
+    for (const std::string& name : partial) Put(name, "partial");
+    for (const std::string& name : kept) Put(name, "user");
+    Put("tvlog_03.txt", "dia 3\n");
+    DailyLog log;
+    log.Start(dir_);
+    for (const std::string& name : partial) EXPECT_FALSE(Exists(name)) << name;
+    for (const std::string& name : kept) EXPECT_EQ(Read(name), "user") << name;
+    EXPECT_EQ(ZipEntryViaPython("tvlog_03.zip", "tvlog_03.txt"), "dia 3\n");
+    EXPECT_FALSE(Exists("tvlog_03.txt"));
 }
 
 // ---- hexadecimal dumps

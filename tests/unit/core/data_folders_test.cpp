@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -100,14 +102,72 @@ TEST_F(DataFoldersTest, WritabilityProbeLeavesTheFolderAsItWas) {
 }
 
 TEST_F(DataFoldersTest, BaseIsTheConfiguredPathWhenUsable) {
-    InterfaceConfig c;
-    c.Path = dir_ + "/conf/DataFiles";
     SetFixedFolderRootForTest(dir_ + "/fixed");
-    EXPECT_TRUE(ResolveDataFilesBase(c, store_));
-    EXPECT_EQ(c.Path, dir_ + "/conf/DataFiles/");
-    EXPECT_TRUE(fs::is_directory(dir_ + "/conf/DataFiles"));
+    // Kept as the user wrote it, with or without the separator: saves write it back unchanged.
+    for (const std::string& path : {dir_ + "/conf/DataFiles", dir_ + "/conf2/DataFiles/"}) {
+        InterfaceConfig c;
+        c.Path = path;
+        std::string reason;
+        EXPECT_TRUE(ResolveDataFilesBase(c, store_, &reason));
+        EXPECT_EQ(c.Path, path);
+        EXPECT_FALSE(c.configuredPath);
+        EXPECT_EQ(reason, "");
+        EXPECT_TRUE(fs::is_directory(path));
+    }
     EXPECT_FALSE(fs::exists(dir_ + "/fixed"));
     EXPECT_TRUE(platform::ReadAllRegistryValues().empty());  // nothing to save
+}
+
+TEST_F(DataFoldersTest, UnusableConfiguredBaseIsReplacedForThisLoadOnly) {
+    // A file where the share's mount point should be: the configured base cannot be created.
+    PutFile(dir_ + "/mnt/loja", "");
+    const std::string configured = dir_ + "/mnt/loja/DataFiles";
+    const std::string fallback = dir_ + "/fallback/DataFiles/";
+    DataFolderFallbacks fallbacks{{dir_ + "/mnt/loja/other/", fallback}};
+    InterfaceConfig c;
+    c.Path = configured;
+    std::string reason = "earlier reason";
+    EXPECT_TRUE(ResolveDataFilesBase(c, store_, fallbacks, &reason));
+    EXPECT_EQ(c.Path, fallback);
+    EXPECT_EQ(c.configuredPath, configured);
+    EXPECT_TRUE(fs::is_directory(fallback));
+    EXPECT_TRUE(platform::ReadAllRegistryValues().empty()) << "the fallback is not saved";
+    EXPECT_EQ(reason.rfind("earlier reason; ", 0), 0u) << reason;
+    EXPECT_NE(reason.find(configured + " inutilizavel (" + std::strerror(ENOTDIR) + ")"),
+              std::string::npos)
+        << reason;
+    EXPECT_NE(reason.find("usando " + fallback), std::string::npos) << reason;
+
+    // Nothing usable at all: Path stays and the reason says so.
+    InterfaceConfig d;
+    d.Path = configured;
+    reason.clear();
+    EXPECT_FALSE(
+        ResolveDataFilesBase(d, store_, DataFolderFallbacks{{dir_ + "/mnt/loja/x/"}}, &reason));
+    EXPECT_EQ(d.Path, configured);
+    EXPECT_NE(reason.find("nenhuma alternativa"), std::string::npos) << reason;
+}
+
+// The whole load: the file keeps the user's Path, and later saves of other keys keep it too.
+TEST_F(DataFoldersTest, UnusableConfiguredBaseNeverReachesTheFile) {
+    const std::string host = dir_ + "/host";
+    store_.SetSearchFolders(host, dir_ + "/nocwd", dir_ + "/noroot");
+    PutFile(dir_ + "/mnt/loja", "");
+    const std::string doc = "<TAVRO><FISCAL><Version>100</Version><Path>" + dir_ +
+                            "/mnt/loja/DataFiles</Path><CAT52>0</CAT52></FISCAL></TAVRO>";
+    PutFile(host + "/InterfaceTavro.xml", doc);
+    SetFixedFolderRootForTest(dir_ + "/fixed");
+    InterfaceConfig c;
+    store_.Load(c);
+    ASSERT_TRUE(ResolveDataFilesBase(c, store_));
+    EXPECT_EQ(c.Path, dir_ + "/fixed/var/lib/tavro/InterfaceTavro/DataFiles/");
+    c.CAT52 = 1;
+    ASSERT_TRUE(store_.SaveKey(c, kConfigKeyCAT52));
+    std::string content;
+    ASSERT_TRUE(platform::ReadWholeFile(host + "/InterfaceTavro.xml", content));
+    std::string expected = doc;
+    expected.replace(expected.find("<CAT52>0"), 8, "<CAT52>1");
+    EXPECT_EQ(content, expected);
 }
 
 TEST_F(DataFoldersTest, BaseFallsBackInOrderAndIsSaved) {
@@ -205,6 +265,23 @@ TEST_F(DataFoldersTest, SerialNumbersThatWouldLeaveTheTreeAreRefused) {
     EXPECT_FALSE(fs::exists(base));
     DataFolderPaths p;
     EXPECT_EQ(BuildPaths(dir_ + "/" + std::string(1000, 'b') + "/", "SN1", p), 1);  // too long
+}
+
+// A base without the separator at its end is joined with one wherever it is used.
+TEST_F(DataFoldersTest, BaseWithoutSeparatorIsJoinedWithOne) {
+    const std::string base = dir_ + "/DataFiles";
+    DataFolderPaths p;
+    ASSERT_EQ(BuildPaths(base, "SN1", p), 0);
+    EXPECT_EQ(p.szDataFilesPath, base + "/");
+    EXPECT_EQ(p.szTempFilesTavroPrinterPath, base + "/SN1/Temp/");
+    EXPECT_TRUE(fs::is_directory(p.szTempFilesTavroPath));
+    std::string folder = "#";
+    ASSERT_TRUE(ResolvePrinterFolder(folder, base, [](std::string& s) {
+        s = "SN2";
+        return 0;
+    }));
+    EXPECT_EQ(folder, base + "/SN2/");
+    EXPECT_EQ(MakeDataFilePath(base, "x.txt", 0), base + "/x.txt");
 }
 
 TEST_F(DataFoldersTest, ConnectedPrinterSerialFailureIsReturned) {

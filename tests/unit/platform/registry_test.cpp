@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "unit/platform/counting_registry_writer.h"
 
 namespace platform {
 namespace {
@@ -151,6 +152,61 @@ TEST_F(RegistryTest, UnreadableKeyIsNeverReplaced) {
     EXPECT_TRUE(std::filesystem::is_directory(file_));
     RegistryValue v;
     EXPECT_FALSE(ReadRegistryValue("CAT52", v));
+}
+
+TEST_F(RegistryTest, NamesThatLookLikeCommentsReadBackAndStayOneLine) {
+    const std::string names[] = {"#Caixa", ";Caixa", "Caixa#1", "#", ";;x=y"};
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& name : names) ASSERT_TRUE(WriteRegistryText(name, "v" + name));
+    }
+    auto all = ReadAllRegistryValues();
+    ASSERT_EQ(all.size(), std::size(names)) << Content();
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].name, names[i]);
+        EXPECT_EQ(all[i].value.text, "v" + names[i]);
+    }
+    // A comment written by hand is still a comment.
+    std::filesystem::create_directories(dir_ + "/sub");
+    ASSERT_TRUE(WriteFileAtomically(file_, "#Caixa=sz:comment\n"));
+    RegistryValue v;
+    EXPECT_FALSE(ReadRegistryValue("#Caixa", v));
+}
+
+TEST_F(RegistryTest, BatchWritesEveryValueInOneRewrite) {
+    ASSERT_TRUE(WriteRegistryNumber("Speed", 9600));
+    CountingRegistryWriter counter;
+    RegistryBatch batch;
+    EXPECT_TRUE(batch.Commit()) << "nothing to write";
+    EXPECT_EQ(counter.writes, 0);
+
+    batch.SetNumber("CAT52", 1);
+    batch.SetText("Path", "/x/");
+    batch.SetNumber("SPEED", 19200);  // replaces the file's line, keeping its spelling
+    batch.SetNumber("cat52", 0);      // replaces the batch's own earlier value
+    EXPECT_FALSE(batch.Empty());
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_TRUE(batch.Empty());
+    EXPECT_EQ(counter.writes, 1);
+    EXPECT_EQ(Content(), "Speed=dword:19200\nCAT52=dword:0\nPath=sz:/x/\n");
+}
+
+TEST_F(RegistryTest, FailedWritesAreReported) {
+    {
+        CountingRegistryWriter failing(false);
+        EXPECT_FALSE(WriteRegistryNumber("CAT52", 1));
+        RegistryBatch batch;
+        batch.SetNumber("CAT52", 1);
+        EXPECT_FALSE(batch.Commit());
+        EXPECT_EQ(failing.writes, 2);
+    }
+    RegistryValue v;
+    EXPECT_FALSE(ReadRegistryValue("CAT52", v));
+    // A key that cannot be read is not replaced by a batch either.
+    std::filesystem::create_directories(file_);
+    RegistryBatch batch;
+    batch.SetNumber("CAT52", 1);
+    EXPECT_FALSE(batch.Commit());
+    EXPECT_TRUE(std::filesystem::is_directory(file_));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/data_folders.h"
 #include "platform/clock.h"
 #include "platform/host.h"
+#include "unit/platform/counting_registry_writer.h"
 
 namespace session {
 namespace {
@@ -57,9 +58,12 @@ protected:
     }
 
     void Config(int log, const std::string& extra = "") {
-        WriteAll(dir_ / "InterfaceTavro.xml", "<TAVRO><FISCAL><Version>100</Version><Log>" + std::to_string(log) +
-                                                  "</Log><Path>" + data_.string() + "/</Path>" + extra +
-                                                  "</FISCAL></TAVRO>");
+        ConfigWithPath(log, data_.string() + "/", extra);
+    }
+    void ConfigWithPath(int log, const std::string& path, const std::string& extra = "") {
+        WriteAll(dir_ / "InterfaceTavro.xml", "<TAVRO><FISCAL><Version>100</Version><Log>" +
+                                                  std::to_string(log) + "</Log><Path>" + path +
+                                                  "</Path>" + extra + "</FISCAL></TAVRO>");
     }
 
     // The session's surroundings: the test's clock.
@@ -292,6 +296,184 @@ TEST_F(CoreTest, WaitForFileChecksItsPathAndHonoursSkip) {
     EXPECT_EQ(core.WaitForFile("/no/such/file", 2, 0, 0), 1);  // the fake clock runs while it waits
     WriteAll(dir_ / "ready.flag", "x");
     EXPECT_EQ(core.WaitForFile((dir_ / "ready.flag").c_str(), 2, 1, 0), 0);
+}
+
+// A fake clock under which a file appears once the wait has lasted a given time.
+class ClockWithArrival : public platform::FakeClock {
+public:
+    fs::path file;
+    uint64_t arrivalMs = UINT64_MAX;
+
+    void SleepMs(uint32_t ms) override {
+        FakeClock::SleepMs(ms);
+        if (sleptMs >= arrivalMs && !fs::exists(file)) WriteAll(file, "x");
+    }
+};
+
+TEST_F(CoreTest, WaitForFileLooksOnlyWhileItsTimeLasts) {
+    Config(0);
+    struct Case {
+        const char* name;
+        int seconds;
+        bool existsAtStart;
+        uint64_t arrivalMs;  // UINT64_MAX: never
+        uint32_t startTick;
+        int result;
+        uint64_t minWaitMs, maxWaitMs;
+    } cases[] = {
+        {"no time at all", 0, true, UINT64_MAX, 0, 1, 0, 0},
+        {"negative time", -3, true, UINT64_MAX, 0, 1, 0, 0},
+        {"there at once", 1, true, UINT64_MAX, 0, 0, 0, 0},
+        // 740 ms into a calendar second: the whole second is still waited.
+        {"never comes", 1, false, UINT64_MAX, 740, 1, 1000, 1000},
+        {"across the tick's wrap", 2, false, UINT64_MAX, 0xFFFFFF00u, 1, 2000, 2000},
+        {"comes during the wait", 3, false, 1500, 0, 0, 1500, 1520},
+        {"comes too late", 1, false, 1500, 0, 1, 1000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockWithArrival clock;
+        clock.file = dir_ / "ready.flag";
+        clock.arrivalMs = c.arrivalMs;
+        fs::remove(clock.file);
+        if (c.existsAtStart) WriteAll(clock.file, "x");
+        clock.Advance(c.startTick);
+        clock.sleptMs = 0;
+        InterfaceCore core(Environment{&clock, {}, {}, {}, {}});
+        EXPECT_EQ(core.WaitForFile(clock.file.c_str(), c.seconds, 0, 0), c.result);
+        EXPECT_GE(clock.sleptMs, c.minWaitMs);
+        EXPECT_LE(clock.sleptMs, c.maxWaitMs);
+    }
+}
+
+TEST_F(CoreTest, LogFolderLongerThanItsFieldIsRefusedNotCut) {
+    ConfigWithPath(0, data_.string());  // without the separator at its end
+    InterfaceCore core(Env());
+    // A missing parent is accepted, so these texts touch nothing on the disk.
+    std::string fits = (dir_ / "missing").string() + "/";
+    while (fits.size() < InterfaceCore::kLogFolderMax) fits += "a";
+    std::string out = "untouched";
+    ASSERT_EQ(core.NormalizeLogFolder(fits.c_str(), out), 0);
+    EXPECT_EQ(out, fits + "/");
+    out = "untouched";
+    EXPECT_EQ(core.NormalizeLogFolder((fits + "b").c_str(), out), 1);
+    EXPECT_EQ(out, "untouched");
+    EXPECT_EQ(core.NormalizeLogFolder("relative/logs", out), 0);
+    EXPECT_EQ(out, data_.string() + "/");
+    EXPECT_EQ(core.NormalizeLogFolder(nullptr, out), 0);
+    EXPECT_EQ(out, data_.string() + "/");
+}
+
+TEST_F(CoreTest, UnusableLogFolderKeepsTheLogWhereItWas) {
+    Config(1);
+    InterfaceCore core(Env());
+    const std::string before = core.log.Folder();
+    ASSERT_EQ(before, data_.string() + "/");
+    for (const std::string& folder : {std::string(), (dir_ / "no" / "such").string()}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(core.StartLogFromEntryPoint(folder, 1, false, "InterfaceTavro.ocx"), 0);
+        EXPECT_EQ(core.log.Folder(), before);
+        const std::string day = DayFile();
+        EXPECT_NE(
+            day.find("Pasta de log inutilizavel: \"" + folder + "\"; o log continua em " + before),
+            std::string::npos);
+    }
+    EXPECT_NE(DayFile().find("Log Ativado (1) - Biblioteca InterfaceTavro.ocx ver"),
+              std::string::npos);
+    // A usable folder is taken.
+    fs::create_directories(dir_ / "logs");
+    EXPECT_EQ(core.StartLogFromEntryPoint((dir_ / "logs").string(), 1, false, "InterfaceTavro.ocx"),
+              0);
+    EXPECT_EQ(core.log.Folder(), (dir_ / "logs").string() + "/");
+}
+
+TEST_F(CoreTest, LeftoverBufferOfAKilledProcessIsKeptAtLoad) {
+    Config(2);
+    WriteAll(data_ / "temp.txt", "14:29:59  HLI TAVRO_Antes_Da_Queda\n");
+    {
+        InterfaceCore core(Env());
+        core.BeginCall(0);
+        core.EndCall(0);  // a call that succeeds deletes only its own buffer
+    }
+    // The unload lines start a buffer of their own.
+    EXPECT_EQ(ReadAll(data_ / "temp.txt").find("Antes_Da_Queda"), std::string::npos);
+    const std::string day = DayFile();
+    const size_t marker = day.find(
+        "Linhas de temp.txt deixadas por uma execucao interrompida:\n"
+        "14:29:59  HLI TAVRO_Antes_Da_Queda\n");
+    ASSERT_NE(marker, std::string::npos) << day;
+    EXPECT_LT(marker, day.find("Log Ativado (2)"));
+
+    // The same when an entry point starts the log in a folder of its own.
+    fs::create_directories(dir_ / "logs");
+    WriteAll(dir_ / "logs" / "temp.txt", "14:29:59  HLI outra\n");
+    InterfaceCore core(Env());
+    ASSERT_EQ(core.StartLogFromEntryPoint((dir_ / "logs").string(), 2, false, "InterfaceTavro.ocx"),
+              0);
+    EXPECT_FALSE(fs::exists(dir_ / "logs" / "temp.txt"));
+    EXPECT_NE(ReadAll(dir_ / "logs" / "tvlog_09.txt").find("14:29:59  HLI outra\n"),
+              std::string::npos);
+}
+
+TEST_F(CoreTest, UnusableDataFolderServesAFallbackAndSaysWhy) {
+    WriteAll(dir_ / "share", "");  // where the share should be mounted stands a file
+    const std::string configured = (dir_ / "share" / "DataFiles").string();
+    ConfigWithPath(1, configured);
+    fs::create_directories(dir_ / "host");
+    fs::rename(dir_ / "InterfaceTavro.xml",
+               dir_ / "host" / "InterfaceTavro.xml");  // saves reach it
+    const std::string xml = ReadAll(dir_ / "host" / "InterfaceTavro.xml");
+    const fs::path fallback = dir_ / "root" / "var/lib/tavro/InterfaceTavro/DataFiles";
+    InterfaceCore core(Env());
+    std::string base;
+    core.GetDataFilesBase(base);
+    EXPECT_EQ(base, fallback.string() + "/");
+    EXPECT_EQ(core.SwitchCat52Auto(0), 0);
+    EXPECT_EQ(ReadAll(dir_ / "host" / "InterfaceTavro.xml"), xml) << "the user's Path is kept";
+
+    const std::string day = ReadAll(fallback / "tvlog_09.txt");
+    const size_t banner = day.find("Log Ativado (1)");
+    const size_t why = day.find("Pasta de dados " + configured + " inutilizavel (");
+    ASSERT_NE(why, std::string::npos) << day;
+    EXPECT_LT(banner, why);
+    EXPECT_NE(day.find("usando " + fallback.string() + "/ nesta carga", why), std::string::npos)
+        << day;
+}
+
+TEST_F(CoreTest, PathWithoutSeparatorIsUsedAndKeptAsWritten) {
+    ConfigWithPath(1, data_.string());
+    fs::create_directories(dir_ / "host");
+    fs::rename(dir_ / "InterfaceTavro.xml", dir_ / "host" / "InterfaceTavro.xml");
+    const std::string xml = ReadAll(dir_ / "host" / "InterfaceTavro.xml");
+    PrinterHooks h;
+    h.getCommandLog = [](std::string& log, std::string& size) {
+        log = "0001 OK";
+        size = "007";
+        return 0;
+    };
+    InterfaceCore core(Env(), h);
+    EXPECT_EQ(core.config.Path, data_.string());
+    EXPECT_EQ(core.EventLogCapture(), 0);
+    EXPECT_TRUE(fs::exists(data_ / "LogEvent.txt"));
+    EXPECT_EQ(core.SwitchCat52Auto(0), 0);  // rewrites the file from the record
+    EXPECT_EQ(ReadAll(dir_ / "host" / "InterfaceTavro.xml"), xml);
+    EXPECT_NE(DayFile().find("Log Ativado (1)"), std::string::npos);
+}
+
+TEST_F(CoreTest, FailedSaveOfASettingIsLogged) {
+    // No XML file: the registry stand-in holds the values, and refuses the next write.
+    WriteAll(dir_ / "reg.txt", "Log=dword:2\nPath=sz:" + data_.string() + "\n");
+    fs::remove(dir_ / "InterfaceTavro.xml");
+    InterfaceCore core(Env());
+    platform::CountingRegistryWriter failing(false);
+    EXPECT_EQ(core.SwitchCat52Auto(1), 0);  // the switch itself still succeeds
+    core.BeginCall(0);
+    core.EndCall(0);  // at level 2 a successful call's lines are dropped, but not this one
+    EXPECT_EQ(failing.writes, 1);
+    EXPECT_NE(DayFile().find("ERRO: configuracao CAT52 nao gravada: registro " +
+                             (dir_ / "reg.txt").string()),
+              std::string::npos)
+        << DayFile();
 }
 
 TEST(SerialGenerationClass, ThirdAndFourthCharactersChooseTheClass) {

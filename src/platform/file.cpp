@@ -1,0 +1,174 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace platform {
+namespace {
+
+int Flags(File::Mode mode) {
+    switch (mode) {
+        case File::Mode::Read:
+            return O_RDONLY;
+        case File::Mode::Append:
+            return O_WRONLY | O_CREAT | O_APPEND;
+        case File::Mode::CreateExclusive:
+            return O_WRONLY | O_CREAT | O_EXCL;
+        case File::Mode::Write:
+            return O_WRONLY | O_CREAT | O_TRUNC;
+    }
+    return O_RDONLY;
+}
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, 0)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = std::exchange(other.error_, 0);
+    }
+    return *this;
+}
+
+File File::Open(const std::string& path, Mode mode) {
+    File file;
+    if (path.empty()) {
+        file.error_ = ENOENT;
+        return file;
+    }
+    int fd;
+    do {
+        // The same rights a C library "w" or "a" gives a new file (the umask applies).
+        fd = ::open(path.c_str(), Flags(mode) | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        file.error_ = errno;
+        return file;
+    }
+    file.fd_ = fd;
+    return file;
+}
+
+bool File::Fail() {
+    error_ = errno;
+    return false;
+}
+
+int64_t File::Read(void* buffer, size_t n) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return -1;
+    }
+    auto* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::read(fd_, p + done, n - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error_ = errno;
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool File::ReadExactly(void* buffer, size_t n) {
+    const int64_t got = Read(buffer, n);
+    return got >= 0 && static_cast<size_t>(got) == n;
+}
+
+bool File::ReadAt(uint64_t position, void* buffer, size_t n) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    auto* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::pread(fd_, p + done, n - done, static_cast<off_t>(position + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Fail();
+        }
+        if (got == 0) return false;  // the file ends first
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool File::Write(std::string_view data) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    while (!data.empty()) {
+        ssize_t put = ::write(fd_, data.data(), data.size());
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return Fail();
+        }
+        data.remove_prefix(static_cast<size_t>(put));
+    }
+    return true;
+}
+
+bool File::Seek(uint64_t position) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0 || Fail();
+}
+
+int64_t File::Tell() {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return -1;
+    }
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) error_ = errno;
+    return at;
+}
+
+int64_t File::Size() {
+    struct stat st {};
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return -1;
+    }
+    if (::fstat(fd_, &st) != 0) {
+        error_ = errno;
+        return -1;
+    }
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool File::Sync() {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    return ::fsync(fd_) == 0 || Fail();
+}
+
+bool File::Close() {
+    if (fd_ < 0) return false;
+    // No retry on EINTR: the descriptor is released either way, and a retry could close a
+    // descriptor that another thread has been given since.
+    const int r = ::close(std::exchange(fd_, -1));
+    return r == 0 || Fail();
+}
+
+}  // namespace platform

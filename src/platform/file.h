@@ -1,0 +1,68 @@
+#pragma once
+// One open file, closed when the object goes. Every file the library reads or writes outside the
+// platform layer goes through this type, in binary mode: the bytes written are the bytes stored,
+// whatever the line endings.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class File {
+public:
+    enum class Mode {
+        Read,             // an existing file, read only
+        Append,           // written at its end, created when missing; never truncated
+        CreateExclusive,  // a new file only: fails when the name already exists
+        Write,            // created when missing, emptied when present
+    };
+
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // An open file, or a closed one whose Error() tells why it did not open.
+    static File Open(const std::string& path, Mode mode);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    explicit operator bool() const { return IsOpen(); }
+    // The errno of the last failure (0 while nothing failed).
+    int Error() const { return error_; }
+
+    // Reads up to n bytes at the file position; fewer only at the end of the file. -1 on failure.
+    int64_t Read(void* buffer, size_t n);
+    // Exactly n bytes at the file position, or false.
+    bool ReadExactly(void* buffer, size_t n);
+    // Exactly n bytes at a position, without moving the file position, or false.
+    bool ReadAt(uint64_t position, void* buffer, size_t n);
+    // Writes every byte, or false.
+    bool Write(std::string_view data);
+    bool Write(const void* data, size_t n) {
+        return Write(std::string_view(static_cast<const char*>(data), n));
+    }
+
+    bool Seek(uint64_t position);
+    // The file position, or -1.
+    int64_t Tell();
+    // The size in bytes, or -1.
+    int64_t Size();
+    // Flushes the content to the disk.
+    bool Sync();
+    // True when the file was open and closed cleanly: a write the system could only report at
+    // closing shows here. The file is closed afterwards in any case.
+    bool Close();
+
+private:
+    explicit File(int fd) : fd_(fd) {}
+    bool Fail();
+
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+}  // namespace platform

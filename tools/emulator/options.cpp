@@ -7,7 +7,7 @@ namespace emulator {
 const char* UsageText() {
     return "usage: tavro-emulator [--device-dir DIR --com N]... [--usb PATH] [--usb-protocol dkr|native]\n"
            "                      [--state FILE] [--control FILE] [--log FILE]\n"
-           "                      [--ready-file FILE] [--ready-fd N] [--fault KEY=VALUE]...\n"
+           "                      [--ready-file FILE] [--ready-fd N] [--fault KEY=VALUE]... [--lenient]\n"
            "       tavro-emulator journal-dump ARGS...\n"
            "Plays a fiscal printer on pseudo-terminals; see tools/emulator/README.md.\n";
 }
@@ -18,6 +18,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
             options.help = true;
+            continue;
+        }
+        if (flag == "--lenient") {
+            options.lenient = true;
             continue;
         }
         if (i + 1 >= argc) {

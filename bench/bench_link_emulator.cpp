@@ -51,8 +51,8 @@ public:
             return false;
         }
         const std::string deviceDir = DeviceDir();
-        std::vector<std::string> args = {program, "--device-dir", deviceDir, "--com", "1",
-                                         "--control", ControlPath(), "--ready-fd", "3"};
+        std::vector<std::string> args = {program,     "--device-dir", deviceDir,    "--com", "1",
+                                         "--control", ControlPath(),  "--ready-fd", "3"};
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             error = "pipe failed";

@@ -308,9 +308,7 @@ std::vector<std::string> EmulatorProcess::Refusals() const {
     return RefusalsFrom(logLinesSkipped_);
 }
 
-std::vector<std::string> EmulatorProcess::AllRefusals() const {
-    return RefusalsFrom(0);
-}
+std::vector<std::string> EmulatorProcess::AllRefusals() const { return RefusalsFrom(0); }
 
 std::vector<std::string> EmulatorProcess::RefusalsFrom(size_t firstLine) const {
     std::vector<std::string> refusals;
@@ -457,8 +455,8 @@ void EmulatorTest::TearDown() {
     if (emulator_ && !refusalsExpected_) {
         std::string refused;
         for (const auto& r : emulator_->AllRefusals()) refused += "\n  " + r;
-        EXPECT_TRUE(refused.empty()) << "the emulator refused requests a printer would not take:"
-                                     << refused;
+        EXPECT_TRUE(refused.empty())
+            << "the emulator refused requests a printer would not take:" << refused;
     }
     if (emulator_) emulator_->Stop();
     emulator_.reset();

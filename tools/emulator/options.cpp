@@ -5,9 +5,10 @@
 namespace emulator {
 
 const char* UsageText() {
-    return "usage: tavro-emulator [--device-dir DIR --com N]... [--usb PATH] [--usb-protocol dkr|native]\n"
+    return "usage: tavro-emulator [--device-dir DIR --com N]... [--usb PATH]\n"
+           "                      [--usb-protocol dkr|native] [--lenient]\n"
            "                      [--state FILE] [--control FILE] [--log FILE]\n"
-           "                      [--ready-file FILE] [--ready-fd N] [--fault KEY=VALUE]... [--lenient]\n"
+           "                      [--ready-file FILE] [--ready-fd N] [--fault KEY=VALUE]...\n"
            "       tavro-emulator journal-dump ARGS...\n"
            "Plays a fiscal printer on pseudo-terminals; see tools/emulator/README.md.\n";
 }

@@ -206,6 +206,20 @@ TEST_F(EmulatorProcessTest, MalformedRequestIsRefusedAndTheReasonLogged) {
     EXPECT_EQ(static_cast<unsigned char>(reply[2]), 0x82);
 }
 
+// A new opening may start its sequence bytes anywhere (a new process starts at 0x82 again; a USB
+// opening draws a new byte), also when it follows the close faster than a hang-up shows.
+TEST_F(EmulatorProcessTest, EveryOpeningStartsItsSequenceAfresh) {
+    for (uint16_t code : {0x0001, 0x0402, 0x090B}) {
+        Host host(emulator().usbPath());
+        ASSERT_TRUE(host.ok());
+        host.Send(e2e::NativeRequestFrame(0x82, code, 0x0000));
+        std::string reply = host.ReadNativeReply();
+        ASSERT_GE(reply.size(), 3u) << std::hex << code;
+        EXPECT_EQ(reply[0], '\x06') << std::hex << code;
+    }
+    EXPECT_TRUE(emulator().AllRefusals().empty());
+}
+
 class LenientEmulatorTest : public e2e::EmulatorTest {
     e2e::EmulatorOptions EmulatorSetup() const override {
         e2e::EmulatorOptions o;

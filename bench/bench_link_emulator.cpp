@@ -1,6 +1,7 @@
 // The printer link against the printer emulator over a pseudo-terminal: native status queries
-// (0001) per second, and the processor time the library itself spends on one of them. The
-// emulator runs as a child process for the whole program and is stopped at the end.
+// (0001) per second, the processor time the library itself spends on one of them, and the share
+// of processor time it spends while it waits for a printer that stays silent. The emulator runs
+// as a child process for the whole program and is stopped at the end.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -11,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,8 +50,8 @@ public:
             return false;
         }
         const std::string deviceDir = DeviceDir();
-        std::vector<std::string> args = {program, "--device-dir", deviceDir, "--com", "1",
-                                         "--ready-fd", "3"};
+        std::vector<std::string> args = {program,     "--device-dir", deviceDir,    "--com", "1",
+                                         "--control", ControlPath(),  "--ready-fd", "3"};
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             error = "pipe failed";
@@ -95,11 +98,27 @@ public:
     }
 
     std::string DeviceDir() const { return folder_ + "/dev"; }
+    std::string ControlPath() const { return folder_ + "/control"; }
+
+    // Replaces the fault switches (read before the next frame; a new generation re-arms equal
+    // switches, so every call counts afresh).
+    bool SetFaults(const std::string& lines) {
+        const std::string temp = ControlPath() + ".tmp";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out << "generation=" << ++generation_ << "\n" << lines;
+            if (!out) return false;
+        }
+        return std::rename(temp.c_str(), ControlPath().c_str()) == 0;
+    }
 
 private:
     std::string folder_;
     pid_t pid_ = -1;
+    int generation_ = 0;
 };
+
+EmulatorChild* g_emulator = nullptr;
 
 double ThreadCpuSeconds() {
     rusage usage{};
@@ -123,6 +142,15 @@ bool OpenCom1(benchmark::State& state) {
     return true;
 }
 
+// The status command 0001 straight through the link; true when the printer answered it.
+bool ExchangeStatus() {
+    Link().BeginRequest();
+    (void)Link().AddField("0001", 4, 1, 1);
+    (void)Link().AddField("0000", 4, 1, 0);
+    (void)Link().Exchange();
+    return Link().GetLastStatus() == printerlink::status::kSuccess;
+}
+
 void ReportCounters(benchmark::State& state, double cpuSeconds) {
     const double n = double(state.iterations());
     state.counters["exchanges_per_s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
@@ -134,11 +162,7 @@ void BM_StatusExchangeOverPty(benchmark::State& state) {
     if (!OpenCom1(state)) return;
     const double cpuStart = ThreadCpuSeconds();
     for (auto _ : state) {
-        Link().BeginRequest();
-        (void)Link().AddField("0001", 4, 1, 1);
-        (void)Link().AddField("0000", 4, 1, 0);
-        (void)Link().Exchange();
-        if (Link().GetLastStatus() != printerlink::status::kSuccess) {
+        if (!ExchangeStatus()) {
             state.SkipWithError("the exchange failed");
             break;
         }
@@ -172,6 +196,37 @@ void BM_StatusCommandOverPty(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusCommandOverPty)->UseRealTime()->MinTime(1.0);
 
+// A printer that drops one reply: the library waits its 2.5 s for the first byte and sends the
+// request again. The wait belongs in the kernel, not in a spinning loop: cpu_per_wall is the
+// library's processor time over the wall time of those exchanges (near 0 when it sleeps).
+void BM_SilentPrinterWait(benchmark::State& state) {
+    if (!OpenCom1(state)) return;
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        if (!g_emulator->SetFaults("match=0001\ndrop=1\n")) {
+            state.SkipWithError("cannot write the emulator's control file");
+            break;
+        }
+        const double cpuStart = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        const bool answered = ExchangeStatus();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += ThreadCpuSeconds() - cpuStart;
+        if (!answered) {
+            state.SkipWithError("the resent request got no answer");
+            break;
+        }
+    }
+    g_emulator->SetFaults("");
+    const double n = double(state.iterations());
+    state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0.0;
+    state.counters["wait_s_per_exchange"] = n > 0 ? wall / n : 0.0;
+    state.counters["library_cpu_ms_per_exchange"] = n > 0 ? cpu * 1e3 / n : 0.0;
+    (void)Link().Close();
+}
+BENCHMARK(BM_SilentPrinterWait)->UseRealTime()->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +238,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::setenv("TAVRO_DEVICE_DIR", emulator.DeviceDir().c_str(), 1);
+    g_emulator = &emulator;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     emulator.Stop();

@@ -192,6 +192,7 @@ bool EmulatorProcess::Start(const EmulatorOptions& options) {
         args.insert(args.end(), {"--device-dir", deviceDir(), "--com", std::to_string(options_.comPort)});
     }
     if (options_.usb) args.insert(args.end(), {"--usb", usbPath()});
+    if (options_.lenient) args.push_back("--lenient");
     for (const auto& f : options_.faults) args.insert(args.end(), {"--fault", f});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -301,6 +302,25 @@ std::vector<LoggedFrame> EmulatorProcess::Frames() const {
         frames.push_back(std::move(f));
     }
     return frames;
+}
+
+std::vector<std::string> EmulatorProcess::Refusals() const {
+    return RefusalsFrom(logLinesSkipped_);
+}
+
+std::vector<std::string> EmulatorProcess::AllRefusals() const { return RefusalsFrom(0); }
+
+std::vector<std::string> EmulatorProcess::RefusalsFrom(size_t firstLine) const {
+    std::vector<std::string> refusals;
+    std::istringstream in(ReadFile(logPath()));
+    std::string line;
+    size_t number = 0;
+    while (std::getline(in, line)) {
+        if (number++ < firstLine) continue;
+        if (line.rfind("NOTE ", 0) == 0 && line.find(" REFUSED: ") != std::string::npos)
+            refusals.push_back(line.substr(5));
+    }
+    return refusals;
 }
 
 namespace {
@@ -432,6 +452,12 @@ void EmulatorTest::SetUp() {
 }
 
 void EmulatorTest::TearDown() {
+    if (emulator_ && !refusalsExpected_) {
+        std::string refused;
+        for (const auto& r : emulator_->AllRefusals()) refused += "\n  " + r;
+        EXPECT_TRUE(refused.empty())
+            << "the emulator refused requests a printer would not take:" << refused;
+    }
     if (emulator_) emulator_->Stop();
     emulator_.reset();
     for (const auto& [name, had] : hadEnv_) {

@@ -35,6 +35,9 @@ struct EmulatorOptions {
     std::string usbProtocol = "dkr";      // "dkr": answers both sets on USB; "native": native only
     std::map<std::string, std::string> state;  // state-file keys written before the first start
     std::vector<std::string> faults;           // "key=value" fault switches given as --fault flags
+    // The emulator refuses what a real printer would not take (and logs "REFUSED: ..."); lenient
+    // answers it anyway. End-to-end tests run strict.
+    bool lenient = false;
 };
 
 class EmulatorProcess {
@@ -70,6 +73,11 @@ public:
     std::vector<LoggedFrame> Received(std::string_view port = {}) const;
     std::vector<LoggedFrame> Sent(std::string_view port = {}) const;
     void ClearFrames();
+    // The emulator's refusals since the start or the last ClearFrames(), one "PORT REFUSED: why"
+    // text each.
+    std::vector<std::string> Refusals() const;
+    // The same since the start, whatever ClearFrames() marked.
+    std::vector<std::string> AllRefusals() const;
     // Waits until the frame log holds `text` (a hexadecimal frame, a kind, or the text of a
     // NOTE line such as "host closed the device") after the ClearFrames() mark; woken by file
     // changes, not by sleeping. false when timeoutMs passes first.
@@ -87,6 +95,8 @@ public:
     void SetComPortPresent(bool present);
 
 private:
+    std::vector<std::string> RefusalsFrom(size_t firstLine) const;
+
     std::string folder_;
     EmulatorOptions options_;
     pid_t pid_ = -1;
@@ -100,11 +110,14 @@ private:
 // environment set for the library: TAVRO_DEVICE_DIR, TAVRO_USB_DEVICE, TAVRO_REGISTRY_FILE
 // (<tmp>/InterfaceTavro.reg), XDG_CONFIG_HOME (<tmp>/config), and the current folder <tmp>/work.
 // Override EmulatorSetup() to change the emulator's options.
+// The emulator runs strict: a request it refused fails the test at its end, unless the test
+// said it expects refusals (ExpectRefusals()).
 class EmulatorTest : public ::testing::Test {
 protected:
     virtual EmulatorOptions EmulatorSetup() const { return {}; }
     void SetUp() override;
     void TearDown() override;
+    void ExpectRefusals() { refusalsExpected_ = true; }
 
     EmulatorProcess& emulator() { return *emulator_; }
     const std::string& tempDir() const { return tempDir_; }
@@ -117,6 +130,7 @@ private:
     std::map<std::string, std::string> savedEnv_;
     std::map<std::string, bool> hadEnv_;
     std::unique_ptr<EmulatorProcess> emulator_;
+    bool refusalsExpected_ = false;
 };
 
 // Frame builders for expected bytes.

@@ -154,14 +154,16 @@ TEST_F(LibraryFrame, UnloadLineOfALogStartedAfterLoadGetsAWholeBanner) {
 TEST_F(LibraryFrame, ResultLineOfAMissingRegistryValueStaysInsideTheBuffer) {
     WriteConfig(1);
     Load();
-    std::vector<char> memory(4096, 'Y');
+    // The filler beyond the buffer is a byte no log line holds otherwise (a letter could stand
+    // in the temporary folder's random name that the configuration dump shows).
+    std::vector<char> memory(4096, '~');
     memory.back() = '\0';
     std::fill(memory.begin(), memory.begin() + 1025, 'X');
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Valor_Registro)("NaoExiste", memory.data()), 1);
     Unload();
     std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
     EXPECT_TRUE(Contains(lines, "HLO {\"1\", \"" + std::string(1024, 'X') + "\"}"));
-    for (const auto& l : lines) EXPECT_EQ(l.find('Y'), std::string::npos) << l.substr(0, 40);
+    for (const auto& l : lines) EXPECT_EQ(l.find('~'), std::string::npos) << l.substr(0, 40);
 }
 
 // Each call's own lines, exactly as the log shows them (durations reduced to "Exec").

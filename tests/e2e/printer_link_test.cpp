@@ -94,13 +94,25 @@ TEST_F(SerialLink, OpenProbesWithTheFirstNativeFrameAndCloseReportsTwice) {
 
     const std::string log = UnloadAndReadDayLog();
     EXPECT_NE(log.find("HLI {\"115200\",\"1\"}"), std::string::npos);  // the tight separator
-    // The frame dumps: what went out, and the reply with the STX the transport does not keep.
-    EXPECT_TRUE(std::regex_search(log, std::regex("LLO\n\t000: (06 )?02 82 "))) << log;
+    // The frame dumps: what went out, the ACK in front of the request included, and the reply
+    // without the STX the transport does not keep.
+    EXPECT_TRUE(std::regex_search(log, std::regex("LLO\n\t000: 06 02 82 "))) << log;
     EXPECT_NE(log.find("LLI\n\t000: 02 82 "), std::string::npos) << log;
 }
 
+// COM7 names a device that has gone (a USB-serial adapter pulled out). The entry has to exist:
+// without it the platform would fall back to /dev/ttyS6, whatever that is on this machine.
 TEST_F(SerialLink, OpeningAPortWithoutPrinterFails) {
-    EXPECT_NE(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 7), 0);
+    std::filesystem::create_symlink(emulator().deviceDir() + "/gone",
+                                    emulator().deviceDir() + "/COM7");
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 7), 1);
+    EXPECT_TRUE(emulator().Received().empty());
+    // No export reads the last-error record yet; its open result ("no such port") shows in the
+    // day log as an attempt at COM7 after which not a byte went out.
+    const std::string log = UnloadAndReadDayLog();
+    EXPECT_NE(log.find("Trying Connect COM07 - BAUD:115200 bps"), std::string::npos) << log;
+    EXPECT_EQ(log.find("LLO"), std::string::npos) << log;
+    EXPECT_NE(log.find("HLO {\"1\"}"), std::string::npos) << log;
 }
 
 TEST_F(SerialLink, NakAndBadChecksumAreRecoveredByResending) {
@@ -119,7 +131,26 @@ TEST_F(SerialLink, InterimFramesAreWaitedThrough) {
 
 TEST_F(SerialLink, SilentPrinterEndsWithNoReply) {
     emulator().SetControl({{"modem_lines", "down"}});
-    EXPECT_NE(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(9600, 1), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(9600, 1), 1);
+    // The probe three times under one sequence byte, then three lone NAKs; nothing came back.
+    const std::string probe = ToHex(NativeRequestFrame(0x82, 0x0001, 0x0000));
+    std::vector<std::string> in;
+    for (const LoggedFrame& f : emulator().Received("COM1"))
+        in.push_back(f.kind == "nak" ? "NAK" : f.Hex());
+    EXPECT_EQ(in, (std::vector<std::string>{probe, probe, probe, "NAK", "NAK", "NAK"}));
+    EXPECT_TRUE(emulator().Sent("COM1").empty());
+    // No export reads the last-error record yet; its result 6 ("no reply") shows in the day log
+    // as the same frames written with nothing read back.
+    const std::string log = UnloadAndReadDayLog();
+    auto count = [&log](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("LLO\n\t000: 06 02 82 00 01 1C 00 00 03 "), 3u) << log;
+    EXPECT_EQ(count("LLO\n\t000: 15 "), 3u) << log;
+    EXPECT_EQ(count("LLI"), 0u) << log;
+    EXPECT_EQ(count("HLO {\"1\"}"), 1u) << log;
 }
 
 TEST_F(SerialLink, QuickDetectionFindsTheSerialPort) {
@@ -399,36 +430,23 @@ TEST_F(SerialLink, InterimFrameBeyondTheLimitLeavesTheReplyUnread) {
     EXPECT_EQ(log.find("LLI\n\t000: 02 82 "), std::string::npos) << log;
 }
 
-// A silent printer is waited for in the kernel, not by spinning: the 2.5 s in which the printer
-// drops one reply cost the library's process next to no processor time. One of the few cases
-// that waits in real time.
-TEST_F(SerialLink, PrinterSilenceCostsAlmostNoProcessorTime) {
+// A printer that drops one reply: the library waits it out and sends the same frame again under
+// the same sequence byte, which the printer answers as a repetition. (The processor time spent
+// waiting is measured by bench_link_emulator, BM_SilentPrinterWait.)
+TEST_F(SerialLink, DroppedReplyIsAskedForAgainWithTheSameFrame) {
     auto* open = LOAD_EXPORT(TAVRO_Serial_Abrir_Porta);
     ASSERT_EQ(open(115200, 1), 0);  // loading, configuration and first connection out of the way
     emulator().SetControl({{"match", "0001"}, {"drop", "1"}});
     emulator().ClearFrames();
-
-    rusage before{};
-    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(open(115200, 1), 0);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rusage after{};
-    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
 
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) +
-                       seconds(after.ru_stime) - seconds(before.ru_stime);
-    // The probe went out twice: the silence really happened, and was waited out in full.
-    std::vector<std::string> codes = NativeCodes("COM1");
-    ASSERT_GE(codes.size(), 2u);
-    EXPECT_EQ(codes[0], "0001");
-    EXPECT_EQ(codes[1], "0001");
-    ASSERT_GE(wall, 2.4);
-    EXPECT_LT(cpu / wall, 0.02) << "cpu " << cpu << " s over " << wall << " s";
-    RecordProperty("silence_wall_s", std::to_string(wall));
-    RecordProperty("silence_cpu_s", std::to_string(cpu));
+    std::vector<LoggedFrame> probes;
+    for (const LoggedFrame& f : emulator().Received("COM1"))
+        if (f.kind == "native" && NativeCommandOf(f.bytes) == "0001") probes.push_back(f);
+    ASSERT_GE(probes.size(), 2u);
+    EXPECT_EQ(probes[1].Hex(), probes[0].Hex());
+    EXPECT_TRUE(emulator().WaitForLog("reply to 0001 dropped"));
+    EXPECT_TRUE(emulator().WaitForLog("repetition of 0001: stored reply"));
 }
 
 // --- the DKR/ECF set on USB ---------------------------------------------------------------------

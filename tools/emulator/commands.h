@@ -20,6 +20,7 @@ namespace emulator {
 constexpr uint16_t kRcOk = 0x0000;
 constexpr uint16_t kRcInvalidCommand = 0x0202;  // "Comando invalido": unknown or unsupported command
 constexpr uint16_t kRcMissingFields = 0x0204;   // "Campos em falta"
+constexpr uint16_t kRcInvalidExtension = 0x0211;  // "Extensao de comando invalida"
 
 class CommandTable;
 

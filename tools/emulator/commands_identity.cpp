@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
+#include <optional>
 
 #include "bytes.h"
 #include "commands.h"
@@ -49,23 +51,41 @@ std::string PrinterClock(const CommandContext& context) {
     return text;
 }
 
-NativeResult Status(CommandContext&, const NativeRequest&) {
+// The identity commands answer by the extension word the request carries: each knows its own
+// extensions, a request without one lacks a field, and any other extension is refused.
+std::optional<NativeResult> RefuseExtension(const NativeRequest& request,
+                                            std::initializer_list<uint16_t> known) {
+    if (!request.hasExtension) return NativeResult{kRcMissingFields, {}};
+    for (uint16_t e : known)
+        if (request.extension == e) return std::nullopt;
+    return NativeResult{kRcInvalidExtension, {}};
+}
+
+NativeResult Status(CommandContext&, const NativeRequest& request) {
+    if (auto refused = RefuseExtension(request, {0x0000})) return *refused;
     return NativeResult{};
 }
 
-NativeResult PrinterData(CommandContext& context, const NativeRequest&) {
+// Extension 0000: the whole identification record. Extension 0001: its basic-software part
+// alone (version, date, time, firmware build).
+NativeResult PrinterData(CommandContext& context, const NativeRequest& request) {
+    if (auto refused = RefuseExtension(request, {0x0000, 0x0001})) return *refused;
     const PrinterState& s = context.state;
     NativeResult result;
-    // The serial number is right-aligned: the host removes leading blanks only.
-    result.data = {PadLeft(s.Get("serial"), 20),   PadRight(s.Get("brand"), 20),
-                   PadRight(s.Get("ecf_type"), 20), PadRight(s.Get("model"), 20),
-                   PadRight(s.Get("memory_kind"), 20), PadRight(s.Get("sb_version"), 8),
-                   PadRight(s.Get("sb_date"), 8),   PadRight(s.Get("sb_time"), 6),
-                   PadRight(s.Get("firmware_build"), 3)};
+    if (request.extension == 0x0000) {
+        // The serial number is right-aligned: the host removes leading blanks only.
+        result.data = {PadLeft(s.Get("serial"), 20), PadRight(s.Get("brand"), 20),
+                       PadRight(s.Get("ecf_type"), 20), PadRight(s.Get("model"), 20),
+                       PadRight(s.Get("memory_kind"), 20)};
+    }
+    for (auto& field : {PadRight(s.Get("sb_version"), 8), PadRight(s.Get("sb_date"), 8),
+                        PadRight(s.Get("sb_time"), 6), PadRight(s.Get("firmware_build"), 3)})
+        result.data.push_back(field);
     return result;
 }
 
-NativeResult Statistics(CommandContext& context, const NativeRequest&) {
+NativeResult Statistics(CommandContext& context, const NativeRequest& request) {
+    if (auto refused = RefuseExtension(request, {0x0000})) return *refused;
     NativeResult result;
     result.data = StatisticsFields(context.state);
     // The firmware-build query reads reply field 23, one past the statistics.
@@ -73,7 +93,8 @@ NativeResult Statistics(CommandContext& context, const NativeRequest&) {
     return result;
 }
 
-NativeResult KeyBlock(CommandContext& context, const NativeRequest&) {
+NativeResult KeyBlock(CommandContext& context, const NativeRequest& request) {
+    if (auto refused = RefuseExtension(request, {0x0000})) return *refused;
     std::string key = context.state.Get("ds_key");
     if (key.empty()) return NativeResult{kRcInvalidCommand, {}};
     NativeResult result;
@@ -83,6 +104,13 @@ NativeResult KeyBlock(CommandContext& context, const NativeRequest&) {
 
 DkrResult DataQuery(CommandContext& context, const DkrRequest& request) {
     DkrResult result;
+    if (request.extension != 0x00) {
+        // Class 16 passes the native code through: "Extensao de comando invalida".
+        result.status.errorClass = 16;
+        result.status.field6 = static_cast<uint8_t>(kRcInvalidExtension >> 8);
+        result.status.subcode = static_cast<uint8_t>(kRcInvalidExtension & 0xFF);
+        return result;
+    }
     if (request.params.size() < 2) {
         result.status.errorClass = 2;
         result.status.subcode = 2;  // missing fields

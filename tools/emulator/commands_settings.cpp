@@ -28,7 +28,8 @@ NativeResult AutoReductionZState(CommandContext& context, const NativeRequest&) 
 }
 
 NativeResult SetAutoReductionZ(CommandContext& context, const NativeRequest& request) {
-    if (!request.hasExtension || request.extension > 1) return NativeResult{0x0211, {}};  // "Extensao de comando invalida"
+    if (!request.hasExtension || request.extension > 1)
+        return NativeResult{kRcInvalidExtension, {}};
     context.state.SetInt("auto_reduction_z", request.extension);
     return NativeResult{};
 }

@@ -81,6 +81,9 @@ struct Link {
 bool ReadInput(Link& link, uint64_t nowMs) {
     char buffer[4096];
     while (true) {
+        // The host may close and open the device again faster than a hang-up shows; the open
+        // watch still says so, before any byte of the new opening is read.
+        if (link.port.DrainOpenWatch()) link.session->HostOpened();
         ssize_t n = ::read(link.port.fd(), buffer, sizeof buffer);
         if (n > 0) {
             link.session->Feed(std::string_view(buffer, static_cast<size_t>(n)), nowMs, EpochSeconds());
@@ -148,6 +151,7 @@ int RunEmulator(const Options& options) {
         }
         link->session = std::make_unique<LinkSession>(kind, name, table, state, faults, log);
         if (kind == PortKind::Usb) link->session->SetDkrEnabled(usbProtocol != "native");
+        link->session->SetStrict(!options.lenient);
         log.Note(name, "published " + path + " -> " + link->port.slavePath());
         links.push_back(std::move(link));
         return true;
@@ -173,6 +177,7 @@ int RunEmulator(const Options& options) {
         (void)ignored;
         ::close(options.readyFd);
     }
+    if (options.lenient) log.Note("-", "lenient: requests a printer would refuse are answered");
     std::fprintf(stderr, "tavro-emulator: ready\n");
 
     bool running = true;
@@ -274,6 +279,7 @@ int RunEmulator(const Options& options) {
             }
             if (!(probe.revents & POLLHUP)) {
                 l->hungUp = false;
+                l->session->HostOpened();
                 // A USB printer is a plain byte stream: whatever the host left set, no line
                 // discipline may touch the bytes.
                 if (l->session->portName() == "USB") l->port.ApplyRawMode();

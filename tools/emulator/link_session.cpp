@@ -32,6 +32,7 @@ void LinkSession::Feed(std::string_view bytes, uint64_t nowMs, int64_t epochSeco
 }
 
 void LinkSession::Disconnected() {
+    guard_.NewOpening();
     FlushJunk();
     if (!unit_.empty()) Abandon();
     pendingAck_ = false;
@@ -100,7 +101,7 @@ void LinkSession::TakeByte(unsigned char b, uint64_t nowMs, int64_t epochSeconds
                 pendingAck_ = false;
                 unit_.push_back(static_cast<char>(b));
                 escaped_ = false;
-                scan_ = State::NativeBody;
+                scan_ = State::NativeSequence;
             } else if (b == kNak) {
                 FlushJunk();
                 FlushAck();
@@ -123,6 +124,11 @@ void LinkSession::TakeByte(unsigned char b, uint64_t nowMs, int64_t epochSeconds
                 FlushAck();
                 junk_.push_back(static_cast<char>(b));
             }
+            break;
+        case State::NativeSequence:
+            // The byte after STX is the sequence byte, never an escape or the end of the frame.
+            unit_.push_back(static_cast<char>(b));
+            scan_ = State::NativeBody;
             break;
         case State::NativeBody:
             unit_.push_back(static_cast<char>(b));
@@ -183,6 +189,26 @@ bool LinkSession::PrinterOff() {
     return true;
 }
 
+FaultPlan LinkSession::TakePlan(std::string_view command) {
+    FaultPlan plan = faults_.TakeForReply(command);
+    if (plan.drop || plan.nak || plan.badChecksum || plan.wrongSequence || plan.garbage ||
+        plan.ackEnquiry || plan.interimFrames > 0 || plan.stallMs > 0) {
+        guard_.AnswerInDoubt();
+    }
+    return plan;
+}
+
+void LinkSession::RefuseNative(const std::string& reason, uint64_t nowMs) {
+    log_.Note(portName_, "REFUSED: " + reason);
+    Schedule(nowMs, std::string(1, static_cast<char>(kNak)), "nak");
+}
+
+void LinkSession::RefuseDkr(const std::string& reason, const DkrRequest& request, uint64_t nowMs) {
+    log_.Note(portName_, "REFUSED: " + reason);
+    const DkrStatus frameInvalid{15, 1, 0, 0, 0};
+    Schedule(nowMs, BuildDkrNakReply(request.command, request.extension, frameInvalid), "nak");
+}
+
 void LinkSession::OnNativeFrame(uint64_t nowMs, int64_t epochSeconds) {
     log_.Frame("IN", portName_, "native", unit_);
     if (PrinterOff()) return;
@@ -191,16 +217,24 @@ void LinkSession::OnNativeFrame(uint64_t nowMs, int64_t epochSeconds) {
     NativeRequest request;
     NativeParse parsed = ParseNativeRequestFrame(frame, request);
     if (parsed == NativeParse::BadChecksum) {
-        log_.Note(portName_, "request checksum wrong: NAK");
-        Schedule(nowMs, std::string(1, static_cast<char>(kNak)), "nak");
+        RefuseNative("request checksum wrong", nowMs);
         return;
     }
     if (parsed != NativeParse::Ok) {
         log_.Note(portName_, "malformed native frame ignored");
         return;
     }
+    if (strict_) {
+        std::string fault = NativeFrameFault(unit_);
+        if (fault.empty()) fault = guard_.JudgeNative(request.sequence, frame, nowMs);
+        if (!fault.empty()) {
+            RefuseNative(fault, nowMs);
+            return;
+        }
+    }
+    guard_.TookNative(request.sequence, frame, nowMs);
     const std::string command = request.hasCode ? CodeText(request.code) : std::string();
-    FaultPlan plan = faults_.TakeForReply(command);
+    FaultPlan plan = TakePlan(command);
     if (plan.nak) {
         // A refused request is not carried out.
         Schedule(nowMs + static_cast<uint64_t>(plan.stallMs), std::string(1, static_cast<char>(kNak)), "nak");
@@ -271,10 +305,12 @@ std::string LinkSession::Corrupt(std::string frame, const FaultPlan& plan, bool 
 void LinkSession::OnLoneNak(uint64_t nowMs) {
     log_.Frame("IN", portName_, "nak", std::string(1, static_cast<char>(kNak)));
     if (PrinterOff()) return;
+    // The host says that the last answer did not arrive well.
+    guard_.AnswerInDoubt();
     if (lastWasDkr_ && !lastDkrReply_.empty()) {
-        SendDkr(lastDkrReply_, faults_.TakeForReply(lastDkrCommand_), nowMs);
+        SendDkr(lastDkrReply_, TakePlan(lastDkrCommand_), nowMs);
     } else if (lastNative_) {
-        SendNative(*lastNative_, faults_.TakeForReply(lastNative_->command), nowMs);
+        SendNative(*lastNative_, TakePlan(lastNative_->command), nowMs);
     } else {
         log_.Note(portName_, "nothing to send again");
         Schedule(nowMs, std::string(1, static_cast<char>(kNak)), "nak");
@@ -292,15 +328,23 @@ void LinkSession::OnDkrFrame(uint64_t nowMs, int64_t epochSeconds) {
     }
     const DkrStatus frameInvalid{15, 1, 0, 0, 0};
     if (parsed == DkrParse::BadChecksum) {
-        log_.Note(portName_, "request checksum wrong: NAK");
-        Schedule(nowMs, BuildDkrNakReply(request.command, request.extension, frameInvalid), "nak");
+        RefuseDkr("request checksum wrong", request, nowMs);
         return;
     }
+    if (strict_) {
+        std::string fault = DkrParameterFault(request.rawParams);
+        if (fault.empty()) fault = guard_.JudgeDkr(request.sequence, dkrSequence_, unit_, nowMs);
+        if (!fault.empty()) {
+            RefuseDkr(fault, request, nowMs);
+            return;
+        }
+    }
+    guard_.TookDkr(request.sequence, unit_, nowMs);
     dkrSequence_ = request.sequence;
     lastWasDkr_ = true;
     const std::string command = DkrCodeText(request.command);
     lastDkrCommand_ = command;
-    FaultPlan plan = faults_.TakeForReply(command);
+    FaultPlan plan = TakePlan(command);
     if (plan.nak) {
         Schedule(nowMs + static_cast<uint64_t>(plan.stallMs),
                  BuildDkrNakReply(request.command, request.extension, frameInvalid), "nak");
@@ -363,6 +407,7 @@ void LinkSession::SendDkr(const std::string& frame, const FaultPlan& plan, uint6
 void LinkSession::OnSyn(uint64_t nowMs) {
     log_.Frame("IN", portName_, "syn", std::string(1, static_cast<char>(kSyn)));
     if (PrinterOff()) return;
+    guard_.Synchronised();
     Schedule(nowMs, BuildDkrSynReply(dkrSequence_), "syn");
 }
 
@@ -370,7 +415,7 @@ void LinkSession::OnEnquiry(unsigned char counter, uint64_t nowMs) {
     (void)counter;
     log_.Frame("IN", portName_, "enq", unit_);
     if (PrinterOff()) return;
-    FaultPlan plan = faults_.TakeForReply(lastDkrCommand_);
+    FaultPlan plan = TakePlan(lastDkrCommand_);
     if (!pendingBlocks_.empty()) {
         lastDkrReply_ = pendingBlocks_.front();
         pendingBlocks_.pop_front();

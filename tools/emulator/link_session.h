@@ -15,6 +15,7 @@
 #include "faults.h"
 #include "frame_log.h"
 #include "printer_state.h"
+#include "strict_rules.h"
 
 namespace emulator {
 
@@ -41,8 +42,14 @@ public:
     // Removes and returns the transmissions due at nowMs, in order.
     std::vector<Transmission> TakeDue(uint64_t nowMs);
 
+    // The host opened the device (seen before any byte of the new opening is fed).
+    void HostOpened() { guard_.NewOpening(); }
+
     // Whether the USB link answers DKR/ECF bytes (a native-only printer ignores them).
     void SetDkrEnabled(bool on) { dkrEnabled_ = on; }
+    // Strict (the default): requests a real printer would not take are refused and logged
+    // (strict_rules.h). Lenient: they are answered as far as they can be understood.
+    void SetStrict(bool on) { strict_ = on; }
     const std::string& portName() const { return portName_; }
 
     // A unit left unfinished this long is dropped before the next byte is taken.
@@ -50,7 +57,15 @@ public:
     static constexpr size_t kMaxNativeFrame = 36863;
 
 private:
-    enum class State { Idle, NativeBody, NativeChecksum, DkrHeader, DkrBody, EnqCounter };
+    enum class State {
+        Idle,
+        NativeSequence,
+        NativeBody,
+        NativeChecksum,
+        DkrHeader,
+        DkrBody,
+        EnqCounter
+    };
 
     void TakeByte(unsigned char b, uint64_t nowMs, int64_t epochSeconds);
     void FlushJunk();
@@ -63,6 +78,11 @@ private:
     void OnSyn(uint64_t nowMs);
     void OnEnquiry(unsigned char counter, uint64_t nowMs);
     bool PrinterOff();
+    // The fault plan of one transmission; a plan that spoils, withholds or delays the answer
+    // makes a resend of the request legal.
+    FaultPlan TakePlan(std::string_view command);
+    void RefuseNative(const std::string& reason, uint64_t nowMs);
+    void RefuseDkr(const std::string& reason, const DkrRequest& request, uint64_t nowMs);
 
     struct NativeReply {
         uint8_t sequence = 0;
@@ -81,6 +101,8 @@ private:
     FaultSwitches& faults_;
     FrameLog& log_;
     bool dkrEnabled_ = true;
+    bool strict_ = true;
+    SequenceGuard guard_;
 
     State scan_ = State::Idle;
     std::string unit_;

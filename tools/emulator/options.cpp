@@ -5,7 +5,8 @@
 namespace emulator {
 
 const char* UsageText() {
-    return "usage: tavro-emulator [--device-dir DIR --com N]... [--usb PATH] [--usb-protocol dkr|native]\n"
+    return "usage: tavro-emulator [--device-dir DIR --com N]... [--usb PATH]\n"
+           "                      [--usb-protocol dkr|native] [--lenient]\n"
            "                      [--state FILE] [--control FILE] [--log FILE]\n"
            "                      [--ready-file FILE] [--ready-fd N] [--fault KEY=VALUE]...\n"
            "       tavro-emulator journal-dump ARGS...\n"
@@ -18,6 +19,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
             options.help = true;
+            continue;
+        }
+        if (flag == "--lenient") {
+            options.lenient = true;
             continue;
         }
         if (i + 1 >= argc) {

@@ -17,6 +17,7 @@ struct Options {
     std::string readyFile;
     int readyFd = -1;
     std::vector<std::string> faults;  // "key=value" lines, the base of the fault switches
+    bool lenient = false;             // answer what a real printer would refuse
     bool help = false;
 };
 

@@ -92,11 +92,12 @@ void PtyPort::DiscardUnreadOutput() {
     ::close(fd);
 }
 
-void PtyPort::DrainOpenWatch() {
-    if (openWatch_ < 0) return;
+bool PtyPort::DrainOpenWatch() {
+    if (openWatch_ < 0) return false;
+    bool opened = false;
     char events[4096];
-    while (::read(openWatch_, events, sizeof events) > 0) {
-    }
+    while (::read(openWatch_, events, sizeof events) > 0) opened = true;
+    return opened;
 }
 
 bool PtyPort::FlushPending() {

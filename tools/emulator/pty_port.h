@@ -36,8 +36,8 @@ public:
     // A descriptor that becomes readable when someone opens the slave (inotify), or -1 when
     // the system offers none; the caller then looks at the master on a timer.
     int openWatchFd() const { return openWatch_; }
-    // Forgets the openings seen so far.
-    void DrainOpenWatch();
+    // Forgets the openings seen so far; true when there was one.
+    bool DrainOpenWatch();
 
     // Bytes written to the master and not yet accepted by it (the host is slow to read).
     std::string& pendingWrite() { return pendingWrite_; }

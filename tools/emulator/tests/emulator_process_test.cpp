@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -175,6 +176,66 @@ TEST_F(EmulatorProcessTest, PulledComPortDisappearsAndComesBack) {
     ASSERT_TRUE(host.ok());
     host.Send(e2e::NativeRequestFrame(0x82, 0x0001, 0x0000));
     EXPECT_GE(host.ReadNativeReply().size(), 8u);
+}
+
+// A status query whose parameter holds a bare 0x1D, a byte a printer takes only behind ESC.
+std::string RequestWithABareFramingByte() {
+    std::string frame = std::string("\x02\x82\x00\x01\x1C\x00\x00\x1C\x1D\x03", 10);
+    unsigned sum = 0;
+    for (unsigned char b : frame) sum += b;
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04X", sum & 0xFFFF);
+    return "\x06" + frame + digits;
+}
+
+// Strict by default: the printer refuses with a NAK, and the reason stands in the frame log,
+// where a failing end-to-end test shows it (the fixture fails a test whose requests were
+// refused unless it expects that).
+TEST_F(EmulatorProcessTest, MalformedRequestIsRefusedAndTheReasonLogged) {
+    ExpectRefusals();
+    Host host(emulator().comPath());
+    ASSERT_TRUE(host.ok());
+    host.Send(RequestWithABareFramingByte());
+    EXPECT_EQ(host.Read(1), "\x15");
+    EXPECT_EQ(emulator().Refusals(),
+              std::vector<std::string>{"COM1 REFUSED: unescaped 0x1D inside request"});
+    // The refused request was not taken: the next one may carry the same sequence byte.
+    host.Send(e2e::NativeRequestFrame(0x82, 0x0001, 0x0000));
+    std::string reply = host.ReadNativeReply();
+    ASSERT_GE(reply.size(), 3u);
+    EXPECT_EQ(static_cast<unsigned char>(reply[2]), 0x82);
+}
+
+// A new opening may start its sequence bytes anywhere (a new process starts at 0x82 again; a USB
+// opening draws a new byte), also when it follows the close faster than a hang-up shows.
+TEST_F(EmulatorProcessTest, EveryOpeningStartsItsSequenceAfresh) {
+    for (uint16_t code : {0x0001, 0x0402, 0x090B}) {
+        Host host(emulator().usbPath());
+        ASSERT_TRUE(host.ok());
+        host.Send(e2e::NativeRequestFrame(0x82, code, 0x0000));
+        std::string reply = host.ReadNativeReply();
+        ASSERT_GE(reply.size(), 3u) << std::hex << code;
+        EXPECT_EQ(reply[0], '\x06') << std::hex << code;
+    }
+    EXPECT_TRUE(emulator().AllRefusals().empty());
+}
+
+class LenientEmulatorTest : public e2e::EmulatorTest {
+    e2e::EmulatorOptions EmulatorSetup() const override {
+        e2e::EmulatorOptions o;
+        o.lenient = true;
+        return o;
+    }
+};
+
+TEST_F(LenientEmulatorTest, AnswersWhatAPrinterWouldRefuse) {
+    Host host(emulator().comPath());
+    ASSERT_TRUE(host.ok());
+    host.Send(RequestWithABareFramingByte());
+    std::string reply = host.ReadNativeReply();
+    ASSERT_GE(reply.size(), 3u);
+    EXPECT_EQ(reply.substr(0, 3), "\x06\x02\x82");
+    EXPECT_TRUE(emulator().AllRefusals().empty());
 }
 
 TEST(EmulatorProgram, RefusesABadCommandLineAndReportsWhy) {

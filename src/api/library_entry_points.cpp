@@ -19,7 +19,7 @@ namespace {
 int ReadRegistryValueInto(const char* name, char* out, int kind) {
     if (!name || !out) return 1;
     std::string value;
-    int r = core::ReadRegistryValue(name, value, kind);
+    int r = core::ReadRegistryValue(Core().configStore.Registry(), name, value, kind);
     if (r == 0) {
         size_t n = std::min<size_t>(value.size(), core::kConfigTextMax);
         memcpy(out, value.data(), n);
@@ -66,7 +66,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* valueName, cha
 TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* valueName, const char* value) {
     return api::RunFrameF(
         api::logged::TAVRO_Config_Valor_Registro, api::Args(valueName, value), 0,
-        [&] { return (valueName && value) ? core::WriteRegistryValue(valueName, value, 2) : 1; });
+        [&] { return (valueName && value) ? core::WriteRegistryValue(Core().configStore.Registry(), valueName, value, 2) : 1; });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_EAD(int enable) {

@@ -387,7 +387,7 @@ std::string ConfigStore::Load(InterfaceConfig& config) {
         }
     } else if (!ReadRegistry(config)) {
         reasons.push_back("Valores ausentes do registro nao gravados (" +
-                          platform::RegistryFilePath() + ")");
+                          registry_.File() + ")");
     }
     return Join(reasons);
 }
@@ -475,11 +475,11 @@ bool ConfigStore::WriteXml(const InterfaceConfig& config, std::string* why) {
 // ---- registry ----------------------------------------------------------------------------------
 
 bool ConfigStore::ReadRegistry(InterfaceConfig& config) {
-    platform::RegistryBatch missing;
+    platform::RegistryBatch missing(registry_);
     for (const FieldDef& f : kFiscalFields) {
         if (IsVersion(f)) continue;
         platform::RegistryValue v;
-        if (platform::ReadRegistryValue(f.name, v)) {
+        if (registry_.Read(f.name, v)) {
             if (v.type == platform::RegistryType::Number) {
                 ApplyNumber(config, f, v.number);
             } else {
@@ -501,8 +501,8 @@ bool ConfigStore::WriteRegistryKey(const InterfaceConfig& config, int key) {
     const FieldDef* f = FieldByName(kKeyNames[key]);
     if (!f) return true;
     if (f->kind == FieldKind::Text)
-        return platform::WriteRegistryText(f->name, SavedText(config, *f));
-    return platform::WriteRegistryNumber(f->name, StoredNumber(config, *f));
+        return registry_.WriteText(f->name, SavedText(config, *f));
+    return registry_.WriteNumber(f->name, StoredNumber(config, *f));
 }
 
 bool ConfigStore::SaveKey(InterfaceConfig& config, int key) {
@@ -510,7 +510,7 @@ bool ConfigStore::SaveKey(InterfaceConfig& config, int key) {
     bool saved;
     if (config.source == 0) {
         saved = WriteRegistryKey(config, key);
-        if (!saved) why = "registro " + platform::RegistryFilePath() + " nao pode ser gravado";
+        if (!saved) why = "registro " + registry_.File() + " nao pode ser gravado";
     } else {
         saved = WriteXml(config, &why);
     }
@@ -535,9 +535,10 @@ void ConfigStore::AfterSave(const InterfaceConfig& config) {
     if (hooks.clearConnectionChanged) hooks.clearConnectionChanged();
 }
 
-int ReadRegistryValue(std::string_view name, std::string& out, int kind) {
+int ReadRegistryValue(const platform::RegistryKey& key, std::string_view name, std::string& out,
+                      int kind) {
     platform::RegistryValue v;
-    if (!platform::ReadRegistryValue(name, v)) return 1;
+    if (!key.Read(name, v)) return 1;
     const bool isText = v.type == platform::RegistryType::Text;
     if (kind == 2 || kind == 3) {
         out = std::to_string(isText ? ConfigDecimalValue(v.text) : v.number);
@@ -547,12 +548,13 @@ int ReadRegistryValue(std::string_view name, std::string& out, int kind) {
     return 0;
 }
 
-int WriteRegistryValue(std::string_view name, std::string_view text, int kind) {
+int WriteRegistryValue(const platform::RegistryKey& key, std::string_view name,
+                       std::string_view text, int kind) {
     if (kind == 2 || kind == 3) {
-        platform::WriteRegistryNumber(name, ConfigDecimalValue(text));
+        key.WriteNumber(name, ConfigDecimalValue(text));
     } else {
         // The value ends at the text's terminator, as a C string would.
-        platform::WriteRegistryText(name, text.substr(0, text.find('\0')));
+        key.WriteText(name, text.substr(0, text.find('\0')));
     }
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry.h"
+
 #include "core/data_folders.h"
 
 namespace core {
@@ -148,20 +150,28 @@ public:
     // The folder the file is written to (the first of the search folders).
     std::string HostFolder() const;
 
+    // The registry stand-in the values are read from and saved to (empty: the one the environment
+    // names).
+    void SetRegistryFile(std::string file) { registry_ = platform::RegistryKey(std::move(file)); }
+    const platform::RegistryKey& Registry() const { return registry_; }
+
     ConfigStoreHooks hooks;
 
 private:
     std::vector<std::string> SearchFolders() const;
 
     std::vector<std::string> folders_;
+    platform::RegistryKey registry_;
 };
 
 // The registry values of the key, for the entry points that read and write arbitrary values.
 // kind 2 or 3: a number, given back as its decimal text; any other kind: a text (cut to 1,024
 // characters). A value stored with the other type is converted. 0 read, 1 missing.
-int ReadRegistryValue(std::string_view name, std::string& out, int kind);
+int ReadRegistryValue(const platform::RegistryKey& key, std::string_view name, std::string& out,
+                      int kind);
 // kind 2 or 3: the text's decimal value as a 32-bit number; any other kind: the text. Always 0.
-int WriteRegistryValue(std::string_view name, std::string_view text, int kind);
+int WriteRegistryValue(const platform::RegistryKey& key, std::string_view name,
+                       std::string_view text, int kind);
 
 // The readable dump of the record, one log line (several physical lines); the e-mail password is
 // shown as a mask.

@@ -13,12 +13,6 @@
 namespace core {
 namespace {
 
-// Function-local, so it exists whenever the process-wide InterfaceCore asks during load.
-std::string& FixedRoot() {
-    static std::string root;
-    return root;
-}
-
 // Each retry works on a shorter text, but a path that keeps failing in odd ways (a component that
 // vanishes between two calls) must still end.
 constexpr int kMaxCreateDepth = 512;
@@ -68,19 +62,17 @@ int iCreatePath(const std::string& folder) {
     return CreatePath(folder, 0, error);
 }
 
-void SetFixedFolderRootForTest(const std::string& root) {
-    FixedRoot() = root;
-    while (!FixedRoot().empty() && FixedRoot().back() == platform::kPathSeparator)
-        FixedRoot().pop_back();
-}
-
-DataFolderFallbacks DefaultDataFolderFallbacks() {
+DataFolderFallbacks DefaultDataFolderFallbacks(const std::string& fixedRoot,
+                                               const std::string& hostExecutablePath) {
+    std::string root = fixedRoot;
+    while (!root.empty() && root.back() == platform::kPathSeparator) root.pop_back();
     DataFolderFallbacks f;
-    f.candidates.push_back(FixedRoot() + "/var/lib/tavro/InterfaceTavro/DataFiles/");
-    std::string host = platform::ParentFolder(platform::HostExecutablePath());
+    f.candidates.push_back(root + "/var/lib/tavro/InterfaceTavro/DataFiles/");
+    std::string host = platform::ParentFolder(
+        hostExecutablePath.empty() ? platform::HostExecutablePath() : hostExecutablePath);
     if (!host.empty())
         f.candidates.push_back(platform::JoinPath(host, "Tavro/InterfaceTavro/DataFiles/"));
-    f.candidates.push_back(FixedRoot() + "/");
+    f.candidates.push_back(root + "/");
     return f;
 }
 

@@ -40,10 +40,10 @@ struct DataFolderFallbacks {
     std::vector<std::string> candidates;
 };
 // "/var/lib/tavro/InterfaceTavro/DataFiles/", the host program's folder +
-// "/Tavro/InterfaceTavro/DataFiles/", and "/". The two fixed ones are placed below the root set by
-// SetFixedFolderRootForTest.
-DataFolderFallbacks DefaultDataFolderFallbacks();
-void SetFixedFolderRootForTest(const std::string& root);  // "" restores the real root
+// "/Tavro/InterfaceTavro/DataFiles/", and "/". The two fixed ones are placed below fixedRoot
+// (empty: the machine's root); an empty host path stands for the running executable.
+DataFolderFallbacks DefaultDataFolderFallbacks(const std::string& fixedRoot = {},
+                                               const std::string& hostExecutablePath = {});
 
 // Chooses the DataFiles base at load: Path, unchanged, when iCreatePath accepts it; else the first
 // fallback that it accepts. An empty Path (nothing configured) then becomes that fallback and is

@@ -400,7 +400,9 @@ int FormatTaxTotals(std::span<const TaxTotalEntry> table, std::string& out, int 
 }
 
 // ---- Host and timing ----
-bool IsHostRegsvr32() { return platform::HostExecutablePath().find("regsvr32.exe") != std::string::npos; }
+bool IsHostRegsvr32(const std::string& hostExecutablePath) {
+    return hostExecutablePath.find("regsvr32.exe") != std::string::npos;
+}
 
 void BusyWaitClockTicks(uint32_t n) {
     // Sleeps on the clock rather than spinning on it; an injected clock advances while sleeping.

@@ -134,7 +134,7 @@ int FormatTaxTotals(std::span<const TaxTotalEntry> table, std::string& out, int 
 
 // ---- Host and timing ----
 // True when the host executable's path contains "regsvr32.exe" (exact case).
-bool IsHostRegsvr32();
+bool IsHostRegsvr32(const std::string& hostExecutablePath);
 // Pauses for n milliseconds of the library clock (platform::GetClock()).
 void BusyWaitClockTicks(uint32_t n);
 

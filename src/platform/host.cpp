@@ -8,23 +8,13 @@
 #include "platform/fs.h"
 
 namespace platform {
-namespace {
-// Function-local, so it exists whenever a process-wide object asks during static construction.
-std::string& HostPathOverride() {
-    static std::string path;
-    return path;
-}
-}
 
 std::string HostExecutablePath() {
-    if (!HostPathOverride().empty()) return HostPathOverride();
     std::vector<char> buf(4096);
     ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
     if (n <= 0) return {};
     return std::string(buf.data(), static_cast<size_t>(n));
 }
-
-void SetHostExecutablePathForTest(const std::string& path) { HostPathOverride() = path; }
 
 std::string OwnModuleFolder() {
     Dl_info info{};

@@ -6,9 +6,8 @@
 
 namespace platform {
 
-// The host executable's full path (/proc/self/exe), unless a test installed another.
+// The host executable's full path (/proc/self/exe).
 std::string HostExecutablePath();
-void SetHostExecutablePathForTest(const std::string& path);  // "" restores the real one
 // The folder that holds the library's own shared object (or the executable linking it).
 std::string OwnModuleFolder();
 

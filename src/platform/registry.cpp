@@ -186,12 +186,11 @@ bool WriteFile(const std::string& path, std::string_view content) {
 
 // Sets every value in one rewrite: a value already in the file is replaced on its line, the
 // others are added at the end in the order given.
-bool WriteValues(const std::vector<RegistryEntry>& values) {
+bool WriteValues(const std::string& path, const std::vector<RegistryEntry>& values) {
     if (values.empty()) return true;
     for (const RegistryEntry& v : values) {
         if (v.name.empty()) return false;
     }
-    const std::string path = RegistryFilePath();
     if (path.empty()) return false;
     std::string content;
     if (PathExists(path)) {
@@ -227,8 +226,8 @@ bool WriteValues(const std::vector<RegistryEntry>& values) {
     return WriteFile(path, out);
 }
 
-bool WriteValue(std::string_view name, const RegistryValue& value) {
-    return WriteValues({RegistryEntry{std::string(name), value}});
+bool WriteValue(const std::string& path, std::string_view name, const RegistryValue& value) {
+    return WriteValues(path, {RegistryEntry{std::string(name), value}});
 }
 
 }  // namespace
@@ -243,10 +242,10 @@ std::string RegistryFilePath() {
     return JoinPath(JoinPath(home, ".config/tavro"), "InterfaceTavro.reg");
 }
 
-std::vector<RegistryEntry> ReadAllRegistryValues() {
+std::vector<RegistryEntry> RegistryKey::ReadAll() const {
     std::vector<RegistryEntry> entries;
-    const std::string path = RegistryFilePath();
     std::string content;
+    const std::string path = File();
     if (path.empty() || !ReadWholeFile(path, content)) return entries;
     for (std::string_view line : SplitLines(content)) {
         RegistryEntry entry;
@@ -255,8 +254,8 @@ std::vector<RegistryEntry> ReadAllRegistryValues() {
     return entries;
 }
 
-bool ReadRegistryValue(std::string_view name, RegistryValue& value) {
-    for (RegistryEntry& entry : ReadAllRegistryValues()) {
+bool RegistryKey::Read(std::string_view name, RegistryValue& value) const {
+    for (RegistryEntry& entry : ReadAll()) {
         if (SameName(entry.name, name)) {
             value = std::move(entry.value);
             return true;
@@ -265,18 +264,32 @@ bool ReadRegistryValue(std::string_view name, RegistryValue& value) {
     return false;
 }
 
-bool WriteRegistryText(std::string_view name, std::string_view text) {
+bool RegistryKey::WriteText(std::string_view name, std::string_view text) const {
     RegistryValue value;
     value.type = RegistryType::Text;
     value.text = std::string(text);
-    return WriteValue(name, value);
+    return WriteValue(File(), name, value);
 }
 
-bool WriteRegistryNumber(std::string_view name, int32_t number) {
+bool RegistryKey::WriteNumber(std::string_view name, int32_t number) const {
     RegistryValue value;
     value.type = RegistryType::Number;
     value.number = number;
-    return WriteValue(name, value);
+    return WriteValue(File(), name, value);
+}
+
+std::vector<RegistryEntry> ReadAllRegistryValues() { return RegistryKey().ReadAll(); }
+
+bool ReadRegistryValue(std::string_view name, RegistryValue& value) {
+    return RegistryKey().Read(name, value);
+}
+
+bool WriteRegistryText(std::string_view name, std::string_view text) {
+    return RegistryKey().WriteText(name, text);
+}
+
+bool WriteRegistryNumber(std::string_view name, int32_t number) {
+    return RegistryKey().WriteNumber(name, number);
 }
 
 void RegistryBatch::Set(std::string_view name, RegistryValue value) {
@@ -306,7 +319,8 @@ void RegistryBatch::SetNumber(std::string_view name, int32_t number) {
 bool RegistryBatch::Commit() {
     std::vector<RegistryEntry> values;
     values.swap(values_);
-    return WriteValues(values);
+    if (values.empty()) return true;
+    return WriteValues(key_.File(), values);
 }
 
 void SetRegistryFileWriterForTest(RegistryFileWriter writer) {

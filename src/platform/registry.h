@@ -31,25 +31,46 @@ struct RegistryValue {
 // The file that stands in for the key, as the environment names it now.
 std::string RegistryFilePath();
 
-// Reads one value; false when the file or the value does not exist or cannot be read.
-bool ReadRegistryValue(std::string_view name, RegistryValue& value);
-
-// Sets one value, creating the file and its folder when missing. False when the file exists but
-// cannot be read (it is then left alone rather than replaced) or when it cannot be written.
-bool WriteRegistryText(std::string_view name, std::string_view text);
-bool WriteRegistryNumber(std::string_view name, int32_t number);
-
 // Every value in file order (for diagnostics and tests).
 struct RegistryEntry {
     std::string name;
     RegistryValue value;
 };
+
+// The key kept in one file. Built without a file (or with an empty one), it is the key the
+// environment names at each use.
+class RegistryKey {
+public:
+    RegistryKey() = default;
+    explicit RegistryKey(std::string file) : file_(std::move(file)) {}
+    std::string File() const { return file_.empty() ? RegistryFilePath() : file_; }
+
+    // One value; false when the file or the value does not exist or cannot be read.
+    bool Read(std::string_view name, RegistryValue& value) const;
+    // Sets one value, creating the file and its folder when missing. False when the file exists
+    // but cannot be read (it is then left alone rather than replaced) or cannot be written.
+    bool WriteText(std::string_view name, std::string_view text) const;
+    bool WriteNumber(std::string_view name, int32_t number) const;
+    std::vector<RegistryEntry> ReadAll() const;
+
+private:
+    std::string file_;
+};
+
+// The same on the key the environment names now.
+
+bool ReadRegistryValue(std::string_view name, RegistryValue& value);
+
+bool WriteRegistryText(std::string_view name, std::string_view text);
+bool WriteRegistryNumber(std::string_view name, int32_t number);
+
 std::vector<RegistryEntry> ReadAllRegistryValues();
 
 // Several values set with one rewrite of the file: each rewrite costs a flush to the disk, which
 // a value at a time would pay once per value.
 class RegistryBatch {
 public:
+    explicit RegistryBatch(RegistryKey key = RegistryKey()) : key_(std::move(key)) {}
     // A later value of the same name (any case) replaces an earlier one of the batch.
     void SetText(std::string_view name, std::string_view text);
     void SetNumber(std::string_view name, int32_t number);
@@ -60,6 +81,7 @@ public:
 
 private:
     void Set(std::string_view name, RegistryValue value);
+    RegistryKey key_;
     std::vector<RegistryEntry> values_;
 };
 

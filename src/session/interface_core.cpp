@@ -80,11 +80,26 @@ InterfaceCore::InterfaceCore(Environment environment, PrinterHooks h)
       command(link),
       connection(command, lastError, ConnectionSettings(config, configStore)),
       hooks(std::move(h)) {
+    if (environment_.hostExecutablePath.empty()) {
+        environment_.hostExecutablePath = platform::HostExecutablePath();
+    }
+    // The configuration file is looked for in the host program's folder, the current folder and
+    // the root of the fixed folders.
+    configStore.SetSearchFolders(platform::ParentFolder(environment_.hostExecutablePath),
+                                 platform::CurrentDirectory(),
+                                 environment_.fixedFolderRoot.empty()
+                                     ? std::string(1, platform::kPathSeparator)
+                                     : platform::WithTrailingSeparator(environment_.fixedFolderRoot));
+    configStore.SetRegistryFile(environment_.registryFile);
+
     lastError.Clear();
     config = InterfaceConfig{};  // TrocaTabelaPgto and the EXPULSAR bytes start at 1
     loadReason_ = configStore.Load(config);
     if (!config.SetLocaleParcial) setlocale(LC_ALL, "C");
-    ResolveDataFilesBase(config, configStore, &loadReason_);
+    ResolveDataFilesBase(config, configStore,
+                         DefaultDataFolderFallbacks(environment_.fixedFolderRoot,
+                                                    environment_.hostExecutablePath),
+                         &loadReason_);
     configStore.hooks.saveFailed = [this](const std::string& line) {
         if (config.Log != 0) LogAtDayFile(line);
     };
@@ -93,7 +108,7 @@ InterfaceCore::InterfaceCore(Environment environment, PrinterHooks h)
 
     SetPrinterStatusQuery({});
     connection.state.firmwareNumber = 0;
-    registrationHost = IsHostRegsvr32();
+    registrationHost = IsHostRegsvr32(environment_.hostExecutablePath);
     if (registrationHost) return;
 
     codePage.SetKinds(1, 3);

@@ -42,8 +42,9 @@ struct PrinterHooks {
 };
 
 // What a session is built from. Every member left empty takes the machine's own: the system
-// clock, the running executable, the root folder "/", the registry stand-in named by the
-// environment, and the platform's serial ports and USB printer discovery.
+// clock, the running executable, the root folder "/" (below which the fixed data folders and the
+// last configuration-file folder lie), the registry stand-in the environment names, and the
+// platform's serial ports and USB printer discovery.
 struct Environment {
     platform::Clock* clock = nullptr;
     std::string hostExecutablePath;

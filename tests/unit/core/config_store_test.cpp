@@ -666,22 +666,22 @@ TEST(ConfigStoreAfterSave, PreparesTheSalesJournalOnlyWhenPending) {
 }
 
 TEST_F(ConfigStoreTest, ArbitraryRegistryValuesByKind) {
-    EXPECT_EQ(WriteRegistryValue("Numero", "123abc", 2), 0);
-    EXPECT_EQ(WriteRegistryValue("Texto", std::string("abc\0def", 7), 1), 0);
-    EXPECT_EQ(WriteRegistryValue("Longo", std::string(2000, 'x'), 1), 0);
+    EXPECT_EQ(WriteRegistryValue(platform::RegistryKey(), "Numero", "123abc", 2), 0);
+    EXPECT_EQ(WriteRegistryValue(platform::RegistryKey(), "Texto", std::string("abc\0def", 7), 1), 0);
+    EXPECT_EQ(WriteRegistryValue(platform::RegistryKey(), "Longo", std::string(2000, 'x'), 1), 0);
     EXPECT_EQ(Registry()["Numero"], "dword:123");
     EXPECT_EQ(Registry()["Texto"], "sz:abc");
 
     std::string out = "inalterado";
-    EXPECT_EQ(ReadRegistryValue("Ausente", out, 1), 1);
+    EXPECT_EQ(ReadRegistryValue(platform::RegistryKey(), "Ausente", out, 1), 1);
     EXPECT_EQ(out, "inalterado");
-    EXPECT_EQ(ReadRegistryValue("Numero", out, 2), 0);
+    EXPECT_EQ(ReadRegistryValue(platform::RegistryKey(), "Numero", out, 2), 0);
     EXPECT_EQ(out, "123");
-    EXPECT_EQ(ReadRegistryValue("Numero", out, 1), 0);
+    EXPECT_EQ(ReadRegistryValue(platform::RegistryKey(), "Numero", out, 1), 0);
     EXPECT_EQ(out, "123");
-    EXPECT_EQ(ReadRegistryValue("Texto", out, 3), 0);
+    EXPECT_EQ(ReadRegistryValue(platform::RegistryKey(), "Texto", out, 3), 0);
     EXPECT_EQ(out, "0");
-    EXPECT_EQ(ReadRegistryValue("Longo", out, 1), 0);
+    EXPECT_EQ(ReadRegistryValue(platform::RegistryKey(), "Longo", out, 1), 0);
     EXPECT_EQ(out.size(), kConfigTextMax);
 }
 

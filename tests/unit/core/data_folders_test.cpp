@@ -35,8 +35,6 @@ protected:
         store_.SetSearchFolders(dir_ + "/nohost", dir_ + "/nocwd", dir_ + "/noroot");
     }
     void TearDown() override {
-        SetFixedFolderRootForTest("");
-        platform::SetHostExecutablePathForTest("");
         if (oldRegistry_) {
             setenv("TAVRO_REGISTRY_FILE", oldRegistry_->c_str(), 1);
         } else {
@@ -102,13 +100,13 @@ TEST_F(DataFoldersTest, WritabilityProbeLeavesTheFolderAsItWas) {
 }
 
 TEST_F(DataFoldersTest, BaseIsTheConfiguredPathWhenUsable) {
-    SetFixedFolderRootForTest(dir_ + "/fixed");
+    const DataFolderFallbacks fallbacks = DefaultDataFolderFallbacks(dir_ + "/fixed", dir_ + "/app/pdv");
     // Kept as the user wrote it, with or without the separator: saves write it back unchanged.
     for (const std::string& path : {dir_ + "/conf/DataFiles", dir_ + "/conf2/DataFiles/"}) {
         InterfaceConfig c;
         c.Path = path;
         std::string reason;
-        EXPECT_TRUE(ResolveDataFilesBase(c, store_, &reason));
+        EXPECT_TRUE(ResolveDataFilesBase(c, store_, fallbacks, &reason));
         EXPECT_EQ(c.Path, path);
         EXPECT_FALSE(c.configuredPath);
         EXPECT_EQ(reason, "");
@@ -156,10 +154,9 @@ TEST_F(DataFoldersTest, UnusableConfiguredBaseNeverReachesTheFile) {
     const std::string doc = "<TAVRO><FISCAL><Version>100</Version><Path>" + dir_ +
                             "/mnt/loja/DataFiles</Path><CAT52>0</CAT52></FISCAL></TAVRO>";
     PutFile(host + "/InterfaceTavro.xml", doc);
-    SetFixedFolderRootForTest(dir_ + "/fixed");
     InterfaceConfig c;
     store_.Load(c);
-    ASSERT_TRUE(ResolveDataFilesBase(c, store_));
+    ASSERT_TRUE(ResolveDataFilesBase(c, store_, DefaultDataFolderFallbacks(dir_ + "/fixed", host + "/pdv")));
     EXPECT_EQ(c.Path, dir_ + "/fixed/var/lib/tavro/InterfaceTavro/DataFiles/");
     c.CAT52 = 1;
     ASSERT_TRUE(store_.SaveKey(c, kConfigKeyCAT52));
@@ -175,8 +172,7 @@ TEST_F(DataFoldersTest, BaseFallsBackInOrderAndIsSaved) {
     const std::string hostFolder = dir_ + "/app";
     fs::create_directories(fixed);
     fs::create_directories(hostFolder);
-    platform::SetHostExecutablePathForTest(hostFolder + "/pdv");
-    SetFixedFolderRootForTest(fixed);
+    const DataFolderFallbacks fallbacks = DefaultDataFolderFallbacks(fixed, hostFolder + "/pdv");
 
     struct Case {
         bool blockFixed;  // a file where the fixed folder's first component goes
@@ -197,7 +193,7 @@ TEST_F(DataFoldersTest, BaseFallsBackInOrderAndIsSaved) {
 
         InterfaceConfig c;
         c.Path = "";  // empty: never usable
-        EXPECT_TRUE(ResolveDataFilesBase(c, store_));
+        EXPECT_TRUE(ResolveDataFilesBase(c, store_, fallbacks));
         EXPECT_EQ(c.Path, k.expected);
         EXPECT_TRUE(fs::is_directory(k.expected));
         platform::RegistryValue v;
@@ -208,11 +204,12 @@ TEST_F(DataFoldersTest, BaseFallsBackInOrderAndIsSaved) {
 
 TEST_F(DataFoldersTest, BaseStaysWhenNothingIsUsable) {
     PutFile(dir_ + "/blocker", "");
-    SetFixedFolderRootForTest(dir_ + "/blocker");  // every fixed fallback lies below a file
-    platform::SetHostExecutablePathForTest(dir_ + "/blocker/pdv");
+    // Every fallback lies below a file.
+    const DataFolderFallbacks fallbacks =
+        DefaultDataFolderFallbacks(dir_ + "/blocker", dir_ + "/blocker/pdv");
     InterfaceConfig c;
     c.Path = dir_ + "/blocker/DataFiles/";
-    EXPECT_FALSE(ResolveDataFilesBase(c, store_));
+    EXPECT_FALSE(ResolveDataFilesBase(c, store_, fallbacks));
     EXPECT_EQ(c.Path, dir_ + "/blocker/DataFiles/");
     EXPECT_TRUE(platform::ReadAllRegistryValues().empty());
 }

@@ -396,15 +396,9 @@ TEST(TextHelpersTest, FormatTaxTotals) {
 }
 
 TEST(TextHelpersTest, IsHostRegsvr32ReadsTheHostPath) {
-    struct Restore {
-        ~Restore() { platform::SetHostExecutablePathForTest(""); }
-    } restore;
-    platform::SetHostExecutablePathForTest("C:/Windows/System32/regsvr32.exe");
-    EXPECT_TRUE(IsHostRegsvr32());
-    platform::SetHostExecutablePathForTest("/usr/bin/REGSVR32.EXE");
-    EXPECT_FALSE(IsHostRegsvr32());
-    platform::SetHostExecutablePathForTest("/opt/pos/pdv");
-    EXPECT_FALSE(IsHostRegsvr32());
+    EXPECT_TRUE(IsHostRegsvr32("C:/Windows/System32/regsvr32.exe"));
+    EXPECT_FALSE(IsHostRegsvr32("/usr/bin/REGSVR32.EXE"));
+    EXPECT_FALSE(IsHostRegsvr32("/opt/pos/pdv"));
 }
 
 // A clock whose tick also moves by itself between readings, as a real one would.

@@ -43,16 +43,12 @@ protected:
         oldCwd_ = fs::current_path();
         fs::current_path(dir_);
         setenv("TAVRO_REGISTRY_FILE", (dir_ / "reg.txt").c_str(), 1);
-        platform::SetHostExecutablePathForTest((dir_ / "host" / "pos.exe").string());
-        SetFixedFolderRootForTest((dir_ / "root").string());
         clock_.now = {2026, 3, 9, 14, 30, 0, 0, 1};
         platform::SetClock(&clock_);
     }
 
     void TearDown() override {
         platform::SetClock(nullptr);
-        platform::SetHostExecutablePathForTest("");
-        SetFixedFolderRootForTest("");
         fs::current_path(oldCwd_);
         fs::remove_all(dir_);
     }
@@ -67,7 +63,10 @@ protected:
     }
 
     // The session's surroundings: the test's clock.
-    Environment Env() { return Environment{&clock_, {}, {}, {}, {}}; }
+    Environment Env(std::string host = {}) {
+        if (host.empty()) host = (dir_ / "host" / "pos.exe").string();
+        return Environment{&clock_, host, (dir_ / "root").string(), (dir_ / "reg.txt").string(), {}};
+    }
 
     std::string DayFile() const { return ReadAll(data_ / "tvlog_09.txt"); }
 
@@ -278,8 +277,7 @@ TEST_F(CoreTest, SwitchesSaveTheirKeyAndTheSeriesSwitchTurnsCat52Off) {
 
 TEST_F(CoreTest, RegistrationHostLoadsConfigurationButStaysQuiet) {
     Config(1);
-    platform::SetHostExecutablePathForTest("/windows/system32/regsvr32.exe");
-    InterfaceCore core(Env());
+    InterfaceCore core(Env("/windows/system32/regsvr32.exe"));
     EXPECT_TRUE(core.registrationHost);
     EXPECT_EQ(core.config.Log, 1);
     EXPECT_EQ(core.connection.state.firmwareNumber, 0);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/config_keys.h"
 #include "platform/registry.h"
 
 #include "core/data_folders.h"
@@ -75,29 +76,6 @@ struct InterfaceConfig {
     std::optional<std::string> configuredPath;
 };
 
-// Save-one-key numbers of ConfigStore::SaveKey.
-enum ConfigKey : int {
-    kConfigKeyLog = 1,
-    kConfigKeyHorariodeVerao = 2,
-    kConfigKeySpreadDownload = 3,
-    kConfigKeySINTEGRA = 4,
-    kConfigKeyEAD = 5,
-    kConfigKeyCAT52 = 6,
-    kConfigKeyRJ_SSER_16 = 7,
-    kConfigKeyRJ_CupomMania = 8,
-    kConfigKeyMG_MinasLegal = 9,
-    kConfigKeyPAFECF = 10,
-    kConfigKeyPath = 11,
-    kConfigKeyRZ_Automatica = 12,
-    kConfigKeySpeed = 13,
-    kConfigKeyPort = 14,
-    kConfigKeyNaoCompactarLog = 15,
-    kConfigKeyFlagTV = 16,
-    kConfigKeyPortAuto = 17,
-    kConfigKeyEmulaCMC7 = 18,
-    kConfigKeyTrocaTabelaPgto = 19,
-    kConfigKeySetLocaleParcial = 20,
-};
 
 // What a save needs of the rest of the library to make the sales journal ready after a new
 // connection. Any empty member skips that preparation.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "core/config_keys.h"
 #include "core/last_error.h"
 #include "link/port_params.h"
 #include "link/printer_command.h"
@@ -29,8 +30,8 @@ struct ConnectionConfig {
     std::function<void(int key)> saveKey;
 };
 
-inline constexpr int kConfigKeySpeed = 13;
-inline constexpr int kConfigKeyPort = 14;
+using core::kConfigKeyPort;
+using core::kConfigKeySpeed;
 
 // The per-call port that asks for detection.
 inline constexpr int32_t kPerCallDetectPort = 0xFFFF;

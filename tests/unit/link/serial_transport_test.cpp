@@ -14,6 +14,7 @@
 
 #include "link/printer_link.h"
 #include "unit/link/fake_port.h"
+#include "support/temp_dir.h"
 
 namespace printerlink {
 namespace {
@@ -428,9 +429,8 @@ TEST_F(SerialLinkTest, ExchangeOnClosedLinkKeepsTheLastStatus) {
 }
 
 TEST_F(SerialLinkTest, FramesAreLoggedAsLloAndLli) {
-    char pattern[] = "/tmp/tavro-link-log-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    testsupport::TempDir tmp("tavro-link-log");
+    const std::string folder = tmp.Path();
     PrinterLink::SetLogLevel(folder.c_str(), 1);
     OpenCom1();
     link_.serial->Reply(EchoStatus());

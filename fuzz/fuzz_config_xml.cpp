@@ -1,8 +1,6 @@
 // "InterfaceTavro.xml" is outside input: any file a user or an installer leaves there must load
 // without harm, and a save must never write past the record or leave a broken file.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,17 +8,21 @@
 
 #include "core/config_store.h"
 #include "platform/fs.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-std::string& Folder() {
-    static std::string folder = [] {
-        char tmpl[] = "/tmp/tavro-fuzz-config-XXXXXX";
-        std::string f = mkdtemp(tmpl);
-        setenv("TAVRO_REGISTRY_FILE", (f + "/reg.txt").c_str(), 1);
-        return f;
-    }();
-    return folder;
+// The configuration file and the registry stand-in live in a folder of the run's own, which goes
+// when the run ends (libFuzzer leaves through exit(), so static objects are destroyed).
+struct Workspace {
+    testsupport::TempDir folder{"tavro-fuzz-config"};
+    testsupport::ScopedEnv registry{"TAVRO_REGISTRY_FILE", folder.File("reg.txt")};
+};
+
+const std::string& Folder() {
+    static Workspace workspace;
+    return workspace.folder.Path();
 }
 
 }  // namespace

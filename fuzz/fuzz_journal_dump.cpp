@@ -2,8 +2,6 @@
 // refusal, within a bounded number of pages. The first input byte chooses the generation and
 // whether the unit check values are made right first, so that mutations reach the record reader.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,18 +9,14 @@
 #include <vector>
 
 #include "journal/ej_interface_12.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-std::string TempPath() {
-    static std::string path;
-    if (path.empty()) {
-        char tmpl[] = "/tmp/fuzz_journal_XXXXXX";
-        const int fd = mkstemp(tmpl);
-        if (fd < 0) std::abort();
-        close(fd);
-        path = tmpl;
-    }
+// The dump file lives in a folder of the run's own, which goes when the run ends.
+const std::string& TempPath() {
+    static testsupport::TempDir folder("tavro-fuzz-journal");
+    static const std::string path = folder.File("dump.bin");
     return path;
 }
 

@@ -19,6 +19,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/frames.h"
+
 #ifndef TAVRO_EMULATOR_PATH
 #define TAVRO_EMULATOR_PATH ""
 #endif
@@ -64,15 +66,6 @@ std::string FromHex(std::string_view hex) {
     return out;
 }
 
-std::string Escaped(std::string_view raw) {
-    std::string out;
-    for (unsigned char b : raw) {
-        if (b == 0x02 || b == 0x03 || (b >= 0x1A && b <= 0x1F)) out.push_back(0x1B);
-        out.push_back(static_cast<char>(b));
-    }
-    return out;
-}
-
 void SleepMs(int ms) {
     struct timespec t {ms / 1000, (ms % 1000) * 1000000L};
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {
@@ -97,40 +90,18 @@ std::string ToHex(std::string_view bytes) {
 
 std::string NativeRequestFrame(uint8_t sequence, uint16_t code, uint16_t extension,
                                const std::vector<std::string>& params) {
-    std::string body;
-    body.push_back(0x02);
-    body.push_back(static_cast<char>(sequence));
-    body += Escaped(std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
-    body.push_back(0x1C);
-    body += Escaped(std::string{static_cast<char>(extension >> 8), static_cast<char>(extension & 0xFF)});
-    for (const auto& p : params) {
-        body.push_back(0x1C);
-        body += Escaped(p);
-    }
-    body.push_back(0x03);
-    unsigned sum = 0;
-    for (unsigned char b : body) sum += b;
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04X", sum & 0xFFFF);
-    return std::string(1, 0x06) + body + digits;
+    std::vector<testsupport::frames::Bytes> fields;
+    for (const auto& p : params) fields.push_back(testsupport::frames::ToBytes(p));
+    return testsupport::frames::ToString(
+        testsupport::frames::NativeRequest(sequence, code, extension, fields));
 }
 
 std::string DkrRequestFrame(uint8_t sequence, uint8_t command, uint8_t extension,
                             const std::vector<std::string>& params) {
-    std::string data;
-    for (const auto& p : params) data += p + "|";
-    std::string frame;
-    frame.push_back(0x01);
-    frame.push_back(static_cast<char>(sequence));
-    frame.push_back(static_cast<char>(command));
-    frame.push_back(static_cast<char>(extension));
-    frame.push_back(static_cast<char>(data.size() & 0xFF));
-    frame.push_back(static_cast<char>((data.size() >> 8) & 0xFF));
-    frame += data;
-    unsigned char sum = 0;
-    for (size_t i = 1; i < frame.size(); ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(frame[i]));
-    frame.push_back(static_cast<char>(sum));
-    return frame;
+    std::vector<testsupport::frames::Bytes> fields;
+    for (const auto& p : params) fields.push_back(testsupport::frames::ToBytes(p));
+    return testsupport::frames::ToString(
+        testsupport::frames::DkrRequest(sequence, command, extension, fields));
 }
 
 std::string NativeCommandOf(std::string_view frame) {
@@ -422,12 +393,8 @@ void EmulatorProcess::SetComPortPresent(bool present) {
 // ---------------------------------------------------------------------------
 
 void EmulatorTest::SetUp() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavro-e2e-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    ASSERT_NE(::mkdtemp(buffer.data()), nullptr) << std::strerror(errno);
-    tempDir_ = buffer.data();
+    tempFolder_ = std::make_unique<testsupport::TempDir>("tavro-e2e");
+    tempDir_ = tempFolder_->Path();
     ASSERT_EQ(::mkdir(workDir().c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((tempDir_ + "/config").c_str(), 0755), 0);
 
@@ -440,12 +407,7 @@ void EmulatorTest::SetUp() {
         {"TAVRO_REGISTRY_FILE", registryPath()},
         {"XDG_CONFIG_HOME", tempDir_ + "/config"},
     };
-    for (const auto& [name, value] : env) {
-        const char* old = std::getenv(name.c_str());
-        hadEnv_[name] = old != nullptr;
-        if (old) savedEnv_[name] = old;
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    for (const auto& [name, value] : env) env_.emplace_back(name, value);
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd)) savedCwd_ = cwd;
     ASSERT_EQ(::chdir(workDir().c_str()), 0);
@@ -460,17 +422,11 @@ void EmulatorTest::TearDown() {
     }
     if (emulator_) emulator_->Stop();
     emulator_.reset();
-    for (const auto& [name, had] : hadEnv_) {
-        if (had) ::setenv(name.c_str(), savedEnv_[name].c_str(), 1);
-        else ::unsetenv(name.c_str());
-    }
+    while (!env_.empty()) env_.pop_back();
     if (!savedCwd_.empty() && ::chdir(savedCwd_.c_str()) != 0) {
         ADD_FAILURE() << "cannot return to " << savedCwd_;
     }
-    if (!tempDir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(tempDir_, ignored);
-    }
+    tempFolder_.reset();
 }
 
 }  // namespace e2e

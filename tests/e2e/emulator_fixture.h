@@ -3,8 +3,9 @@
 // points the library under test at it through its environment, and lets a test read the frames
 // the emulator received and sent, flip fault switches and inspect the printer's state.
 //
-// The fixture has its own small frame builders: it shares no code with the library or the
-// emulator, so a test's expected bytes are a third, independent statement of the frame.
+// Expected frames come from the tests' own frame builder (support/frames.h): it shares no code
+// with the library or the emulator, so a test's expected bytes are a third, independent
+// statement of the frame.
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -15,6 +16,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 
@@ -127,8 +131,8 @@ protected:
 private:
     std::string tempDir_;
     std::string savedCwd_;
-    std::map<std::string, std::string> savedEnv_;
-    std::map<std::string, bool> hadEnv_;
+    std::unique_ptr<testsupport::TempDir> tempFolder_;
+    std::vector<testsupport::ScopedEnv> env_;
     std::unique_ptr<EmulatorProcess> emulator_;
     bool refusalsExpected_ = false;
 };

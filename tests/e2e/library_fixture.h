@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,9 @@
 // that a signature drifting from the export table no longer compiles. An other name is loaded
 // with its entry point's type: Export<decltype(TAVRO_Obter_Versao_DLL)>("TAVRO_Get_DLL_Version").
 #define LOAD_EXPORT(entryPoint) Export<decltype(entryPoint)>(#entryPoint)
+
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 
@@ -48,21 +52,18 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& content
 class LibraryFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavro-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.Path();
         dataDir_ = dir_ / "DataFiles";
         std::filesystem::create_directories(dataDir_);
         oldCwd_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
-        setenv("TAVRO_REGISTRY_FILE", (dir_ / "InterfaceTavro.reg").c_str(), 1);
+        registryEnv_.emplace("TAVRO_REGISTRY_FILE", (dir_ / "InterfaceTavro.reg").string());
     }
 
     void TearDown() override {
         Unload();
         std::filesystem::current_path(oldCwd_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        registryEnv_.reset();
     }
 
     // The configuration file the library finds in its current folder.
@@ -100,6 +101,8 @@ protected:
         return dataDir_ / name;
     }
 
+    testsupport::TempDir tmp_{"tavro-e2e"};
+    std::optional<testsupport::ScopedEnv> registryEnv_;
     std::filesystem::path dir_;
     std::filesystem::path dataDir_;
     std::filesystem::path oldCwd_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "support/temp_dir.h"
 
 namespace core {
 namespace {
@@ -185,15 +186,10 @@ TEST(ArgumentValidator, NeverWritesTheCallersText) {
 class FileCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavro_argval_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        dir_ = tmp_.Path();
     }
     std::string Path(const char* name) const { return dir_ + "/" + name; }
+    testsupport::TempDir tmp_{"tavro_argval"};
     std::string dir_;
 };
 

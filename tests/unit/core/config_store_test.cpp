@@ -13,6 +13,8 @@
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "unit/platform/counting_registry_writer.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace core {
 namespace {
@@ -68,31 +70,12 @@ std::string Document(const std::string& fiscalBody) {
     return "<TAVRO>\n<FISCAL>\n" + fiscalBody + "</FISCAL>\n</TAVRO>\n";
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 class ConfigStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavro-config-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.Path();
         host_ = dir_ + "/host";
         cwd_ = dir_ + "/cwd";
         root_ = dir_ + "/root";
@@ -102,7 +85,6 @@ protected:
     }
     void TearDown() override {
         env_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     static std::string XmlPath(const std::string& folder) { return folder + "/InterfaceTavro.xml"; }
@@ -125,6 +107,7 @@ protected:
         return out;
     }
 
+    testsupport::TempDir tmp_{"tavro-config"};
     std::string dir_, host_, cwd_, root_;
     std::optional<ScopedEnv> env_;
     ConfigStore store_;

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "support/temp_dir.h"
 
 namespace core {
 namespace {
@@ -40,14 +41,8 @@ int RunCommand(const std::string& command, std::string* output = nullptr) {
 class DailyLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavro_daylog_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = std::string(tmpl) + "/";
+        dir_ = tmp_.Path() + "/";
         clock_.now = platform::LocalTime{2026, 1, 15, 10, 20, 30, 0, 4};
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     std::string Read(const std::string& name) const {
@@ -92,6 +87,7 @@ protected:
         return rc == 0 ? out : "<python failed>";
     }
 
+    testsupport::TempDir tmp_{"tavro_daylog"};
     std::string dir_;
     platform::FakeClock clock_;
     platform::ScopedClock scoped_{clock_};

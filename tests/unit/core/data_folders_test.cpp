@@ -17,6 +17,8 @@
 #include "platform/fs.h"
 #include "platform/host.h"
 #include "platform/registry.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace core {
 namespace {
@@ -26,21 +28,13 @@ namespace fs = std::filesystem;
 class DataFoldersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavro-folders-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = getenv("TAVRO_REGISTRY_FILE")) oldRegistry_ = old;
-        setenv("TAVRO_REGISTRY_FILE", (dir_ + "/InterfaceTavro.reg").c_str(), 1);
+        dir_ = tmp_.Path();
+        registryEnv_.emplace("TAVRO_REGISTRY_FILE", dir_ + "/InterfaceTavro.reg");
         // The configuration file is looked for in folders of this test only.
         store_.SetSearchFolders(dir_ + "/nohost", dir_ + "/nocwd", dir_ + "/noroot");
     }
     void TearDown() override {
-        if (oldRegistry_) {
-            setenv("TAVRO_REGISTRY_FILE", oldRegistry_->c_str(), 1);
-        } else {
-            unsetenv("TAVRO_REGISTRY_FILE");
-        }
-        fs::remove_all(dir_);
+        registryEnv_.reset();
     }
     static void PutFile(const std::string& path, const std::string& content) {
         fs::create_directories(fs::path(path).parent_path());
@@ -54,8 +48,9 @@ protected:
         return names;
     }
 
+    testsupport::TempDir tmp_{"tavro-folders"};
     std::string dir_;
-    std::optional<std::string> oldRegistry_;
+    std::optional<testsupport::ScopedEnv> registryEnv_;
     ConfigStore store_;
 };
 

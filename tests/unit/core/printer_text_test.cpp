@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/text_helpers.h"
+#include "support/temp_dir.h"
 
 namespace core {
 namespace {
@@ -215,23 +216,7 @@ TEST(PrinterTextTest, WalkDumpStopsAtTheEndOfTheBuffer) {
     EXPECT_EQ(DayAt(s, 4), 4);
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/printer_text_test_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made != nullptr) path_ = made;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempFolder = testsupport::TempDir;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -9,7 +9,7 @@
 #include "journal/ej_interface_12.h"
 #include "platform/clock.h"
 #include "stream_parser.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace journal {
 namespace {
@@ -53,7 +53,7 @@ protected:
     }
 
     std::string emulator_;
-    testing::TempDir dir_;
+    testsupport::TempDir dir_{"tavro_journal"};
     platform::FakeClock clock_;
     platform::ScopedClock scoped_{clock_};
 };

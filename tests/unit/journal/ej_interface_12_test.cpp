@@ -9,14 +9,14 @@
 #include "platform/clock.h"
 #include "dump_builder.h"
 #include "stream_parser.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace journal {
 namespace {
 
 using testing::DumpBuilder;
 using testing::ParsedStream;
-using testing::TempDir;
+using testsupport::TempDir;
 
 constexpr uint16_t kDay1 = 9500;  // 04/01/2026 and the following days
 

@@ -21,6 +21,7 @@
 #include "link_test_support.h"
 #include "platform/byte_port.h"
 #include "platform/clock.h"
+#include "support/frames.h"
 
 namespace printerlink::fakeprinter {
 
@@ -95,46 +96,17 @@ struct FakePrinter {
     }
 };
 
-inline void AppendEscaped(std::vector<uint8_t>& out, const std::string& field) {
-    for (unsigned char c : field) {
-        if (c == 0x02 || c == 0x03 || (c >= 0x1A && c <= 0x1F)) out.push_back(kEsc);
-        out.push_back(c);
-    }
-}
-
 inline std::vector<uint8_t> NativeReplyFrame(uint8_t sequence, const Answer& a) {
-    auto word = [](uint16_t w) {
-        return std::string{static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)};
-    };
-    std::vector<std::string> fields = {word(a.printerStatus), word(a.fiscalStatus), "",
-                                       word(a.returnCode), ""};
-    fields.insert(fields.end(), a.dataFields.begin(), a.dataFields.end());
-    std::vector<uint8_t> frame = {kStx, sequence};
-    for (size_t i = 0; i < fields.size(); ++i) {
-        AppendEscaped(frame, fields[i]);
-        frame.push_back(i + 1 < fields.size() ? kFs : kEtx);
-    }
-    unsigned sum = 0;
-    for (uint8_t b : frame) sum += b;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", sum & 0xFFFF);
-    frame.insert(frame.end(), hex, hex + 4);
-    frame.insert(frame.begin(), kAck);
-    return frame;
+    std::vector<testsupport::frames::Bytes> data;
+    for (const auto& f : a.dataFields) data.push_back(testsupport::frames::ToBytes(f));
+    return testsupport::frames::NativeStatusReply(sequence, a.printerStatus, a.fiscalStatus,
+                                                  a.returnCode, data);
 }
 
 inline std::vector<uint8_t> DkrReplyFrame(uint8_t sequence, uint8_t command, const Answer& a) {
-    std::vector<uint8_t> frame = {kSoh,           sequence,       command,
-                                  0x00,           a.dkrStatus[0], a.dkrStatus[1],
-                                  a.dkrStatus[2], a.dkrStatus[3], a.dkrStatus[4]};
-    const size_t d = a.dkrData.size();
-    frame.push_back(static_cast<uint8_t>(d & 0xFF));
-    frame.push_back(static_cast<uint8_t>(d >> 8));
-    frame.insert(frame.end(), a.dkrData.begin(), a.dkrData.end());
-    uint8_t sum = 0;
-    for (size_t i = 1; i < frame.size(); ++i) sum = static_cast<uint8_t>(sum + frame[i]);
-    frame.push_back(sum);
-    return frame;
+    return testsupport::frames::DkrFullReply(
+        sequence, command, 0x00, {a.dkrStatus.begin(), a.dkrStatus.end()},
+        {a.dkrData.begin(), a.dkrData.end()});
 }
 
 inline std::string HexOf(const uint8_t* p, size_t n) {

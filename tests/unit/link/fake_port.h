@@ -19,6 +19,7 @@
 #include "link_test_support.h"
 #include "platform/byte_port.h"
 #include "platform/clock.h"
+#include "tests/support/frames.h"
 
 namespace linktest {
 
@@ -137,44 +138,27 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Reply builders, written independently of the library's own framing code.
+// Reply builders, on the tests' own frame builder (support/frames.h).
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 inline Bytes WithNativeChecksum(Bytes frame) {
     // frame starts with STX; the sum runs from STX through ETX.
-    uint32_t sum = 0;
-    for (uint8_t b : frame) sum += b;
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", sum & 0xFFFFu);
-    frame.insert(frame.end(), text, text + 4);
+    const std::string sum = testsupport::frames::NativeChecksum(frame);
+    frame.insert(frame.end(), sum.begin(), sum.end());
     return frame;
 }
 
 // STX, sequence, the fields (each escaped, separated by FS), ETX, checksum; ACK in front when
 // asked.
 inline Bytes NativeReply(uint8_t sequence, const std::vector<Bytes>& fields, bool ack = true) {
-    Bytes frame{0x02, sequence};
-    for (size_t i = 0; i < fields.size(); ++i) {
-        for (uint8_t b : fields[i]) {
-            if (b == 0x02 || b == 0x03 || (b >= 0x1A && b <= 0x1F)) frame.push_back(0x1B);
-            frame.push_back(b);
-        }
-        frame.push_back(i + 1 < fields.size() ? 0x1C : 0x03);
-    }
-    if (fields.empty()) frame.push_back(0x03);
-    frame = WithNativeChecksum(frame);
-    if (ack) frame.insert(frame.begin(), 0x06);
-    return frame;
+    return testsupport::frames::NativeFrame(sequence, fields, ack);
 }
 
 // A usual status reply: printer status, fiscal status, field 3, return code, field 5, data.
 inline Bytes StatusReply(uint8_t sequence, uint16_t returnCode = 0, std::vector<Bytes> data = {},
                          bool ack = true) {
-    std::vector<Bytes> fields{
-        {0x00, 0x40}, {0x12, 0x34}, {}, {uint8_t(returnCode >> 8), uint8_t(returnCode & 0xFF)}, {}};
-    fields.insert(fields.end(), data.begin(), data.end());
-    return NativeReply(sequence, fields, ack);
+    return testsupport::frames::NativeStatusReply(sequence, 0x0040, 0x1234, returnCode, data, ack);
 }
 
 inline Bytes InterimReply(bool ack) { return NativeReply(0x80, {{0x00, 0x00}}, ack); }
@@ -192,15 +176,7 @@ inline std::function<Bytes(const Bytes&)> EchoStatus(uint16_t returnCode = 0,
 // A full DKR/ECF reply: SOH, sequence, command, extension, class, subcode, f5, f6, flags,
 // length (LE), data, checksum.
 inline Bytes DkrFull(uint8_t sequence, uint8_t command, const Bytes& status5, const Bytes& data) {
-    Bytes r{0x01, sequence, command, 0x00};
-    r.insert(r.end(), status5.begin(), status5.end());
-    r.push_back(uint8_t(data.size() & 0xFF));
-    r.push_back(uint8_t(data.size() >> 8));
-    r.insert(r.end(), data.begin(), data.end());
-    uint8_t sum = 0;
-    for (size_t i = 1; i < r.size(); ++i) sum = uint8_t(sum + r[i]);
-    r.push_back(sum);
-    return r;
+    return testsupport::frames::DkrFullReply(sequence, command, 0x00, status5, data);
 }
 
 // A link of the test's own with fake lines behind both transports.

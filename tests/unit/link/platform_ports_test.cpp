@@ -18,6 +18,8 @@
 #include "platform/serial_port.h"
 #include "platform/usb_device.h"
 #include "unit/link/fake_port.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -57,39 +59,9 @@ private:
     std::string slavePath_;
 };
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/tavro-link-XXXXXX";
-        path_ = mkdtemp(pattern) ? pattern : "";
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::string& Path() const { return path_; }
+using TempFolder = testsupport::TempDir;
 
-private:
-    std::string path_;
-};
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        const char* old = getenv(name);
-        if (old) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
+using testsupport::ScopedEnv;
 
 TEST(SerialDevicePathTest, ComNumbersMapToTheDeviceFolderOrTtyS) {
     TempFolder folder;

@@ -16,6 +16,7 @@
 
 #include "link/printer_link.h"
 #include "unit/link/fake_port.h"
+#include "support/temp_dir.h"
 
 namespace printerlink {
 namespace {
@@ -430,9 +431,8 @@ TEST_F(SerialLinkTest, ExchangeOnClosedLinkKeepsTheLastStatus) {
 }
 
 TEST_F(SerialLinkTest, FramesAreLoggedAsLloAndLli) {
-    char pattern[] = "/tmp/tavro-link-log-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    testsupport::TempDir tmp("tavro-link-log");
+    const std::string folder = tmp.Path();
     core::DailyLog log;
     log.Start(folder);
     linktest::Link().SetLogSink(&log);
@@ -451,7 +451,6 @@ TEST_F(SerialLinkTest, FramesAreLoggedAsLloAndLli) {
     EXPECT_NE(all.find("LLI"), std::string::npos);
     EXPECT_NE(all.find("Trying Connect COM01 - BAUD:115200 bps"), std::string::npos);
     linktest::Link().SetLogSink(nullptr);
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SerialLinkTest, ScannerPortReadsWhatWaits) {

@@ -9,46 +9,24 @@
 
 #include "platform/fs.h"
 #include "unit/platform/counting_registry_writer.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 // Sets or clears an environment variable for the lifetime of the guard.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavro-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.Path();
         file_ = dir_ + "/sub/InterfaceTavro.reg";
         env_.emplace("TAVRO_REGISTRY_FILE", file_.c_str());
     }
     void TearDown() override {
         env_.reset();
-        std::filesystem::remove_all(dir_);
     }
     std::string Content() const {
         std::string c;
@@ -56,6 +34,7 @@ protected:
         return c;
     }
 
+    testsupport::TempDir tmp_{"tavro-registry"};
     std::string dir_;
     std::string file_;
     std::optional<ScopedEnv> env_;

@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "unit/platform/counting_registry_writer.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace session {
 namespace {
@@ -35,14 +37,12 @@ void WriteAll(const fs::path& p, const std::string& s) {
 class CoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavro-core-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.Path();
         data_ = dir_ / "DataFiles";
         fs::create_directories(data_);
         oldCwd_ = fs::current_path();
         fs::current_path(dir_);
-        setenv("TAVRO_REGISTRY_FILE", (dir_ / "reg.txt").c_str(), 1);
+        registryEnv_.emplace("TAVRO_REGISTRY_FILE", (dir_ / "reg.txt").string());
         clock_.now = {2026, 3, 9, 14, 30, 0, 0, 1};
         platform::SetClock(&clock_);
     }
@@ -50,7 +50,7 @@ protected:
     void TearDown() override {
         platform::SetClock(nullptr);
         fs::current_path(oldCwd_);
-        fs::remove_all(dir_);
+        registryEnv_.reset();
     }
 
     void Config(int log, const std::string& extra = "") {
@@ -95,6 +95,8 @@ protected:
     }
 
     platform::FakeClock clock_;
+    testsupport::TempDir tmp_{"tavro-core"};
+    std::optional<testsupport::ScopedEnv> registryEnv_;
     fs::path dir_, data_, oldCwd_;
     int serialReads_ = 0;
     int cancelResult_ = 0;

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "e2e/emulator_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -239,14 +240,12 @@ TEST_F(LenientEmulatorTest, AnswersWhatAPrinterWouldRefuse) {
 }
 
 TEST(EmulatorProgram, RefusesABadCommandLineAndReportsWhy) {
-    char pattern[] = "/tmp/emu-bad-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    e2e::EmulatorProcess process(pattern);
+    testsupport::TempDir tmp("emu-bad");
+    e2e::EmulatorProcess process(tmp.Path());
     e2e::EmulatorOptions options;
     options.faults = {"no_such_switch=1"};
     EXPECT_FALSE(process.Start(options));
     EXPECT_NE(process.error().find("no_such_switch"), std::string::npos) << process.error();
-    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "faults.h"
+#include "support/temp_dir.h"
 
 namespace emulator {
 namespace {
@@ -53,9 +54,8 @@ TEST(FaultSwitches, BadLinesAreReportedAndSkipped) {
 }
 
 TEST(FaultSwitches, ControlFileIsReadAgainOnlyWhenItChanges) {
-    char pattern[] = "/tmp/emu-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    testsupport::TempDir tmp("emu-faults");
+    const std::string dir = tmp.Path();
     const std::string path = dir + "/control";
     FaultSwitches f;
     ASSERT_TRUE(f.SetBase("interim=1").empty());
@@ -80,7 +80,6 @@ TEST(FaultSwitches, ControlFileIsReadAgainOnlyWhenItChanges) {
     f.Refresh();
     EXPECT_EQ(f.modemLines(), ModemLines::Up);
     EXPECT_EQ(f.TakeForReply("0001").interimFrames, 1);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "printer_state.h"
+#include "support/temp_dir.h"
 
 namespace emulator {
 namespace {
@@ -15,12 +16,10 @@ namespace {
 class PrinterStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/emu-state-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = tmp_.Path();
         path_ = dir_ + "/printer.state";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    testsupport::TempDir tmp_{"emu-state"};
     std::string dir_;
     std::string path_;
 };

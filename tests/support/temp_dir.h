@@ -1,0 +1,48 @@
+#pragma once
+// A folder of the test's own under the system's temporary folder ($TMPDIR, else /tmp), removed
+// with everything in it when the object goes. A folder that cannot be made throws, so that a
+// test fails at once instead of writing into a path that does not exist.
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+class TempDir {
+public:
+    explicit TempDir(std::string_view prefix = "tavro-test") {
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary folder from " + pattern + ": " +
+                                     std::strerror(errno));
+        }
+        path_ = buffer.data();
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // A name inside the folder (nothing is created).
+    std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+private:
+    std::string path_;
+};
+
+}  // namespace testsupport

@@ -21,8 +21,9 @@ struct Library {
     Library() {
         char tmpl[] = "/tmp/tavro-bench-XXXXXX";
         dir = mkdtemp(tmpl);
-        std::string xml = "<?xml version=\"1.0\"?><TAVRO><FISCAL><Version>100</Version><Log>0</Log><Path>" + dir +
-                          "/</Path></FISCAL></TAVRO>";
+        std::string xml =
+            "<?xml version=\"1.0\"?><TAVRO><FISCAL><Version>100</Version><Log>0</Log><Path>" + dir +
+            "/</Path></FISCAL></TAVRO>";
         FILE* f = fopen((dir + "/InterfaceTavro.xml").c_str(), "wb");
         fwrite(xml.data(), 1, xml.size(), f);
         fclose(f);

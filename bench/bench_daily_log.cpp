@@ -46,7 +46,8 @@ void BM_FormatHexDump(benchmark::State& state) {
     std::vector<uint8_t> frame(static_cast<size_t>(state.range(0)));
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i);
     for (auto _ : state) {
-        std::string text = core::DailyLog::FormatHexDump("LLI", frame.data(), static_cast<int>(frame.size()), true);
+        std::string text = core::DailyLog::FormatHexDump("LLI", frame.data(),
+                                                         static_cast<int>(frame.size()), true);
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));

@@ -31,9 +31,12 @@ struct Dump {
 const Dump& DumpOf(int mib) {
     static std::vector<std::unique_ptr<Dump>> dumps;
     for (const auto& d : dumps)
-        if (d->bytes >> 20 >= static_cast<uint64_t>(mib) && d->bytes >> 20 < static_cast<uint64_t>(mib) + 2) return *d;
+        if (d->bytes >> 20 >= static_cast<uint64_t>(mib) &&
+            d->bytes >> 20 < static_cast<uint64_t>(mib) + 2)
+            return *d;
     auto d = std::make_unique<Dump>();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tavro_bench_journal_XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "tavro_bench_journal_XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) std::abort();
     d->folder = tmpl;
     d->path = tmpl + "/journal.bin";

@@ -27,16 +27,19 @@ int main(int argc, char** argv) {
     step("TAVRO_LogLine", TAVRO_LogLine("pos_demo: business day starts"));
 
     printf("Printer on COM%d\n", port);
-    if (step("TAVRO_Serial_Abrir_Porta(115200, port)", TAVRO_Serial_Abrir_Porta(115200, port)) != 0) {
+    if (step("TAVRO_Serial_Abrir_Porta(115200, port)", TAVRO_Serial_Abrir_Porta(115200, port)) !=
+        0) {
         printf("  no printer answered on COM%d\n", port);
         return 1;
     }
     step("TAVRO_Serial_Obter_Estado_Com", TAVRO_Serial_Obter_Estado_Com());
     step("TAVRO_Serial_Fechar_Porta", TAVRO_Serial_Fechar_Porta());
-    if (step("TAVRO_Serial_Abrir_PortaADEX(speed, port)", TAVRO_Serial_Abrir_PortaADEX(speed, found)) == 0) {
+    if (step("TAVRO_Serial_Abrir_PortaADEX(speed, port)",
+             TAVRO_Serial_Abrir_PortaADEX(speed, found)) == 0) {
         printf("  detected a printer on COM%s at %s bit/s\n", found, speed);
         step("TAVRO_Serial_Fechar_Porta", TAVRO_Serial_Fechar_Porta());
     }
-    step("TAVRO_Serial_Abrir_Fechar_Porta_CMD(115200, port)", TAVRO_Serial_Abrir_Fechar_Porta_CMD(115200, port));
+    step("TAVRO_Serial_Abrir_Fechar_Porta_CMD(115200, port)",
+         TAVRO_Serial_Abrir_Fechar_Porta_CMD(115200, port));
     return 0;
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_link_helpers.h"
 #include "link/dkr_ecf_frame.h"
 #include "link/printer_link.h"
 #include "link/usb_transport.h"
-#include "fuzz_link_helpers.h"
 #include "platform/clock.h"
 
 namespace {
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)usb.AddField("1", 1, 2, 1);
         printerlink::TransportStatus r = usb.Exchange(false);
         if (r == printerlink::status::kNak) r = usb.ResendAfterDkrEcfNak();
-        for (int block = 0; r == printerlink::status::kSuccess && usb.IsMoreDataPending() && block < 8; ++block) {
+        for (int block = 0;
+             r == printerlink::status::kSuccess && usb.IsMoreDataPending() && block < 8; ++block) {
             ReadEveryField(
                 std::vector<uint8_t>(usb.StoredReply().begin(), usb.StoredReply().end()));
             r = usb.RequestNextBlock();

@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const uint32_t generation = (mode & 2) ? 1 : 2;
     journal::EJInterface_12 ej;
-    if (generation == 1) ej.OpenGen1Dump(path); else ej.OpenGen2Dump(path);
+    if (generation == 1)
+        ej.OpenGen1Dump(path);
+    else
+        ej.OpenGen2Dump(path);
     ej.SelectGeneration(generation);
     const uint8_t journalNumber = ej.ReadJournalNumber();
 

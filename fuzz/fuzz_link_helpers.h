@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "link/reply_field.h"
-
 #include "platform/byte_port.h"
 #include "platform/clock.h"
 
@@ -31,20 +30,23 @@ void ReadEveryReplyField(const std::vector<uint8_t>& stored, int32_t beyondCount
 // injected clock) after it.
 class FuzzInputPort : public platform::BytePort {
 public:
-    FuzzInputPort(const uint8_t* data, size_t size, size_t maxPiece) : data_(data), size_(size), maxPiece_(maxPiece) {}
+    FuzzInputPort(const uint8_t* data, size_t size, size_t maxPiece)
+        : data_(data), size_(size), maxPiece_(maxPiece) {}
 
     platform::IoResult Write(const uint8_t*, size_t length, uint32_t, size_t& written) override {
         written = length;
         return platform::IoResult::kOk;
     }
 
-    platform::IoResult Read(uint8_t* out, size_t capacity, uint32_t timeoutMs, size_t& got) override {
+    platform::IoResult Read(uint8_t* out, size_t capacity, uint32_t timeoutMs,
+                            size_t& got) override {
         got = 0;
         if (position_ >= size_) {
             platform::GetClock().SleepMs(timeoutMs);
             return platform::IoResult::kTimeout;
         }
-        const size_t n = std::min({capacity, size_ - position_, size_t(1) + data_[position_] % maxPiece_});
+        const size_t n =
+            std::min({capacity, size_ - position_, size_t(1) + data_[position_] % maxPiece_});
         std::copy(data_ + position_, data_ + position_ + n, out);
         position_ += n;
         got = n;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz_link_helpers.h"
 #include "link/native_frame.h"
 #include "link/serial_transport.h"
-#include "fuzz_link_helpers.h"
 #include "platform/clock.h"
 
 namespace {

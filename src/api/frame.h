@@ -21,8 +21,8 @@
 
 #include "InterfaceTavro.h"
 #include "core/call_log.h"
-#include "session/interface_core.h"
 #include "logged_names.h"
+#include "session/interface_core.h"
 
 namespace api {
 

@@ -65,8 +65,11 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* valueName, cha
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* valueName, const char* value) {
     return api::RunFrameF(
-        api::logged::TAVRO_Config_Valor_Registro, api::Args(valueName, value), 0,
-        [&] { return (valueName && value) ? core::WriteRegistryValue(Core().configStore.Registry(), valueName, value, 2) : 1; });
+        api::logged::TAVRO_Config_Valor_Registro, api::Args(valueName, value), 0, [&] {
+            return (valueName && value) ? core::WriteRegistryValue(Core().configStore.Registry(),
+                                                                   valueName, value, 2)
+                                        : 1;
+        });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_EAD(int enable) {

@@ -1,9 +1,9 @@
 // The process-wide objects, all in this one translation unit so that they are built in the order
 // the library needs at load and torn down in reverse at unload.
 
-#include "api/frame.h"
 #include "DUMP_III/source/tavro_ej_interface_iii.h"
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
+#include "api/frame.h"
 #include "journal/ej_interface_12.h"
 #include "platform/clock.h"
 #include "queries/status_queries.h"

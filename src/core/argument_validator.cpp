@@ -10,7 +10,9 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int TwoDigits(std::string_view text, size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
+int TwoDigits(std::string_view text, size_t at) {
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
 
 bool AllDigitsExcept(std::string_view text, size_t sep1, size_t sep2) {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -76,7 +78,8 @@ int ValidateTime(std::string_view text, int& form) {
     int recognised = 0;
     if (text.size() == 6 && AllDigitsExcept(text, kNone, kNone)) {
         recognised = 1;
-    } else if (text.size() == 8 && text[2] == ':' && text[5] == ':' && AllDigitsExcept(text, 2, 5)) {
+    } else if (text.size() == 8 && text[2] == ':' && text[5] == ':' &&
+               AllDigitsExcept(text, 2, 5)) {
         recognised = 2;
     }
     if (recognised == 0) return 1;
@@ -160,17 +163,20 @@ int ArgumentValidator::Check(int argumentNumber, const char* value, int mask) {
     return Check(argumentNumber, value, mask, ignored);
 }
 
-int ArgumentValidator::Check(int argumentNumber, const char* value, int mask, std::string& normalized) {
+int ArgumentValidator::Check(int argumentNumber, const char* value, int mask,
+                             std::string& normalized) {
     normalized = (value != nullptr) ? value : "";
     const bool present = value != nullptr;
     const bool given = present && value[0] != '\0';
 
     if ((mask & kCheckPresent) && !present) return Fail(kArgumentMissing, argumentNumber);
     if (mask & kCheckDate) {
-        if (!present || ConvertDateForm(normalized) != 0) return Fail(kArgumentBadDate, argumentNumber);
+        if (!present || ConvertDateForm(normalized) != 0)
+            return Fail(kArgumentBadDate, argumentNumber);
     }
     if (mask & kCheckTime) {
-        if (!present || ConvertTimeForm(normalized) != 0) return Fail(kArgumentBadTime, argumentNumber);
+        if (!present || ConvertTimeForm(normalized) != 0)
+            return Fail(kArgumentBadTime, argumentNumber);
     }
     if ((mask & kCheckDateIfGiven) && given) {
         if (ConvertDateForm(normalized) != 0) return Fail(kArgumentBadDate, argumentNumber);
@@ -180,7 +186,8 @@ int ArgumentValidator::Check(int argumentNumber, const char* value, int mask, st
     }
     if ((mask & kCheckNotEmpty) && !given) return Fail(kArgumentMissingOrEmpty, argumentNumber);
     if (mask & kCheckUsableFile) {
-        if (!present || !CanReadOrCreateFile(value)) return Fail(kArgumentUnusableFile, argumentNumber);
+        if (!present || !CanReadOrCreateFile(value))
+            return Fail(kArgumentUnusableFile, argumentNumber);
     }
     return 0;
 }

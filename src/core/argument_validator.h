@@ -12,19 +12,19 @@ namespace core {
 
 // Failure kinds of the parameter-error word.
 enum ArgumentFailure : int32_t {
-    kArgumentMissing = 1,          // a null text
+    kArgumentMissing = 1,  // a null text
     kArgumentBadDate = 2,
     kArgumentBadTime = 3,
     kArgumentMissingOrEmpty = 6,
-    kArgumentUnusableFile = 8,     // neither readable nor creatable
+    kArgumentUnusableFile = 8,  // neither readable nor creatable
 };
 
 // Mask bits of ArgumentValidator::Check, run from the lowest bit up.
 enum ArgumentCheck : int {
     kCheckPresent = 0x01,
-    kCheckDate = 0x02,              // a missing value fails as a bad date
-    kCheckTime = 0x04,              // a missing value fails as a bad time
-    kCheckDateIfGiven = 0x08,       // a null or empty value passes
+    kCheckDate = 0x02,         // a missing value fails as a bad date
+    kCheckTime = 0x04,         // a missing value fails as a bad time
+    kCheckDateIfGiven = 0x08,  // a null or empty value passes
     kCheckTimeIfGiven = 0x10,
     kCheckNotEmpty = 0x20,
     kCheckUsableFile = 0x40,

@@ -55,11 +55,15 @@ constexpr CodePageTable::CharsetTable kCp850Chars = MakeCp850Table();
 const CodePageTable::CharsetTable& CodePageTable::HostAnsiTable() { return kHostAnsiChars; }
 const CodePageTable::CharsetTable& CodePageTable::PrinterCp850Table() { return kCp850Chars; }
 
-const CodePageTable::CharsetTable* CodePageTable::TableOfKind(uint16_t kind, const CharsetTable* current) {
+const CodePageTable::CharsetTable* CodePageTable::TableOfKind(uint16_t kind,
+                                                              const CharsetTable* current) {
     switch (kind) {
-        case kHostAnsi: return &kHostAnsiChars;
-        case kPrinterCp850: return &kCp850Chars;
-        default: return current;
+        case kHostAnsi:
+            return &kHostAnsiChars;
+        case kPrinterCp850:
+            return &kCp850Chars;
+        default:
+            return current;
     }
 }
 

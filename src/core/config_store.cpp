@@ -386,8 +386,7 @@ std::string ConfigStore::Load(InterfaceConfig& config) {
             reasons.push_back("InterfaceTavro.xml de outra versao nao regravado: " + why);
         }
     } else if (!ReadRegistry(config)) {
-        reasons.push_back("Valores ausentes do registro nao gravados (" +
-                          registry_.File() + ")");
+        reasons.push_back("Valores ausentes do registro nao gravados (" + registry_.File() + ")");
     }
     return Join(reasons);
 }
@@ -500,8 +499,7 @@ bool ConfigStore::WriteRegistryKey(const InterfaceConfig& config, int key) {
     if (key < 1 || key > 20) return true;
     const FieldDef* f = FieldByName(kKeyNames[key]);
     if (!f) return true;
-    if (f->kind == FieldKind::Text)
-        return registry_.WriteText(f->name, SavedText(config, *f));
+    if (f->kind == FieldKind::Text) return registry_.WriteText(f->name, SavedText(config, *f));
     return registry_.WriteNumber(f->name, StoredNumber(config, *f));
 }
 

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "core/config_keys.h"
-#include "platform/registry.h"
-
 #include "core/data_folders.h"
+#include "platform/registry.h"
 
 namespace core {
 
@@ -75,7 +74,6 @@ struct InterfaceConfig {
     // fallback never replaces the user's setting. Whoever sets Path for good clears it.
     std::optional<std::string> configuredPath;
 };
-
 
 // What a save needs of the rest of the library to make the sales journal ready after a new
 // connection. Any empty member skips that preparation.

@@ -26,12 +26,13 @@ std::string Banner(const platform::LocalTime& now) {
     std::string out;
     out += BannerRule();
     out += '\n';
-    std::snprintf(line, sizeof line, "Log Ativado - Biblioteca InterfaceTavro.dll ver %d.%d.%d\n", kLibraryVersionMajor,
-                  kLibraryVersionMinor, kLibraryVersionPatch);
+    std::snprintf(line, sizeof line, "Log Ativado - Biblioteca InterfaceTavro.dll ver %d.%d.%d\n",
+                  kLibraryVersionMajor, kLibraryVersionMinor, kLibraryVersionPatch);
     out += line;
     out += BannerRule();
     out += '\n';
-    std::snprintf(line, sizeof line, "Arquivo criado em %2.2d/%2.2d/%4.4d \n", now.day, now.month, now.year);
+    std::snprintf(line, sizeof line, "Arquivo criado em %2.2d/%2.2d/%4.4d \n", now.day, now.month,
+                  now.year);
     out += line;
     out += BannerRule();
     out += '\n';
@@ -282,13 +283,15 @@ bool DailyLog::ZipDayFile(const std::string& name) {
         return false;
     }
     const std::string entryName = name + ".txt";
-    const zip_int64_t index = zip_file_add(archive, entryName.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index =
+        zip_file_add(archive, entryName.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         zip_discard(archive);
         return false;
     }
-    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0 ||
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) !=
+            0 ||
         zip_close(archive) != 0) {
         zip_discard(archive);
         platform::RemoveFile(partPath);

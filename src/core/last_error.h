@@ -14,7 +14,8 @@ struct LastErrorRecord {
     int32_t returnCode = 0;      // the printer's 16-bit return code of the last reply
 
     // One step's outcome: a failure clears the three printer words.
-    void SetLastResult(int result, int printerStatusWord, int fiscalStatusWord, int commandReturnCode) {
+    void SetLastResult(int result, int printerStatusWord, int fiscalStatusWord,
+                       int commandReturnCode) {
         parameterError = 0;
         libraryResult = result;
         if (result == 0) {
@@ -27,8 +28,8 @@ struct LastErrorRecord {
             returnCode = 0;
         }
     }
-    void SetLastError(int parameterErrorWord, int result, int printerStatusWord, int fiscalStatusWord,
-                      int commandReturnCode) {
+    void SetLastError(int parameterErrorWord, int result, int printerStatusWord,
+                      int fiscalStatusWord, int commandReturnCode) {
         parameterError = parameterErrorWord;
         libraryResult = result;
         printerStatus = printerStatusWord;

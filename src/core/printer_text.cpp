@@ -30,13 +30,26 @@ void TranslateAttributeTags(std::string& text) {
             const int letter = ToUpperAscii(static_cast<unsigned char>(text[i + 2]));
             uint8_t bit = 0;
             switch (letter) {
-                case 'N': bit = 0x01; break;
-                case 'S': bit = 0x02; break;
-                case 'L': bit = 0x04; break;
-                case 'A': bit = 0x08; break;
-                case 'I': bit = 0x10; break;
-                case 'T': bit = 0x1F; break;
-                default: break;
+                case 'N':
+                    bit = 0x01;
+                    break;
+                case 'S':
+                    bit = 0x02;
+                    break;
+                case 'L':
+                    bit = 0x04;
+                    break;
+                case 'A':
+                    bit = 0x08;
+                    break;
+                case 'I':
+                    bit = 0x10;
+                    break;
+                case 'T':
+                    bit = 0x1F;
+                    break;
+                default:
+                    break;
             }
             if (bit != 0 && (onOff == 'A' || onOff == 'D')) {
                 if (onOff == 'A') {
@@ -57,8 +70,8 @@ void TranslateAttributeTags(std::string& text) {
     text = std::move(out);
 }
 
-int BuildBarcodeCommand(int type, int p2, int p3, int p4, int p5, std::string_view data, std::string& out,
-                        int32_t& count) {
+int BuildBarcodeCommand(int type, int p2, int p3, int p4, int p5, std::string_view data,
+                        std::string& out, int32_t& count) {
     count = 0;
     if (data.empty()) return 0;
     const char typeLetter = type == 0 ? 'A' : static_cast<char>(type);
@@ -101,8 +114,8 @@ int PackCodeSetCDigits(std::string& text, int32_t& count) {
     return 0;
 }
 
-std::string FormatCupomManiaLine(std::string_view userData, std::string_view date, std::string_view counter,
-                                 std::string_view storeNumber) {
+std::string FormatCupomManiaLine(std::string_view userData, std::string_view date,
+                                 std::string_view counter, std::string_view storeNumber) {
     std::string line = "ENVIE SMS P/ 6789: ";
     line += Part(userData, 25, 8);
     line += Part(date, 6, 2);
@@ -113,7 +126,8 @@ std::string FormatCupomManiaLine(std::string_view userData, std::string_view dat
     return line;
 }
 
-std::string FormatMinasLegalLine(std::string_view amount, std::string_view date, std::string& userData) {
+std::string FormatMinasLegalLine(std::string_view amount, std::string_view date,
+                                 std::string& userData) {
     std::string dateText;
     dateText += Part(date, 6, 2);
     dateText += Part(date, 4, 2);
@@ -194,7 +208,8 @@ bool SkipLayout(std::span<const uint8_t> s, std::size_t& pos, const RecordLayout
         if (step.bytes > s.size() - pos) return false;
         pos += step.bytes;
         for (int t = 0; t < step.texts; ++t) {
-            const auto end = std::find(s.begin() + static_cast<std::ptrdiff_t>(pos), s.end(), uint8_t{0});
+            const auto end =
+                std::find(s.begin() + static_cast<std::ptrdiff_t>(pos), s.end(), uint8_t{0});
             if (end == s.end()) return false;
             pos = static_cast<std::size_t>(end - s.begin()) + 1;
         }

@@ -21,23 +21,24 @@ void TranslateAttributeTags(std::string& text);
 // is packed as code set C and count is set to the command's length; otherwise the data is cut to
 // 255 characters and count stays 0 (the caller then prints it as a text line). Returns the number
 // of bytes in out, 0 (out untouched) for empty data.
-int BuildBarcodeCommand(int type, int p2, int p3, int p4, int p5, std::string_view data, std::string& out,
-                        int32_t& count);
+int BuildBarcodeCommand(int type, int p2, int p3, int p4, int p5, std::string_view data,
+                        std::string& out, int32_t& count);
 
 // "[C" and n digits become '{' 'C' and one byte per pair of digits (its value 0..99); for odd n the
-// first digit alone makes the first byte. count grows by 2 and by one per byte. A text that does not
-// begin with "[C" is left alone. Returns 0.
+// first digit alone makes the first byte. count grows by 2 and by one per byte. A text that does
+// not begin with "[C" is left alone. Returns 0.
 int PackCodeSetCDigits(std::string& text, int32_t& count);
 
 // "ENVIE SMS P/ 6789: " + the 8 characters of the user data from its 26th, the date YYYYMMDD as
 // DDMMYY, the first 6 characters of the counter text and the first 3 of the store number.
-std::string FormatCupomManiaLine(std::string_view userData, std::string_view date, std::string_view counter,
-                                 std::string_view storeNumber);
+std::string FormatCupomManiaLine(std::string_view userData, std::string_view date,
+                                 std::string_view counter, std::string_view storeNumber);
 
 // "MINAS LEGAL: <registration> <DDMMYYYY> <amount>": the user data loses its 3rd, 7th, 11th and
 // 16th characters and is cut to 14 (so "99.999.999/9999-99" gives its 14 digits); the user data is
 // left changed that way. The date is YYYYMMDD.
-std::string FormatMinasLegalLine(std::string_view amount, std::string_view date, std::string& userData);
+std::string FormatMinasLegalLine(std::string_view amount, std::string_view date,
+                                 std::string& userData);
 
 // Raises every day number (from 01/01/2000) of the date records of a detail-tape dump stream that
 // is earlier than the given DDMMYYYY date to that date, in place. The walk ends at an end code,

@@ -38,7 +38,9 @@ bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); 
 bool IsAlphanumeric(int c) { return IsDigitChar(c) || IsLetter(c); }
 bool IsLowerCaseLetter(int c) { return c >= 'a' && c <= 'z'; }
 bool IsLowerAsciiRange(int c) { return c >= 0x61 && c <= 0x7E; }
-bool IsHexDigit(int c) { return IsDigitChar(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(int c) {
+    return IsDigitChar(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 int ToLowerAscii(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 int ToUpperAscii(int c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
@@ -95,7 +97,8 @@ int InsertBlankAfterNumber(std::string& text) {
         const unsigned char c = Byte(text[k]);
         if (c > 0x20) counting = true;  // trailing blanks do not count
         if (IsDigitChar(c)) {
-            if (count > 30 && mark == std::string::npos && k + 1 < len && Byte(text[k + 1]) > 0x20) mark = k + 1;
+            if (count > 30 && mark == std::string::npos && k + 1 < len && Byte(text[k + 1]) > 0x20)
+                mark = k + 1;
             count = 0;
             continue;
         }
@@ -200,12 +203,13 @@ int LittleEndianToInt(std::span<const uint8_t> bytes, int32_t& value) {
 }
 
 int LittleEndianToInt(std::string_view bytes, int32_t& value) {
-    return LittleEndianToInt(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                             value);
+    return LittleEndianToInt(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+        value);
 }
 
-int RescaleDecimalText(std::string_view source, std::string& destination, std::size_t maximum, int fromDecimals,
-                       int toDecimals) {
+int RescaleDecimalText(std::string_view source, std::string& destination, std::size_t maximum,
+                       int fromDecimals, int toDecimals) {
     const long long len = static_cast<long long>(source.size());
     if (fromDecimals == toDecimals && source.size() < maximum) {
         destination.assign(source);
@@ -216,7 +220,8 @@ int RescaleDecimalText(std::string_view source, std::string& destination, std::s
         destination.assign(source);
         destination.append(static_cast<std::size_t>(toDecimals - fromDecimals), '0');
     } else {
-        const long long keep = std::max(0LL, len - (static_cast<long long>(fromDecimals) - toDecimals));
+        const long long keep =
+            std::max(0LL, len - (static_cast<long long>(fromDecimals) - toDecimals));
         destination.assign(source.substr(0, static_cast<std::size_t>(keep)));
     }
     return 0;
@@ -264,7 +269,8 @@ int DaysSince2000(int day, int month, int year) {
     int days = y * 365;
     if (month == 1 || month == 2) --y;
     days += LeapDaysThrough(y);
-    for (int m = 1; m < month && m <= 12; ++m) days += kMonthLengths[static_cast<std::size_t>(m - 1)];
+    for (int m = 1; m < month && m <= 12; ++m)
+        days += kMonthLengths[static_cast<std::size_t>(m - 1)];
     return days + day - 1;
 }
 
@@ -272,9 +278,12 @@ int DaysSince2000(std::string_view ddmmyyyy) {
     int32_t day = 0;
     int32_t month = 0;
     int32_t year = 0;
-    if (ParseDecimalDigits32(ddmmyyyy.substr(0, std::min<std::size_t>(2, ddmmyyyy.size())), 2, day) != 0 ||
-        ParseDecimalDigits32(ddmmyyyy.substr(std::min<std::size_t>(2, ddmmyyyy.size())), 2, month) != 0 ||
-        ParseDecimalDigits32(ddmmyyyy.substr(std::min<std::size_t>(4, ddmmyyyy.size())), 4, year) != 0 ||
+    if (ParseDecimalDigits32(ddmmyyyy.substr(0, std::min<std::size_t>(2, ddmmyyyy.size())), 2,
+                             day) != 0 ||
+        ParseDecimalDigits32(ddmmyyyy.substr(std::min<std::size_t>(2, ddmmyyyy.size())), 2,
+                             month) != 0 ||
+        ParseDecimalDigits32(ddmmyyyy.substr(std::min<std::size_t>(4, ddmmyyyy.size())), 4, year) !=
+            0 ||
         month < 1 || month > 12) {
         return -1;
     }
@@ -288,7 +297,8 @@ int DaysInMonth(int month, int year) {
 }
 
 int DaysInMonth(std::string_view month, std::string_view year) {
-    return DaysInMonth(static_cast<int>(LeadingNumber(month)), static_cast<int>(LeadingNumber(year)));
+    return DaysInMonth(static_cast<int>(LeadingNumber(month)),
+                       static_cast<int>(LeadingNumber(year)));
 }
 
 // ---- Tax codes ----
@@ -326,7 +336,8 @@ int ValidateTotaliserCode(std::string_view code) {
 
 int ValidateTaxRateArgument(std::string& code) {
     switch (code.size()) {
-        case 1: return IsDigitChar(Byte(code[0])) ? 0 : 1;
+        case 1:
+            return IsDigitChar(Byte(code[0])) ? 0 : 1;
         case 2: {
             const int a = ToUpperAscii(Byte(code[0]));
             if (a == ToUpperAscii(Byte(code[1])) && (a == 'F' || a == 'I' || a == 'N')) {
@@ -334,23 +345,34 @@ int ValidateTaxRateArgument(std::string& code) {
             }
             return 0;
         }
-        case 4: return AllDigits(code) ? 0 : 1;
-        case 5: return (code[2] == ',' && AllDigits(code.substr(0, 2)) && AllDigits(code.substr(3))) ? 0 : 1;
-        default: return 1;
+        case 4:
+            return AllDigits(code) ? 0 : 1;
+        case 5:
+            return (code[2] == ',' && AllDigits(code.substr(0, 2)) && AllDigits(code.substr(3)))
+                       ? 0
+                       : 1;
+        default:
+            return 1;
     }
 }
 }  // namespace
 
 int ValidateTaxCode(std::string& code, int kind) {
     switch (kind) {
-        case 0: return ValidateTaxLetter(code);
-        case 1: return ValidateTotaliserCode(code);
-        case 2: return ValidateTaxRateArgument(code);
-        default: return 1;
+        case 0:
+            return ValidateTaxLetter(code);
+        case 1:
+            return ValidateTotaliserCode(code);
+        case 2:
+            return ValidateTaxRateArgument(code);
+        default:
+            return 1;
     }
 }
 
-bool IsSpecialTaxCode(std::string_view code) { return At(code, 0) != 'T' && !IsDigitChar(Byte(At(code, 1))); }
+bool IsSpecialTaxCode(std::string_view code) {
+    return At(code, 0) != 'T' && !IsDigitChar(Byte(At(code, 1)));
+}
 
 void FormatTaxCodeIndex(std::string_view code, std::string& out) {
     if (code.empty()) return;
@@ -366,7 +388,8 @@ void FormatTaxCodeIndex(std::string_view code, std::string& out) {
     if (code.size() < 2) return;
     const int second = ToLowerAscii(Byte(code[1]));
     if (second < 'a' || second > 'z') return;
-    out = std::string(1, static_cast<char>(ToUpperAscii(Byte(first)))) + std::to_string(second - 'a' + 1);
+    out = std::string(1, static_cast<char>(ToUpperAscii(Byte(first)))) +
+          std::to_string(second - 'a' + 1);
 }
 
 int FormatTaxTotals(std::span<const TaxTotalEntry> table, std::string& out, int mode, int subMode) {
@@ -377,7 +400,8 @@ int FormatTaxTotals(std::span<const TaxTotalEntry> table, std::string& out, int 
     for (const auto& entry : table) {
         if (entry.code.empty()) break;
         if (mode == 0) {
-            std::snprintf(field, sizeof field, "%2.2s%04d", entry.code.c_str(), static_cast<int>(LeadingNumber(entry.rate)));
+            std::snprintf(field, sizeof field, "%2.2s%04d", entry.code.c_str(),
+                          static_cast<int>(LeadingNumber(entry.rate)));
             out += field;
             if (entry.value.size() < 17) out.append(17 - entry.value.size(), '0');
             out += entry.value;
@@ -388,9 +412,11 @@ int FormatTaxTotals(std::span<const TaxTotalEntry> table, std::string& out, int 
         if (slot == std::string_view::npos) continue;
         const int number = running[slot]++;
         if (subMode == 0) {
-            std::snprintf(field, sizeof field, "%c%02d%04d", letter, number, static_cast<int>(LeadingNumber(entry.rate)));
+            std::snprintf(field, sizeof field, "%c%02d%04d", letter, number,
+                          static_cast<int>(LeadingNumber(entry.rate)));
         } else if (subMode == 1) {
-            std::snprintf(field, sizeof field, "%c%02d%015lld", letter, number, LeadingNumber(entry.value));
+            std::snprintf(field, sizeof field, "%c%02d%015lld", letter, number,
+                          LeadingNumber(entry.value));
         } else {
             std::snprintf(field, sizeof field, "%c%02d", letter, number);
         }

@@ -14,14 +14,14 @@
 namespace core {
 
 // ---- Character tests (the argument holds a character; bytes above 0x7F are never letters) ----
-bool IsDigitChar(int c);          // '0'..'9'
-bool IsLetter(int c);             // 'A'..'Z', 'a'..'z'
-bool IsAlphanumeric(int c);       // digits and ASCII letters
-bool IsLowerCaseLetter(int c);    // 'a'..'z'
-bool IsLowerAsciiRange(int c);    // 0x61..0x7E
-bool IsHexDigit(int c);           // '0'..'9', 'a'..'f', 'A'..'F'
-int ToLowerAscii(int c);          // changes only 'A'..'Z'
-int ToUpperAscii(int c);          // changes only 'a'..'z'
+bool IsDigitChar(int c);        // '0'..'9'
+bool IsLetter(int c);           // 'A'..'Z', 'a'..'z'
+bool IsAlphanumeric(int c);     // digits and ASCII letters
+bool IsLowerCaseLetter(int c);  // 'a'..'z'
+bool IsLowerAsciiRange(int c);  // 0x61..0x7E
+bool IsHexDigit(int c);         // '0'..'9', 'a'..'f', 'A'..'F'
+int ToLowerAscii(int c);        // changes only 'A'..'Z'
+int ToUpperAscii(int c);        // changes only 'a'..'z'
 
 // ---- In-place editing ----
 void TrimLeadingBlanks(std::string& text);   // leading 0x20
@@ -82,8 +82,8 @@ int LittleEndianToInt(std::string_view bytes, int32_t& value);
 //   (length - from) + 1 + to > maximum: 1;
 //   from < to: the source followed by (to - from) zeros; otherwise the source without its last
 //   (from - to) characters.
-int RescaleDecimalText(std::string_view source, std::string& destination, std::size_t maximum, int fromDecimals,
-                       int toDecimals);
+int RescaleDecimalText(std::string_view source, std::string& destination, std::size_t maximum,
+                       int fromDecimals, int toDecimals);
 // "%ld" of the value into the destination, when there is one and the value is not negative.
 void IntToOptionalText(long value, std::string* destination);
 // When there is a destination: emptied, then "%04x" of the value when it is not negative.

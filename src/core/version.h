@@ -15,7 +15,8 @@ constexpr int kLibraryVersionPatch = TAVRO_VERSION_PATCH;
 
 inline std::string LibraryVersionText() {
     char buf[32];
-    snprintf(buf, sizeof buf, "%d.%d.%d", kLibraryVersionMajor, kLibraryVersionMinor, kLibraryVersionPatch);
+    snprintf(buf, sizeof buf, "%d.%d.%d", kLibraryVersionMajor, kLibraryVersionMinor,
+             kLibraryVersionPatch);
     return buf;
 }
 

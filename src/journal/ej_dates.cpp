@@ -32,7 +32,8 @@ constexpr DateLayout kLayouts[9] = {{6, 3, 6}, {6, 3, 6}, {8, 3, 6}, {8, 3, 6}, 
 }  // namespace
 
 bool IsValidDate(int day, int month, int year) {
-    return year >= 2000 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 && day <= MonthLength(month, year);
+    return year >= 2000 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= MonthLength(month, year);
 }
 
 bool IsValidTime(int hour, int minute, int second) {
@@ -167,8 +168,8 @@ bool EJSubtractFromTime(EJSecondsOfDay& time, int hours, int minutes, int second
     return true;
 }
 
-bool EJAddToDateTime(EJDayNumber& day, EJSecondsOfDay& time, int days, int months, int years, int hours,
-                     int minutes, int seconds) {
+bool EJAddToDateTime(EJDayNumber& day, EJSecondsOfDay& time, int days, int months, int years,
+                     int hours, int minutes, int seconds) {
     if (time >= kSecondsPerDay) return false;
     EJDayNumber d = day;
     if (!EJAddToDate(d, days, months, years)) return false;
@@ -210,15 +211,33 @@ bool EJDateText(EJTextLine& line, EJDayNumber day, int layout, char separator) {
     const std::string s = separator ? std::string(1, separator) : std::string();
     std::string text;
     switch (layout) {
-        case 0: text = D + s + M + s + Y; break;
-        case 1: text = M + s + D + s + Y; break;
-        case 2: text = D + s + M + s + "20" + Y; break;
-        case 3: text = M + s + D + s + "20" + Y; break;
-        case 4: text = Y + s + M + s + D; break;
-        case 5: text = "20" + Y + s + M + s + D; break;
-        case 6: text = M + s + Y; break;
-        case 7: text = M + s + "20" + Y; break;
-        default: text = Y + s + M; break;
+        case 0:
+            text = D + s + M + s + Y;
+            break;
+        case 1:
+            text = M + s + D + s + Y;
+            break;
+        case 2:
+            text = D + s + M + s + "20" + Y;
+            break;
+        case 3:
+            text = M + s + D + s + "20" + Y;
+            break;
+        case 4:
+            text = Y + s + M + s + D;
+            break;
+        case 5:
+            text = "20" + Y + s + M + s + D;
+            break;
+        case 6:
+            text = M + s + Y;
+            break;
+        case 7:
+            text = M + s + "20" + Y;
+            break;
+        default:
+            text = Y + s + M;
+            break;
     }
     SetTextLine(line, text);
     return true;
@@ -234,8 +253,9 @@ bool EJTimeText(EJTextLine& line, EJSecondsOfDay seconds, int layout, char separ
     return true;
 }
 
-bool EJDateTimeText(EJTextLine& line, EJDayNumber day, EJSecondsOfDay seconds, int dateLayout, int timeLayout,
-                    char dateSeparator, char timeSeparator, bool timeFirst, int blanks) {
+bool EJDateTimeText(EJTextLine& line, EJDayNumber day, EJSecondsOfDay seconds, int dateLayout,
+                    int timeLayout, char dateSeparator, char timeSeparator, bool timeFirst,
+                    int blanks) {
     EJTextLine date;
     EJTextLine time;
     InitTextLine(date);
@@ -252,13 +272,17 @@ bool EJDateTimeText(EJTextLine& line, EJDayNumber day, EJSecondsOfDay seconds, i
     return true;
 }
 
-EJDayNumber EJTextToDayNumber(EJDayNumber& out, const EJTextLine& line, int layout, char separator) {
+EJDayNumber EJTextToDayNumber(EJDayNumber& out, const EJTextLine& line, int layout,
+                              char separator) {
     out = kInvalidDay;
     if (layout < 0 || layout > 8 || line.invalid) return out;
     const DateLayout& l = kLayouts[layout];
     std::string text = TextLineString(line);
     if (separator) {
-        auto at = [&](int pos) { return pos >= 1 && static_cast<size_t>(pos) <= text.size() && text[pos - 1] == separator; };
+        auto at = [&](int pos) {
+            return pos >= 1 && static_cast<size_t>(pos) <= text.size() &&
+                   text[pos - 1] == separator;
+        };
         if (!at(l.sep1) || (l.sep2 && !at(l.sep2))) return out;
         std::string stripped;
         for (char c : text)
@@ -271,15 +295,48 @@ EJDayNumber EJTextToDayNumber(EJDayNumber& out, const EJTextLine& line, int layo
     auto num = [&](size_t pos, size_t n) { return std::stoi(text.substr(pos, n)); };
     int d = 1, m = 0, y = 0;
     switch (layout) {
-        case 0: d = num(0, 2); m = num(2, 2); y = 2000 + num(4, 2); break;
-        case 1: m = num(0, 2); d = num(2, 2); y = 2000 + num(4, 2); break;
-        case 2: d = num(0, 2); m = num(2, 2); y = num(4, 4); break;
-        case 3: m = num(0, 2); d = num(2, 2); y = num(4, 4); break;
-        case 4: y = 2000 + num(0, 2); m = num(2, 2); d = num(4, 2); break;
-        case 5: y = num(0, 4); m = num(4, 2); d = num(6, 2); break;
-        case 6: m = num(0, 2); y = 2000 + num(2, 2); break;
-        case 7: m = num(0, 2); y = num(2, 4); break;
-        default: y = 2000 + num(0, 2); m = num(2, 2); break;
+        case 0:
+            d = num(0, 2);
+            m = num(2, 2);
+            y = 2000 + num(4, 2);
+            break;
+        case 1:
+            m = num(0, 2);
+            d = num(2, 2);
+            y = 2000 + num(4, 2);
+            break;
+        case 2:
+            d = num(0, 2);
+            m = num(2, 2);
+            y = num(4, 4);
+            break;
+        case 3:
+            m = num(0, 2);
+            d = num(2, 2);
+            y = num(4, 4);
+            break;
+        case 4:
+            y = 2000 + num(0, 2);
+            m = num(2, 2);
+            d = num(4, 2);
+            break;
+        case 5:
+            y = num(0, 4);
+            m = num(4, 2);
+            d = num(6, 2);
+            break;
+        case 6:
+            m = num(0, 2);
+            y = 2000 + num(2, 2);
+            break;
+        case 7:
+            m = num(0, 2);
+            y = num(2, 4);
+            break;
+        default:
+            y = 2000 + num(0, 2);
+            m = num(2, 2);
+            break;
     }
     return EJToDayNumber(out, d, m, y);
 }

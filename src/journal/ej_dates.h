@@ -11,10 +11,10 @@ namespace journal {
 using EJDayNumber = uint16_t;
 using EJSecondsOfDay = uint32_t;
 
-constexpr EJDayNumber kLastDay = 36524;        // 31/12/2099
-constexpr EJDayNumber kInvalidDay = 36600;     // 0x8EF8: invalid or blank date
+constexpr EJDayNumber kLastDay = 36524;     // 31/12/2099
+constexpr EJDayNumber kInvalidDay = 36600;  // 0x8EF8: invalid or blank date
 constexpr EJSecondsOfDay kSecondsPerDay = 86400;
-constexpr EJSecondsOfDay kInvalidTime = 86500; // 0x151E4
+constexpr EJSecondsOfDay kInvalidTime = 86500;  // 0x151E4
 
 struct CalendarDate {
     int day = 0;
@@ -54,8 +54,8 @@ bool EJAddToDate(EJDayNumber& day, int days, int months, int years);
 bool EJSubtractFromDate(EJDayNumber& day, int days, int months, int years);
 bool EJAddToTime(EJSecondsOfDay& time, int hours, int minutes, int seconds);
 bool EJSubtractFromTime(EJSecondsOfDay& time, int hours, int minutes, int seconds);
-bool EJAddToDateTime(EJDayNumber& day, EJSecondsOfDay& time, int days, int months, int years, int hours,
-                     int minutes, int seconds);
+bool EJAddToDateTime(EJDayNumber& day, EJSecondsOfDay& time, int days, int months, int years,
+                     int hours, int minutes, int seconds);
 bool EJSubtractFromDateTime(EJDayNumber& day, EJSecondsOfDay& time, int days, int months, int years,
                             int hours, int minutes, int seconds);
 int EJCompare(uint32_t a, uint32_t b);
@@ -64,8 +64,9 @@ int EJCompare(uint32_t a, uint32_t b);
 bool EJDateText(EJTextLine& line, EJDayNumber day, int layout, char separator);
 // Layout 0 HHMMSS, 1 HHMM.
 bool EJTimeText(EJTextLine& line, EJSecondsOfDay seconds, int layout, char separator);
-bool EJDateTimeText(EJTextLine& line, EJDayNumber day, EJSecondsOfDay seconds, int dateLayout, int timeLayout,
-                    char dateSeparator, char timeSeparator, bool timeFirst, int blanks);
+bool EJDateTimeText(EJTextLine& line, EJDayNumber day, EJSecondsOfDay seconds, int dateLayout,
+                    int timeLayout, char dateSeparator, char timeSeparator, bool timeFirst,
+                    int blanks);
 // kInvalidDay when the text does not match the layout.
 EJDayNumber EJTextToDayNumber(EJDayNumber& out, const EJTextLine& line, int layout, char separator);
 

@@ -22,19 +22,21 @@ public:
     virtual void GetDocumentNumberRange(uint32_t& first, uint32_t& last) = 0;
     // Generation III: numbers given within a cycle of 1,000,000 made absolute against the
     // reference day; false when no cycle matches.
-    virtual bool ResolveCooCycle(uint8_t journal, uint32_t& first, uint32_t& last, EJDayNumber referenceDay,
-                                 uint8_t keyKind) = 0;
+    virtual bool ResolveCooCycle(uint8_t journal, uint32_t& first, uint32_t& last,
+                                 EJDayNumber referenceDay, uint8_t keyKind) = 0;
     // Writes the 108-byte stream header at the page start and sets the page length to it.
     // firstDay and lastDay are null for the key kinds that carry no days.
-    virtual void BuildStreamHeader(uint32_t first, uint32_t last, uint16_t firstReduction, uint16_t lastReduction,
-                                   const EJDayNumber* firstDay, const EJDayNumber* lastDay, uint8_t headerKind,
-                                   uint8_t* page, uint32_t& length) = 0;
+    virtual void BuildStreamHeader(uint32_t first, uint32_t last, uint16_t firstReduction,
+                                   uint16_t lastReduction, const EJDayNumber* firstDay,
+                                   const EJDayNumber* lastDay, uint8_t headerKind, uint8_t* page,
+                                   uint32_t& length) = 0;
     // Produces one page through the interface's field writer; 1 more pages follow, 0 last page.
     virtual uint8_t ProducePage(uint32_t first, uint32_t last, uint8_t journal, uint8_t firstPage,
                                 uint8_t fromStart) = 0;
     // The date handler: resolves the days to positions (with its own cache) and runs the
     // interface's number-range request; the report variant answers the positions found.
-    virtual int RunDateRange(const EJDateRangeRequestIII& request, bool report, uint32_t& first, uint32_t& last) = 0;
+    virtual int RunDateRange(const EJDateRangeRequestIII& request, bool report, uint32_t& first,
+                             uint32_t& last) = 0;
 };
 
 }  // namespace journal

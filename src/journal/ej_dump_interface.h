@@ -123,7 +123,8 @@ public:
         dumper_->GetDocumentNumberRange(f, l);
         if (f == 0 && l != 0) f = 1;
         if (!kGenerationIV && R.numberCycleMode != 1) f %= 1000000;
-        if (!(f <= R.first || f <= R.last || (R.first == 0 && R.fromStart))) return kEJRangeNotServable;
+        if (!(f <= R.first || f <= R.last || (R.first == 0 && R.fromStart)))
+            return kEJRangeNotServable;
         if (l < R.first && l < R.last) {
             if (R.fromStart == 1 && R.first == R.last) {
                 R.first = R.last = l;
@@ -145,8 +146,9 @@ public:
                 const uint16_t red1 = R.keyKind == kKeyReductions ? R.firstReduction : 0;
                 const uint16_t red2 = R.keyKind == kKeyReductions ? R.lastReduction : 0;
                 uint32_t length = 0;
-                dumper_->BuildStreamHeader(R.first, R.last, red1, red2, days ? &R.firstDay : nullptr,
-                                           days ? &R.lastDay : nullptr, 2, page_.buffer.data(), length);
+                dumper_->BuildStreamHeader(
+                    R.first, R.last, red1, red2, days ? &R.firstDay : nullptr,
+                    days ? &R.lastDay : nullptr, 2, page_.buffer.data(), length);
                 page_.length = length > kLimit ? kLimit : length;
                 if (kGenerationIV) {
                     journalFirst_ = f;

@@ -6,13 +6,15 @@
 namespace journal {
 
 const EJDeviceGeometry kEJDeviceTable[] = {
-    {0x98, 0x79, 512, 16, 32, 8192},   {0x98, 0xF1, 2048, 64, 64, 1024}, {0x98, 0xDA, 2048, 64, 64, 2048},
-    {0xEC, 0xF1, 2048, 64, 64, 1024},  {0x20, 0xF1, 2048, 64, 64, 1024}, {0xAD, 0xF1, 2048, 64, 64, 1024},
-    {0x2C, 0xDA, 2048, 64, 64, 2048},  {0xFF, 0xFF, 0, 0, 0, 0},
+    {0x98, 0x79, 512, 16, 32, 8192},  {0x98, 0xF1, 2048, 64, 64, 1024},
+    {0x98, 0xDA, 2048, 64, 64, 2048}, {0xEC, 0xF1, 2048, 64, 64, 1024},
+    {0x20, 0xF1, 2048, 64, 64, 1024}, {0xAD, 0xF1, 2048, 64, 64, 1024},
+    {0x2C, 0xDA, 2048, 64, 64, 2048}, {0xFF, 0xFF, 0, 0, 0, 0},
 };
 
 const EJDeviceGeometry* FindEJDevice(uint8_t maker, uint8_t device) {
-    for (const EJDeviceGeometry* row = kEJDeviceTable; !(row->maker == 0xFF && row->device == 0xFF); ++row)
+    for (const EJDeviceGeometry* row = kEJDeviceTable; !(row->maker == 0xFF && row->device == 0xFF);
+         ++row)
         if (row->maker == maker && row->device == device) return row;
     return nullptr;
 }
@@ -136,8 +138,9 @@ int EJEngine::Init() {
         return status_ = kEngineError;
     }
     EJDumpFile* file = &file_;
-    const int r = store_.Open([file](uint64_t pos, uint8_t* buf, size_t n) { return file->ReadAt(pos, buf, n); },
-                              file_.Size(), 2);
+    const int r = store_.Open(
+        [file](uint64_t pos, uint8_t* buf, size_t n) { return file->ReadAt(pos, buf, n); },
+        file_.Size(), 2);
     if (r != kStoreDone) {
         subCode_ = 0x6F;
         return status_ = kEngineError;

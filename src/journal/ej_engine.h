@@ -45,8 +45,8 @@ uint64_t EJUnitPosition(const EJDeviceGeometry& device, uint32_t unit, bool spar
 class EJDumpFile {
 public:
     static constexpr int kWindows = 24;
-    static constexpr size_t kWindowSize = 1056528;        // 2,001 units
-    static constexpr uint64_t kDirectLimit = 950401;      // nearer positions are read directly
+    static constexpr size_t kWindowSize = 1056528;    // 2,001 units
+    static constexpr uint64_t kDirectLimit = 950401;  // nearer positions are read directly
     static constexpr uint64_t kCentredLimit = 16000001;
 
     EJDumpFile() = default;
@@ -104,8 +104,9 @@ public:
     // Keeps the path as a string; a path that would not have fitted the field is refused.
     bool SetDumpPath(const std::string& path);
     const std::string& DumpPath() const { return path_; }
-    // Opens the dump, identifies the device and reads the record store's header. Answers the status:
-    // 0 ready, 0x42 no device row, 0x8A the dump cannot be read (sub-code and text say why).
+    // Opens the dump, identifies the device and reads the record store's header. Answers the
+    // status: 0 ready, 0x42 no device row, 0x8A the dump cannot be read (sub-code and text say
+    // why).
     int Init();
     int Close();
     uint8_t Status() const { return status_; }

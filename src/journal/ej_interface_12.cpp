@@ -21,17 +21,22 @@ constexpr Kind kPairs[12][2] = {{NC, NC}, {NC, XC}, {NC, TC}, {NC, SC}, {XC, NC}
                                 {XC, TC}, {XC, SC}, {TC, NC}, {TC, XC}, {SC, NC}, {SC, XC}};
 
 bool LineRecordKinds(uint16_t code, Kind kinds[3], int& count) {
-    static const struct { uint16_t code; Kind kind; } kSingle[] = {
-        {0x7C8, NLong}, {0x7C9, TC}, {0x7CA, T0}, {0x7CB, NC}, {0x7CC, N0},
-        {0x7CD, SC},    {0x7CE, S0}, {0x7CF, XC}, {0x7D0, X0}};
+    static const struct {
+        uint16_t code;
+        Kind kind;
+    } kSingle[] = {{0x7C8, NLong}, {0x7C9, TC}, {0x7CA, T0}, {0x7CB, NC}, {0x7CC, N0},
+                   {0x7CD, SC},    {0x7CE, S0}, {0x7CF, XC}, {0x7D0, X0}};
     for (const auto& s : kSingle)
         if (s.code == code) {
             kinds[0] = s.kind;
             count = 1;
             return true;
         }
-    static const struct { uint16_t base; Kind kind; } kTwo[] = {{0x7D1, NC}, {0x7D5, N0}, {0x7E1, XC}, {0x7E5, X0},
-                                                                {0x7F1, TC}, {0x7F5, T0}, {0x801, SC}, {0x805, S0}};
+    static const struct {
+        uint16_t base;
+        Kind kind;
+    } kTwo[] = {{0x7D1, NC}, {0x7D5, N0}, {0x7E1, XC}, {0x7E5, X0},
+                {0x7F1, TC}, {0x7F5, T0}, {0x801, SC}, {0x805, S0}};
     static const Kind kSecond[] = {NC, XC, SC, TC};
     for (const auto& t : kTwo)
         if (code >= t.base && code < t.base + 4) {
@@ -40,9 +45,12 @@ bool LineRecordKinds(uint16_t code, Kind kinds[3], int& count) {
             count = 2;
             return true;
         }
-    static const struct { uint16_t base; Kind kind; int n; } kThree[] = {
-        {0x811, NC, 12}, {0x81D, N0, 12}, {0x829, XC, 12}, {0x835, X0, 12},
-        {0x841, TC, 8},  {0x849, T0, 8},  {0x851, SC, 8},  {0x859, S0, 8}};
+    static const struct {
+        uint16_t base;
+        Kind kind;
+        int n;
+    } kThree[] = {{0x811, NC, 12}, {0x81D, N0, 12}, {0x829, XC, 12}, {0x835, X0, 12},
+                  {0x841, TC, 8},  {0x849, T0, 8},  {0x851, SC, 8},  {0x859, S0, 8}};
     for (const auto& t : kThree)
         if (code >= t.base && code < t.base + t.n) {
             kinds[0] = t.kind;
@@ -111,14 +119,15 @@ std::string PackedDigits(const uint8_t* p, size_t n, int& breaks) {
 }
 
 uint16_t EndRecordOf(uint16_t type) {
-    const uint16_t base = (type >= 0x15 && type <= 0x1E) ? static_cast<uint16_t>(type - 0x14) : type;
+    const uint16_t base =
+        (type >= 0x15 && type <= 0x1E) ? static_cast<uint16_t>(type - 0x14) : type;
     if (base >= 1 && base <= 11) return static_cast<uint16_t>(0x490 + base);
     if (base == 12 || base == 13) return 0x49D;
     return 0;
 }
 
-const char* const kFixedTexts[] = {"",  " ",  "(",    ")",    "[",    "]", "+", "-", "x", "/", "%", "-",
-                                   ".", ",",  "*",    "-",    "=",    ":", "DATA", "HORA", "CNPJ:"};
+const char* const kFixedTexts[] = {"",  " ", "(", ")", "[", "]", "+", "-",    "x",    "/",    "%",
+                                   "-", ".", ",", "*", "-", "=", ":", "DATA", "HORA", "CNPJ:"};
 
 }  // namespace
 
@@ -141,7 +150,8 @@ void EJInterface_12::GetFixedText(uint16_t n, EJTextLine& line) {
 
 void EJInterface_12::FormatNumberPadded(uint32_t value, int digits, EJTextLine& line) {
     std::string text = std::to_string(value);
-    if (digits > 0 && text.size() < static_cast<size_t>(digits)) text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+    if (digits > 0 && text.size() < static_cast<size_t>(digits))
+        text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
     SetTextLine(line, text);
 }
 
@@ -196,12 +206,15 @@ void EJInterface_12::SelectGeneration(uint32_t generation) {
     }
     if (generation == 1) {
         storeReady_ = gen1_.Init() == kStoreDone;
-        if (!storeReady_) lastError_ = gen1_.Store().Error().empty() ? "journal dump cannot be opened" : gen1_.Store().Error();
+        if (!storeReady_)
+            lastError_ = gen1_.Store().Error().empty() ? "journal dump cannot be opened"
+                                                       : gen1_.Store().Error();
     } else {
         const int r = engine_.Init();
         storeReady_ = r == 0 || r == 2;
         if (!storeReady_)
-            lastError_ = engine_.Store().Error().empty() ? "journal dump cannot be opened" : engine_.Store().Error();
+            lastError_ = engine_.Store().Error().empty() ? "journal dump cannot be opened"
+                                                         : engine_.Store().Error();
     }
 }
 
@@ -223,7 +236,9 @@ EJRecordStore* EJInterface_12::Store() {
 void EJInterface_12::NoteFailure() {
     failed_ = true;
     EJRecordStore* store = Store();
-    if (lastError_.empty()) lastError_ = store && !store->Error().empty() ? store->Error() : "journal dump not readable";
+    if (lastError_.empty())
+        lastError_ =
+            store && !store->Error().empty() ? store->Error() : "journal dump not readable";
 }
 
 // Every store access is tried up to nine times, the retries counted from the second try on.
@@ -247,7 +262,8 @@ int EJInterface_12::LocateRecord(uint8_t journal, uint32_t number, uint8_t& foun
         return 0;
     }
     bool gaveUp;
-    const int r = Tried(Counters(), [&] { return store->Locate(EJRecordKey(journal, number)); }, true, gaveUp);
+    const int r = Tried(
+        Counters(), [&] { return store->Locate(EJRecordKey(journal, number)); }, true, gaveUp);
     if (gaveUp) {
         NoteFailure();
         return 0;
@@ -265,12 +281,15 @@ int EJInterface_12::ReadRecordHeader(uint16_t& code, uint32_t& length, uint8_t& 
     uint16_t c = 0;
     uint32_t l = 0;
     bool gaveUp;
-    const int r = Tried(Counters(), [&] {
-        end = 0;
-        const int a = store->ReadHeader(c, l);
-        if (a == kStoreEnd) end = 1;
-        return a;
-    }, true, gaveUp);
+    const int r = Tried(
+        Counters(),
+        [&] {
+            end = 0;
+            const int a = store->ReadHeader(c, l);
+            if (a == kStoreEnd) end = 1;
+            return a;
+        },
+        true, gaveUp);
     if (gaveUp) {
         NoteFailure();
         return 0;
@@ -289,12 +308,15 @@ int EJInterface_12::ReadRecordBytes(uint8_t* buffer, uint16_t n, uint8_t& end) {
         return 0;
     }
     bool gaveUp;
-    Tried(Counters(), [&] {
-        end = 0;
-        const int a = store->ReadBody(buffer, n);
-        if (a == kStoreEnd) end = 1;
-        return a;
-    }, true, gaveUp);
+    Tried(
+        Counters(),
+        [&] {
+            end = 0;
+            const int a = store->ReadBody(buffer, n);
+            if (a == kStoreEnd) end = 1;
+            return a;
+        },
+        true, gaveUp);
     if (gaveUp) {
         NoteFailure();
         return 0;
@@ -310,7 +332,8 @@ int EJInterface_12::NextRecord() {
     }
     bool gaveUp;
     // The end of the journal is not a failure to retry: the next header read reports it.
-    const int r = Tried(Counters(), [&] { return store->Next(); }, true, gaveUp);
+    const int r = Tried(
+        Counters(), [&] { return store->Next(); }, true, gaveUp);
     if (gaveUp) {
         NoteFailure();
         return 0;
@@ -318,7 +341,8 @@ int EJInterface_12::NextRecord() {
     return r == kStoreDone;
 }
 
-int EJInterface_12::ReadStoredText(uint16_t key, uint8_t* buffer, size_t capacity, size_t& length, uint8_t& end) {
+int EJInterface_12::ReadStoredText(uint16_t key, uint8_t* buffer, size_t capacity, size_t& length,
+                                   uint8_t& end) {
     EJRecordStore* store = Store();
     length = 0;
     if (store == nullptr) {
@@ -326,12 +350,15 @@ int EJInterface_12::ReadStoredText(uint16_t key, uint8_t* buffer, size_t capacit
         return 0;
     }
     bool gaveUp;
-    const int r = Tried(Counters(), [&] {
-        end = 0;
-        const int a = store->ReadStoredText(key, buffer, capacity, length);
-        if (a == kStoreEnd) end = 1;
-        return a;
-    }, true, gaveUp);
+    const int r = Tried(
+        Counters(),
+        [&] {
+            end = 0;
+            const int a = store->ReadStoredText(key, buffer, capacity, length);
+            if (a == kStoreEnd) end = 1;
+            return a;
+        },
+        true, gaveUp);
     if (gaveUp) {
         NoteFailure();
         return 0;
@@ -368,7 +395,8 @@ void EJInterface_12::GetLastDocumentNumber(uint32_t& companion, uint32_t& last) 
     EJRecordStore* store = Store();
     if (store == nullptr) return;
     bool gaveUp;
-    const int r = Tried(Counters(), [&] { return store->SeekEnd(); }, true, gaveUp);
+    const int r = Tried(
+        Counters(), [&] { return store->SeekEnd(); }, true, gaveUp);
     if (gaveUp) {
         NoteFailure();
         return;
@@ -421,7 +449,8 @@ void EJInterface_12::GetDocumentNumberRange(uint32_t& first, uint32_t& last, uin
     }
 }
 
-EJInterface_12::Read EJInterface_12::ReadDocumentInfo(uint8_t journal, uint32_t number, int mode, DocumentInfo& info) {
+EJInterface_12::Read EJInterface_12::ReadDocumentInfo(uint8_t journal, uint32_t number, int mode,
+                                                      DocumentInfo& info) {
     EJRecordStore* store = Store();
     if (store == nullptr) {
         NoteFailure();
@@ -430,13 +459,16 @@ EJInterface_12::Read EJInterface_12::ReadDocumentInfo(uint8_t journal, uint32_t 
     uint32_t found = 0;
     bool gaveUp;
     const uint32_t key = EJRecordKey(journal, number);
-    const int r = Tried(Counters(), [&] {
-        if (mode == 0) {
-            found = number;
-            return store->Locate(key);
-        }
-        return mode == 1 ? store->LocateFloor(key, found) : store->LocateCeiling(key, found);
-    }, true, gaveUp);
+    const int r = Tried(
+        Counters(),
+        [&] {
+            if (mode == 0) {
+                found = number;
+                return store->Locate(key);
+            }
+            return mode == 1 ? store->LocateFloor(key, found) : store->LocateCeiling(key, found);
+        },
+        true, gaveUp);
     if (gaveUp) {
         NoteFailure();
         return Read::Failed;
@@ -509,7 +541,8 @@ bool EJInterface_12::WriteField(const void* data, size_t n) {
     return false;
 }
 
-bool EJInterface_12::ComposeLineRecord(uint16_t code, const uint8_t* body, size_t size, std::string& line, int& breaks) {
+bool EJInterface_12::ComposeLineRecord(uint16_t code, const uint8_t* body, size_t size,
+                                       std::string& line, int& breaks) {
     Kind kinds[3];
     int count = 0;
     line.clear();
@@ -527,26 +560,35 @@ bool EJInterface_12::ComposeLineRecord(uint16_t code, const uint8_t* body, size_
         if (k == XC || k == X0) suffix = *p++;
         int b = 0;
         switch (k) {
-            case NC: case N0: case XC: case X0: case NLong: {
+            case NC:
+            case N0:
+            case XC:
+            case X0:
+            case NLong: {
                 std::string digits = PackedDigits(p, k == NLong ? 61 : 31, b);
                 if (k == XC || k == X0) digits += static_cast<char>(suffix);
                 Place(line, column, digits);
                 break;
             }
-            case TC: case T0: {
+            case TC:
+            case T0: {
                 const size_t len = strnlen(reinterpret_cast<const char*>(p), 61);
                 b = CountBreaks(p, len);
-                Place(line, column, std::string(reinterpret_cast<const char*>(p), len - std::min<size_t>(len, b)));
+                Place(
+                    line, column,
+                    std::string(reinterpret_cast<const char*>(p), len - std::min<size_t>(len, b)));
                 break;
             }
-            case SC: case S0: {
+            case SC:
+            case S0: {
                 uint8_t text[sf::kTextMax];
                 size_t len = 0;
                 uint8_t end = 0;
                 ReadStoredText(Le16(p), text, sizeof text, len, end);
                 const size_t n = strnlen(reinterpret_cast<const char*>(text), len);
                 b = CountBreaks(text, n);
-                Place(line, column, std::string(reinterpret_cast<const char*>(text), n - std::min<size_t>(n, b)));
+                Place(line, column,
+                      std::string(reinterpret_cast<const char*>(text), n - std::min<size_t>(n, b)));
                 break;
             }
         }
@@ -555,7 +597,8 @@ bool EJInterface_12::ComposeLineRecord(uint16_t code, const uint8_t* body, size_
     return true;
 }
 
-EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t number, bool opening, bool& full) {
+EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t number, bool opening,
+                                                     bool& full) {
     full = false;
     uint16_t code = 0;
     uint32_t length = 0;
@@ -567,7 +610,8 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
     if (length != 0 || endCode == 0) {
         failed_ = true;
         if (lastError_.empty())
-            lastError_ = "document " + std::to_string(number) + ": unknown document type " + std::to_string(type);
+            lastError_ = "document " + std::to_string(number) + ": unknown document type " +
+                         std::to_string(type);
         return Read::Failed;
     }
     resumed_ = false;
@@ -593,7 +637,8 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
     for (uint32_t records = 0;; ++records) {
         if (records >= kMaxDocumentRecords) {
             failed_ = true;
-            if (lastError_.empty()) lastError_ = "document " + std::to_string(number) + ": no end record";
+            if (lastError_.empty())
+                lastError_ = "document " + std::to_string(number) + ": no end record";
             return Read::Failed;
         }
         if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
@@ -603,8 +648,10 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
         if (end) return Read::End;
         const uint8_t codeField[2] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8)};
         if (code == sf::kEndDataRecord) {
-            const uint8_t endField[2] = {static_cast<uint8_t>(endCode), static_cast<uint8_t>(endCode >> 8)};
-            if ((full = WriteField(endField, 2)) || (full = WriteField(body, 2)) || (full = WriteField(body + 2, 4)))
+            const uint8_t endField[2] = {static_cast<uint8_t>(endCode),
+                                         static_cast<uint8_t>(endCode >> 8)};
+            if ((full = WriteField(endField, 2)) || (full = WriteField(body, 2)) ||
+                (full = WriteField(body + 2, 4)))
                 return Read::Ok;
             if (!opening) ++currentDocument_;
             fieldsDelivered_ = 0;
@@ -627,17 +674,22 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
             case 0x864:
                 break;  // read and dropped
             case 0x6BA: {
-                // Count byte, twenty '1'/'0' characters from the three head bytes, then twenty names,
-                // each with its terminator (an absent name is the terminator alone).
+                // Count byte, twenty '1'/'0' characters from the three head bytes, then twenty
+                // names, each with its terminator (an absent name is the terminator alone).
                 if (length < 4) break;
                 char bits[20];
-                for (int n = 0; n < 20; ++n) bits[n] = (body[1 + n / 8] & (0x80 >> (n % 8))) ? '1' : '0';
-                if ((full = WriteField(codeField, 2)) || (full = WriteField(body, 1)) || (full = WriteField(bits, 20)))
+                for (int n = 0; n < 20; ++n)
+                    bits[n] = (body[1 + n / 8] & (0x80 >> (n % 8))) ? '1' : '0';
+                if ((full = WriteField(codeField, 2)) || (full = WriteField(body, 1)) ||
+                    (full = WriteField(bits, 20)))
                     return Read::Ok;
                 size_t at = 4;
                 for (int n = 0; n < 20; ++n) {
-                    const size_t len = at < length ? strnlen(reinterpret_cast<const char*>(body + at), length - at) : 0;
-                    std::string name(reinterpret_cast<const char*>(body + std::min<size_t>(at, length)), len);
+                    const size_t len =
+                        at < length ? strnlen(reinterpret_cast<const char*>(body + at), length - at)
+                                    : 0;
+                    std::string name(
+                        reinterpret_cast<const char*>(body + std::min<size_t>(at, length)), len);
                     name.push_back('\0');
                     if ((full = WriteField(name.data(), name.size()))) return Read::Ok;
                     at += len + 1;
@@ -646,7 +698,8 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
             }
             case 0x745:
                 if (length < 10) break;
-                if ((full = WriteField(codeField, 2)) || (full = WriteField(body, 2)) || (full = WriteField(body + 2, 8)))
+                if ((full = WriteField(codeField, 2)) || (full = WriteField(body, 2)) ||
+                    (full = WriteField(body + 2, 8)))
                     return Read::Ok;
                 break;
             default: {
@@ -704,7 +757,8 @@ uint32_t EJInterface_12::FindReplayStart(uint8_t journal, uint32_t from, uint32_
     return f;
 }
 
-uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uint8_t firstPage, uint8_t fromStart) {
+uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uint8_t firstPage,
+                                    uint8_t fromStart) {
     pageFull_ = false;
     outputOn_ = false;
     uint32_t f = 0;
@@ -744,10 +798,13 @@ uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uin
         Read located;
         if (atNext && NextDocumentAtCursor(info) && info.number >= currentDocument_) {
             located = Read::Ok;
-        } else if (!atNext && markValid_ && markDocument_ == currentDocument_ && Store() != nullptr) {
+        } else if (!atNext && markValid_ && markDocument_ == currentDocument_ &&
+                   Store() != nullptr) {
             // A document cut by the last page: back to its start record without a search.
             Store()->Seek(documentMark_);
-            located = NextDocumentAtCursorHere(info) ? Read::Ok : ReadDocumentInfo(journal, currentDocument_, 2, info);
+            located = NextDocumentAtCursorHere(info)
+                          ? Read::Ok
+                          : ReadDocumentInfo(journal, currentDocument_, 2, info);
         } else {
             located = ReadDocumentInfo(journal, currentDocument_, 2, info);
         }
@@ -820,7 +877,8 @@ void EJInterface_12::BeginPage(const EJRangeRequest& R) {
     std::memcpy(page_.data() + 32, serial.data(), std::min<size_t>(serial.size(), 20));
     std::memcpy(page_.data() + 52, firmware_.data(), std::min<size_t>(firmware_.size(), 8));
     char tail[4];
-    std::snprintf(tail, sizeof tail, "%02u%u", static_cast<unsigned>(R.journal % 100), static_cast<unsigned>(generation_ % 10));
+    std::snprintf(tail, sizeof tail, "%02u%u", static_cast<unsigned>(R.journal % 100),
+                  static_cast<unsigned>(generation_ % 10));
     std::memcpy(page_.data() + 60, tail, 3);
     pageLength_ = kEJStreamHeaderSize;
 }
@@ -834,7 +892,8 @@ int EJInterface_12::BeginQuery(uint8_t requestedJournal) {
     lastError_.clear();
     const uint8_t journal = ReadJournalNumber();
     if (failed_) return kEJJournalUnreadable;
-    if (requestedJournal == 0 || requestedJournal > 15 || requestedJournal != journal) return kEJJournalMismatch;
+    if (requestedJournal == 0 || requestedJournal > 15 || requestedJournal != journal)
+        return kEJJournalMismatch;
     return kEJOk;
 }
 
@@ -876,7 +935,8 @@ int EJInterface_12::QueryRange(EJRangeRequest& R, EJPageReply& P) {
     return kEJOk;
 }
 
-uint32_t EJInterface_12::FindFirstOnOrAfter(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day, bool& failed) {
+uint32_t EJInterface_12::FindFirstOnOrAfter(uint8_t journal, uint32_t f, uint32_t l,
+                                            EJDayNumber day, bool& failed) {
     // Days rise with the document numbers: halve [f, l] for the first document dated on or after.
     uint32_t lo = f;
     uint32_t hi = l + 1;
@@ -900,9 +960,11 @@ uint32_t EJInterface_12::FindFirstOnOrAfter(uint8_t journal, uint32_t f, uint32_
     return info.number;
 }
 
-uint32_t EJInterface_12::FindLastOnOrBefore(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day, bool& failed) {
+uint32_t EJInterface_12::FindLastOnOrBefore(uint8_t journal, uint32_t f, uint32_t l,
+                                            EJDayNumber day, bool& failed) {
     uint32_t lo = f;
-    uint32_t hi = l + 1;  // answer: the last n in [f, l] whose document (floor) is dated on or before
+    uint32_t hi =
+        l + 1;  // answer: the last n in [f, l] whose document (floor) is dated on or before
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
         DocumentInfo info;
@@ -923,11 +985,12 @@ uint32_t EJInterface_12::FindLastOnOrBefore(uint8_t journal, uint32_t f, uint32_
     return info.number;
 }
 
-int EJInterface_12::ResolveDateRange(const EJDateRangeRequest& D, bool reporting, uint32_t& first, uint32_t& last) {
+int EJInterface_12::ResolveDateRange(const EJDateRangeRequest& D, bool reporting, uint32_t& first,
+                                     uint32_t& last) {
     const int refused = reporting ? kEJReportFailure : kEJRangeNotServable;
     if (D.lastDay < D.firstDay) return reporting ? kEJReportFailure : kEJDaysReversed;
-    if (cacheValid_ && cacheFirstDay_ == D.firstDay && cacheLastDay_ == D.lastDay && cacheProduce_ == D.producePage &&
-        D.firstPage != 1) {
+    if (cacheValid_ && cacheFirstDay_ == D.firstDay && cacheLastDay_ == D.lastDay &&
+        cacheProduce_ == D.producePage && D.firstPage != 1) {
         first = cacheFirst_;
         last = cacheLast_;
         return kEJOk;
@@ -959,7 +1022,8 @@ int EJInterface_12::ResolveDateRange(const EJDateRangeRequest& D, bool reporting
     if (D.lastDay < firstInfo.day || (today != kInvalidDay && today < D.firstDay)) return refused;
     if (D.firstDay > firstInfo.day || D.lastDay < lastInfo.day) {
         bool failed = false;
-        first = FindFirstOnOrAfter(D.journal, firstInfo.number, lastInfo.number, D.firstDay, failed);
+        first =
+            FindFirstOnOrAfter(D.journal, firstInfo.number, lastInfo.number, D.firstDay, failed);
         last = FindLastOnOrBefore(D.journal, firstInfo.number, lastInfo.number, D.lastDay, failed);
         if (failed) return kEJJournalUnreadable;
         if (first == 0 || last == 0 || first > last) return refused;

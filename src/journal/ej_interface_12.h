@@ -57,7 +57,8 @@ public:
     int ReadRecordHeader(uint16_t& code, uint32_t& length, uint8_t& end);
     int ReadRecordBytes(uint8_t* buffer, uint16_t n, uint8_t& end);
     int NextRecord();
-    int ReadStoredText(uint16_t key, uint8_t* buffer, size_t capacity, size_t& length, uint8_t& end);
+    int ReadStoredText(uint16_t key, uint8_t* buffer, size_t capacity, size_t& length,
+                       uint8_t& end);
     void GetLastDocumentNumber(uint32_t& companion, uint32_t& last);
     void GetDocumentNumberRange(uint32_t& first, uint32_t& last, uint8_t journal);
 
@@ -79,7 +80,8 @@ public:
     static size_t CompactNumber(uint32_t value, uint8_t out[4]);
 
     // A line record placed on a line: answers whether the code is a line record; breaks out.
-    bool ComposeLineRecord(uint16_t code, const uint8_t* body, size_t size, std::string& line, int& breaks);
+    bool ComposeLineRecord(uint16_t code, const uint8_t* body, size_t size, std::string& line,
+                           int& breaks);
 
 private:
     // What every query checks first: the dump is open and its journal is the one asked for.
@@ -101,15 +103,19 @@ private:
     Read ReadDocumentInfo(uint8_t journal, uint32_t number, int mode, DocumentInfo& info);
     bool NextDocumentAtCursor(DocumentInfo& info);
     bool NextDocumentAtCursorHere(DocumentInfo& info);
-    uint8_t ProducePage(uint32_t first, uint32_t last, uint8_t journal, uint8_t firstPage, uint8_t fromStart);
+    uint8_t ProducePage(uint32_t first, uint32_t last, uint8_t journal, uint8_t firstPage,
+                        uint8_t fromStart);
     // Writes the document at the cursor; Ok when written whole.
     Read RebuildDocument(uint8_t journal, uint32_t number, bool opening, bool& full);
     Read WriteOpening(uint8_t journal, bool& full);
     uint32_t FindReplayStart(uint8_t journal, uint32_t from, uint32_t f);
-    int ResolveDateRange(const EJDateRangeRequest& request, bool reporting, uint32_t& first, uint32_t& last);
+    int ResolveDateRange(const EJDateRangeRequest& request, bool reporting, uint32_t& first,
+                         uint32_t& last);
     void BeginPage(const EJRangeRequest& request);
-    uint32_t FindFirstOnOrAfter(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day, bool& failed);
-    uint32_t FindLastOnOrBefore(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day, bool& failed);
+    uint32_t FindFirstOnOrAfter(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day,
+                                bool& failed);
+    uint32_t FindLastOnOrBefore(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day,
+                                bool& failed);
 
     uint32_t generation_ = 2;
     EJGen1Store gen1_;

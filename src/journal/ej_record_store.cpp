@@ -21,7 +21,8 @@ struct CheckTable {
     CheckTable() {
         for (int i = 0; i < 256; ++i) {
             uint16_t crc = static_cast<uint16_t>(i << 8);
-            for (int b = 0; b < 8; ++b) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+            for (int b = 0; b < 8; ++b)
+                crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
             values[i] = crc;
         }
     }
@@ -32,7 +33,8 @@ struct CheckTable {
 uint16_t EJCheckValue(const uint8_t* data, size_t n) {
     static const CheckTable table;
     uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < n; ++i) crc = static_cast<uint16_t>(crc << 8 ^ table.values[(crc >> 8 ^ data[i]) & 0xFF]);
+    for (size_t i = 0; i < n; ++i)
+        crc = static_cast<uint16_t>(crc << 8 ^ table.values[(crc >> 8 ^ data[i]) & 0xFF]);
     return crc;
 }
 
@@ -56,16 +58,18 @@ int EJRecordStore::Open(Reader reader, uint64_t fileSize, uint8_t expectedGenera
     if (expectedGeneration != 0 && generation != expectedGeneration)
         return Fail("journal dump of generation " + std::to_string(generation) + ", expected " +
                     std::to_string(expectedGeneration));
-    if (header[sf::kHeaderVersion] != sf::kFormatVersion) return Fail("unknown journal dump format version");
+    if (header[sf::kHeaderVersion] != sf::kFormatVersion)
+        return Fail("unknown journal dump format version");
     if (Le16(header + sf::kUnitData + sf::kSpareCheck) != EJCheckValue(header, sf::kUnitData))
         return Fail("header unit: check value mismatch");
     recordUnits_ = Le32(header + sf::kHeaderRecordUnits);
     textCount_ = Le32(header + sf::kHeaderTextCount);
-    const uint64_t textUnits = (static_cast<uint64_t>(textCount_) + sf::kTextSlotsPerUnit - 1) / sf::kTextSlotsPerUnit;
+    const uint64_t textUnits =
+        (static_cast<uint64_t>(textCount_) + sf::kTextSlotsPerUnit - 1) / sf::kTextSlotsPerUnit;
     const uint64_t units = 1 + static_cast<uint64_t>(recordUnits_) + textUnits;
     if (units * sf::kUnitSize > fileSize)
-        return Fail("journal dump truncated: header names " + std::to_string(units) + " units, file holds " +
-                    std::to_string(fileSize / sf::kUnitSize));
+        return Fail("journal dump truncated: header names " + std::to_string(units) +
+                    " units, file holds " + std::to_string(fileSize / sf::kUnitSize));
     serial_.assign(reinterpret_cast<const char*>(header + sf::kHeaderSerial), 20);
     serial_.erase(std::find(serial_.begin(), serial_.end(), '\0'), serial_.end());
     generation_ = generation;
@@ -106,7 +110,8 @@ int EJRecordStore::LoadUnit(uint32_t unit) {
     const std::string where = "unit " + std::to_string(unit) + ": ";
     if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where + "not a record unit");
     if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where + "unit number out of order");
-    if (Le16(spare + sf::kSpareCheck) != EJCheckValue(unit_, sf::kUnitData)) return Fail(where + "check value mismatch");
+    if (Le16(spare + sf::kSpareCheck) != EJCheckValue(unit_, sf::kUnitData))
+        return Fail(where + "check value mismatch");
     UnitInfo info;
     info.used = Le16(spare + sf::kSpareUsed);
     info.firstKey = Be24(spare + sf::kSpareFirstKey);
@@ -115,8 +120,9 @@ int EJRecordStore::LoadUnit(uint32_t unit) {
     if (info.used > sf::kUnitData) return Fail(where + "used length above 512");
     const bool noFirst = info.firstOffset == sf::kNoOffset;
     const bool noLast = info.lastOffset == sf::kNoOffset;
-    if (noFirst != noLast || (!noFirst && (info.firstOffset >= info.used || info.lastOffset >= info.used ||
-                                           info.lastOffset < info.firstOffset)))
+    if (noFirst != noLast ||
+        (!noFirst && (info.firstOffset >= info.used || info.lastOffset >= info.used ||
+                      info.lastOffset < info.firstOffset)))
         return Fail(where + "document offsets out of range");
     info_ = info;
     loadedUnit_ = unit;
@@ -406,15 +412,18 @@ int EJRecordStore::ReadStoredText(uint16_t key, uint8_t* buffer, size_t capacity
     uint8_t* data = textUnit_;
     if (textUnitNumber_ != unit) {
         textUnitNumber_ = 0;
-        if (!reader_(unit * sf::kUnitSize, data, sf::kUnitSize)) return Fail("text unit cannot be read");
+        if (!reader_(unit * sf::kUnitSize, data, sf::kUnitSize))
+            return Fail("text unit cannot be read");
         const uint8_t* spare = data + sf::kUnitData;
-        if (spare[sf::kSpareMarker] != sf::kTextUnitMarker || Be24(spare + sf::kSpareUnit) != unit ||
+        if (spare[sf::kSpareMarker] != sf::kTextUnitMarker ||
+            Be24(spare + sf::kSpareUnit) != unit ||
             Le16(spare + sf::kSpareCheck) != EJCheckValue(data, sf::kUnitData))
             return Fail("text unit " + std::to_string(unit) + ": damaged");
         textUnitNumber_ = unit;
     }
     const uint8_t* slot = data + (key % sf::kTextSlotsPerUnit) * sf::kTextSlot;
-    if (slot[0] > sf::kTextMax) return Fail("stored text " + std::to_string(key) + ": length above 61");
+    if (slot[0] > sf::kTextMax)
+        return Fail("stored text " + std::to_string(key) + ": length above 61");
     length = std::min<size_t>(slot[0], capacity);
     if (buffer != nullptr) std::memcpy(buffer, slot + 1, length);
     return kStoreDone;

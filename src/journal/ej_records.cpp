@@ -9,10 +9,10 @@ constexpr size_t kWidths[14] = {5, 8, 6, 20, 19, 8, 3, 7, 7, 4, 4, 8, 8, 1};
 }
 
 EJStreamHeader BuildEJStreamHeader(const EJStreamHeaderFields& f) {
-    const std::string* fields[14] = {&f.boardTag,   &f.date,           &f.time,          &f.serial,
-                                     &f.secondIdentity, &f.firmware,   &f.revision,      &f.firstNumber,
-                                     &f.lastNumber, &f.firstReduction, &f.lastReduction, &f.firstDate,
-                                     &f.lastDate,   &f.headerKind};
+    const std::string* fields[14] = {
+        &f.boardTag,      &f.date,      &f.time,        &f.serial,     &f.secondIdentity,
+        &f.firmware,      &f.revision,  &f.firstNumber, &f.lastNumber, &f.firstReduction,
+        &f.lastReduction, &f.firstDate, &f.lastDate,    &f.headerKind};
     EJStreamHeader header;
     header.fill(' ');
     size_t at = 0;
@@ -26,10 +26,10 @@ EJStreamHeader BuildEJStreamHeader(const EJStreamHeaderFields& f) {
 
 EJStreamHeaderFields ParseEJStreamHeader(const uint8_t* header) {
     EJStreamHeaderFields f;
-    std::string* fields[14] = {&f.boardTag,   &f.date,           &f.time,          &f.serial,
-                               &f.secondIdentity, &f.firmware,   &f.revision,      &f.firstNumber,
-                               &f.lastNumber, &f.firstReduction, &f.lastReduction, &f.firstDate,
-                               &f.lastDate,   &f.headerKind};
+    std::string* fields[14] = {
+        &f.boardTag,      &f.date,      &f.time,        &f.serial,     &f.secondIdentity,
+        &f.firmware,      &f.revision,  &f.firstNumber, &f.lastNumber, &f.firstReduction,
+        &f.lastReduction, &f.firstDate, &f.lastDate,    &f.headerKind};
     size_t at = 0;
     for (size_t i = 0; i < 14; ++i) {
         fields[i]->assign(reinterpret_cast<const char*>(header + at), kWidths[i]);

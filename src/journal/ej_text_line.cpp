@@ -11,7 +11,8 @@ void KeepWidth(EJTextLine& line) {
     if (line.kind != 1) return;
     for (;;) {
         size_t wide = 0;
-        for (size_t i = 0; i < line.length; ++i) wide += line.attributes[i] == kDoubleWidthAttribute;
+        for (size_t i = 0; i < line.length; ++i)
+            wide += line.attributes[i] == kDoubleWidthAttribute;
         const size_t width = line.length + wide;
         if (width <= line.capacity) return;
         const size_t excess = width - line.capacity;
@@ -21,7 +22,9 @@ void KeepWidth(EJTextLine& line) {
     }
 }
 
-uint8_t DefaultAttribute(const EJTextLine& line) { return static_cast<uint8_t>(line.defaultAttribute); }
+uint8_t DefaultAttribute(const EJTextLine& line) {
+    return static_cast<uint8_t>(line.defaultAttribute);
+}
 
 EJTextLine LineOf(std::string_view text, const EJTextLine& like) {
     EJTextLine tmp;
@@ -45,7 +48,9 @@ void InitTextLine(EJTextLine& line) { InitTextLine(line, kTextLineMax, 0); }
 void InitTextLine(EJTextLine& line, int capacity, uint8_t kind) {
     line = EJTextLine{};
     line.kind = kind == 1 ? 1 : 0;
-    line.capacity = static_cast<uint16_t>(capacity < 2 ? 1 : capacity > 59 ? kTextLineMax : capacity);
+    line.capacity = static_cast<uint16_t>(capacity < 2    ? 1
+                                          : capacity > 59 ? kTextLineMax
+                                                          : capacity);
 }
 
 void SetTextLine(EJTextLine& line, std::string_view text, size_t limit) {
@@ -95,7 +100,9 @@ void AssignTextLinePart(EJTextLine& line, const EJTextLine& other, size_t n, siz
     KeepWidth(line);
 }
 
-void AssignTextLine(EJTextLine& line, const EJTextLine& other, size_t n) { AssignTextLinePart(line, other, n, 1); }
+void AssignTextLine(EJTextLine& line, const EJTextLine& other, size_t n) {
+    AssignTextLinePart(line, other, n, 1);
+}
 
 void AppendTextLine(EJTextLine& line, const EJTextLine& other, size_t n) {
     if (line.invalid || other.invalid) return;
@@ -111,7 +118,9 @@ void AppendTextLine(EJTextLine& line, const EJTextLine& other, size_t n) {
     KeepWidth(line);
 }
 
-void AppendTextLine(EJTextLine& line, const EJTextLine& other) { AppendTextLine(line, other, kTextLineMax); }
+void AppendTextLine(EJTextLine& line, const EJTextLine& other) {
+    AppendTextLine(line, other, kTextLineMax);
+}
 
 void AppendText(EJTextLine& line, std::string_view text) {
     if (line.invalid) return;
@@ -150,7 +159,8 @@ void DeleteFromTextLine(EJTextLine& line, size_t position, size_t n) {
     const size_t from = position - 1;
     const size_t count = std::min(n, line.length - from);
     std::memmove(line.text + from, line.text + from + count, line.length - from - count);
-    std::memmove(line.attributes + from, line.attributes + from + count, line.length - from - count);
+    std::memmove(line.attributes + from, line.attributes + from + count,
+                 line.length - from - count);
     line.length = static_cast<uint16_t>(line.length - count);
 }
 

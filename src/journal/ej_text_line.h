@@ -15,8 +15,8 @@ constexpr uint8_t kDoubleWidthAttribute = 2;
 constexpr uint8_t kDefaultAttribute = 1;
 
 struct EJTextLine {
-    uint8_t kind = 0;      // 0 plain, 1 width-bounded
-    uint8_t invalid = 0;   // 1: every operation leaves the line unchanged
+    uint8_t kind = 0;     // 0 plain, 1 width-bounded
+    uint8_t invalid = 0;  // 1: every operation leaves the line unchanged
     uint16_t capacity = kTextLineMax;
     uint16_t length = 0;
     uint32_t defaultAttribute = kDefaultAttribute;

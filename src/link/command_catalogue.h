@@ -36,30 +36,42 @@ namespace NativeCommandSet {
 int32_t DispatchFiscalCouponCommand(PrinterLink& link, int32_t index, const CommandParams* params,
                                     CommandReply* reply);
 // Groups 2 and 4.
-int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
-int32_t DispatchReportCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
-int32_t DispatchQueryCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t index, const CommandParams* params,
+                                 CommandReply* reply);
+int32_t DispatchReportCommand(PrinterLink& link, int32_t index, const CommandParams* params,
+                              CommandReply* reply);
+int32_t DispatchQueryCommand(PrinterLink& link, int32_t index, const CommandParams* params,
+                             CommandReply* reply);
 int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t index, const CommandParams* params,
                                      CommandReply* reply);
-int32_t DispatchGroup9Command(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchGroup9Command(PrinterLink& link, int32_t index, const CommandParams* params,
+                              CommandReply* reply);
 int32_t DispatchCheckStationCommand(PrinterLink& link, int32_t index, const CommandParams* params,
                                     CommandReply* reply);
-int32_t DispatchDisplayCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
-int32_t DispatchScannerCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
-int32_t DispatchMechanicsCommand(PrinterLink& link, int32_t index, const CommandParams* params, CommandReply* reply);
+int32_t DispatchDisplayCommand(PrinterLink& link, int32_t index, const CommandParams* params,
+                               CommandReply* reply);
+int32_t DispatchScannerCommand(PrinterLink& link, int32_t index, const CommandParams* params,
+                               CommandReply* reply);
+int32_t DispatchMechanicsCommand(PrinterLink& link, int32_t index, const CommandParams* params,
+                                 CommandReply* reply);
 
 // The dispatcher of a group; nullptr for a group that has none (5, 8 and any outside 1..13).
 NativeDispatcher DispatcherOfGroup(int32_t group);
 }  // namespace NativeCommandSet
 
 namespace DkrEcfCommandSet {
-int32_t DispatchFiscalCouponCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
-int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
-int32_t DispatchReportCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
-int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+int32_t DispatchFiscalCouponCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params,
+                                    DkrEcfReply* reply);
+int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params,
+                                 DkrEcfReply* reply);
+int32_t DispatchReportCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params,
+                              DkrEcfReply* reply);
+int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params,
+                                     DkrEcfReply* reply);
 int32_t DispatchPrinterControlCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params,
                                       DkrEcfReply* reply);
-int32_t DispatchDataCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params, DkrEcfReply* reply);
+int32_t DispatchDataCommand(PrinterLink& link, int32_t index, const DkrEcfParams* params,
+                            DkrEcfReply* reply);
 
 // The dispatcher of a group; nullptr for a group that has none (4, 7 and any outside 1..8).
 DkrEcfDispatcher DispatcherOfGroup(int32_t group);
@@ -90,7 +102,8 @@ struct SlotLayout {
 // Native request: the code, the extension (none: no extension field), then the parameters,
 // every field but the last followed by FS. Exchanges it and waits for the reply. Returns the
 // first refusal of the field adder (nothing is sent), the exchange's failure, or the last status.
-TransportStatus ExchangeNative(PrinterLink& link, std::string_view code, std::optional<std::string_view> extension,
+TransportStatus ExchangeNative(PrinterLink& link, std::string_view code,
+                               std::optional<std::string_view> extension,
                                std::span<const std::string> params);
 // DKR/ECF request: code and extension byte, then every parameter followed by '|'.
 TransportStatus ExchangeDkrEcf(PrinterLink& link, std::string_view code, std::string_view extension,
@@ -100,7 +113,8 @@ TransportStatus ExchangeDkrEcf(PrinterLink& link, std::string_view code, std::st
 TransportStatus ReadNativeStatusWords(PrinterLink& link, CommandReply& reply);
 // The slots in order from the fields present (up to the reply's field count); a field longer
 // than its slot is cut to the slot's width less one. Returns the status of the last field read.
-TransportStatus ReadSlots(PrinterLink& link, std::span<const SlotLayout> slots, std::vector<std::string>& out);
+TransportStatus ReadSlots(PrinterLink& link, std::span<const SlotLayout> slots,
+                          std::vector<std::string>& out);
 // One reply field as text, cut to width - 1 characters (0: to the data capacity).
 TransportStatus ReadTextField(PrinterLink& link, int32_t field, int32_t width, std::string& out);
 

@@ -170,7 +170,8 @@ void PrinterConnection::SaveFound(int32_t speed, int32_t port) {
     if (config_.saveKey) config_.saveKey(kConfigKeyPort);
 }
 
-bool PrinterConnection::DetectionOutputsPresent(const std::string* speedOut, const std::string* portOut) {
+bool PrinterConnection::DetectionOutputsPresent(const std::string* speedOut,
+                                                const std::string* portOut) {
     if (speedOut == nullptr) {
         lastError_.SetLastError(kParamErrorFirstBuffer, 0, 0, 0, 0);
         return false;
@@ -340,7 +341,9 @@ int PrinterConnection::OpenPerCallSequence(int32_t speed, int32_t port) {
 
 TransportStatus PrinterConnection::GetLineStatus() { return command_.Link().CheckLine(); }
 
-int32_t PrinterConnection::GetProtocolVariant() const { return command_.Link().GetProtocolVariant(); }
+int32_t PrinterConnection::GetProtocolVariant() const {
+    return command_.Link().GetProtocolVariant();
+}
 
 void PrinterConnection::SetProtocolVariant(int32_t variant) {
     command_.Link().SetProtocolVariant(variant);

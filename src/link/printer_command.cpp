@@ -52,8 +52,8 @@ int32_t PrinterCommand::ExecuteNative(bool withPair) {
         // Only a reply that came back can ask for a re-run: a failed exchange leaves the reply
         // block as the earlier try filled it, and its stale 0x0201 would repeat a silent
         // printer's time-outs.
-        if (result != ToResult(status::kSuccess) || kept == nullptr || kept->returnCode != kReturnCodeBadFrame ||
-            tries >= kBadFrameTries)
+        if (result != ToResult(status::kSuccess) || kept == nullptr ||
+            kept->returnCode != kReturnCodeBadFrame || tries >= kBadFrameTries)
             break;
     }
     return result;

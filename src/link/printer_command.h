@@ -3,7 +3,8 @@
 // command group, the index inside the group, a parameter block and a reply block (all four, every
 // time), then runs it with Execute (native command set) or ExecuteDkrEcf (DKR/ECF set). The group
 // dispatcher picks the command's builder from the catalogue; the builder sends the request
-// through the command object's printer link and copies the reply's status words and data into the reply block.
+// through the command object's printer link and copies the reply's status words and data into the
+// reply block.
 //
 // The native run also repeats a command that the printer refused as a bad frame, and, while the
 // post-command work-around is armed, follows every native command with two detail-memory

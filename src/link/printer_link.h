@@ -36,7 +36,8 @@ public:
     static constexpr int kMaxSequenceRepeats = 3;
 
     // The frame dumps go to log (none: not written); every wait is measured on clock.
-    explicit PrinterLink(platform::Clock& clock, core::LogSink* log = nullptr, PortFactory ports = {});
+    explicit PrinterLink(platform::Clock& clock, core::LogSink* log = nullptr,
+                         PortFactory ports = {});
     PrinterLink(const PrinterLink&) = delete;
     PrinterLink& operator=(const PrinterLink&) = delete;
 
@@ -50,7 +51,8 @@ public:
     void BeginRequest();
     // kind 1: hexadecimal text (two characters a byte), 2: raw bytes; more: a separator follows.
     // Results 0, 9, 10, 13, 14 (null data).
-    [[nodiscard]] TransportStatus AddField(const void* data, uint32_t length, int32_t kind, uint8_t more);
+    [[nodiscard]] TransportStatus AddField(const void* data, uint32_t length, int32_t kind,
+                                           uint8_t more);
     // 3 when the selected transport is closed, else 0; the outcome is GetLastStatus().
     [[nodiscard]] TransportStatus Exchange();
     // 0 closed, 1 open and idle, 2 exchange in progress.
@@ -63,7 +65,7 @@ public:
     // the length of the value (for type 8 the bytes copied); 0 when absent. Results 0, 11, 12,
     // 13; 9 when capacity cannot hold the number.
     [[nodiscard]] TransportStatus GetReplyField(void* destination, size_t capacity, int32_t& length,
-                                  int32_t index, int32_t type);
+                                                int32_t index, int32_t type);
     // The same field as bytes (type 8), without a size limit.
     [[nodiscard]] TransportStatus GetReplyFieldText(int32_t index, std::string& text);
     int32_t CountReplyFields() const;

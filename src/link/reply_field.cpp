@@ -57,7 +57,8 @@ bool ParseDecimalField(const uint8_t* data, size_t length, uint32_t& value) {
     return true;
 }
 
-TransportStatus ConvertWideOrTextField(int32_t type, std::vector<uint8_t>&& content, ReplyField& field) {
+TransportStatus ConvertWideOrTextField(int32_t type, std::vector<uint8_t>&& content,
+                                       ReplyField& field) {
     switch (type) {
         case 4:
         case 5:
@@ -65,7 +66,8 @@ TransportStatus ConvertWideOrTextField(int32_t type, std::vector<uint8_t>&& cont
         case 7: {
             field.width = 4;
             uint32_t value = 0;
-            if (!ParseDecimalField(content.data(), content.size(), value)) return status::kBadFieldType;
+            if (!ParseDecimalField(content.data(), content.size(), value))
+                return status::kBadFieldType;
             field.number = value;
             field.length = 4;
             return status::kSuccess;

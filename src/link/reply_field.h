@@ -29,6 +29,7 @@ bool ParseDecimalField(const uint8_t* data, size_t length, uint32_t& value);
 
 // The field types both frames convert alike: 4..7 a decimal number in four bytes, 8 the bytes as
 // text; any other type gives kBadFieldType.
-TransportStatus ConvertWideOrTextField(int32_t type, std::vector<uint8_t>&& content, ReplyField& field);
+TransportStatus ConvertWideOrTextField(int32_t type, std::vector<uint8_t>&& content,
+                                       ReplyField& field);
 
 }  // namespace printerlink

@@ -22,7 +22,7 @@ void TransportBase::LogDump(const char* title, std::span<const uint8_t> bytes,
                             bool nativeCommandSet) {
     if (logLevel_ == 0 || services_.log == nullptr || !services_.log->IsOn()) return;
     services_.log->WriteHexDump(title, bytes.data(), static_cast<int>(bytes.size()), logLevel_,
-                      nativeCommandSet);
+                                nativeCommandSet);
 }
 
 void TransportBase::DrainLine(bool clearLineErrors) {

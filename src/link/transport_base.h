@@ -56,10 +56,10 @@ public:
     // After a NAK: the transport's own recovery, or the NAK itself when it has none.
     virtual TransportStatus ResendAfterNak() { return status::kNak; }
     [[nodiscard]] virtual TransportStatus AddField(const void* data, uint32_t length, int32_t kind,
-                                     uint8_t more) = 0;
+                                                   uint8_t more) = 0;
     virtual int32_t CountReplyFields() const = 0;
     [[nodiscard]] virtual TransportStatus ReadReplyField(int32_t index, int32_t type,
-                                           ReplyField& field) const = 0;
+                                                         ReplyField& field) const = 0;
 
     TransportBase(const TransportBase&) = delete;
     TransportBase& operator=(const TransportBase&) = delete;

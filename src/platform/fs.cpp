@@ -27,7 +27,9 @@ std::string WithTrailingSeparator(std::string_view folder) {
     return out;
 }
 
-bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == kPathSeparator; }
+bool IsAbsolutePath(std::string_view path) {
+    return !path.empty() && path.front() == kPathSeparator;
+}
 
 std::string ParentFolder(std::string_view path) {
     auto pos = path.find_last_of(kPathSeparator);
@@ -42,17 +44,17 @@ std::string FileName(std::string_view path) {
 }
 
 bool PathExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsRegularFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -83,7 +85,9 @@ bool MakeDirectories(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return !path.empty() && unlink(path.c_str()) == 0; }
 
-bool RenameFile(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+bool RenameFile(const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0;
+}
 
 std::string CurrentDirectory() {
     std::vector<char> buf(4096);
@@ -92,14 +96,14 @@ std::string CurrentDirectory() {
 }
 
 int64_t FileSize(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view content) {
     std::string tmp = path + ".tmp~";
-    struct stat before{};
+    struct stat before {};
     const bool replacing = stat(path.c_str(), &before) == 0;
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;

@@ -18,7 +18,8 @@ std::string HostExecutablePath() {
 
 std::string OwnModuleFolder() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnModuleFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+    if (dladdr(reinterpret_cast<void*>(&OwnModuleFolder), &info) == 0 || info.dli_fname == nullptr)
+        return {};
     std::string self = info.dli_fname;
     if (!IsAbsolutePath(self)) self = JoinPath(CurrentDirectory(), self);
     return ParentFolder(self);
@@ -41,7 +42,9 @@ bool DynamicLibrary::Open(const std::string& path) {
     return true;
 }
 
-void* DynamicLibrary::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+void* DynamicLibrary::Symbol(const char* name) const {
+    return handle_ ? dlsym(handle_, name) : nullptr;
+}
 
 void DynamicLibrary::Close() {
     if (handle_) dlclose(handle_);

@@ -40,8 +40,9 @@ int StatusQueries::GetPrinterStatus(std::string& statusText) {
 }
 
 void WireStatusQueries(session::InterfaceCore& session) {
-    session.SetPrinterStatusQuery(
-        [&session](std::string& statusText) { return StatusQueries(session).GetPrinterStatus(statusText); });
+    session.SetPrinterStatusQuery([&session](std::string& statusText) {
+        return StatusQueries(session).GetPrinterStatus(statusText);
+    });
 }
 
 }  // namespace queries

@@ -67,8 +67,9 @@ int SerialGenerationClass(const std::string& serial) {
 
 namespace {
 printerlink::ConnectionConfig ConnectionSettings(InterfaceConfig& config, ConfigStore& store) {
-    return printerlink::ConnectionConfig{config.PortAuto, config.Port, config.Speed,
-                                         [&config, &store](int key) { store.SaveKey(config, key); }};
+    return printerlink::ConnectionConfig{
+        config.PortAuto, config.Port, config.Speed,
+        [&config, &store](int key) { store.SaveKey(config, key); }};
 }
 }  // namespace
 
@@ -85,21 +86,21 @@ InterfaceCore::InterfaceCore(Environment environment, PrinterHooks h)
     }
     // The configuration file is looked for in the host program's folder, the current folder and
     // the root of the fixed folders.
-    configStore.SetSearchFolders(platform::ParentFolder(environment_.hostExecutablePath),
-                                 platform::CurrentDirectory(),
-                                 environment_.fixedFolderRoot.empty()
-                                     ? std::string(1, platform::kPathSeparator)
-                                     : platform::WithTrailingSeparator(environment_.fixedFolderRoot));
+    configStore.SetSearchFolders(
+        platform::ParentFolder(environment_.hostExecutablePath), platform::CurrentDirectory(),
+        environment_.fixedFolderRoot.empty()
+            ? std::string(1, platform::kPathSeparator)
+            : platform::WithTrailingSeparator(environment_.fixedFolderRoot));
     configStore.SetRegistryFile(environment_.registryFile);
 
     lastError.Clear();
     config = InterfaceConfig{};  // TrocaTabelaPgto and the EXPULSAR bytes start at 1
     loadReason_ = configStore.Load(config);
     if (!config.SetLocaleParcial) setlocale(LC_ALL, "C");
-    ResolveDataFilesBase(config, configStore,
-                         DefaultDataFolderFallbacks(environment_.fixedFolderRoot,
-                                                    environment_.hostExecutablePath),
-                         &loadReason_);
+    ResolveDataFilesBase(
+        config, configStore,
+        DefaultDataFolderFallbacks(environment_.fixedFolderRoot, environment_.hostExecutablePath),
+        &loadReason_);
     configStore.hooks.saveFailed = [this](const std::string& line) {
         if (config.Log != 0) LogAtDayFile(line);
     };
@@ -213,7 +214,8 @@ int InterfaceCore::ReleaseCall() {
 
 void InterfaceCore::EndCall(int result) {
     const uint32_t elapsed = clock_.TickMs() - callStartTick_;
-    Log(Format("Exec: %d.%03d seg", static_cast<int>(elapsed / 1000), static_cast<int>(elapsed % 1000)));
+    Log(Format("Exec: %d.%03d seg", static_cast<int>(elapsed / 1000),
+               static_cast<int>(elapsed % 1000)));
     const bool buffered = config.Log != 0 && config.Log != 1;
     if (buffered) {
         if (result == 0) {
@@ -249,7 +251,8 @@ void InterfaceCore::WriteProcessMarker(int kind, const std::string& text) {
     if (kind == 1) content = "1";
     if (kind == 2) content = "2";
     if (kind == 3) content = "3" + text;
-    if (kind >= 1 && kind <= 3) platform::WriteFileAtomically(platform::JoinPath(folder, "process.txt"), content);
+    if (kind >= 1 && kind <= 3)
+        platform::WriteFileAtomically(platform::JoinPath(folder, "process.txt"), content);
     pendingProcessKind_ = kind;
 }
 
@@ -291,7 +294,8 @@ void InterfaceCore::DeleteProcessMarker() {
 // Event log capture
 
 int InterfaceCore::CaptureEventLogIfNoReply() {
-    if (lastError.printerStatus == 0xFFFF && lastError.fiscalStatus == 0xFFFF) return EventLogCapture();
+    if (lastError.printerStatus == 0xFFFF && lastError.fiscalStatus == 0xFFFF)
+        return EventLogCapture();
     return 0;
 }
 
@@ -304,8 +308,9 @@ int InterfaceCore::EventLogCapture() {
                                             platform::File::Mode::Append);
     if (!f) return 1;
     platform::LocalTime t = clock_.Now();
-    std::string entry = Format("Log de Eventos: %4.4d/%2.2d/%2.2d - %2.2d:%2.2d:%2.2d\nTamanho: %s\n", t.year, t.month,
-                               t.day, t.hour, t.minute, t.second, size.c_str());
+    std::string entry =
+        Format("Log de Eventos: %4.4d/%2.2d/%2.2d - %2.2d:%2.2d:%2.2d\nTamanho: %s\n", t.year,
+               t.month, t.day, t.hour, t.minute, t.second, size.c_str());
     entry += text;
     entry += "\n";
     f.Write(entry);
@@ -322,16 +327,19 @@ int InterfaceCore::GetDataFilesBase(std::string& out) const {
 }
 
 bool InterfaceCore::ResolvePrinterFolder() {
-    return core::ResolvePrinterFolder(printerFolder, config.Path, hooks.readSerialNumber ? hooks.readSerialNumber : NoSerial());
+    return core::ResolvePrinterFolder(printerFolder, config.Path,
+                                      hooks.readSerialNumber ? hooks.readSerialNumber : NoSerial());
 }
 
 int InterfaceCore::BuildPaths(const std::string& serial, DataFolderPaths& paths) {
-    return core::BuildPaths(config.Path, serial, paths, [this](const std::string& line) { Log(line); });
+    return core::BuildPaths(config.Path, serial, paths,
+                            [this](const std::string& line) { Log(line); });
 }
 
 int InterfaceCore::BuildPathsForConnectedPrinter(DataFolderPaths& paths) {
-    return core::BuildPathsForConnectedPrinter(config.Path, hooks.readSerialNumber ? hooks.readSerialNumber : NoSerial(),
-                                               paths, [this](const std::string& line) { Log(line); });
+    return core::BuildPathsForConnectedPrinter(
+        config.Path, hooks.readSerialNumber ? hooks.readSerialNumber : NoSerial(), paths,
+        [this](const std::string& line) { Log(line); });
 }
 
 int InterfaceCore::MakeDataFilePath(std::string& out, const std::string& name, int mode) const {
@@ -348,7 +356,8 @@ int InterfaceCore::PrepareSalesJournalIfPending() {
     int r = BuildPathsForConnectedPrinter(paths);
     if (r != 0) return r;
     if (hooks.prepareSalesJournal) {
-        hooks.prepareSalesJournal(paths, platform::JoinPath(paths.szTempFilesTavroPrinterPath, "temp_ctp.dat"));
+        hooks.prepareSalesJournal(
+            paths, platform::JoinPath(paths.szTempFilesTavroPrinterPath, "temp_ctp.dat"));
     }
     connection.state.connectionChanged = 0;
     return 0;
@@ -422,8 +431,8 @@ int InterfaceCore::NormalizeLogFolder(const char* folder, std::string& out) {
     if (length > kLogFolderMax) {
         // Cut short, the text would name another folder, which might even exist.
         if (config.Log != 0) {
-            LogAtDayFile(Format("ERRO: pasta de log com mais de %zu caracteres recusada",
-                                kLogFolderMax));
+            LogAtDayFile(
+                Format("ERRO: pasta de log com mais de %zu caracteres recusada", kLogFolderMax));
         }
         return 1;
     }
@@ -463,7 +472,8 @@ int InterfaceCore::StartLogFromEntryPoint(const std::string& folder, int level, 
             LogAtDayFile(Format("Log Ativado (%d) - Biblioteca %s ver %s", level, moduleName,
                                 LibraryVersionText().c_str()));
         }
-        if (saveAndDump) DumpConfigToLog(config, [this](const std::string& line) { LogAtDayFile(line); });
+        if (saveAndDump)
+            DumpConfigToLog(config, [this](const std::string& line) { LogAtDayFile(line); });
     }
     link.SetLogLevel(config.Log);
     return 0;

@@ -38,7 +38,8 @@ struct PrinterHooks {
     // The printer's command log: text (at most 270 characters) and its size text.
     std::function<int(std::string& log, std::string& size)> getCommandLog;
     // A new connection makes the sales journal ready for the connected printer.
-    std::function<void(const core::DataFolderPaths& paths, const std::string& journalPath)> prepareSalesJournal;
+    std::function<void(const core::DataFolderPaths& paths, const std::string& journalPath)>
+        prepareSalesJournal;
 };
 
 // What a session is built from. Every member left empty takes the machine's own: the system
@@ -65,7 +66,8 @@ public:
     void SetLastResult(int result, int printerStatus, int fiscalStatus, int returnCode) {
         lastError.SetLastResult(result, printerStatus, fiscalStatus, returnCode);
     }
-    void SetLastError(int parameterError, int result, int printerStatus, int fiscalStatus, int returnCode) {
+    void SetLastError(int parameterError, int result, int printerStatus, int fiscalStatus,
+                      int returnCode) {
         lastError.SetLastError(parameterError, result, printerStatus, fiscalStatus, returnCode);
     }
     void SetLastResultAndStatus(int result, int printerStatus, int fiscalStatus) {
@@ -120,7 +122,8 @@ public:
     // folder.
     static constexpr size_t kLogFolderMax = 1023;
     int NormalizeLogFolder(const char* folder, std::string& out);
-    int StartLogFromEntryPoint(const std::string& folder, int level, bool saveAndDump, const char* moduleName);
+    int StartLogFromEntryPoint(const std::string& folder, int level, bool saveAndDump,
+                               const char* moduleName);
 
     // ---- host helpers
     int WaitForFile(const char* path, int seconds, int blockInput, int skip);

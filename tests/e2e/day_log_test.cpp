@@ -61,7 +61,8 @@ TEST_F(DayLogSettings, NoCompressionHoldsForTheFrameDumpsToo) {
     void* handle = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     auto open = FindExport<decltype(TAVRO_Serial_Abrir_Porta)>(handle, "TAVRO_Serial_Abrir_Porta");
-    auto close = FindExport<decltype(TAVRO_Serial_Fechar_Porta)>(handle, "TAVRO_Serial_Fechar_Porta");
+    auto close =
+        FindExport<decltype(TAVRO_Serial_Fechar_Porta)>(handle, "TAVRO_Serial_Fechar_Porta");
     EXPECT_EQ(open(115200, 1), 0);
     EXPECT_EQ(close(), 0);
     dlclose(handle);

@@ -67,16 +67,16 @@ std::string FromHex(std::string_view hex) {
 }
 
 void SleepMs(int ms) {
-    struct timespec t {ms / 1000, (ms % 1000) * 1000000L};
+    struct timespec t {
+        ms / 1000, (ms % 1000) * 1000000L
+    };
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
 }
 
 }  // namespace
 
-std::string LoggedFrame::Hex() const {
-    return ToHex(bytes);
-}
+std::string LoggedFrame::Hex() const { return ToHex(bytes); }
 
 std::string ToHex(std::string_view bytes) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -124,13 +124,12 @@ std::string NativeCommandOf(std::string_view frame) {
 
 EmulatorProcess::EmulatorProcess(std::string folder) : folder_(std::move(folder)) {}
 
-EmulatorProcess::~EmulatorProcess() {
-    Stop();
-}
+EmulatorProcess::~EmulatorProcess() { Stop(); }
 
 std::string EmulatorProcess::deviceDir() const { return folder_ + "/dev"; }
 std::string EmulatorProcess::comPath() const {
-    return options_.comPort > 0 ? deviceDir() + "/COM" + std::to_string(options_.comPort) : std::string();
+    return options_.comPort > 0 ? deviceDir() + "/COM" + std::to_string(options_.comPort)
+                                : std::string();
 }
 std::string EmulatorProcess::usbPath() const {
     return options_.usb ? deviceDir() + "/usb-printer" : deviceDir() + "/no-usb-printer";
@@ -157,10 +156,12 @@ bool EmulatorProcess::Start(const EmulatorOptions& options) {
         }
     }
 
-    std::vector<std::string> args = {program, "--state", statePath(), "--control", controlPath(),
-                                     "--log", logPath(), "--ready-fd", "3", "--usb-protocol", options_.usbProtocol};
+    std::vector<std::string> args = {
+        program,   "--state",    statePath(), "--control",      controlPath(),       "--log",
+        logPath(), "--ready-fd", "3",         "--usb-protocol", options_.usbProtocol};
     if (options_.comPort > 0) {
-        args.insert(args.end(), {"--device-dir", deviceDir(), "--com", std::to_string(options_.comPort)});
+        args.insert(args.end(),
+                    {"--device-dir", deviceDir(), "--com", std::to_string(options_.comPort)});
     }
     if (options_.usb) args.insert(args.end(), {"--usb", usbPath()});
     if (options_.lenient) args.push_back("--lenient");
@@ -295,7 +296,8 @@ std::vector<std::string> EmulatorProcess::RefusalsFrom(size_t firstLine) const {
 }
 
 namespace {
-std::vector<LoggedFrame> Select(const std::vector<LoggedFrame>& all, std::string_view direction, std::string_view port) {
+std::vector<LoggedFrame> Select(const std::vector<LoggedFrame>& all, std::string_view direction,
+                                std::string_view port) {
     std::vector<LoggedFrame> out;
     for (const auto& f : all) {
         if (f.direction != direction) continue;
@@ -338,7 +340,8 @@ bool EmulatorProcess::WaitForLog(std::string_view text, int timeoutMs) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool result = false;
     while (!(result = found())) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         if (watch < 0) {
             SleepMs(10);
@@ -361,9 +364,7 @@ void EmulatorProcess::SetControl(const std::map<std::string, std::string>& switc
     WriteFileAtomically(controlPath(), text);
 }
 
-void EmulatorProcess::ClearControl() {
-    SetControl({});
-}
+void EmulatorProcess::ClearControl() { SetControl({}); }
 
 std::map<std::string, std::string> EmulatorProcess::ReadState() const {
     std::map<std::string, std::string> values;

@@ -29,14 +29,14 @@ struct LoggedFrame {
     // IN: native (ACK in front when the host sent one), nak (lone NAK), ack, junk, dkr, syn, enq.
     // OUT: native (with its leading ACK), interim, nak, ack, junk, dkr, syn.
     std::string kind;
-    std::string bytes;      // raw bytes
+    std::string bytes;  // raw bytes
     std::string Hex() const;
 };
 
 struct EmulatorOptions {
-    int comPort = 1;                      // published as <dev>/COMn; 0 for none
-    bool usb = true;                      // publish the USB device path
-    std::string usbProtocol = "dkr";      // "dkr": answers both sets on USB; "native": native only
+    int comPort = 1;                  // published as <dev>/COMn; 0 for none
+    bool usb = true;                  // publish the USB device path
+    std::string usbProtocol = "dkr";  // "dkr": answers both sets on USB; "native": native only
     std::map<std::string, std::string> state;  // state-file keys written before the first start
     std::vector<std::string> faults;           // "key=value" fault switches given as --fault flags
     // The emulator refuses what a real printer would not take (and logs "REFUSED: ..."); lenient
@@ -64,9 +64,10 @@ public:
     const std::string& error() const { return error_; }
 
     const std::string& folder() const { return folder_; }
-    std::string deviceDir() const;   // value for TAVRO_DEVICE_DIR
-    std::string comPath() const;     // <dev>/COMn ("" without a serial port)
-    std::string usbPath() const;     // value for TAVRO_USB_DEVICE (a path that does not exist when usb is off)
+    std::string deviceDir() const;  // value for TAVRO_DEVICE_DIR
+    std::string comPath() const;    // <dev>/COMn ("" without a serial port)
+    std::string usbPath()
+        const;  // value for TAVRO_USB_DEVICE (a path that does not exist when usb is off)
     std::string statePath() const;
     std::string controlPath() const;
     std::string logPath() const;
@@ -145,7 +146,8 @@ std::string NativeRequestFrame(uint8_t sequence, uint16_t code, uint16_t extensi
 // SOH, sequence, command, extension, length, parameters each followed by '|', sum byte.
 std::string DkrRequestFrame(uint8_t sequence, uint8_t command, uint8_t extension,
                             const std::vector<std::string>& params = {});
-// The command code of a native request frame ("0001"; a leading ACK is skipped), "" when it has none.
+// The command code of a native request frame ("0001"; a leading ACK is skipped), "" when it has
+// none.
 std::string NativeCommandOf(std::string_view frame);
 
 }  // namespace e2e

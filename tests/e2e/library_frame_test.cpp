@@ -95,7 +95,8 @@ TEST_F(LibraryFrame, EveryNameOfAnEntryPointReachesTheSameCode) {
     EXPECT_EQ(names, 2);  // the log always shows the canonical name
     EXPECT_TRUE(Contains(lines, "HLO {\"0\", \"4.1.0\"}"));
     bool duration = false;
-    for (const auto& l : lines) duration |= std::regex_match(l, std::regex("Exec: [0-9]+\\.[0-9]{3} seg"));
+    for (const auto& l : lines)
+        duration |= std::regex_match(l, std::regex("Exec: [0-9]+\\.[0-9]{3} seg"));
     EXPECT_TRUE(duration);
 }
 
@@ -113,7 +114,8 @@ TEST_F(LibraryFrame, LevelTwoKeepsOnlyTheLinesOfFailedCalls) {
     EXPECT_TRUE(Contains(lines, "HLO {\"1\"}"));
     EXPECT_FALSE(Contains(lines, "HLI {\"/nonexistent\", \"1\", \"F\", \"T\"}"));
     // Unloading logs at the current level, which at level 2 is the per-call buffer file.
-    EXPECT_NE(ReadFile(dataDir_ / "temp.txt").find("DLL descarregada com sucesso."), std::string::npos);
+    EXPECT_NE(ReadFile(dataDir_ / "temp.txt").find("DLL descarregada com sucesso."),
+              std::string::npos);
 }
 
 TEST_F(LibraryFrame, LogEntryPointChecksTheLevelAndStartsTheLog) {
@@ -182,19 +184,27 @@ TEST_F(LibraryFrame, EachEntryPointWritesItsOwnLines) {
         int result;
         std::vector<std::string> lines;
     } cases[] = {
-        {[&] { return LOAD_EXPORT(TAVRO_Controle_Papel)(2); }, 0,
+        {[&] { return LOAD_EXPORT(TAVRO_Controle_Papel)(2); },
+         0,
          {"HLI TAVRO_Controle_Papel", "HLI {\"2\"}", "HLO {\"0\"}"}},  // no duration line
-        {[&] { return LOAD_EXPORT(TAVRO_Config_Habilita_EAD)(5); }, 0,
+        {[&] { return LOAD_EXPORT(TAVRO_Config_Habilita_EAD)(5); },
+         0,
          {"HLI TAVRO_Config_Habilita_EAD", "HLI {\"T\"}", "HLO {\"0\"}", "Exec"}},
-        {[&] { return LOAD_EXPORT(TAVRO_Config_Valor_Registro)("Balcao", "12"); }, 0,
+        {[&] { return LOAD_EXPORT(TAVRO_Config_Valor_Registro)("Balcao", "12"); },
+         0,
          {"HLI TAVRO_Config_Valor_Registro", "HLI {\"Balcao\", \"12\"}", "HLO {\"0\"}", "Exec"}},
-        {[&] { return Export<GetValueEx>("TAVRO_Get_Register_ValueEX")("Balcao", value, 2); }, 0,
-         {"HLI TAVRO_Obter_Valor_Registro", "HLI {\"Balcao\", \"2\"}", "HLO {\"0\", \"12\"}", "Exec"}},
-        {[&] { return Export<SetWindowHandle>("TAVRO_Set_Window_Handle")(&window); }, 0,
+        {[&] { return Export<GetValueEx>("TAVRO_Get_Register_ValueEX")("Balcao", value, 2); },
+         0,
+         {"HLI TAVRO_Obter_Valor_Registro", "HLI {\"Balcao\", \"2\"}", "HLO {\"0\", \"12\"}",
+          "Exec"}},
+        {[&] { return Export<SetWindowHandle>("TAVRO_Set_Window_Handle")(&window); },
+         0,
          {"HLI TAVRO_Sys_Informar_Handle_Janela", "HLO {}", "Exec"}},
-        {[&] { return Export<EnableCmc7Emulation>("TAVROConfigHabilitaEmulaCMC7")(1); }, 0,
+        {[&] { return Export<EnableCmc7Emulation>("TAVROConfigHabilitaEmulaCMC7")(1); },
+         0,
          {"HLI TAVRO_Config_Habilita_Emula_CMC7", "HLI {\"1\"}", "HLO {\"0\"}"}},
-        {[&] { return LOAD_EXPORT(TAVRO_Sys_Bloquear_Entradas)(1); }, 1,
+        {[&] { return LOAD_EXPORT(TAVRO_Sys_Bloquear_Entradas)(1); },
+         1,
          {"HLI TAVRO_Sys_Bloquear_Entradas", "HLI {\"T\"}", "HLO {\"1\"}", "Exec"}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -230,10 +240,11 @@ TEST_F(LibraryFrame, StartingTheLogArchivesTheOtherDaysFiles) {
     ASSERT_TRUE(std::filesystem::exists(zip));
     EXPECT_FALSE(std::filesystem::exists(dataDir_ / (std::string(other) + ".txt")));
     // Other tools read the archive: Python's zipfile and unzip.
-    const std::string check = "python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
-                              "assert z.testzip() is None; assert z.namelist()==[sys.argv[2]]; "
-                              "sys.stdout.write(z.read(sys.argv[2]).decode())\" '" +
-                              zip.string() + "' " + other + ".txt > '" + (dir_ / "unpacked.txt").string() + "'";
+    const std::string check =
+        "python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+        "assert z.testzip() is None; assert z.namelist()==[sys.argv[2]]; "
+        "sys.stdout.write(z.read(sys.argv[2]).decode())\" '" +
+        zip.string() + "' " + other + ".txt > '" + (dir_ / "unpacked.txt").string() + "'";
     ASSERT_EQ(system(check.c_str()), 0);
     EXPECT_EQ(ReadFile(dir_ / "unpacked.txt"), content);
     if (system("command -v unzip >/dev/null 2>&1") == 0) {

@@ -313,9 +313,7 @@ TEST_P(SerialFaultTest, TransportRuleAsSeenOnTheLine) {
     switches["match"] = "0001";
     emulator().SetControl(switches);
     if (c.interimLimit >= 0) {
-        ASSERT_EQ(
-            LOAD_EXPORT(TAVRO_Serial_Configura_Comm_Timeout)(1, 9, 9, c.interimLimit, 9),
-            0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Configura_Comm_Timeout)(1, 9, 9, c.interimLimit, 9), 0);
     }
     if (c.connects) {
         // The quick search sends nothing but the probe before the printer-data query, so the

@@ -61,9 +61,11 @@ std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t max) {
 std::string Trim(std::string_view text) {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\r' || text[begin] == '\n'))
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\r' ||
+                           text[begin] == '\n'))
         ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n'))
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' ||
+                           text[end - 1] == '\n'))
         --end;
     return std::string(text.substr(begin, end - begin));
 }

@@ -18,8 +18,9 @@ namespace emulator {
 
 // Return codes the emulator itself gives.
 constexpr uint16_t kRcOk = 0x0000;
-constexpr uint16_t kRcInvalidCommand = 0x0202;  // "Comando invalido": unknown or unsupported command
-constexpr uint16_t kRcMissingFields = 0x0204;   // "Campos em falta"
+constexpr uint16_t kRcInvalidCommand =
+    0x0202;                                    // "Comando invalido": unknown or unsupported command
+constexpr uint16_t kRcMissingFields = 0x0204;  // "Campos em falta"
 constexpr uint16_t kRcInvalidExtension = 0x0211;  // "Extensao de comando invalida"
 
 class CommandTable;
@@ -27,8 +28,8 @@ class CommandTable;
 // What a handler sees besides the request.
 struct CommandContext {
     PrinterState& state;
-    int64_t epochSeconds = 0;  // the host's calendar time; the printer clock adds clock_offset_s
-    uint16_t lastReturnCode = 0;          // of the command before this one on the same link
+    int64_t epochSeconds = 0;     // the host's calendar time; the printer clock adds clock_offset_s
+    uint16_t lastReturnCode = 0;  // of the command before this one on the same link
     const CommandTable* table = nullptr;  // set by the table that runs the handler
 };
 
@@ -39,15 +40,16 @@ struct NativeResult {
 using NativeHandler = std::function<NativeResult(CommandContext&, const NativeRequest&)>;
 
 struct DkrResult {
-    DkrStatus status;         // class 0 by default; flags are filled from the printer's state
+    DkrStatus status;  // class 0 by default; flags are filled from the printer's state
     bool flagsFromState = true;
-    std::string data;         // the data area; answers end with '|'
+    std::string data;                      // the data area; answers end with '|'
     std::vector<std::string> laterBlocks;  // further blocks, fetched by enquiry
 };
 using DkrHandler = std::function<DkrResult(CommandContext&, const DkrRequest&)>;
 
 // One answer of the DKR/ECF data query 1A; nullopt when the pair is unknown.
-using DataQueryHandler = std::function<std::optional<std::string>(CommandContext&, int index, const std::string& selector)>;
+using DataQueryHandler = std::function<std::optional<std::string>(CommandContext&, int index,
+                                                                  const std::string& selector)>;
 
 class CommandTable {
 public:
@@ -66,7 +68,8 @@ public:
     NativeResult RunNative(CommandContext& context, const NativeRequest& request) const;
     // An unknown command answers error class 1, which the host reads as "Comando invalido".
     DkrResult RunDkr(CommandContext& context, const DkrRequest& request) const;
-    std::optional<std::string> RunDataQuery(CommandContext& context, int index, const std::string& selector) const;
+    std::optional<std::string> RunDataQuery(CommandContext& context, int index,
+                                            const std::string& selector) const;
 
 private:
     struct NativeRow {
@@ -86,7 +89,9 @@ private:
 uint8_t DkrFlagsFromStatus(uint16_t printerStatus, uint16_t fiscalStatus);
 
 // Registration functions, one per family of commands.
-void RegisterIdentityCommands(CommandTable& table);  // status, printer data, firmware, key, data query 1A
-void RegisterSettingsCommands(CommandTable& table);  // line spacing, automatic reduction Z, daylight saving
+void RegisterIdentityCommands(
+    CommandTable& table);  // status, printer data, firmware, key, data query 1A
+void RegisterSettingsCommands(
+    CommandTable& table);  // line spacing, automatic reduction Z, daylight saving
 
 }  // namespace emulator

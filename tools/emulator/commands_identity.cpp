@@ -13,9 +13,7 @@ namespace emulator {
 
 namespace {
 
-std::string Number(int64_t value) {
-    return std::to_string(value);
-}
+std::string Number(int64_t value) { return std::to_string(value); }
 
 // Fifteen statistics values, the micro-switch text and the firmware build, in the order of the
 // native statistics reply's data fields (the DKR/ECF statistics answer uses the same numbers).
@@ -141,46 +139,56 @@ void RegisterIdentityCommands(CommandTable& table) {
 
     table.AddDkr(0x1A, "data query", DataQuery);
 
-    table.AddDataQuery(1, "*", [](CommandContext& c, int, const std::string& selector) -> std::optional<std::string> {
-        // "4": from the third character, the number of fiscal-memory records (the CRZ).
-        // Any other selector (the probe asks "1"): the CRZ and the COO.
-        char text[32];
-        if (selector == "4") {
-            std::snprintf(text, sizeof text, "MF%04lld", static_cast<long long>(c.state.Counter(2)));
-            return JoinItems({text});
-        }
-        return JoinItems({Number(c.state.Counter(2)), Number(c.state.Counter(1))});
-    });
-    table.AddDataQuery(9, "0", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
-        std::string clock = PrinterClock(c);
-        clock.push_back(c.state.GetInt("daylight_saving") ? 'V' : 'N');
-        return JoinItems({clock});
-    });
-    table.AddDataQuery(15, "04", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
-        return JoinItems({Trim(c.state.Get("serial"))});
-    });
-    table.AddDataQuery(99, "01", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
-        const PrinterState& s = c.state;
-        return JoinItems({Trim(s.Get("serial")), s.Get("brand"), s.Get("ecf_type"), s.Get("model"),
-                          s.Get("memory_kind"), s.Get("sb_version")});
-    });
-    table.AddDataQuery(99, "02", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
-        // Three items of two raw bytes each, high byte first.
-        return JoinItems({Word(c.state.GetHexWord("printer_status")), Word(c.state.GetHexWord("fiscal_status")),
-                          Word(c.lastReturnCode)});
-    });
-    table.AddDataQuery(99, "08", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
-        std::vector<std::string> items;
-        for (int i = 1; i <= PrinterState::kCounterCount; ++i) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%06lld", static_cast<long long>(c.state.Counter(i)));
-            items.push_back(text);
-        }
-        return JoinItems(items);
-    });
-    table.AddDataQuery(99, "12", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
-        return JoinItems(StatisticsFields(c.state));
-    });
+    table.AddDataQuery(
+        1, "*",
+        [](CommandContext& c, int, const std::string& selector) -> std::optional<std::string> {
+            // "4": from the third character, the number of fiscal-memory records (the CRZ).
+            // Any other selector (the probe asks "1"): the CRZ and the COO.
+            char text[32];
+            if (selector == "4") {
+                std::snprintf(text, sizeof text, "MF%04lld",
+                              static_cast<long long>(c.state.Counter(2)));
+                return JoinItems({text});
+            }
+            return JoinItems({Number(c.state.Counter(2)), Number(c.state.Counter(1))});
+        });
+    table.AddDataQuery(
+        9, "0", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+            std::string clock = PrinterClock(c);
+            clock.push_back(c.state.GetInt("daylight_saving") ? 'V' : 'N');
+            return JoinItems({clock});
+        });
+    table.AddDataQuery(
+        15, "04", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+            return JoinItems({Trim(c.state.Get("serial"))});
+        });
+    table.AddDataQuery(
+        99, "01", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+            const PrinterState& s = c.state;
+            return JoinItems({Trim(s.Get("serial")), s.Get("brand"), s.Get("ecf_type"),
+                              s.Get("model"), s.Get("memory_kind"), s.Get("sb_version")});
+        });
+    table.AddDataQuery(
+        99, "02", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+            // Three items of two raw bytes each, high byte first.
+            return JoinItems({Word(c.state.GetHexWord("printer_status")),
+                              Word(c.state.GetHexWord("fiscal_status")), Word(c.lastReturnCode)});
+        });
+    table.AddDataQuery(
+        99, "08", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+            std::vector<std::string> items;
+            for (int i = 1; i <= PrinterState::kCounterCount; ++i) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%06lld",
+                              static_cast<long long>(c.state.Counter(i)));
+                items.push_back(text);
+            }
+            return JoinItems(items);
+        });
+    table.AddDataQuery(
+        99, "12", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+            return JoinItems(StatisticsFields(c.state));
+        });
 }
 
 }  // namespace emulator

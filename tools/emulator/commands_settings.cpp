@@ -8,9 +8,7 @@ namespace emulator {
 
 namespace {
 
-std::string YesNo(bool on) {
-    return on ? "S" : "N";
-}
+std::string YesNo(bool on) { return on ? "S" : "N"; }
 
 NativeResult LineSpacing(CommandContext& context, const NativeRequest& request) {
     if (request.params.empty()) return NativeResult{kRcMissingFields, {}};

@@ -12,13 +12,15 @@ uint8_t DkrChecksum(std::string_view bytesAfterSoh) {
 
 size_t DkrRequestLength(std::string_view header) {
     if (header.size() < 6) return 0;
-    size_t n = static_cast<unsigned char>(header[4]) | (static_cast<size_t>(static_cast<unsigned char>(header[5])) << 8);
+    size_t n = static_cast<unsigned char>(header[4]) |
+               (static_cast<size_t>(static_cast<unsigned char>(header[5])) << 8);
     return 7 + n;
 }
 
 DkrParse ParseDkrRequestFrame(std::string_view frame, DkrRequest& out) {
     out = DkrRequest{};
-    if (frame.size() < 7 || static_cast<unsigned char>(frame[0]) != kSoh) return DkrParse::Malformed;
+    if (frame.size() < 7 || static_cast<unsigned char>(frame[0]) != kSoh)
+        return DkrParse::Malformed;
     if (DkrRequestLength(frame) != frame.size()) return DkrParse::Malformed;
     out.sequence = static_cast<uint8_t>(frame[1]);
     out.command = static_cast<uint8_t>(frame[2]);
@@ -34,8 +36,8 @@ DkrParse ParseDkrRequestFrame(std::string_view frame, DkrRequest& out) {
     return DkrParse::Ok;
 }
 
-std::string BuildDkrFullReply(uint8_t sequence, uint8_t command, uint8_t extension, const DkrStatus& status,
-                              std::string_view data) {
+std::string BuildDkrFullReply(uint8_t sequence, uint8_t command, uint8_t extension,
+                              const DkrStatus& status, std::string_view data) {
     std::string frame;
     frame.reserve(12 + data.size());
     frame.push_back(static_cast<char>(kSoh));

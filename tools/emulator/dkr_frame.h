@@ -45,8 +45,8 @@ struct DkrStatus {
     uint8_t flags = 0;
 };
 
-std::string BuildDkrFullReply(uint8_t sequence, uint8_t command, uint8_t extension, const DkrStatus& status,
-                              std::string_view data);
+std::string BuildDkrFullReply(uint8_t sequence, uint8_t command, uint8_t extension,
+                              const DkrStatus& status, std::string_view data);
 std::string BuildDkrNakReply(uint8_t command, uint8_t extension, const DkrStatus& status);
 std::string BuildDkrSynReply(uint8_t sequence);
 

@@ -39,7 +39,8 @@ uint64_t MonotonicMs() {
 }
 
 int64_t EpochSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -48,7 +49,8 @@ bool MakeFolders(const std::string& path) {
     std::string partial;
     for (size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
-            if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+            if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+                return false;
         }
         if (i < path.size()) partial.push_back(path[i]);
     }
@@ -86,7 +88,8 @@ bool ReadInput(Link& link, uint64_t nowMs) {
         if (link.port.DrainOpenWatch()) link.session->HostOpened();
         ssize_t n = ::read(link.port.fd(), buffer, sizeof buffer);
         if (n > 0) {
-            link.session->Feed(std::string_view(buffer, static_cast<size_t>(n)), nowMs, EpochSeconds());
+            link.session->Feed(std::string_view(buffer, static_cast<size_t>(n)), nowMs,
+                               EpochSeconds());
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -109,11 +112,13 @@ int RunEmulator(const Options& options) {
         return 1;
     }
     // The flag holds for this run only; the state file's choice stays as it is.
-    const std::string usbProtocol = options.usbProtocol.empty() ? state.Get("usb_protocol") : options.usbProtocol;
+    const std::string usbProtocol =
+        options.usbProtocol.empty() ? state.Get("usb_protocol") : options.usbProtocol;
 
     FrameLog log;
     if (!options.logFile.empty() && !log.Open(options.logFile)) {
-        std::fprintf(stderr, "tavro-emulator: cannot open log %s: %s\n", options.logFile.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "tavro-emulator: cannot open log %s: %s\n", options.logFile.c_str(),
+                     std::strerror(errno));
         return 1;
     }
 
@@ -167,7 +172,8 @@ int RunEmulator(const Options& options) {
     if (!options.usbPath.empty() && !publish(options.usbPath, PortKind::Usb, "USB")) return 1;
 
     std::string readyText = "ready\n";
-    for (const auto& l : links) readyText += l->session->portName() + "=" + l->port.slavePath() + "\n";
+    for (const auto& l : links)
+        readyText += l->session->portName() + "=" + l->port.slavePath() + "\n";
     if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, readyText)) {
         std::fprintf(stderr, "tavro-emulator: cannot write %s\n", options.readyFile.c_str());
         return 1;
@@ -190,19 +196,22 @@ int RunEmulator(const Options& options) {
         for (auto& l : links) {
             for (auto& t : l->session->TakeDue(now)) {
                 if (l->hungUp) {
-                    log.Note(l->session->portName(), "device closed; " + t.kind + " reply not sent");
+                    log.Note(l->session->portName(),
+                             "device closed; " + t.kind + " reply not sent");
                     continue;
                 }
                 log.Frame("OUT", l->session->portName(), t.kind, t.bytes);
                 l->port.pendingWrite() += t.bytes;
             }
             if (!l->hungUp && !l->port.FlushPending()) {
-                log.Note(l->session->portName(), std::string("write failed: ") + std::strerror(errno));
+                log.Note(l->session->portName(),
+                         std::string("write failed: ") + std::strerror(errno));
                 l->port.pendingWrite().clear();
             }
         }
         if (state.dirty() && !options.stateFile.empty()) {
-            if (!state.Save(options.stateFile, &error)) std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
+            if (!state.Save(options.stateFile, &error))
+                std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
             state.ClearDirty();
         }
 
@@ -230,7 +239,8 @@ int RunEmulator(const Options& options) {
                 watchFor.push_back(nullptr);
             }
             if (auto due = l->session->NextDueMs()) {
-                int wait = *due <= now ? 0 : static_cast<int>(std::min<uint64_t>(*due - now, 60000));
+                int wait =
+                    *due <= now ? 0 : static_cast<int>(std::min<uint64_t>(*due - now, 60000));
                 timeout = timeout < 0 ? wait : std::min(timeout, wait);
             }
         }
@@ -250,7 +260,8 @@ int RunEmulator(const Options& options) {
             }
             if (!l) {
                 signalfd_siginfo info;
-                while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) running = false;
+                while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                    running = false;
                 continue;
             }
             bool closed = (fds[i].revents & (POLLHUP | POLLERR)) != 0;

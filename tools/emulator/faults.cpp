@@ -31,9 +31,18 @@ struct SwitchInfo {
 };
 
 constexpr SwitchInfo kSwitches[] = {
-    {"drop", true},          {"nak", true},           {"bad_checksum", true},   {"wrong_sequence", true},
-    {"garbage", true},       {"ack_enquiry", true},   {"interim", false},       {"stall_ms", false},
-    {"return_code", false},  {"dkr_status", false},   {"printer_status", false}, {"fiscal_status", false},
+    {"drop", true},
+    {"nak", true},
+    {"bad_checksum", true},
+    {"wrong_sequence", true},
+    {"garbage", true},
+    {"ack_enquiry", true},
+    {"interim", false},
+    {"stall_ms", false},
+    {"return_code", false},
+    {"dkr_status", false},
+    {"printer_status", false},
+    {"fiscal_status", false},
 };
 
 std::optional<DkrStatus> ParseDkrStatus(std::string_view text) {
@@ -50,13 +59,18 @@ std::optional<DkrStatus> ParseDkrStatus(std::string_view text) {
 
 bool ValidParameter(int index, std::string_view value) {
     switch (index) {
-        case kInterim: return ParseDecimal(value, 1000).has_value();
-        case kStallMs: return ParseDecimal(value, 600000).has_value();
+        case kInterim:
+            return ParseDecimal(value, 1000).has_value();
+        case kStallMs:
+            return ParseDecimal(value, 600000).has_value();
         case kReturnCode:
         case kPrinterStatus:
-        case kFiscalStatus: return ParseHexNumber(value, 0xFFFF).has_value();
-        case kDkrStatus: return ParseDkrStatus(value).has_value();
-        default: return false;
+        case kFiscalStatus:
+            return ParseHexNumber(value, 0xFFFF).has_value();
+        case kDkrStatus:
+            return ParseDkrStatus(value).has_value();
+        default:
+            return false;
     }
 }
 
@@ -101,20 +115,27 @@ std::vector<std::string> FaultSwitches::Apply(const std::string& lines) {
         }
         if (key == "interim_interval_ms") {
             auto v = ParseDecimal(value, 2000);
-            if (v) interimIntervalMs_ = static_cast<int>(*v);
-            else errors.push_back("bad value: " + line);
+            if (v)
+                interimIntervalMs_ = static_cast<int>(*v);
+            else
+                errors.push_back("bad value: " + line);
             continue;
         }
         if (key == "garbage_byte") {
             auto v = ParseHexNumber(value, 0xFF);
-            if (v) garbageByte_ = static_cast<unsigned char>(*v);
-            else errors.push_back("bad value: " + line);
+            if (v)
+                garbageByte_ = static_cast<unsigned char>(*v);
+            else
+                errors.push_back("bad value: " + line);
             continue;
         }
         if (key == "modem_lines") {
-            if (value == "up") modemLines_ = ModemLines::Up;
-            else if (value == "down") modemLines_ = ModemLines::Down;
-            else errors.push_back("bad value: " + line);
+            if (value == "up")
+                modemLines_ = ModemLines::Up;
+            else if (value == "down")
+                modemLines_ = ModemLines::Down;
+            else
+                errors.push_back("bad value: " + line);
             continue;
         }
         int index = -1;
@@ -206,15 +227,21 @@ FaultPlan FaultSwitches::TakeForReply(std::string_view command) {
     plan.wrongSequence = Consume(switches_[kWrongSequence]);
     plan.garbage = Consume(switches_[kGarbage]);
     plan.ackEnquiry = Consume(switches_[kAckEnquiry]);
-    if (Consume(switches_[kInterim])) plan.interimFrames = static_cast<int>(*ParseDecimal(switches_[kInterim].value, 1000));
-    if (Consume(switches_[kStallMs])) plan.stallMs = static_cast<int>(*ParseDecimal(switches_[kStallMs].value, 600000));
+    if (Consume(switches_[kInterim]))
+        plan.interimFrames = static_cast<int>(*ParseDecimal(switches_[kInterim].value, 1000));
+    if (Consume(switches_[kStallMs]))
+        plan.stallMs = static_cast<int>(*ParseDecimal(switches_[kStallMs].value, 600000));
     if (Consume(switches_[kReturnCode]))
-        plan.returnCode = static_cast<uint16_t>(*ParseHexNumber(switches_[kReturnCode].value, 0xFFFF));
-    if (Consume(switches_[kDkrStatus])) plan.dkrStatus = ParseDkrStatus(switches_[kDkrStatus].value);
+        plan.returnCode =
+            static_cast<uint16_t>(*ParseHexNumber(switches_[kReturnCode].value, 0xFFFF));
+    if (Consume(switches_[kDkrStatus]))
+        plan.dkrStatus = ParseDkrStatus(switches_[kDkrStatus].value);
     if (Consume(switches_[kPrinterStatus]))
-        plan.printerStatus = static_cast<uint16_t>(*ParseHexNumber(switches_[kPrinterStatus].value, 0xFFFF));
+        plan.printerStatus =
+            static_cast<uint16_t>(*ParseHexNumber(switches_[kPrinterStatus].value, 0xFFFF));
     if (Consume(switches_[kFiscalStatus]))
-        plan.fiscalStatus = static_cast<uint16_t>(*ParseHexNumber(switches_[kFiscalStatus].value, 0xFFFF));
+        plan.fiscalStatus =
+            static_cast<uint16_t>(*ParseHexNumber(switches_[kFiscalStatus].value, 0xFFFF));
     return plan;
 }
 

@@ -17,7 +17,8 @@ bool FrameLog::Open(const std::string& path) {
 void FrameLog::Frame(std::string_view direction, std::string_view port, std::string_view kind,
                      std::string_view bytes) {
     std::string line;
-    line.append(direction).append(" ").append(port).append(" ").append(kind).append(" ").append(ToHex(bytes));
+    line.append(direction).append(" ").append(port).append(" ").append(kind).append(" ").append(
+        ToHex(bytes));
     Line(line);
 }
 

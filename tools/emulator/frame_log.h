@@ -20,7 +20,8 @@ public:
     void KeepInMemory(bool on) { keep_ = on; }
     const std::string& memory() const { return memory_; }
 
-    void Frame(std::string_view direction, std::string_view port, std::string_view kind, std::string_view bytes);
+    void Frame(std::string_view direction, std::string_view port, std::string_view kind,
+               std::string_view bytes);
     void Note(std::string_view port, std::string_view text);
 
 private:

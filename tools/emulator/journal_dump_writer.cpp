@@ -17,7 +17,9 @@ uint16_t UnitCheck(const uint8_t* p, size_t n) {
     uint16_t c = 0xFFFF;
     while (n--) {
         c = static_cast<uint16_t>(c ^ (*p++ << 8));
-        for (int i = 0; i < 8; ++i) c = (c & 0x8000) ? static_cast<uint16_t>((c << 1) ^ 0x1021) : static_cast<uint16_t>(c << 1);
+        for (int i = 0; i < 8; ++i)
+            c = (c & 0x8000) ? static_cast<uint16_t>((c << 1) ^ 0x1021)
+                             : static_cast<uint16_t>(c << 1);
     }
     return c;
 }
@@ -58,7 +60,8 @@ void PutPacked(std::vector<uint8_t>& out, unsigned long long value, size_t width
         i = 1;
     }
     for (; i + 1 < digits.size(); i += 2)
-        field.push_back(static_cast<uint8_t>((15 - (digits[i] - '0')) << 4 | (15 - (digits[i + 1] - '0'))));
+        field.push_back(
+            static_cast<uint8_t>((15 - (digits[i] - '0')) << 4 | (15 - (digits[i + 1] - '0'))));
     field.push_back(0x00);
     field.resize(width, 0x00);
     out.insert(out.end(), field.begin(), field.end());
@@ -88,7 +91,8 @@ public:
         docStart_ = true;
         startKey_ = (journal_ >= 1 ? 0x800000u : 0u) | number;
         Record(static_cast<uint16_t>(type), {});
-        std::vector<uint8_t> head{static_cast<uint8_t>(startKey_ >> 16), static_cast<uint8_t>(startKey_ >> 8),
+        std::vector<uint8_t> head{static_cast<uint8_t>(startKey_ >> 16),
+                                  static_cast<uint8_t>(startKey_ >> 8),
                                   static_cast<uint8_t>(startKey_)};
         Le(head, static_cast<unsigned>(day), 2);
         Le(head, seconds, 4);
@@ -123,12 +127,14 @@ public:
             }
             unitLastOffset_ = static_cast<int>(fill_);
         }
-        Bytes({static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(body.size())});
+        Bytes({static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8),
+               static_cast<uint8_t>(body.size())});
         Bytes(body);
     }
 
     // Ends the record area and writes the stored texts and the header. False on a write failure.
-    bool Finish(const std::vector<std::string>& texts, const JournalDumpOptions& o, uint64_t& bytes) {
+    bool Finish(const std::vector<std::string>& texts, const JournalDumpOptions& o,
+                uint64_t& bytes) {
         if (fill_ > 0) FlushUnit();
         const uint32_t recordUnits = unitsWritten_;
         for (size_t t = 0; t < texts.size(); t += 8) {
@@ -159,7 +165,8 @@ public:
         const uint16_t check = UnitCheck(header, kData);
         header[kData + 13] = static_cast<uint8_t>(check);
         header[kData + 14] = static_cast<uint8_t>(check >> 8);
-        ok_ = ok_ && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, kUnit, file_) == kUnit;
+        ok_ = ok_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
+              std::fwrite(header, 1, kUnit, file_) == kUnit;
         bytes = static_cast<uint64_t>(1 + unitsWritten_) * kUnit;
         return ok_;
     }
@@ -185,7 +192,8 @@ private:
         }
     }
 
-    static void Spare(uint8_t* unit, uint8_t marker, uint32_t index, size_t used, uint32_t key, int first, int last) {
+    static void Spare(uint8_t* unit, uint8_t marker, uint32_t index, size_t used, uint32_t key,
+                      int first, int last) {
         uint8_t* s = unit + kData;
         std::memset(s, 0xFF, 16);
         s[0] = marker;
@@ -232,28 +240,32 @@ private:
     bool ok_ = true;
 };
 
-const char* const kProducts[] = {"ARROZ TIPO 1 5KG", "FEIJAO CARIOCA 1KG", "OLEO DE SOJA 900ML", "ACUCAR REFINADO",
-                                 "CAFE TORRADO 500G", "LEITE INTEGRAL 1L", "PAO DE FORMA", "SABAO EM PO 1KG"};
+const char* const kProducts[] = {"ARROZ TIPO 1 5KG", "FEIJAO CARIOCA 1KG", "OLEO DE SOJA 900ML",
+                                 "ACUCAR REFINADO",  "CAFE TORRADO 500G",  "LEITE INTEGRAL 1L",
+                                 "PAO DE FORMA",     "SABAO EM PO 1KG"};
 
 }  // namespace
 
-bool WriteJournalDump(const JournalDumpOptions& o, JournalDumpSummary& summary, std::string& error) {
+bool WriteJournalDump(const JournalDumpOptions& o, JournalDumpSummary& summary,
+                      std::string& error) {
     if (o.out.empty()) return error = "--out FILE is required", false;
     if (o.generation != 1 && o.generation != 2) return error = "--generation must be 1 or 2", false;
     if (o.journal < 1 || o.journal > 15) return error = "--journal must be 1..15", false;
     // The header keeps 20 characters of it, and a record body holds at most 255 bytes.
     if (o.serial.size() > 20) return error = "--serial must be at most 20 characters", false;
-    if (o.year < 2000 || o.year > 2099 || o.month < 1 || o.month > 12 || o.day < 1 || o.day > DaysOf(o.month, o.year))
+    if (o.year < 2000 || o.year > 2099 || o.month < 1 || o.month > 12 || o.day < 1 ||
+        o.day > DaysOf(o.month, o.year))
         return error = "--date must be a date DDMMYYYY of 2000..2099", false;
-    if (o.days < 1 || o.couponsPerDay < 0 || o.itemsPerCoupon < 0 || o.longCouponItems < 0 || o.itemsPerCoupon > 1000 ||
-        o.longCouponItems > 5000)
+    if (o.days < 1 || o.couponsPerDay < 0 || o.itemsPerCoupon < 0 || o.longCouponItems < 0 ||
+        o.itemsPerCoupon > 1000 || o.longCouponItems > 5000)
         return error = "bad day, coupon or item count", false;
     std::FILE* file = std::fopen(o.out.c_str(), "wb");
     if (file == nullptr) return error = "cannot create " + o.out, false;
     JournalWriter w(file, o.journal);
     w.Begin();
     const int first = DayIndex(o.day, o.month, o.year);
-    const std::vector<std::string> texts = {"OBRIGADO, VOLTE SEMPRE!", "TAVRO COMERCIO DE ALIMENTOS LTDA",
+    const std::vector<std::string> texts = {"OBRIGADO, VOLTE SEMPRE!",
+                                            "TAVRO COMERCIO DE ALIMENTOS LTDA",
                                             "RUA DAS FLORES, 100 - CENTRO"};
     // The journal's opening: identification and journal start, both numbered 0.
     w.Document(12, 0, first, 7 * 3600, 0, 0);
@@ -293,7 +305,7 @@ bool WriteJournalDump(const JournalDumpOptions& o, JournalDumpSummary& summary, 
             const int items = c == 0 ? o.longCouponItems : o.itemsPerCoupon;
             unsigned long long total = 0;
             for (int i = 0; i < items; ++i) {
-                const unsigned long long qty = 1000ull * (1 + (i + c) % 3);        // 3 decimals
+                const unsigned long long qty = 1000ull * (1 + (i + c) % 3);            // 3 decimals
                 const unsigned long long price = 199ull + 37ull * ((i * 7 + c) % 50);  // 2 decimals
                 const unsigned long long amount = qty * price / 1000;
                 total += amount;
@@ -371,15 +383,24 @@ int RunJournalDumpCommand(int argc, char** argv) {
         const char* v = argv[++i];
         long n = 0;
         bool ok = true;
-        if (a == "--out") o.out = v;
-        else if (a == "--serial") o.serial = v;
-        else if (a == "--generation") ok = number(v, 1, 2, n) && (o.generation = static_cast<int>(n), true);
-        else if (a == "--journal") ok = number(v, 1, 15, n) && (o.journal = static_cast<int>(n), true);
-        else if (a == "--days") ok = number(v, 1, 36525, n) && (o.days = static_cast<int>(n), true);
-        else if (a == "--coupons") ok = number(v, 0, 10000, n) && (o.couponsPerDay = static_cast<int>(n), true);
-        else if (a == "--items") ok = number(v, 0, 1000, n) && (o.itemsPerCoupon = static_cast<int>(n), true);
-        else if (a == "--long-items") ok = number(v, 0, 5000, n) && (o.longCouponItems = static_cast<int>(n), true);
-        else if (a == "--size-mib") ok = number(v, 1, 4096, n) && (o.targetBytes = static_cast<uint64_t>(n) << 20, true);
+        if (a == "--out")
+            o.out = v;
+        else if (a == "--serial")
+            o.serial = v;
+        else if (a == "--generation")
+            ok = number(v, 1, 2, n) && (o.generation = static_cast<int>(n), true);
+        else if (a == "--journal")
+            ok = number(v, 1, 15, n) && (o.journal = static_cast<int>(n), true);
+        else if (a == "--days")
+            ok = number(v, 1, 36525, n) && (o.days = static_cast<int>(n), true);
+        else if (a == "--coupons")
+            ok = number(v, 0, 10000, n) && (o.couponsPerDay = static_cast<int>(n), true);
+        else if (a == "--items")
+            ok = number(v, 0, 1000, n) && (o.itemsPerCoupon = static_cast<int>(n), true);
+        else if (a == "--long-items")
+            ok = number(v, 0, 5000, n) && (o.longCouponItems = static_cast<int>(n), true);
+        else if (a == "--size-mib")
+            ok = number(v, 1, 4096, n) && (o.targetBytes = static_cast<uint64_t>(n) << 20, true);
         else if (a == "--date") {
             long d = 0;
             ok = std::strlen(v) == 8 && number(v, 0, 99999999, d);
@@ -401,9 +422,11 @@ int RunJournalDumpCommand(int argc, char** argv) {
         std::fprintf(stderr, "journal-dump: %s\n", error.c_str());
         return o.out.empty() || error.rfind("cannot", 0) != 0 ? 2 : 1;
     }
-    std::printf("journal-dump: %s generation %d journal %d documents %u numbers %u..%u days %s..%s bytes %llu\n",
-                o.out.c_str(), o.generation, o.journal, s.documents, s.firstNumber, s.lastNumber,
-                emulator::DateText(s.firstDay).c_str(), emulator::DateText(s.lastDay).c_str(),
-                static_cast<unsigned long long>(s.bytes));
+    std::printf(
+        "journal-dump: %s generation %d journal %d documents %u numbers %u..%u days %s..%s bytes "
+        "%llu\n",
+        o.out.c_str(), o.generation, o.journal, s.documents, s.firstNumber, s.lastNumber,
+        emulator::DateText(s.firstDay).c_str(), emulator::DateText(s.lastDay).c_str(),
+        static_cast<unsigned long long>(s.bytes));
     return 0;
 }

@@ -10,28 +10,29 @@ namespace emulator {
 
 struct JournalDumpOptions {
     std::string out;
-    int generation = 2;                       // 1 or 2
-    int journal = 1;                          // 1..15
+    int generation = 2;  // 1 or 2
+    int journal = 1;     // 1..15
     std::string serial = "TV000000000000000123";
-    int day = 5, month = 1, year = 2026;      // the first business day
+    int day = 5, month = 1, year = 2026;  // the first business day
     int days = 1;
     int couponsPerDay = 6;
     int itemsPerCoupon = 3;
-    int longCouponItems = 40;                 // the first coupon of a day; enough to span pages
-    uint64_t targetBytes = 0;                 // when set: as many days as make the dump this large
+    int longCouponItems = 40;  // the first coupon of a day; enough to span pages
+    uint64_t targetBytes = 0;  // when set: as many days as make the dump this large
 };
 
 struct JournalDumpSummary {
     uint32_t firstNumber = 0;
     uint32_t lastNumber = 0;
-    int firstDay = 0;                         // days since 01/01/2000
+    int firstDay = 0;  // days since 01/01/2000
     int lastDay = 0;
     uint32_t documents = 0;
     uint64_t bytes = 0;
 };
 
 // Writes the dump; false with a reason on a bad option or a failed write.
-bool WriteJournalDump(const JournalDumpOptions& options, JournalDumpSummary& summary, std::string& error);
+bool WriteJournalDump(const JournalDumpOptions& options, JournalDumpSummary& summary,
+                      std::string& error);
 
 }  // namespace emulator
 

@@ -13,18 +13,27 @@ uint8_t NextNativeSequence(uint8_t sequence) {
 // The native return code a DKR/ECF status stands for, for the status query of the next command.
 uint16_t NativeCodeOf(const DkrStatus& status) {
     switch (status.errorClass) {
-        case 0: return 0x0000;
-        case 1: return 0x0202;
-        case 16: return static_cast<uint16_t>(status.field6 << 8 | status.subcode);
-        default: return 0xFFFF;
+        case 0:
+            return 0x0000;
+        case 1:
+            return 0x0202;
+        case 16:
+            return static_cast<uint16_t>(status.field6 << 8 | status.subcode);
+        default:
+            return 0xFFFF;
     }
 }
 
 }  // namespace
 
-LinkSession::LinkSession(PortKind kind, std::string portName, const CommandTable& table, PrinterState& state,
-                         FaultSwitches& faults, FrameLog& log)
-    : kind_(kind), portName_(std::move(portName)), table_(table), state_(state), faults_(faults), log_(log) {}
+LinkSession::LinkSession(PortKind kind, std::string portName, const CommandTable& table,
+                         PrinterState& state, FaultSwitches& faults, FrameLog& log)
+    : kind_(kind),
+      portName_(std::move(portName)),
+      table_(table),
+      state_(state),
+      faults_(faults),
+      log_(log) {}
 
 void LinkSession::Feed(std::string_view bytes, uint64_t nowMs, int64_t epochSeconds) {
     for (unsigned char b : bytes) TakeByte(b, nowMs, epochSeconds);
@@ -237,7 +246,8 @@ void LinkSession::OnNativeFrame(uint64_t nowMs, int64_t epochSeconds) {
     FaultPlan plan = TakePlan(command);
     if (plan.nak) {
         // A refused request is not carried out.
-        Schedule(nowMs + static_cast<uint64_t>(plan.stallMs), std::string(1, static_cast<char>(kNak)), "nak");
+        Schedule(nowMs + static_cast<uint64_t>(plan.stallMs),
+                 std::string(1, static_cast<char>(kNak)), "nak");
         return;
     }
     NativeReply reply;
@@ -249,8 +259,10 @@ void LinkSession::OnNativeFrame(uint64_t nowMs, int64_t epochSeconds) {
     } else {
         CommandContext context{state_, epochSeconds, lastReturnCode_};
         NativeResult result;
-        if (plan.returnCode && *plan.returnCode != kRcOk) result.returnCode = *plan.returnCode;
-        else result = table_.RunNative(context, request);
+        if (plan.returnCode && *plan.returnCode != kRcOk)
+            result.returnCode = *plan.returnCode;
+        else
+            result = table_.RunNative(context, request);
         NativeReplyFields fields;
         fields.printerStatus = plan.printerStatus.value_or(state_.GetHexWord("printer_status"));
         fields.fiscalStatus = plan.fiscalStatus.value_or(state_.GetHexWord("fiscal_status"));
@@ -275,7 +287,8 @@ void LinkSession::SendNative(const NativeReply& reply, const FaultPlan& plan, ui
         return;
     }
     if (plan.nak) {
-        Schedule(nowMs + static_cast<uint64_t>(plan.stallMs), std::string(1, static_cast<char>(kNak)), "nak");
+        Schedule(nowMs + static_cast<uint64_t>(plan.stallMs),
+                 std::string(1, static_cast<char>(kNak)), "nak");
         return;
     }
     uint64_t due = nowMs + static_cast<uint64_t>(plan.stallMs);
@@ -363,8 +376,9 @@ void LinkSession::OnDkrFrame(uint64_t nowMs, int64_t epochSeconds) {
         result = table_.RunDkr(context, request);
     }
     if (result.flagsFromState) {
-        result.status.flags = DkrFlagsFromStatus(plan.printerStatus.value_or(state_.GetHexWord("printer_status")),
-                                                 plan.fiscalStatus.value_or(state_.GetHexWord("fiscal_status")));
+        result.status.flags =
+            DkrFlagsFromStatus(plan.printerStatus.value_or(state_.GetHexWord("printer_status")),
+                               plan.fiscalStatus.value_or(state_.GetHexWord("fiscal_status")));
     }
     if (request.command != 0x1A) lastReturnCode_ = NativeCodeOf(result.status);
 
@@ -376,7 +390,8 @@ void LinkSession::OnDkrFrame(uint64_t nowMs, int64_t epochSeconds) {
         DkrStatus status = result.status;
         // Bit 0 of the subcode byte set: no further block (only meaningful without an error).
         if (status.errorClass == 0) status.subcode = i + 1 == blocks.size() ? 0x01 : 0x00;
-        frames.push_back(BuildDkrFullReply(request.sequence, request.command, request.extension, status, blocks[i]));
+        frames.push_back(BuildDkrFullReply(request.sequence, request.command, request.extension,
+                                           status, blocks[i]));
     }
     if (plan.ackEnquiry || frames.size() > 1) {
         pendingBlocks_.assign(frames.begin(), frames.end());
@@ -385,7 +400,8 @@ void LinkSession::OnDkrFrame(uint64_t nowMs, int64_t epochSeconds) {
             log_.Note(portName_, "reply to " + command + " dropped");
             return;
         }
-        Schedule(nowMs + static_cast<uint64_t>(plan.stallMs), std::string(1, static_cast<char>(kAck)), "ack");
+        Schedule(nowMs + static_cast<uint64_t>(plan.stallMs),
+                 std::string(1, static_cast<char>(kAck)), "ack");
         return;
     }
     lastDkrReply_ = frames.front();
@@ -400,7 +416,8 @@ void LinkSession::SendDkr(const std::string& frame, const FaultPlan& plan, uint6
     uint64_t due = nowMs + static_cast<uint64_t>(plan.stallMs);
     if (plan.garbage) Schedule(due, std::string(1, static_cast<char>(plan.garbageByte)), "junk");
     std::string bytes = frame;
-    if (plan.wrongSequence && bytes.size() > 1) bytes[1] = static_cast<char>(static_cast<unsigned char>(bytes[1]) + 1);
+    if (plan.wrongSequence && bytes.size() > 1)
+        bytes[1] = static_cast<char>(static_cast<unsigned char>(bytes[1]) + 1);
     Schedule(due, Corrupt(std::move(bytes), plan, false), "dkr");
 }
 

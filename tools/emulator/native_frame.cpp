@@ -4,9 +4,7 @@
 
 namespace emulator {
 
-bool IsFramingByte(unsigned char b) {
-    return b == 0x02 || b == 0x03 || (b >= 0x1A && b <= 0x1F);
-}
+bool IsFramingByte(unsigned char b) { return b == 0x02 || b == 0x03 || (b >= 0x1A && b <= 0x1F); }
 
 std::string EscapeField(std::string_view raw) {
     std::string out;
@@ -82,10 +80,12 @@ std::vector<std::string> SplitNativeFields(std::string_view escapedPayload) {
 NativeParse ParseNativeRequestFrame(std::string_view frame, NativeRequest& out) {
     out = NativeRequest{};
     // STX, sequence, ETX and four checksum characters at the least.
-    if (frame.size() < 7 || static_cast<unsigned char>(frame[0]) != kStx) return NativeParse::Malformed;
+    if (frame.size() < 7 || static_cast<unsigned char>(frame[0]) != kStx)
+        return NativeParse::Malformed;
     size_t etx = frame.size() - 5;
     if (static_cast<unsigned char>(frame[etx]) != kEtx) return NativeParse::Malformed;
-    if (NativeChecksum(frame.substr(0, etx + 1)) != frame.substr(etx + 1)) return NativeParse::BadChecksum;
+    if (NativeChecksum(frame.substr(0, etx + 1)) != frame.substr(etx + 1))
+        return NativeParse::BadChecksum;
     out.sequence = static_cast<uint8_t>(frame[1]);
     std::vector<std::string> fields = SplitNativeFields(frame.substr(2, etx - 2));
     out.fieldCount = fields.size();
@@ -103,8 +103,6 @@ NativeParse ParseNativeRequestFrame(std::string_view frame, NativeRequest& out) 
     return NativeParse::Ok;
 }
 
-std::string CodeText(uint16_t code) {
-    return ToHex(Word(code));
-}
+std::string CodeText(uint16_t code) { return ToHex(Word(code)); }
 
 }  // namespace emulator

@@ -46,7 +46,7 @@ std::vector<std::string> SplitNativeFields(std::string_view escapedPayload);
 
 struct NativeRequest {
     uint8_t sequence = 0;
-    bool hasCode = false;       // field 1 holds exactly two bytes
+    bool hasCode = false;  // field 1 holds exactly two bytes
     uint16_t code = 0;
     bool hasExtension = false;  // field 2 holds exactly two bytes
     uint16_t extension = 0;

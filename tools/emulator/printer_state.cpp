@@ -134,9 +134,7 @@ void PrinterState::Set(std::string_view key, std::string_view value) {
     dirty_ = true;
 }
 
-void PrinterState::SetInt(std::string_view key, int64_t value) {
-    Set(key, std::to_string(value));
-}
+void PrinterState::SetInt(std::string_view key, int64_t value) { Set(key, std::to_string(value)); }
 
 int64_t PrinterState::Counter(int number) const {
     if (number < 1 || number > kCounterCount) return 0;

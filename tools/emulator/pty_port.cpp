@@ -12,9 +12,7 @@
 
 namespace emulator {
 
-PtyPort::~PtyPort() {
-    Close();
-}
+PtyPort::~PtyPort() { Close(); }
 
 bool PtyPort::Open(const std::string& linkPath, std::string* error) {
     Close();
@@ -48,7 +46,8 @@ bool PtyPort::Open(const std::string& linkPath, std::string* error) {
     // an older link is replaced.
     const std::string temp = linkPath + ".emu" + std::to_string(::getpid());
     ::unlink(temp.c_str());
-    if (::symlink(slave_.c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), linkPath.c_str()) != 0) {
+    if (::symlink(slave_.c_str(), temp.c_str()) != 0 ||
+        ::rename(temp.c_str(), linkPath.c_str()) != 0) {
         if (error) *error = "cannot publish " + linkPath + ": " + std::strerror(errno);
         ::unlink(temp.c_str());
         Close();
@@ -62,7 +61,8 @@ void PtyPort::Close() {
     if (!link_.empty()) {
         char target[256];
         ssize_t n = ::readlink(link_.c_str(), target, sizeof target - 1);
-        if (n >= 0 && std::string(target, static_cast<size_t>(n)) == slave_) ::unlink(link_.c_str());
+        if (n >= 0 && std::string(target, static_cast<size_t>(n)) == slave_)
+            ::unlink(link_.c_str());
         link_.clear();
     }
     if (master_ >= 0) ::close(master_);

@@ -144,25 +144,25 @@ TEST_P(CheckTable, RecordsTheFailureWord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, CheckTable,
-    ::testing::Values(CheckCase{nullptr, 0x01, 3, 1, 0x103, ""},      // missing third argument
-                      CheckCase{"", 0x01, 3, 0, 0, ""},               // present is enough
-                      CheckCase{"", 0x20, 2, 1, 0x602, ""},           // empty second argument
-                      CheckCase{nullptr, 0x20, 2, 1, 0x602, ""},      //
-                      CheckCase{"x", 0x20, 2, 0, 0, "x"},             //
-                      CheckCase{"310224", 0x02, 1, 1, 0x201, ""},     // bad date, first argument
-                      CheckCase{nullptr, 0x02, 1, 1, 0x201, ""},      // missing counts as a bad date
-                      CheckCase{nullptr, 0x03, 1, 1, 0x101, ""},      // presence is checked first
+    ::testing::Values(CheckCase{nullptr, 0x01, 3, 1, 0x103, ""},   // missing third argument
+                      CheckCase{"", 0x01, 3, 0, 0, ""},            // present is enough
+                      CheckCase{"", 0x20, 2, 1, 0x602, ""},        // empty second argument
+                      CheckCase{nullptr, 0x20, 2, 1, 0x602, ""},   //
+                      CheckCase{"x", 0x20, 2, 0, 0, "x"},          //
+                      CheckCase{"310224", 0x02, 1, 1, 0x201, ""},  // bad date, first argument
+                      CheckCase{nullptr, 0x02, 1, 1, 0x201, ""},   // missing counts as a bad date
+                      CheckCase{nullptr, 0x03, 1, 1, 0x101, ""},   // presence is checked first
                       CheckCase{"29/02/24", 0x03, 1, 0, 0, "29022024"},
-                      CheckCase{"", 0x08, 4, 0, 0, ""},               // optional date left empty
-                      CheckCase{nullptr, 0x08, 4, 0, 0, ""},          //
+                      CheckCase{"", 0x08, 4, 0, 0, ""},                // optional date left empty
+                      CheckCase{nullptr, 0x08, 4, 0, 0, ""},           //
                       CheckCase{"010125", 0x08, 4, 0, 0, "01012025"},  //
-                      CheckCase{"320125", 0x08, 4, 1, 0x204, ""},     //
-                      CheckCase{"", 0x10, 5, 0, 0, ""},               // optional time left empty
+                      CheckCase{"320125", 0x08, 4, 1, 0x204, ""},      //
+                      CheckCase{"", 0x10, 5, 0, 0, ""},                // optional time left empty
                       CheckCase{"23:59:59", 0x10, 5, 0, 0, "235959"},  //
-                      CheckCase{"24:00:00", 0x10, 5, 1, 0x305, ""},   //
-                      CheckCase{nullptr, 0x04, 2, 1, 0x302, ""},      //
+                      CheckCase{"24:00:00", 0x10, 5, 1, 0x305, ""},    //
+                      CheckCase{nullptr, 0x04, 2, 1, 0x302, ""},       //
                       CheckCase{"235959", 0x04, 2, 0, 0, "235959"},    //
-                      CheckCase{nullptr, 0x40, 6, 1, 0x806, ""},      //
+                      CheckCase{nullptr, 0x40, 6, 1, 0x806, ""},       //
                       CheckCase{"", 0x40, 6, 1, 0x806, ""}));
 
 TEST(ArgumentValidator, KeepsTheFirstFailureUntilReset) {
@@ -185,9 +185,7 @@ TEST(ArgumentValidator, NeverWritesTheCallersText) {
 
 class FileCheck : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = tmp_.Path();
-    }
+    void SetUp() override { dir_ = tmp_.Path(); }
     std::string Path(const char* name) const { return dir_ + "/" + name; }
     testsupport::TempDir tmp_{"tavro_argval"};
     std::string dir_;

@@ -26,13 +26,15 @@ TEST(CodePageTableTest, HostTextsReachThePrinterInCodePage850) {
         std::string printer;
     };
     const Case cases[] = {
-        {"a\xE7\xE3o", "\x61\x87\xC6\x6F"},                      // "ação"
-        {"\xC1\xC9\xCD\xD3\xDA", "\xB5\x90\xD6\xE0\xE9"},          // accented capitals
-        {"\xAA\xBA\xB0", "\xA6\xA7\xF8"},                          // ordinal indicators, degree
-        {"x\x93y\x94", "x y "},                                    // typographic quotes: blanks
-        {"\x80\xA0\xAD", "   "},                                   // euro, no-break space, soft hyphen
-        {"a\xA6" "b", "a|b"},                                      // broken bar prints as '|'
-        {"\x7F", "\x7F"},                                          // broken bar stand-in stays
+        {"a\xE7\xE3o", "\x61\x87\xC6\x6F"},                // "ação"
+        {"\xC1\xC9\xCD\xD3\xDA", "\xB5\x90\xD6\xE0\xE9"},  // accented capitals
+        {"\xAA\xBA\xB0", "\xA6\xA7\xF8"},                  // ordinal indicators, degree
+        {"x\x93y\x94", "x y "},                            // typographic quotes: blanks
+        {"\x80\xA0\xAD", "   "},                           // euro, no-break space, soft hyphen
+        {"a\xA6"
+         "b",
+         "a|b"},           // broken bar prints as '|'
+        {"\x7F", "\x7F"},  // broken bar stand-in stays
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ToPrinter(c.host), c.printer) << c.host;
@@ -45,11 +47,11 @@ TEST(CodePageTableTest, PrinterTextsReadBackAsHostText) {
     };
     const Case cases[] = {
         {"\x61\x87\xC6\x6F", "a\xE7\xE3o"},
-        {"\xC4\xCD\xC1", "---"},        // horizontal lines
-        {"\xDA\xBF\xC5", "+++"},        // corners and crossings
+        {"\xC4\xCD\xC1", "---"},                   // horizontal lines
+        {"\xDA\xBF\xC5", "+++"},                   // corners and crossings
         {"\xB3\xBA\xDB\xB0", "\x7F\x7F\x7F\x7F"},  // vertical lines and blocks: broken bar
-        {"\xD5", "i"},                  // dotless i
-        {"\x9F", "\xFB"},               // florin
+        {"\xD5", "i"},                             // dotless i
+        {"\x9F", "\xFB"},                          // florin
         {"\xDC\xDF\xF2", "_\xAF="},
     };
     for (const auto& c : cases) EXPECT_EQ(ToHost(c.printer), c.host) << c.printer;

@@ -12,9 +12,9 @@
 
 #include "platform/fs.h"
 #include "platform/registry.h"
-#include "unit/platform/counting_registry_writer.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "unit/platform/counting_registry_writer.h"
 
 namespace core {
 namespace {
@@ -83,9 +83,7 @@ protected:
         env_.emplace("TAVRO_REGISTRY_FILE", dir_ + "/reg/InterfaceTavro.reg");
         store_.SetSearchFolders(host_, cwd_, root_);
     }
-    void TearDown() override {
-        env_.reset();
-    }
+    void TearDown() override { env_.reset(); }
 
     static std::string XmlPath(const std::string& folder) { return folder + "/InterfaceTavro.xml"; }
     static void Put(const std::string& folder, const std::string& content) {
@@ -650,7 +648,8 @@ TEST(ConfigStoreAfterSave, PreparesTheSalesJournalOnlyWhenPending) {
 
 TEST_F(ConfigStoreTest, ArbitraryRegistryValuesByKind) {
     EXPECT_EQ(WriteRegistryValue(platform::RegistryKey(), "Numero", "123abc", 2), 0);
-    EXPECT_EQ(WriteRegistryValue(platform::RegistryKey(), "Texto", std::string("abc\0def", 7), 1), 0);
+    EXPECT_EQ(WriteRegistryValue(platform::RegistryKey(), "Texto", std::string("abc\0def", 7), 1),
+              0);
     EXPECT_EQ(WriteRegistryValue(platform::RegistryKey(), "Longo", std::string(2000, 'x'), 1), 0);
     EXPECT_EQ(Registry()["Numero"], "dword:123");
     EXPECT_EQ(Registry()["Texto"], "sz:abc");

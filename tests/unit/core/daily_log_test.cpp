@@ -21,8 +21,8 @@ namespace {
 const std::string kRule(61, '=');
 
 std::string BannerFor(const char* date) {
-    return kRule + "\nLog Ativado - Biblioteca InterfaceTavro.dll ver 4.1.0\n" + kRule + "\nArquivo criado em " +
-           date + " \n" + kRule + "\n";
+    return kRule + "\nLog Ativado - Biblioteca InterfaceTavro.dll ver 4.1.0\n" + kRule +
+           "\nArquivo criado em " + date + " \n" + kRule + "\n";
 }
 
 // Runs a shell command and returns its exit status and standard output.
@@ -56,7 +56,8 @@ protected:
     bool Exists(const std::string& name) const { return platform::PathExists(dir_ + name); }
     std::vector<std::string> Listing() const {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -76,13 +77,15 @@ protected:
             "z=zipfile.ZipFile(sys.argv[1])\n"
             "bad=z.testzip()\n"
             "names=z.namelist()\n"
-            "if bad is not None or names!=[sys.argv[2]] or z.getinfo(sys.argv[2]).compress_type!=zipfile.ZIP_DEFLATED:\n"
+            "if bad is not None or names!=[sys.argv[2]] or "
+            "z.getinfo(sys.argv[2]).compress_type!=zipfile.ZIP_DEFLATED:\n"
             "    print('<bad:',bad,names,'>',end=''); sys.exit(0)\n"
             "sys.stdout.buffer.write(z.read(sys.argv[2]))\n";
         const std::string scriptPath = dir_ + "check_zip.py";
         if (!platform::WriteFileAtomically(scriptPath, script)) return "<no script>";
         std::string out;
-        int rc = RunCommand("python3 '" + scriptPath + "' '" + dir_ + zipName + "' '" + entry + "'", &out);
+        int rc = RunCommand("python3 '" + scriptPath + "' '" + dir_ + zipName + "' '" + entry + "'",
+                            &out);
         platform::RemoveFile(scriptPath);
         return rc == 0 ? out : "<python failed>";
     }
@@ -103,7 +106,8 @@ TEST_F(DailyLogTest, FirstLineCreatesTheDayFileWithBanner) {
     log.WriteLine("primeira", 1);
     SetTime(15, 10, 20, 31);
     log.WriteLine("segunda", 1);
-    EXPECT_EQ(Read("tvlog_15.txt"), BannerFor("15/01/2026") + "10:20:30  primeira\n10:20:31  segunda\n");
+    EXPECT_EQ(Read("tvlog_15.txt"),
+              BannerFor("15/01/2026") + "10:20:30  primeira\n10:20:31  segunda\n");
 }
 
 TEST_F(DailyLogTest, LevelZeroAndOffTouchNoFile) {
@@ -132,7 +136,8 @@ TEST_F(DailyLogTest, LevelTwoBuffersWithoutBannerUntilTheFrameDecides) {
     log.WriteLine("chamada 2", 2);
     log.AppendTempLogToDayFile();  // the call failed
     EXPECT_FALSE(Exists("temp.txt"));
-    EXPECT_EQ(Read("tvlog_15.txt"), "10:20:30  chamada 2\n") << "a day file made from the buffer has no banner";
+    EXPECT_EQ(Read("tvlog_15.txt"), "10:20:30  chamada 2\n")
+        << "a day file made from the buffer has no banner";
 
     log.WriteLine("chamada 3", 2);
     log.AppendTempLogToDayFile();
@@ -187,7 +192,8 @@ TEST_F(DailyLogTest, StartKeepsAnExistingDayFileUntouched) {
     log.Start(dir_);
     EXPECT_EQ(Read("tvlog_15.txt"), "antes\n");
     log.WriteLine("depois", 1);
-    EXPECT_EQ(Read("tvlog_15.txt"), "antes\n10:20:30  depois\n") << "an existing file gets no second banner";
+    EXPECT_EQ(Read("tvlog_15.txt"), "antes\n10:20:30  depois\n")
+        << "an existing file gets no second banner";
 }
 
 TEST_F(DailyLogTest, FirstLineOfANewDayArchivesTheOldDay) {
@@ -324,7 +330,8 @@ std::string Cells(int n, uint8_t first = 0x41) {
     std::string s;
     char cell[8];
     for (int i = 0; i < n; ++i) {
-        std::snprintf(cell, sizeof cell, "%02X ", static_cast<unsigned>(static_cast<uint8_t>(first + i)));
+        std::snprintf(cell, sizeof cell, "%02X ",
+                      static_cast<unsigned>(static_cast<uint8_t>(first + i)));
         s += cell;
     }
     return s;
@@ -356,29 +363,33 @@ TEST_P(HexDumpTable, FormatsRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dumps, HexDumpTable,
-    ::testing::Values(
-        DumpCase{"Sixteen", "LLO", 16, true, "\t000: " + Cells(16) + " " + Ascii(16)},
-        DumpCase{"Seventeen", "LLO", 17, true,
-                 "\t000: " + Cells(16) + " " + Ascii(16) + "\n\t016: " + Cells(1, 0x51) + Fill(15) + " " +
-                     Ascii(1, 0x51)},
-        DumpCase{"ThirtyTwo", "LLO", 32, true,
-                 "\t000: " + Cells(16) + " " + Ascii(16) + "\n\t016: " + Cells(16, 0x51) + " " + Ascii(16, 0x51)},
-        DumpCase{"Empty", "LLO", 0, true, "\t000: " + Fill(16) + " "},
-        // A received native frame shows the leading byte it no longer holds.
-        DumpCase{"NativeReceivedNine", "LLI", 9, true, "\t000: 02 " + Cells(9) + Fill(5) + " ." + Ascii(9)},
-        DumpCase{"DkrReceivedNine", "LLI", 9, false, "\t000: " + Cells(9) + Fill(6) + " ." + Ascii(9)},
-        DumpCase{"ReceivedEightHasNoLeadByte", "LLI", 8, true, "\t000: " + Cells(8) + Fill(8) + " " + Ascii(8)},
-        DumpCase{"NativeReceivedTwenty", "LLI", 20, true,
-                 "\t000: 02 " + Cells(15) + " ." + Ascii(15) + "\n\t016: " + Cells(5, 0x50) + Fill(10) + " " +
-                     Ascii(5, 0x50)},
-        DumpCase{"DkrReceivedTwenty", "LLI", 20, false,
-                 "\t000: " + Cells(16) + " ." + Ascii(16) + "\n\t016: " + Cells(4, 0x51) + Fill(11) + " " +
-                     Ascii(4, 0x51)}),
+    ::testing::Values(DumpCase{"Sixteen", "LLO", 16, true, "\t000: " + Cells(16) + " " + Ascii(16)},
+                      DumpCase{"Seventeen", "LLO", 17, true,
+                               "\t000: " + Cells(16) + " " + Ascii(16) +
+                                   "\n\t016: " + Cells(1, 0x51) + Fill(15) + " " + Ascii(1, 0x51)},
+                      DumpCase{"ThirtyTwo", "LLO", 32, true,
+                               "\t000: " + Cells(16) + " " + Ascii(16) +
+                                   "\n\t016: " + Cells(16, 0x51) + " " + Ascii(16, 0x51)},
+                      DumpCase{"Empty", "LLO", 0, true, "\t000: " + Fill(16) + " "},
+                      // A received native frame shows the leading byte it no longer holds.
+                      DumpCase{"NativeReceivedNine", "LLI", 9, true,
+                               "\t000: 02 " + Cells(9) + Fill(5) + " ." + Ascii(9)},
+                      DumpCase{"DkrReceivedNine", "LLI", 9, false,
+                               "\t000: " + Cells(9) + Fill(6) + " ." + Ascii(9)},
+                      DumpCase{"ReceivedEightHasNoLeadByte", "LLI", 8, true,
+                               "\t000: " + Cells(8) + Fill(8) + " " + Ascii(8)},
+                      DumpCase{"NativeReceivedTwenty", "LLI", 20, true,
+                               "\t000: 02 " + Cells(15) + " ." + Ascii(15) +
+                                   "\n\t016: " + Cells(5, 0x50) + Fill(10) + " " + Ascii(5, 0x50)},
+                      DumpCase{"DkrReceivedTwenty", "LLI", 20, false,
+                               "\t000: " + Cells(16) + " ." + Ascii(16) +
+                                   "\n\t016: " + Cells(4, 0x51) + Fill(11) + " " + Ascii(4, 0x51)}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
 
 TEST(HexDump, NonPrintableBytesShowAsDots) {
     const uint8_t data[4] = {0x00, 0x1F, 0x7F, 0xE7};
-    EXPECT_EQ(DailyLog::FormatHexDump("LLO", data, 4, true), "\t000: 00 1F 7F E7 " + Fill(12) + " ....");
+    EXPECT_EQ(DailyLog::FormatHexDump("LLO", data, 4, true),
+              "\t000: 00 1F 7F E7 " + Fill(12) + " ....");
 }
 
 TEST(HexDump, OversizedDumpIsCutWithACount) {

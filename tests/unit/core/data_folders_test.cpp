@@ -33,9 +33,7 @@ protected:
         // The configuration file is looked for in folders of this test only.
         store_.SetSearchFolders(dir_ + "/nohost", dir_ + "/nocwd", dir_ + "/noroot");
     }
-    void TearDown() override {
-        registryEnv_.reset();
-    }
+    void TearDown() override { registryEnv_.reset(); }
     static void PutFile(const std::string& path, const std::string& content) {
         fs::create_directories(fs::path(path).parent_path());
         ASSERT_TRUE(platform::WriteFileAtomically(path, content));
@@ -95,7 +93,8 @@ TEST_F(DataFoldersTest, WritabilityProbeLeavesTheFolderAsItWas) {
 }
 
 TEST_F(DataFoldersTest, BaseIsTheConfiguredPathWhenUsable) {
-    const DataFolderFallbacks fallbacks = DefaultDataFolderFallbacks(dir_ + "/fixed", dir_ + "/app/pdv");
+    const DataFolderFallbacks fallbacks =
+        DefaultDataFolderFallbacks(dir_ + "/fixed", dir_ + "/app/pdv");
     // Kept as the user wrote it, with or without the separator: saves write it back unchanged.
     for (const std::string& path : {dir_ + "/conf/DataFiles", dir_ + "/conf2/DataFiles/"}) {
         InterfaceConfig c;
@@ -151,7 +150,8 @@ TEST_F(DataFoldersTest, UnusableConfiguredBaseNeverReachesTheFile) {
     PutFile(host + "/InterfaceTavro.xml", doc);
     InterfaceConfig c;
     store_.Load(c);
-    ASSERT_TRUE(ResolveDataFilesBase(c, store_, DefaultDataFolderFallbacks(dir_ + "/fixed", host + "/pdv")));
+    ASSERT_TRUE(ResolveDataFilesBase(c, store_,
+                                     DefaultDataFolderFallbacks(dir_ + "/fixed", host + "/pdv")));
     EXPECT_EQ(c.Path, dir_ + "/fixed/var/lib/tavro/InterfaceTavro/DataFiles/");
     c.CAT52 = 1;
     ASSERT_TRUE(store_.SaveKey(c, kConfigKeyCAT52));

@@ -47,7 +47,8 @@ TEST(ErrorTextTableTest, TableHasAllRowsWithUniqueCodesAndBoundedMessages) {
     std::size_t longest = 0;
     for (const auto& row : rows) {
         EXPECT_EQ(row.code.size(), 4u);
-        for (char c : row.code) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << row.code;
+        for (char c : row.code)
+            EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << row.code;
         EXPECT_TRUE(codes.insert(row.code).second) << "duplicate " << row.code;
         EXPECT_FALSE(row.message.empty());
         longest = std::max(longest, row.message.size());
@@ -58,9 +59,9 @@ TEST(ErrorTextTableTest, TableHasAllRowsWithUniqueCodesAndBoundedMessages) {
     // Rows per group, in the printer's grouping.
     std::map<std::string, int> perGroup;
     for (const auto& row : rows) ++perGroup[std::string(row.code.substr(0, 2))];
-    const std::map<std::string, int> expected = {{"00", 4},  {"01", 6},  {"02", 22}, {"03", 13}, {"04", 2},
-                                                 {"05", 28}, {"06", 6},  {"07", 4},  {"08", 15}, {"09", 17},
-                                                 {"0A", 41}, {"0E", 30}, {"30", 7},  {"FF", 1}};
+    const std::map<std::string, int> expected = {
+        {"00", 4}, {"01", 6},  {"02", 22}, {"03", 13}, {"04", 2},  {"05", 28}, {"06", 6},
+        {"07", 4}, {"08", 15}, {"09", 17}, {"0A", 41}, {"0E", 30}, {"30", 7},  {"FF", 1}};
     EXPECT_EQ(perGroup, expected);
 }
 
@@ -82,7 +83,8 @@ TEST(ErrorTextTableTest, BufferFormIsBoundedAndTerminated) {
 }
 
 TEST(ErrorTextTableTest, NumericCodeLookup) {
-    EXPECT_EQ(ErrorTextTable::LookupCode(0x0A02), "Operacao nao permitida apos registro de pagamentos");
+    EXPECT_EQ(ErrorTextTable::LookupCode(0x0A02),
+              "Operacao nao permitida apos registro de pagamentos");
     EXPECT_EQ(ErrorTextTable::LookupCode(0xFFFF), "Erro desconhecido");
     EXPECT_EQ(ErrorTextTable::LookupCode(0x10000), ErrorTextTable::kDefaultMessage);
     EXPECT_EQ(ErrorTextTable::LookupCode(4), ErrorTextTable::kDefaultMessage);

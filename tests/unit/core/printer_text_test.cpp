@@ -25,8 +25,12 @@ TEST(PrinterTextTest, TranslateAttributeTags) {
         {"<X>", "<X>"},
         {"<AZ>", "<AZ>"},
         {"<XN>", "<XN>"},
-        {"<AN", "<AN"},                                   // too close to the end
-        {"a<AN>b<AS>c<dn>d", "a\x1B\x21" "b\x1B\x23" "c\x1B\x22" "d"},  // switches accumulate
+        {"<AN", "<AN"},  // too close to the end
+        {"a<AN>b<AS>c<dn>d",
+         "a\x1B\x21"
+         "b\x1B\x23"
+         "c\x1B\x22"
+         "d"},  // switches accumulate
         {"<AT><DT><AI><AL><DI>", "\x1B\x3F\x1B\x20\x1B\x30\x1B\x34\x1B\x24"},
         {"<<AA>", "<\x1B\x28"},
         {"", ""},
@@ -47,7 +51,10 @@ TEST(PrinterTextTest, BuildBarcodeCommandPacksCodeSetC) {
     int32_t count = -1;
     EXPECT_EQ(BuildBarcodeCommand('I', 50, 2, 0, 1, "[C12345", out, count), 12);
     EXPECT_EQ(count, 12);
-    EXPECT_EQ(out, std::string("\x1B\x80I\x32\x02" "01" "{C\x01\x17\x2D", 12));
+    EXPECT_EQ(out, std::string("\x1B\x80I\x32\x02"
+                               "01"
+                               "{C\x01\x17\x2D",
+                               12));
 }
 
 TEST(PrinterTextTest, BuildBarcodeCommandPlainData) {
@@ -55,7 +62,10 @@ TEST(PrinterTextTest, BuildBarcodeCommandPlainData) {
     int32_t count = -1;
     EXPECT_EQ(BuildBarcodeCommand(0, 3, 4, 'B', 9, "7891234", out, count), 14);
     EXPECT_EQ(count, 0);  // printed as a text line
-    EXPECT_EQ(out, std::string("\x1B\x80" "A\x03\x04" "B9" "7891234"));
+    EXPECT_EQ(out, std::string("\x1B\x80"
+                               "A\x03\x04"
+                               "B9"
+                               "7891234"));
 
     // "[C" packs only for type 'I'.
     EXPECT_EQ(BuildBarcodeCommand('E', 1, 1, '1', 0, "[C12", out, count), 11);
@@ -97,15 +107,25 @@ TEST(PrinterTextTest, PackCodeSetCDigits) {
 
 TEST(PrinterTextTest, CupomManiaLine) {
     // User data as the owner query writes it: CNPJ (18), IE (15), IM (15).
-    const std::string userData = "12.345.678/0001-90" "   123456789012" "         987654";
+    const std::string userData =
+        "12.345.678/0001-90"
+        "   123456789012"
+        "         987654";
     EXPECT_EQ(FormatCupomManiaLine(userData, "20260115", "001234567", "0421234"),
-              "ENVIE SMS P/ 6789: 56789012" "150126" "001234" "042");
+              "ENVIE SMS P/ 6789: 56789012"
+              "150126"
+              "001234"
+              "042");
     // Short inputs give what they hold, never more.
-    EXPECT_EQ(FormatCupomManiaLine("short", "2026", "12", ""), "ENVIE SMS P/ 6789: 26" "12");
+    EXPECT_EQ(FormatCupomManiaLine("short", "2026", "12", ""),
+              "ENVIE SMS P/ 6789: 26"
+              "12");
 }
 
 TEST(PrinterTextTest, MinasLegalLine) {
-    std::string userData = "12.345.678/0001-90" "   123456789012";
+    std::string userData =
+        "12.345.678/0001-90"
+        "   123456789012";
     EXPECT_EQ(FormatMinasLegalLine("000000012345", "20260115", userData),
               "MINAS LEGAL: 12345678000190 15012026 000000012345");
     EXPECT_EQ(userData, "12345678000190");

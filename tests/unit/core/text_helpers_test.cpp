@@ -18,11 +18,13 @@ TEST(TextHelpersTest, CharacterTests) {
     EXPECT_TRUE(IsDigitChar('0') && IsDigitChar('9'));
     EXPECT_FALSE(IsDigitChar('a') || IsDigitChar('/') || IsDigitChar(':'));
     EXPECT_TRUE(IsLetter('a') && IsLetter('Z'));
-    EXPECT_FALSE(IsLetter('@') || IsLetter('[') || IsLetter(0xE7));  // accented bytes are not letters
+    EXPECT_FALSE(IsLetter('@') || IsLetter('[') ||
+                 IsLetter(0xE7));  // accented bytes are not letters
     EXPECT_TRUE(IsAlphanumeric('5') && IsAlphanumeric('q'));
     EXPECT_FALSE(IsAlphanumeric('-'));
     EXPECT_TRUE(IsLowerCaseLetter('a') && !IsLowerCaseLetter('A') && !IsLowerCaseLetter('{'));
-    EXPECT_TRUE(IsLowerAsciiRange('~') && IsLowerAsciiRange('a') && !IsLowerAsciiRange(0x7F) && !IsLowerAsciiRange('`'));
+    EXPECT_TRUE(IsLowerAsciiRange('~') && IsLowerAsciiRange('a') && !IsLowerAsciiRange(0x7F) &&
+                !IsLowerAsciiRange('`'));
     EXPECT_TRUE(IsHexDigit('f') && IsHexDigit('F') && IsHexDigit('0') && !IsHexDigit('g'));
     EXPECT_EQ(ToLowerAscii('Q'), 'q');
     EXPECT_EQ(ToLowerAscii(0xC7), 0xC7);
@@ -187,7 +189,8 @@ TEST(TextHelpersTest, NumberConversions) {
     EXPECT_EQ(v, 0x1234);
     EXPECT_EQ(LittleEndianToInt(std::span<const uint8_t>(bytes, 4), v), 1);
     EXPECT_EQ(v, static_cast<int32_t>(0x80001234u));
-    EXPECT_EQ(LittleEndianToInt(std::span<const uint8_t>(bytes, 5), v), 1);  // fifth byte does not fit
+    EXPECT_EQ(LittleEndianToInt(std::span<const uint8_t>(bytes, 5), v),
+              1);  // fifth byte does not fit
     EXPECT_EQ(v, static_cast<int32_t>(0x80001234u));
     EXPECT_EQ(LittleEndianToInt(std::string_view("\x01\x02", 2), v), 1);
     EXPECT_EQ(v, 0x0201);
@@ -203,19 +206,16 @@ TEST(TextHelpersTest, RescaleDecimalText) {
         const char* out;  // destination afterwards (starts as "keep")
     };
     const Case cases[] = {
-        {"12345", 20, 2, 3, 0, "123450"},
-        {"12345", 20, 3, 2, 0, "1234"},
-        {"12345", 20, 2, 2, 0, "12345"},
-        {"12345", 20, 0, 3, 0, "12345000"},
-        {"12345", 5, 2, 2, 1, "keep"},   // not shorter than the maximum and no room to grow
-        {"12345", 6, 2, 2, 0, "12345"},
-        {"12345", 6, 2, 3, 1, "keep"},   // (5 - 2) + 1 + 3 = 7 > 6
-        {"12", 20, 5, 0, 0, ""},         // more decimals dropped than characters
+        {"12345", 20, 2, 3, 0, "123450"}, {"12345", 20, 3, 2, 0, "1234"},
+        {"12345", 20, 2, 2, 0, "12345"},  {"12345", 20, 0, 3, 0, "12345000"},
+        {"12345", 5, 2, 2, 1, "keep"},  // not shorter than the maximum and no room to grow
+        {"12345", 6, 2, 2, 0, "12345"},   {"12345", 6, 2, 3, 1, "keep"},  // (5 - 2) + 1 + 3 = 7 > 6
+        {"12", 20, 5, 0, 0, ""},  // more decimals dropped than characters
     };
     for (const auto& c : cases) {
         std::string out = "keep";
-        EXPECT_EQ(RescaleDecimalText(c.source, out, c.maximum, c.from, c.to), c.result) << c.source << " " << c.from
-                                                                                         << "->" << c.to;
+        EXPECT_EQ(RescaleDecimalText(c.source, out, c.maximum, c.from, c.to), c.result)
+            << c.source << " " << c.from << "->" << c.to;
         EXPECT_EQ(out, c.out);
     }
 }
@@ -263,9 +263,9 @@ TEST(TextHelpersTest, DaysSince2000) {
         int days;
     };
     const Case cases[] = {
-        {"01012000", 0},    {"01032000", 60},   {"31122000", 365},  {"01012001", 366},
-        {"29022004", 1520}, {"01032004", 1521}, {"28022001", 424},  {"31122099", 36524},
-        {"01011999", -365}, {"xx012000", -1},   {"0101200", -1},    {"01132000", -1},
+        {"01012000", 0},    {"01032000", 60},   {"31122000", 365}, {"01012001", 366},
+        {"29022004", 1520}, {"01032004", 1521}, {"28022001", 424}, {"31122099", 36524},
+        {"01011999", -365}, {"xx012000", -1},   {"0101200", -1},   {"01132000", -1},
         {"", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(DaysSince2000(c.date), c.days) << c.date;
@@ -286,7 +286,8 @@ TEST(TextHelpersTest, DaysSince2000AgreesWithTheCalendarThrough2099) {
                 t.tm_mon = month - 1;
                 t.tm_mday = day;
                 const int calendar = static_cast<int>((timegm(&t) - origin) / 86400);
-                ASSERT_EQ(DaysSince2000(day, month, year), calendar) << day << "/" << month << "/" << year;
+                ASSERT_EQ(DaysSince2000(day, month, year), calendar)
+                    << day << "/" << month << "/" << year;
                 ASSERT_EQ(calendar, expectedNext++);
                 char text[40];
                 std::snprintf(text, sizeof text, "%02d%02d%04d", day, month, year);
@@ -319,19 +320,45 @@ TEST(TextHelpersTest, ValidateTaxCode) {
     };
     const Case cases[] = {
         // kind 0: tax letters
-        {"F", 0, 0, "F"}, {"FS", 0, 0, "FS"}, {"is", 0, 0, "is"}, {"N", 0, 0, "N"}, {"Ta", 0, 0, "Ta"},
-        {"sB", 0, 0, "sB"}, {"FX", 0, 1, "FX"}, {"X", 0, 1, "X"}, {"T", 0, 1, "T"}, {"T1", 0, 1, "T1"},
-        {"TAB", 0, 1, "TAB"}, {"", 0, 1, ""},
+        {"F", 0, 0, "F"},
+        {"FS", 0, 0, "FS"},
+        {"is", 0, 0, "is"},
+        {"N", 0, 0, "N"},
+        {"Ta", 0, 0, "Ta"},
+        {"sB", 0, 0, "sB"},
+        {"FX", 0, 1, "FX"},
+        {"X", 0, 1, "X"},
+        {"T", 0, 1, "T"},
+        {"T1", 0, 1, "T1"},
+        {"TAB", 0, 1, "TAB"},
+        {"", 0, 1, ""},
         // kind 1: totaliser codes
-        {"ST01", 1, 0, "ST01"}, {"mf12", 1, 0, "mf12"}, {"S0123", 1, 0, "S0123"}, {"M1234", 1, 0, "M1234"},
-        {"S012", 1, 1, "S012"}, {"ST0", 1, 1, "ST0"}, {"SX01", 1, 1, "SX01"}, {"T001", 1, 1, "T001"},
+        {"ST01", 1, 0, "ST01"},
+        {"mf12", 1, 0, "mf12"},
+        {"S0123", 1, 0, "S0123"},
+        {"M1234", 1, 0, "M1234"},
+        {"S012", 1, 1, "S012"},
+        {"ST0", 1, 1, "ST0"},
+        {"SX01", 1, 1, "SX01"},
+        {"T001", 1, 1, "T001"},
         {"S", 1, 1, "S"},
         // kind 2: tax-rate arguments
-        {"5", 2, 0, "5"}, {"x", 2, 1, "x"}, {"ii", 2, 0, "I"}, {"FF", 2, 0, "F"}, {"nN", 2, 0, "N"},
-        {"TA", 2, 0, "TA"}, {"1800", 2, 0, "1800"}, {"18a0", 2, 1, "18a0"}, {"18,00", 2, 0, "18,00"},
-        {"18.00", 2, 1, "18.00"}, {"1,800", 2, 1, "1,800"}, {"123", 2, 1, "123"}, {"", 2, 1, ""},
+        {"5", 2, 0, "5"},
+        {"x", 2, 1, "x"},
+        {"ii", 2, 0, "I"},
+        {"FF", 2, 0, "F"},
+        {"nN", 2, 0, "N"},
+        {"TA", 2, 0, "TA"},
+        {"1800", 2, 0, "1800"},
+        {"18a0", 2, 1, "18a0"},
+        {"18,00", 2, 0, "18,00"},
+        {"18.00", 2, 1, "18.00"},
+        {"1,800", 2, 1, "1,800"},
+        {"123", 2, 1, "123"},
+        {"", 2, 1, ""},
         // other kinds
-        {"F", 3, 1, "F"}, {"F", -1, 1, "F"},
+        {"F", 3, 1, "F"},
+        {"F", -1, 1, "F"},
     };
     for (const auto& c : cases) {
         std::string code = c.code;
@@ -353,7 +380,7 @@ TEST(TextHelpersTest, SpecialTaxCodeAndIndex) {
         const char* out;
     };
     const Case cases[] = {
-        {"TA", "T1"}, {"SC", "S3"}, {"tz", "T26"}, {"F", "F1"}, {"f", "f1"}, {"FS", "FS1"},
+        {"TA", "T1"},  {"SC", "S3"}, {"tz", "T26"},  {"F", "F1"},   {"f", "f1"},  {"FS", "FS1"},
         {"is", "is1"}, {"NX", "N1"}, {"T1", "keep"}, {"T", "keep"}, {"", "keep"},
     };
     for (const auto& c : cases) {
@@ -366,15 +393,16 @@ TEST(TextHelpersTest, SpecialTaxCodeAndIndex) {
 TEST(TextHelpersTest, FormatTaxTotals) {
     const std::vector<TaxTotalEntry> table = {
         {"T01", "1800", "12345"}, {"S1", "500", "7"}, {"FS", "0", "100"}, {"ta", "1200", "99"},
-        {"XX", "1", "1"},         {"", "9999", "9"},  {"T9", "1", "1"},   // past the end marker
+        {"XX", "1", "1"},         {"", "9999", "9"},  {"T9", "1", "1"},  // past the end marker
     };
     std::string out = ">";
     EXPECT_EQ(FormatTaxTotals(table, out, 0, 0), 0);
-    EXPECT_EQ(out, ">T0180000000000000012345"
-                   "S1050000000000000000007"
-                   "FS000000000000000000100"
-                   "ta120000000000000000099"
-                   "XX000100000000000000001");
+    EXPECT_EQ(out,
+              ">T0180000000000000012345"
+              "S1050000000000000000007"
+              "FS000000000000000000100"
+              "ta120000000000000000099"
+              "XX000100000000000000001");
 
     out.clear();
     EXPECT_EQ(FormatTaxTotals(table, out, 1, 0), 1);

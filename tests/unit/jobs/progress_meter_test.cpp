@@ -65,10 +65,10 @@ TEST(StepProgressMeter, ExtremeRangesStayInsideTheTextsRoom) {
         const char* expected;
     };
     const Case cases[] = {
-        {INT32_MIN, INT32_MAX, 1, "0"},           // the span does not fit 32 bits
-        {INT32_MIN, INT32_MAX, 1000000, "2"},     // 1e6 * 9500 / 4.29e9 = 2.2
-        {0, 1000000, 300000, "2850"},             // 300000 * 9500 overflows 32 bits
-        {300, 100, 1, "0"},                       // reversed range: no progress, never "-47"
+        {INT32_MIN, INT32_MAX, 1, "0"},        // the span does not fit 32 bits
+        {INT32_MIN, INT32_MAX, 1000000, "2"},  // 1e6 * 9500 / 4.29e9 = 2.2
+        {0, 1000000, 300000, "2850"},          // 300000 * 9500 overflows 32 bits
+        {300, 100, 1, "0"},                    // reversed range: no progress, never "-47"
         {300, 100, 500, "0"},
     };
     for (const Case& c : cases) {
@@ -87,15 +87,12 @@ TEST(ByteProgressMeter, ReportsTheShareOfTheTotal) {
         const char* expected;
     };
     const Case cases[] = {
-        {262144, 131072, "5000"},
-        {262144, 300000, "9999"},   // beyond the total
-        {262144, -1000, "9999"},    // negative position
-        {262144, 262144, "9999"},   // the end is never 10000
-        {262144, 0, "0"},
-        {0, 5, "0"},                // no total known
-        {32768, 1, "0"},            // truncates
-        {32768, 4, "1"},
-        {131072, INT32_MAX, "9999"},  // the product needs 64 bits
+        {262144, 131072, "5000"}, {262144, 300000, "9999"},     // beyond the total
+        {262144, -1000, "9999"},                                // negative position
+        {262144, 262144, "9999"},                               // the end is never 10000
+        {262144, 0, "0"},         {0, 5, "0"},                  // no total known
+        {32768, 1, "0"},                                        // truncates
+        {32768, 4, "1"},          {131072, INT32_MAX, "9999"},  // the product needs 64 bits
     };
     for (const Case& c : cases) {
         ByteProgressMeter meter;

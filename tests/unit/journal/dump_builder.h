@@ -12,7 +12,8 @@ namespace journal::testing {
 
 class DumpBuilder {
 public:
-    explicit DumpBuilder(int generation = 2, uint8_t journal = 1, std::string serial = "TV0000000000000000042")
+    explicit DumpBuilder(int generation = 2, uint8_t journal = 1,
+                         std::string serial = "TV0000000000000000042")
         : generation_(generation), journal_(journal), serial_(std::move(serial)) {}
 
     void Record(uint16_t code, const std::vector<uint8_t>& body) {
@@ -23,7 +24,8 @@ public:
     }
 
     // The start record and the head record of a document.
-    void Start(uint16_t type, uint32_t number, uint16_t day, uint32_t seconds, uint32_t link = 0, uint16_t crz = 0) {
+    void Start(uint16_t type, uint32_t number, uint16_t day, uint32_t seconds, uint32_t link = 0,
+               uint16_t crz = 0) {
         starts_.push_back({stream_.size(), Key(number)});
         Record(type, {});
         std::vector<uint8_t> head = KeyBytes(number);
@@ -75,7 +77,8 @@ public:
     }
 
     // A whole day: the day start, `coupons` coupons of `items` items, the reduction.
-    uint32_t Day(uint32_t next, uint16_t day, int coupons, int items, uint16_t crz, uint32_t previousReduction) {
+    uint32_t Day(uint32_t next, uint16_t day, int coupons, int items, uint16_t crz,
+                 uint32_t previousReduction) {
         const uint32_t dayStart = next;
         uint32_t t = 8 * 3600;
         Start(8, next++, day, t, previousReduction);
@@ -165,7 +168,8 @@ public:
         uint16_t crc = 0xFFFF;
         for (size_t i = 0; i < 512; ++i) {
             crc ^= static_cast<uint16_t>(file[base + i] << 8);
-            for (int b = 0; b < 8; ++b) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+            for (int b = 0; b < 8; ++b)
+                crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
         }
         file[base + 525] = static_cast<uint8_t>(crc);
         file[base + 526] = static_cast<uint8_t>(crc >> 8);
@@ -188,7 +192,8 @@ private:
     uint32_t Key(uint32_t number) const { return (journal_ ? 0x800000u : 0u) | number; }
     std::vector<uint8_t> KeyBytes(uint32_t number) const {
         const uint32_t k = Key(number);
-        return {static_cast<uint8_t>(k >> 16), static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(k)};
+        return {static_cast<uint8_t>(k >> 16), static_cast<uint8_t>(k >> 8),
+                static_cast<uint8_t>(k)};
     }
     static std::vector<uint8_t> Text(const std::string& s) {
         std::vector<uint8_t> v(s.begin(), s.end());

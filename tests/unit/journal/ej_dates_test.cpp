@@ -1,9 +1,10 @@
+#include "journal/ej_dates.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 
 #include "core/text_helpers.h"
-#include "journal/ej_dates.h"
 #include "platform/clock.h"
 
 namespace journal {
@@ -40,7 +41,8 @@ TEST(EJDates, DayNumbersAgreeWithTheCLibraryOverTheWholeRange) {
         if (tm.tm_mday == 1) {
             const int month = tm.tm_mon + 1, year = tm.tm_year + 1900;
             EJDayNumber next = static_cast<EJDayNumber>(n);
-            const int length = EJAddToDate(next, 0, 1, 0) ? next - n : 31;  // December 2099 has no next month
+            const int length =
+                EJAddToDate(next, 0, 1, 0) ? next - n : 31;  // December 2099 has no next month
             ASSERT_EQ(core::DaysInMonth(month, year), length) << month << "/" << year;
         }
         ++checked;
@@ -49,10 +51,13 @@ TEST(EJDates, DayNumbersAgreeWithTheCLibraryOverTheWholeRange) {
 }
 
 TEST(EJDates, CalendarEdges) {
-    struct Case { int d, m, y; EJDayNumber want; } cases[] = {
-        {1, 1, 2000, 0}, {29, 2, 2000, 59}, {1, 3, 2000, 60}, {31, 12, 2099, 36524},
-        {30, 2, 2001, kInvalidDay}, {29, 2, 2001, kInvalidDay}, {29, 2, 2004, 1520},
-        {1, 1, 2100, kInvalidDay}, {31, 12, 1999, kInvalidDay}, {0, 1, 2000, kInvalidDay}, {1, 13, 2000, kInvalidDay}};
+    struct Case {
+        int d, m, y;
+        EJDayNumber want;
+    } cases[] = {{1, 1, 2000, 0},           {29, 2, 2000, 59},          {1, 3, 2000, 60},
+                 {31, 12, 2099, 36524},     {30, 2, 2001, kInvalidDay}, {29, 2, 2001, kInvalidDay},
+                 {29, 2, 2004, 1520},       {1, 1, 2100, kInvalidDay},  {31, 12, 1999, kInvalidDay},
+                 {0, 1, 2000, kInvalidDay}, {1, 13, 2000, kInvalidDay}};
     for (const Case& c : cases) {
         EJDayNumber day = 1;
         EXPECT_EQ(EJToDayNumber(day, c.d, c.m, c.y), c.want) << c.d << "/" << c.m << "/" << c.y;
@@ -108,10 +113,14 @@ TEST(EJDates, ArithmeticKeepsTheMonthEndExcessAndWraps) {
 TEST(EJDates, TextsInEveryLayout) {
     EJDayNumber day;
     EJToDayNumber(day, 7, 3, 2026);
-    struct Case { int layout; char sep; const char* want; } cases[] = {
-        {0, 0, "070326"},     {1, 0, "030726"},  {2, 0, "07032026"}, {2, '/', "07/03/2026"},
-        {3, '-', "03-07-2026"}, {4, 0, "260307"}, {5, '.', "2026.03.07"}, {6, '/', "03/26"},
-        {7, 0, "032026"},     {8, 0, "2603"}};
+    struct Case {
+        int layout;
+        char sep;
+        const char* want;
+    } cases[] = {{0, 0, "070326"},       {1, 0, "030726"},       {2, 0, "07032026"},
+                 {2, '/', "07/03/2026"}, {3, '-', "03-07-2026"}, {4, 0, "260307"},
+                 {5, '.', "2026.03.07"}, {6, '/', "03/26"},      {7, 0, "032026"},
+                 {8, 0, "2603"}};
     for (const Case& c : cases) {
         EJTextLine line;
         InitTextLine(line);

@@ -34,8 +34,8 @@ protected:
 
     bool Write(const std::string& args, std::string& path) {
         path = dir_.File("journal.bin");
-        const std::string command = "'" + emulator_ + "' journal-dump --out '" + path + "' " + args + " > '" +
-                                    dir_.File("out.txt") + "'";
+        const std::string command = "'" + emulator_ + "' journal-dump --out '" + path + "' " +
+                                    args + " > '" + dir_.File("out.txt") + "'";
         return std::system(command.c_str()) == 0;
     }
 
@@ -94,7 +94,8 @@ TEST_F(EmulatorDump, CooRangeOfABusinessDay) {
         EXPECT_EQ(coupon.endCode, 0x492);
         // It did not fit one page: a continuation page carries the resume mark.
         bool resumed = false;
-        for (size_t i = 1; i < pages.size(); ++i) resumed = resumed || (pages[i][0] == 0xFF && pages[i][1] == 0xFF);
+        for (size_t i = 1; i < pages.size(); ++i)
+            resumed = resumed || (pages[i][0] == 0xFF && pages[i][1] == 0xFF);
         EXPECT_TRUE(resumed);
     }
 }
@@ -167,14 +168,21 @@ TEST_F(EmulatorDump, GenerationOneDump) {
 TEST_F(EmulatorDump, BadArgumentsAreRefused) {
     const std::string base = "'" + emulator_ + "' journal-dump ";
     EXPECT_NE(std::system((base + "--days 2 2>/dev/null").c_str()), 0);  // no --out
-    EXPECT_NE(std::system((base + "--out '" + dir_.File("x.bin") + "' --generation 3 2>/dev/null").c_str()), 0);
-    EXPECT_NE(std::system((base + "--out '" + dir_.File("x.bin") + "' --date 30022026 2>/dev/null").c_str()), 0);
-    // A serial number the dump cannot hold would otherwise give a broken dump and a success.
-    EXPECT_NE(std::system((base + "--out '" + dir_.File("x.bin") + "' --serial " + std::string(300, 'S') +
-                           " 2>/dev/null >/dev/null").c_str()),
+    EXPECT_NE(std::system(
+                  (base + "--out '" + dir_.File("x.bin") + "' --generation 3 2>/dev/null").c_str()),
               0);
-    EXPECT_EQ(std::system((base + "--out '" + dir_.File("x.bin") + "' --serial " + std::string(20, 'S') +
-                           " >/dev/null").c_str()),
+    EXPECT_NE(
+        std::system(
+            (base + "--out '" + dir_.File("x.bin") + "' --date 30022026 2>/dev/null").c_str()),
+        0);
+    // A serial number the dump cannot hold would otherwise give a broken dump and a success.
+    EXPECT_NE(std::system((base + "--out '" + dir_.File("x.bin") + "' --serial " +
+                           std::string(300, 'S') + " 2>/dev/null >/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_EQ(std::system((base + "--out '" + dir_.File("x.bin") + "' --serial " +
+                           std::string(20, 'S') + " >/dev/null")
+                              .c_str()),
               0);
 }
 

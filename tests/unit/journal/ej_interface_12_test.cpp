@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "journal/ej_interface_12.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
 
-#include "journal/ej_interface_12.h"
-#include "platform/clock.h"
 #include "dump_builder.h"
+#include "platform/clock.h"
 #include "stream_parser.h"
 #include "support/temp_dir.h"
 
@@ -41,7 +41,8 @@ Pages RunRange(EJInterface_12& ej, EJRangeRequest request, int limit = 100000) {
     return out;
 }
 
-Pages RunDates(EJInterface_12& ej, EJDateRangeRequest request, uint32_t* first = nullptr, uint32_t* last = nullptr) {
+Pages RunDates(EJInterface_12& ej, EJDateRangeRequest request, uint32_t* first = nullptr,
+               uint32_t* last = nullptr) {
     Pages out;
     for (int i = 0; i < 100000; ++i) {
         EJRangeReply reply;
@@ -59,9 +60,7 @@ Pages RunDates(EJInterface_12& ej, EJDateRangeRequest request, uint32_t* first =
 
 class Journal12 : public ::testing::Test {
 protected:
-    void SetUp() override {
-        clock_.now = platform::LocalTime{2026, 6, 1, 12, 0, 0, 0, 1};
-    }
+    void SetUp() override { clock_.now = platform::LocalTime{2026, 6, 1, 12, 0, 0, 0, 1}; }
 
     // Three days: numbers 1..7 (day 1), 8..14 (day 2), 15..21 (day 3); 5 coupons a day.
     DumpBuilder ThreeDays(int items = 2) {
@@ -70,17 +69,22 @@ protected:
         uint32_t next = 1;
         uint32_t previousReduction = 0;
         for (int d = 0; d < 3; ++d) {
-            next = b.Day(next, static_cast<uint16_t>(kDay1 + d), 5, items, static_cast<uint16_t>(d + 1), previousReduction);
+            next = b.Day(next, static_cast<uint16_t>(kDay1 + d), 5, items,
+                         static_cast<uint16_t>(d + 1), previousReduction);
             previousReduction = next - 1;
         }
         return b;
     }
 
-    std::unique_ptr<EJInterface_12> Open(const std::vector<uint8_t>& bytes, uint32_t generation = 2) {
+    std::unique_ptr<EJInterface_12> Open(const std::vector<uint8_t>& bytes,
+                                         uint32_t generation = 2) {
         const std::string path = dir_.File("dump.bin");
         EXPECT_TRUE(DumpBuilder::Save(path, bytes));
         auto ej = std::make_unique<EJInterface_12>();
-        if (generation == 1) ej->OpenGen1Dump(path); else ej->OpenGen2Dump(path);
+        if (generation == 1)
+            ej->OpenGen1Dump(path);
+        else
+            ej->OpenGen2Dump(path);
         ej->SelectGeneration(generation);
         return ej;
     }
@@ -111,9 +115,12 @@ TEST_F(Journal12, RecordKeysAndCompactNumbers) {
     EXPECT_EQ(EJRecordKey(1, 5), 0x800005u);
     EXPECT_EQ(EJRecordKey(1, 0x012345), 0x812345u);
     EXPECT_EQ(EJRecordKey(0, 5), 0x000005u);
-    struct Case { uint32_t v; std::vector<uint8_t> bytes; } cases[] = {
-        {5, {0x45}}, {100, {0x80, 0x64}}, {70000, {0xC1, 0x11, 0x70}}, {16383, {0xBF, 0xFF}},
-        {999999, {0xCF, 0x42, 0x3F}}, {1000000, {0xF0, 0x0F, 0x42, 0x40}}};
+    struct Case {
+        uint32_t v;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {5, {0x45}},           {100, {0x80, 0x64}},          {70000, {0xC1, 0x11, 0x70}},
+        {16383, {0xBF, 0xFF}}, {999999, {0xCF, 0x42, 0x3F}}, {1000000, {0xF0, 0x0F, 0x42, 0x40}}};
     for (const Case& c : cases) {
         uint8_t out[4];
         const size_t n = EJInterface_12::CompactNumber(c.v, out);
@@ -126,9 +133,13 @@ TEST_F(Journal12, LineRecordsArePlacedOnABlankLine) {
     // 0x7D1: two NC fields, columns 2 and 10.
     std::vector<uint8_t> body(64, 0);
     body[0] = 2;
-    body[1] = 0x1C; body[2] = 0xF8; body[3] = 0xED; body[4] = 0x00;  // 712
+    body[1] = 0x1C;
+    body[2] = 0xF8;
+    body[3] = 0xED;
+    body[4] = 0x00;  // 712
     body[32] = 10;
-    body[33] = 0xED; body[34] = 0x00;                                // 12
+    body[33] = 0xED;
+    body[34] = 0x00;  // 12
     std::string line;
     int breaks = -1;
     ASSERT_TRUE(ej.ComposeLineRecord(0x7D1, body.data(), body.size(), line, breaks));
@@ -153,7 +164,8 @@ TEST_F(Journal12, LineRecordsArePlacedOnABlankLine) {
 
     EXPECT_FALSE(ej.ComposeLineRecord(0x7C9, text.data(), 10, line, breaks));  // body too short
     EXPECT_FALSE(ej.ComposeLineRecord(0x700, text.data(), text.size(), line, breaks));
-    EXPECT_FALSE(ej.ComposeLineRecord(0x7D9, text.data(), text.size(), line, breaks));  // a gap of the table
+    EXPECT_FALSE(
+        ej.ComposeLineRecord(0x7D9, text.data(), text.size(), line, breaks));  // a gap of the table
 }
 
 TEST_F(Journal12, JournalNumberAndDocumentRange) {
@@ -208,7 +220,8 @@ TEST_F(Journal12, FromStartBeginsAtTheNumberItselfAndFillsPages) {
     const ParsedStream all = testing::ParseStream(testing::JoinPages(p.pages));
     ASSERT_TRUE(all.ok) << all.error;
     std::vector<uint32_t> want;
-    for (uint32_t n = 10; n <= 21; ++n) want.push_back(n);  // the last number is lowered to the journal's last
+    for (uint32_t n = 10; n <= 21; ++n)
+        want.push_back(n);  // the last number is lowered to the journal's last
     EXPECT_EQ(Numbers(all), want);
 
     r = Coo(0, 3);
@@ -240,14 +253,19 @@ TEST_F(Journal12, LongDocumentSpansPagesAndJoinsBackExactly) {
     ASSERT_EQ(all.documents.size(), 2u + 4u);
     const auto& coupon = all.documents[3];
     ASSERT_EQ(coupon.lines.size(), 301u);
-    for (int i = 0; i < 300; ++i) ASSERT_EQ(coupon.lines[i + 1], "ITEM " + std::to_string(i + 1) + " PRODUTO");
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(coupon.lines[i + 1], "ITEM " + std::to_string(i + 1) + " PRODUTO");
     EXPECT_EQ(coupon.endCode, 0x492);
 }
 
 TEST_F(Journal12, RangeKeysOfTheThreeKinds) {
     auto ej = Open(ThreeDays().Build());
     EJRangeRequest r = Coo(8, 14);
-    struct Case { uint8_t kind; uint16_t a, b; const char* key; } cases[] = {
+    struct Case {
+        uint8_t kind;
+        uint16_t a, b;
+        const char* key;
+    } cases[] = {
         {kKeyNumbers, 0, 0, "MFD001COO000008000014"},
         {kKeyReductions, 2, 12345, "MFD001RZ000212345"},
         {kKeyDates, 9500, 9501, "MFD001DATA0401202605012026"},
@@ -260,7 +278,9 @@ TEST_F(Journal12, RangeKeysOfTheThreeKinds) {
         r.lastReduction = r.lastDay = c.b;
         EJPageReply reply;
         ASSERT_EQ(ej->QueryRange(r, reply), 0);
-        EXPECT_EQ(testing::ParseStream(std::vector<uint8_t>(reply.page, reply.page + reply.length)).key, c.key);
+        EXPECT_EQ(
+            testing::ParseStream(std::vector<uint8_t>(reply.page, reply.page + reply.length)).key,
+            c.key);
     }
     // Follow-up pages carry no key.
     r.firstPage = 0;
@@ -271,17 +291,18 @@ TEST_F(Journal12, RangeKeysOfTheThreeKinds) {
 
 TEST_F(Journal12, RefusedRequests) {
     auto ej = Open(ThreeDays().Build());
-    struct Case { EJRangeRequest r; int want; } cases[] = {
-        {Coo(1, 5, 0), kEJJournalMismatch},
-        {Coo(1, 5, 16), kEJJournalMismatch},
-        {Coo(1, 5, 2), kEJJournalMismatch},
-        {Coo(0, 5), kEJRangeNotServable},
-        {Coo(6, 5), kEJRangeNotServable},
-        {Coo(22, 30), kEJRangeNotServable},
+    struct Case {
+        EJRangeRequest r;
+        int want;
+    } cases[] = {
+        {Coo(1, 5, 0), kEJJournalMismatch}, {Coo(1, 5, 16), kEJJournalMismatch},
+        {Coo(1, 5, 2), kEJJournalMismatch}, {Coo(0, 5), kEJRangeNotServable},
+        {Coo(6, 5), kEJRangeNotServable},   {Coo(22, 30), kEJRangeNotServable},
     };
     for (auto& c : cases) {
         EJPageReply reply;
-        EXPECT_EQ(ej->QueryRange(c.r, reply), c.want) << c.r.first << ".." << c.r.last << " j" << int(c.r.journal);
+        EXPECT_EQ(ej->QueryRange(c.r, reply), c.want)
+            << c.r.first << ".." << c.r.last << " j" << int(c.r.journal);
     }
     EJRangeRequest clamp = Coo(3, 999);
     EJPageReply reply;
@@ -326,7 +347,11 @@ TEST_F(Journal12, DateRangeRefusals) {
     d.journal = 1;
     d.producePage = 1;
     d.firstPage = 1;
-    struct Case { uint16_t d1, d2; uint8_t report; int want; } cases[] = {
+    struct Case {
+        uint16_t d1, d2;
+        uint8_t report;
+        int want;
+    } cases[] = {
         {kDay1 + 2, kDay1, 0, kEJDaysReversed},
         {kDay1 + 2, kDay1, 1, kEJReportFailure},
         {kDay1 - 10, kDay1 - 1, 0, kEJRangeNotServable},  // ends before the journal
@@ -369,10 +394,23 @@ TEST_F(Journal12, DamagedDumpsGiveClearErrors) {
         {"check value", [](auto& f) { f[528 * 3 + 100] ^= 0x55; }, "check value"},
         {"truncated", [](auto& f) { f.resize(f.size() / 2); }, "truncated"},
         {"header tag", [](auto& f) { f[0] = 'X'; }, "unknown tag"},
-        {"unit order", [](auto& f) { f[528 * 2 + 512 + 3] = 9; DumpBuilder::SetCheck(f, 528 * 2); }, "out of order"},
+        {"unit order",
+         [](auto& f) {
+             f[528 * 2 + 512 + 3] = 9;
+             DumpBuilder::SetCheck(f, 528 * 2);
+         },
+         "out of order"},
         {"used length", [](auto& f) { f[528 * 2 + 512 + 5] = 0x7F; }, "used length"},
-        {"erased unit", [](auto& f) { std::fill(f.begin() + 528 * 4, f.begin() + 528 * 5, 0xFF); }, "not a record unit"},
-        {"unit count", [](auto& f) { f[12] = 0xFF; f[13] = 0xFF; f[14] = 0xFF; DumpBuilder::SetCheck(f, 0); }, "truncated"},
+        {"erased unit", [](auto& f) { std::fill(f.begin() + 528 * 4, f.begin() + 528 * 5, 0xFF); },
+         "not a record unit"},
+        {"unit count",
+         [](auto& f) {
+             f[12] = 0xFF;
+             f[13] = 0xFF;
+             f[14] = 0xFF;
+             DumpBuilder::SetCheck(f, 0);
+         },
+         "truncated"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
@@ -382,7 +420,8 @@ TEST_F(Journal12, DamagedDumpsGiveClearErrors) {
         r.fromStart = 1;
         const Pages p = RunRange(*ej, r, 200);
         EXPECT_EQ(p.result, kEJJournalUnreadable) << c.name;
-        EXPECT_NE(ej->LastError().find(c.error), std::string::npos) << c.name << ": " << ej->LastError();
+        EXPECT_NE(ej->LastError().find(c.error), std::string::npos)
+            << c.name << ": " << ej->LastError();
     }
     // A unit that stays damaged is tried nine times; the retries are counted.
     std::vector<uint8_t> bytes = good;
@@ -462,7 +501,7 @@ TEST_F(Journal12, StoredTextsAreReadForStoredTextLines) {
     for (int i = 0; i < 9; ++i) b.AddText("TEXT " + std::to_string(i));
     b.Start(8, 1, kDay1, 100);
     b.Record(0x7CE, {static_cast<uint8_t>(thanks), 0});
-    b.Record(0x7CE, {9, 0});  // a text in the second text unit
+    b.Record(0x7CE, {9, 0});    // a text in the second text unit
     b.Record(0x7CE, {200, 0});  // no such text: an empty line
     b.End(kDay1, 100);
     auto ej = Open(b.Build());
@@ -473,7 +512,8 @@ TEST_F(Journal12, StoredTextsAreReadForStoredTextLines) {
     const ParsedStream s = testing::ParseStream(testing::JoinPages(p.pages));
     ASSERT_TRUE(s.ok) << s.error;
     ASSERT_EQ(s.documents.size(), 1u);
-    EXPECT_EQ(s.documents[0].lines, (std::vector<std::string>{"OBRIGADO VOLTE SEMPRE", "TEXT 8", ""}));
+    EXPECT_EQ(s.documents[0].lines,
+              (std::vector<std::string>{"OBRIGADO VOLTE SEMPRE", "TEXT 8", ""}));
 }
 
 TEST(EJEngine, WindowCacheAndUnitPositions) {

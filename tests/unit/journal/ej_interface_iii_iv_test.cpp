@@ -21,8 +21,9 @@ public:
         l += 1000000;
         return cycleOk;
     }
-    void BuildStreamHeader(uint32_t, uint32_t, uint16_t, uint16_t, const EJDayNumber* d1, const EJDayNumber*, uint8_t kind,
-                           uint8_t* page, uint32_t& length) override {
+    void BuildStreamHeader(uint32_t, uint32_t, uint16_t, uint16_t, const EJDayNumber* d1,
+                           const EJDayNumber*, uint8_t kind, uint8_t* page,
+                           uint32_t& length) override {
         EJStreamHeaderFields f;
         f.boardTag = "ZEKTA";
         f.headerKind = std::to_string(kind);
@@ -79,16 +80,20 @@ TEST(EJInterfaceIII, RangeChecksAndClamping) {
     EJInterface_III ej;
     FakeDumper<EJInterface_III> dumper(ej);
     ej.AttachDumper(&dumper);
-    struct Case { EJRangeRequestIII r; int want; uint32_t first, last; } cases[] = {
+    struct Case {
+        EJRangeRequestIII r;
+        int want;
+        uint32_t first, last;
+    } cases[] = {
         {Request(1, 5, 0), kEJJournalMismatch, 0, 0},
         {Request(1, 5, 16), kEJJournalMismatch, 0, 0},
         {Request(1, 5, 2), kEJJournalMismatch, 0, 0},
         {Request(0, 5), kEJRangeNotServable, 0, 0},
         {Request(9, 5), kEJRangeNotServable, 0, 0},
-        {Request(1, 5), kEJRangeNotServable, 0, 0},   // wholly before the journal
-        {Request(60, 70), kEJRangeNotServable, 0, 0}, // wholly after it
-        {Request(1, 20), kEJOk, 10, 20},              // first raised to the journal's first
-        {Request(40, 99), kEJOk, 40, 50},             // last lowered to the journal's last
+        {Request(1, 5), kEJRangeNotServable, 0, 0},    // wholly before the journal
+        {Request(60, 70), kEJRangeNotServable, 0, 0},  // wholly after it
+        {Request(1, 20), kEJOk, 10, 20},               // first raised to the journal's first
+        {Request(40, 99), kEJOk, 40, 50},              // last lowered to the journal's last
     };
     for (auto& c : cases) {
         EJPageReply p;

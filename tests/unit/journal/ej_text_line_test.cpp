@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "journal/ej_text_line.h"
+
+#include <gtest/gtest.h>
 
 namespace journal {
 namespace {
@@ -97,7 +97,8 @@ TEST(EJTextLine, WidthBoundedLineCountsDoubleWidthCharacters) {
     AppendTextLine(line, wide);
     // 8 single + up to 2 double-width would be 12 columns; the line is shortened until it fits.
     size_t width = 0;
-    for (size_t i = 1; i <= line.length; ++i) width += TextLineAttributeAt(line, i) == kDoubleWidthAttribute ? 2 : 1;
+    for (size_t i = 1; i <= line.length; ++i)
+        width += TextLineAttributeAt(line, i) == kDoubleWidthAttribute ? 2 : 1;
     EXPECT_LE(width, 10u);
 }
 

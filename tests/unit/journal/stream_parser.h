@@ -13,8 +13,8 @@ struct StreamDocument {
     uint32_t number = 0;
     uint16_t day = 0;
     uint32_t seconds = 0;
-    std::vector<std::string> lines;     // texts of the line records
-    std::vector<uint16_t> otherCodes;   // other records, in order
+    std::vector<std::string> lines;    // texts of the line records
+    std::vector<uint16_t> otherCodes;  // other records, in order
     uint16_t endCode = 0;
     uint16_t endDay = 0;
     uint32_t endSeconds = 0;
@@ -42,14 +42,22 @@ inline ParsedStream ParseStream(const std::vector<uint8_t>& s) {
     ParsedStream r;
     size_t at = 0;
     auto need = [&](size_t n) { return at + n <= s.size(); };
-    auto u16 = [&]() { uint16_t v = static_cast<uint16_t>(s[at] | s[at + 1] << 8); at += 2; return v; };
+    auto u16 = [&]() {
+        uint16_t v = static_cast<uint16_t>(s[at] | s[at + 1] << 8);
+        at += 2;
+        return v;
+    };
     auto u32 = [&]() {
         uint32_t v = static_cast<uint32_t>(s[at]) | static_cast<uint32_t>(s[at + 1]) << 8 |
-                     static_cast<uint32_t>(s[at + 2]) << 16 | static_cast<uint32_t>(s[at + 3]) << 24;
+                     static_cast<uint32_t>(s[at + 2]) << 16 |
+                     static_cast<uint32_t>(s[at + 3]) << 24;
         at += 4;
         return v;
     };
-    auto fail = [&](const std::string& why) { r.error = why + " at " + std::to_string(at); return r; };
+    auto fail = [&](const std::string& why) {
+        r.error = why + " at " + std::to_string(at);
+        return r;
+    };
     if (s.size() < 108) return fail("no header");
     r.key.assign(reinterpret_cast<const char*>(s.data()), 32);
     r.key.erase(r.key.find_last_not_of(' ') + 1);
@@ -60,10 +68,22 @@ inline ParsedStream ParseStream(const std::vector<uint8_t>& s) {
         d.type = u16();
         if (!need(1)) return fail("number");
         const uint8_t b = s[at];
-        if ((b & 0xC0) == 0x40) { d.number = b & 0x3F; at += 1; }
-        else if ((b & 0xC0) == 0x80) { if (!need(2)) return fail("number"); d.number = (b - 0x80u) << 8 | s[at + 1]; at += 2; }
-        else if (b == 0xF0) { if (!need(4)) return fail("number"); d.number = s[at + 1] << 16 | s[at + 2] << 8 | s[at + 3]; at += 4; }
-        else { if (!need(3)) return fail("number"); d.number = (b - 0xC0u) << 16 | s[at + 1] << 8 | s[at + 2]; at += 3; }
+        if ((b & 0xC0) == 0x40) {
+            d.number = b & 0x3F;
+            at += 1;
+        } else if ((b & 0xC0) == 0x80) {
+            if (!need(2)) return fail("number");
+            d.number = (b - 0x80u) << 8 | s[at + 1];
+            at += 2;
+        } else if (b == 0xF0) {
+            if (!need(4)) return fail("number");
+            d.number = s[at + 1] << 16 | s[at + 2] << 8 | s[at + 3];
+            at += 4;
+        } else {
+            if (!need(3)) return fail("number");
+            d.number = (b - 0xC0u) << 16 | s[at + 1] << 8 | s[at + 2];
+            at += 3;
+        }
         if (!need(6)) return fail("head");
         d.day = u16();
         d.seconds = u32();

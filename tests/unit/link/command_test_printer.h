@@ -104,9 +104,9 @@ inline std::vector<uint8_t> NativeReplyFrame(uint8_t sequence, const Answer& a) 
 }
 
 inline std::vector<uint8_t> DkrReplyFrame(uint8_t sequence, uint8_t command, const Answer& a) {
-    return testsupport::frames::DkrFullReply(
-        sequence, command, 0x00, {a.dkrStatus.begin(), a.dkrStatus.end()},
-        {a.dkrData.begin(), a.dkrData.end()});
+    return testsupport::frames::DkrFullReply(sequence, command, 0x00,
+                                             {a.dkrStatus.begin(), a.dkrStatus.end()},
+                                             {a.dkrData.begin(), a.dkrData.end()});
 }
 
 inline std::string HexOf(const uint8_t* p, size_t n) {
@@ -302,14 +302,13 @@ public:
                 status = status::kNoSuchPort;
                 return nullptr;
             });
-        linktest::Link().Usb().SetDeviceFinder(
-            [this]() -> std::unique_ptr<platform::BytePort> {
-                ++usbOpens;
-                for (auto& p : printers_) {
-                    if (p->port == 0) return std::make_unique<FakePrinterPort>(p, 0);
-                }
-                return nullptr;
-            });
+        linktest::Link().Usb().SetDeviceFinder([this]() -> std::unique_ptr<platform::BytePort> {
+            ++usbOpens;
+            for (auto& p : printers_) {
+                if (p->port == 0) return std::make_unique<FakePrinterPort>(p, 0);
+            }
+            return nullptr;
+        });
     }
     FakePrinterBench(const FakePrinterBench&) = delete;
     FakePrinterBench& operator=(const FakePrinterBench&) = delete;

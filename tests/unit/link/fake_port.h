@@ -198,12 +198,11 @@ public:
                 st = printerlink::status::kSuccess;
                 return std::make_unique<FakePort>(serial);
             });
-        linktest::Link().Usb().SetDeviceFinder(
-            [this]() -> std::unique_ptr<platform::BytePort> {
-                if (!usbPresent) return nullptr;
-                ++usb->opens;
-                return std::make_unique<FakePort>(usb);
-            });
+        linktest::Link().Usb().SetDeviceFinder([this]() -> std::unique_ptr<platform::BytePort> {
+            if (!usbPresent) return nullptr;
+            ++usb->opens;
+            return std::make_unique<FakePort>(usb);
+        });
     }
     FakeLink(const FakeLink&) = delete;
     FakeLink& operator=(const FakeLink&) = delete;
@@ -218,8 +217,8 @@ struct FieldArg {
 inline printerlink::TransportStatus RunCommand(const std::vector<FieldArg>& fields) {
     linktest::Link().BeginRequest();
     for (const auto& f : fields) {
-        (void)linktest::Link().AddField(f.text.data(), static_cast<uint32_t>(f.text.size()),
-                                           f.kind, f.more);
+        (void)linktest::Link().AddField(f.text.data(), static_cast<uint32_t>(f.text.size()), f.kind,
+                                        f.more);
     }
     printerlink::TransportStatus r = linktest::Link().Exchange();
     if (r != printerlink::status::kSuccess) return r;

@@ -17,9 +17,9 @@
 #include "link/serial_transport.h"
 #include "platform/serial_port.h"
 #include "platform/usb_device.h"
-#include "unit/link/fake_port.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "unit/link/fake_port.h"
 
 namespace {
 

@@ -79,7 +79,8 @@ TEST(PrinterLinkTest, NumberFieldThatIsNotDecimalReadsAsZero) {
     for (int32_t type : {3, 4}) {
         uint32_t value = 0xBEEFBEEF;
         length = 7;
-        EXPECT_EQ(linktest::Link().GetReplyField(&value, sizeof value, length, 6, type), 13) << type;
+        EXPECT_EQ(linktest::Link().GetReplyField(&value, sizeof value, length, 6, type), 13)
+            << type;
         EXPECT_EQ(value, 0u) << type;
         EXPECT_EQ(length, 0) << type;
     }

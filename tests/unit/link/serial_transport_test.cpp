@@ -4,8 +4,6 @@
 
 #include "link/serial_transport.h"
 
-#include "core/daily_log.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,9 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/daily_log.h"
 #include "link/printer_link.h"
-#include "unit/link/fake_port.h"
 #include "support/temp_dir.h"
+#include "unit/link/fake_port.h"
 
 namespace printerlink {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/fs.h"
-#include "unit/platform/counting_registry_writer.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "unit/platform/counting_registry_writer.h"
 
 namespace platform {
 namespace {
@@ -25,9 +25,7 @@ protected:
         file_ = dir_ + "/sub/InterfaceTavro.reg";
         env_.emplace("TAVRO_REGISTRY_FILE", file_.c_str());
     }
-    void TearDown() override {
-        env_.reset();
-    }
+    void TearDown() override { env_.reset(); }
     std::string Content() const {
         std::string c;
         ReadWholeFile(file_, c);

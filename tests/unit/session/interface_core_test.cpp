@@ -10,9 +10,9 @@
 #include "core/data_folders.h"
 #include "platform/clock.h"
 #include "platform/host.h"
-#include "unit/platform/counting_registry_writer.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "unit/platform/counting_registry_writer.h"
 
 namespace session {
 namespace {
@@ -65,7 +65,8 @@ protected:
     // The session's surroundings: the test's clock.
     Environment Env(std::string host = {}) {
         if (host.empty()) host = (dir_ / "host" / "pos.exe").string();
-        return Environment{&clock_, host, (dir_ / "root").string(), (dir_ / "reg.txt").string(), {}};
+        return Environment{
+            &clock_, host, (dir_ / "root").string(), (dir_ / "reg.txt").string(), {}};
     }
 
     std::string DayFile() const { return ReadAll(data_ / "tvlog_09.txt"); }
@@ -131,11 +132,11 @@ TEST_F(CoreTest, FirstPrinterCallClassifiesOnceAndAdaptsTheLibrary) {
         std::vector<std::string> spacing;
         std::vector<int> autoZ;
     } cases[] = {
-        {"BE0505SC0000000001", 1, 2, 3000, {}, {}},          // class 2: nothing is sent
-        {"BE0905SC0000000001", 1, 3, 3500, {"36"}, {0}},     // automatic Z differs: set off
+        {"BE0505SC0000000001", 1, 2, 3000, {}, {}},       // class 2: nothing is sent
+        {"BE0905SC0000000001", 1, 3, 3500, {"36"}, {0}},  // automatic Z differs: set off
         {"BE1105SC0000000001", 3, 4, 3650, {"40"}, {0}},
-        {"BE1105SC0000000001", 4, 4, 3650, {}, {0}},         // FlagTV 4: no spacing command
-        {"BEXX05SC0000000001", 0, 3, 3500, {"30"}, {0}},     // not a number: class 3
+        {"BE1105SC0000000001", 4, 4, 3650, {}, {0}},      // FlagTV 4: no spacing command
+        {"BEXX05SC0000000001", 0, 3, 3500, {"30"}, {0}},  // not a number: class 3
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);
@@ -246,7 +247,8 @@ TEST_F(CoreTest, NoReplyCapturesTheCommandLogOnlyWhenTheQueryAnswers) {
     EXPECT_FALSE(fs::exists(data_ / "LogEvent.txt"));
     answer = 0;
     core.ReleaseCall();
-    EXPECT_EQ(ReadAll(data_ / "LogEvent.txt"), "Log de Eventos: 2026/03/09 - 14:30:00\nTamanho: 007\n0001 OK\n");
+    EXPECT_EQ(ReadAll(data_ / "LogEvent.txt"),
+              "Log de Eventos: 2026/03/09 - 14:30:00\nTamanho: 007\n0001 OK\n");
 }
 
 TEST_F(CoreTest, BasicSoftwareVersionLinesAreWrittenOnce) {

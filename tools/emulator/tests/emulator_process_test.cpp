@@ -2,11 +2,10 @@
 // opening and closing them, faults from the control file, state across restarts.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -60,9 +59,12 @@ public:
             if (b.empty()) return got;
             got += b;
             unsigned char c = static_cast<unsigned char>(b[0]);
-            if (escaped) escaped = false;
-            else if (c == 0x1B) escaped = true;
-            else if (c == 0x03) return got + Read(4);
+            if (escaped)
+                escaped = false;
+            else if (c == 0x1B)
+                escaped = true;
+            else if (c == 0x03)
+                return got + Read(4);
         }
     }
 
@@ -159,9 +161,7 @@ TEST_F(EmulatorProcessTest, StateSurvivesARestart) {
     emulator().Stop();
     auto state = emulator().ReadState();
     EXPECT_EQ(state["firmware_build"], "310");
-    {
-        std::ofstream(emulator().statePath(), std::ios::app) << "serial=ZZ010000000000000042\n";
-    }
+    { std::ofstream(emulator().statePath(), std::ios::app) << "serial=ZZ010000000000000042\n"; }
     ASSERT_TRUE(emulator().Restart()) << emulator().error();
     Host host(emulator().comPath());
     host.Send(e2e::NativeRequestFrame(0x82, 0x0402, 0x0000));

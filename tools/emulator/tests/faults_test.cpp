@@ -1,5 +1,7 @@
 // Fault switches: counts, parameters, matching and the control file's re-reading.
 
+#include "faults.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "faults.h"
 #include "support/temp_dir.h"
 
 namespace emulator {
@@ -48,7 +49,8 @@ TEST(FaultSwitches, MatchLimitsFaultsAndCountsToOneCommand) {
 
 TEST(FaultSwitches, BadLinesAreReportedAndSkipped) {
     FaultSwitches f;
-    auto errors = f.SetBase("drop=x\nbogus=1\nstall_ms=abc\nnak=1\nmodem_lines=sideways\nreturn_code=12345");
+    auto errors =
+        f.SetBase("drop=x\nbogus=1\nstall_ms=abc\nnak=1\nmodem_lines=sideways\nreturn_code=12345");
     EXPECT_EQ(errors.size(), 5u);
     EXPECT_TRUE(f.TakeForReply("0001").nak);
 }
@@ -68,15 +70,15 @@ TEST(FaultSwitches, ControlFileIsReadAgainOnlyWhenItChanges) {
     FaultPlan first = f.TakeForReply("0001");
     EXPECT_TRUE(first.drop);
     EXPECT_EQ(first.interimFrames, 1);  // the flags stay under the file
-    f.Refresh();                         // same content: the used-up count stays used up
+    f.Refresh();                        // same content: the used-up count stays used up
     EXPECT_FALSE(f.TakeForReply("0001").drop);
-    write("generation=2\ndrop=1\n");     // a new generation re-arms the same switch
+    write("generation=2\ndrop=1\n");  // a new generation re-arms the same switch
     f.Refresh();
     EXPECT_TRUE(f.TakeForReply("0001").drop);
     write("modem_lines=down\n");
     f.Refresh();
     EXPECT_EQ(f.modemLines(), ModemLines::Down);
-    std::filesystem::remove(path);       // no file: only the flags
+    std::filesystem::remove(path);  // no file: only the flags
     f.Refresh();
     EXPECT_EQ(f.modemLines(), ModemLines::Up);
     EXPECT_EQ(f.TakeForReply("0001").interimFrames, 1);

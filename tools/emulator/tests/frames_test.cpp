@@ -9,13 +9,13 @@
 namespace emulator {
 namespace {
 
-std::string Bytes(std::string_view hex) {
-    return *FromHex(hex);
-}
+std::string Bytes(std::string_view hex) { return *FromHex(hex); }
 
 TEST(NativeFrame, ReplyFrameEscapesFramingBytesAndSumsStxThroughEtx) {
     // Status word 0x0002 holds a framing byte; the checksum covers the escape byte too.
-    std::string frame = BuildNativeReplyFrame(0x82, {Word(0x0002), std::string("A\x1C" "B", 3)});
+    std::string frame = BuildNativeReplyFrame(0x82, {Word(0x0002), std::string("A\x1C"
+                                                                               "B",
+                                                                               3)});
     std::string expected = Bytes("0282001B021C411B1C4203");
     unsigned sum = 0;
     for (unsigned char b : expected) sum += b;
@@ -49,7 +49,9 @@ TEST(NativeFrame, RejectsWrongChecksumAndShortFrames) {
 TEST(NativeFrame, SplitKeepsEscapedSeparatorsAndEscapesInsideFields) {
     auto fields = SplitNativeFields(Bytes("411B1C421C1B1B"));
     ASSERT_EQ(fields.size(), 2u);
-    EXPECT_EQ(fields[0], std::string("A\x1C" "B", 3));
+    EXPECT_EQ(fields[0], std::string("A\x1C"
+                                     "B",
+                                     3));
     EXPECT_EQ(fields[1], std::string(1, '\x1B'));
     EXPECT_TRUE(SplitNativeFields("").empty());
 }
@@ -59,7 +61,9 @@ TEST(DkrFrame, FullReplyCarriesLengthAtBytesNineAndTen) {
     std::string data = "A|B|";
     std::string frame = BuildDkrFullReply(0x21, 0x1A, 0x00, status, data);
     ASSERT_EQ(frame.size(), 12 + data.size());
-    EXPECT_EQ(ToHex(frame.substr(0, 11)), "01211A00000100008304" "00");
+    EXPECT_EQ(ToHex(frame.substr(0, 11)),
+              "01211A00000100008304"
+              "00");
     EXPECT_EQ(frame.substr(11, data.size()), data);
     unsigned char sum = 0;
     for (size_t i = 1; i + 1 < frame.size(); ++i) sum = static_cast<unsigned char>(sum + frame[i]);

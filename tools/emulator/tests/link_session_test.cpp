@@ -1,12 +1,13 @@
 // The printer side of a link: what goes back for each unit the host sends, with and without
 // faults. Requests are built with the end-to-end fixture's own builders, not the emulator's.
 
+#include "link_session.h"
+
 #include <gtest/gtest.h>
 
 #include "bytes.h"
 #include "commands.h"
 #include "e2e/emulator_fixture.h"
-#include "link_session.h"
 
 namespace emulator {
 namespace {
@@ -59,12 +60,14 @@ protected:
     LinkSessionTest() : table_(CommandTable::Standard()) { log_.KeepInMemory(true); }
 
     LinkSession& Session(PortKind kind = PortKind::Serial) {
-        if (!session_) session_ = std::make_unique<LinkSession>(kind, kind == PortKind::Usb ? "USB" : "COM1",
-                                                                table_, state_, faults_, log_);
+        if (!session_)
+            session_ = std::make_unique<LinkSession>(kind, kind == PortKind::Usb ? "USB" : "COM1",
+                                                     table_, state_, faults_, log_);
         return *session_;
     }
     // Feeds at `now` and returns what falls due up to `until`.
-    std::vector<Transmission> Exchange(std::string_view bytes, uint64_t now = 1000, uint64_t until = 1000) {
+    std::vector<Transmission> Exchange(std::string_view bytes, uint64_t now = 1000,
+                                       uint64_t until = 1000) {
         Session().Feed(bytes, now, 1768471200);
         return Session().TakeDue(until);
     }
@@ -179,7 +182,8 @@ TEST_P(NativeFaultTest, ShapesTheReply) {
 INSTANTIATE_TEST_SUITE_P(
     Switches, NativeFaultTest,
     ::testing::Values(FaultCase{"none", "", "native"}, FaultCase{"drop", "drop=1", ""},
-                      FaultCase{"nak", "nak=always", "nak"}, FaultCase{"garbage", "garbage=1", "junk native"},
+                      FaultCase{"nak", "nak=always", "nak"},
+                      FaultCase{"garbage", "garbage=1", "junk native"},
                       FaultCase{"interim", "interim=3", "interim interim interim native"},
                       FaultCase{"other_command_only", "match=0402\ndrop=always", "native"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -284,7 +288,8 @@ TEST_F(UsbSessionTest, DataQueriesIdentifyThePrinter) {
     for (const auto& c : cases) {
         auto out = Exchange(e2e::DkrRequestFrame(seq++, 0x1A, 0x00, c.params));
         ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0].bytes.substr(11, out[0].bytes.size() - 12), c.answer) << c.params[0] << "," << c.params[1];
+        EXPECT_EQ(out[0].bytes.substr(11, out[0].bytes.size() - 12), c.answer)
+            << c.params[0] << "," << c.params[1];
     }
     // The statistics answer carries the firmware build as field 17.
     auto stats = Exchange(e2e::DkrRequestFrame(seq++, 0x1A, 0x00, {"99", "12"})).at(0).bytes;
@@ -386,7 +391,8 @@ namespace {
 
 // The settings the library touches on its first call after loading.
 TEST_F(LinkSessionTest, FirstCallSettingsAreKeptInTheState) {
-    auto dataOf = [&](uint8_t seq, uint16_t code, uint16_t ext, std::vector<std::string> params = {}) {
+    auto dataOf = [&](uint8_t seq, uint16_t code, uint16_t ext,
+                      std::vector<std::string> params = {}) {
         CutReply r = Cut(Exchange(e2e::NativeRequestFrame(seq, code, ext, params)).at(0).bytes);
         EXPECT_EQ(WordOf(r.fields.at(3)), 0) << std::hex << code;
         return r.fields.size() > 5 ? r.fields[5] : std::string();
@@ -411,7 +417,8 @@ namespace {
 // Line noise of every kind must neither crash the scanner nor leave it unable to answer the
 // next good frame once the line has been quiet for a while.
 TEST(LinkSessionNoise, RandomBytesLeaveTheLinkUsable) {
-    const unsigned char interesting[] = {0x01, 0x02, 0x03, 0x05, 0x06, 0x15, 0x16, 0x1B, 0x1C, 0x7C, 0xFF, 0x00};
+    const unsigned char interesting[] = {0x01, 0x02, 0x03, 0x05, 0x06, 0x15,
+                                         0x16, 0x1B, 0x1C, 0x7C, 0xFF, 0x00};
     for (PortKind kind : {PortKind::Serial, PortKind::Usb}) {
         CommandTable table = CommandTable::Standard();
         PrinterState state;
@@ -428,7 +435,8 @@ TEST(LinkSessionNoise, RandomBytesLeaveTheLinkUsable) {
             std::string bytes;
             for (unsigned n = next() % 16; n > 0; --n) {
                 unsigned r = next();
-                bytes.push_back(static_cast<char>(r % 3 == 0 ? r >> 3 : interesting[r % sizeof interesting]));
+                bytes.push_back(
+                    static_cast<char>(r % 3 == 0 ? r >> 3 : interesting[r % sizeof interesting]));
             }
             now += next() % 50;
             session.Feed(bytes, now, 0);

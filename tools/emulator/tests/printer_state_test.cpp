@@ -1,5 +1,7 @@
 // The state file: defaults, round trip, keys of later builds, counters.
 
+#include "printer_state.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "printer_state.h"
 #include "support/temp_dir.h"
 
 namespace emulator {
@@ -34,7 +35,8 @@ TEST_F(PrinterStateTest, MissingFileMeansANewPrinterWithDefaults) {
 
 TEST_F(PrinterStateTest, SaveAndLoadKeepEveryKeyIncludingUnknownOnes) {
     {
-        std::ofstream(path_, std::ios::binary) << "# comment\nserial=XY99\nfuture_key=a=b\r\nnot a line\n";
+        std::ofstream(path_, std::ios::binary)
+            << "# comment\nserial=XY99\nfuture_key=a=b\r\nnot a line\n";
     }
     PrinterState s;
     ASSERT_TRUE(s.Load(path_));

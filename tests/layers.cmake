@@ -6,3 +6,9 @@ add_test(NAME layer_check_catches_an_upward_include
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/check_layers.py
             ${CMAKE_SOURCE_DIR}/tests/fixtures/layers_bad)
 set_tests_properties(layer_check_catches_an_upward_include PROPERTIES WILL_FAIL TRUE)
+
+# The sources follow .clang-format (./run format mends them).
+find_program(TAVRO_CLANG_FORMAT NAMES clang-format-14 clang-format)
+if(TAVRO_CLANG_FORMAT)
+    add_test(NAME sources_follow_clang_format COMMAND ${CMAKE_SOURCE_DIR}/run format --check)
+endif()

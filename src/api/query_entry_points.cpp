@@ -68,8 +68,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Impressora(char* statusOut) {
                         [](std::string* out) { return Status().GetPrinterStatus(out); });
 }
 
-TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ImpressoraEX(char* printerStatusOut, char* fiscalStatusOut,
-                                                         char* returnCodeOut, char* messageOut) {
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ImpressoraEX(char* printerStatusOut,
+                                                         char* fiscalStatusOut, char* returnCodeOut,
+                                                         char* messageOut) {
     return api::Guarded([&] {
         EmptyFirst(printerStatusOut);
         EmptyFirst(fiscalStatusOut);
@@ -81,7 +82,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ImpressoraEX(char* printerStatusOut,
         if (r == 0) {
             std::string printer, fiscal, code;
             r = Status().GetPrinterStatusBits(printerStatusOut ? &printer : nullptr,
-                                              fiscalStatusOut ? &fiscal : nullptr, returnCodeOut ? &code : nullptr);
+                                              fiscalStatusOut ? &fiscal : nullptr,
+                                              returnCodeOut ? &code : nullptr);
             if (r == 0) {
                 CopyOut(printerStatusOut, printer);
                 CopyOut(fiscalStatusOut, fiscal);
@@ -91,11 +93,12 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ImpressoraEX(char* printerStatusOut,
         }
         // The message is looked up whatever happened, for whatever return code stands there.
         if (messageOut != nullptr) {
-            core::ErrorTextTable::Lookup(returnCodeOut ? std::string_view(returnCodeOut) : std::string_view(),
-                                         messageOut, core::ErrorTextTable::kMaxMessageLength + 1);
+            core::ErrorTextTable::Lookup(
+                returnCodeOut ? std::string_view(returnCodeOut) : std::string_view(), messageOut,
+                core::ErrorTextTable::kMaxMessageLength + 1);
         }
-        api::LogLine(core::ResultLine(r, api::Style::Standard, printerStatusOut, fiscalStatusOut, returnCodeOut,
-                                      messageOut));
+        api::LogLine(core::ResultLine(r, api::Style::Standard, printerStatusOut, fiscalStatusOut,
+                                      returnCodeOut, messageOut));
         c.EndCall(r);
         return r;
     });
@@ -137,7 +140,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Item(const char* itemNumber, cha
         api::logged::TAVRO_Obter_Informacao_Item, api::Args(itemNumber), 1,
         [&] {
             std::string text;
-            const int r = Status().GetItemInformation(itemNumber, itemInfoOut != nullptr ? &text : nullptr);
+            const int r =
+                Status().GetItemInformation(itemNumber, itemInfoOut != nullptr ? &text : nullptr);
             if (r == 0) CopyOut(itemInfoOut, text);
             return r;
         },
@@ -161,10 +165,12 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_Nacional_ECF(char* codeOut, char* fi
                         });
 }
 
-TAVRO_API int TAVRO_CALL TAVRO_Obter_Arredonda_Trunca_Fabricacao(char* roundingOut, char* manufacturingOut) {
-    return TwoTextQuery(api::logged::TAVRO_Obter_Arredonda_Trunca_Fabricacao, roundingOut, manufacturingOut,
-                        [](std::string* rounding, std::string* manufacturing) {
-                            return queries::OwnerQueries(Core()).GetRoundTruncManufacturing(rounding, manufacturing);
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arredonda_Trunca_Fabricacao(char* roundingOut,
+                                                                 char* manufacturingOut) {
+    return TwoTextQuery(api::logged::TAVRO_Obter_Arredonda_Trunca_Fabricacao, roundingOut,
+                        manufacturingOut, [](std::string* rounding, std::string* manufacturing) {
+                            return queries::OwnerQueries(Core()).GetRoundTruncManufacturing(
+                                rounding, manufacturing);
                         });
 }
 
@@ -172,7 +178,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ReducaoZ_Automatica(int* enabledOut)
     return api::RunFrameAB(
         api::logged::TAVRO_Obter_Estado_ReducaoZ_Automatica, api::NoArgs, 1,
         [&] { return queries::ConfigurationQueries(Core()).GetAutoReductionZMode(enabledOut); },
-        [&](api::CallLogLine& line) { line.Items(api::AsFlag(enabledOut != nullptr ? *enabledOut : 0)); });
+        [&](api::CallLogLine& line) {
+            line.Items(api::AsFlag(enabledOut != nullptr ? *enabledOut : 0));
+        });
 }
 
 // Frame G: no log lines.

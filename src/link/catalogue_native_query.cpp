@@ -65,7 +65,7 @@ std::optional<std::string_view> ExtJournalTotals(int32_t kind) {
 
 constexpr SlotLayout kUserDataSlots[] = {{6, 64},  {7, 64},  {8, 64}, {9, 64}, {10, 64}, {11, 32},
                                          {12, 21}, {13, 21}, {14, 8}, {15, 8}, {16, 16}, {17, 0}};
-constexpr SlotLayout kJournalDataSlots[] = {{6, 16}, {7, 8},  {8, 16},  {9, 8},  {10, 8},
+constexpr SlotLayout kJournalDataSlots[] = {{6, 16}, {7, 8},  {8, 16}, {9, 8},  {10, 8},
                                             {11, 8}, {12, 8}, {13, 8}, {14, 8}, {15, 8}};
 constexpr SlotLayout kFiscalDayDataSlots[] = {{6, 0},   {7, 8},   {8, 4},  {9, 4},
                                               {10, 8},  {11, 4},  {12, 0}, {13, 16},

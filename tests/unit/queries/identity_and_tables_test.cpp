@@ -16,8 +16,8 @@ TEST(ModelGenerationTable, ExactNamesGiveTheirGeneration) {
     struct Case {
         const char* model;
         int generation;
-    } cases[] = {{"QX-K21 LM", 1},      {"QX-R5000 LMII", 2}, {"QX-K28 LMIII", 3}, {"QX-K700G", 4},
-                 {"qx-k28 lmiii", 3},   {"QX-K28 LMIII ", 3}, {"OTHER", 3},        {"QX-K600G", 4}};
+    } cases[] = {{"QX-K21 LM", 1},    {"QX-R5000 LMII", 2}, {"QX-K28 LMIII", 3}, {"QX-K700G", 4},
+                 {"qx-k28 lmiii", 3}, {"QX-K28 LMIII ", 3}, {"OTHER", 3},        {"QX-K600G", 4}};
     for (const Case& c : cases) EXPECT_EQ(GenerationOfModel(c.model), c.generation) << c.model;
 }
 
@@ -26,9 +26,11 @@ TEST(NationalEcfCodeTable, PairsOutsideTheTableGiveZeros) {
         int firmware;
         const char* model;
         const char* code;
-    } cases[] = {{279, "QX-R5000 LM", "150104"}, {298, "QX-R5000 LM", "000000"}, {298, "QX-K21 LMII", "150407"},
-                 {500, "OTHER", "000000"},        {500, "QX-K700G", "151001"},    {311, "QX-K21 LMIII", "000000"}};
-    for (const Case& c : cases) EXPECT_EQ(NationalEcfCodeOf(c.firmware, c.model), c.code) << c.firmware << c.model;
+    } cases[] = {{279, "QX-R5000 LM", "150104"}, {298, "QX-R5000 LM", "000000"},
+                 {298, "QX-K21 LMII", "150407"}, {500, "OTHER", "000000"},
+                 {500, "QX-K700G", "151001"},    {311, "QX-K21 LMIII", "000000"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NationalEcfCodeOf(c.firmware, c.model), c.code) << c.firmware << c.model;
 }
 
 TEST_F(QueryTest, PrinterDataIsReusedForTenSecondsAndForgottenWhenThePortIsClosed) {
@@ -70,7 +72,13 @@ TEST_F(QueryTest, NationalCodeAndItsFileName) {
     std::string code, name;
     ASSERT_EQ(IdentityQueries(Session()).GetEcfNationalCode(&code, &name), 0);
     EXPECT_EQ(code, "150702");
-    EXPECT_EQ(name, "150702" "00000000000001" "31" "12" "2026" ".txt");  // the serial's last 14
+    EXPECT_EQ(name,
+              "150702"
+              "00000000000001"
+              "31"
+              "12"
+              "2026"
+              ".txt");  // the serial's last 14
 }
 
 TEST_F(QueryTest, FirmwareNumberIsReadFromTheBuild) {
@@ -99,7 +107,10 @@ TEST_F(QueryTest, OwnerDataInTheirFixedWidths) {
     std::string data, numbers;
     ASSERT_EQ(q.GetUserData(&data), 0);
     // The IE slot holds 20 characters; without blanks, its first punctuation goes until 15 remain.
-    EXPECT_EQ(data, "12.345.678/0001-99" "123456.7.8.9.0." "           IM77");
+    EXPECT_EQ(data,
+              "12.345.678/0001-99"
+              "123456.7.8.9.0."
+              "           IM77");
     ASSERT_EQ(q.GetEcfStoreNumber(&numbers), 0);
     EXPECT_EQ(numbers, "0010001");
     EXPECT_EQ(Codes(), (std::vector<std::string>{"0507"}));  // the second comes from the cache
@@ -124,9 +135,17 @@ TEST_F(QueryTest, VatTableRowsThenTheSixSummaries) {
     TableQueries q(Session());
     std::string table;
     ASSERT_EQ(q.GetVatTableCached(&table), 0);
-    EXPECT_EQ(table, "Ta1800" "00000000000012345" "Sb0500" "00000000000000007"
-                     "F     00000000000000111" "I     00000000000000000" "N     00000000000000000"
-                     "FS    00000000000000000" "IS    00000000000000000" "NS    00000000000000666");
+    EXPECT_EQ(table,
+              "Ta1800"
+              "00000000000012345"
+              "Sb0500"
+              "00000000000000007"
+              "F     00000000000000111"
+              "I     00000000000000000"
+              "N     00000000000000000"
+              "FS    00000000000000000"
+              "IS    00000000000000000"
+              "NS    00000000000000666");
     ClearReceived();
     ASSERT_EQ(q.GetVatTableCached(&table), 0);
     EXPECT_TRUE(Codes().empty());
@@ -146,7 +165,9 @@ TEST_F(QueryTest, PaymentTableSkipsARefusedEntry) {
     SetScript(scripted);
     ASSERT_EQ(q.GetPaymentTable(&table), 0);
     ASSERT_EQ(table.size(), 19u * 44u);
-    EXPECT_EQ(table.substr(0, 44), "01DINHEIRO       0000000000100" "0000000000000S");
+    EXPECT_EQ(table.substr(0, 44),
+              "01DINHEIRO       0000000000100"
+              "0000000000000S");
     EXPECT_EQ(table.substr(4 * 44, 2), "06");
     EXPECT_EQ(table.substr(44 + 43, 1), "N");
 }

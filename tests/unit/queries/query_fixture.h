@@ -9,9 +9,9 @@
 #include <fstream>
 #include <map>
 
-#include "unit/link/command_test_printer.h"
 #include "platform/clock.h"
 #include "session/interface_core.h"
+#include "unit/link/command_test_printer.h"
 
 namespace queries::test {
 
@@ -41,8 +41,9 @@ protected:
         env.hostExecutablePath = (dir_ / "pos").string();
         env.fixedFolderRoot = (dir_ / "root").string();
         env.registryFile = (dir_ / "reg.txt").string();
-        env.ports.serial = [this](int port, printerlink::TransportStatus& status)
-            -> std::unique_ptr<platform::BytePort> {
+        env.ports.serial =
+            [this](int port,
+                   printerlink::TransportStatus& status) -> std::unique_ptr<platform::BytePort> {
             if (port != 1) {
                 status = printerlink::status::kNoSuchPort;
                 return nullptr;
@@ -68,8 +69,8 @@ protected:
     void ClearReceived() { printer_->received.clear(); }
     const std::vector<ReceivedCommand>& Received() const { return printer_->received; }
 
-    static Answer Reply(std::vector<std::string> data, uint16_t printerStatus = 0, uint16_t fiscalStatus = 0,
-                        uint16_t returnCode = 0) {
+    static Answer Reply(std::vector<std::string> data, uint16_t printerStatus = 0,
+                        uint16_t fiscalStatus = 0, uint16_t returnCode = 0) {
         Answer a = Answer::Native(returnCode, std::move(data));
         a.printerStatus = printerStatus;
         a.fiscalStatus = fiscalStatus;
@@ -77,7 +78,9 @@ protected:
     }
 
     // Replaces the answers by code with a script of the test's own.
-    void SetScript(std::function<Answer(const ReceivedCommand&)> script) { printer_->script = std::move(script); }
+    void SetScript(std::function<Answer(const ReceivedCommand&)> script) {
+        printer_->script = std::move(script);
+    }
 
     // The answer to each command code; any other command is answered without data.
     std::map<std::string, Answer> answers;

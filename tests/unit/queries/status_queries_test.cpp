@@ -17,13 +17,27 @@ TEST_F(QueryTest, StatusRulesRefreshTheLastCommandsOutcome) {
         uint16_t replyReturnCode;
         const char* statusText;
     } cases[] = {
-        {"mode off keeps the return code", 0, 0, 0x0304, 0x0040, 0x0101, "0000000000400000" "0304"},
-        {"invalid sequence with refresh bit", 1, 0, 0x0000, 0x0002, 0x0101, "0000000000020000" "0101"},
-        {"invalid sequence without refresh bit", 1, 0, 0x0000, 0x0000, 0x0102, "0000000000000000" "0000"},
-        {"printing error refreshed", 1, 28, 0x0000, 0x0000, 0x0000, "0000000000000000" "0000"},
-        {"out of paper becomes a load error", 1, 0, 0x0304, 0x0040, 0x0000, "0000000000400000" "0306"},
-        {"out of paper, paper bits clear", 1, 0, 0x0304, 0x0000, 0x0000, "0000000000000000" "0304"},
-        {"hexadecimal digits in lower case", 0, 0, 0x00ab, 0x1c0f, 0x0000, "0000000000000000" "00ab"},
+        {"mode off keeps the return code", 0, 0, 0x0304, 0x0040, 0x0101,
+         "0000000000400000"
+         "0304"},
+        {"invalid sequence with refresh bit", 1, 0, 0x0000, 0x0002, 0x0101,
+         "0000000000020000"
+         "0101"},
+        {"invalid sequence without refresh bit", 1, 0, 0x0000, 0x0000, 0x0102,
+         "0000000000000000"
+         "0000"},
+        {"printing error refreshed", 1, 28, 0x0000, 0x0000, 0x0000,
+         "0000000000000000"
+         "0000"},
+        {"out of paper becomes a load error", 1, 0, 0x0304, 0x0040, 0x0000,
+         "0000000000400000"
+         "0306"},
+        {"out of paper, paper bits clear", 1, 0, 0x0304, 0x0000, 0x0000,
+         "0000000000000000"
+         "0304"},
+        {"hexadecimal digits in lower case", 0, 0, 0x00ab, 0x1c0f, 0x0000,
+         "0000000000000000"
+         "00ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -35,7 +49,11 @@ TEST_F(QueryTest, StatusRulesRefreshTheLastCommandsOutcome) {
         std::string text;
         ASSERT_EQ(StatusQueries(Session()).GetPrinterStatus(&text), 0);
         if (std::string(c.name) == "hexadecimal digits in lower case") {
-            EXPECT_EQ(text, "00000000" "1c0f" "0000" "00ab");
+            EXPECT_EQ(text,
+                      "00000000"
+                      "1c0f"
+                      "0000"
+                      "00ab");
         } else {
             EXPECT_EQ(text, c.statusText);
         }
@@ -60,10 +78,12 @@ TEST_F(QueryTest, MissingOutputIsItsParameterError) {
 }
 
 TEST_F(QueryTest, CountersClockAndDocumentsInTheirFixedForms) {
-    answers["0907"] = Reply({"12", "3", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "7"});
+    answers["0907"] =
+        Reply({"12", "3", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "7"});
     answers["0502"] = Reply({"09032026", "143005"});
     answers["0908"] = Reply({"2", "09032026", "143005", "12345"});
-    answers["080A"] = Reply({"08032026", "080000", "09032026", "180000", "1", "2", "3", "4", "5", "6", "S", "N", "S"});
+    answers["080A"] = Reply(
+        {"08032026", "080000", "09032026", "180000", "1", "2", "3", "4", "5", "6", "S", "N", "S"});
     answers["0903"] = Reply({"7"});
     StatusQueries q(Session());
     std::string counters, clock, date, time, last, journal, item;
@@ -75,11 +95,19 @@ TEST_F(QueryTest, CountersClockAndDocumentsInTheirFixedForms) {
     EXPECT_EQ(date, "20260309");
     EXPECT_EQ(time, "143005");
     ASSERT_EQ(q.GetLastDocumentInfo(&last), 0);
-    EXPECT_EQ(last, "02" "09032026" "143005" "00000000012345");
+    EXPECT_EQ(last,
+              "02"
+              "09032026"
+              "143005"
+              "00000000012345");
     ASSERT_EQ(q.GetLastDocumentDateTime(&date, &time), 0);
     EXPECT_EQ(date + time, "20260309143005");
     ASSERT_EQ(q.GetJournalData(&journal), 0);
-    EXPECT_EQ(journal, "08032026080000" "09032026180000" "000001000002000003000004000005000006" "101");
+    EXPECT_EQ(journal,
+              "08032026080000"
+              "09032026180000"
+              "000001000002000003000004000005000006"
+              "101");
     ASSERT_EQ(q.GetLastItemNumber(&item), 0);
     EXPECT_EQ(item, "007");
 }
@@ -97,8 +125,32 @@ TEST_F(QueryTest, TicketStatusByTheDocumentOpen) {
         uint16_t fiscalStatus;
         const char* expected;
     } cases[] = {
-        {0x0001, "01" "000001" "0000000000002" "0000000000003" "0004" "0005" "0006" "07" "08" "09" "10" "11"},
-        {0x0008, "05" "000001" "0000000000002" "0000000000003" "0004" "0005" "0006" "00" "00" "07" "08" "09"},
+        {0x0001,
+         "01"
+         "000001"
+         "0000000000002"
+         "0000000000003"
+         "0004"
+         "0005"
+         "0006"
+         "07"
+         "08"
+         "09"
+         "10"
+         "11"},
+        {0x0008,
+         "05"
+         "000001"
+         "0000000000002"
+         "0000000000003"
+         "0004"
+         "0005"
+         "0006"
+         "00"
+         "00"
+         "07"
+         "08"
+         "09"},
         {0x0003, "03"},
         {0x0000, "00"},
         {0x0006, "00"},
@@ -138,7 +190,8 @@ TEST_F(QueryTest, ItemInformationOnlyForACouponWithItems) {
     Session().connection.state.firmwareNumber = 300;
     answers["0001"] = Reply({}, 0, 0x0001);
     answers["0904"] = Reply({"ARROZ", "1000", "KG", "250", "T1", "2500", "0", "0", "end"});
-    answers["0A0A"] = Reply({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "2"});  // last slot 2
+    answers["0A0A"] =
+        Reply({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "2"});  // last slot 2
     std::string info = "x";
     EXPECT_EQ(StatusQueries(Session()).GetItemInformation("001", &info), 1);
     EXPECT_EQ(Session().lastError.returnCode, 0x0101);

@@ -145,8 +145,62 @@ TAVRO_API int TAVRO_CALL TAVRO_Sys_Aguardar_Arquivo(const char* path, int second
    exported as TAVRO_Block_Input, TAVRO_Bloquear_Entradas. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Bloquear_Entradas(int block);
 
+/* Returns the printer's identification: make, model, type, serial number and version. Also
+   exported as TAVRO_Get_Printer_Data. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Impressora(char* printerDataOut);
+
+/* Returns the date and time the fiscal day began. Also exported as TAVRO_Get_Journal_Date_Time. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Data_Hora_Jornada(char* dateTimeOut);
+
+/* Returns the printer's clock as DDMMYYYY followed by HHMMSS. Also exported as
+   TAVRO_Get_Real_Time_Clock. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Hora_Relogio(char* dateTimeOut);
+
+/* Returns the printer's document counters. Also exported as TAVRO_Get_Counters. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Contadores(char* countersOut);
+
+/* Returns the printer's status words as text. Also exported as TAVRO_Get_Printer_Status. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Impressora(char* statusOut);
+
+/* Returns the printer and fiscal status bits, the last return code and its message. Also
+   exported as TAVRO_Get_Printer_StatusEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ImpressoraEX(char* printerStatusOut, char* fiscalStatusOut, char* returnCodeOut, char* messageOut);
+
+/* Returns the dates, times and counters of the current fiscal day. Also exported as
+   TAVRO_Get_Journal_Data. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Jornada(char* dayDataOut);
+
+/* Returns the number of the last item sold. Also exported as TAVRO_Get_Last_Item_Number. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Numero_Ultimo_Item(char* itemNumberOut);
+
+/* Returns the code, quantity, tax and values of an item of the open coupon. Also exported as
+   TAVRO_Get_Item_Information. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Item(const char* itemNumber, char* itemInfoOut);
+
+/* Returns the state of the current document. Also exported as TAVRO_Get_Ticket_Status. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Cupom(char* couponStateOut);
+
+/* Returns the kind, number, time and value of the last document. Also exported as
+   TAVRO_Get_Last_Doc_Info, TAVRO_ObterInfoUltimoDoc. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Ultimo_Documento(char* documentInfoOut);
+
+/* Returns 1 when the automatic reduction Z is on, else 0. Also exported as
+   TAVRO_Get_Report_Z_Auto_Mode. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ReducaoZ_Automatica(int* enabledOut);
+
 /* Returns the library's version text; needs no printer. Also exported as TAVRO_Get_DLL_Version. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* versionOut);
+
+/* Returns the printer's national ECF code and the matching file name. Also exported as
+   TAVRO_Get_ECF_National_Code. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_Nacional_ECF(char* codeOut, char* fileNameOut);
+
+/* Returns the rounding-or-truncation setting and the manufacturing flag. Also exported as
+   TAVRO_Get_Round_Trunc_Manufact, TAVRO_ObterArredondaTruncaFab. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arredonda_Trunca_Fabricacao(char* roundingOut, char* manufacturingOut);
+
+/* Returns the printer's firmware build and whether it has a key block. */
+TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockOut);
 
 /* Returns the message of a printer return code given as four hexadecimal characters. Also
    exported as TAVRO_Get_Error_Message. */

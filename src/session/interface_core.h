@@ -19,6 +19,7 @@
 #include "link/printer_command.h"
 #include "link/printer_link.h"
 #include "platform/clock.h"
+#include "session/printer_caches.h"
 
 namespace session {
 
@@ -162,10 +163,9 @@ public:
     core::CodePageTable codePage;
     core::ArgumentValidator validator;
     PrinterHooks hooks;
+    PrinterCaches caches;
 
     bool registrationHost = false;
-    std::string decimalPlacesQuantity;  // "3"
-    std::string decimalPlacesPrice;     // "2"
     int sbLinesPending = 0;
     int firstCallDetectionPending = 0;
     int generationClass = 0;

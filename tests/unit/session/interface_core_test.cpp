@@ -154,6 +154,28 @@ TEST_F(CoreTest, FirstPrinterCallClassifiesOnceAndAdaptsTheLibrary) {
     }
 }
 
+// The printer's automatic Z follows the configuration: a printer that reduces automatically while
+// the configuration says so is left alone, and one that does not is switched on.
+TEST_F(CoreTest, FirstPrinterCallAlignsAutomaticZWithTheConfiguration) {
+    struct Case {
+        int configured;
+        int printerMode;
+        std::vector<int> autoZ;
+    } cases[] = {{1, 1, {}}, {1, 0, {1}}, {0, 1, {0}}, {0, 0, {}}};
+    for (const Case& c : cases) {
+        Config(0, "<RZ_Automatica>" + std::to_string(c.configured) + "</RZ_Automatica>");
+        autoZ_.clear();
+        PrinterHooks h = Printer("BE0905SC0000000001");
+        h.getAutoReductionZMode = [&c](int& mode) {
+            mode = c.printerMode;
+            return 0;
+        };
+        InterfaceCore core(Env(), h);
+        ASSERT_EQ(core.BeginCall(1), 0);
+        EXPECT_EQ(autoZ_, c.autoZ) << c.configured << "/" << c.printerMode;
+    }
+}
+
 TEST_F(CoreTest, InterruptedOperationIsSettledOnTheFirstPrinterCall) {
     Config(0);
     fs::create_directories(data_ / "BE0505SC0000000001");

@@ -1,0 +1,96 @@
+#pragma once
+// A session of the test's own with a scripted native printer on COM1: the queries run on it as
+// they run in the library, and the test reads what the printer received.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/clock.h"
+#include "session/interface_core.h"
+#include "unit/link/command_test_printer.h"
+
+namespace queries::test {
+
+using printerlink::fakeprinter::Answer;
+using printerlink::fakeprinter::FakePrinter;
+using printerlink::fakeprinter::FakePrinterPort;
+using printerlink::fakeprinter::ReceivedCommand;
+
+class QueryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tavro-queries-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        oldCwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        std::ofstream(dir_ / "InterfaceTavro.xml")
+            << "<TAVRO><FISCAL><Version>100</Version><Log>0</Log><Path>" << (dir_ / "data").string()
+            << "/</Path></FISCAL></TAVRO>";
+        printer_ = std::make_shared<FakePrinter>();
+        printer_->script = [this](const ReceivedCommand& c) {
+            auto it = answers.find(c.code);
+            return it != answers.end() ? it->second : Answer::Ok();
+        };
+        session::Environment env;
+        env.clock = &clock_;
+        env.hostExecutablePath = (dir_ / "pos").string();
+        env.fixedFolderRoot = (dir_ / "root").string();
+        env.registryFile = (dir_ / "reg.txt").string();
+        env.ports.serial =
+            [this](int port,
+                   printerlink::TransportStatus& status) -> std::unique_ptr<platform::BytePort> {
+            if (port != 1) {
+                status = printerlink::status::kNoSuchPort;
+                return nullptr;
+            }
+            return std::make_unique<FakePrinterPort>(printer_, port);
+        };
+        env.ports.usb = [] { return std::unique_ptr<platform::BytePort>(); };
+        session_ = std::make_unique<session::InterfaceCore>(std::move(env));
+        printerlink::PortParams params;
+        params.port = 1;
+        params.speed = 115200;
+        ASSERT_EQ(ToResult(session_->connection.OpenPort(params)), 0);
+    }
+
+    void TearDown() override {
+        session_.reset();
+        std::filesystem::current_path(oldCwd_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    session::InterfaceCore& Session() { return *session_; }
+    std::vector<std::string> Codes() const { return printer_->Codes(); }
+    void ClearReceived() { printer_->received.clear(); }
+    const std::vector<ReceivedCommand>& Received() const { return printer_->received; }
+
+    static Answer Reply(std::vector<std::string> data, uint16_t printerStatus = 0,
+                        uint16_t fiscalStatus = 0, uint16_t returnCode = 0) {
+        Answer a = Answer::Native(returnCode, std::move(data));
+        a.printerStatus = printerStatus;
+        a.fiscalStatus = fiscalStatus;
+        return a;
+    }
+
+    // Replaces the answers by code with a script of the test's own.
+    void SetScript(std::function<Answer(const ReceivedCommand&)> script) {
+        printer_->script = std::move(script);
+    }
+
+    // The answer to each command code; any other command is answered without data.
+    std::map<std::string, Answer> answers;
+    platform::FakeClock clock_;
+
+private:
+    platform::ScopedClock clockGuard_{clock_};
+    std::filesystem::path dir_, oldCwd_;
+    std::shared_ptr<FakePrinter> printer_;
+    std::unique_ptr<session::InterfaceCore> session_;
+};
+
+}  // namespace queries::test

@@ -259,7 +259,7 @@ constexpr NativeEntry kCouponCommands[] = {
     {catalogue::kCouponSaleMessage, BuildSaleMessage},
     {catalogue::kCouponPartialCancel, BuildPartialCancel},
     {catalogue::kCouponDrawerState, BuildDrawerState},
-    {catalogue::kCouponStatus, BuildCouponStatus},
+    {catalogue::kNativeCouponStatus, BuildCouponStatus},
     {catalogue::kCouponApplicationMessages, BuildApplicationMessages},
     {catalogue::kCouponItemAdjustmentByNumber, BuildAdjustmentByNumber},
     {catalogue::kCouponSellItemAdded, BuildSellItemAdded},

@@ -79,7 +79,7 @@ inline constexpr int32_t kDkrEcfDataQuery = 1;  // 1A, the DKR/ECF probe
 
 // The native fiscal-coupon group (1) and its commands.
 namespace catalogue {
-inline constexpr int32_t kNativeCouponGroup = 1;
+inline constexpr int32_t kNativeFiscalCouponGroup = 1;
 inline constexpr int32_t kCouponOpen = 1;                    // 0A01
 inline constexpr int32_t kCouponSellItem = 2;                // 0A02
 inline constexpr int32_t kCouponPayment = 3;                 // 0A05
@@ -94,7 +94,7 @@ inline constexpr int32_t kCouponOpenDrawer = 15;             // 0707
 inline constexpr int32_t kCouponSaleMessage = 16;            // 0A22
 inline constexpr int32_t kCouponPartialCancel = 17;          // 0A15
 inline constexpr int32_t kCouponDrawerState = 18;            // 0708
-inline constexpr int32_t kCouponStatus = 19;                 // 0A0A
+inline constexpr int32_t kNativeCouponStatus = 19;                // 0A0A
 inline constexpr int32_t kCouponApplicationMessages = 20;    // 0A23
 inline constexpr int32_t kCouponItemAdjustmentByNumber = 21; // 0A07: text[0] value, text[1] item
 inline constexpr int32_t kCouponSellItemAdded = 22;          // 0A12

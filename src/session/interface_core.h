@@ -19,6 +19,7 @@
 #include "link/printer_command.h"
 #include "link/printer_link.h"
 #include "platform/clock.h"
+#include "session/coupon_state.h"
 
 namespace session {
 
@@ -155,6 +156,7 @@ public:
     core::CodePageTable codePage;
     core::ArgumentValidator validator;
     PrinterHooks hooks;
+    CouponState coupon;
 
     bool registrationHost = false;
     std::string decimalPlacesQuantity;  // "3"

@@ -160,7 +160,8 @@ int CouponOperations::PrintSaleMessage(const MessageLines& given) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     for (std::size_t i = 0; i < kMessageLines; ++i) {
-        if (v.Check(static_cast<int>(i + 1), given[i], core::kCheckPresent)) return ArgumentFailed();
+        if (v.Check(static_cast<int>(i + 1), given[i], core::kCheckPresent))
+            return ArgumentFailed();
     }
     if (!Native()) return DkrEcfNotAvailable("PrintSaleMessage");
 
@@ -289,7 +290,7 @@ int CouponOperations::PrintSaleMessageText(const char* text) {
 int CouponOperations::SetSaleMessageBarcode(int slot, int type, int height, int width,
                                             int hriPosition, int font) {
     if (slot < 1 || slot > static_cast<int>(session::CouponState::kBarcodeSlots)) return 1;
-    session_.coupon.barcodes[static_cast<std::size_t>(slot - 1)] = {true,  type, height,
+    session_.coupon.barcodes[static_cast<std::size_t>(slot - 1)] = {true,  type,        height,
                                                                     width, hriPosition, font};
     return 0;
 }
@@ -322,8 +323,7 @@ int CouponOperations::SendApplicationMessages(const char* line1, const char* lin
     return 0;
 }
 
-int CouponOperations::ConfigureAutomaticApplicationMessages(const char* line1,
-                                                            const char* line2) {
+int CouponOperations::ConfigureAutomaticApplicationMessages(const char* line1, const char* line2) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(1, line1, core::kCheckPresent) || v.Check(2, line2, core::kCheckPresent))

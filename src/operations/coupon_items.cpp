@@ -97,8 +97,7 @@ std::string CutText(const char* text, std::size_t n) {
 }
 
 bool RescaleNumberText(const char* text, int fromDecimals, int toDecimals, std::string& out) {
-    if (text == nullptr || fromDecimals < 0 || fromDecimals > 9 || toDecimals < 0 ||
-        toDecimals > 9)
+    if (text == nullptr || fromDecimals < 0 || fromDecimals > 9 || toDecimals < 0 || toDecimals > 9)
         return false;
     std::string digits(text);
     if (!AllDigits(digits) || digits.size() > kMaxNumberDigits) return false;
@@ -240,8 +239,7 @@ namespace {
 
 // Checks shared by the three item forms; 0 when they pass.
 int CheckItemArguments(core::ArgumentValidator& v, const char* code, const char* description,
-                       const char* quantity, const char* unit, const char* price,
-                       const char* tax) {
+                       const char* quantity, const char* unit, const char* price, const char* tax) {
     v.Reset();
     if (v.Check(1, code, core::kCheckPresent) || v.Check(2, description, core::kCheckPresent) ||
         v.Check(3, quantity, core::kCheckNotEmpty) || v.Check(5, unit, core::kCheckPresent) ||
@@ -327,10 +325,9 @@ int CouponOperations::SellItemWithAddedFields(const char* code, const char* desc
     const std::string descriptionSent = ToPrinterText(CutText(description, kDescriptionChars));
     const std::string unitSent = UnitText(unit);
     CommandParams params{mode == 1 ? 1 : 2,
-                         {CutText(code, kItemCodeChars), descriptionSent, quantity, unitSent,
-                          price, taxCode, std::to_string(quantityDecimals),
-                          std::to_string(priceDecimals), firstFlag == 2 ? "S" : "N",
-                          secondFlag == 2 ? "S" : "N"}};
+                         {CutText(code, kItemCodeChars), descriptionSent, quantity, unitSent, price,
+                          taxCode, std::to_string(quantityDecimals), std::to_string(priceDecimals),
+                          firstFlag == 2 ? "S" : "N", secondFlag == 2 ? "S" : "N"}};
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponSellItemAdded, params, reply); r != 0) return r;
     if (JournalOn()) {
@@ -351,14 +348,14 @@ int CouponOperations::SellItemWithAddedFields(const char* code, const char* desc
 }
 
 int CouponOperations::SellItemMarked(const char* code, const char* description,
-                                     const char* quantity, int quantityDecimals,
-                                     const char* unit, const char* price, int priceDecimals,
-                                     const char* tax, int rounding, int mark) {
+                                     const char* quantity, int quantityDecimals, const char* unit,
+                                     const char* price, int priceDecimals, const char* tax,
+                                     int rounding, int mark) {
     constexpr std::size_t kMarkedChars = 233;
     constexpr char kMark = 0x7F;
     if (description == nullptr)
-        return SellItem(code, description, quantity, quantityDecimals, unit, price,
-                        priceDecimals, tax, rounding);
+        return SellItem(code, description, quantity, quantityDecimals, unit, price, priceDecimals,
+                        tax, rounding);
     std::string marked = CutText(description, kMarkedChars);
     if (mark != 0) {
         if (marked.size() == kMarkedChars)
@@ -395,8 +392,7 @@ int CouponOperations::DiscountOrIncreaseItem(const char* value, int decimals, in
 }
 
 int CouponOperations::DiscountOrIncreaseItemByNumber(const char* item, const char* value,
-                                                     int decimals, int isDiscount,
-                                                     int isPercent) {
+                                                     int decimals, int isDiscount, int isPercent) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(1, item, core::kCheckNotEmpty) || v.Check(2, value, core::kCheckNotEmpty))

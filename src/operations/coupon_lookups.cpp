@@ -49,9 +49,7 @@ int SessionCouponLookups::GrossSaleSubtotal(std::string&) {
     return NotAvailable("GetDailyGrossSale");
 }
 int SessionCouponLookups::UserData(std::string&) { return NotAvailable("GetUserData"); }
-int SessionCouponLookups::EcfStoreNumber(std::string&) {
-    return NotAvailable("GetEcfStoreNumber");
-}
+int SessionCouponLookups::EcfStoreNumber(std::string&) { return NotAvailable("GetEcfStoreNumber"); }
 void SessionCouponLookups::ClearItemInformationFlag() {}
 
 }  // namespace operations

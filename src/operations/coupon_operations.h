@@ -50,13 +50,12 @@ public:
                                 int priceDecimals, const char* tax, int mode, int firstFlag,
                                 int secondFlag);
     int SellItemMarked(const char* code, const char* description, const char* quantity,
-                       int quantityDecimals, const char* unit, const char* price,
-                       int priceDecimals, const char* tax, int rounding, int mark);
+                       int quantityDecimals, const char* unit, const char* price, int priceDecimals,
+                       const char* tax, int rounding, int mark);
     int DiscountOrIncreaseItem(const char* value, int decimals, int isDiscount, int isPercent);
     int DiscountOrIncreaseItemByNumber(const char* item, const char* value, int decimals,
                                        int isDiscount, int isPercent);
-    int DiscountOrIncreaseSubtotal(const char* value, int decimals, int isDiscount,
-                                   int isPercent);
+    int DiscountOrIncreaseSubtotal(const char* value, int decimals, int isDiscount, int isPercent);
     int CancelItem(const char* item);
     int CancelItemDiscountOrIncrease(int isDiscount);
     int CancelItemDiscountOrIncreaseByNumber(const char* item, int isDiscount);
@@ -70,8 +69,7 @@ public:
                    const char* line2);
     int PrintSaleMessage(const MessageLines& lines);
     int PrintSaleMessageText(const char* text);
-    int SetSaleMessageBarcode(int slot, int type, int height, int width, int hriPosition,
-                              int font);
+    int SetSaleMessageBarcode(int slot, int type, int height, int width, int hriPosition, int font);
     int SendApplicationMessages(const char* line1, const char* line2);
     int ConfigureAutomaticApplicationMessages(const char* line1, const char* line2);
     int CloseFiscalCoupon(int firstFlag, int secondFlag);

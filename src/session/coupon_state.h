@@ -50,19 +50,19 @@ struct AutoApplicationMessages {
 // A sales-journal entry of the coupon, as the journal subsystem will take it.
 struct CouponJournalRecord {
     enum class Kind {
-        kOpenDocument,       // coo, ccf, date
-        kConsumer,           // name, id, coo, mode (number)
-        kItem,               // number, code, description, quantity, unit, price, taxCode, text
-        kItemDiscount,       // number (0: last item), value (-1: cancelled), mark
-        kItemIncrease,       // as kItemDiscount
-        kItemCancel,         // number, quantity, decimals
-        kSubtotal,           // value
-        kSubtotalDiscount,   // value (-1: cancelled), mark
-        kSubtotalIncrease,   // as kSubtotalDiscount
-        kPayment,            // name, value
-        kFinalTotal,         // value
-        kDocumentClosed,     // resetConsumer
-        kCancelledCheck,     // coo, ccf
+        kOpenDocument,      // coo, ccf, date
+        kConsumer,          // name, id, coo, mode (number)
+        kItem,              // number, code, description, quantity, unit, price, taxCode, text
+        kItemDiscount,      // number (0: last item), value (-1: cancelled), mark
+        kItemIncrease,      // as kItemDiscount
+        kItemCancel,        // number, quantity, decimals
+        kSubtotal,          // value
+        kSubtotalDiscount,  // value (-1: cancelled), mark
+        kSubtotalIncrease,  // as kSubtotalDiscount
+        kPayment,           // name, value
+        kFinalTotal,        // value
+        kDocumentClosed,    // resetConsumer
+        kCancelledCheck,    // coo, ccf
     };
     Kind kind = Kind::kOpenDocument;
     int64_t number = 0;

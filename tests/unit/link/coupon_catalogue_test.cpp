@@ -27,7 +27,7 @@ protected:
     }
 
     int32_t Run(int32_t index, const CommandParams* params, CommandReply* reply) {
-        command.SetGroup(catalogue::kNativeCouponGroup);
+        command.SetGroup(catalogue::kNativeFiscalCouponGroup);
         command.SetIndex(index);
         command.SetParams(params);
         command.SetReply(reply);
@@ -233,7 +233,7 @@ TEST_F(CouponCatalogueTest, CouponStatusFillsOnlyTheSlotsTheReplyReaches) {
     };
     CommandParams params;
     CommandReply reply;
-    EXPECT_EQ(Run(catalogue::kCouponStatus, &params, &reply), 0);
+    EXPECT_EQ(Run(catalogue::kNativeCouponStatus, &params, &reply), 0);
     ASSERT_EQ(reply.slots.size(), 3u);
     EXPECT_EQ(reply.slots[0], "1234567");  // slot of 8
     EXPECT_EQ(reply.slots[1], "0000000001234");

@@ -6,7 +6,7 @@
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
 #include "journal/ej_interface_12.h"
 #include "platform/clock.h"
-#include "queries/status_queries.h"
+#include "queries/wiring.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ session::InterfaceCore g_core;
 
 // The operations that the session's own steps run are put in once the session exists.
 struct SessionWiring {
-    SessionWiring() { queries::WireStatusQueries(g_core); }
+    SessionWiring() { queries::WireQueries(g_core); }
 } g_wiring;
 
 // The journal-dump interfaces of the three generations. Nothing exported reaches them yet: the

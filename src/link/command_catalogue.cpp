@@ -182,9 +182,6 @@ int32_t Dispatch(PrinterLink& link, const GroupTable<Builder>& table, int32_t in
     return ToResult(it->builder(link, params, reply));
 }
 
-constexpr GroupTable<NativeBuilder> kNativeNonFiscal{{}, 0};
-constexpr GroupTable<NativeBuilder> kNativeReport{{}, 0};
-constexpr GroupTable<NativeBuilder> kNativeConfiguration{{}, 0};
 constexpr GroupTable<NativeBuilder> kNativeGroup9{{}, 1};
 constexpr GroupTable<NativeBuilder> kNativeCheckStation{{}, 0};
 constexpr GroupTable<NativeBuilder> kNativeDisplay{{}, 0};
@@ -207,11 +204,11 @@ int32_t DispatchFiscalCouponCommand(PrinterLink& link, int32_t i, const CommandP
 }
 int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t i, const CommandParams* p,
                                  CommandReply* r) {
-    return Dispatch(link, kNativeNonFiscal, i, p, r);
+    return Dispatch(link, GroupTable<NativeBuilder>{NativeNonFiscalCommands(), 0}, i, p, r);
 }
 int32_t DispatchReportCommand(PrinterLink& link, int32_t i, const CommandParams* p,
                               CommandReply* r) {
-    return Dispatch(link, kNativeReport, i, p, r);
+    return Dispatch(link, GroupTable<NativeBuilder>{NativeReportCommands(), 0}, i, p, r);
 }
 int32_t DispatchQueryCommand(PrinterLink& link, int32_t i, const CommandParams* p,
                              CommandReply* r) {
@@ -219,7 +216,7 @@ int32_t DispatchQueryCommand(PrinterLink& link, int32_t i, const CommandParams* 
 }
 int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t i, const CommandParams* p,
                                      CommandReply* r) {
-    return Dispatch(link, kNativeConfiguration, i, p, r);
+    return Dispatch(link, GroupTable<NativeBuilder>{NativeConfigurationCommands(), 0}, i, p, r);
 }
 int32_t DispatchGroup9Command(PrinterLink& link, int32_t i, const CommandParams* p,
                               CommandReply* r) {

@@ -65,14 +65,50 @@ int32_t DispatchDataCommand(PrinterLink& link, int32_t index, const DkrEcfParams
 DkrEcfDispatcher DispatcherOfGroup(int32_t group);
 }  // namespace DkrEcfCommandSet
 
-// Indices of the commands that the connection code sends.
+// Indices of the commands sent from outside the link (the connection code, the queries and the
+// operations), by group.
 namespace catalogue {
+inline constexpr int32_t kNativeCouponStatus = 19;  // 0A0A
+inline constexpr int32_t kNativeNonFiscalGroup = 2;
+inline constexpr int32_t kNativeNonFiscalStatus = 19;  // 0E0B
+inline constexpr int32_t kNativeReportGroup = 3;
+inline constexpr int32_t kNativeAutoReductionZ = 10;  // 0803
 inline constexpr int32_t kNativeQueryGroup = 6;
-inline constexpr int32_t kNativePrinterData = 6;         // 0402
-inline constexpr int32_t kNativeStatus = 11;             // 0001, the native probe
-inline constexpr int32_t kNativeFirmwareBuild = 29;      // 090B, field 23
-inline constexpr int32_t kNativeDetailMemoryBlock = 34;  // 090E, the work-around's command
-inline constexpr int32_t kNativeKeyBlock = 35;           // 0522
+inline constexpr int32_t kNativeTaxRates = 1;              // 0542
+inline constexpr int32_t kNativeUserData = 2;              // 0507
+inline constexpr int32_t kNativeJournalData = 3;           // 080A
+inline constexpr int32_t kNativeClock = 5;                 // 0502
+inline constexpr int32_t kNativePrinterData = 6;           // 0402
+inline constexpr int32_t kNativeSetOperator = 7;           // 0550
+inline constexpr int32_t kNativeDecimalPlaces = 9;         // 0585
+inline constexpr int32_t kNativeCurrencySymbol = 10;       // 0581
+inline constexpr int32_t kNativeStatus = 11;               // 0001, the native probe
+inline constexpr int32_t kNativeOperatingTimes = 12;       // 080C
+inline constexpr int32_t kNativeTableEntry = 14;           // 0902
+inline constexpr int32_t kNativeTotals = 15;               // 0906
+inline constexpr int32_t kNativeCounters = 16;             // 0907
+inline constexpr int32_t kNativeOperator = 17;             // 0551
+inline constexpr int32_t kNativeGrandTotalCode = 18;       // 0561
+inline constexpr int32_t kNativeLastItemNumber = 19;       // 0903
+inline constexpr int32_t kNativeItemInformation = 20;      // 0904
+inline constexpr int32_t kNativeFirmwareTransfer = 21;     // 0220
+inline constexpr int32_t kNativeStatistics = 24;           // 090B
+inline constexpr int32_t kNativeCharsPerLine = 25;         // 0905
+inline constexpr int32_t kNativeLastDocument = 26;         // 0908
+inline constexpr int32_t kNativePaperCutState = 27;        // 0755
+inline constexpr int32_t kNativeDaylightSavingState = 28;  // 0511
+inline constexpr int32_t kNativeFirmwareBuild = 29;        // 090B, field 23
+inline constexpr int32_t kNativeDailyGrossSale = 32;       // 090C
+inline constexpr int32_t kNativeJournalTotals = 33;        // 090D
+inline constexpr int32_t kNativeDetailMemoryBlock = 34;    // 090E, the work-around's command
+inline constexpr int32_t kNativeKeyBlock = 35;             // 0522
+inline constexpr int32_t kNativeIssDiscount = 36;          // 0513
+inline constexpr int32_t kNativeCommandLog = 37;           // 0230
+inline constexpr int32_t kNativeTagSupport = 38;           // 0921
+inline constexpr int32_t kNativeRoundTrunc = 39;           // 0586
+inline constexpr int32_t kNativeAutoReductionZState = 40;  // 0804
+inline constexpr int32_t kNativeConfigurationGroup = 7;
+inline constexpr int32_t kNativeLineSpacing = 10;  // 0750
 inline constexpr int32_t kDkrEcfDataGroup = 8;
 inline constexpr int32_t kDkrEcfDataQuery = 1;  // 1A, the DKR/ECF probe
 }  // namespace catalogue
@@ -94,7 +130,6 @@ inline constexpr int32_t kCouponOpenDrawer = 15;             // 0707
 inline constexpr int32_t kCouponSaleMessage = 16;            // 0A22
 inline constexpr int32_t kCouponPartialCancel = 17;          // 0A15
 inline constexpr int32_t kCouponDrawerState = 18;            // 0708
-inline constexpr int32_t kNativeCouponStatus = 19;                // 0A0A
 inline constexpr int32_t kCouponApplicationMessages = 20;    // 0A23
 inline constexpr int32_t kCouponItemAdjustmentByNumber = 21; // 0A07: text[0] value, text[1] item
 inline constexpr int32_t kCouponSellItemAdded = 22;          // 0A12

@@ -103,7 +103,14 @@ TransportStatus PrinterConnection::ClosePort() {
     return r;
 }
 
+void PrinterConnection::ForgetPrinter() {
+    state.firmwareBuild = "#";
+    state.dsKeyAnswered = 0;
+    if (hooks_.printerMayChange) hooks_.printerMayChange();
+}
+
 bool PrinterConnection::ClosePortReporting() {
+    ForgetPrinter();
     const TransportStatus r = ClosePort();
     lastError_.SetLastResult(ToResult(r), 0, 0, 0);
     return r != status::kSuccess;
@@ -184,6 +191,7 @@ bool PrinterConnection::DetectionOutputsPresent(const std::string* speedOut, con
 
 int PrinterConnection::DetectPort(std::string* speedOut, std::string* portOut) {
     if (!DetectionOutputsPresent(speedOut, portOut)) return 1;
+    ForgetPrinter();
 
     SetProtocolVariant(1);
     if (OpenUsb() == status::kSuccess && ProbeDkrEcf()) {
@@ -221,6 +229,7 @@ int PrinterConnection::DetectPort(std::string* speedOut, std::string* portOut) {
 
 int PrinterConnection::DetectSerialPortQuick(std::string* speedOut, std::string* portOut) {
     if (!DetectionOutputsPresent(speedOut, portOut)) return 1;
+    ForgetPrinter();
     // A port that an earlier failed probe left open would make every open below fail with
     // "already open", so that the search could never find the printer again.
     if (command_.Link().GetState() != 0) ClosePort();

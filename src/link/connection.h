@@ -73,6 +73,9 @@ struct ConnectionHooks {
     std::function<int(int& mode)> getDaylightSavingMode;
     // Translates a DKR/ECF answer from the printer's code page (empty: kept as it came).
     std::function<void(std::string& text)> translateFromPrinter;
+    // The port entry points are about to close the port or look for a printer: whatever the
+    // library kept about the printer may no longer describe the one it reaches next.
+    std::function<void()> printerMayChange;
 };
 
 class PrinterConnection {
@@ -157,6 +160,8 @@ private:
     bool DetectionOutputsPresent(const std::string* speedOut, const std::string* portOut);
     bool ProbeNative();
     bool ProbeDkrEcf();
+    // Forgets the firmware build and what the owner keeps about the printer (printerMayChange).
+    void ForgetPrinter();
     TransportStatus OpenUsb();
     // Port 0 is the USB printer; any other a serial port (no parity, 8 data bits, 1 stop bit).
     TransportStatus OpenAt(int16_t port, int32_t speed);

@@ -264,10 +264,10 @@ int CouponOperations::SellItem(const char* code, const char* description, const 
     if (CheckItemArguments(session_.validator, code, description, quantity, unit, price, tax))
         return ArgumentFailed();
     std::string quantitySent, priceSent;
-    if (!RescaleNumberText(quantity, quantityDecimals, DecimalsOf(session_.decimalPlacesQuantity),
-                           quantitySent))
+    if (!RescaleNumberText(quantity, quantityDecimals,
+                           DecimalsOf(session_.caches.decimalPlacesQuantity), quantitySent))
         return BadNumber(3);
-    if (!RescaleNumberText(price, priceDecimals, DecimalsOf(session_.decimalPlacesPrice),
+    if (!RescaleNumberText(price, priceDecimals, DecimalsOf(session_.caches.decimalPlacesPrice),
                            priceSent))
         return BadNumber(6);
     if (!Native()) return DkrEcfNotAvailable("SellItem");
@@ -295,8 +295,8 @@ int CouponOperations::SellItem(const char* code, const char* description, const 
         record.unit = unitSent;
         record.value = ToNumber(priceSent);
         record.taxCode = taxCode;
-        record.decimals = DecimalsOf(session_.decimalPlacesQuantity) * 10 +
-                          DecimalsOf(session_.decimalPlacesPrice);
+        record.decimals = DecimalsOf(session_.caches.decimalPlacesQuantity) * 10 +
+                          DecimalsOf(session_.caches.decimalPlacesPrice);
         Journal(record);
     }
     return 0;
@@ -517,7 +517,8 @@ int CouponOperations::CancelItemPartially(const char* item, const char* quantity
         return ArgumentFailed();
     if (!ItemNumberInForm(item, false)) return BadNumber(1);
     std::string scaled;
-    if (!RescaleNumberText(quantity, decimals, DecimalsOf(session_.decimalPlacesQuantity), scaled))
+    if (!RescaleNumberText(quantity, decimals, DecimalsOf(session_.caches.decimalPlacesQuantity),
+                           scaled))
         return BadNumber(2);
     if (!Native()) return DkrEcfNotAvailable("CancelItemPartially");
 

@@ -1,55 +1,74 @@
 #include "operations/coupon_lookups.h"
 
+#include "queries/identity_queries.h"
+#include "queries/owner_queries.h"
 #include "queries/status_queries.h"
+#include "queries/table_queries.h"
+#include "queries/totals_queries.h"
 
 namespace operations {
 
-namespace {
-// "Comando invalido": what the last-error record says when a step cannot be run at all.
-constexpr int kReturnCodeUnavailable = 0x0202;
-}  // namespace
-
-int SessionCouponLookups::NotAvailable(const char* what) {
-    session_.Log(std::string("Consulta indisponivel: ") + what);
-    session_.SetLastResult(1, 0, 0, 0);
-    session_.SetCommandError(kReturnCodeUnavailable);
-    return 1;
-}
-
 int SessionCouponLookups::Status(std::string& statusText) {
-    return queries::StatusQueries(session_).GetPrinterStatus(statusText);
+    return queries::StatusQueries(session_).GetPrinterStatus(&statusText);
 }
 
-int SessionCouponLookups::StatusBits(std::string&, std::string&, std::string&) {
-    return NotAvailable("GetPrinterStatusBits");
+int SessionCouponLookups::StatusBits(std::string& printerBits, std::string& fiscalBits,
+                                     std::string& returnCode) {
+    return queries::StatusQueries(session_).GetPrinterStatusBits(&printerBits, &fiscalBits,
+                                                                 &returnCode);
 }
-int SessionCouponLookups::Counters(std::string&) { return NotAvailable("GetCounters"); }
-int SessionCouponLookups::PrinterDateTime(std::string&, std::string&) {
-    return NotAvailable("GetPrinterDateTime");
+
+int SessionCouponLookups::Counters(std::string& countersText) {
+    return queries::StatusQueries(session_).GetCounters(&countersText);
 }
-int SessionCouponLookups::LastDocumentInfo(std::string&) {
-    return NotAvailable("GetLastDocumentInfo");
+
+int SessionCouponLookups::PrinterDateTime(std::string& date, std::string& time) {
+    return queries::StatusQueries(session_).GetPrinterDateTime(&date, &time);
 }
-int SessionCouponLookups::TicketStatus(std::string&) { return NotAvailable("GetTicketStatus"); }
+
+int SessionCouponLookups::LastDocumentInfo(std::string& out) {
+    return queries::StatusQueries(session_).GetLastDocumentInfo(&out);
+}
+
+int SessionCouponLookups::TicketStatus(std::string& out) {
+    return queries::StatusQueries(session_).GetTicketStatus(&out);
+}
 
 int SessionCouponLookups::Firmware(int& number) {
+    if (session_.connection.state.firmwareNumber == -1) {
+        if (int r = queries::IdentityQueries(session_).ReadFirmwareNumber(); r != 0) return r;
+    }
     number = session_.connection.state.firmwareNumber;
-    if (number != -1) return 0;
-    return NotAvailable("ReadFirmwareNumber");
+    return 0;
 }
 
-int SessionCouponLookups::DecimalPlaces(std::string&) {
-    return NotAvailable("GetDecimalPlacesCached");
+int SessionCouponLookups::DecimalPlaces(std::string& out) {
+    return queries::StatusQueries(session_).GetDecimalPlacesCached(&out);
 }
-int SessionCouponLookups::VatTable(std::string&) { return NotAvailable("GetVatTableCached"); }
-int SessionCouponLookups::PaymentTable(std::string&) {
-    return NotAvailable("GetPaymentTableCached");
+
+int SessionCouponLookups::VatTable(std::string& table) {
+    return queries::TableQueries(session_).GetVatTableCached(&table);
 }
-int SessionCouponLookups::GrossSaleSubtotal(std::string&) {
-    return NotAvailable("GetDailyGrossSale");
+
+int SessionCouponLookups::PaymentTable(std::string& table) {
+    return queries::TableQueries(session_).GetPaymentTableCached(&table);
 }
-int SessionCouponLookups::UserData(std::string&) { return NotAvailable("GetUserData"); }
-int SessionCouponLookups::EcfStoreNumber(std::string&) { return NotAvailable("GetEcfStoreNumber"); }
-void SessionCouponLookups::ClearItemInformationFlag() {}
+
+int SessionCouponLookups::GrossSaleSubtotal(std::string& subtotal) {
+    std::string first, second;
+    return queries::TotalsQueries(session_).GetDailyGrossSale(&first, &second, &subtotal);
+}
+
+int SessionCouponLookups::UserData(std::string& out) {
+    return queries::OwnerQueries(session_).GetUserData(&out);
+}
+
+int SessionCouponLookups::EcfStoreNumber(std::string& out) {
+    return queries::OwnerQueries(session_).GetEcfStoreNumber(&out);
+}
+
+void SessionCouponLookups::ClearItemInformationFlag() {
+    session_.caches.itemQueryOfDocumentDone = 0;
+}
 
 }  // namespace operations

@@ -62,9 +62,6 @@ public:
     void ClearItemInformationFlag() override;
 
 private:
-    // A query the queries layer does not offer yet: a clear failure, never an answer.
-    int NotAvailable(const char* what);
-
     session::InterfaceCore& session_;
 };
 

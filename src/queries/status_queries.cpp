@@ -1,47 +1,364 @@
 #include "queries/status_queries.h"
 
-#include <cstdio>
-
 #include "link/command_catalogue.h"
+#include "queries/owner_queries.h"
+#include "queries/query_support.h"
 
 namespace queries {
 
-int StatusQueries::GetPrinterStatus(std::string& statusText) {
+namespace cat = printerlink::catalogue;
+using printerlink::CommandParams;
+using printerlink::CommandReply;
+
+namespace {
+
+// Return codes the status rules and the ticket status work with.
+constexpr int kInvalidSequence = 0x0101;
+constexpr int kInvalidForDocument = 0x0102;
+constexpr int kOutOfPaper = 0x0304;
+constexpr int kPaperLoadError = 0x0306;
+// Printer-status bits.
+constexpr int kNeedsRefresh = 0x0002;
+constexpr int kPaperBits = 0x0060;
+constexpr int kMechanicsError = 0x2000;
+constexpr int kCommandPending = 0x0200;
+// The firmware range whose ticket-status query reports a pending command as 0x0102.
+constexpr int kPendingCommandFirstFirmware = 244;
+constexpr int kPendingCommandLastFirmware = 268;
+
+std::string Bits(int word) {
+    std::string bits(16, '0');
+    for (int bit = 15; bit >= 0; --bit) {
+        if (word & (1 << bit)) bits[static_cast<size_t>(15 - bit)] = '1';
+    }
+    return bits;
+}
+
+bool IsReportPrintingError(int returnCode) {
+    return (returnCode >= 1 && returnCode <= 3) || (returnCode >= 0x0301 && returnCode <= 0x0305) ||
+           returnCode == 0x030D;
+}
+
+// "%02d%06ld%013ld%013ld%04d%04d%04d%02d%02d%02d%02d%02d" of the kind and eleven values.
+std::string TicketStatusText(int kind, const long (&v)[11]) {
+    return Format("%02d%06ld%013ld%013ld%04d%04d%04d%02d%02d%02d%02d%02d", kind, v[0], v[1], v[2],
+                  static_cast<int>(v[3]), static_cast<int>(v[4]), static_cast<int>(v[5]),
+                  static_cast<int>(v[6]), static_cast<int>(v[7]), static_cast<int>(v[8]),
+                  static_cast<int>(v[9]), static_cast<int>(v[10]));
+}
+
+}  // namespace
+
+int StatusQueries::SendQuery(int32_t index, int32_t variant, CommandReply& reply,
+                             const std::string* text) {
+    CommandParams params;
+    params.variant = variant;
+    if (text != nullptr) params.text = {*text};
+    return RunNativeCommand(session_, cat::kNativeQueryGroup, index, params, reply);
+}
+
+int StatusQueries::QueryStatusWords() {
     session::InterfaceCore& s = session_;
     printerlink::PrinterCommand& command = s.command;
-    int r = 0;
-    if (s.connection.UsesNativeProtocol()) {
-        printerlink::CommandParams params;
-        printerlink::CommandReply reply;
-        command.SetGroup(printerlink::catalogue::kNativeQueryGroup);
-        command.SetIndex(printerlink::catalogue::kNativeStatus);
-        command.SetParams(&params);
-        command.SetReply(&reply);
-        r = command.Execute();
-        s.SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
-    } else {
+    if (!s.connection.UsesNativeProtocol()) {
+        // The status bytes of the data query, which the status mapping turns into the native words.
         printerlink::DkrEcfParams params;
         params.text = {"1", "1"};
         printerlink::DkrEcfReply reply;
-        command.SetGroup(printerlink::catalogue::kDkrEcfDataGroup);
-        command.SetIndex(printerlink::catalogue::kDkrEcfDataQuery);
+        command.SetGroup(cat::kDkrEcfDataGroup);
+        command.SetIndex(cat::kDkrEcfDataQuery);
         command.SetParams(&params);
         command.SetReply(&reply);
-        r = command.ExecuteDkrEcf(printerlink::kDkrEcfContextOther);
+        const int r = command.ExecuteDkrEcf(printerlink::kDkrEcfContextOther);
         s.SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
+        return r;
     }
-    const core::LastErrorRecord& e = s.lastError;
-    char text[32];
-    std::snprintf(text, sizeof text, "%04X%04X%04X%04X%04X", e.parameterError & 0xFFFF,
-                  e.libraryResult & 0xFFFF, e.printerStatus & 0xFFFF, e.fiscalStatus & 0xFFFF,
-                  e.returnCode & 0xFFFF);
-    statusText = text;
-    return r;
+
+    CommandParams params;
+    CommandReply reply;
+    command.SetGroup(cat::kNativeQueryGroup);
+    command.SetIndex(cat::kNativeStatus);
+    command.SetParams(&params);
+    command.SetReply(&reply);
+    const int r = command.Execute();
+    // A failed exchange leaves the record alone: the answer then reports the previous values.
+    if (r == kResultPrintingError) return r;
+    if (r != 0) return kResultFailed;
+
+    // The status answer reports on the command before it: its result and return code stay.
+    const int previousResult = s.lastError.libraryResult;
+    s.SetLastResultAndStatus(0, reply.printerStatus, reply.fiscalStatus);
+    if (s.longCommandMode == 0) return 0;
+    if (reply.returnCode == kInvalidSequence || reply.returnCode == kInvalidForDocument) {
+        s.Log("Error, invalid sequence detected");
+        if (reply.printerStatus & kNeedsRefresh) {
+            s.Log("Status 0x0002 -> need to refresh command error");
+            s.SetLastResult(0, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
+        }
+    } else if (previousResult == kResultPrintingError) {
+        s.Log("Printing error detected, need to refresh command error");
+        s.SetLastResult(0, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
+    } else if (s.lastError.returnCode == kOutOfPaper) {
+        s.Log("Printing error detected");
+        if (reply.printerStatus & kPaperBits) {
+            s.Log("Status 0x0060 -> need to convert command error to 0x0306");
+            s.SetLastResult(0, s.lastError.printerStatus, s.lastError.fiscalStatus,
+                            kPaperLoadError);
+        }
+    }
+    return 0;
 }
 
-void WireStatusQueries(session::InterfaceCore& session) {
-    session.SetPrinterStatusQuery(
-        [&session](std::string& statusText) { return StatusQueries(session).GetPrinterStatus(statusText); });
+int StatusQueries::GetPrinterStatus(std::string* statusText) {
+    if (RequireOutputs(session_, {statusText}) != 0) return kResultFailed;
+    const int r = QueryStatusWords();
+    if (r != 0) return r;
+    const core::LastErrorRecord& e = session_.lastError;
+    *statusText =
+        Format("%04x%04x%04x%04x%04x", e.parameterError & 0xFFFF, e.libraryResult & 0xFFFF,
+               e.printerStatus & 0xFFFF, e.fiscalStatus & 0xFFFF, e.returnCode & 0xFFFF);
+    return 0;
+}
+
+int StatusQueries::GetPrinterStatusBits(std::string* printerBits, std::string* fiscalBits,
+                                        std::string* returnCode) {
+    if (RequireOutputs(session_, {printerBits, fiscalBits, returnCode}) != 0) return kResultFailed;
+    const int r = QueryStatusWords();
+    if (r != 0) return r;
+    const core::LastErrorRecord& e = session_.lastError;
+    *printerBits = Bits(e.printerStatus);
+    *fiscalBits = Bits(e.fiscalStatus);
+    *returnCode = Format("%04x", e.returnCode & 0xFFFF);
+    return 0;
+}
+
+int StatusQueries::GetCounters(std::string* countersText) {
+    if (RequireOutputs(session_, {countersText}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetCounters");
+    CommandReply reply;
+    const int r = NativeOutcome(SendQuery(cat::kNativeCounters, 0, reply), reply, true);
+    if (r != 0) return r;
+    std::string text;
+    for (size_t i = 0; i < 14; ++i)
+        text += Format("%06d", static_cast<int>(DecimalValue(Slot(reply, i))));
+    *countersText = text;
+    return 0;
+}
+
+int StatusQueries::GetRealTimeClock(std::string* dateTime) {
+    if (RequireOutputs(session_, {dateTime}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetRealTimeClock");
+    CommandReply reply;
+    const int r = NativeOutcome(SendQuery(cat::kNativeClock, 0, reply), reply, true);
+    if (r != 0) return r;
+    *dateTime = RightAligned(Slot(reply, 0), 8) + RightAligned(Slot(reply, 1), 6);
+    return 0;
+}
+
+int StatusQueries::GetPrinterDateTime(std::string* date, std::string* time) {
+    if (RequireOutputs(session_, {date, time}) != 0) return kResultFailed;
+    std::string clock;
+    if (int r = GetRealTimeClock(&clock); r != 0) return r;
+    *date = clock.substr(4, 4) + clock.substr(2, 2) + clock.substr(0, 2);
+    *time = clock.substr(8, 6);
+    return 0;
+}
+
+int StatusQueries::GetLastDocumentInfo(std::string* info) {
+    if (RequireOutputs(session_, {info}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetLastDocumentInfo");
+    CommandReply reply;
+    const int r = NativeOutcome(SendQuery(cat::kNativeLastDocument, 0, reply), reply, true);
+    if (r != 0) return r;
+    *info = Format("%02d%08ld%06ld%014ld", static_cast<int>(DecimalValue(Slot(reply, 0))),
+                   DecimalValue(Slot(reply, 1)), DecimalValue(Slot(reply, 2)),
+                   DecimalValue(Slot(reply, 3)));
+    return 0;
+}
+
+int StatusQueries::GetLastDocumentDateTime(std::string* date, std::string* time) {
+    if (RequireOutputs(session_, {date, time}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetLastDocumentDateTime");
+    CommandReply reply;
+    const int r = NativeOutcome(SendQuery(cat::kNativeLastDocument, 0, reply), reply, true);
+    if (r != 0) return r;
+    const std::string ddmmyyyy = RightAligned(Slot(reply, 1), 8);
+    *date = ddmmyyyy.substr(4, 4) + ddmmyyyy.substr(2, 2) + ddmmyyyy.substr(0, 2);
+    *time = RightAligned(Slot(reply, 2), 6);
+    return 0;
+}
+
+int StatusQueries::GetJournalData(std::string* data) {
+    if (RequireOutputs(session_, {data}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetJournalData");
+    CommandReply reply;
+    const int r = NativeOutcome(SendQuery(cat::kNativeJournalData, 0, reply), reply, false);
+    if (r != 0) return r;
+    std::string text = RightAligned(Slot(reply, 0), 8) + RightAligned(Slot(reply, 1), 6) +
+                       RightAligned(Slot(reply, 2), 8) + RightAligned(Slot(reply, 3), 6);
+    for (size_t i = 4; i < 10; ++i)
+        text += Format("%06d", static_cast<int>(DecimalValue(Slot(reply, i))));
+    for (size_t i = 10; i < 13; ++i) text += Slot(reply, i) == "1" ? '1' : '0';
+    *data = text;
+    return 0;
+}
+
+int StatusQueries::GetJournalDateTime(std::string* dateTime) {
+    if (RequireOutputs(session_, {dateTime}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetJournalDateTime");
+    CommandReply reply;
+    const int r = NativeOutcome(SendQuery(cat::kNativeJournalData, 1, reply), reply, false);
+    if (r != 0) return r;
+    *dateTime = RightAligned(Slot(reply, 0), 8) + RightAligned(Slot(reply, 1), 6);
+    return 0;
+}
+
+int StatusQueries::GetTicketStatus(std::string* status) {
+    session::InterfaceCore& s = session_;
+    if (RequireOutputs(s, {status}) != 0) return kResultFailed;
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "GetTicketStatus");
+    if (s.connection.state.firmwareNumber == -1) {
+        if (int r = s.connection.ReadFirmwareNumber(); r != 0) return r;
+    }
+    CommandReply reply;
+    int r = SendQuery(cat::kNativeStatus, 0, reply);
+    if (r == kResultPrintingError) return r;
+    if (r != 0) return kResultFailed;
+    if (reply.returnCode != 0) return 0;  // the printer's refusal is in the record; no answer
+    const int firmware = s.connection.state.firmwareNumber;
+    if (firmware >= kPendingCommandFirstFirmware && firmware <= kPendingCommandLastFirmware &&
+        (reply.printerStatus & kCommandPending)) {
+        s.SetLastResult(0, reply.printerStatus, reply.fiscalStatus, kInvalidForDocument);
+        return kResultFailed;
+    }
+    const int document = reply.fiscalStatus & 0x0F;
+    if (document == 1 || document == 8) {
+        const bool coupon = document == 1;
+        CommandParams params;
+        CommandReply detail;
+        r = RunNativeCommand(s, coupon ? cat::kNativeFiscalCouponGroup : cat::kNativeNonFiscalGroup,
+                             coupon ? cat::kNativeCouponStatus : cat::kNativeNonFiscalStatus,
+                             params, detail);
+        if (r == kResultPrintingError) return r;
+        if (r != 0 || detail.returnCode != 0) return kResultFailed;
+        s.SetLastResult(0, detail.printerStatus, detail.fiscalStatus, 0);
+        long values[11] = {};
+        if (coupon) {
+            for (size_t i = 0; i < 11; ++i) values[i] = DecimalValue(Slot(detail, i));
+        } else {
+            // The non-fiscal document has no values for slots 7 and 8.
+            for (size_t i = 0; i < 6; ++i) values[i] = DecimalValue(Slot(detail, i));
+            for (size_t i = 6; i < 9; ++i) values[i + 2] = DecimalValue(Slot(detail, i));
+        }
+        *status = TicketStatusText(coupon ? 1 : 5, values);
+        return 0;
+    }
+    *status = (document >= 2 && document <= 4) ? Format("%02d", document) : std::string("00");
+    return 0;
+}
+
+int StatusQueries::GetItemInformation(const char* itemNumber, std::string* info) {
+    session::InterfaceCore& s = session_;
+    s.validator.Reset();
+    if (s.validator.Check(1, itemNumber, core::kCheckPresent) != 0) {
+        s.SetLastError(s.validator.ErrorCode(), 0, 0, 0, 0);
+        return kResultFailed;
+    }
+    if (RequireOutputs(s, {info, info}) != 0) return kResultFailed;
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "GetItemInformation");
+    if (s.caches.itemQueryOfDocumentDone == 0) {
+        std::string ticket;
+        if (int r = GetTicketStatus(&ticket); r != 0) return r;
+        const bool couponWithItems = ticket.size() >= 56 && ticket.compare(0, 2, "01") == 0 &&
+                                     DecimalValue(ticket.substr(54, 2)) == 1;
+        const bool nonFiscal = ticket.compare(0, 2, "05") == 0;
+        if (!couponWithItems && !nonFiscal) {
+            s.SetCommandError(kInvalidSequence);
+            return kResultFailed;
+        }
+        s.caches.itemQueryOfDocumentDone = 1;
+    }
+    CommandReply reply;
+    const std::string number(itemNumber);
+    const int r =
+        NativeOutcome(SendQuery(cat::kNativeItemInformation, 0, reply, &number), reply, true);
+    if (r != 0) return r;
+    auto n = [&](size_t i) { return static_cast<int>(DecimalValue(Slot(reply, i))); };
+    *info = RightAligned(Slot(reply, 0), 14) + Format("%08d", n(1)) +
+            RightAligned(Slot(reply, 2), 3) + Format("%012d", n(3)) +
+            RightAligned(Slot(reply, 4), 2) + Format("%012d%012d%012d", n(5), n(6), n(7));
+    return 0;
+}
+
+int StatusQueries::GetLastItemNumber(std::string* number) {
+    if (RequireOutputs(session_, {number}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetLastItemNumber");
+    CommandReply reply;
+    const int r = NativeOutcome(SendQuery(cat::kNativeLastItemNumber, 0, reply), reply, true);
+    if (r != 0) return r;
+    *number = Format("%03d", static_cast<int>(DecimalValue(Slot(reply, 0))));
+    return 0;
+}
+
+void StatusQueries::SaveCommandReturnCode() {
+    session_.caches.savedReturnCode = session_.lastError.returnCode;
+}
+
+void StatusQueries::RestoreCommandReturnCode() {
+    session_.SetCommandError(session_.caches.savedReturnCode);
+}
+
+int StatusQueries::CheckPrintingErrorAfterReport(int result) {
+    session::InterfaceCore& s = session_;
+    if (s.longCommandMode == 0 || result == 0 || result == kResultPrintingError) return result;
+    if (!IsReportPrintingError(s.lastError.returnCode)) return result;
+    s.Log("Printing error detected");
+    if (s.lastError.printerStatus & (kNeedsRefresh | kMechanicsError)) {
+        s.Log("Status 0x0002 OR 0X2000 -> need return 28 and clear last command error");
+        s.SetLastResult(kResultPrintingError, 0, 0, 0);
+        return kResultPrintingError;
+    }
+    return result;
+}
+
+int StatusQueries::GetCachedReply(int key, CommandReply& reply) {
+    session::InterfaceCore& s = session_;
+    if (s.connection.GetLineStatus() != printerlink::status::kSuccess) return 1;
+    const session::CachedReply* entry = s.caches.replies.Entry(key);
+    if (entry == nullptr || !entry->filled) return 1;
+    // A clock set back makes the entry look younger, and it is reused.
+    if (s.Clock().EpochSeconds() - entry->storedAt >= session::ReplyCache::kFreshSeconds) return 1;
+    reply = entry->reply;
+    return 0;
+}
+
+void StatusQueries::PutCachedReply(int key, const CommandReply& reply) {
+    session::CachedReply* entry = session_.caches.replies.Entry(key);
+    if (entry == nullptr) return;
+    entry->reply = reply;
+    entry->storedAt = session_.Clock().EpochSeconds();
+    entry->filled = true;
+}
+
+int StatusQueries::GetDecimalPlacesCached(std::string* decimals) {
+    session::PrinterCaches& c = session_.caches;
+    if (RequireOutputs(session_, {decimals}) != 0) return kResultFailed;
+    if (c.decimalPlacesRead == 0) {
+        const int r = OwnerQueries(session_).GetDecimalPlaces(decimals);
+        if (r != 0) return r == kResultPrintingError ? r : kResultFailed;
+        c.decimalPlacesRead = 1;
+        return 0;
+    }
+    *decimals = Format("%03d%03d", static_cast<int>(DecimalValue(c.decimalPlacesQuantity)),
+                       static_cast<int>(DecimalValue(c.decimalPlacesPrice)));
+    return 0;
 }
 
 }  // namespace queries

@@ -1,7 +1,10 @@
 #pragma once
-// Printer status queries. The first family of operations to live outside the session: each
-// family is one class over the session, built where it is needed (it holds nothing but the
+// Printer status, counters, dates, the open document and the reply cache. Each family of
+// operations is one class over the session, built where it is needed (it holds nothing but the
 // session), so InterfaceCore stays the shared state and the call frame.
+//
+// Outputs are std::string pointers: a null pointer is a missing output (parameter-error word
+// kind 1 and the argument's number). On failure the outputs stay as they were.
 
 #include <string>
 
@@ -13,18 +16,62 @@ class StatusQueries {
 public:
     explicit StatusQueries(session::InterfaceCore& session) : session_(session) {}
 
-    // InterfaceCore::GetPrinterStatus: the status query behind the port entry points. Native: the
-    // status command 0001; DKR/ECF: the status bytes of the data query (1, 1), which the status
-    // mapping turns into the native words. Either way the outcome is stored as the last result,
-    // and StatusText is the five words of the last-error record, "%04X" each.
-    int GetPrinterStatus(std::string& statusText);
+    // InterfaceCore::GetPrinterStatus: StatusText, the five words of the last-error record
+    // "%04x" each (parameter-error word, library result, printer status, fiscal status, return
+    // code). Native: 0001; the last-error record keeps the return code of the command before, and
+    // in long-command mode the printing-error rules refresh it. 28 passes.
+    int GetPrinterStatus(std::string* statusText);
+    // InterfaceCore::GetPrinterStatusBits: the two status words as 16 '0'/'1' characters each,
+    // bit 15 first, and "%04x" of the return code.
+    int GetPrinterStatusBits(std::string* printerBits, std::string* fiscalBits,
+                             std::string* returnCode);
+    // InterfaceCore::GetCounters: CountersText, fourteen counters "%06d" (1 the COO, 2 the CRZ).
+    int GetCounters(std::string* countersText);
+    // InterfaceCore::GetRealTimeClock: DDMMYYYYHHMMSS.
+    int GetRealTimeClock(std::string* dateTime);
+    // InterfaceCore::GetPrinterDateTime: YYYYMMDD and HHMMSS from the clock.
+    int GetPrinterDateTime(std::string* date, std::string* time);
+    // InterfaceCore::GetLastDocumentInfo: "%02d%08ld%06ld%014ld" of type, date, time and value.
+    int GetLastDocumentInfo(std::string* info);
+    // InterfaceCore::GetLastDocumentDateTime: the last document's date YYYYMMDD and time HHMMSS.
+    int GetLastDocumentDateTime(std::string* date, std::string* time);
+    // InterfaceCore::GetJournalData: 67 characters (two dates and times, six counters, three
+    // flags).
+    int GetJournalData(std::string* data);
+    // InterfaceCore::GetJournalDateTime: the fiscal day's opening, DDMMYYYYHHMMSS.
+    int GetJournalDateTime(std::string* dateTime);
+    // InterfaceCore::GetTicketStatus: the open document's kind and, for an open coupon or
+    // non-fiscal document, eleven slots (56 characters); "00".."04" otherwise.
+    int GetTicketStatus(std::string* status);
+    // InterfaceCore::GetItemInformation: one item of the open coupon.
+    int GetItemInformation(const char* itemNumber, std::string* info);
+    // InterfaceCore::GetLastItemNumber: "%03d".
+    int GetLastItemNumber(std::string* number);
+
+    // InterfaceCore::SaveCommandReturnCode / RestoreCommandReturnCode: around a status probe in
+    // the middle of an operation, so that the caller sees its own command's return code.
+    void SaveCommandReturnCode();
+    void RestoreCommandReturnCode();
+    // InterfaceCore::CheckPrintingErrorAfterReport: in long-command mode a report that failed on
+    // paper or mechanics while the printer reports the error becomes 28.
+    int CheckPrintingErrorAfterReport(int result);
+
+    // InterfaceCore::GetCachedReply / PutCachedReply: the ten-second cache of the printer-data,
+    // user-data and counters replies (keys 6, 2, 16). 0 hit, 1 miss.
+    int GetCachedReply(int key, printerlink::CommandReply& reply);
+    void PutCachedReply(int key, const printerlink::CommandReply& reply);
+
+    // InterfaceCore::GetDecimalPlacesCached: "%03d%03d", read from the printer until one reading
+    // succeeds.
+    int GetDecimalPlacesCached(std::string* decimals);
 
 private:
+    // The status command and the outcome it stores; the rules of long-command mode applied.
+    int QueryStatusWords();
+    int SendQuery(int32_t index, int32_t variant, printerlink::CommandReply& reply,
+                  const std::string* text = nullptr);
+
     session::InterfaceCore& session_;
 };
-
-// Puts the status query behind the connection steps that read the printer's status (after a
-// probe, while arming the work-around).
-void WireStatusQueries(session::InterfaceCore& session);
 
 }  // namespace queries

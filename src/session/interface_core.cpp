@@ -89,8 +89,6 @@ InterfaceCore::InterfaceCore(Environment environment, PrinterHooks h)
     if (registrationHost) return;
 
     codePage.SetKinds(1, 3);
-    decimalPlacesQuantity = "3";
-    decimalPlacesPrice = "2";
     connection.state.connectPerCallMode = 0;
     connection.state.sbVersion = "#";
     sbLinesPending = 1;
@@ -157,10 +155,12 @@ int InterfaceCore::BeginCall(int needPrinter) {
                     hooks.configureLineSpacing(kSpacing[config.FlagTV]);
                 }
                 generationClassLimit = generationClass == 3 ? 3500 : 3650;
+                // The printer follows the configured automatic Z: switching both off instead would
+                // quietly undo the application's own setting whenever they differ.
                 int mode = 0;
                 if (hooks.getAutoReductionZMode && hooks.getAutoReductionZMode(mode) == 0 &&
                     mode != config.RZ_Automatica && hooks.configureAutoReductionZ) {
-                    hooks.configureAutoReductionZ(0);
+                    hooks.configureAutoReductionZ(config.RZ_Automatica);
                 }
             }
             pendingProcessKind_ = ReadProcessMarker();
@@ -459,7 +459,8 @@ void InterfaceCore::FromPrinterCodePage(std::string& text) const {
 
 void InterfaceCore::SetPrinterStatusQuery(std::function<int(std::string& statusText)> query) {
     connection.SetHooks(printerlink::ConnectionHooks{
-        std::move(query), {}, {}, [this](std::string& text) { FromPrinterCodePage(text); }});
+        std::move(query), {}, {}, [this](std::string& text) { FromPrinterCodePage(text); },
+        [this] { caches.Forget(); }});
 }
 
 int InterfaceCore::GetLibraryVersion(char* out) const {

@@ -20,6 +20,7 @@
 #include "link/printer_link.h"
 #include "platform/clock.h"
 #include "session/coupon_state.h"
+#include "session/printer_caches.h"
 
 namespace session {
 
@@ -157,10 +158,9 @@ public:
     core::ArgumentValidator validator;
     PrinterHooks hooks;
     CouponState coupon;
+    PrinterCaches caches;
 
     bool registrationHost = false;
-    std::string decimalPlacesQuantity;  // "3"
-    std::string decimalPlacesPrice;     // "2"
     int sbLinesPending = 0;
     int firstCallDetectionPending = 0;
     int generationClass = 0;

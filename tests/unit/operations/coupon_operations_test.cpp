@@ -389,8 +389,8 @@ TEST_F(CouponTest, RateLookupFailureSendsNothing) {
 }
 
 TEST_F(CouponTest, SellItemShapesItsTextsForThePrinter) {
-    Core().decimalPlacesQuantity = "3";
-    Core().decimalPlacesPrice = "2";
+    Core().caches.decimalPlacesQuantity = "3";
+    Core().caches.decimalPlacesPrice = "2";
     ASSERT_EQ(Coupon().SellItem("78-91/a",
                                 "Caf\x01"
                                 "e",

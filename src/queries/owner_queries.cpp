@@ -1,0 +1,133 @@
+#include "queries/owner_queries.h"
+
+#include <algorithm>
+
+#include "core/text_helpers.h"
+#include "link/command_catalogue.h"
+#include "queries/query_support.h"
+#include "queries/status_queries.h"
+
+namespace queries {
+
+namespace cat = printerlink::catalogue;
+using printerlink::CommandParams;
+using printerlink::CommandReply;
+
+namespace {
+
+constexpr int kCommandNotSupported = 0x0202;
+
+// Reply slots of the user data.
+constexpr size_t kCnpjSlot = 5;
+constexpr size_t kIeSlot = 6;
+constexpr size_t kImSlot = 7;
+constexpr size_t kEcfNumberSlot = 8;
+constexpr size_t kStoreNumberSlot = 9;
+constexpr size_t kDecimalTextWidth = 4;
+
+std::string WithoutBlanks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+}  // namespace
+
+int OwnerQueries::ReadUserData(CommandReply& reply) {
+    StatusQueries status(session_);
+    if (status.GetCachedReply(session::ReplyCache::kUserDataKey, reply) == 0) return 0;
+    CommandParams params;
+    params.variant = 1;
+    const int r = NativeOutcome(
+        RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeUserData, params, reply),
+        reply, true);
+    if (r == 0) status.PutCachedReply(session::ReplyCache::kUserDataKey, reply);
+    return r;
+}
+
+int OwnerQueries::GetUserData(std::string* userData) {
+    if (RequireOutputs(session_, {userData}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetUserData");
+    CommandReply reply;
+    if (int r = ReadUserData(reply); r != 0) return r;
+    const std::string cnpj = WithoutBlanks(Slot(reply, kCnpjSlot));
+    std::string ie = WithoutBlanks(Slot(reply, kIeSlot));
+    std::string im = WithoutBlanks(Slot(reply, kImSlot));
+    core::RemovePunctuationBeyondLength(ie, 15);
+    core::RemovePunctuationBeyondLength(im, 15);
+    *userData = RightAligned(cnpj, 18) + RightAligned(ie, 15) + RightAligned(im, 15);
+    return 0;
+}
+
+int OwnerQueries::GetEcfStoreNumber(std::string* numbers) {
+    if (RequireOutputs(session_, {numbers}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetEcfStoreNumber");
+    CommandReply reply;
+    if (int r = ReadUserData(reply); r != 0) return r;
+    *numbers = RightAligned(Slot(reply, kEcfNumberSlot), 3) +
+               RightAligned(Slot(reply, kStoreNumberSlot), 4);
+    return 0;
+}
+
+int OwnerQueries::GetDecimalPlaces(std::string* decimals) {
+    if (RequireOutputs(session_, {decimals}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetDecimalPlaces");
+    CommandParams params;
+    CommandReply reply;
+    const int r = NativeOutcome(RunNativeCommand(session_, cat::kNativeQueryGroup,
+                                                 cat::kNativeDecimalPlaces, params, reply),
+                                reply, true);
+    if (r != 0) return r;
+    session::PrinterCaches& c = session_.caches;
+    c.decimalPlacesQuantity = Slot(reply, 0).substr(0, kDecimalTextWidth);
+    c.decimalPlacesPrice = Slot(reply, 1).substr(0, kDecimalTextWidth);
+    *decimals = Format("%03d%03d", static_cast<int>(DecimalValue(c.decimalPlacesQuantity)),
+                       static_cast<int>(DecimalValue(c.decimalPlacesPrice)));
+    return 0;
+}
+
+int OwnerQueries::GetRoundTruncManufacturing(std::string* rounding, std::string* manufacturing) {
+    if (RequireOutputs(session_, {rounding, manufacturing}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol()) {
+        // The second command set has no such setting.
+        *rounding = "N";
+        *manufacturing = "N";
+        return 0;
+    }
+    CommandParams params;
+    CommandReply reply;
+    const int r =
+        RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeRoundTrunc, params, reply);
+    if (r != 0 || reply.returnCode != 0) {
+        if (r != 0 || reply.returnCode != kCommandNotSupported) return kResultFailed;
+        session_.SetLastResult(0, reply.printerStatus, reply.fiscalStatus, 0);
+        *rounding = "N";
+        *manufacturing = "N";
+        return 0;
+    }
+    *rounding = Slot(reply, 0);
+    *manufacturing = Slot(reply, 1);
+    return 0;
+}
+
+// Asked until the printer answers once: an answer lost to a failed exchange would otherwise leave
+// every later item sale with no rounding setting at all.
+int OwnerQueries::GetRoundTruncManufacturingCached(std::string* rounding,
+                                                   std::string* manufacturing) {
+    if (RequireOutputs(session_, {rounding, manufacturing}) != 0) return kResultFailed;
+    session::PrinterCaches& c = session_.caches;
+    if (c.roundTruncAnswered == 0) {
+        std::string first, second;
+        if (int r = GetRoundTruncManufacturing(&first, &second); r != 0) return r;
+        c.roundTruncFirst = first.substr(0, 1);
+        c.roundTruncSecond = second.substr(0, 1);
+        c.roundTruncAnswered = 1;
+    }
+    *rounding = c.roundTruncFirst;
+    *manufacturing = c.roundTruncSecond;
+    return 0;
+}
+
+}  // namespace queries

@@ -1,0 +1,86 @@
+#include "queries/query_support.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace queries {
+
+int RunNativeCommand(session::InterfaceCore& session, int32_t group, int32_t index,
+                     const printerlink::CommandParams& params, printerlink::CommandReply& reply) {
+    printerlink::PrinterCommand& command = session.command;
+    command.SetGroup(group);
+    command.SetIndex(index);
+    command.SetParams(&params);
+    command.SetReply(&reply);
+    const int r = command.Execute();
+    session.SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
+    return r;
+}
+
+int NativeOutcome(int runResult, const printerlink::CommandReply& reply, bool printingErrorPasses) {
+    if (runResult == kResultPrintingError && printingErrorPasses) return kResultPrintingError;
+    if (runResult != 0 || reply.returnCode != 0) return kResultFailed;
+    return 0;
+}
+
+int RequireOutputs(session::InterfaceCore& session, std::initializer_list<const void*> outputs) {
+    int number = 1;
+    for (const void* output : outputs) {
+        if (output == nullptr) {
+            session.SetLastError(core::kArgumentMissing * 256 + number, 0, 0, 0, 0);
+            return kResultFailed;
+        }
+        ++number;
+    }
+    return 0;
+}
+
+int DkrEcfBranchMissing(session::InterfaceCore& session, const char* operation) {
+    session.Log(std::string("DKR/ECF: ") + operation +
+                " nao disponivel neste conjunto de comandos");
+    session.SetLastError(0, kResultFailed, 0, 0, kReturnCodeNotSupported);
+    return kResultFailed;
+}
+
+std::string RightAligned(std::string_view text, size_t width) {
+    text = text.substr(0, width);
+    std::string out(width - text.size(), ' ');
+    out.append(text);
+    return out;
+}
+
+std::string LeftAligned(std::string_view text, size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+std::string ZeroPadded(std::string_view text, size_t width) {
+    std::string out(text.size() < width ? width - text.size() : 0, '0');
+    out.append(text);
+    return out;
+}
+
+const std::string& Slot(const printerlink::CommandReply& reply, size_t index) {
+    static const std::string kEmpty;
+    return index < reply.slots.size() ? reply.slots[index] : kEmpty;
+}
+
+long DecimalValue(std::string_view text) {
+    const std::string copy(text);
+    return std::strtol(copy.c_str(), nullptr, 10);
+}
+
+std::string Format(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) return {};
+    return std::string(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n)
+                                                                      : sizeof buffer - 1);
+}
+
+}  // namespace queries

@@ -1,0 +1,37 @@
+#pragma once
+// The printer's tables (tax rates with their totals, payment methods, non-fiscal totalisers),
+// each as one text of fixed-width rows, and their cached copies for the document operations.
+// Outputs as in status_queries.h.
+
+#include <string>
+
+#include "session/interface_core.h"
+
+namespace queries {
+
+class TableQueries {
+public:
+    explicit TableQueries(session::InterfaceCore& session) : session_(session) {}
+
+    // InterfaceCore::GetVatTable: rate rows of 23 characters (code, "%04d" rate, total in 17
+    // digits), then the six summary rows F, I, N, FS, IS, NS.
+    int GetVatTable(std::string* table);
+    // InterfaceCore::GetPaymentTable: up to 20 rows of 44 characters.
+    int GetPaymentTable(std::string* table);
+    // InterfaceCore::GetNonFiscalTotalizerTable: up to 20 rows of 34 characters.
+    int GetNonFiscalTotalizerTable(std::string* table);
+
+    // The cached copies, read from the printer while stale. The VAT form lets 28 through.
+    int GetVatTableCached(std::string* table);
+    int GetPaymentTableCached(std::string* table);
+    int GetNonFiscalTotalizerTableCached(std::string* table);
+
+private:
+    // Entries 1..20 of the 0902 table of the kind; row builds one row from an entry's reply.
+    template <class Row>
+    int ReadEntryTable(int kind, std::string& out, Row row);
+
+    session::InterfaceCore& session_;
+};
+
+}  // namespace queries

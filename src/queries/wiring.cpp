@@ -1,0 +1,28 @@
+#include "queries/wiring.h"
+
+#include "queries/configuration_queries.h"
+#include "queries/identity_queries.h"
+#include "queries/status_queries.h"
+
+namespace queries {
+
+void WireQueries(session::InterfaceCore& session) {
+    session.SetPrinterStatusQuery([&session](std::string& statusText) {
+        return StatusQueries(session).GetPrinterStatus(&statusText);
+    });
+    session::PrinterHooks& hooks = session.hooks;
+    hooks.readSerialNumber = [&session](std::string& serial) {
+        return IdentityQueries(session).GetSerialNumber(&serial);
+    };
+    hooks.configureLineSpacing = [&session](const std::string& spacing) {
+        return ConfigurationQueries(session).ConfigureLineSpacing(spacing.c_str(), 1);
+    };
+    hooks.getAutoReductionZMode = [&session](int& mode) {
+        return ConfigurationQueries(session).GetAutoReductionZMode(&mode);
+    };
+    hooks.configureAutoReductionZ = [&session](int on) {
+        return ConfigurationQueries(session).ConfigureAutoReductionZ(on);
+    };
+}
+
+}  // namespace queries

@@ -145,6 +145,120 @@ TAVRO_API int TAVRO_CALL TAVRO_Sys_Aguardar_Arquivo(const char* path, int second
    exported as TAVRO_Block_Input, TAVRO_Bloquear_Entradas. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Bloquear_Entradas(int block);
 
+/* Opens a fiscal coupon, with the consumer's data when the mode is not 0. Also exported as
+   TAVRO_Abrir_Cupom_Fiscal, TAVRO_Open_Fiscal_Ticket. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
+
+/* Sends the consumer's identification, name and address (mode 1 to 3) for the current or next
+   coupon. Also exported as TAVRO_Enviar_Dados_Usuario, TAVRO_Fiscal_Dados_Usuario,
+   TAVRO_Send_Customer_Data. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Dados_Consumidor(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
+
+/* Sells one item on the open fiscal coupon. Also exported as TAVRO_Sell_Item, TAVRO_Vender_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
+
+/* Sells one item on the open fiscal coupon with the added fields of newer printers. Also
+   exported as TAVRO_Sell_Item_AD. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
+
+/* Sells one item on the open fiscal coupon; a non-zero mark flags the description. Also exported
+   as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
+
+/* Returns the subtotal of the open fiscal coupon as text. Also exported as
+   TAVRO_Fiscal_Ticket_SubTotal, TAVRO_SubTotal_Cupom_Fiscal. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Obter_SubTotal(char* subtotalOut);
+
+/* Registers a payment on the open fiscal coupon, with two lines of text. Also exported as
+   TAVRO_Payment_Process, TAVRO_Processo_Pagamento. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
+
+/* Gives a discount or surcharge, as a value or a percentage, on the last item sold. Also
+   exported as TAVRO_Desconto_Acrescimo_Item, TAVRO_FiscalDescAcreItem,
+   TAVRO_Item_Discount_Increase. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
+
+/* Gives a discount or surcharge, as a value or a percentage, on the item with the given number.
+   Also exported as TAVRO_FiscalDescAcreItemEX, TAVRO_Item_Discount_IncreaseEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
+
+/* Gives a discount or surcharge, as a value or a percentage, on the coupon subtotal. Also
+   exported as TAVRO_Desconto_Acrescimo_Subtotal, TAVRO_FiscalDescAcreSubtot,
+   TAVRO_Ticket_Discount_Increase. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
+
+/* Cancels the open or the last fiscal coupon. Also exported as TAVRO_Cancelar_Cupom,
+   TAVRO_Void_Ticket. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Cupom(void);
+
+/* Cancels the open or the last fiscal coupon, closing it first when needed. Also exported as
+   TAVRO_Cancelar_CupomEX, TAVRO_Void_TicketEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_CupomEX(void);
+
+/* Cancels the item with the given number on the open fiscal coupon. Also exported as
+   TAVRO_Cancelar_Item, TAVRO_Void_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item(const char* itemNumber);
+
+/* Cancels the last item sold on the open fiscal coupon. Also exported as
+   TAVRO_Cancelar_Ultimo_Item, TAVRO_FiscalCancUltimoItem, TAVRO_Void_Last_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Ultimo_Item(void);
+
+/* Cancels the discount or surcharge given on the last item. Also exported as
+   TAVRO_Cancelar_Desconto_Acrescimo_Item, TAVRO_FiscalCancDescAcreItem,
+   TAVRO_Void_Item_Discount_Increase. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_Item(int isDiscount);
+
+/* Cancels the discount or surcharge given on the item with the given number. Also exported as
+   TAVRO_FiscalCancDescAcreItemEX, TAVRO_Void_Item_Discount_IncreaseEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
+
+/* Cancels the discount or surcharge given on the coupon subtotal. Also exported as
+   TAVRO_Cancelar_Acrescimo_Desconto_Subtotal, TAVRO_FiscalCancAcreDescSubtot,
+   TAVRO_Void_Ticket_Discount_Increase. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Acrescimo_Desconto_Subtotal(int isDiscount);
+
+/* Cancels part of the quantity of an item on the open fiscal coupon. Also exported as
+   TAVRO_Cancelar_Item_Parcialmente, TAVRO_FiscalCancItemParcial, TAVRO_Void_Item_Partial. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item_Parcial(const char* itemNumber, const char* quantity, int quantityDecimals);
+
+/* Prints up to eight lines of sale message at the end of the fiscal coupon. Also exported as
+   TAVRO_Imprimir_Mensagem_Venda, TAVRO_Print_Sale_Message. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Imprimir_Mensagem(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8);
+
+/* Prints a sale message text, split into lines, at the end of the fiscal coupon. Also exported
+   as TAVRO_Print_Sale_MessageEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Imprimir_MensagemEX(const char* text);
+
+/* Prints the given sale-message line (1 to 8) as a bar code with these settings. Also exported
+   as TAVRO_Configurar_Codigo_Barras_Mensagem_Venda, TAVRO_FiscalConfigCodBarMensagem,
+   TAVRO_Set_Sale_Message_Barcode. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
+
+/* Closes the fiscal coupon at once with one cash payment of the subtotal, returned as text. Also
+   exported as TAVRO_Fechar_Cupom_Rapidamente, TAVRO_Quick_Close_Ticket. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Fechar_CupomEx(char* subtotalOut);
+
+/* Closes the fiscal coupon at once with one cash payment of the subtotal, returned as text. Also
+   exported as TAVRO_Quick_Close_TicketEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Fechar_CupomEX(char* subtotalOut);
+
+/* Closes the fiscal coupon after its payments. Also exported as TAVRO_Close_Ticket,
+   TAVRO_Fechar_Cupom. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Fechar_Cupom(int firstFlag, int secondFlag);
+
+/* Sends the two application message lines printed on the coupon. Also exported as
+   TAVRO_Enviar_Mensagem_Aplicacao, TAVRO_Send_Application_Messages. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Mensagem_Aplicacao(const char* line1, const char* line2);
+
+/* Sends the two application message lines printed on the coupon. Also exported as
+   TAVRO_Config_Application_Messages. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao(const char* line1, const char* line2);
+
+/* Keeps two application message lines that are printed at every coupon close; two empty lines
+   stop it. Also exported as TAVRO_ConfigMsgAplicacaoAuto,
+   TAVRO_Config_Application_Messages_Auto. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao_Auto(const char* line1, const char* line2);
+
 /* Returns the printer's identification: make, model, type, serial number and version. Also
    exported as TAVRO_Get_Printer_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Impressora(char* printerDataOut);

@@ -80,7 +80,6 @@ DkrEcfDispatcher DispatcherOfGroup(int32_t group);
 // Indices of the commands sent from outside the link (the connection code, the queries and the
 // operations), by group.
 namespace catalogue {
-inline constexpr int32_t kNativeFiscalCouponGroup = 1;
 inline constexpr int32_t kNativeCouponStatus = 19;  // 0A0A
 inline constexpr int32_t kNativeNonFiscalGroup = 2;
 inline constexpr int32_t kNativeNonFiscalStatus = 19;  // 0E0B
@@ -124,6 +123,31 @@ inline constexpr int32_t kNativeConfigurationGroup = 7;
 inline constexpr int32_t kNativeLineSpacing = 10;  // 0750
 inline constexpr int32_t kDkrEcfDataGroup = 8;
 inline constexpr int32_t kDkrEcfDataQuery = 1;  // 1A, the DKR/ECF probe
+}  // namespace catalogue
+
+// The native fiscal-coupon group (1) and its commands.
+namespace catalogue {
+inline constexpr int32_t kNativeFiscalCouponGroup = 1;
+inline constexpr int32_t kCouponOpen = 1;                     // 0A01
+inline constexpr int32_t kCouponSellItem = 2;                 // 0A02
+inline constexpr int32_t kCouponPayment = 3;                  // 0A05
+inline constexpr int32_t kCouponClose = 4;                    // 0A06
+inline constexpr int32_t kCouponItemAdjustment = 5;           // 0A04 on the last item
+inline constexpr int32_t kCouponSubtotalAdjustment = 6;       // 0A04 on the subtotal
+inline constexpr int32_t kCouponCancellation = 10;            // 0A18; 7, 8, 9 and 14 reach it too
+inline constexpr int32_t kCouponState = 11;                   // 0A0C
+inline constexpr int32_t kCouponSubtotal = 12;                // 0A03
+inline constexpr int32_t kCouponConsumerData = 13;            // 0A20
+inline constexpr int32_t kCouponOpenDrawer = 15;              // 0707
+inline constexpr int32_t kCouponSaleMessage = 16;             // 0A22
+inline constexpr int32_t kCouponPartialCancel = 17;           // 0A15
+inline constexpr int32_t kCouponDrawerState = 18;             // 0708
+inline constexpr int32_t kCouponApplicationMessages = 20;     // 0A23
+inline constexpr int32_t kCouponItemAdjustmentByNumber = 21;  // 0A07: text[0] value, text[1] item
+inline constexpr int32_t kCouponSellItemAdded = 22;           // 0A12
+// 0A22 carries eight message lines of at most 150 characters each.
+inline constexpr size_t kSaleMessageLines = 8;
+inline constexpr size_t kSaleMessageLineWidth = 150;
 }  // namespace catalogue
 
 // The two builder shapes, for the builders of every catalogue.

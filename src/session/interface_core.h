@@ -19,6 +19,7 @@
 #include "link/printer_command.h"
 #include "link/printer_link.h"
 #include "platform/clock.h"
+#include "session/coupon_state.h"
 #include "session/printer_caches.h"
 
 namespace session {
@@ -163,6 +164,7 @@ public:
     core::CodePageTable codePage;
     core::ArgumentValidator validator;
     PrinterHooks hooks;
+    CouponState coupon;
     PrinterCaches caches;
 
     bool registrationHost = false;

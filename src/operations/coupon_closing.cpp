@@ -1,0 +1,526 @@
+// The second half of the fiscal coupon: subtotal, payments, sale and application messages,
+// closing and cancellation.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/printer_text.h"
+#include "core/text_helpers.h"
+#include "link/command_catalogue.h"
+#include "operations/coupon_operations.h"
+
+namespace operations {
+
+using printerlink::CommandParams;
+using printerlink::CommandReply;
+using session::CouponJournalRecord;
+namespace catalogue = printerlink::catalogue;
+
+namespace {
+
+constexpr int kFirmwareWithoutWrap = 244;  // below it the printer needs help to wrap long words
+constexpr std::size_t kPaymentLineChars = 40;
+constexpr std::size_t kApplicationLineChars = 42;
+constexpr std::size_t kMessageTextLineChars = 56;
+constexpr std::size_t kPaymentRowChars = 44;
+constexpr std::size_t kPaymentNameChars = 15;
+constexpr char kCupomManiaTitle[] = "CUPOM MANIA, CONCORRA A PR\xCAMIOS";
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// The low hexadecimal digit of the fiscal status word in StatusText: '1' while a coupon is open.
+char FiscalStateDigit(const std::string& statusText) {
+    return statusText.size() >= 16 ? statusText[15] : '\0';
+}
+
+int64_t ToNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+}  // namespace
+
+// ---- subtotal ---------------------------------------------------------------------------
+
+int CouponOperations::ReadFiscalCouponSubtotal(std::string& out) {
+    CommandParams params;
+    CommandReply reply;
+    const int r = RunCoupon(catalogue::kCouponSubtotal, params, reply);
+    if (r == 28) return 28;
+    if (r != 0) {
+        out = "0";
+        return 1;
+    }
+    out = reply.slots.empty() ? std::string() : reply.slots[0];
+    return 0;
+}
+
+int CouponOperations::GetFiscalCouponSubtotal(std::string& out) {
+    if (!Native()) return DkrEcfNotAvailable("GetFiscalCouponSubtotal");
+    if (int r = lookups_.GrossSaleSubtotal(out); r != 0) return r;
+    if (out != "0") return 0;
+    // A zero subtotal is an answer only while a coupon is open or right after one.
+    std::string status;
+    if (int r = lookups_.Status(status); r != 0) return r;
+    const char state = FiscalStateDigit(status);
+    if (state == '1') return 0;
+    std::string lastDocument;
+    if (int r = lookups_.LastDocumentInfo(lastDocument); r != 0) return r;
+    if (state == '0' && lastDocument.compare(0, 2, "01") == 0) return 0;
+    session_.SetCommandError(kReturnCodeWrongDocument);
+    return 1;
+}
+
+// ---- payments ---------------------------------------------------------------------------
+
+int CouponOperations::AddPayment(const char* payment, const char* value, int decimals,
+                                 const char* line1, const char* line2) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, payment, core::kCheckPresent) || v.Check(2, value, core::kCheckNotEmpty) ||
+        v.Check(4, line1, core::kCheckPresent) || v.Check(5, line2, core::kCheckPresent))
+        return ArgumentFailed();
+    std::string scaled;
+    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    if (!Native()) return DkrEcfNotAvailable("AddPayment");
+
+    std::string lines[2] = {CutText(line1, kPaymentLineChars), CutText(line2, kPaymentLineChars)};
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    for (std::string& line : lines) {
+        if (firmware < kFirmwareWithoutWrap) core::InsertBlankAfterNumber(line);
+        session_.codePage.Translate(line);
+    }
+    const bool journalOn = JournalOn();
+    std::string subtotal;
+    if (journalOn) {
+        if (int r = GetFiscalCouponSubtotal(subtotal); r != 0) return r;
+    }
+
+    const std::string_view method(payment);
+    std::string code;
+    std::string table;
+    const bool byNumber = (method.size() == 1 || method.size() == 2) &&
+                          core::IsDigitChar(static_cast<unsigned char>(method[0])) &&
+                          core::IsDigitChar(static_cast<unsigned char>(method.back()));
+    if (byNumber) {
+        code = std::string(method);
+    } else {
+        code = "21";
+        if (int r = lookups_.PaymentTable(table); r != 0) return r;
+        char wanted[kPaymentNameChars + 1];
+        std::snprintf(wanted, sizeof wanted, "%-15.15s", payment);
+        for (std::size_t row = 0; row + 2 + kPaymentNameChars <= table.size() && table[row] != '\0';
+             row += kPaymentRowChars) {
+            bool same = true;
+            for (std::size_t i = 0; i < kPaymentNameChars && same; ++i) {
+                same = core::ToUpperAscii(static_cast<unsigned char>(table[row + 2 + i])) ==
+                       core::ToUpperAscii(static_cast<unsigned char>(wanted[i]));
+            }
+            if (same) {
+                code = table.substr(row, 2);
+                break;
+            }
+        }
+    }
+
+    CommandParams params{1, {code, scaled, lines[0], lines[1]}};
+    CommandReply reply;
+    if (int r = RunCoupon(catalogue::kCouponPayment, params, reply); r != 0) return r;
+    if (journalOn) {
+        CouponJournalRecord total;
+        total.kind = CouponJournalRecord::Kind::kSubtotal;
+        total.value = ToNumber(subtotal);
+        Journal(total);
+        if ((reply.fiscalStatus & 0x0F) == 0) {
+            CouponJournalRecord closed;
+            closed.kind = CouponJournalRecord::Kind::kDocumentClosed;
+            closed.resetConsumer = true;
+            Journal(closed);
+        } else if (byNumber || lookups_.PaymentTable(table) == 0) {
+            char key[8];
+            std::snprintf(key, sizeof key, "%.2d", std::atoi(code.c_str()) % 100);
+            for (std::size_t row = 0; row + 2 + kPaymentNameChars <= table.size();
+                 row += kPaymentRowChars) {
+                if (table.compare(row, 2, key) != 0) continue;
+                CouponJournalRecord record;
+                record.kind = CouponJournalRecord::Kind::kPayment;
+                record.name = table.substr(row + 2, kPaymentNameChars);
+                record.value = ToNumber(scaled);
+                Journal(record);
+                break;
+            }
+        }
+    }
+    lookups_.ClearItemInformationFlag();
+    return 0;
+}
+
+// ---- sale messages ------------------------------------------------------------------------
+
+int CouponOperations::PrintSaleMessage(const MessageLines& given) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    for (std::size_t i = 0; i < kMessageLines; ++i) {
+        if (v.Check(static_cast<int>(i + 1), given[i], core::kCheckPresent))
+            return ArgumentFailed();
+    }
+    if (!Native()) return DkrEcfNotAvailable("PrintSaleMessage");
+
+    std::array<std::string, kMessageLines> lines;
+    for (std::size_t i = 0; i < kMessageLines; ++i)
+        lines[i] = CutText(given[i], catalogue::kSaleMessageLineWidth);
+    auto lastUsed = [&](std::size_t upTo) {
+        int last = -1;
+        for (std::size_t i = 0; i < upTo; ++i)
+            if (!lines[i].empty()) last = static_cast<int>(i);
+        return last;
+    };
+
+    const core::InterfaceConfig& c = session_.config;
+    if (c.RJ_CupomMania) {
+        std::string status;
+        if (int r = lookups_.Status(status); r == 28) return 28;
+        if (FiscalStateDigit(status) == '1') {
+            std::string userData, date, time, counters, store;
+            int r = lookups_.UserData(userData);
+            if (r == 0) r = lookups_.PrinterDateTime(date, time);
+            if (r == 0) r = lookups_.Counters(counters);
+            if (r == 0) r = lookups_.EcfStoreNumber(store);
+            if (r == 28) return 28;
+            const int last = lastUsed(7);
+            if (r == 0 && last <= 5) {
+                lines[static_cast<std::size_t>(last + 1)] = kCupomManiaTitle;
+                lines[static_cast<std::size_t>(last + 2)] =
+                    core::FormatCupomManiaLine(userData, date, counters, store);
+            }
+        }
+    } else if (c.MG_MinasLegal) {
+        std::string status;
+        if (int r = lookups_.Status(status); r == 28) return 28;
+        if (FiscalStateDigit(status) == '1') {
+            std::string subtotal, date, time, userData;
+            int r = ReadFiscalCouponSubtotal(subtotal);
+            if (r == 28) return 28;
+            r = lookups_.PrinterDateTime(date, time);
+            if (r == 28) return 28;
+            r = lookups_.UserData(userData);
+            if (r == 28) return 28;
+            const int last = lastUsed(8);
+            if (r == 0 && last <= 6) {
+                lines[static_cast<std::size_t>(last + 1)] =
+                    core::FormatMinasLegalLine(subtotal, date, userData);
+            }
+        }
+    }
+
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    for (std::size_t i = 0; i < kMessageLines; ++i) {
+        if (firmware < kFirmwareWithoutWrap) core::InsertBlankAfterNumber(lines[i]);
+        session::SaleMessageBarcode& barcode = session_.coupon.barcodes[i];
+        if (barcode.armed) {
+            std::string bytes;
+            int32_t count = 0;
+            core::BuildBarcodeCommand(barcode.type, barcode.height, barcode.width,
+                                      barcode.hriPosition, barcode.font, lines[i], bytes, count);
+            lines[i] = bytes.substr(0, catalogue::kSaleMessageLineWidth);
+            barcode.armed = false;
+        } else {
+            session_.codePage.Translate(lines[i]);
+            core::TranslateAttributeTags(lines[i]);
+            if (lines[i].size() > catalogue::kSaleMessageLineWidth)
+                lines[i].resize(catalogue::kSaleMessageLineWidth);
+        }
+    }
+    // The printer refuses a fourth blank line in a row: that one becomes a dot.
+    int blankRun = 0;
+    for (std::string& line : lines) {
+        if (line.empty()) continue;
+        if (!core::IsBlankLine(line, static_cast<int>(line.size()))) {
+            blankRun = 0;
+            continue;
+        }
+        if (++blankRun == 4) {
+            line = ".";
+            blankRun = 0;
+        }
+    }
+
+    CommandParams params{0, std::vector<std::string>(lines.begin(), lines.end())};
+    CommandReply reply;
+    if (int r = RunCoupon(catalogue::kCouponSaleMessage, params, reply); r != 0) return r;
+    lookups_.ClearItemInformationFlag();
+    return 0;
+}
+
+int CouponOperations::PrintSaleMessageText(const char* text) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, text, core::kCheckPresent)) return ArgumentFailed();
+    if (!Native()) return DkrEcfNotAvailable("PrintSaleMessageText");
+
+    std::array<std::string, kMessageLines> lines;
+    std::size_t used = 0;
+    std::string current;
+    const std::string_view all(text);
+    std::size_t i = 0;
+    // A break consumes the CR, LF or pair behind it; an empty line does not count.
+    auto endLine = [&] {
+        if (!current.empty() && used < kMessageLines) lines[used++] = current;
+        current.clear();
+        if (i < all.size() && IsLineBreak(all[i])) {
+            const char first = all[i++];
+            if (i < all.size() && IsLineBreak(all[i]) && all[i] != first) ++i;
+        }
+    };
+    while (i < all.size() && used < kMessageLines) {
+        if (IsLineBreak(all[i])) {
+            endLine();
+            continue;
+        }
+        current.push_back(all[i++]);
+        if (current.size() == kMessageTextLineChars) endLine();
+    }
+    if (!current.empty() && used < kMessageLines) lines[used++] = current;
+
+    MessageLines pointers;
+    for (std::size_t k = 0; k < kMessageLines; ++k) pointers[k] = lines[k].c_str();
+    return PrintSaleMessage(pointers);
+}
+
+int CouponOperations::SetSaleMessageBarcode(int slot, int type, int height, int width,
+                                            int hriPosition, int font) {
+    if (slot < 1 || slot > static_cast<int>(session::CouponState::kBarcodeSlots)) return 1;
+    session_.coupon.barcodes[static_cast<std::size_t>(slot - 1)] = {true,  type,        height,
+                                                                    width, hriPosition, font};
+    return 0;
+}
+
+// ---- application messages ---------------------------------------------------------------
+
+int CouponOperations::SendApplicationMessages(const char* line1, const char* line2) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, line1, core::kCheckPresent) || v.Check(2, line2, core::kCheckPresent))
+        return ArgumentFailed();
+    if (!Native()) return DkrEcfNotAvailable("SendApplicationMessages");
+
+    if (session_.config.RJ_CupomMania || session_.config.MG_MinasLegal) {
+        const MessageLines empty{"", "", "", "", "", "", "", ""};
+        PrintSaleMessage(empty);
+    }
+    std::string lines[2] = {CutText(line1, kApplicationLineChars),
+                            CutText(line2, kApplicationLineChars)};
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    for (std::string& line : lines) {
+        if (firmware < kFirmwareWithoutWrap) core::InsertBlankAfterNumber(line);
+        session_.codePage.Translate(line);
+    }
+    CommandParams params{0, {lines[0], lines[1]}};
+    CommandReply reply;
+    if (int r = RunCoupon(catalogue::kCouponApplicationMessages, params, reply); r != 0) return r;
+    lookups_.ClearItemInformationFlag();
+    return 0;
+}
+
+int CouponOperations::ConfigureAutomaticApplicationMessages(const char* line1, const char* line2) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, line1, core::kCheckPresent) || v.Check(2, line2, core::kCheckPresent))
+        return ArgumentFailed();
+    if (!Native()) return DkrEcfNotAvailable("ConfigureAutomaticApplicationMessages");
+
+    session::AutoApplicationMessages& m = session_.coupon.autoMessages;
+    if (*line1 == '\0' && *line2 == '\0') {
+        m.printAtClose = false;
+        return 0;
+    }
+    auto padded = [](const char* line) {
+        char text[session::AutoApplicationMessages::kLineChars + 1];
+        std::snprintf(text, sizeof text, "%-42.42s", line);
+        return std::string(text);
+    };
+    m.printAtClose = true;
+    m.line1 = padded(line1);
+    m.line2 = padded(line2);
+    return 0;
+}
+
+// ---- closing ----------------------------------------------------------------------------
+
+int CouponOperations::SyncSpreadBackup() {
+    if (!session_.coupon.syncSpreadBackup) return 0;
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    session_.coupon.syncSpreadBackup(firmware >= 300);
+    return 0;
+}
+
+int CouponOperations::CloseFiscalCoupon(int firstFlag, int secondFlag) {
+    if (session_.config.RJ_CupomMania || session_.config.MG_MinasLegal) {
+        const MessageLines empty{"", "", "", "", "", "", "", ""};
+        if (PrintSaleMessage(empty) == 28) return 28;
+    }
+    if (!Native()) return DkrEcfNotAvailable("CloseFiscalCoupon");
+
+    session::AutoApplicationMessages& m = session_.coupon.autoMessages;
+    if (m.printAtClose) {
+        const std::string line1 = m.line1, line2 = m.line2;
+        if (SendApplicationMessages(line1.c_str(), line2.c_str()) == 28) return 28;
+    }
+    int variant = 0;
+    if (secondFlag == 0)
+        variant = firstFlag == 0 ? 0 : 1;
+    else
+        variant = firstFlag == 0 ? 0x0C : 0x0D;
+    CommandParams params{variant, std::vector<std::string>(6)};
+    CommandReply reply;
+    if (int r = RunCoupon(catalogue::kCouponClose, params, reply); r != 0) return r;
+    if (JournalOn()) {
+        CouponJournalRecord total;
+        total.kind = CouponJournalRecord::Kind::kFinalTotal;
+        total.value = reply.slots.size() > 1 ? ToNumber(reply.slots[1]) : 0;
+        Journal(total);
+        std::string counters;
+        if (lookups_.Counters(counters) == 0 && counters.size() >= 48) {
+            CouponJournalRecord check;
+            check.kind = CouponJournalRecord::Kind::kCancelledCheck;
+            check.coo = ToNumber(counters.substr(0, 6));
+            check.ccf = ToNumber(counters.substr(42, 6));
+            Journal(check);
+        }
+    }
+    return SyncSpreadBackup();
+}
+
+int CouponOperations::QuickCloseFiscalCoupon(std::string& out) {
+    if (!Native()) return DkrEcfNotAvailable("QuickCloseFiscalCoupon");
+    if (int r = ReadFiscalCouponSubtotal(out); r != 0) return r;
+    if (int r = AddPayment("01", out.c_str(), 2, "", ""); r != 0) return r;
+    return CloseFiscalCoupon(1, 0);
+}
+
+// ---- cancellation -------------------------------------------------------------------------
+
+namespace {
+
+// What the journal needs of a cancelled coupon, read before the cancellation.
+struct CancelFigures {
+    bool available = false;
+    bool couponOpen = false;
+    std::string subtotal;
+    std::string counters;
+};
+
+}  // namespace
+
+int CouponOperations::CancelFiscalCoupon() {
+    if (!Native()) return DkrEcfNotAvailable("CancelFiscalCoupon");
+    const bool journalOn = JournalOn();
+    CancelFigures figures;
+    if (journalOn) {
+        std::string status;
+        if (lookups_.Status(status) == 0 && FiscalStateDigit(status) == '1') {
+            figures.couponOpen = true;
+            figures.available = GetFiscalCouponSubtotal(figures.subtotal) == 0 &&
+                                lookups_.Counters(figures.counters) == 0 &&
+                                figures.counters.size() >= 48;
+        }
+    }
+    CommandParams params{6, {"01"}};
+    CommandReply reply;
+    if (int r = RunCoupon(catalogue::kCouponCancellation, params, reply); r != 0) return r;
+    if (journalOn) {
+        if (figures.available) {
+            CouponJournalRecord total;
+            total.kind = CouponJournalRecord::Kind::kSubtotal;
+            total.value = ToNumber(figures.subtotal);
+            Journal(total);
+            total.kind = CouponJournalRecord::Kind::kFinalTotal;
+            Journal(total);
+            CouponJournalRecord check;
+            check.kind = CouponJournalRecord::Kind::kCancelledCheck;
+            check.coo = ToNumber(figures.counters.substr(0, 6));
+            check.ccf = ToNumber(figures.counters.substr(42, 6));
+            Journal(check);
+        }
+        CouponJournalRecord closed;
+        closed.kind = CouponJournalRecord::Kind::kDocumentClosed;
+        closed.resetConsumer = figures.couponOpen;
+        Journal(closed);
+    }
+    if (int r = AfterAdjustment(); r != 0) return r;
+    return SyncSpreadBackup();
+}
+
+int CouponOperations::CancelFiscalCouponAuto() {
+    std::string counters, ticket;
+    int r = lookups_.Counters(counters);
+    if (r == 0) r = lookups_.TicketStatus(ticket);
+    if (r != 0) return r == 28 ? 28 : 1;
+    if (ticket.compare(0, 2, "00") == 0) {
+        std::string lastDocument;
+        r = lookups_.LastDocumentInfo(lastDocument);
+        if (r != 0) return r == 28 ? 28 : 1;
+        const std::string type = lastDocument.substr(0, 2);
+        if (type == "28") return CancelFiscalCoupon();
+        if (type != "01" && type != "27") {
+            session_.SetCommandError(kReturnCodeNotCancellable);
+            return 1;
+        }
+    }
+    if (counters.size() < 48) return 1;
+    long coo = std::strtol(counters.substr(0, 6).c_str(), nullptr, 10);
+    if (!Native()) return DkrEcfNotAvailable("CancelFiscalCouponAuto");
+
+    const bool journalOn = JournalOn();
+    CancelFigures figures;
+    if (journalOn) {
+        std::string status;
+        if (lookups_.Status(status) == 0) {
+            figures.couponOpen = FiscalStateDigit(status) == '1';
+            figures.available =
+                figures.couponOpen && GetFiscalCouponSubtotal(figures.subtotal) == 0;
+        }
+    }
+    for (;;) {
+        CommandParams params{6, {"01"}};
+        CommandReply reply;
+        r = RunCoupon(catalogue::kCouponCancellation, params, reply);
+        if (r != 1 || reply.returnCode != kReturnCodeCardVoucherPending || coo <= 0) break;
+        // A card voucher of the coupon is still open: it goes first, then the coupon again.
+        if (!session_.coupon.cancelCardVoucher || !session_.coupon.closeNonFiscalReceipt) {
+            session_.Log("Comprovante de credito pendente: cancelamento indisponivel");
+            return 1;
+        }
+        char cooText[24];
+        std::snprintf(cooText, sizeof cooText, "%06ld", coo);
+        if (int step = session_.coupon.cancelCardVoucher(cooText); step != 0) return step;
+        if (int step = session_.coupon.closeNonFiscalReceipt(1); step != 0) return step;
+        --coo;
+    }
+    if (r != 0) return r;
+    if (journalOn) {
+        if (figures.available) {
+            CouponJournalRecord total;
+            total.kind = CouponJournalRecord::Kind::kSubtotal;
+            total.value = ToNumber(figures.subtotal);
+            Journal(total);
+            total.kind = CouponJournalRecord::Kind::kFinalTotal;
+            Journal(total);
+            CouponJournalRecord check;
+            check.kind = CouponJournalRecord::Kind::kCancelledCheck;
+            check.coo = coo;
+            check.ccf = ToNumber(counters.substr(42, 6));
+            Journal(check);
+        }
+        CouponJournalRecord closed;
+        closed.kind = CouponJournalRecord::Kind::kDocumentClosed;
+        closed.resetConsumer = figures.couponOpen;
+        Journal(closed);
+    }
+    if (int after = AfterAdjustment(); after != 0) return after;
+    return SyncSpreadBackup();
+}
+
+}  // namespace operations

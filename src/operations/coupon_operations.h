@@ -1,0 +1,111 @@
+#pragma once
+// The fiscal coupon: opening, consumer data, items and their adjustments and cancellations
+// (coupon_items.cpp), subtotal, payments, messages, closing and cancellation
+// (coupon_closing.cpp). One class over the session, with the printer facts it reads around its
+// own commands behind CouponLookups. State between calls is the session's CouponState.
+//
+// Native outcome of every printer step: the run's result and the reply's status words go to the
+// last-error record; 28 (printing error) is returned as 28, any other failed run or a printer
+// refusal as 1. The DKR/ECF side of each operation is not available yet: it fails clearly.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "link/printer_command.h"
+#include "operations/coupon_lookups.h"
+#include "session/interface_core.h"
+
+namespace operations {
+
+// Parameter-error kind of a number text in the wrong form (not decimal digits, or too long to
+// rescale), and of a decimals count outside 0..9: kind * 256 + argument number, as the
+// validator's words.
+inline constexpr int kArgumentBadNumber = 9;
+
+// The printer's "Comando invalido para o documento atual" and "Cupom nao pode ser cancelado"
+// style refusals the coupon stores itself.
+inline constexpr int kReturnCodeWrongDocument = 0x0102;
+inline constexpr int kReturnCodeNotCancellable = 0x0A12;
+inline constexpr int kReturnCodeCardVoucherPending = 0x0A15;
+
+class CouponOperations {
+public:
+    static constexpr std::size_t kMessageLines = 8;
+    using MessageLines = std::array<const char*, kMessageLines>;
+
+    CouponOperations(session::InterfaceCore& session, CouponLookups& lookups)
+        : session_(session), lookups_(lookups) {}
+
+    // ---- opening, consumer data, items and adjustments
+    int OpenFiscalCoupon(const char* id, const char* name, const char* address1,
+                         const char* address2, int mode);
+    int SendConsumerData(const char* id, const char* name, const char* address1,
+                         const char* address2, int mode);
+    int SellItem(const char* code, const char* description, const char* quantity,
+                 int quantityDecimals, const char* unit, const char* price, int priceDecimals,
+                 const char* tax, int rounding);
+    int SellItemWithAddedFields(const char* code, const char* description, const char* quantity,
+                                int quantityDecimals, const char* unit, const char* price,
+                                int priceDecimals, const char* tax, int mode, int firstFlag,
+                                int secondFlag);
+    int SellItemMarked(const char* code, const char* description, const char* quantity,
+                       int quantityDecimals, const char* unit, const char* price, int priceDecimals,
+                       const char* tax, int rounding, int mark);
+    int DiscountOrIncreaseItem(const char* value, int decimals, int isDiscount, int isPercent);
+    int DiscountOrIncreaseItemByNumber(const char* item, const char* value, int decimals,
+                                       int isDiscount, int isPercent);
+    int DiscountOrIncreaseSubtotal(const char* value, int decimals, int isDiscount, int isPercent);
+    int CancelItem(const char* item);
+    int CancelItemDiscountOrIncrease(int isDiscount);
+    int CancelItemDiscountOrIncreaseByNumber(const char* item, int isDiscount);
+    int CancelSubtotalDiscountOrIncrease(int isDiscount);
+    int CancelItemPartially(const char* item, const char* quantity, int decimals);
+
+    // ---- subtotal, payments, messages, closing and cancellation
+    int ReadFiscalCouponSubtotal(std::string& out);
+    int GetFiscalCouponSubtotal(std::string& out);
+    int AddPayment(const char* payment, const char* value, int decimals, const char* line1,
+                   const char* line2);
+    int PrintSaleMessage(const MessageLines& lines);
+    int PrintSaleMessageText(const char* text);
+    int SetSaleMessageBarcode(int slot, int type, int height, int width, int hriPosition, int font);
+    int SendApplicationMessages(const char* line1, const char* line2);
+    int ConfigureAutomaticApplicationMessages(const char* line1, const char* line2);
+    int CloseFiscalCoupon(int firstFlag, int secondFlag);
+    int QuickCloseFiscalCoupon(std::string& out);
+    int CancelFiscalCoupon();
+    int CancelFiscalCouponAuto();
+
+private:
+    // Runs one command of the coupon group and applies the native outcome rule.
+    int RunCoupon(int32_t index, const printerlink::CommandParams& params,
+                  printerlink::CommandReply& reply);
+    // The DKR/ECF side of an operation, not available yet: result 1, and the last-error record
+    // says the command is not valid.
+    int DkrEcfNotAvailable(const char* operation);
+    // A failed argument check: its word in the last-error record, result 1.
+    int ArgumentFailed();
+    int BadNumber(int argumentNumber);
+    bool Native() const { return session_.connection.UsesNativeProtocol(); }
+    // Journal records are written while a fiscal-file programme is on and the journal is wired.
+    bool JournalOn() const;
+    void Journal(const session::CouponJournalRecord& record);
+    // With LongCommandMode on a successful adjustment or cancellation ends with a counters
+    // query, whose result becomes the operation's.
+    int AfterAdjustment();
+    // After a close or a cancellation, the segmented detail-tape copy follows the printer.
+    int SyncSpreadBackup();
+    std::string ToPrinterText(std::string text) const;
+
+    session::InterfaceCore& session_;
+    CouponLookups& lookups_;
+};
+
+// A text argument cut to at most n characters (a null text gives the empty text).
+std::string CutText(const char* text, std::size_t n);
+// A number text of the caller with the given implied decimals, rescaled to `to` decimals: false
+// when it is not decimal digits, the decimals are outside 0..9, or it is too long.
+bool RescaleNumberText(const char* text, int fromDecimals, int toDecimals, std::string& out);
+
+}  // namespace operations

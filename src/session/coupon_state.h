@@ -1,0 +1,108 @@
+#pragma once
+// What the fiscal-coupon operations keep between calls: consumer data waiting for the opening
+// (DKR/ECF printers take it with the opening command), the bar-code settings of the sale-message
+// lines, the message text a DKR/ECF printer receives at the close, the application lines printed
+// at every close, and the seams to the steps other subsystems own (sales journal, non-fiscal
+// documents, segmented detail-tape copy). An empty seam is a step that is not available: the
+// journal and backup steps are skipped, the non-fiscal steps fail.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace session {
+
+// Consumer data kept for the next opening on a DKR/ECF printer.
+struct PendingConsumerData {
+    static constexpr std::size_t kIdChars = 20;
+    static constexpr std::size_t kNameChars = 30;
+    // Address line 1 (40) + blank + address line 2 (39) would be 80 characters: the field holds
+    // 79, so the joined text is cut there.
+    static constexpr std::size_t kAddressChars = 79;
+
+    std::string id;
+    std::string name;
+    std::string address;
+    bool pending = false;
+
+    void Clear() { *this = PendingConsumerData{}; }
+};
+
+// One sale-message line printed as a bar code: the parameters of the printer's bar-code command.
+struct SaleMessageBarcode {
+    bool armed = false;
+    int type = 0;
+    int height = 0;
+    int width = 0;
+    int hriPosition = 0;
+    int font = 0;
+};
+
+// Application lines printed at every close, each kept as 42 characters padded with blanks.
+struct AutoApplicationMessages {
+    static constexpr std::size_t kLineChars = 42;
+    bool printAtClose = false;
+    std::string line1;
+    std::string line2;
+};
+
+// A sales-journal entry of the coupon, as the journal subsystem will take it.
+struct CouponJournalRecord {
+    enum class Kind {
+        kOpenDocument,      // coo, ccf, date
+        kConsumer,          // name, id, coo, mode (number)
+        kItem,              // number, code, description, quantity, unit, price, taxCode, text
+        kItemDiscount,      // number (0: last item), value (-1: cancelled), mark
+        kItemIncrease,      // as kItemDiscount
+        kItemCancel,        // number, quantity, decimals
+        kSubtotal,          // value
+        kSubtotalDiscount,  // value (-1: cancelled), mark
+        kSubtotalIncrease,  // as kSubtotalDiscount
+        kPayment,           // name, value
+        kFinalTotal,        // value
+        kDocumentClosed,    // resetConsumer
+        kCancelledCheck,    // coo, ccf
+    };
+    Kind kind = Kind::kOpenDocument;
+    int64_t number = 0;
+    int64_t value = 0;
+    int64_t coo = 0;
+    int64_t ccf = 0;
+    int64_t quantity = 0;
+    int decimals = 0;
+    char mark = 0;
+    bool resetConsumer = false;
+    std::string code;
+    std::string description;
+    std::string unit;
+    std::string taxCode;
+    std::string name;
+    std::string id;
+    std::string date;
+    std::string text;
+};
+
+struct CouponState {
+    static constexpr std::size_t kBarcodeSlots = 8;
+    // A DKR/ECF printer receives the sale message with the closing command.
+    static constexpr std::size_t kDkrEcfMessageCapacity = 0x9000 - 1;
+
+    PendingConsumerData pendingConsumer;
+    std::array<SaleMessageBarcode, kBarcodeSlots> barcodes{};
+    std::string dkrEcfMessage;
+    AutoApplicationMessages autoMessages;
+
+    // ---- seams to other subsystems (empty until they are wired)
+    // Appends one record to the sales journal; never fails towards the coupon.
+    std::function<void(const CouponJournalRecord& record)> journal;
+    // Brings the segmented detail-tape copy up to date after a close or a cancellation; the
+    // argument says which layout the printer's firmware uses (true: stream layout).
+    std::function<void(bool streamLayout)> syncSpreadBackup;
+    // The card voucher of a COO ("%06d") and the closing of the non-fiscal receipt it opened:
+    // the automatic cancellation clears them out of its way.
+    std::function<int(const std::string& coo)> cancelCardVoucher;
+    std::function<int(int flag)> closeNonFiscalReceipt;
+};
+
+}  // namespace session

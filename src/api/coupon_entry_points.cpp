@@ -39,24 +39,10 @@ int FetchDecimalPlaces() {
     return lookups.DecimalPlaces(places);
 }
 
-// Frame D: as frame A, with the decimal places fetched after BeginCall; their failure is the
-// call's result and the operation does not run.
+// Frame D with the decimal places as its preparation.
 template <class ArgsT, class Op>
 int RunFrameD(const char* name, const ArgsT& args, Op&& op) {
-    return api::Guarded([&] {
-        session::InterfaceCore& c = Core();
-        api::LogName(name);
-        api::LogArgs(args);
-        int r = c.BeginCall(1);
-        if (r == 0) {
-            r = FetchDecimalPlaces();
-            if (r == 0) r = op();
-            c.ReleaseCall();
-        }
-        api::LogLine(core::ResultLine(r));
-        c.EndCall(r);
-        return r;
-    });
+    return api::RunFrameD(name, args, FetchDecimalPlaces, std::forward<Op>(op));
 }
 
 // The quick close: the output emptied first, the subtotal back when the close went through.

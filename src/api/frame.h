@@ -119,6 +119,27 @@ int RunFrameAB(const char* name, const ArgsT& args, int needPrinter, Op&& op,
     });
 }
 
+// Frame D: frame A with a preparation run after BeginCall (the decimal places that the item and
+// adjustment entry points fetch first); when it fails its result is the call's and the operation
+// does not run.
+template <class ArgsT, class Prepare, class Op>
+int RunFrameD(const char* name, const ArgsT& args, Prepare&& prepare, Op&& op) {
+    return Guarded([&] {
+        session::InterfaceCore& c = Core();
+        LogName(name);
+        LogArgs(args);
+        int r = c.BeginCall(1);
+        if (r == 0) {
+            r = prepare();
+            if (r == 0) r = op();
+            c.ReleaseCall();
+        }
+        LogLine(core::ResultLine(r));
+        c.EndCall(r);
+        return r;
+    });
+}
+
 // Frame E: logged, no BeginCall/ReleaseCall; `withEndCall` false for the few that skip it.
 template <class ArgsT, class Op, class Results = NoResultsT>
 int RunFrameE(const char* name, const ArgsT& args, Op&& op, const Results& results = {},

@@ -142,8 +142,8 @@ NativeResult Cancel(CommandContext& context, const NativeRequest& request) {
         switch (e) {
             case 0:
             case 1:
-                rc = f.CancelItemAdjustment(item, e == 0 ? AdjustKind::Discount
-                                                         : AdjustKind::Surcharge);
+                rc = f.CancelItemAdjustment(item,
+                                            e == 0 ? AdjustKind::Discount : AdjustKind::Surcharge);
                 number = item == 0 ? static_cast<int64_t>(f.coupon().items.size()) : item;
                 break;
             case 2:
@@ -191,16 +191,15 @@ NativeResult Pay(CommandContext& context, const NativeRequest& request) {
     const auto& p = request.params;
     // Two lines of 40 columns printed under the payment.
     if (p[2].size() > 40 || p[3].size() > 40) return NativeResult{kRcFieldSize, {}};
-    return Run(context, [&](FiscalState& f, std::vector<std::string>&) {
-        return f.Pay(p[0], Trim(p[1]));
-    });
+    return Run(context,
+               [&](FiscalState& f, std::vector<std::string>&) { return f.Pay(p[0], Trim(p[1])); });
 }
 
 // 0A06: the closing forms 0000, 0001, 0004, 0005, 000C and 000D print the same coupon here.
 // Answer: the COO, the coupon's total and the change.
 NativeResult Close(CommandContext& context, const NativeRequest& request) {
-    if (auto refused = CheckRequestShape(request, {0x0000, 0x0001, 0x0004, 0x0005, 0x000C, 0x000D},
-                                         0, 6))
+    if (auto refused =
+            CheckRequestShape(request, {0x0000, 0x0001, 0x0004, 0x0005, 0x000C, 0x000D}, 0, 6))
         return *refused;
     return Run(context, [](FiscalState& f, std::vector<std::string>& data) {
         const int64_t coo = f.coupon().coo;
@@ -228,18 +227,16 @@ NativeResult PromotionalMessage(CommandContext& context, const NativeRequest& re
     if (auto refused = CheckRequestShape(request, {0x0000}, 8, 8)) return *refused;
     for (const auto& line : request.params)
         if (line.size() > 150) return NativeResult{kRcFieldSize, {}};
-    return Run(context, [](FiscalState& f, std::vector<std::string>&) {
-        return f.PromotionalMessage();
-    });
+    return Run(context,
+               [](FiscalState& f, std::vector<std::string>&) { return f.PromotionalMessage(); });
 }
 
 NativeResult ApplicationMessage(CommandContext& context, const NativeRequest& request) {
     if (auto refused = CheckRequestShape(request, {0x0000}, 2, 2)) return *refused;
     for (const auto& line : request.params)
         if (line.size() > 42) return NativeResult{kRcFieldSize, {}};
-    return Run(context, [](FiscalState& f, std::vector<std::string>&) {
-        return f.ApplicationMessage();
-    });
+    return Run(context,
+               [](FiscalState& f, std::vector<std::string>&) { return f.ApplicationMessage(); });
 }
 
 // 0A0A: eleven fields: COO, amount due, amount paid, items, cancelled items, payments, the

@@ -106,8 +106,10 @@ NativeResult UserData(CommandContext& context, const NativeRequest& request) {
     const PrinterState& s = context.state;
     std::vector<std::string> data;
     auto lines = Split(s.Get("cliche"), ',');
-    for (size_t i = 0; i < 5; ++i) data.push_back(i < lines.size() && i < 4 ? DecodeField(lines[i]) : "");
-    for (const char* key : {"cnpj", "ie", "im", "ecf_number", "store_number", "user_since", "user_number"})
+    for (size_t i = 0; i < 5; ++i)
+        data.push_back(i < lines.size() && i < 4 ? DecodeField(lines[i]) : "");
+    for (const char* key :
+         {"cnpj", "ie", "im", "ecf_number", "store_number", "user_since", "user_number"})
         data.push_back(s.Get(key));
     return Answer(std::move(data));
 }
@@ -115,7 +117,8 @@ NativeResult UserData(CommandContext& context, const NativeRequest& request) {
 NativeResult DecimalPlaces(CommandContext& context, const NativeRequest& request) {
     if (auto refused = CheckRequestShape(request, {0x0000}, 0, 0)) return *refused;
     FiscalState fiscal(context.state, PrinterEpochSeconds(context));
-    return Answer({Format("%lld", fiscal.quantityDecimals()), Format("%lld", fiscal.priceDecimals())});
+    return Answer(
+        {Format("%lld", fiscal.quantityDecimals()), Format("%lld", fiscal.priceDecimals())});
 }
 
 // Records of three fields per rate: code, rate, total (extension 0000: the fiscal day, 0001:
@@ -123,7 +126,8 @@ NativeResult DecimalPlaces(CommandContext& context, const NativeRequest& request
 NativeResult TaxTable(CommandContext& context, const NativeRequest& request) {
     if (auto refused = CheckRequestShape(request, {0x0000, 0x0001}, 0, 0)) return *refused;
     FiscalState fiscal(context.state, PrinterEpochSeconds(context));
-    const auto totals = request.extension == 0x0001 ? fiscal.CouponTaxTotals() : fiscal.DayTaxTotals();
+    const auto totals =
+        request.extension == 0x0001 ? fiscal.CouponTaxTotals() : fiscal.DayTaxTotals();
     std::vector<std::string> data;
     for (const auto& r : fiscal.taxRates()) {
         auto it = totals.find(r.code);
@@ -149,7 +153,8 @@ NativeResult Totals(CommandContext& context, const NativeRequest& request) {
         const Coupon& c = fiscal.coupon();
         taxes = fiscal.CouponTaxTotals();
         for (const auto& it : c.items) {
-            const bool iss = !it.tax.empty() && (it.tax[0] == 'S' || (it.tax.size() == 2 && it.tax[1] == 'S'));
+            const bool iss =
+                !it.tax.empty() && (it.tax[0] == 'S' || (it.tax.size() == 2 && it.tax[1] == 'S'));
             t["gross"] += it.total;
             if (it.cancelled) {
                 t[iss ? "voids_iss" : "voids_icms"] += it.total;
@@ -162,28 +167,45 @@ NativeResult Totals(CommandContext& context, const NativeRequest& request) {
         t["grand_total"] = fiscal.GrandTotal();
     } else {
         taxes = fiscal.DayTaxTotals();
-        for (const char* key : {"gross", "voids_icms", "voids_iss", "discounts_icms", "discounts_iss",
-                                "surcharges_icms", "surcharges_iss", "change"})
+        for (const char* key : {"gross", "voids_icms", "voids_iss", "discounts_icms",
+                                "discounts_iss", "surcharges_icms", "surcharges_iss", "change"})
             t[key] = fiscal.DayTotal(key);
         t["grand_total"] = fiscal.GrandTotal();
     }
     int64_t icmsNet = 0, issNet = 0, untaxed = 0;
     for (const auto& [code, value] : taxes) {
-        if (code.size() == 2 && code[0] == 'T') icmsNet += value;
-        else if (code.size() == 2 && code[0] == 'S' ) issNet += value;
-        else untaxed += value;
+        if (code.size() == 2 && code[0] == 'T')
+            icmsNet += value;
+        else if (code.size() == 2 && code[0] == 'S')
+            issNet += value;
+        else
+            untaxed += value;
     }
     auto tax = [&](const char* code) {
         auto it = taxes.find(code);
         return Format("%lld", it == taxes.end() ? 0 : it->second);
     };
-    return Answer({Format("%lld", t["grand_total"]), Format("%lld", t["gross"]),
-                   Format("%lld", t["voids_icms"]), Format("%lld", t["discounts_icms"]),
-                   Format("%lld", issNet), Format("%lld", t["voids_iss"]),
-                   Format("%lld", t["discounts_iss"]), Format("%lld", icmsNet),
-                   Format("%lld", t["surcharges_icms"]), Format("%lld", t["surcharges_iss"]),
-                   Format("%lld", untaxed), "0", "0", "0", Format("%lld", t["change"]), tax("F"),
-                   tax("I"), tax("N"), tax("FS"), tax("IS"), tax("NS")});
+    return Answer({Format("%lld", t["grand_total"]),
+                   Format("%lld", t["gross"]),
+                   Format("%lld", t["voids_icms"]),
+                   Format("%lld", t["discounts_icms"]),
+                   Format("%lld", issNet),
+                   Format("%lld", t["voids_iss"]),
+                   Format("%lld", t["discounts_iss"]),
+                   Format("%lld", icmsNet),
+                   Format("%lld", t["surcharges_icms"]),
+                   Format("%lld", t["surcharges_iss"]),
+                   Format("%lld", untaxed),
+                   "0",
+                   "0",
+                   "0",
+                   Format("%lld", t["change"]),
+                   tax("F"),
+                   tax("I"),
+                   tax("N"),
+                   tax("FS"),
+                   tax("IS"),
+                   tax("NS")});
 }
 
 // The day's gross sale, the grand total and the amount due on the open coupon ("0" without one).
@@ -252,7 +274,9 @@ NativeResult SetOperator(CommandContext& context, const NativeRequest& request) 
 NativeResult OperatingTimes(CommandContext& context, const NativeRequest& request) {
     if (auto refused = CheckRequestShape(request, {0x0000}, 0, 0)) return *refused;
     auto values = Split(context.state.Get("operating_times"), ',');
-    auto value = [&](size_t i) { return i < values.size() && !Trim(values[i]).empty() ? Trim(values[i]) : "0"; };
+    auto value = [&](size_t i) {
+        return i < values.size() && !Trim(values[i]).empty() ? Trim(values[i]) : "0";
+    };
     return Answer({value(0), value(1)});
 }
 

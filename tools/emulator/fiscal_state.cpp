@@ -173,9 +173,7 @@ int Coupon::LiveItems() const {
     return n;
 }
 
-int Coupon::CancelledItems() const {
-    return static_cast<int>(items.size()) - LiveItems();
-}
+int Coupon::CancelledItems() const { return static_cast<int>(items.size()) - LiveItems(); }
 
 CouponPhase Coupon::Phase() const {
     if (!payments.empty()) return Paid() >= Due() ? CouponPhase::Paid : CouponPhase::Paying;
@@ -317,9 +315,7 @@ int64_t FiscalState::DayTotal(const std::string& name) const {
     return it == dayTotals_.end() ? 0 : it->second;
 }
 
-int64_t FiscalState::GrandTotal() const {
-    return state_.GetInt("grand_total");
-}
+int64_t FiscalState::GrandTotal() const { return state_.GetInt("grand_total"); }
 
 int64_t FiscalState::PaymentDayTotal(int method) const {
     auto it = paymentTotals_.find(std::to_string(method));
@@ -772,8 +768,8 @@ uint16_t FiscalState::CancelCoupon(int64_t* cooOut) {
         if (cooOut) *cooOut = coupon_.coo;
         state_.SetCounter(kCounterCancelledCoupons, state_.Counter(kCounterCancelledCoupons) + 1);
         state_.SetInt("day_cancelled", state_.GetInt("day_cancelled") + 1);
-        state_.Set("last_coupon", std::to_string(coupon_.coo) + "," +
-                                      std::to_string(coupon_.ccf) + ",0,1");
+        state_.Set("last_coupon",
+                   std::to_string(coupon_.coo) + "," + std::to_string(coupon_.ccf) + ",0,1");
         EndCoupon(kDocCancelledCoupon, 0);
         return kRcOk;
     }

@@ -19,47 +19,52 @@
 namespace emulator {
 
 // Return codes of the fiscal side.
-constexpr uint16_t kRcWrongState = 0x0101;        // "Comando invalido para o estado atual"
-constexpr uint16_t kRcNumericField = 0x0208;      // "Campo numerico invalido"
-constexpr uint16_t kRcBooleanField = 0x020F;      // "Campo booleano invalido"
-constexpr uint16_t kRcFieldSize = 0x0210;         // "Campo com tamanho invalido"
-constexpr uint16_t kRcDayMustClose = 0x0804;      // "Jornada fiscal deve ser fechada"
-constexpr uint16_t kRcValueTooLarge = 0x0901;     // "Valor muito grande"
-constexpr uint16_t kRcTooManyItems = 0x0903;      // "Itens em excesso"
-constexpr uint16_t kRcTooManyPayments = 0x0906;   // "Meios de pagamento em excesso"
-constexpr uint16_t kRcPaymentNotFound = 0x0908;   // "Meio de pagamento nao encontrado"
-constexpr uint16_t kRcTaxNotFound = 0x090F;       // "Aliquota nao encontrada"
-constexpr uint16_t kRcTaxInvalid = 0x0910;        // "Aliquota invalida"
-constexpr uint16_t kRcAfterAdjustment = 0x0A01;   // "Operacao nao permitida apos desconto / acrescimo"
-constexpr uint16_t kRcAfterPayments = 0x0A02;     // "Operacao nao permitida apos registro de pagamentos"
+constexpr uint16_t kRcWrongState = 0x0101;       // "Comando invalido para o estado atual"
+constexpr uint16_t kRcNumericField = 0x0208;     // "Campo numerico invalido"
+constexpr uint16_t kRcBooleanField = 0x020F;     // "Campo booleano invalido"
+constexpr uint16_t kRcFieldSize = 0x0210;        // "Campo com tamanho invalido"
+constexpr uint16_t kRcDayMustClose = 0x0804;     // "Jornada fiscal deve ser fechada"
+constexpr uint16_t kRcValueTooLarge = 0x0901;    // "Valor muito grande"
+constexpr uint16_t kRcTooManyItems = 0x0903;     // "Itens em excesso"
+constexpr uint16_t kRcTooManyPayments = 0x0906;  // "Meios de pagamento em excesso"
+constexpr uint16_t kRcPaymentNotFound = 0x0908;  // "Meio de pagamento nao encontrado"
+constexpr uint16_t kRcTaxNotFound = 0x090F;      // "Aliquota nao encontrada"
+constexpr uint16_t kRcTaxInvalid = 0x0910;       // "Aliquota invalida"
+constexpr uint16_t kRcAfterAdjustment =
+    0x0A01;  // "Operacao nao permitida apos desconto / acrescimo"
+constexpr uint16_t kRcAfterPayments =
+    0x0A02;  // "Operacao nao permitida apos registro de pagamentos"
 constexpr uint16_t kRcBlankDescription = 0x0A04;  // "Linha de descricao em branco"
 constexpr uint16_t kRcQuantitySmall = 0x0A05;     // "Quantidade muito pequena"
 constexpr uint16_t kRcQuantityLarge = 0x0A06;     // "Quantidade muito grande"
 constexpr uint16_t kRcItemTotalHigh = 0x0A07;     // "Total do item com valor muito alto"
-constexpr uint16_t kRcBeforePayments = 0x0A08;    // "Operacao nao permitida antes do registro de pagamentos"
+constexpr uint16_t kRcBeforePayments =
+    0x0A08;  // "Operacao nao permitida antes do registro de pagamentos"
 constexpr uint16_t kRcPaymentIncomplete = 0x0A09;  // "Registro de pagamento incompleto"
-constexpr uint16_t kRcPaymentFinished = 0x0A0A;   // "Registro de pagamento finalizado"
-constexpr uint16_t kRcPaidValue = 0x0A0B;         // "Valor pago invalido"
-constexpr uint16_t kRcAdjustValue = 0x0A0C;       // "Valor de desconto ou acrescimo nao permitido"
-constexpr uint16_t kRcBeforeItems = 0x0A0F;       // "Operacao nao permitida antes do registro de itens"
+constexpr uint16_t kRcPaymentFinished = 0x0A0A;    // "Registro de pagamento finalizado"
+constexpr uint16_t kRcPaidValue = 0x0A0B;          // "Valor pago invalido"
+constexpr uint16_t kRcAdjustValue = 0x0A0C;        // "Valor de desconto ou acrescimo nao permitido"
+constexpr uint16_t kRcBeforeItems = 0x0A0F;  // "Operacao nao permitida antes do registro de itens"
 constexpr uint16_t kRcCannotCancelLast = 0x0A12;  // "Nao foi possivel cancelar ultimo Cupom Fiscal"
 constexpr uint16_t kRcLastCouponMissing = 0x0A13;  // "Ultimo Cupom Fiscal nao encontrado"
-constexpr uint16_t kRcItemNumber = 0x0A16;        // "Numero de item em Cupom Fiscal invalido"
-constexpr uint16_t kRcItemAdjusted = 0x0A19;      // "Operacao nao permitida em item com desconto ou acrescimo"
-constexpr uint16_t kRcQuantityDigits = 0x0A1A;    // "Digitos de quantidade invalidos"
-constexpr uint16_t kRcPriceDigits = 0x0A1B;       // "Digitos de valor unitario invalido"
-constexpr uint16_t kRcNoAdjustment = 0x0A1C;      // "Nao ha desconto ou acrescimo a cancelar"
-constexpr uint16_t kRcNoItemToCancel = 0x0A1D;    // "Nao ha item para cancelar"
-constexpr uint16_t kRcAdjustmentDone = 0x0A1F;    // "Desconto ou acrescimo ja efetuado"
-constexpr uint16_t kRcZeroAdjustment = 0x0A20;    // "Desconto ou acrescimo nulo nao permitido"
-constexpr uint16_t kRcUnitPrice = 0x0A21;         // "Valor unitario invalido"
-constexpr uint16_t kRcQuantityInvalid = 0x0A22;   // "Quantidade invalida"
-constexpr uint16_t kRcItemCode = 0x0A23;          // "Codigo de item invalido"
-constexpr uint16_t kRcPromoPrinted = 0x0A26;      // "Mensagem promocional ja impressa"
-constexpr uint16_t kRcConsumerPrinted = 0x0A28;   // "Dados do consumidor ja impresso"
-constexpr uint16_t kRcConsumerAtEnd = 0x0A29;     // "Dados do consumidor somente no fim do documento"
-constexpr uint16_t kRcConsumerAtStart = 0x0A2A;   // "Dados do consumidor somente no inicio do documento"
-constexpr uint16_t kRcInvalidForItem = 0x0A2B;    // "Comando Invalido para o item"
+constexpr uint16_t kRcItemNumber = 0x0A16;         // "Numero de item em Cupom Fiscal invalido"
+constexpr uint16_t kRcItemAdjusted =
+    0x0A19;  // "Operacao nao permitida em item com desconto ou acrescimo"
+constexpr uint16_t kRcQuantityDigits = 0x0A1A;   // "Digitos de quantidade invalidos"
+constexpr uint16_t kRcPriceDigits = 0x0A1B;      // "Digitos de valor unitario invalido"
+constexpr uint16_t kRcNoAdjustment = 0x0A1C;     // "Nao ha desconto ou acrescimo a cancelar"
+constexpr uint16_t kRcNoItemToCancel = 0x0A1D;   // "Nao ha item para cancelar"
+constexpr uint16_t kRcAdjustmentDone = 0x0A1F;   // "Desconto ou acrescimo ja efetuado"
+constexpr uint16_t kRcZeroAdjustment = 0x0A20;   // "Desconto ou acrescimo nulo nao permitido"
+constexpr uint16_t kRcUnitPrice = 0x0A21;        // "Valor unitario invalido"
+constexpr uint16_t kRcQuantityInvalid = 0x0A22;  // "Quantidade invalida"
+constexpr uint16_t kRcItemCode = 0x0A23;         // "Codigo de item invalido"
+constexpr uint16_t kRcPromoPrinted = 0x0A26;     // "Mensagem promocional ja impressa"
+constexpr uint16_t kRcConsumerPrinted = 0x0A28;  // "Dados do consumidor ja impresso"
+constexpr uint16_t kRcConsumerAtEnd = 0x0A29;  // "Dados do consumidor somente no fim do documento"
+constexpr uint16_t kRcConsumerAtStart =
+    0x0A2A;  // "Dados do consumidor somente no inicio do documento"
+constexpr uint16_t kRcInvalidForItem = 0x0A2B;  // "Comando Invalido para o item"
 
 // Last-document types of the last-document query.
 constexpr int kDocFiscalCoupon = 1;
@@ -93,10 +98,10 @@ struct CouponItem {
     int quantityDecimals = 3;
     int64_t unitPrice = 0;  // in units of 10^-priceDecimals
     int priceDecimals = 2;
-    bool rounded = true;      // the item total rounds (else truncates) to cents
-    int64_t total = 0;        // cents
-    int64_t discount = 0;     // cents
-    int64_t surcharge = 0;    // cents
+    bool rounded = true;    // the item total rounds (else truncates) to cents
+    int64_t total = 0;      // cents
+    int64_t discount = 0;   // cents
+    int64_t surcharge = 0;  // cents
     bool cancelled = false;
     int64_t Net() const { return cancelled ? 0 : total - discount + surcharge; }
 };

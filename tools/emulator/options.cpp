@@ -7,7 +7,8 @@ namespace emulator {
 const char* UsageText() {
     return "usage: tavro-emulator [--device-dir DIR --com N]... [--usb PATH]\n"
            "                      [--usb-protocol dkr|native] [--lenient]\n"
-           "                      [--state FILE] [--profile NAME[@BUILD]] [--control FILE] [--log FILE]\n"
+           "                      [--state FILE] [--profile NAME[@BUILD]]\n"
+           "                      [--control FILE] [--log FILE]\n"
            "                      [--ready-file FILE] [--ready-fd N] [--fault KEY=VALUE]...\n"
            "       tavro-emulator journal-dump ARGS...\n"
            "Plays a fiscal printer on pseudo-terminals; see tools/emulator/README.md.\n";

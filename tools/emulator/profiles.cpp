@@ -36,7 +36,8 @@ bool ApplyProfile(const std::string& spec, PrinterState& state, std::string* err
         name = spec.substr(0, at);
         build = spec.substr(at + 1);
         if (build.size() != 3 || !ParseDecimal(build, 999)) {
-            if (error) *error = "profile " + spec + ": the firmware build after '@' takes three digits";
+            if (error)
+                *error = "profile " + spec + ": the firmware build after '@' takes three digits";
             return false;
         }
     }

@@ -39,7 +39,8 @@ public:
     uint16_t Code(const Command& c) { return Run(c).returnCode; }
     std::vector<std::string> Data(const Command& c) {
         NativeResult r = Run(c);
-        EXPECT_EQ(r.returnCode, kRcOk) << CodeText(c.code) << " answered " << CodeText(r.returnCode);
+        EXPECT_EQ(r.returnCode, kRcOk)
+            << CodeText(c.code) << " answered " << CodeText(r.returnCode);
         return r.data;
     }
     PrinterState& state() { return state_; }
@@ -62,7 +63,9 @@ Command AdjustItem(uint16_t extension, std::string item, std::string value) {
     return {0x0A07, extension, {item, value}};
 }
 Command Cancel(uint16_t extension, std::string item) { return {0x0A18, extension, {item}}; }
-Command Pay(std::string method, std::string value) { return {0x0A05, 0x0000, {method, value, "", ""}}; }
+Command Pay(std::string method, std::string value) {
+    return {0x0A05, 0x0000, {method, value, "", ""}};
+}
 Command Close() { return {0x0A06, 0x0001, {}}; }
 Command Subtotal() { return {0x0A03, 0x0000, {}}; }
 Command Status() { return {0x0A0A, 0x0000, {}}; }
@@ -83,15 +86,20 @@ TEST(FiscalCoupon, AWholeCouponAdvancesTheCountersAndEndsClosed) {
     EXPECT_EQ(p.state().Counter(kCounterCcf), 1);
 
     // Quantities carry three decimals, prices two.
-    EXPECT_EQ(p.Data(Sell("001", "ARROZ 5KG", "2000", "550", "Ta", 0, "KG")), (std::vector<std::string>{"001"}));
+    EXPECT_EQ(p.Data(Sell("001", "ARROZ 5KG", "2000", "550", "Ta", 0, "KG")),
+              (std::vector<std::string>{"001"}));
     EXPECT_EQ(p.Data(Sell("002", "SABAO", "1000", "399", "F")), (std::vector<std::string>{"002"}));
     EXPECT_EQ(p.Data(Sell("003", "LIVRO", "1000", "4990", "i")), (std::vector<std::string>{"003"}));
-    EXPECT_EQ(p.Data(Sell("004", "INSTALACAO", "1000", "1000", "Sa")), (std::vector<std::string>{"004"}));
+    EXPECT_EQ(p.Data(Sell("004", "INSTALACAO", "1000", "1000", "Sa")),
+              (std::vector<std::string>{"004"}));
     // 1.5 × 3.33 = 4.995: extension 0001 truncates to 4.99 (0000 would round to 5.00).
-    EXPECT_EQ(p.Data(Sell("005", "AGUA", "1500", "333", "NS", 0x0001)), (std::vector<std::string>{"005"}));
+    EXPECT_EQ(p.Data(Sell("005", "AGUA", "1500", "333", "NS", 0x0001)),
+              (std::vector<std::string>{"005"}));
 
-    EXPECT_EQ(p.Data(Adjust(kItemDiscountAmount, "50")), (std::vector<std::string>{"50"}));       // item 5
-    EXPECT_EQ(p.Data(AdjustItem(kItemSurchargePercent, "1", "1000")), (std::vector<std::string>{"110"}));  // 10 % of 11.00
+    EXPECT_EQ(p.Data(Adjust(kItemDiscountAmount, "50")),
+              (std::vector<std::string>{"50"}));  // item 5
+    EXPECT_EQ(p.Data(AdjustItem(kItemSurchargePercent, "1", "1000")),
+              (std::vector<std::string>{"110"}));  // 10 % of 11.00
     EXPECT_EQ(p.Data(Cancel(kCancelItem, "2")), (std::vector<std::string>{"2"}));
     // 11.00 + 1.10 + 49.90 + 10.00 + 4.99 - 0.50 = 76.49
     EXPECT_EQ(p.Data(Subtotal()), (std::vector<std::string>{"7649"}));
@@ -104,10 +112,10 @@ TEST(FiscalCoupon, AWholeCouponAdvancesTheCountersAndEndsClosed) {
     EXPECT_EQ(status[0], "000001");
     EXPECT_EQ(status[1], "0000000007500");
     EXPECT_EQ(status[2], "0000000003000");
-    EXPECT_EQ(status[3], "0004");  // live items
-    EXPECT_EQ(status[4], "0001");  // cancelled items
-    EXPECT_EQ(status[6], "01");    // subtotal discount
-    EXPECT_EQ(status[10], "03");   // paying
+    EXPECT_EQ(status[3], "0004");                 // live items
+    EXPECT_EQ(status[4], "0001");                 // cancelled items
+    EXPECT_EQ(status[6], "01");                   // subtotal discount
+    EXPECT_EQ(status[10], "03");                  // paying
     EXPECT_EQ(p.Code(Pay("01", "5000")), kRcOk);  // cash: 5.00 of change
     EXPECT_EQ(p.Data(Status())[10], "04");
 
@@ -154,7 +162,8 @@ TEST(FiscalCoupon, RoundingFollowsTheExtensionAndTheAddedFields) {
         FiscalPrinter p;
         ASSERT_EQ(p.Code(Open()), kRcOk);
         ASSERT_EQ(p.Code(c.sell), kRcOk);
-        EXPECT_EQ(p.Data(Subtotal())[0], std::to_string(c.total)) << c.sell.params[2] << " x " << c.sell.params[4];
+        EXPECT_EQ(p.Data(Subtotal())[0], std::to_string(c.total))
+            << c.sell.params[2] << " x " << c.sell.params[4];
     }
 }
 
@@ -202,7 +211,8 @@ TEST(FiscalCoupon, AdjustmentCancellationsAndPartialCancellation) {
     ASSERT_EQ(p.Code(Cancel(0x0003, "01")), kRcOk);
     EXPECT_EQ(p.Data(Subtotal())[0], "400");
     auto info = p.Data({0x0904, 0x0000, {"1"}});
-    EXPECT_EQ(info, (std::vector<std::string>{"1", "2000", "UN", "200", "Ta", "400", "0", "0", "N"}));
+    EXPECT_EQ(info,
+              (std::vector<std::string>{"1", "2000", "UN", "200", "Ta", "400", "0", "0", "N"}));
 }
 
 // Consumer data given before the coupon waits for it.
@@ -249,60 +259,161 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"SellWithNoCouponOpen", {}, Sell10(), kRcWrongState},
         Refusal{"PayWithNoCouponOpen", {}, Pay("1", "100"), kRcWrongState},
         Refusal{"CloseWithNoCouponOpen", {}, Close(), kRcWrongState},
-        Refusal{"DayMustBeClosedFirst", {}, Open(), kRcDayMustClose, {{"reduction_z_pending", "1"}}},
+        Refusal{
+            "DayMustBeClosedFirst", {}, Open(), kRcDayMustClose, {{"reduction_z_pending", "1"}}},
         Refusal{"UnknownTaxCode", {Open()}, Sell10("Tz"), kRcTaxNotFound},
         Refusal{"UnknownIssCode", {Open()}, Sell10("Sk"), kRcTaxNotFound},
         Refusal{"MalformedTaxCode", {Open()}, Sell10("X"), kRcTaxInvalid},
         Refusal{"TaxCodeTooLong", {Open()}, Sell10("Tab"), kRcTaxInvalid},
-        Refusal{"BlankDescription", {Open()}, Sell("1", "   ", "1000", "100", "F"), kRcBlankDescription},
-        Refusal{"DescriptionTooLong", {Open()}, Sell("1", std::string(256, 'D'), "1000", "100", "F"), kRcFieldSize},
+        Refusal{"BlankDescription",
+                {Open()},
+                Sell("1", "   ", "1000", "100", "F"),
+                kRcBlankDescription},
+        Refusal{"DescriptionTooLong",
+                {Open()},
+                Sell("1", std::string(256, 'D'), "1000", "100", "F"),
+                kRcFieldSize},
         Refusal{"EmptyItemCode", {Open()}, Sell("", "A", "1000", "100", "F"), kRcItemCode},
         Refusal{"ZeroQuantity", {Open()}, Sell("1", "A", "0", "100", "F"), kRcQuantitySmall},
         Refusal{"QuantityWithAComma", {Open()}, Sell("1", "A", "1,5", "100", "F"), kRcNumericField},
         Refusal{"ZeroPrice", {Open()}, Sell("1", "A", "1000", "0", "F"), kRcUnitPrice},
-        Refusal{"UnitTooLong", {Open()}, Sell("1", "A", "1000", "100", "F", 0, "UNID"), kRcFieldSize},
-        Refusal{"ItemTotalTooHigh", {Open()}, Sell("1", "A", "999999999", "99999999999", "F"), kRcItemTotalHigh},
-        Refusal{"SellWithAnUnknownExtension", {Open()}, Sell("1", "A", "1000", "100", "F", 0x0002), kRcInvalidExtension},
-        Refusal{"SellWithAFieldMissing", {Open()}, {0x0A02, 0, {"1", "A", "1000", "UN", "100"}}, kRcMissingFields},
-        Refusal{"SellWithAFieldTooMany", {Open()}, {0x0A02, 0, {"1", "A", "1000", "UN", "100", "F", "X"}}, kRcTooManyFields},
-        Refusal{"AddedFieldsBadFlag", {Open()}, {0x0A12, 0, {"1", "A", "1", "UN", "1", "F", "0", "0", "Y", "N"}}, kRcBooleanField},
-        Refusal{"AddedFieldsQuantityDigits", {Open()}, {0x0A12, 0, {"1", "A", "1", "UN", "1", "F", "4", "2", "S", "N"}}, kRcQuantityDigits},
-        Refusal{"AddedFieldsPriceDigits", {Open()}, {0x0A12, 0, {"1", "A", "1", "UN", "1", "F", "2", "x", "S", "N"}}, kRcPriceDigits},
-        Refusal{"SellAfterSubtotalAdjustment", {Open(), Sell10(), Adjust(kSubtotalDiscountAmount, "10")}, Sell10(), kRcAfterAdjustment},
-        Refusal{"SellAfterPayment", {Open(), Sell10(), Pay("1", "500")}, Sell10(), kRcAfterPayments},
-        Refusal{"ItemDiscountBeforeAnyItem", {Open()}, Adjust(kItemDiscountAmount, "10"), kRcBeforeItems},
-        Refusal{"ItemDiscountTwice", {Open(), Sell10(), Adjust(kItemDiscountAmount, "10")}, Adjust(kItemDiscountAmount, "10"), kRcAdjustmentDone},
-        Refusal{"DiscountAsLargeAsTheItem", {Open(), Sell10()}, Adjust(kItemDiscountAmount, "1000"), kRcAdjustValue},
-        Refusal{"ZeroDiscount", {Open(), Sell10()}, Adjust(kItemDiscountAmount, "0"), kRcZeroAdjustment},
-        Refusal{"DiscountOnACancelledItem", {Open(), Sell10(), Sell10(), Cancel(kCancelItem, "1")}, AdjustItem(0x0010, "1", "10"), kRcInvalidForItem},
-        Refusal{"DiscountOnAnUnknownItem", {Open(), Sell10()}, AdjustItem(0x0010, "5", "10"), kRcItemNumber},
-        Refusal{"SubtotalDiscountWithoutItems", {Open()}, Adjust(kSubtotalDiscountAmount, "10"), kRcBeforeItems},
-        Refusal{"SubtotalAdjustedTwice", {Open(), Sell10(), Adjust(kSubtotalDiscountAmount, "10")}, Adjust(kSubtotalSurchargePercent, "10"), kRcAdjustmentDone},
-        Refusal{"SubtotalDiscountAfterPayment", {Open(), Sell10(), Pay("1", "100")}, Adjust(kSubtotalDiscountAmount, "10"), kRcAfterPayments},
-        Refusal{"CancelACancelledItem", {Open(), Sell10(), Sell10(), Cancel(kCancelItem, "1")}, Cancel(kCancelItem, "1"), kRcNoItemToCancel},
+        Refusal{
+            "UnitTooLong", {Open()}, Sell("1", "A", "1000", "100", "F", 0, "UNID"), kRcFieldSize},
+        Refusal{"ItemTotalTooHigh",
+                {Open()},
+                Sell("1", "A", "999999999", "99999999999", "F"),
+                kRcItemTotalHigh},
+        Refusal{"SellWithAnUnknownExtension",
+                {Open()},
+                Sell("1", "A", "1000", "100", "F", 0x0002),
+                kRcInvalidExtension},
+        Refusal{"SellWithAFieldMissing",
+                {Open()},
+                {0x0A02, 0, {"1", "A", "1000", "UN", "100"}},
+                kRcMissingFields},
+        Refusal{"SellWithAFieldTooMany",
+                {Open()},
+                {0x0A02, 0, {"1", "A", "1000", "UN", "100", "F", "X"}},
+                kRcTooManyFields},
+        Refusal{"AddedFieldsBadFlag",
+                {Open()},
+                {0x0A12, 0, {"1", "A", "1", "UN", "1", "F", "0", "0", "Y", "N"}},
+                kRcBooleanField},
+        Refusal{"AddedFieldsQuantityDigits",
+                {Open()},
+                {0x0A12, 0, {"1", "A", "1", "UN", "1", "F", "4", "2", "S", "N"}},
+                kRcQuantityDigits},
+        Refusal{"AddedFieldsPriceDigits",
+                {Open()},
+                {0x0A12, 0, {"1", "A", "1", "UN", "1", "F", "2", "x", "S", "N"}},
+                kRcPriceDigits},
+        Refusal{"SellAfterSubtotalAdjustment",
+                {Open(), Sell10(), Adjust(kSubtotalDiscountAmount, "10")},
+                Sell10(),
+                kRcAfterAdjustment},
+        Refusal{
+            "SellAfterPayment", {Open(), Sell10(), Pay("1", "500")}, Sell10(), kRcAfterPayments},
+        Refusal{"ItemDiscountBeforeAnyItem",
+                {Open()},
+                Adjust(kItemDiscountAmount, "10"),
+                kRcBeforeItems},
+        Refusal{"ItemDiscountTwice",
+                {Open(), Sell10(), Adjust(kItemDiscountAmount, "10")},
+                Adjust(kItemDiscountAmount, "10"),
+                kRcAdjustmentDone},
+        Refusal{"DiscountAsLargeAsTheItem",
+                {Open(), Sell10()},
+                Adjust(kItemDiscountAmount, "1000"),
+                kRcAdjustValue},
+        Refusal{"ZeroDiscount",
+                {Open(), Sell10()},
+                Adjust(kItemDiscountAmount, "0"),
+                kRcZeroAdjustment},
+        Refusal{"DiscountOnACancelledItem",
+                {Open(), Sell10(), Sell10(), Cancel(kCancelItem, "1")},
+                AdjustItem(0x0010, "1", "10"),
+                kRcInvalidForItem},
+        Refusal{"DiscountOnAnUnknownItem",
+                {Open(), Sell10()},
+                AdjustItem(0x0010, "5", "10"),
+                kRcItemNumber},
+        Refusal{"SubtotalDiscountWithoutItems",
+                {Open()},
+                Adjust(kSubtotalDiscountAmount, "10"),
+                kRcBeforeItems},
+        Refusal{"SubtotalAdjustedTwice",
+                {Open(), Sell10(), Adjust(kSubtotalDiscountAmount, "10")},
+                Adjust(kSubtotalSurchargePercent, "10"),
+                kRcAdjustmentDone},
+        Refusal{"SubtotalDiscountAfterPayment",
+                {Open(), Sell10(), Pay("1", "100")},
+                Adjust(kSubtotalDiscountAmount, "10"),
+                kRcAfterPayments},
+        Refusal{"CancelACancelledItem",
+                {Open(), Sell10(), Sell10(), Cancel(kCancelItem, "1")},
+                Cancel(kCancelItem, "1"),
+                kRcNoItemToCancel},
         Refusal{"CancelAnUnknownItem", {Open(), Sell10()}, Cancel(kCancelItem, "7"), kRcItemNumber},
         Refusal{"CancelAnItemWithNoneSold", {Open()}, Cancel(kCancelItem, "1"), kRcNoItemToCancel},
-        Refusal{"CancelAnAdjustmentThatIsNone", {Open(), Sell10()}, Cancel(0x0001, "1"), kRcNoAdjustment},
-        Refusal{"CancelTheSubtotalAdjustmentThatIsNone", {Open(), Sell10()}, Cancel(0x0002, "01"), kRcNoAdjustment},
-        Refusal{"CancelTheLastCouponWhenThereIsNone", {}, Cancel(kCancelCoupon, "01"), kRcLastCouponMissing},
-        Refusal{"PartialCancelOfAnAdjustedItem", {Open(), Sell10(), Adjust(kItemDiscountAmount, "10")}, {0x0A15, 0, {"1", "500"}}, kRcItemAdjusted},
+        Refusal{"CancelAnAdjustmentThatIsNone",
+                {Open(), Sell10()},
+                Cancel(0x0001, "1"),
+                kRcNoAdjustment},
+        Refusal{"CancelTheSubtotalAdjustmentThatIsNone",
+                {Open(), Sell10()},
+                Cancel(0x0002, "01"),
+                kRcNoAdjustment},
+        Refusal{"CancelTheLastCouponWhenThereIsNone",
+                {},
+                Cancel(kCancelCoupon, "01"),
+                kRcLastCouponMissing},
+        Refusal{"PartialCancelOfAnAdjustedItem",
+                {Open(), Sell10(), Adjust(kItemDiscountAmount, "10")},
+                {0x0A15, 0, {"1", "500"}},
+                kRcItemAdjusted},
         Refusal{"PaymentBeforeAnyItem", {Open()}, Pay("1", "100"), kRcBeforeItems},
-        Refusal{"PaymentBeyondWhatIsDueOnACard", {Open(), Sell10()}, Pay("3", "1001"), kRcPaidValue},
+        Refusal{
+            "PaymentBeyondWhatIsDueOnACard", {Open(), Sell10()}, Pay("3", "1001"), kRcPaidValue},
         Refusal{"PaymentOfZero", {Open(), Sell10()}, Pay("1", "0"), kRcPaidValue},
         Refusal{"UnknownPaymentMethod", {Open(), Sell10()}, Pay("9", "100"), kRcPaymentNotFound},
         Refusal{"PaymentMethodByName", {Open(), Sell10()}, Pay("Dinheiro", "100"), kRcNumericField},
-        Refusal{"PaymentAfterPaidInFull", {Open(), Sell10(), Pay("1", "1000")}, Pay("1", "100"), kRcPaymentFinished},
-        Refusal{"PaymentLineTooLong", {Open(), Sell10()}, {0x0A05, 0, {"1", "100", std::string(41, 'L'), ""}}, kRcFieldSize},
+        Refusal{"PaymentAfterPaidInFull",
+                {Open(), Sell10(), Pay("1", "1000")},
+                Pay("1", "100"),
+                kRcPaymentFinished},
+        Refusal{"PaymentLineTooLong",
+                {Open(), Sell10()},
+                {0x0A05, 0, {"1", "100", std::string(41, 'L'), ""}},
+                kRcFieldSize},
         Refusal{"CloseBeforeAnyItem", {Open()}, Close(), kRcBeforeItems},
         Refusal{"CloseBeforePayment", {Open(), Sell10()}, Close(), kRcBeforePayments},
-        Refusal{"CloseUnderpaid", {Open(), Sell10(), Pay("1", "500")}, Close(), kRcPaymentIncomplete},
-        Refusal{"CloseWithAnUnknownForm", {Open(), Sell10(), Pay("1", "1000")}, {0x0A06, 0x0002, {}}, kRcInvalidExtension},
-        Refusal{"ConsumerDataAtTheStartAfterItems", {Open(), Sell10()}, Consumer(0x0000), kRcConsumerAtStart},
-        Refusal{"ConsumerDataAtTheEndBeforePayment", {Open(), Sell10()}, Consumer(0x0002), kRcConsumerAtEnd},
-        Refusal{"ConsumerNameTooLong", {}, {0x0A20, 0, {"1", std::string(31, 'N'), "", ""}}, kRcFieldSize},
+        Refusal{
+            "CloseUnderpaid", {Open(), Sell10(), Pay("1", "500")}, Close(), kRcPaymentIncomplete},
+        Refusal{"CloseWithAnUnknownForm",
+                {Open(), Sell10(), Pay("1", "1000")},
+                {0x0A06, 0x0002, {}},
+                kRcInvalidExtension},
+        Refusal{"ConsumerDataAtTheStartAfterItems",
+                {Open(), Sell10()},
+                Consumer(0x0000),
+                kRcConsumerAtStart},
+        Refusal{"ConsumerDataAtTheEndBeforePayment",
+                {Open(), Sell10()},
+                Consumer(0x0002),
+                kRcConsumerAtEnd},
+        Refusal{"ConsumerNameTooLong",
+                {},
+                {0x0A20, 0, {"1", std::string(31, 'N'), "", ""}},
+                kRcFieldSize},
         Refusal{"PromotionalMessageTwice", {Open(), Sell10(), Promo()}, Promo(), kRcPromoPrinted},
-        Refusal{"PromotionalMessageWithSevenLines", {Open()}, {0x0A22, 0, {"", "", "", "", "", "", ""}}, kRcMissingFields},
-        Refusal{"ApplicationMessageTooLong", {Open()}, {0x0A23, 0, {std::string(43, 'M'), ""}}, kRcFieldSize},
+        Refusal{"PromotionalMessageWithSevenLines",
+                {Open()},
+                {0x0A22, 0, {"", "", "", "", "", "", ""}},
+                kRcMissingFields},
+        Refusal{"ApplicationMessageTooLong",
+                {Open()},
+                {0x0A23, 0, {std::string(43, 'M'), ""}},
+                kRcFieldSize},
         Refusal{"CouponStatusWithNoCouponOpen", {}, Status(), kRcWrongState}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -8,6 +8,8 @@ CommandTable CommandTable::Standard() {
     CommandTable table;
     RegisterIdentityCommands(table);
     RegisterSettingsCommands(table);
+    RegisterCouponCommands(table);
+    RegisterQueryCommands(table);
     return table;
 }
 
@@ -49,6 +51,22 @@ std::optional<std::string> CommandTable::RunDataQuery(CommandContext& context, i
     if (it == dataQueries_.end()) return std::nullopt;
     context.table = this;
     return it->second(context, index, selector);
+}
+
+std::optional<NativeResult> CheckRequestShape(const NativeRequest& request,
+                                              std::initializer_list<uint16_t> extensions,
+                                              size_t minParams, size_t maxParams) {
+    if (!request.hasExtension) return NativeResult{kRcMissingFields, {}};
+    bool known = false;
+    for (uint16_t e : extensions) known = known || request.extension == e;
+    if (!known) return NativeResult{kRcInvalidExtension, {}};
+    if (request.params.size() < minParams) return NativeResult{kRcMissingFields, {}};
+    if (request.params.size() > maxParams) return NativeResult{kRcTooManyFields, {}};
+    return std::nullopt;
+}
+
+int64_t PrinterEpochSeconds(const CommandContext& context) {
+    return context.epochSeconds + context.state.GetInt("clock_offset_s");
 }
 
 uint8_t DkrFlagsFromStatus(uint16_t printerStatus, uint16_t fiscalStatus) {

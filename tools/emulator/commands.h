@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ constexpr uint16_t kRcOk = 0x0000;
 constexpr uint16_t kRcInvalidCommand =
     0x0202;                                    // "Comando invalido": unknown or unsupported command
 constexpr uint16_t kRcMissingFields = 0x0204;  // "Campos em falta"
+constexpr uint16_t kRcTooManyFields = 0x0203;  // "Campos em excesso"
 constexpr uint16_t kRcInvalidExtension = 0x0211;  // "Extensao de comando invalida"
 
 class CommandTable;
@@ -85,6 +87,17 @@ private:
     std::map<std::pair<int, std::string>, DataQueryHandler> dataQueries_;
 };
 
+// The request's shape as the fiscal and query commands check it: an extension word among the
+// known ones ("Campos em falta" without one, "Extensao de comando invalida" for another) and
+// between minParams and maxParams parameter fields ("Campos em falta", "Campos em excesso").
+// nullopt when the shape is right.
+std::optional<NativeResult> CheckRequestShape(const NativeRequest& request,
+                                              std::initializer_list<uint16_t> extensions,
+                                              size_t minParams, size_t maxParams);
+
+// The printer's clock in seconds since the epoch: the host's time plus clock_offset_s.
+int64_t PrinterEpochSeconds(const CommandContext& context);
+
 // The status flags byte of a DKR/ECF reply that stands for the printer's native status words.
 uint8_t DkrFlagsFromStatus(uint16_t printerStatus, uint16_t fiscalStatus);
 
@@ -93,5 +106,7 @@ void RegisterIdentityCommands(
     CommandTable& table);  // status, printer data, firmware, key, data query 1A
 void RegisterSettingsCommands(
     CommandTable& table);  // line spacing, automatic reduction Z, daylight saving
+void RegisterCouponCommands(CommandTable& table);  // the fiscal coupon and the cash drawer
+void RegisterQueryCommands(CommandTable& table);   // counters, clock, documents, tables, owner data
 
 }  // namespace emulator

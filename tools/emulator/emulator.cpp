@@ -21,6 +21,7 @@
 #include "frame_log.h"
 #include "link_session.h"
 #include "printer_state.h"
+#include "profiles.h"
 #include "pty_port.h"
 
 namespace emulator {
@@ -105,6 +106,13 @@ int RunEmulator(const Options& options) {
     if (!options.stateFile.empty() && !state.Load(options.stateFile, &error)) {
         std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
         return 1;
+    }
+    // A profile given on the command line stays the printer's; one named in the state file is
+    // played again at every start, over the identity keys.
+    if (!options.profile.empty()) state.Set("profile", options.profile);
+    if (!state.Get("profile").empty() && !ApplyProfile(state.Get("profile"), state, &error)) {
+        std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
+        return 2;
     }
     // Written at once, so that a new printer's state file shows every key from the start.
     if (!options.stateFile.empty() && !state.Save(options.stateFile, &error)) {

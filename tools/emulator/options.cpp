@@ -7,7 +7,8 @@ namespace emulator {
 const char* UsageText() {
     return "usage: tavro-emulator [--device-dir DIR --com N]... [--usb PATH]\n"
            "                      [--usb-protocol dkr|native] [--lenient]\n"
-           "                      [--state FILE] [--control FILE] [--log FILE]\n"
+           "                      [--state FILE] [--profile NAME[@BUILD]]\n"
+           "                      [--control FILE] [--log FILE]\n"
            "                      [--ready-file FILE] [--ready-fd N] [--fault KEY=VALUE]...\n"
            "       tavro-emulator journal-dump ARGS...\n"
            "Plays a fiscal printer on pseudo-terminals; see tools/emulator/README.md.\n";
@@ -49,6 +50,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.usbProtocol = value;
         } else if (flag == "--state") {
             options.stateFile = value;
+        } else if (flag == "--profile") {
+            options.profile = value;
         } else if (flag == "--control") {
             options.controlFile = value;
         } else if (flag == "--log") {

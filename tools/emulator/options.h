@@ -12,6 +12,7 @@ struct Options {
     std::string usbPath;
     std::string usbProtocol;  // "", "dkr" or "native"; "" keeps the state file's choice
     std::string stateFile;
+    std::string profile;  // "NAME" or "NAME@BUILD"; also kept as the state key "profile"
     std::string controlFile;
     std::string logFile;
     std::string readyFile;

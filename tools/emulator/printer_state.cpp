@@ -38,6 +38,29 @@ constexpr Default kDefaults[] = {
     {"clock_offset_s", "0"},
     {"counters", "0,0,0,0,0,0,0,0,0,0,0,0,0,0"},
     {"statistics", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"},
+    // The fiscal side: tables the coupon is checked against, decimal places of the item
+    // commands, the owner's data.
+    {"tax_table", "T1800,T1200,T0700,T2500,S0500,S0200"},
+    {"payment_table", "Dinheiro,Cheque,Cartao Credito*,Cartao Debito*"},
+    {"nonfiscal_table", "Sangria,Suprimento"},
+    {"report_table", "Relatorio Geral"},
+    {"quantity_decimals", "3"},
+    {"price_decimals", "2"},
+    {"round_trunc", "SN"},
+    {"cliche", "TAVRO COMERCIO LTDA,RUA DAS FLORES 100,CENTRO - SAO PAULO - SP,"},
+    {"cnpj", "12.345.678/0001-95"},
+    {"ie", "123.456.789.110"},
+    {"im", "1234567"},
+    {"ecf_number", "001"},
+    {"store_number", "0001"},
+    {"user_number", "1"},
+    {"user_since", "01012026"},
+    {"currency", "R$"},
+    {"chars_per_line", "56"},
+    {"gt_code", "ABCDEFGHIJ"},
+    {"iss_discount", "N"},
+    {"paper_cut", "S"},
+    {"operator", ""},
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 /* A small point-of-sale program: it includes the public header, links the shared library like
  * any application, and walks through what the library does today against a printer on COM1
- * (the emulator, when run by `./run demo`). Texts are in the host code page (Latin-1). */
+ * (the emulator, when run by `./run demo`): it opens the port, sells one fiscal coupon and shows
+ * the printer's status and counters before and after. Texts are in the host code page
+ * (Latin-1). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,6 +12,48 @@
 static int step(const char* what, int result) {
     printf("  %-52s -> %d\n", what, result);
     return result;
+}
+
+/* The five status words and the document counters (COO is the first, CRZ the second). */
+static void show_printer(const char* when) {
+    char status[32] = {0};
+    char counters[96] = {0};
+    printf("Printer %s\n", when);
+    if (step("TAVRO_Obter_Estado_Impressora", TAVRO_Obter_Estado_Impressora(status)) == 0)
+        printf("  status words %.4s %.4s %.4s %.4s %.4s\n", status, status + 4, status + 8,
+               status + 12, status + 16);
+    if (step("TAVRO_Obter_Contadores", TAVRO_Obter_Contadores(counters)) == 0)
+        printf("  COO %.6s  CRZ %.6s  CCF %.6s\n", counters, counters + 6, counters + 42);
+}
+
+/* One coupon: consumer data, three items under different taxes, a discount, two payments. */
+static int sell_coupon(void) {
+    char subtotal[32] = {0};
+    printf("Fiscal coupon\n");
+    if (step("TAVRO_Fiscal_Abrir_Cupom",
+             TAVRO_Fiscal_Abrir_Cupom("12345678909", "Maria da Silva", "Rua das Flores 10",
+                                      "Centro", 0)) != 0)
+        return 1;
+    step("TAVRO_Fiscal_Vender_Item (18.00 %)",
+         TAVRO_Fiscal_Vender_Item("7891000100103", "Arroz 5 kg", "2000", 3, "un", "2350", 2, "1800",
+                                  1));
+    step("TAVRO_Fiscal_Vender_Item (F)",
+         TAVRO_Fiscal_Vender_Item("7891000053508", "Oleo de soja", "1000", 3, "un", "799", 2, "F",
+                                  1));
+    step("TAVRO_Fiscal_Vender_Item (I)",
+         TAVRO_Fiscal_Vender_Item("7891000315507", "Feijao 1 kg", "1000", 3, "un", "850", 2, "I",
+                                  1));
+    step("TAVRO_Fiscal_Desconto_Acrescimo_Item (R$ 1,00 off)",
+         TAVRO_Fiscal_Desconto_Acrescimo_Item("100", 2, 1, 0));
+    if (step("TAVRO_Fiscal_Obter_SubTotal", TAVRO_Fiscal_Obter_SubTotal(subtotal)) == 0)
+        printf("  subtotal %s (cents)\n", subtotal);
+    step("TAVRO_Fiscal_Pagamento (card, R$ 20,00)",
+         TAVRO_Fiscal_Pagamento("02", "2000", 2, "", ""));
+    step("TAVRO_Fiscal_Pagamento (cash, R$ 100,00)",
+         TAVRO_Fiscal_Pagamento("01", "10000", 2, "", ""));
+    step("TAVRO_Fiscal_Imprimir_Mensagem",
+         TAVRO_Fiscal_Imprimir_Mensagem("Obrigado pela preferencia", "", "", "", "", "", "", ""));
+    return step("TAVRO_Fiscal_Fechar_Cupom", TAVRO_Fiscal_Fechar_Cupom(0, 0));
 }
 
 int main(int argc, char** argv) {
@@ -33,6 +77,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     step("TAVRO_Serial_Obter_Estado_Com", TAVRO_Serial_Obter_Estado_Com());
+    show_printer("before the sale");
+    sell_coupon();
+    show_printer("after the sale");
     step("TAVRO_Serial_Fechar_Porta", TAVRO_Serial_Fechar_Porta());
     if (step("TAVRO_Serial_Abrir_PortaADEX(speed, port)",
              TAVRO_Serial_Abrir_PortaADEX(speed, found)) == 0) {

@@ -28,104 +28,15 @@
 #define TAVRO_EMULATOR_PATH ""
 #endif
 
+#include "bench/emulator_child.h"
+
 namespace {
 
+using bench::EmulatorChild;
+using bench::ThreadCpuSeconds;
 using printerlink::PortParams;
 
-// tavro-emulator publishing COM1 in a temporary folder; it reports readiness on a pipe.
-class EmulatorChild {
-public:
-    ~EmulatorChild() { Stop(); }
-
-    bool Start(std::string& error) {
-        char pattern[] = "/tmp/tavro-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            error = "mkdtemp failed";
-            return false;
-        }
-        folder_ = pattern;
-        const std::string program = TAVRO_EMULATOR_PATH;
-        if (program.empty()) {
-            error = "built without the emulator";
-            return false;
-        }
-        const std::string deviceDir = DeviceDir();
-        std::vector<std::string> args = {program,     "--device-dir", deviceDir,    "--com", "1",
-                                         "--control", ControlPath(),  "--ready-fd", "3"};
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            error = "pipe failed";
-            return false;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the benchmark
-            ::dup2(fds[1], 3);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string said;
-        bool ready = false;
-        while (pid_ > 0 && !ready) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, 10000) <= 0) break;
-            char buffer[256];
-            const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            said.append(buffer, static_cast<size_t>(got));
-            ready = said.find("ready\n") != std::string::npos;
-        }
-        ::close(fds[0]);
-        if (!ready) error = "the emulator did not come up";
-        return ready;
-    }
-
-    void Stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-        if (!folder_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(folder_, ec);
-            folder_.clear();
-        }
-    }
-
-    std::string DeviceDir() const { return folder_ + "/dev"; }
-    std::string ControlPath() const { return folder_ + "/control"; }
-
-    // Replaces the fault switches (read before the next frame; a new generation re-arms equal
-    // switches, so every call counts afresh).
-    bool SetFaults(const std::string& lines) {
-        const std::string temp = ControlPath() + ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out << "generation=" << ++generation_ << "\n" << lines;
-            if (!out) return false;
-        }
-        return std::rename(temp.c_str(), ControlPath().c_str()) == 0;
-    }
-
-private:
-    std::string folder_;
-    pid_t pid_ = -1;
-    int generation_ = 0;
-};
-
 EmulatorChild* g_emulator = nullptr;
-
-double ThreadCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // The benchmark's own link, as the library's session holds one.
 printerlink::PrinterLink& Link() {

@@ -302,6 +302,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Ultimo_Documento(char* documentI
    TAVRO_Get_Report_Z_Auto_Mode. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ReducaoZ_Automatica(int* enabledOut);
 
+/* Returns 1 when daylight-saving time is on, else 0. Also exported as
+   TAVRO_Get_Day_Light_Saving_Mode. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Horario_Verao(int* enabledOut);
+
 /* Returns the library's version text; needs no printer. Also exported as TAVRO_Get_DLL_Version. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* versionOut);
 
@@ -319,6 +323,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockO
 /* Returns the message of a printer return code given as four hexadecimal characters. Also
    exported as TAVRO_Get_Error_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Mensagem_Erro(const char* returnCode, char* messageOut);
+
+/* Not available: always returns 1. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_MFD(const void* reserved1, const void* reserved2, const void* reserved3, const void* reserved4);
 
 /* Adds a tax rate to the printer's table, ICMS or, when isService is not 0, ISS. Also exported
    as TAVRO_Add_Vat, TAVRO_Adicionar_Aliquota. */

@@ -302,6 +302,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Ultimo_Documento(char* documentI
    TAVRO_Get_Report_Z_Auto_Mode. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ReducaoZ_Automatica(int* enabledOut);
 
+/* Returns 1 when daylight-saving time is on, else 0. Also exported as
+   TAVRO_Get_Day_Light_Saving_Mode. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Horario_Verao(int* enabledOut);
+
 /* Returns the library's version text; needs no printer. Also exported as TAVRO_Get_DLL_Version. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* versionOut);
 
@@ -319,6 +323,141 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockO
 /* Returns the message of a printer return code given as four hexadecimal characters. Also
    exported as TAVRO_Get_Error_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Mensagem_Erro(const char* returnCode, char* messageOut);
+
+/* Not available: always returns 1. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_MFD(const void* reserved1, const void* reserved2, const void* reserved3, const void* reserved4);
+
+/* Adds a tax rate to the printer's table, ICMS or, when isService is not 0, ISS. Also exported
+   as TAVRO_Add_Vat, TAVRO_Adicionar_Aliquota. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Aliquota(const char* rate, int isService);
+
+/* Adds a management report to the printer's table. Also exported as TAVRO_Add_Manager_Report,
+   TAVRO_Adicionar_Relatorio_Gerencial. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Relatorio_Gerencial(const char* description);
+
+/* Programs a payment method at the given position; linked ones may open a card voucher. Also
+   exported as TAVRO_Add_Payment, TAVRO_Adicionar_Forma_Pagamento. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Forma_Pagamento(int linked, const char* paymentNumber, const char* description);
+
+/* Adds a payment method at the first free position. Also exported as TAVRO_Add_PaymentEX,
+   TAVRO_Adicionar_Forma_PagamentoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Forma_PagamentoEX(int linked, const char* description);
+
+/* Adds a non-fiscal totaliser and returns its number. Also exported as
+   TAVRO_Add_NonFiscal_Totalizer, TAVRO_Adicionar_Totalizador_NaoFiscal,
+   TAVRO_ConfigTotalizadorNaoFiscal. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Totalizador_NaoFiscal(const char* description, int* numberOut);
+
+/* Turns the paper cut at the end of documents on or off. Also exported as
+   TAVRO_Configurar_Corte_Papel, TAVRO_Setup_Paper_Cut. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Corte_Papel(int enable);
+
+/* Switches daylight-saving time on or off, whichever it is not. Also exported as
+   TAVRO_Day_Light_Saving_Mode, TAVRO_Horario_Verao. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Horario_Verao(void);
+
+/* Sets the number of lines fed between documents. Also exported as TAVRO_ConfigEspacoEntreDocs,
+   TAVRO_Configurar_Linhas_Entre_Documentos, TAVRO_Set_Lines_Between_Tickets. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Documentos(const char* lineCount);
+
+/* Sets the spacing between printed lines. Also exported as TAVRO_Configurar_Espaco_Entre_Linhas,
+   TAVRO_Set_Spaces_Between_Lines. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Linhas(const char* spacing);
+
+/* Loads the logo printed at the top of documents. Also exported as TAVRO_Config_Bitmap,
+   TAVRO_Configurar_Logotipo. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Logotipo(const char* bitmap, int logoNumber, const char* text);
+
+/* Turns the printing of the logo on or off. Also exported as TAVRO_Impressao_Logotipo,
+   TAVRO_Print_Bitmap. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Logotipo(int enable);
+
+/* Sets how the logo is printed; 0 turns it off. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_LogotipoEX(int mode);
+
+/* Turns the automatic reduction Z on or off. Also exported as TAVRO_Print_RZ_Auto. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_ReducaoZ_Automatica(int enable);
+
+/* Sets the operator's name printed on documents. Also exported as TAVRO_Config_Operator,
+   TAVRO_Configurar_Operador. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Operador(const char* operatorName);
+
+/* Sets the operator's name; a non-zero flag sends it only when it differs from the current one.
+   Also exported as TAVRO_Config_OperatorEX, TAVRO_Configurar_OperadorEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_OperadorEX(const char* operatorName, int onlyWhenChanged);
+
+/* Sets the printer's serial speed (9600, 19200, 38400, 57600 or 115200). Also exported as
+   TAVRO_Config_Serial_Port, TAVRO_Configurar_Porta_Serial. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Serial_Impressora(const char* speed);
+
+/* Sets the printer's clock. Also exported as TAVRO_Set_Clock. */
+TAVRO_API int TAVRO_CALL TAVRO_Ajustar_Relogio(const char* dateText, const char* timeText, int daylightSaving);
+
+/* Loads the signature key into the printer. */
+TAVRO_API int TAVRO_CALL TAVRO_Set_DS_Key(const char* key);
+
+/* Loads the signature key into the printer and returns the fields of its answer. */
+TAVRO_API int TAVRO_CALL TAVRO_Set_DS_KeyEX(const char* key, char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out);
+
+/* Enables the signature key loaded into the printer. */
+TAVRO_API int TAVRO_CALL TAVRO_Enable_DS_Key(const char* key);
+
+/* Sets the currency symbol the printer uses. Also exported as TAVRO_Configurar_Simbolo_Moeda. */
+TAVRO_API int TAVRO_CALL TAVRO_Set_Currency_Symbol(const char* symbol);
+
+/* Starts a new detail-tape memory in the printer. Also exported as TAVRO_Iniciar_Nova_MFD. */
+TAVRO_API int TAVRO_CALL TAVRO_Set_New_MFD(void);
+
+/* Confirms the fiscalisation data sent to the printer. Also exported as TAVRO_ConfigConfirmFisc,
+   TAVRO_Config_Confirma_Fiscalizacao. */
+TAVRO_API int TAVRO_CALL TAVRO_Confirm_Fiscalize(void);
+
+/* Confirms the fiscalisation data and returns the fields of the printer's answer. Also exported
+   as TAVRO_ConfigConfirmFiscEX, TAVRO_Config_Confirma_FiscalizacaoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Confirm_FiscalizeEX(char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out, char* replyField6Out);
+
+/* Sends the fiscalisation data to the printer. Also exported as TAVRO_Config_Dados_Fiscalizacao. */
+TAVRO_API int TAVRO_CALL TAVRO_Fiscalize(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
+
+/* Sends the fiscalisation data to the printer in the form its generation needs. Also exported as
+   TAVRO_ConfigDadosFiscalizacaoEX, TAVRO_Config_Dados_FiscalizacaoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_FiscalizeEX(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
+
+/* Enables the fiscalisation of the printer. Also exported as TAVRO_ConfigHabilitaFisc,
+   TAVRO_Config_Habilita_Fiscalizacao. */
+TAVRO_API int TAVRO_CALL TAVRO_Enable_Fiscalize(const char* text);
+
+/* Adds the owner's municipal registration. Also exported as TAVRO_Config_Adiciona_IM. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_IM(const char* municipalRegistration);
+
+/* Sets the decimal places of quantities and prices. Also exported as
+   TAVRO_Config_Casas_Decimais. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Decimal_Places(const char* quantityDecimals, const char* priceDecimals);
+
+/* Sets rounding or truncation (T) and the manufacturing flag. Also exported as
+   TAVRO_ConfigArredondaTruncaFab, TAVRO_Config_Arredonda_Trunca_Fabricacao. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Round_Trunc_Manufact(const char* roundingMode, const char* manufacturing);
+
+/* Sets the owner's header lines and data. Also exported as TAVRO_Config_User. */
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Usuario(const char* clicheLine1, const char* clicheLine2, const char* clicheLine3, const char* clicheLine4, const char* extraText1, const char* extraText2);
+
+/* Deletes the tax rate at the given position. Also exported as TAVRO_Excluir_Aliquota. */
+TAVRO_API int TAVRO_CALL TAVRO_Delete_Vat(const char* position);
+
+/* Deletes the management report at the given position. Also exported as
+   TAVRO_ExcluirRelatGerenc, TAVRO_Excluir_Relatorio_Gerencial. */
+TAVRO_API int TAVRO_CALL TAVRO_Delete_Manager_Report(const char* position);
+
+/* Deletes the payment method at the given position. Also exported as
+   TAVRO_Excluir_Forma_Pagamento. */
+TAVRO_API int TAVRO_CALL TAVRO_Delete_Payment(const char* position);
+
+/* Deletes the non-fiscal totaliser at the given position. Also exported as
+   TAVRO_Excluir_NaoFiscal. */
+TAVRO_API int TAVRO_CALL TAVRO_Delete_Non_Fiscal(const char* position);
+
+/* Allows or forbids discounts on ISS items. Also exported as TAVRO_Config_ISS_Discount. */
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Desconto_ISS(int allow);
 
 #ifdef __cplusplus
 }

@@ -183,6 +183,22 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ReducaoZ_Automatica(int* enabledOut)
         });
 }
 
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Horario_Verao(int* enabledOut) {
+    return api::RunFrameAB(
+        api::logged::TAVRO_Obter_Estado_Horario_Verao, api::NoArgs, 1,
+        [&] { return queries::ConfigurationQueries(Core()).GetDaylightSavingMode(enabledOut); },
+        [&](api::CallLogLine& line) {
+            line.Items(api::AsFlag(enabledOut != nullptr ? *enabledOut : 0));
+        });
+}
+
+// The system answers this one with a refusal and nothing in the day file: there is no such file
+// to hand out through it.
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_MFD(const void*, const void*, const void*,
+                                                 const void*) {
+    return 1;
+}
+
 // Frame G: no log lines.
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockOut) {
     return api::Guarded([&] {

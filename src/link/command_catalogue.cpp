@@ -182,7 +182,6 @@ int32_t Dispatch(PrinterLink& link, const GroupTable<Builder>& table, int32_t in
     return ToResult(it->builder(link, params, reply));
 }
 
-constexpr GroupTable<NativeBuilder> kNativeGroup9{{}, 1};
 constexpr GroupTable<NativeBuilder> kNativeCheckStation{{}, 0};
 constexpr GroupTable<NativeBuilder> kNativeDisplay{{}, 0};
 constexpr GroupTable<NativeBuilder> kNativeScanner{{}, 0};
@@ -220,7 +219,7 @@ int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t i, const Command
 }
 int32_t DispatchGroup9Command(PrinterLink& link, int32_t i, const CommandParams* p,
                               CommandReply* r) {
-    return Dispatch(link, kNativeGroup9, i, p, r);
+    return Dispatch(link, GroupTable<NativeBuilder>{NativeGroup9Commands(), 1}, i, p, r);
 }
 int32_t DispatchCheckStationCommand(PrinterLink& link, int32_t i, const CommandParams* p,
                                     CommandReply* r) {

@@ -87,6 +87,9 @@ public:
     PrinterConnection& operator=(const PrinterConnection&) = delete;
 
     void SetHooks(ConnectionHooks hooks) { hooks_ = std::move(hooks); }
+    void SetDaylightSavingQuery(std::function<int(int& mode)> query) {
+        hooks_.getDaylightSavingMode = std::move(query);
+    }
 
     // ---- opening and closing
     TransportStatus OpenPort(const PortParams& params);

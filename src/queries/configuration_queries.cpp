@@ -1,8 +1,14 @@
 #include "queries/configuration_queries.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
 #include "core/config_store.h"
 #include "link/command_catalogue.h"
+#include "queries/identity_queries.h"
 #include "queries/query_support.h"
+#include "queries/status_queries.h"
 
 namespace queries {
 
@@ -10,21 +16,319 @@ namespace cat = printerlink::catalogue;
 using printerlink::CommandParams;
 using printerlink::CommandReply;
 
-int ConfigurationQueries::ConfigureLineSpacing(const char* value, int preset) {
+namespace {
+
+// Firmware from which the logo takes the newer kinds.
+constexpr int kLogoKindsFirmware = 300;
+// The firmware range of the post-command work-around.
+constexpr int kWorkAroundFirstFirmware = 300;
+constexpr int kWorkAroundLastFirmware = 310;
+// StatusText: the third hexadecimal digit of the fiscal status word.
+constexpr size_t kStatusTextFiscalDigit = 14;
+
+constexpr size_t kUserTextWidthGeneration3 = 56;
+constexpr size_t kUserTextWidth = 40;
+constexpr size_t kKeyWidth = 520;
+constexpr size_t kBitmapWidth = 1441;
+
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+std::string CutTo(const char* text, size_t width) {
+    const std::string_view view(OrEmpty(text));
+    return std::string(view.substr(0, std::min(view.size(), width)));
+}
+
+// The reply's slots written in the widths of the answer's fields.
+void WriteReplyFields(const CommandReply& reply, std::initializer_list<std::string*> outputs,
+                      std::initializer_list<size_t> widths) {
+    size_t i = 0;
+    auto width = widths.begin();
+    for (std::string* out : outputs) {
+        if (out != nullptr) *out = RightAligned(Slot(reply, i), *width);
+        ++i;
+        ++width;
+    }
+}
+
+}  // namespace
+
+int ConfigurationQueries::RunConfiguration(int index, const CommandParams& params,
+                                           CommandReply& reply) {
+    return NativeOutcome(
+        RunNativeCommand(session_, cat::kNativeConfigurationGroup, index, params, reply), reply,
+        false);
+}
+
+int ConfigurationQueries::RunConfiguration(int index, const CommandParams& params) {
+    CommandReply reply;
+    return RunConfiguration(index, params, reply);
+}
+
+bool ConfigurationQueries::TextsPresent(std::initializer_list<const char*> texts) {
     session::InterfaceCore& s = session_;
     s.validator.Reset();
-    if (s.validator.Check(1, value, core::kCheckPresent) != 0) {
-        s.SetLastError(s.validator.ErrorCode(), 0, 0, 0, 0);
-        return kResultFailed;
+    int number = 1;
+    for (const char* text : texts) {
+        if (s.validator.Check(number, text, core::kCheckPresent) != 0) {
+            s.SetLastError(s.validator.ErrorCode(), 0, 0, 0, 0);
+            return false;
+        }
+        ++number;
     }
+    return true;
+}
+
+int ConfigurationQueries::EnsureFirmwareNumber() {
+    if (session_.connection.state.firmwareNumber != -1) return 0;
+    return IdentityQueries(session_).ReadFirmwareNumber();
+}
+
+std::string ConfigurationQueries::ForPrinter(const char* text, size_t width) {
+    std::string cut = CutTo(text, width);
+    session_.codePage.Translate(cut);
+    return cut;
+}
+
+// ---- settings -----------------------------------------------------------------------------
+
+int ConfigurationQueries::ConfigureLineSpacing(const char* value, int preset) {
+    session::InterfaceCore& s = session_;
+    if (!TextsPresent({value})) return kResultFailed;
     if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "ConfigureLineSpacing");
     CommandParams params;
     params.variant = preset == 1 ? 1 : 0;
     params.text = {value};
+    return RunConfiguration(cat::kNativeLineSpacing, params);
+}
+
+int ConfigurationQueries::SetDocumentSpacing(const char* value) {
+    if (!TextsPresent({value})) return kResultFailed;
+    CommandParams params;
+    params.text = {value};
+    return RunConfiguration(cat::kConfigDocumentSpacing, params);
+}
+
+int ConfigurationQueries::ConfigureUserTexts(const char* t1, const char* t2, const char* t3,
+                                             const char* t4, const char* t5, const char* t6,
+                                             const char* t7) {
+    if (!TextsPresent({t1, t2, t3, t4, t5, t6, t7})) return kResultFailed;
+    const size_t width = IdentityQueries(session_).GetFiscalGeneration() == 3
+                             ? kUserTextWidthGeneration3
+                             : kUserTextWidth;
+    CommandParams params;
+    params.text = {ForPrinter(t1, width),
+                   ForPrinter(t2, width),
+                   ForPrinter(t3, width),
+                   ForPrinter(t4, width),
+                   t5,
+                   t6,
+                   t7};
+    return RunConfiguration(cat::kConfigUserTexts, params);
+}
+
+int ConfigurationQueries::ConfigureLogoBitmap(const char* bitmap, int count, const char* text) {
+    session::InterfaceCore& s = session_;
+    s.validator.Reset();
+    if (s.validator.Check(1, bitmap, core::kCheckPresent) != 0 ||
+        s.validator.Check(3, text, core::kCheckPresent) != 0) {
+        s.SetLastError(s.validator.ErrorCode(), 0, 0, 0, 0);
+        return kResultFailed;
+    }
+    CommandParams params;
+    params.text = {CutTo(bitmap, kBitmapWidth), std::to_string(std::max(count, 0)), text};
+    return RunConfiguration(cat::kConfigLogo, params);
+}
+
+int ConfigurationQueries::EnableLogo(int on) { return EnableLogoMode(on != 0 ? 1 : 0); }
+
+int ConfigurationQueries::EnableLogoMode(int mode) {
+    CommandParams params;
+    if (mode != 0) {
+        if (int r = EnsureFirmwareNumber(); r != 0) return r;
+        if (session_.connection.state.firmwareNumber < kLogoKindsFirmware)
+            params.variant = 1;
+        else
+            params.variant = mode == 1 ? 3 : 5;
+    }
+    return RunConfiguration(cat::kConfigLogoPrinting, params);
+}
+
+int ConfigurationQueries::SetCurrencySymbol(const char* symbol) {
+    if (!TextsPresent({symbol})) return kResultFailed;
+    CommandParams params;
+    params.text = {symbol};
+    return RunConfiguration(cat::kConfigCurrencySymbol, params);
+}
+
+int ConfigurationQueries::SetDecimalPlaces(const char* quantity, const char* price) {
+    if (!TextsPresent({quantity, price})) return kResultFailed;
+    CommandParams params;
+    params.text = {quantity, price};
+    const int r = RunConfiguration(cat::kConfigDecimalPlaces, params);
+    // The coupon reads the decimal places once; after a change they are read again.
+    if (r == 0) session_.caches.decimalPlacesRead = 0;
+    return r;
+}
+
+int ConfigurationQueries::SetRoundTruncManufacturing(const char* roundTrunc,
+                                                     const char* manufacturing) {
+    if (!TextsPresent({roundTrunc, manufacturing})) return kResultFailed;
+    CommandParams params;
+    params.variant = roundTrunc[0] == 'T' ? 0 : 1;
+    params.text = {roundTrunc, manufacturing};
+    const int r = RunConfiguration(cat::kConfigRoundTrunc, params);
+    if (r == 0) session_.caches.roundTruncAnswered = 0;
+    return r;
+}
+
+int ConfigurationQueries::SetPaperCut(int on) {
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "SetPaperCut");
+    CommandParams params;
+    params.variant = on != 0 ? 1 : 0;
+    return RunConfiguration(cat::kConfigPaperCut, params);
+}
+
+int ConfigurationQueries::SetIssDiscount(int value) {
+    CommandParams params;
+    params.variant = value == 1 ? 1 : 0;
+    return RunConfiguration(cat::kConfigIssDiscount, params);
+}
+
+int ConfigurationQueries::SetPrinterBaudRate(const char* speed) {
+    struct SpeedKind {
+        std::string_view speed;
+        int kind;
+    };
+    static constexpr SpeedKind kSpeeds[] = {
+        {"38400", 0}, {"19200", 1}, {"9600", 2}, {"57600", 3}, {"115200", 4}};
+    const std::string_view text(OrEmpty(speed));
+    const auto it = std::find_if(std::begin(kSpeeds), std::end(kSpeeds),
+                                 [text](const SpeedKind& s) { return s.speed == text; });
+    if (it == std::end(kSpeeds)) return kResultFailed;
+    CommandParams params;
+    params.variant = it->kind;
+    return RunConfiguration(cat::kConfigSerialSpeed, params);
+}
+
+int ConfigurationQueries::SetDsKey(const char* key) {
+    return SetDsKeyWithReply(key, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+int ConfigurationQueries::SetDsKeyWithReply(const char* key, std::string* o1, std::string* o2,
+                                            std::string* o3, std::string* o4, std::string* o5) {
+    if (!TextsPresent({key})) return kResultFailed;
+    CommandParams params;
+    params.text = {CutTo(key, kKeyWidth)};
     CommandReply reply;
-    return NativeOutcome(
-        RunNativeCommand(s, cat::kNativeConfigurationGroup, cat::kNativeLineSpacing, params, reply),
+    const int r = RunConfiguration(cat::kConfigSetKey, params, reply);
+    if (r != 0) return r;
+    if (IdentityQueries(session_).GetFiscalGeneration() == 3 && !Slot(reply, 0).empty())
+        WriteReplyFields(reply, {o1, o2, o3, o4, o5}, {32, 20, 20, 10, 8});
+    return 0;
+}
+
+// A missing key is refused on every generation: the printer would take the empty field as one.
+int ConfigurationQueries::EnableDsKey(const char* key) {
+    if (!TextsPresent({key})) return kResultFailed;
+    CommandParams params;
+    params.text = {key};
+    return RunConfiguration(cat::kConfigEnableKey, params);
+}
+
+int ConfigurationQueries::StartNewJournalMemory() {
+    return RunConfiguration(cat::kConfigNewDetailMemory, CommandParams{});
+}
+
+int ConfigurationQueries::ConfirmFiscalization() {
+    return ConfirmFiscalizationWithReply(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+int ConfigurationQueries::ConfirmFiscalizationWithReply(std::string* o1, std::string* o2,
+                                                        std::string* o3, std::string* o4,
+                                                        std::string* o5, std::string* o6) {
+    CommandReply reply;
+    const int r = RunConfiguration(cat::kConfigConfirmFiscalization, CommandParams{}, reply);
+    if (r != 0) return r;
+    WriteReplyFields(reply, {o1, o2, o3, o4, o5, o6}, {32, 20, 20, 10, 8, 8});
+    return 0;
+}
+
+int ConfigurationQueries::SetFiscalizationData(const char* t1, const char* t2, const char* t3,
+                                               const char* t4, const char* t5, const char* t6) {
+    if (!TextsPresent({t1, t2, t3, t4, t5, t6})) return kResultFailed;
+    CommandParams params;
+    params.text = {t1, t2, t3, t4, t5, t6};
+    return RunConfiguration(cat::kConfigFiscalizationData, params);
+}
+
+int ConfigurationQueries::SetFiscalizationDataByGeneration(const char* t1, const char* t2,
+                                                           const char* t3, const char* t4,
+                                                           const char* t5, const char* t6) {
+    if (!TextsPresent({t1, t2, t3, "", t5, t6})) return kResultFailed;
+    CommandParams params;
+    params.variant = IdentityQueries(session_).GetFiscalGeneration() == 3 ? 1 : 0;
+    params.text = {t1, t2, t3, OrEmpty(t4), t5, t6};
+    return RunConfiguration(cat::kConfigFiscalizationData, params);
+}
+
+int ConfigurationQueries::EnableFiscalization(const char* text) {
+    if (!TextsPresent({text})) return kResultFailed;
+    CommandParams params;
+    params.text = {text};
+    return RunConfiguration(cat::kConfigEnableFiscalization, params);
+}
+
+int ConfigurationQueries::AddMunicipalRegistration(const char* registration) {
+    if (!TextsPresent({registration})) return kResultFailed;
+    CommandParams params;
+    params.text = {registration};
+    return RunConfiguration(cat::kConfigMunicipalRegistration, params);
+}
+
+// ---- clock, daylight saving, automatic reduction Z -------------------------------------------
+
+int ConfigurationQueries::SetClock(const char* date, const char* time, int flag) {
+    session::InterfaceCore& s = session_;
+    if (!TextsPresent({date, time})) return kResultFailed;
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "SetClock");
+    CommandParams params;
+    params.variant = flag != 0 ? 1 : 0;
+    params.text = {date, time};
+    return RunConfiguration(cat::kConfigSetClock, params);
+}
+
+int ConfigurationQueries::GetDaylightSavingMode(int* mode) {
+    session::InterfaceCore& s = session_;
+    if (RequireOutputs(s, {mode}) != 0) return kResultFailed;
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "GetDaylightSavingMode");
+    CommandParams params;
+    CommandReply reply;
+    const int r = NativeOutcome(
+        RunNativeCommand(s, cat::kNativeQueryGroup, cat::kNativeDaylightSavingState, params, reply),
         reply, false);
+    if (r != 0) return r;
+    *mode = reply.flag;
+    return 0;
+}
+
+int ConfigurationQueries::ToggleDaylightSaving() {
+    session::InterfaceCore& s = session_;
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "ToggleDaylightSaving");
+    if (int r = EnsureFirmwareNumber(); r != 0) return r;
+    if (RunConfiguration(cat::kConfigToggleDaylightSaving, CommandParams{}) != 0)
+        return kResultFailed;
+    s.detailTapeKeeper.SyncLayout(s.connection.state.firmwareNumber);
+    int mode = 0;
+    if (GetDaylightSavingMode(&mode) == 0) {
+        s.config.HorariodeVerao = mode;
+        s.configStore.SaveKey(s.config, core::kConfigKeyHorariodeVerao);
+    }
+    return 0;
+}
+
+int ConfigurationQueries::ArmPostCommandDumpReset() {
+    return session_.connection.ArmPostCommandDumpReset();
 }
 
 int ConfigurationQueries::GetAutoReductionZMode(int* mode) {
@@ -43,10 +347,13 @@ int ConfigurationQueries::GetAutoReductionZMode(int* mode) {
     return 0;
 }
 
-// The segmented detail-tape keeper's consistency check that precedes the command belongs to the
-// file jobs; until they exist there is nothing to check.
+// A printer of the second command set has no automatic reduction Z to set: the native command
+// would only be refused there.
 int ConfigurationQueries::ConfigureAutoReductionZ(int on) {
     session::InterfaceCore& s = session_;
+    if (!s.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(s, "ConfigureAutoReductionZ");
+    s.detailTapeKeeper.CheckAtDayOpening();
     CommandParams params;
     params.variant = on == 1 ? 1 : 0;
     CommandReply reply;

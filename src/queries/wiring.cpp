@@ -10,6 +10,10 @@ void WireQueries(session::InterfaceCore& session) {
     session.SetPrinterStatusQuery([&session](std::string& statusText) {
         return StatusQueries(session).GetPrinterStatus(&statusText);
     });
+    // Arming the post-command work-around after a port opening reads the daylight-saving mode.
+    session.connection.SetDaylightSavingQuery([&session](int& mode) {
+        return ConfigurationQueries(session).GetDaylightSavingMode(&mode);
+    });
     session::PrinterHooks& hooks = session.hooks;
     hooks.readSerialNumber = [&session](std::string& serial) {
         return IdentityQueries(session).GetSerialNumber(&serial);

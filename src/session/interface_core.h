@@ -20,6 +20,7 @@
 #include "link/printer_link.h"
 #include "platform/clock.h"
 #include "session/coupon_state.h"
+#include "session/detail_tape_keeper.h"
 #include "session/printer_caches.h"
 
 namespace session {
@@ -166,6 +167,7 @@ public:
     PrinterHooks hooks;
     CouponState coupon;
     PrinterCaches caches;
+    DetailTapeKeeper detailTapeKeeper;
 
     bool registrationHost = false;
     int sbLinesPending = 0;

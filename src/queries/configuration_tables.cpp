@@ -1,0 +1,183 @@
+// The configuration commands that change the printer's tables: tax rates, payment methods,
+// management reports, non-fiscal totalisers, their deletion, and the operator.
+
+#include <cstdlib>
+
+#include "core/text_helpers.h"
+#include "link/command_catalogue.h"
+#include "queries/configuration_queries.h"
+#include "queries/query_support.h"
+#include "queries/table_queries.h"
+
+namespace queries {
+
+namespace cat = printerlink::catalogue;
+using printerlink::CommandParams;
+using printerlink::CommandReply;
+
+namespace {
+
+constexpr size_t kDescriptionWidth = 40;
+constexpr size_t kOperatorWidth = 20;
+// The keeper's check before a table changes is needed below this firmware only.
+constexpr int kStreamLayoutFirmware = 300;
+// The printer's own code for a payment table without a free row.
+constexpr int kReturnCodePaymentTableFull = 0x050C;
+constexpr size_t kPaymentRowWidth = 44;
+constexpr size_t kPaymentRows = 20;
+constexpr size_t kPaymentDescriptionOffset = 2;
+constexpr size_t kPaymentDescriptionWidth = 15;
+
+std::string Trimmed(std::string text) {
+    core::TrimLeadingBlanks(text);
+    core::TrimTrailingBlanks(text);
+    return text;
+}
+
+}  // namespace
+
+int ConfigurationQueries::RunTableCommand(int group, int index, const CommandParams& params,
+                                          CommandReply& reply) {
+    session::InterfaceCore& s = session_;
+    if (int r = EnsureFirmwareNumber(); r != 0) return r;
+    const int firmware = s.connection.state.firmwareNumber;
+    if (firmware < kStreamLayoutFirmware) s.detailTapeKeeper.CheckAtDayOpening();
+    const int r = NativeOutcome(RunNativeCommand(s, group, index, params, reply), reply, false);
+    if (r == 0) s.detailTapeKeeper.SyncLayout(firmware);
+    return r;
+}
+
+int ConfigurationQueries::AddVat(const char* rate, int iss) {
+    session::InterfaceCore& s = session_;
+    if (!TextsPresent({rate})) return kResultFailed;
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "AddVat");
+    CommandParams params;
+    params.variant = iss != 0 ? 2 : 1;
+    params.text = {rate};
+    CommandReply reply;
+    const int r =
+        RunTableCommand(cat::kNativeConfigurationGroup, cat::kConfigAddTaxRate, params, reply);
+    // Whatever the printer did, the cached table may no longer be its table.
+    s.caches.vatTable = "#";
+    return r;
+}
+
+int ConfigurationQueries::AddManagerReport(const char* description) {
+    session::InterfaceCore& s = session_;
+    if (!TextsPresent({description})) return kResultFailed;
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "AddManagerReport");
+    CommandParams params;
+    params.text = {ForPrinter(description, kDescriptionWidth)};
+    CommandReply reply;
+    return RunTableCommand(cat::kNativeConfigurationGroup, cat::kConfigAddReport, params, reply);
+}
+
+int ConfigurationQueries::AddPaymentMethod(int linked, const char* number,
+                                           const char* description) {
+    session::InterfaceCore& s = session_;
+    if (!TextsPresent({number, description})) return kResultFailed;
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "AddPaymentMethod");
+    CommandParams params;
+    params.variant = linked != 0 ? 1 : 0;
+    params.text = {number, ForPrinter(description, kDescriptionWidth)};
+    CommandReply reply;
+    const int r =
+        RunTableCommand(cat::kNativeConfigurationGroup, cat::kConfigAddPayment, params, reply);
+    if (r == 0) s.caches.paymentTable = "#";
+    return r;
+}
+
+int ConfigurationQueries::AddPaymentNextFree(int linked, const char* description) {
+    session::InterfaceCore& s = session_;
+    if (!TextsPresent({description})) return kResultFailed;
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "AddPaymentNextFree");
+    std::string table;
+    if (int r = TableQueries(s).GetPaymentTable(&table); r != 0) return r;
+    for (size_t row = 0; row < kPaymentRows; ++row) {
+        const size_t at = row * kPaymentRowWidth;
+        if (table.size() < at + kPaymentDescriptionOffset + kPaymentDescriptionWidth) break;
+        if (!Trimmed(table.substr(at + kPaymentDescriptionOffset, kPaymentDescriptionWidth))
+                 .empty())
+            continue;
+        const std::string number = table.substr(at, kPaymentDescriptionOffset);
+        return AddPaymentMethod(linked, number.c_str(), description);
+    }
+    // No free row: the printer's own word for a full table, and a failure, not a success.
+    s.SetCommandError(kReturnCodePaymentTableFull);
+    return kResultFailed;
+}
+
+int ConfigurationQueries::AddNonFiscalTotalizer(const char* description, int* number) {
+    session::InterfaceCore& s = session_;
+    if (!TextsPresent({description})) return kResultFailed;
+    if (number == nullptr) {
+        s.SetLastError(core::kArgumentMissing * 256 + 2, 0, 0, 0, 0);
+        return kResultFailed;
+    }
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "AddNonFiscalTotalizer");
+    CommandParams params;
+    params.text = {ForPrinter(description, kDescriptionWidth)};
+    CommandReply reply;
+    const int r =
+        RunTableCommand(cat::kNativeConfigurationGroup, cat::kConfigAddTotalizer, params, reply);
+    if (r != 0) return r;
+    s.caches.nonFiscalTotalizerTable = "#";
+    *number = static_cast<int>(DecimalValue(Slot(reply, 0)));
+    return 0;
+}
+
+int ConfigurationQueries::DeleteVat(const char* position) {
+    if (!TextsPresent({position})) return kResultFailed;
+    CommandParams params;
+    params.text = {position};
+    const int r = RunConfiguration(cat::kConfigDeleteTaxRate, params);
+    session_.caches.vatTable = "#";
+    return r;
+}
+
+int ConfigurationQueries::DeleteManagerReport(const char* position) {
+    if (!TextsPresent({position})) return kResultFailed;
+    CommandParams params;
+    params.text = {position};
+    return RunConfiguration(cat::kConfigDeleteReport, params);
+}
+
+int ConfigurationQueries::DeletePayment(const char* position) {
+    if (!TextsPresent({position})) return kResultFailed;
+    CommandParams params;
+    params.text = {position};
+    const int r = RunConfiguration(cat::kConfigDeletePayment, params);
+    session_.caches.paymentTable = "#";
+    return r;
+}
+
+int ConfigurationQueries::DeleteNonFiscalTotalizer(const char* position) {
+    if (!TextsPresent({position})) return kResultFailed;
+    CommandParams params;
+    params.text = {position};
+    const int r = RunConfiguration(cat::kConfigDeleteTotalizer, params);
+    session_.caches.nonFiscalTotalizerTable = "#";
+    return r;
+}
+
+int ConfigurationQueries::ConfigureOperator(const char* name, int compare) {
+    session::InterfaceCore& s = session_;
+    if (!TextsPresent({name})) return kResultFailed;
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "ConfigureOperator");
+    std::string wanted = Trimmed(ForPrinter(name, kOperatorWidth));
+    if (compare != 0) {
+        CommandParams ask;
+        CommandReply current;
+        const int r = NativeOutcome(
+            RunNativeCommand(s, cat::kNativeQueryGroup, cat::kNativeOperator, ask, current),
+            current, false);
+        if (r != 0) return r;
+        if (Trimmed(Slot(current, 0)) == wanted) return 0;
+    }
+    CommandParams params;
+    params.text = {wanted};
+    CommandReply reply;
+    return RunTableCommand(cat::kNativeQueryGroup, cat::kNativeSetOperator, params, reply);
+}
+
+}  // namespace queries

@@ -101,8 +101,11 @@ struct RequestField {
     int32_t kind;
 };
 
-TransportStatus ExchangeFields(PrinterLink& link, std::span<const RequestField> fields) {
+// secret: the request carries key material, which its frame dumps leave out.
+TransportStatus ExchangeFields(PrinterLink& link, std::span<const RequestField> fields,
+                               bool secret = false) {
     link.BeginRequest();
+    if (secret) link.MarkRequestSecret();
     for (size_t i = 0; i < fields.size(); ++i) {
         const uint8_t more = i + 1 < fields.size() ? 1 : 0;
         if (TransportStatus r =
@@ -229,7 +232,7 @@ TransportStatus BuildSetKey(PrinterLink& link, const CommandParams* p, CommandRe
     const std::string key = p->text.empty() ? std::string() : p->text[0];
     const RequestField fields[] = {
         {"0521", kFieldHexText}, {"0000", kFieldHexText}, {key, kFieldHexText}};
-    TransportStatus r = ExchangeFields(link, fields);
+    TransportStatus r = ExchangeFields(link, fields, /*secret=*/true);
     if (r != status::kSuccess || reply == nullptr) return r;
     return ReadReply(link, kKeyReplySlots, reply);
 }

@@ -36,6 +36,8 @@ TransportStatus PrinterLink::CheckLine() { return Selected().CheckLine(); }
 
 void PrinterLink::BeginRequest() { Selected().BeginRequest(); }
 
+void PrinterLink::MarkRequestSecret() { Selected().MarkRequestSecret(); }
+
 TransportStatus PrinterLink::AddField(const void* data, uint32_t length, int32_t kind,
                                       uint8_t more) {
     if (data == nullptr) return status::kNullData;

@@ -49,6 +49,8 @@ public:
     TransportStatus CheckLine();
 
     void BeginRequest();
+    // After BeginRequest: the request carries a secret, which the frame dumps leave out.
+    void MarkRequestSecret();
     // kind 1: hexadecimal text (two characters a byte), 2: raw bytes; more: a separator follows.
     // Results 0, 9, 10, 13, 14 (null data).
     [[nodiscard]] TransportStatus AddField(const void* data, uint32_t length, int32_t kind,

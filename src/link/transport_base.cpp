@@ -21,7 +21,20 @@ void TransportBase::LogLine(const std::string& text) {
 void TransportBase::LogDump(const char* title, std::span<const uint8_t> bytes,
                             bool nativeCommandSet) {
     if (logLevel_ == 0 || services_.log == nullptr || !services_.log->IsOn()) return;
-    services_.log->WriteHexDump(title, bytes.data(), static_cast<int>(bytes.size()), logLevel_,
+    if (!secretRequest_ || std::string_view(title) != "LLO") {
+        services_.log->WriteHexDump(title, bytes.data(), static_cast<int>(bytes.size()), logLevel_,
+                                    nativeCommandSet);
+        return;
+    }
+    // What goes out after the command code stays out of the log: the lead bytes up to the code
+    // (ACK, STX, sequence byte, two code bytes; SOH, sequence, command, extension on the second
+    // set) show which command it was.
+    std::vector<uint8_t> masked(bytes.begin(), bytes.end());
+    size_t keep = 0;
+    while (keep < masked.size() && masked[keep] != ctl::kStx && masked[keep] != ctl::kSoh) ++keep;
+    keep = keep < masked.size() ? keep + 4 : 0;
+    for (size_t i = keep; i < masked.size(); ++i) masked[i] = '*';
+    services_.log->WriteHexDump(title, masked.data(), static_cast<int>(masked.size()), logLevel_,
                                 nativeCommandSet);
 }
 

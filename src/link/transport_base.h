@@ -65,7 +65,10 @@ public:
     TransportBase& operator=(const TransportBase&) = delete;
 
     // Empties the request (length 0, payload count 0, no field added).
-    void BeginRequest() { request_.Clear(); }
+    void BeginRequest() {
+        request_.Clear();
+        secretRequest_ = false;
+    }
     // The request, its payload count and field flag back as they were before the last exchange.
     void RestoreSavedRequest() { request_ = saved_; }
 
@@ -81,6 +84,9 @@ public:
 
     // Level of every frame dump (0: none).
     void SetLogLevel(uint8_t level) { logLevel_ = level; }
+    // The request being built carries a secret (a signing key): its frame dumps show the bytes
+    // after the command code as '*', until the request is begun anew.
+    void MarkRequestSecret() { secretRequest_ = true; }
     uint8_t GetLogLevel() const { return logLevel_; }
 
     // The stored reply of the last read (native: sequence byte .. checksum; DKR/ECF: lead byte
@@ -126,6 +132,7 @@ protected:
     OneShotLimit oneShot_;
     LinkServices& services_;
     uint8_t logLevel_ = 1;
+    bool secretRequest_ = false;
 };
 
 }  // namespace printerlink

@@ -452,6 +452,39 @@ TEST_F(SerialLinkTest, FramesAreLoggedAsLloAndLli) {
     linktest::Link().SetLogSink(nullptr);
 }
 
+// A request that carries a key shows its command in the dump and nothing after it, also when it
+// is sent again.
+TEST_F(SerialLinkTest, SecretRequestIsMaskedInTheFrameDump) {
+    testsupport::TempDir tmp("tavro-link-log");
+    core::DailyLog log;
+    log.Start(tmp.Path());
+    linktest::Link().SetLogSink(&log);
+    linktest::Link().SetLogLevel(1);
+    OpenCom1();
+    link_.serial->Reply(EchoStatus());
+    const std::string key = "SEGREDO-DA-CHAVE";
+    linktest::Link().BeginRequest();
+    linktest::Link().MarkRequestSecret();
+    ASSERT_EQ(linktest::Link().AddField("0521", 4, 1, 1), 0);
+    ASSERT_EQ(linktest::Link().AddField(key.data(), uint32_t(key.size()), 2, 0), 0);
+    ASSERT_EQ(linktest::Link().Exchange(), 0);
+    EXPECT_EQ(linktest::Link().GetLastStatus(), 0);
+    link_.serial->Reply(EchoStatus());
+    ASSERT_EQ(RunNative("0001"), 0);  // the next request is dumped whole again
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.Path())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        all += text.str();
+    }
+    linktest::Link().SetLogSink(nullptr);
+    EXPECT_EQ(all.find("SEGREDO"), std::string::npos) << all;
+    EXPECT_EQ(all.find("53 45 47"), std::string::npos) << all;  // "SEG" in the hexadecimal cells
+    EXPECT_NE(all.find(" 05 21 2A 2A"), std::string::npos) << all;
+    EXPECT_NE(all.find(" 00 01 1C"), std::string::npos) << all;  // 0001 follows in full
+}
+
 TEST_F(SerialLinkTest, ScannerPortReadsWhatWaits) {
     LinkServices services(linktest::FollowingClock());
     SerialTransport scanner(services);

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "session/coupon_state.h"
 #include "session/printer_caches.h"
+#include "session/report_state.h"
 
 namespace session {
 
@@ -166,6 +167,7 @@ public:
     PrinterHooks hooks;
     CouponState coupon;
     PrinterCaches caches;
+    ReportState reports;
 
     bool registrationHost = false;
     int sbLinesPending = 0;

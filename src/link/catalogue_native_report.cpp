@@ -14,109 +14,39 @@ using namespace builder;
 
 // ---- extension rules --------------------------------------------------------------------------
 
-std::optional<std::string_view> ExtOnOff(int32_t variant) {
-    switch (variant) {
-        case 0:
-            return "0000";
-        case 1:
-            return "0001";
-        default:
-            return std::nullopt;
-    }
+// One variant and the extension word it sends.
+struct VariantWord {
+    int32_t variant;
+    std::string_view word;
+};
+
+// The extension rule of a table: the variant's word, or no extension field for a variant the
+// table does not list.
+template <const auto& kTable>
+std::optional<std::string_view> ExtFrom(int32_t variant) {
+    for (const VariantWord& row : kTable)
+        if (row.variant == variant) return row.word;
+    return std::nullopt;
 }
 
-std::optional<std::string_view> ExtReadingX(int32_t variant) {
-    switch (variant) {
-        case 0:
-            return "0000";
-        case 1:
-            return "0001";
-        case 3:
-            return "0003";
-        default:
-            return std::nullopt;
-    }
-}
+constexpr VariantWord kOnOffWords[] = {{0, "0000"}, {1, "0001"}};
+constexpr VariantWord kReadingXWords[] = {{0, "0000"}, {1, "0001"}, {3, "0003"}};
+constexpr VariantWord kRawFiscalMemoryWords[] = {{0, "0000"}, {1, "0001"}, {2, "0002"}};
+constexpr VariantWord kDetailMemoryWords[] = {{0, "0000"},  {1, "0001"},  {2, "0002"}, {3, "0003"},
+                                              {10, "0011"}, {11, "0012"}, {12, "0013"}};
+constexpr VariantWord kDetailMemoryByDateWords[] = {{0, "0000"}, {1, "0001"},  {3, "0003"},
+                                                    {4, "0011"}, {5, "0013"},  {8, "0031"},
+                                                    {9, "0033"}, {10, "0021"}, {12, "0023"}};
+constexpr VariantWord kDetailMemoryByCrzWords[] = {
+    {0, "0000"}, {1, "0001"}, {3, "0003"}, {10, "0011"}, {12, "0013"}};
+constexpr VariantWord kTaggedDetailMemoryWords[] = {
+    {0, "0000"}, {1, "0001"}, {2, "0002"}, {3, "0003"}};
+constexpr VariantWord kReductionZWords[] = {{0, "0000"}, {1, "0001"}, {2, "0002"},
+                                            {3, "0003"}, {4, "0004"}, {5, "0005"}};
 
+// The reduction Z sends "0000" for a variant it does not know.
 std::optional<std::string_view> ExtReductionZ(int32_t variant) {
-    static constexpr std::string_view kWords[] = {"0000", "0001", "0002", "0003", "0004", "0005"};
-    if (variant < 0 || variant > 5) return kWords[0];
-    return kWords[variant];
-}
-
-std::optional<std::string_view> ExtRawFiscalMemory(int32_t variant) {
-    static constexpr std::string_view kWords[] = {"0000", "0001", "0002"};
-    if (variant < 0 || variant > 2) return std::nullopt;
-    return kWords[variant];
-}
-
-std::optional<std::string_view> ExtDetailMemory(int32_t variant) {
-    switch (variant) {
-        case 0:
-            return "0000";
-        case 1:
-            return "0001";
-        case 2:
-            return "0002";
-        case 3:
-            return "0003";
-        case 10:
-            return "0011";
-        case 11:
-            return "0012";
-        case 12:
-            return "0013";
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<std::string_view> ExtDetailMemoryByDate(int32_t variant) {
-    switch (variant) {
-        case 0:
-            return "0000";
-        case 1:
-            return "0001";
-        case 3:
-            return "0003";
-        case 4:
-            return "0011";
-        case 5:
-            return "0013";
-        case 8:
-            return "0031";
-        case 9:
-            return "0033";
-        case 10:
-            return "0021";
-        case 12:
-            return "0023";
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<std::string_view> ExtDetailMemoryByCrz(int32_t variant) {
-    switch (variant) {
-        case 0:
-            return "0000";
-        case 1:
-            return "0001";
-        case 3:
-            return "0003";
-        case 10:
-            return "0011";
-        case 12:
-            return "0013";
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<std::string_view> ExtTaggedDetailMemory(int32_t variant) {
-    static constexpr std::string_view kWords[] = {"0000", "0001", "0002", "0003"};
-    if (variant < 0 || variant > 3) return std::nullopt;
-    return kWords[variant];
+    return ExtFrom<kReductionZWords>(variant).value_or("0000");
 }
 
 // 0910: each variant's extension word and whether the two limits are dates (the first two of the
@@ -181,21 +111,23 @@ bool SentAndRead(TransportStatus& r, PrinterLink& link, CommandReply* reply) {
 
 // ---- shapes -------------------------------------------------------------------------------------
 
-constexpr NativeCommandShape kReadingX{"0802", ExtReadingX, 0, NullBlock::kDefault, "0000", {}};
+constexpr NativeCommandShape kReadingX{
+    "0802", ExtFrom<kReadingXWords>, 0, NullBlock::kDefault, "0000", {}};
 constexpr NativeCommandShape kReductionZ{"0801", ExtReductionZ, 2, NullBlock::kCodeAlone,
                                          "",     kField6};
 constexpr NativeCommandShape kRawFiscalMemory{
-    "0911", ExtRawFiscalMemory, 1, NullBlock::kCodeAlone, "", {}};
-constexpr NativeCommandShape kDetailMemory{"0940", ExtDetailMemory, 2, NullBlock::kCodeAlone, "",
-                                           {}};
+    "0911", ExtFrom<kRawFiscalMemoryWords>, 1, NullBlock::kCodeAlone, "", {}};
+constexpr NativeCommandShape kDetailMemory{
+    "0940", ExtFrom<kDetailMemoryWords>, 2, NullBlock::kCodeAlone, "", {}};
 constexpr NativeCommandShape kDetailMemoryByDate{
-    "0942", ExtDetailMemoryByDate, 2, NullBlock::kCodeAlone, "", {}};
+    "0942", ExtFrom<kDetailMemoryByDateWords>, 2, NullBlock::kCodeAlone, "", {}};
 constexpr NativeCommandShape kOpenDay{"0805", ExtAlways0000, 0, NullBlock::kCodeAlone, "", {}};
 constexpr NativeCommandShape kDetailMemoryByCrz{
-    "0943", ExtDetailMemoryByCrz, 2, NullBlock::kCodeAlone, "", {}};
+    "0943", ExtFrom<kDetailMemoryByCrzWords>, 2, NullBlock::kCodeAlone, "", {}};
 constexpr NativeCommandShape kTaggedDetailMemory{
-    "0941", ExtTaggedDetailMemory, 3, NullBlock::kCodeAlone, "", {}};
-constexpr NativeCommandShape kAutoReductionZ{"0803", ExtOnOff, 0, NullBlock::kDefault, "0000", {}};
+    "0941", ExtFrom<kTaggedDetailMemoryWords>, 3, NullBlock::kCodeAlone, "", {}};
+constexpr NativeCommandShape kAutoReductionZ{
+    "0803", ExtFrom<kOnOffWords>, 0, NullBlock::kDefault, "0000", {}};
 
 // ---- builders -----------------------------------------------------------------------------------
 

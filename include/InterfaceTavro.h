@@ -259,6 +259,33 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao(const char* line1, cons
    TAVRO_Config_Application_Messages_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao_Auto(const char* line1, const char* line2);
 
+/* Prints a reading X. Also exported as TAVRO_Imprimir_Leitura_X, TAVRO_Print_Report_X. */
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_LeituraX(void);
+
+/* Prints a reading X without the report checks. Also exported as TAVRO_Imprimir_Leitura_XEX,
+   TAVRO_Print_Report_XEX. */
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_LeituraXEX(void);
+
+/* Prints the reduction Z that closes the fiscal day, optionally setting the clock; returns the
+   reduction counter. Also exported as TAVRO_Imprimir_Reducao_Z, TAVRO_Print_Report_Z. */
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_ReducaoZ(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
+
+/* Prints the reduction Z; mode 0 or 1 selects the daylight-saving change; returns the reduction
+   counter. Also exported as TAVRO_Print_Report_RZ. */
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZ(const char* dateText, const char* timeText, int daylightMode, char* reductionCounterOut);
+
+/* Prints the reduction Z with the printer's own date and time. Also exported as
+   TAVRO_Print_Report_RZEx. */
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEx(int daylightMode);
+
+/* Prints the reduction Z with the printer's own date and time. Also exported as
+   TAVRO_Print_Report_RZEX. */
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEX(int daylightMode);
+
+/* Opens the fiscal day. Also exported as TAVRO_Abrir_Dia, TAVRO_Open_Day,
+   TAVRO_RelatorioFiscal_Abrir_Dia. */
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Jornada(void);
+
 /* Returns the printer's identification: make, model, type, serial number and version. Also
    exported as TAVRO_Get_Printer_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Impressora(char* printerDataOut);

@@ -22,6 +22,7 @@
 #include "session/coupon_state.h"
 #include "session/detail_tape_keeper.h"
 #include "session/printer_caches.h"
+#include "session/report_state.h"
 
 namespace session {
 
@@ -168,6 +169,7 @@ public:
     CouponState coupon;
     PrinterCaches caches;
     DetailTapeKeeper detailTapeKeeper;
+    ReportState reports;
 
     bool registrationHost = false;
     int sbLinesPending = 0;

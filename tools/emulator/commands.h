@@ -38,6 +38,7 @@ struct CommandContext {
 struct NativeResult {
     uint16_t returnCode = kRcOk;
     std::vector<std::string> data;  // reply fields 6 onward, raw (the frame escapes them)
+    int interimFrames = 0;          // sent before the reply while the printer is still printing
 };
 using NativeHandler = std::function<NativeResult(CommandContext&, const NativeRequest&)>;
 
@@ -108,5 +109,6 @@ void RegisterSettingsCommands(
     CommandTable& table);  // line spacing, automatic reduction Z, daylight saving
 void RegisterCouponCommands(CommandTable& table);  // the fiscal coupon and the cash drawer
 void RegisterQueryCommands(CommandTable& table);   // counters, clock, documents, tables, owner data
+void RegisterReportCommands(CommandTable& table);  // reading X, reduction Z, day opening
 
 }  // namespace emulator

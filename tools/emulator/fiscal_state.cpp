@@ -387,6 +387,7 @@ uint16_t FiscalState::OpenCoupon() {
         state_.SetInt("day_first_coo", coo);
         state_.SetInt("day_coupons", 0);
         state_.SetInt("day_cancelled", 0);
+        state_.SetInt("day_z_done", 0);
     }
     state_.SetInt("day_coupons", state_.GetInt("day_coupons") + 1);
     coupon_ = Coupon{};

@@ -263,6 +263,8 @@ void LinkSession::OnNativeFrame(uint64_t nowMs, int64_t epochSeconds) {
             result.returnCode = *plan.returnCode;
         else
             result = table_.RunNative(context, request);
+        // A long report keeps the host waiting with the printer's own interim frames.
+        if (result.interimFrames > plan.interimFrames) plan.interimFrames = result.interimFrames;
         NativeReplyFields fields;
         fields.printerStatus = plan.printerStatus.value_or(state_.GetHexWord("printer_status"));
         fields.fiscalStatus = plan.fiscalStatus.value_or(state_.GetHexWord("fiscal_status"));

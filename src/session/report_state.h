@@ -1,0 +1,59 @@
+#pragma once
+// What the readings, the reduction Z and the day opening reach beyond the printer: the sales
+// journal, the segmented detail-tape copy, the last-reduction record with the post-reduction file
+// job, and the fiscal-memory report that the day opening prints on one firmware. Each is a seam
+// filled by the subsystem that owns the step; an empty seam is a step that is not there yet and
+// is skipped, never one that pretends to have run.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace session {
+
+// A sales-journal event of a report ("LX": the reading X that also opens a day).
+struct ReportJournalEvent {
+    std::string kind;
+    int64_t coo = 0;
+    std::string date;  // YYYYMMDD of the last document
+    std::string time;  // HHMMSS
+};
+
+// The steps a report asks of the segmented detail-tape copy.
+enum class SpreadBackupStep {
+    kCheckBeforeReading,  // firmware below 300, before a reading X
+    kCheckAtDayOpening,   // firmware below 300, before the day opening
+    kSyncRangeLayout,     // firmware below 300
+    kSyncStreamLayout,    // firmware 300 and later
+    kCloseDay,            // after a reduction Z, when the range synchronisation went through
+    kDeleteFile,          // the day opening on firmware 300 and later starts a new file
+};
+
+struct ReportState {
+    // ---- sales journal (while a fiscal-file programme is on)
+    // Appends one event; never fails towards the report.
+    std::function<void(const ReportJournalEvent& event)> journalEvent;
+    // The day opening's journal work: a pending previous day generated, the day's date and the
+    // owner data handed over. Non-zero stops the opening with that result.
+    std::function<int(const std::string& lastDocumentDate, const std::string& lastDocumentTime)>
+        openJournalDay;
+    // The reduction counter the new day opens with.
+    std::function<void(int64_t crz)> setDayOpeningCrz;
+
+    // ---- segmented detail-tape copy: 0 when the step went through
+    std::function<int(SpreadBackupStep step)> spreadBackup;
+
+    // ---- last-reduction record and the post-reduction file job
+    // Fills the record before the reduction; non-zero when it could not be filled, and the
+    // reduction goes on without the record.
+    std::function<int()> collectLastReductionData;
+    // After a reduction whose record was filled: complete it, write it and run the job. Their
+    // outcome does not change the reduction's.
+    std::function<void()> finishLastReduction;
+
+    // ---- fiscal-memory report by date (DDMMYYYY limits), printed without output file
+    std::function<int(const std::string& from, const std::string& to)>
+        printFiscalMemoryReportByDate;
+};
+
+}  // namespace session

@@ -108,5 +108,6 @@ void RegisterSettingsCommands(
     CommandTable& table);  // line spacing, automatic reduction Z, daylight saving
 void RegisterCouponCommands(CommandTable& table);  // the fiscal coupon and the cash drawer
 void RegisterQueryCommands(CommandTable& table);   // counters, clock, documents, tables, owner data
+void RegisterConfigurationCommands(CommandTable& table);  // tables, owner texts, settings, clock
 
 }  // namespace emulator

@@ -11,6 +11,7 @@ CommandTable CommandTable::Standard() {
     RegisterCouponCommands(table);
     RegisterQueryCommands(table);
     RegisterReportCommands(table);
+    RegisterConfigurationCommands(table);
     return table;
 }
 

@@ -110,5 +110,6 @@ void RegisterSettingsCommands(
 void RegisterCouponCommands(CommandTable& table);  // the fiscal coupon and the cash drawer
 void RegisterQueryCommands(CommandTable& table);   // counters, clock, documents, tables, owner data
 void RegisterReportCommands(CommandTable& table);  // reading X, reduction Z, day opening
+void RegisterConfigurationCommands(CommandTable& table);  // tables, owner texts, settings, clock
 
 }  // namespace emulator

@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "commands.h"
+#include "configuration_tables.h"
 #include "fiscal_state.h"
 
 namespace emulator {
@@ -219,7 +220,8 @@ NativeResult GrossSale(CommandContext& context, const NativeRequest& request) {
 
 // One entry of a table by its number: extension 0000 payment methods (name, the day's amount,
 // the open coupon's amount, 'S' when tied to a card voucher), 0001 non-fiscal totalisers (name,
-// total, count), 0002 management reports (name, count).
+// total, count), 0002 management reports (name, count). Every position of a table's capacity
+// answers; a free one with a blank name.
 NativeResult TableEntry(CommandContext& context, const NativeRequest& request) {
     if (auto refused = CheckRequestShape(request, {0x0000, 0x0001, 0x0002}, 1, 1)) return *refused;
     auto n = ParseDecimal(Trim(request.params[0]), 99);
@@ -235,13 +237,19 @@ NativeResult TableEntry(CommandContext& context, const NativeRequest& request) {
             return Answer({m.name, Format("%lld", fiscal.PaymentDayTotal(number)),
                            Format("%lld", inCoupon), m.linked ? "S" : "N"});
         }
+        // A free position of the table answers a blank row; beyond the table: unknown.
+        if (number >= 1 && static_cast<size_t>(number) <= kPaymentCapacity)
+            return Answer({"", "0", "0", "N"});
         return NativeResult{kRcPaymentNotFound, {}};
     }
     const bool nonFiscal = request.extension == 0x0001;
-    auto names = Split(context.state.Get(nonFiscal ? "nonfiscal_table" : "report_table"), ',');
-    if (number < 1 || static_cast<size_t>(number) > names.size() || Trim(names[number - 1]).empty())
+    const size_t capacity = nonFiscal ? kNonFiscalCapacity : kReportCapacity;
+    if (number < 1 || static_cast<size_t>(number) > capacity)
         return NativeResult{static_cast<uint16_t>(nonFiscal ? 0x0E15 : 0x0E17), {}};
-    const std::string name = DecodeField(Trim(names[number - 1]));
+    auto names = Split(context.state.Get(nonFiscal ? "nonfiscal_table" : "report_table"), ',');
+    const std::string name = static_cast<size_t>(number) <= names.size()
+                                 ? DecodeField(Trim(names[number - 1]))
+                                 : std::string();
     if (nonFiscal) return Answer({name, "0", "0"});
     return Answer({name, "0"});
 }

@@ -140,10 +140,10 @@ TEST(Queries, RefuseWhatTheyCannotAnswer) {
         uint16_t returnCode;
     };
     const Case cases[] = {
-        {0x0904, 0, {"1"}, kRcWrongState},  // no coupon open
-        {0x0902, 0, {"9"}, kRcPaymentNotFound},
-        {0x0902, 1, {"3"}, 0x0E15},
-        {0x0902, 2, {"2"}, 0x0E17},
+        {0x0904, 0, {"1"}, kRcWrongState},        // no coupon open
+        {0x0902, 0, {"21"}, kRcPaymentNotFound},  // beyond the twenty positions
+        {0x0902, 1, {"21"}, 0x0E15},
+        {0x0902, 2, {"21"}, 0x0E17},
         {0x0902, 0, {"x"}, kRcNumericField},
         {0x0902, 3, {"1"}, kRcInvalidExtension},
         {0x0907, 1, {}, kRcInvalidExtension},

@@ -106,6 +106,10 @@ TransportStatus PrinterConnection::ClosePort() {
 void PrinterConnection::ForgetPrinter() {
     state.firmwareBuild = "#";
     state.dsKeyAnswered = 0;
+    // The work-around belongs to the printer it was armed for; the next opening arms it again
+    // when that printer needs it, and until then no command of another printer is followed by
+    // the pair.
+    state.postCommandDumpReset = 0;
     if (hooks_.printerMayChange) hooks_.printerMayChange();
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -255,34 +256,50 @@ TEST_F(Configuration, RefusalsOfTheTablesComeBackAsTheirReturnCodes) {
     EXPECT_EQ(emulator().ReadState()["report_table"], before.at("report_table"));
 }
 
-// The work-around (every command followed by the 090E pair) stays off where the firmware does
-// not need it or daylight saving is off. The armed cases (firmware 300..310 with daylight saving
-// on) wait for the library to arm it after the port opening.
-TEST_F(Configuration, PostCommandWorkAroundStaysOffWhereNotNeeded) {
+// The work-around (every command followed by the 090E pair) is armed at the port opening only on
+// firmware 300..310 with daylight saving on, and a later opening of another printer disarms it
+// before its first command.
+TEST_F(Configuration, PostCommandWorkAroundFollowsFirmwareAndDaylightSaving) {
     struct Case {
         const char* profile;
         const char* daylight;
+        bool armed;
     };
     const Case cases[] = {
-        {"k28-lmiii@300", "0"},
-        {"k28-lmiii@311", "1"},
-        {"k28-lmii", "1"},
+        {"k28-lmiii@300", "1", true},  {"k28-lmiii@300", "0", false}, {"k28-lmiii@310", "1", true},
+        {"k28-lmiii@311", "1", false}, {"k28-lmii", "1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " daylight saving " + c.daylight);
         if (handle_) LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
         emulator().Stop();
+        // A fresh printer of the case's profile: the state keys are written only into a new
+        // state file.
+        std::filesystem::remove(emulator().statePath());
         initialState = {{"profile", c.profile}, {"daylight_saving", c.daylight}};
         ASSERT_TRUE(emulator().Start(EmulatorSetup())) << emulator().error();
+        emulator().ClearFrames();
         Open();
         if (HasFatalFailure()) return;
+        std::vector<std::string> opening;
+        for (const WireRequest& r : Requests()) opening.push_back(r.code);
+        // The opening's own commands before the arming step go out alone.
+        ASSERT_GE(opening.size(), 2u);
+        EXPECT_NE(opening[1], "090E") << ::testing::PrintToString(opening);
+
         emulator().ClearFrames();
         char counters[128] = {};
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Contadores)(counters), 0);
         std::vector<std::string> codes;
         for (const WireRequest& r : Requests()) codes.push_back(r.code);
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), "090E"), 0)
-            << ::testing::PrintToString(codes);
+        if (c.armed) {
+            ASSERT_GE(codes.size(), 3u) << ::testing::PrintToString(codes);
+            EXPECT_EQ(std::vector<std::string>(codes.end() - 3, codes.end()),
+                      (std::vector<std::string>{"0907", "090E", "090E"}));
+        } else {
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), "090E"), 0)
+                << ::testing::PrintToString(codes);
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "link/printer_link.h"
 #include "platform/clock.h"
 #include "session/coupon_state.h"
+#include "session/nonfiscal_state.h"
 #include "session/printer_caches.h"
 
 namespace session {
@@ -165,6 +166,7 @@ public:
     core::ArgumentValidator validator;
     PrinterHooks hooks;
     CouponState coupon;
+    NonFiscalState nonFiscal;
     PrinterCaches caches;
 
     bool registrationHost = false;

@@ -328,7 +328,8 @@ int NonFiscalOperations::WithdrawalOrChangeFund(bool withdrawal, const char* val
         // The failed step's return code is what the application sees, not the cancellation's.
         const int kept = session_.lastError.returnCode;
         const int parameterError = session_.lastError.parameterError;
-        CancelNonFiscalReceipt();
+        // Once the printer took the cancellation nothing is left for the next call to settle.
+        if (CancelNonFiscalReceipt() == 0) session_.DeleteProcessMarker();
         session_.SetCommandError(kept);
         if (parameterError != 0) session_.lastError.parameterError = parameterError;
         return r;

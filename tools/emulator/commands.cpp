@@ -10,6 +10,7 @@ CommandTable CommandTable::Standard() {
     RegisterSettingsCommands(table);
     RegisterCouponCommands(table);
     RegisterQueryCommands(table);
+    RegisterNonFiscalCommands(table);
     return table;
 }
 

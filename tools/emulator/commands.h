@@ -108,5 +108,7 @@ void RegisterSettingsCommands(
     CommandTable& table);  // line spacing, automatic reduction Z, daylight saving
 void RegisterCouponCommands(CommandTable& table);  // the fiscal coupon and the cash drawer
 void RegisterQueryCommands(CommandTable& table);   // counters, clock, documents, tables, owner data
+// The non-fiscal documents: receipts, management reports, card vouchers and their lines.
+void RegisterNonFiscalCommands(CommandTable& table);
 
 }  // namespace emulator

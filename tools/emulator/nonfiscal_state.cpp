@@ -263,6 +263,14 @@ uint16_t NonFiscalState::Close() {
     if (kind_ == NonFiscalKind::None) return kRcWrongState;
     if (kind_ == NonFiscalKind::Receipt) {
         if (items_.empty()) return kRcBeforeItems;
+        // A withdrawal or a change fund (totalisers 1 and 2) takes no payment.
+        bool cashMovement = paid_ == 0;
+        for (const NonFiscalItem& i : items_) cashMovement &= i.totalizer <= 2;
+        if (cashMovement) {
+            state_.SetInt("receipt_cancellable", 1);
+            EndDocument(documentType_, Due());
+            return kRcOk;
+        }
         if (paid_ == 0) return kRcBeforePayments;
         if (paid_ < Due()) return kRcPaymentIncomplete;
     }

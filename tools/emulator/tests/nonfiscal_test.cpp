@@ -70,7 +70,6 @@ TEST(NonFiscalPrinterTest, WholeReceiptMovesItsCountersAndEndsAsType24) {
     EXPECT_EQ(surcharge.data, (std::vector<std::string>{"000000000450"}));
     NativeResult subtotal = p.Run({0x0E03, 0x0000, {}});
     EXPECT_EQ(subtotal.data, (std::vector<std::string>{"000000000450"}));
-    EXPECT_EQ(p.Code(kClose), kRcBeforePayments);
     ASSERT_EQ(p.Code(Payment("1", "400")), kRcOk);
     EXPECT_EQ(p.Code(kClose), kRcPaymentIncomplete);
     ASSERT_EQ(p.Code(Payment("2", "100")), kRcOk);
@@ -79,6 +78,19 @@ TEST(NonFiscalPrinterTest, WholeReceiptMovesItsCountersAndEndsAsType24) {
     EXPECT_EQ(p.Nibble(), 0);
     EXPECT_EQ(p.state().Counter(kCounterCoo), coo + 1);
     EXPECT_EQ(p.state().Counter(kCounterGnf), 1);
+}
+
+TEST(NonFiscalPrinterTest, OnlyWithdrawalsAndChangeFundsCloseWithoutPayment) {
+    NonFiscalPrinter cash;
+    for (const Command& c : {kOpenReceipt, Item("01", "1000"), Item("02", "50")})
+        ASSERT_EQ(cash.Code(c), kRcOk);
+    EXPECT_EQ(cash.Code(kClose), kRcOk);
+    EXPECT_EQ(cash.LastType(), kDocNonFiscalReceipt);
+
+    NonFiscalPrinter sale;
+    sale.state().Set("nonfiscal_table", "Sangria,Suprimento,Conta");
+    for (const Command& c : {kOpenReceipt, Item("03", "1000")}) ASSERT_EQ(sale.Code(c), kRcOk);
+    EXPECT_EQ(sale.Code(kClose), kRcBeforePayments);
 }
 
 TEST(NonFiscalPrinterTest, RefusalsOfTheReceipt) {

@@ -17,35 +17,12 @@ std::optional<std::string_view> ExtOpen(int32_t variant) {
 
 std::optional<std::string_view> ExtClose(int32_t variant) { return variant == 1 ? "0000" : "0001"; }
 
-std::optional<std::string_view> ExtOneIfVariant2(int32_t variant) {
-    return variant == 2 ? "0001" : "0000";
-}
-
-std::optional<std::string_view> ExtAdjustment(int32_t variant) {
-    static constexpr std::string_view kWords[] = {"0000", "0001", "0002", "0003",
-                                                  "0004", "0005", "0006", "0007"};
-    if (variant < 1 || variant > 8) return std::nullopt;
-    return kWords[variant - 1];
-}
-
-std::optional<std::string_view> ExtCancellation(int32_t variant) {
-    static constexpr std::string_view kWords[] = {"0000", "0001", "0002", "0003", "0004", "0008"};
-    if (variant < 1 || variant > 6) return std::nullopt;
-    return kWords[variant - 1];
-}
-
 // Card vouchers: open, cancel, copy, reprint and installment, then the same five with paper
 // control (variants 5..9).
 std::optional<std::string_view> ExtCardVoucher(int32_t variant) {
     static constexpr std::string_view kWords[] = {"0001", "0002", "0004", "0008", "0010",
                                                   "0011", "0012", "0014", "0018"};
     if (variant < 1 || variant > 9) return "0000";
-    return kWords[variant - 1];
-}
-
-std::optional<std::string_view> ExtAdjustmentByNumber(int32_t variant) {
-    static constexpr std::string_view kWords[] = {"0000", "0001", "0010", "0011"};
-    if (variant < 1 || variant > 4) return std::nullopt;
     return kWords[variant - 1];
 }
 

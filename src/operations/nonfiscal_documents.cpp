@@ -312,6 +312,13 @@ int NonFiscalOperations::WithdrawalOrChangeFund(bool withdrawal, const char* val
         session_.SetCommandError(kReturnCodeValueTooLong);
         return 1;
     }
+    // The value goes to the receipt's item: its form is checked before the receipt opens, with
+    // the item's own words, so that a bad value sends nothing.
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(2, value, core::kCheckNotEmpty)) return ArgumentFailed();
+    std::string scaled;
+    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
     if (!Native()) return DkrEcfNotAvailable(withdrawal ? "CashWithdrawal" : "ChangeFund");
     std::string places;
     if (withdrawal) {

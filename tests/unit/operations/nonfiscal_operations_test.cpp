@@ -442,6 +442,22 @@ TEST_F(NonFiscalTest, WithdrawalValueOfTwelveCharactersIsRefusedBeforeAnyTraffic
     EXPECT_EQ(Ops().ChangeFund("12345678901", 2), 0);
 }
 
+TEST_F(NonFiscalTest, WithdrawalValueInTheWrongFormSendsNothing) {
+    struct Case {
+        const char* value;
+        int decimals;
+        int word;
+    };
+    for (const Case& c : {Case{nullptr, 2, 0x602}, Case{"", 2, 0x602}, Case{"12,50", 2, 0x902},
+                          Case{"100", 12, 0x902}}) {
+        Core().lastError.Clear();
+        EXPECT_EQ(Ops().CashWithdrawal(c.value, c.decimals), 1);
+        EXPECT_EQ(Core().lastError.parameterError, c.word);
+    }
+    EXPECT_TRUE(printer->received.empty());
+    EXPECT_FALSE(MarkerExists());
+}
+
 TEST_F(NonFiscalTest, FailedWithdrawalStepCancelsTheReceiptAndReportsItsCode) {
     for (const char* failing : {"0E15", "0E06"}) {
         printer->received.clear();

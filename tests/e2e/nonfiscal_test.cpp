@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,8 +31,11 @@ protected:
     EmulatorOptions EmulatorSetup() const override {
         EmulatorOptions o;
         o.usb = false;
+        o.state = PrinterState();
         return o;
     }
+    // State keys of the printer a test plays (its profile, its clock).
+    virtual std::map<std::string, std::string> PrinterState() const { return {}; }
     void SetUp() override {
         EmulatorTest::SetUp();
         if (HasFatalFailure()) return;
@@ -209,6 +214,58 @@ TEST_F(NonFiscalTest, ProcessKilledInsideAWithdrawalIsSettledByTheNextProcess) {
     EXPECT_FALSE(fs::exists(Marker()));
     EXPECT_EQ(StateOnceItIs("nf_kind", "0"), "0");
     EXPECT_EQ(LastDocumentType(25), 25);
+}
+
+// A printer below firmware 244 sums the receipt itself: after a subtotal adjustment the library
+// answers the running total without asking the printer.
+class OldFirmwareNonFiscalTest : public NonFiscalTest {
+    std::map<std::string, std::string> PrinterState() const override {
+        return {{"profile", "k28-lmii@243"}};
+    }
+};
+
+TEST_F(NonFiscalTest, SubtotalFromThePrinterFromFirmware244) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2), 0);
+    char subtotal[32] = "x";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Obter_SubTotal)(subtotal), 0);
+    EXPECT_STREQ(subtotal, "000000001000");
+    EXPECT_EQ(Count("0E03"), 1);
+}
+
+TEST_F(OldFirmwareNonFiscalTest, SubtotalIsTheRunningTotalBelowFirmware244) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal)("50", 2, 0, 0), 0);
+    char subtotal[32] = "x";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Obter_SubTotal)(subtotal), 0);
+    EXPECT_STREQ(subtotal, "1050");
+    EXPECT_EQ(Count("0E03"), 0);
+}
+
+// The printer's clock at 23:58 on the last day of January, on firmware 243.
+class MonthEndNonFiscalTest : public NonFiscalTest {
+    std::map<std::string, std::string> PrinterState() const override {
+        std::tm target{};
+        target.tm_year = 2026 - 1900;
+        target.tm_mon = 0;
+        target.tm_mday = 31;
+        target.tm_hour = 23;
+        target.tm_min = 58;
+        target.tm_isdst = -1;
+        const long offset = static_cast<long>(std::mktime(&target) - std::time(nullptr));
+        return {{"profile", "k28-lmii@243"}, {"clock_offset_s", std::to_string(offset)}};
+    }
+};
+
+TEST_F(MonthEndNonFiscalTest, NoManagementReportInTheMonthsLastMinutes) {
+    LoadAndOpen();
+    emulator().ClearFrames();
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 1);
+    EXPECT_EQ(Count("0E01"), 0);
+    EXPECT_EQ(Count("0502"), 1);  // the clock was read
 }
 
 }  // namespace

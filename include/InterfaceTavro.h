@@ -259,6 +259,121 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao(const char* line1, cons
    TAVRO_Config_Application_Messages_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao_Auto(const char* line1, const char* line2);
 
+/* Opens a non-fiscal receipt, with the consumer's data when the mode asks for it. Also exported
+   as TAVRO_NFiscalAbrirComprovante, TAVRO_NonFiscal_Open_Ticket. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
+
+/* Registers an amount on a non-fiscal totaliser in the open receipt. Also exported as
+   TAVRO_NonFiscal_Sell_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, int amountDecimals);
+
+/* Returns the subtotal of the open non-fiscal receipt as text. Also exported as
+   TAVRO_NonFiscal_Subtotal. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Obter_SubTotal(char* subtotalOut);
+
+/* Gives a discount or surcharge on the last item of the non-fiscal receipt. Also exported as
+   TAVRO_NFiscalDescAcreItem, TAVRO_NonFiscal_Item_Discount_Increase. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
+
+/* Gives a discount or surcharge on the given item of the non-fiscal receipt. Also exported as
+   TAVRO_NFiscalDescAcreItemEX, TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
+
+/* Gives a discount or surcharge on the subtotal of the non-fiscal receipt. Also exported as
+   TAVRO_NFiscalDescAcreSubtotal, TAVRO_NonFiscal_Ticket_Discount_Increase. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
+
+/* Registers a payment on the open non-fiscal receipt, with two lines of text. Also exported as
+   TAVRO_NaoFiscal_Processo_Pagamento, TAVRO_NonFiscal_Payment_Process. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
+
+/* Cancels the item with the given number on the open non-fiscal receipt. Also exported as
+   TAVRO_NonFiscal_Void_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Item(const char* itemNumber);
+
+/* Cancels the last item of the open non-fiscal receipt. Also exported as
+   TAVRO_NFiscalCancUltimoItem, TAVRO_NonFiscal_Void_Last_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Ultimo_Item(void);
+
+/* Cancels the discount or surcharge on the last item of the non-fiscal receipt. Also exported as
+   TAVRO_NFiscalCancDescAcreItem, TAVRO_NonFiscal_Void_Item_Discount_Increase. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_Item(int isDiscount);
+
+/* Cancels the discount or surcharge on the given item of the non-fiscal receipt. Also exported
+   as TAVRO_NFiscalCancDescAcreItemEX, TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
+
+/* Cancels the discount or surcharge on the subtotal of the non-fiscal receipt. Also exported as
+   TAVRO_NFiscalCancDescAcreSubtot, TAVRO_NonFiscal_Void_Ticket_Discount_Increase. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_Subtotal(int isDiscount);
+
+/* Cancels the open or the last non-fiscal receipt. Also exported as
+   TAVRO_NFiscalCancComprovante, TAVRO_NonFiscal_Void_Ticket. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Comprovante(void);
+
+/* Cancels the open or the last non-fiscal receipt, closing it first when needed. Also exported
+   as TAVRO_NFiscalCancComprovanteEX, TAVRO_NonFiscal_Void_TicketEX. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_ComprovanteEX(void);
+
+/* Closes the non-fiscal receipt, cutting the paper when asked. Also exported as
+   TAVRO_NFiscalFecharComprovante, TAVRO_NonFiscal_Close_Ticket. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fechar_Comprovante(int cutPaper);
+
+/* Opens a card voucher (CCD) for a payment of the last coupon. Also exported as
+   TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
+
+/* Opens the management report with the given number. Also exported as
+   TAVRO_NFiscalAbrirRelatGerenc, TAVRO_NonFiscal_Open_Manager_Report. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber);
+
+/* Prints one line of text in the open card voucher or management report. Also exported as
+   TAVRO_NonFiscal_Print_Line. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_Linha(const char* text);
+
+/* Prints a text of several lines in the open card voucher or management report. Also exported as
+   TAVRO_NonFiscal_Print_LineEX. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_LinhaEX(const char* text);
+
+/* Prints fifteen lines of text in the open card voucher or management report. Also exported as
+   TAVRO_NFiscalImprimir15Linhas, TAVRO_NonFiscal_Print_15Lines. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_15Linhas(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8, const char* line9, const char* line10, const char* line11, const char* line12, const char* line13, const char* line14, const char* line15);
+
+/* Closes the card voucher, cutting the paper when asked. Also exported as
+   TAVRO_NonFiscal_Close_Credit_Debit_Ticket. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fechar_CCD(int cutPaper);
+
+/* Closes the management report, cutting the paper when asked. Also exported as
+   TAVRO_NFiscalFecharRelatGerenc, TAVRO_NonFiscal_Close_Manager_Report. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial(int cutPaper);
+
+/* Cancels a card voucher. Also exported as TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
+
+/* Moves an amount from one payment method to another on the last receipt. Also exported as
+   TAVRO_NFiscalCancelarPagto, TAVRO_NonFiscal_Void_Payment. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
+
+/* Prints the next installment of the card voucher. Also exported as
+   TAVRO_NonFiscal_New_CCD_Installment. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Nova_Parcela_CCD(void);
+
+/* Prints another copy of the card voucher. Also exported as TAVRO_NonFiscal_New_CCD_Way. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Nova_Via_CCD(void);
+
+/* Reprints the last card voucher. Also exported as TAVRO_NonFiscal_Reprint_CCD. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Reimprimir_CCD(void);
+
+/* Registers a cash withdrawal from the drawer. Also exported as TAVRO_NonFiscal_Pick_Up. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Sangria(const char* amount, int amountDecimals);
+
+/* Registers the change fund put into the drawer. Also exported as TAVRO_NonFiscal_Loan. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fundo_Troco(const char* amount, int amountDecimals);
+
+/* Prints a bar code in the open non-fiscal document. Also exported as
+   TAVRO_NFiscalImprimirCodBar, TAVRO_NonFiscal_Print_Barcode. */
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_Codigo_Barras(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
+
 /* Prints a reading X. Also exported as TAVRO_Imprimir_Leitura_X, TAVRO_Print_Report_X. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_LeituraX(void);
 

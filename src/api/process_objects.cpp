@@ -5,6 +5,7 @@
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
 #include "api/frame.h"
 #include "journal/ej_interface_12.h"
+#include "operations/wiring.h"
 #include "platform/clock.h"
 #include "queries/wiring.h"
 
@@ -22,7 +23,10 @@ session::InterfaceCore g_core;
 
 // The operations that the session's own steps run are put in once the session exists.
 struct SessionWiring {
-    SessionWiring() { queries::WireQueries(g_core); }
+    SessionWiring() {
+        queries::WireQueries(g_core);
+        operations::WireOperations(g_core);
+    }
 } g_wiring;
 
 // The journal-dump interfaces of the three generations. Nothing exported reaches them yet: the

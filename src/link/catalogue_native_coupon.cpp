@@ -11,10 +11,6 @@ namespace {
 using namespace builder;
 
 // Extension words picked by the variant selector. A nullopt sends no extension field at all.
-std::optional<std::string_view> ExtOneIfVariant2(int32_t variant) {
-    return variant == 2 ? "0001" : "0000";
-}
-
 std::optional<std::string_view> ExtCloseCoupon(int32_t variant) {
     switch (variant) {
         case 0:
@@ -32,19 +28,6 @@ std::optional<std::string_view> ExtCloseCoupon(int32_t variant) {
     }
 }
 
-std::optional<std::string_view> ExtAdjustment(int32_t variant) {
-    static constexpr std::string_view kWords[] = {"0000", "0001", "0002", "0003",
-                                                  "0004", "0005", "0006", "0007"};
-    if (variant < 1 || variant > 8) return std::nullopt;
-    return kWords[variant - 1];
-}
-
-std::optional<std::string_view> ExtCancellation(int32_t variant) {
-    static constexpr std::string_view kWords[] = {"0000", "0001", "0002", "0003", "0004", "0008"};
-    if (variant < 1 || variant > 6) return std::nullopt;
-    return kWords[variant - 1];
-}
-
 std::optional<std::string_view> ExtConsumerData(int32_t variant) {
     static constexpr std::string_view kWords[] = {"0000", "0001", "0002"};
     if (variant < 1 || variant > 3) return std::nullopt;
@@ -53,12 +36,6 @@ std::optional<std::string_view> ExtConsumerData(int32_t variant) {
 
 std::optional<std::string_view> ExtOpenDrawer(int32_t variant) {
     return variant == 1 ? "0000" : "0001";
-}
-
-std::optional<std::string_view> ExtAdjustmentByNumber(int32_t variant) {
-    static constexpr std::string_view kWords[] = {"0000", "0001", "0010", "0011"};
-    if (variant < 1 || variant > 4) return std::nullopt;
-    return kWords[variant - 1];
 }
 
 std::optional<std::string_view> ExtCouponState(int32_t variant) {

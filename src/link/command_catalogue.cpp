@@ -121,6 +121,29 @@ TransportStatus ReadDkrEcfStatus(PrinterLink& link, DkrEcfReply& reply) {
 
 std::optional<std::string_view> ExtAlways0000(int32_t) { return "0000"; }
 
+std::optional<std::string_view> ExtOneIfVariant2(int32_t variant) {
+    return variant == 2 ? "0001" : "0000";
+}
+
+std::optional<std::string_view> ExtAdjustment(int32_t variant) {
+    static constexpr std::string_view kWords[] = {"0000", "0001", "0002", "0003",
+                                                  "0004", "0005", "0006", "0007"};
+    if (variant < 1 || variant > 8) return std::nullopt;
+    return kWords[variant - 1];
+}
+
+std::optional<std::string_view> ExtCancellation(int32_t variant) {
+    static constexpr std::string_view kWords[] = {"0000", "0001", "0002", "0003", "0004", "0008"};
+    if (variant < 1 || variant > 6) return std::nullopt;
+    return kWords[variant - 1];
+}
+
+std::optional<std::string_view> ExtAdjustmentByNumber(int32_t variant) {
+    static constexpr std::string_view kWords[] = {"0000", "0001", "0010", "0011"};
+    if (variant < 1 || variant > 4) return std::nullopt;
+    return kWords[variant - 1];
+}
+
 TransportStatus SendNative(PrinterLink& link, const NativeCommandShape& shape,
                            const CommandParams* params) {
     if (params == nullptr) {

@@ -82,7 +82,22 @@ DkrEcfDispatcher DispatcherOfGroup(int32_t group);
 namespace catalogue {
 inline constexpr int32_t kNativeCouponStatus = 19;  // 0A0A
 inline constexpr int32_t kNativeNonFiscalGroup = 2;
-inline constexpr int32_t kNativeNonFiscalStatus = 19;  // 0E0B
+inline constexpr int32_t kNativeNonFiscalStatus = 19;            // 0E0B
+inline constexpr int32_t kNonFiscalOpen = 1;                     // 0E01
+inline constexpr int32_t kNonFiscalPrintLine = 2;                // 0E02, up to two lines
+inline constexpr int32_t kNonFiscalClose = 3;                    // 0E06
+inline constexpr int32_t kNonFiscalSellItem = 4;                 // 0E15
+inline constexpr int32_t kNonFiscalPayment = 5;                  // 0E1A
+inline constexpr int32_t kNonFiscalItemAdjustment = 6;           // 0E16
+inline constexpr int32_t kNonFiscalSubtotalAdjustment = 7;       // 0E16
+inline constexpr int32_t kNonFiscalCancellation = 8;             // 0E18
+inline constexpr int32_t kNonFiscalPaymentCancel = 9;            // 0E10
+inline constexpr int32_t kNonFiscalCardVoucher = 10;             // 0E30
+inline constexpr int32_t kNonFiscalPrintBytes = 11;              // 0E02, counted bytes
+inline constexpr int32_t kNonFiscalSubtotal = 17;                // 0E03
+inline constexpr int32_t kNonFiscal15Lines = 18;                 // 0E32
+inline constexpr int32_t kNonFiscalItemAdjustmentByNumber = 20;  // 0E17
+inline constexpr size_t kNonFiscalBatchLines = 15;
 inline constexpr int32_t kNativeReportGroup = 3;
 inline constexpr int32_t kNativeReadingX = 1;            // 0802
 inline constexpr int32_t kNativeReductionZ = 2;          // 0801

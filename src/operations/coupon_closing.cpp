@@ -20,11 +20,8 @@ namespace catalogue = printerlink::catalogue;
 namespace {
 
 constexpr int kFirmwareWithoutWrap = 244;  // below it the printer needs help to wrap long words
-constexpr std::size_t kPaymentLineChars = 40;
 constexpr std::size_t kApplicationLineChars = 42;
 constexpr std::size_t kMessageTextLineChars = 56;
-constexpr std::size_t kPaymentRowChars = 44;
-constexpr std::size_t kPaymentNameChars = 15;
 constexpr char kCupomManiaTitle[] = "CUPOM MANIA, CONCORRA A PR\xCAMIOS";
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
@@ -82,72 +79,30 @@ int CouponOperations::AddPayment(const char* payment, const char* value, int dec
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
     if (!Native()) return DkrEcfNotAvailable("AddPayment");
 
-    std::string lines[2] = {CutText(line1, kPaymentLineChars), CutText(line2, kPaymentLineChars)};
-    int firmware = 0;
-    if (int r = lookups_.Firmware(firmware); r != 0) return r;
-    for (std::string& line : lines) {
-        if (firmware < kFirmwareWithoutWrap) core::InsertBlankAfterNumber(line);
-        session_.codePage.Translate(line);
-    }
+    std::string lines[2];
+    if (int r = PaymentLines(line1, line2, lines); r != 0) return r;
     const bool journalOn = JournalOn();
     std::string subtotal;
     if (journalOn) {
         if (int r = GetFiscalCouponSubtotal(subtotal); r != 0) return r;
     }
 
-    const std::string_view method(payment);
     std::string code;
     std::string table;
-    const bool byNumber = (method.size() == 1 || method.size() == 2) &&
-                          core::IsDigitChar(static_cast<unsigned char>(method[0])) &&
-                          core::IsDigitChar(static_cast<unsigned char>(method.back()));
-    if (byNumber) {
-        code = std::string(method);
-    } else {
-        code = "21";
-        if (int r = lookups_.PaymentTable(table); r != 0) return r;
-        char wanted[kPaymentNameChars + 1];
-        std::snprintf(wanted, sizeof wanted, "%-15.15s", payment);
-        for (std::size_t row = 0; row + 2 + kPaymentNameChars <= table.size() && table[row] != '\0';
-             row += kPaymentRowChars) {
-            bool same = true;
-            for (std::size_t i = 0; i < kPaymentNameChars && same; ++i) {
-                same = core::ToUpperAscii(static_cast<unsigned char>(table[row + 2 + i])) ==
-                       core::ToUpperAscii(static_cast<unsigned char>(wanted[i]));
-            }
-            if (same) {
-                code = table.substr(row, 2);
-                break;
-            }
-        }
-    }
+    if (int r = PaymentCodeOf(lookups_, payment, code, table); r != 0) return r;
 
     CommandParams params{1, {code, scaled, lines[0], lines[1]}};
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponPayment, params, reply); r != 0) return r;
     if (journalOn) {
-        CouponJournalRecord total;
-        total.kind = CouponJournalRecord::Kind::kSubtotal;
-        total.value = ToNumber(subtotal);
-        Journal(total);
+        JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
         if ((reply.fiscalStatus & 0x0F) == 0) {
             CouponJournalRecord closed;
             closed.kind = CouponJournalRecord::Kind::kDocumentClosed;
             closed.resetConsumer = true;
             Journal(closed);
-        } else if (byNumber || lookups_.PaymentTable(table) == 0) {
-            char key[8];
-            std::snprintf(key, sizeof key, "%.2d", std::atoi(code.c_str()) % 100);
-            for (std::size_t row = 0; row + 2 + kPaymentNameChars <= table.size();
-                 row += kPaymentRowChars) {
-                if (table.compare(row, 2, key) != 0) continue;
-                CouponJournalRecord record;
-                record.kind = CouponJournalRecord::Kind::kPayment;
-                record.name = table.substr(row + 2, kPaymentNameChars);
-                record.value = ToNumber(scaled);
-                Journal(record);
-                break;
-            }
+        } else {
+            JournalPayment(table, code, ToNumber(scaled));
         }
     }
     lookups_.ClearItemInformationFlag();
@@ -348,14 +303,6 @@ int CouponOperations::ConfigureAutomaticApplicationMessages(const char* line1, c
 
 // ---- closing ----------------------------------------------------------------------------
 
-int CouponOperations::SyncSpreadBackup() {
-    if (!session_.coupon.syncSpreadBackup) return 0;
-    int firmware = 0;
-    if (int r = lookups_.Firmware(firmware); r != 0) return r;
-    session_.coupon.syncSpreadBackup(firmware >= 300);
-    return 0;
-}
-
 int CouponOperations::CloseFiscalCoupon(int firstFlag, int secondFlag) {
     if (session_.config.RJ_CupomMania || session_.config.MG_MinasLegal) {
         const MessageLines empty{"", "", "", "", "", "", "", ""};
@@ -377,10 +324,8 @@ int CouponOperations::CloseFiscalCoupon(int firstFlag, int secondFlag) {
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponClose, params, reply); r != 0) return r;
     if (JournalOn()) {
-        CouponJournalRecord total;
-        total.kind = CouponJournalRecord::Kind::kFinalTotal;
-        total.value = reply.slots.size() > 1 ? ToNumber(reply.slots[1]) : 0;
-        Journal(total);
+        JournalValue(CouponJournalRecord::Kind::kFinalTotal,
+                     reply.slots.size() > 1 ? ToNumber(reply.slots[1]) : 0);
         std::string counters;
         if (lookups_.Counters(counters) == 0 && counters.size() >= 48) {
             CouponJournalRecord check;
@@ -432,12 +377,8 @@ int CouponOperations::CancelFiscalCoupon() {
     if (int r = RunCoupon(catalogue::kCouponCancellation, params, reply); r != 0) return r;
     if (journalOn) {
         if (figures.available) {
-            CouponJournalRecord total;
-            total.kind = CouponJournalRecord::Kind::kSubtotal;
-            total.value = ToNumber(figures.subtotal);
-            Journal(total);
-            total.kind = CouponJournalRecord::Kind::kFinalTotal;
-            Journal(total);
+            JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(figures.subtotal));
+            JournalValue(CouponJournalRecord::Kind::kFinalTotal, ToNumber(figures.subtotal));
             CouponJournalRecord check;
             check.kind = CouponJournalRecord::Kind::kCancelledCheck;
             check.coo = ToNumber(figures.counters.substr(0, 6));
@@ -502,12 +443,8 @@ int CouponOperations::CancelFiscalCouponAuto() {
     if (r != 0) return r;
     if (journalOn) {
         if (figures.available) {
-            CouponJournalRecord total;
-            total.kind = CouponJournalRecord::Kind::kSubtotal;
-            total.value = ToNumber(figures.subtotal);
-            Journal(total);
-            total.kind = CouponJournalRecord::Kind::kFinalTotal;
-            Journal(total);
+            JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(figures.subtotal));
+            JournalValue(CouponJournalRecord::Kind::kFinalTotal, ToNumber(figures.subtotal));
             CouponJournalRecord check;
             check.kind = CouponJournalRecord::Kind::kCancelledCheck;
             check.coo = coo;

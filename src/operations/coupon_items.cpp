@@ -107,49 +107,7 @@ bool RescaleNumberText(const char* text, int fromDecimals, int toDecimals, std::
 }
 
 int CouponOperations::RunCoupon(int32_t index, const CommandParams& params, CommandReply& reply) {
-    printerlink::PrinterCommand& command = session_.command;
-    command.SetGroup(catalogue::kNativeFiscalCouponGroup);
-    command.SetIndex(index);
-    command.SetParams(&params);
-    command.SetReply(&reply);
-    const int r = command.Execute();
-    session_.SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
-    if (r == 28) return 28;
-    if (r != 0 || reply.returnCode != 0) return 1;
-    return 0;
-}
-
-int CouponOperations::DkrEcfNotAvailable(const char* operation) {
-    session_.Log(std::string("DKR/ECF: operacao nao disponivel: ") + operation);
-    session_.SetLastResult(1, 0, 0, 0);
-    session_.SetCommandError(0x0202);
-    return 1;
-}
-
-int CouponOperations::ArgumentFailed() {
-    session_.SetLastError(session_.validator.ErrorCode(), 0, 0, 0, 0);
-    return 1;
-}
-
-int CouponOperations::BadNumber(int argumentNumber) {
-    session_.SetLastError(kArgumentBadNumber * 256 + argumentNumber, 0, 0, 0, 0);
-    return 1;
-}
-
-bool CouponOperations::JournalOn() const {
-    const core::InterfaceConfig& c = session_.config;
-    const bool programmeOn = c.CAT52 || c.PAFECF || c.SINTEGRA || c.RJ_SSER_16;
-    return programmeOn && static_cast<bool>(session_.coupon.journal);
-}
-
-void CouponOperations::Journal(const CouponJournalRecord& record) {
-    if (JournalOn()) session_.coupon.journal(record);
-}
-
-int CouponOperations::AfterAdjustment() {
-    if (session_.longCommandMode == 0) return 0;
-    std::string counters;
-    return lookups_.Counters(counters);
+    return RunNative(catalogue::kNativeFiscalCouponGroup, index, params, reply);
 }
 
 std::string CouponOperations::ToPrinterText(std::string text) const {
@@ -382,12 +340,7 @@ int CouponOperations::DiscountOrIncreaseItem(const char* value, int decimals, in
     CommandParams params{variant, {scaled, "01"}};
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponItemAdjustment, params, reply); r != 0) return r;
-    CouponJournalRecord record;
-    record.kind = isDiscount != 0 ? CouponJournalRecord::Kind::kItemDiscount
-                                  : CouponJournalRecord::Kind::kItemIncrease;
-    record.value = ToNumber(scaled);
-    record.mark = isPercent != 0 ? '%' : '$';
-    Journal(record);
+    JournalAdjustment(true, isDiscount, 0, ToNumber(scaled), isPercent != 0 ? '%' : '$');
     return AfterAdjustment();
 }
 
@@ -407,13 +360,8 @@ int CouponOperations::DiscountOrIncreaseItemByNumber(const char* item, const cha
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponItemAdjustmentByNumber, params, reply); r != 0)
         return r;
-    CouponJournalRecord record;
-    record.kind = isDiscount != 0 ? CouponJournalRecord::Kind::kItemDiscount
-                                  : CouponJournalRecord::Kind::kItemIncrease;
-    record.number = std::atoi(item);
-    record.value = ToNumber(scaled);
-    record.mark = isPercent != 0 ? '%' : '$';
-    Journal(record);
+    JournalAdjustment(true, isDiscount, std::atoi(item), ToNumber(scaled),
+                      isPercent != 0 ? '%' : '$');
     return AfterAdjustment();
 }
 
@@ -436,16 +384,8 @@ int CouponOperations::DiscountOrIncreaseSubtotal(const char* value, int decimals
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponSubtotalAdjustment, params, reply); r != 0) return r;
     if (journalOn) {
-        CouponJournalRecord total;
-        total.kind = CouponJournalRecord::Kind::kSubtotal;
-        total.value = ToNumber(subtotal);
-        Journal(total);
-        CouponJournalRecord record;
-        record.kind = isDiscount != 0 ? CouponJournalRecord::Kind::kSubtotalDiscount
-                                      : CouponJournalRecord::Kind::kSubtotalIncrease;
-        record.value = ToNumber(scaled);
-        record.mark = isPercent != 0 ? 'P' : 'V';
-        Journal(record);
+        JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
+        JournalAdjustment(false, isDiscount, 0, ToNumber(scaled), isPercent != 0 ? 'P' : 'V');
     }
     return AfterAdjustment();
 }
@@ -486,13 +426,7 @@ int CouponOperations::CancelItemDiscountOrIncreaseByNumber(const char* item, int
     CommandParams params{isDiscount != 0 ? 1 : 2, {item}};
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponCancellation, params, reply); r != 0) return r;
-    CouponJournalRecord record;
-    record.kind = isDiscount != 0 ? CouponJournalRecord::Kind::kItemDiscount
-                                  : CouponJournalRecord::Kind::kItemIncrease;
-    record.number = std::atoi(item);
-    record.value = -1;
-    record.mark = 'x';
-    Journal(record);
+    JournalAdjustment(true, isDiscount, std::atoi(item), -1, 'x');
     return AfterAdjustment();
 }
 
@@ -501,12 +435,7 @@ int CouponOperations::CancelSubtotalDiscountOrIncrease(int isDiscount) {
     CommandParams params{isDiscount != 0 ? 3 : 4, {"01"}};
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponCancellation, params, reply); r != 0) return r;
-    CouponJournalRecord record;
-    record.kind = isDiscount != 0 ? CouponJournalRecord::Kind::kSubtotalDiscount
-                                  : CouponJournalRecord::Kind::kSubtotalIncrease;
-    record.value = -1;
-    record.mark = 'x';
-    Journal(record);
+    JournalAdjustment(false, isDiscount, 0, -1, 'x');
     return AfterAdjustment();
 }
 

@@ -65,4 +65,18 @@ private:
     session::InterfaceCore& session_;
 };
 
+// The payment table's rows: a 2-digit code, a 15-character name, then the row's totals.
+inline constexpr std::size_t kPaymentRowChars = 44;
+inline constexpr std::size_t kPaymentNameChars = 15;
+
+// A payment given by its number: one or two digits.
+bool IsPaymentNumber(const char* payment);
+// The code a payment argument is sent with: its number as given, else the code of the cached
+// payment table's row whose name matches (case aside), "21" when none does. The table is read
+// (into `table`) only for a name; its failure is the result.
+int PaymentCodeOf(CouponLookups& lookups, const char* payment, std::string& code,
+                  std::string& table);
+// The 15-character name of the payment table's row with the code ("%02d"); false when none.
+bool PaymentNameOf(const std::string& table, int code, std::string& name);
+
 }  // namespace operations

@@ -14,14 +14,10 @@
 
 #include "link/printer_command.h"
 #include "operations/coupon_lookups.h"
+#include "operations/document_steps.h"
 #include "session/interface_core.h"
 
 namespace operations {
-
-// Parameter-error kind of a number text in the wrong form (not decimal digits, or too long to
-// rescale), and of a decimals count outside 0..9: kind * 256 + argument number, as the
-// validator's words.
-inline constexpr int kArgumentBadNumber = 9;
 
 // The printer's "Comando invalido para o documento atual" and "Cupom nao pode ser cancelado"
 // style refusals the coupon stores itself.
@@ -29,13 +25,13 @@ inline constexpr int kReturnCodeWrongDocument = 0x0102;
 inline constexpr int kReturnCodeNotCancellable = 0x0A12;
 inline constexpr int kReturnCodeCardVoucherPending = 0x0A15;
 
-class CouponOperations {
+class CouponOperations : private DocumentSteps {
 public:
     static constexpr std::size_t kMessageLines = 8;
     using MessageLines = std::array<const char*, kMessageLines>;
 
     CouponOperations(session::InterfaceCore& session, CouponLookups& lookups)
-        : session_(session), lookups_(lookups) {}
+        : DocumentSteps(session, lookups) {}
 
     // ---- opening, consumer data, items and adjustments
     int OpenFiscalCoupon(const char* id, const char* name, const char* address1,
@@ -81,25 +77,7 @@ private:
     // Runs one command of the coupon group and applies the native outcome rule.
     int RunCoupon(int32_t index, const printerlink::CommandParams& params,
                   printerlink::CommandReply& reply);
-    // The DKR/ECF side of an operation, not available yet: result 1, and the last-error record
-    // says the command is not valid.
-    int DkrEcfNotAvailable(const char* operation);
-    // A failed argument check: its word in the last-error record, result 1.
-    int ArgumentFailed();
-    int BadNumber(int argumentNumber);
-    bool Native() const { return session_.connection.UsesNativeProtocol(); }
-    // Journal records are written while a fiscal-file programme is on and the journal is wired.
-    bool JournalOn() const;
-    void Journal(const session::CouponJournalRecord& record);
-    // With LongCommandMode on a successful adjustment or cancellation ends with a counters
-    // query, whose result becomes the operation's.
-    int AfterAdjustment();
-    // After a close or a cancellation, the segmented detail-tape copy follows the printer.
-    int SyncSpreadBackup();
     std::string ToPrinterText(std::string text) const;
-
-    session::InterfaceCore& session_;
-    CouponLookups& lookups_;
 };
 
 // A text argument cut to at most n characters (a null text gives the empty text).

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "session/coupon_state.h"
 #include "session/detail_tape_keeper.h"
+#include "session/nonfiscal_state.h"
 #include "session/printer_caches.h"
 #include "session/report_state.h"
 
@@ -167,6 +168,7 @@ public:
     core::ArgumentValidator validator;
     PrinterHooks hooks;
     CouponState coupon;
+    NonFiscalState nonFiscal;
     PrinterCaches caches;
     DetailTapeKeeper detailTapeKeeper;
     ReportState reports;

@@ -12,6 +12,7 @@ CommandTable CommandTable::Standard() {
     RegisterQueryCommands(table);
     RegisterReportCommands(table);
     RegisterConfigurationCommands(table);
+    RegisterNonFiscalCommands(table);
     return table;
 }
 

@@ -111,5 +111,7 @@ void RegisterCouponCommands(CommandTable& table);  // the fiscal coupon and the 
 void RegisterQueryCommands(CommandTable& table);   // counters, clock, documents, tables, owner data
 void RegisterReportCommands(CommandTable& table);  // reading X, reduction Z, day opening
 void RegisterConfigurationCommands(CommandTable& table);  // tables, owner texts, settings, clock
+// The non-fiscal documents: receipts, management reports, card vouchers and their lines.
+void RegisterNonFiscalCommands(CommandTable& table);
 
 }  // namespace emulator

@@ -1,0 +1,107 @@
+#include "operations/document_steps.h"
+
+#include <cstdlib>
+
+#include "core/text_helpers.h"
+#include "operations/coupon_operations.h"
+#include "queries/query_support.h"
+
+namespace operations {
+
+namespace {
+constexpr int kFirmwareWithoutWrap = 244;  // below it the printer needs help to wrap long words
+constexpr int kFirmwareStreamLayout = 300;
+constexpr std::size_t kPaymentLineChars = 40;
+}  // namespace
+
+int DocumentSteps::RunNative(int32_t group, int32_t index, const printerlink::CommandParams& params,
+                             printerlink::CommandReply& reply) {
+    const int r = queries::RunNativeCommand(session_, group, index, params, reply);
+    return queries::NativeOutcome(r, reply, true);
+}
+
+int DocumentSteps::DkrEcfNotAvailable(const char* operation) {
+    session_.Log(std::string("DKR/ECF: operacao nao disponivel: ") + operation);
+    session_.SetLastResult(1, 0, 0, 0);
+    session_.SetCommandError(0x0202);
+    return 1;
+}
+
+int DocumentSteps::ArgumentFailed() {
+    session_.SetLastError(session_.validator.ErrorCode(), 0, 0, 0, 0);
+    return 1;
+}
+
+int DocumentSteps::BadNumber(int argumentNumber) {
+    session_.SetLastError(kArgumentBadNumber * 256 + argumentNumber, 0, 0, 0, 0);
+    return 1;
+}
+
+bool DocumentSteps::JournalOn() const {
+    const core::InterfaceConfig& c = session_.config;
+    const bool programmeOn = c.CAT52 || c.PAFECF || c.SINTEGRA || c.RJ_SSER_16;
+    return programmeOn && (static_cast<bool>(session_.coupon.journal) ||
+                           static_cast<bool>(session_.nonFiscal.journalEvent));
+}
+
+void DocumentSteps::Journal(const session::CouponJournalRecord& record) {
+    if (JournalOn() && session_.coupon.journal) session_.coupon.journal(record);
+}
+
+void DocumentSteps::JournalValue(session::CouponJournalRecord::Kind kind, int64_t value) {
+    session::CouponJournalRecord record;
+    record.kind = kind;
+    record.value = value;
+    Journal(record);
+}
+
+void DocumentSteps::JournalAdjustment(bool onItem, int isDiscount, int64_t number, int64_t value,
+                                      char mark) {
+    using Kind = session::CouponJournalRecord::Kind;
+    session::CouponJournalRecord record;
+    if (onItem)
+        record.kind = isDiscount != 0 ? Kind::kItemDiscount : Kind::kItemIncrease;
+    else
+        record.kind = isDiscount != 0 ? Kind::kSubtotalDiscount : Kind::kSubtotalIncrease;
+    record.number = number;
+    record.value = value;
+    record.mark = mark;
+    Journal(record);
+}
+
+void DocumentSteps::JournalPayment(std::string& table, const std::string& code, int64_t value) {
+    if (table.empty() && lookups_.PaymentTable(table) != 0) return;
+    session::CouponJournalRecord record;
+    if (!PaymentNameOf(table, std::atoi(code.c_str()), record.name)) return;
+    record.kind = session::CouponJournalRecord::Kind::kPayment;
+    record.value = value;
+    Journal(record);
+}
+
+int DocumentSteps::AfterAdjustment() {
+    if (session_.longCommandMode == 0) return 0;
+    std::string counters;
+    return lookups_.Counters(counters);
+}
+
+int DocumentSteps::SyncSpreadBackup() {
+    if (!session_.coupon.syncSpreadBackup) return 0;
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    session_.coupon.syncSpreadBackup(firmware >= kFirmwareStreamLayout);
+    return 0;
+}
+
+int DocumentSteps::PaymentLines(const char* line1, const char* line2, std::string (&lines)[2]) {
+    lines[0] = CutText(line1, kPaymentLineChars);
+    lines[1] = CutText(line2, kPaymentLineChars);
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    for (std::string& line : lines) {
+        if (firmware < kFirmwareWithoutWrap) core::InsertBlankAfterNumber(line);
+        session_.codePage.Translate(line);
+    }
+    return 0;
+}
+
+}  // namespace operations

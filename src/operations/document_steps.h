@@ -1,0 +1,60 @@
+#pragma once
+// What every document family (the fiscal coupon, the non-fiscal documents) does around its own
+// commands: the argument-failure words, the DKR/ECF branch that is not available yet, the
+// native outcome rule, the sales-journal seam, the LongCommandMode counters query after an
+// adjustment, the segmented detail-tape copy after a close, and the payment lines.
+
+#include <cstdint>
+#include <string>
+
+#include "link/printer_command.h"
+#include "operations/coupon_lookups.h"
+#include "session/interface_core.h"
+
+namespace operations {
+
+// Parameter-error kind of a number text in the wrong form (not decimal digits, or too long to
+// rescale), and of a decimals count outside 0..9: kind * 256 + argument number, as the
+// validator's words.
+inline constexpr int kArgumentBadNumber = 9;
+
+class DocumentSteps {
+protected:
+    DocumentSteps(session::InterfaceCore& session, CouponLookups& lookups)
+        : session_(session), lookups_(lookups) {}
+
+    // Runs one native command of a group and applies the native outcome rule: 28 (printing
+    // error) passes, any other failed run or a printer refusal gives 1.
+    int RunNative(int32_t group, int32_t index, const printerlink::CommandParams& params,
+                  printerlink::CommandReply& reply);
+    // The DKR/ECF side of an operation, not available yet: result 1, and the last-error record
+    // says the command is not valid.
+    int DkrEcfNotAvailable(const char* operation);
+    // A failed argument check: its word in the last-error record, result 1.
+    int ArgumentFailed();
+    int BadNumber(int argumentNumber);
+    bool Native() const { return session_.connection.UsesNativeProtocol(); }
+    // Journal records are written while a fiscal-file programme is on and the journal is wired
+    // (the record seam of the coupon, or the event seam of the non-fiscal documents).
+    bool JournalOn() const;
+    void Journal(const session::CouponJournalRecord& record);
+    // A record that carries only a value (subtotal, final total).
+    void JournalValue(session::CouponJournalRecord::Kind kind, int64_t value);
+    // An item or subtotal discount or surcharge (value -1 and mark 'x' when cancelled).
+    void JournalAdjustment(bool onItem, int isDiscount, int64_t number, int64_t value, char mark);
+    // A payment record under the payment table's name for the code; the cached table is read
+    // into `table` when it is still empty. Nothing is recorded when no row has the code.
+    void JournalPayment(std::string& table, const std::string& code, int64_t value);
+    // With LongCommandMode on a successful adjustment or cancellation ends with a counters
+    // query, whose result becomes the operation's.
+    int AfterAdjustment();
+    // After a close or a cancellation, the segmented detail-tape copy follows the printer.
+    int SyncSpreadBackup();
+    // The two text lines of a payment: cut to 40, helped to wrap on old firmware, translated.
+    int PaymentLines(const char* line1, const char* line2, std::string (&lines)[2]);
+
+    session::InterfaceCore& session_;
+    CouponLookups& lookups_;
+};
+
+}  // namespace operations

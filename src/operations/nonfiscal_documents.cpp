@@ -1,0 +1,356 @@
+// Card vouchers, management reports, the lines printed inside a non-fiscal document, and the
+// cash withdrawal and change fund, which are whole receipts guarded by the process marker.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/printer_text.h"
+#include "core/text_helpers.h"
+#include "link/command_catalogue.h"
+#include "operations/nonfiscal_operations.h"
+
+namespace operations {
+
+using printerlink::CommandParams;
+using printerlink::CommandReply;
+namespace catalogue = printerlink::catalogue;
+
+namespace {
+
+constexpr int kFirmwarePaperControl = 301;    // card vouchers take the paper-control variants
+constexpr int kFirmwareBlankLineLimit = 298;  // below it a long run of blank lines is refused
+constexpr int kFirmwareNoBatch = 244;         // below it every line goes on its own
+constexpr int kFirmwareBatchNeedsFull = 269;
+constexpr int kFirmwareReportCheck = 300;
+constexpr int kBlankLinesInARow = 20;
+constexpr std::size_t kWithdrawalValueChars = 12;  // this many characters no longer fit
+
+// Base variants of the card-voucher command; the paper-control ones are 5 higher.
+constexpr int kVoucherOpen = 0;
+constexpr int kVoucherCancel = 1;
+constexpr int kVoucherCopy = 2;
+constexpr int kVoucherReprint = 3;
+constexpr int kVoucherInstallment = 4;
+constexpr int kPaperControlShift = 5;
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+// ---- card vouchers ------------------------------------------------------------------------
+
+int NonFiscalOperations::CardVoucherVariant(int base) {
+    int firmware = 0;
+    if (lookups_.Firmware(firmware) != 0) return base;
+    const bool shifted = firmware >= kFirmwarePaperControl && session_.longCommandMode == 0 &&
+                         session_.paperControlFlag != 0;
+    return shifted ? base + kPaperControlShift : base;
+}
+
+int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value, int decimals,
+                                         const char* installments, const char* coo) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, payment, core::kCheckNotEmpty) || v.Check(2, value, core::kCheckNotEmpty))
+        return ArgumentFailed();
+    std::string scaled;
+    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    if (!Native()) return DkrEcfNotAvailable("OpenCardVoucher");
+
+    if (session_.PendingProcessKind() != 0) session_.DeleteProcessMarker();
+    session_.nonFiscal.blankLines = 0;
+    std::string code, table;
+    if (int r = PaymentCodeOf(lookups_, payment, code, table); r != 0) return r;
+    CommandParams params{CardVoucherVariant(kVoucherOpen),
+                         {code, scaled, CutText(installments, 255), CutText(coo, 255)}};
+    CommandReply reply;
+    return Run(catalogue::kNonFiscalCardVoucher, params, reply);
+}
+
+int NonFiscalOperations::CancelCardVoucher(const char* payment, const char* value, int decimals,
+                                           const char* installments, const char* coo) {
+    if (!Native()) return DkrEcfNotAvailable("CancelCardVoucher");
+    std::string code, scaled;
+    const bool given = payment != nullptr && *payment != '\0' && value != nullptr && *value != '\0';
+    if (given) {
+        if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+        std::string table;
+        if (int r = PaymentCodeOf(lookups_, payment, code, table); r != 0) return r;
+    }
+    CommandParams params{CardVoucherVariant(kVoucherCancel),
+                         {code, scaled, CutText(installments, 255), CutText(coo, 255)}};
+    CommandReply reply;
+    return Run(catalogue::kNonFiscalCardVoucher, params, reply);
+}
+
+int NonFiscalOperations::CardVoucherFollowUp(int base, const char* requiredTypes, int refusal,
+                                             bool installment) {
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    if (!Native()) return DkrEcfNotAvailable("CardVoucherFollowUp");
+    std::string type;
+    if (int r = LastDocumentType(type); r != 0) return r;
+    const std::string_view allowed(requiredTypes);
+    bool fits = false;
+    for (std::size_t i = 0; i + 2 <= allowed.size(); i += 2) fits |= allowed.substr(i, 2) == type;
+    if (!fits) {
+        session_.SetCommandError(refusal);
+        return 1;
+    }
+    CommandParams params{CardVoucherVariant(base), std::vector<std::string>(4)};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalCardVoucher, params, reply); r != 0) return r;
+    if (installment && JournalOn()) {
+        if (int r = JournalEvent("CC", 0, 5); r != 0) return r;
+    }
+    return SyncSpreadBackup();
+}
+
+int NonFiscalOperations::AddCardVoucherInstallment() {
+    return CardVoucherFollowUp(kVoucherInstallment, "27", kReturnCodeNoInstallment, true);
+}
+
+int NonFiscalOperations::PrintCardVoucherCopy() {
+    return CardVoucherFollowUp(kVoucherCopy, "2728", kReturnCodeNoCopy, false);
+}
+
+int NonFiscalOperations::ReprintCardVoucher() {
+    return CardVoucherFollowUp(kVoucherReprint, "2728", kReturnCodeNoReprint, false);
+}
+
+// ---- management report --------------------------------------------------------------------
+
+int NonFiscalOperations::OpenManagementReport(const char* report) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, report, core::kCheckPresent)) return ArgumentFailed();
+    if (!Native()) return DkrEcfNotAvailable("OpenManagementReport");
+    if (session_.PendingProcessKind() != 0) session_.DeleteProcessMarker();
+    session_.nonFiscal.blankLines = 0;
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    if (firmware < kFirmwareReportCheck && session_.nonFiscal.spreadBackupDayOpeningCheck)
+        session_.nonFiscal.spreadBackupDayOpeningCheck();
+    CommandParams params{4, {CutText(report, 2)}};
+    CommandReply reply;
+    return Run(catalogue::kNonFiscalOpen, params, reply);
+}
+
+int NonFiscalOperations::OpenManagementReportGuarded(const char* report) {
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    if (firmware < kFirmwareNoBatch) {
+        std::string clock;
+        if (int r = facts_.RealTimeClock(clock); r != 0) return r;
+        if (clock.size() >= 14) {
+            const int day = std::atoi(clock.substr(0, 2).c_str());
+            const int days = core::DaysInMonth(clock.substr(2, 2), clock.substr(4, 4));
+            const int hhmmss = std::atoi(clock.substr(8, 6).c_str());
+            // The printer closes the month itself in its last minutes.
+            if (day == days && hhmmss >= 235700) {
+                session_.SetCommandError(kReturnCodeInvalidForState);
+                return 1;
+            }
+        }
+    }
+    return OpenManagementReport(report);
+}
+
+// ---- lines --------------------------------------------------------------------------------
+
+int NonFiscalOperations::LimitBlankLines(std::string& line) {
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    if (firmware >= kFirmwareBlankLineLimit || line.empty()) return 0;
+    int& count = session_.nonFiscal.blankLines;
+    if (!core::IsBlankLine(line, static_cast<int>(line.size()))) {
+        count = 0;
+        return 0;
+    }
+    if (++count >= kBlankLinesInARow) {
+        line.assign(1, '.');
+        count = 0;
+    }
+    return 0;
+}
+
+int NonFiscalOperations::PrintNonFiscalLine(const char* text) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, text, core::kCheckPresent)) return ArgumentFailed();
+    if (!Native()) return DkrEcfNotAvailable("PrintNonFiscalLine");
+    std::string line = CutText(text, kSingleLineChars);
+    if (!line.empty()) {
+        session_.codePage.Translate(line);
+        if (int r = LimitBlankLines(line); r != 0) return r;
+        core::TranslateAttributeTags(line);
+    }
+    CommandParams params{0, {line, ""}};
+    CommandReply reply;
+    return Run(catalogue::kNonFiscalPrintLine, params, reply);
+}
+
+int NonFiscalOperations::PrintLinesOneByOne(const std::array<std::string, kBatchLines>& lines,
+                                            bool dropTrailing) {
+    std::size_t count = kBatchLines;
+    if (dropTrailing)
+        while (count > 0 && lines[count - 1].empty()) --count;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (int r = PrintNonFiscalLine(lines[i].c_str()); r != 0) return r;
+    }
+    return 0;
+}
+
+int NonFiscalOperations::PrintNonFiscal15Lines(const FifteenLines& given) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    for (const char* line : given) {
+        // A missing line reports the first argument's word, whichever it is.
+        if (v.Check(1, line, core::kCheckPresent)) return ArgumentFailed();
+    }
+    if (!Native()) return DkrEcfNotAvailable("PrintNonFiscal15Lines");
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    std::array<std::string, kBatchLines> lines;
+    for (std::size_t i = 0; i < kBatchLines; ++i) lines[i] = CutText(given[i], kLineChars);
+    const bool lastEmpty = lines[kBatchLines - 1].empty();
+    if (firmware < kFirmwareBatchNeedsFull && (firmware < kFirmwareNoBatch || lastEmpty))
+        return PrintLinesOneByOne(lines, lastEmpty);
+    CommandParams params{0, {}};
+    for (std::string& line : lines) {
+        session_.codePage.Translate(line);
+        core::TranslateAttributeTags(line);
+        if (int r = LimitBlankLines(line); r != 0) return r;
+        params.text.push_back(line);
+    }
+    CommandReply reply;
+    return Run(catalogue::kNonFiscal15Lines, params, reply);
+}
+
+int NonFiscalOperations::PrintNonFiscalText(const char* text) {
+    if (text == nullptr) return PrintNonFiscalLine("");
+    if (!Native()) return DkrEcfNotAvailable("PrintNonFiscalText");
+    std::array<std::string, kBatchLines> slots;
+    std::size_t slot = 0;
+    auto flush = [&]() -> int {
+        FifteenLines pointers;
+        for (std::size_t i = 0; i < kBatchLines; ++i) pointers[i] = slots[i].c_str();
+        const int r = PrintNonFiscal15Lines(pointers);
+        slots = {};
+        slot = 0;
+        return r;
+    };
+    const std::string_view all(text);
+    std::size_t i = 0;
+    while (i < all.size()) {
+        std::string line;
+        bool broken = false;
+        while (i < all.size() && line.size() < kLineChars) {
+            const char c = all[i];
+            if (IsLineBreak(c)) {
+                ++i;
+                // A CR LF or LF CR pair is one break.
+                if (i < all.size() && IsLineBreak(all[i]) && all[i] != c) ++i;
+                broken = true;
+                break;
+            }
+            line.push_back(c);
+            ++i;
+        }
+        if (!broken && line.size() == kLineChars && i < all.size() && IsLineBreak(all[i])) {
+            // A break right after a full line belongs to it.
+            const char c = all[i++];
+            if (i < all.size() && IsLineBreak(all[i]) && all[i] != c) ++i;
+        }
+        slots[slot++] = line;
+        if (slot == kBatchLines) {
+            if (int r = flush(); r != 0) return r;
+        }
+    }
+    if (slot == 0) return 0;
+    if (slot == 1) return slots[0].empty() ? 0 : PrintNonFiscalLine(slots[0].c_str());
+    return flush();
+}
+
+int NonFiscalOperations::PrintNonFiscalBarcodeLine(const char* text) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, text, core::kCheckNotEmpty)) return ArgumentFailed();
+    if (!Native()) return DkrEcfNotAvailable("PrintNonFiscalBarcodeLine");
+    CommandParams params{0, {CutText(text, kSingleLineChars), ""}};
+    CommandReply reply;
+    return Run(catalogue::kNonFiscalPrintLine, params, reply);
+}
+
+int NonFiscalOperations::PrintNonFiscalBarcodeCommand(const std::string& bytes) {
+    if (!Native()) return DkrEcfNotAvailable("PrintNonFiscalBarcodeCommand");
+    CommandParams params{0, {bytes}};
+    CommandReply reply;
+    return Run(catalogue::kNonFiscalPrintBytes, params, reply);
+}
+
+int NonFiscalOperations::PrintNonFiscalBarcode(int type, int height, int width, int hriPosition,
+                                               int font, const char* data) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(6, data, core::kCheckNotEmpty)) return ArgumentFailed();
+    std::string command;
+    int32_t count = 0;
+    // The builder's output is a string of its own length: nothing unwritten can be printed.
+    if (core::BuildBarcodeCommand(type, height, width, hriPosition, font, data, command, count) ==
+        0)
+        return 1;
+    if (count == 0) return PrintNonFiscalBarcodeLine(command.c_str());
+    return PrintNonFiscalBarcodeCommand(command.substr(0, static_cast<std::size_t>(count)));
+}
+
+// ---- withdrawal and change fund -----------------------------------------------------------
+
+int NonFiscalOperations::WithdrawalOrChangeFund(bool withdrawal, const char* value, int decimals) {
+    if (value != nullptr && std::string_view(value).size() >= kWithdrawalValueChars) {
+        session_.SetLastResultAndStatus(0, 0, 0);
+        session_.SetCommandError(kReturnCodeValueTooLong);
+        return 1;
+    }
+    // The value goes to the receipt's item: its form is checked before the receipt opens, with
+    // the item's own words, so that a bad value sends nothing.
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(2, value, core::kCheckNotEmpty)) return ArgumentFailed();
+    std::string scaled;
+    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    if (!Native()) return DkrEcfNotAvailable(withdrawal ? "CashWithdrawal" : "ChangeFund");
+    std::string places;
+    if (withdrawal) {
+        if (int r = lookups_.DecimalPlaces(places); r != 0) return r;
+        session_.WriteProcessMarker(2, "");
+    } else {
+        session_.WriteProcessMarker(1, "");
+        if (int r = lookups_.DecimalPlaces(places); r != 0) return r;
+    }
+    if (int r = OpenNonFiscalReceipt("", "", "", "", 1, "", ""); r != 0) return r;
+    int r = SellNonFiscalItem(withdrawal ? "01" : "02", value, decimals);
+    if (r == 0) r = CloseNonFiscalReceipt(1);
+    if (r != 0) {
+        // The failed step's return code is what the application sees, not the cancellation's.
+        const int kept = session_.lastError.returnCode;
+        const int parameterError = session_.lastError.parameterError;
+        // Once the printer took the cancellation nothing is left for the next call to settle.
+        if (CancelNonFiscalReceipt() == 0) session_.DeleteProcessMarker();
+        session_.SetCommandError(kept);
+        if (parameterError != 0) session_.lastError.parameterError = parameterError;
+        return r;
+    }
+    session_.DeleteProcessMarker();
+    return 0;
+}
+
+int NonFiscalOperations::CashWithdrawal(const char* value, int decimals) {
+    return WithdrawalOrChangeFund(true, value, decimals);
+}
+
+int NonFiscalOperations::ChangeFund(const char* value, int decimals) {
+    return WithdrawalOrChangeFund(false, value, decimals);
+}
+
+}  // namespace operations

@@ -1,0 +1,529 @@
+// The non-fiscal receipt: opening, items, subtotal, adjustments, payments, cancellations and the
+// closing that card vouchers and management reports share; and the helpers of the whole family.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/text_helpers.h"
+#include "link/command_catalogue.h"
+#include "operations/nonfiscal_operations.h"
+#include "queries/identity_queries.h"
+#include "queries/owner_queries.h"
+#include "queries/query_support.h"
+#include "queries/status_queries.h"
+#include "queries/table_queries.h"
+
+namespace operations {
+
+using printerlink::CommandParams;
+using printerlink::CommandReply;
+using session::CouponJournalRecord;
+namespace catalogue = printerlink::catalogue;
+
+namespace {
+
+constexpr int kFirmwareSubtotalCommand = 244;  // from here the printer answers the subtotal
+constexpr std::size_t kItemValueChars = 15;
+constexpr std::size_t kTotalizerChars = 2;
+constexpr std::size_t kItemNumberChars = 4;
+constexpr std::size_t kTotalizerRowChars = 34;
+constexpr std::size_t kCounterChars = 6;
+// The item answer: code (14), quantity (8), unit (3), then the item's value (12).
+constexpr std::size_t kItemValueOffset = 25;
+constexpr std::size_t kItemValueWidth = 12;
+
+int64_t ToNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+// Counter n (from 1) of CountersText; 0 when the text is short.
+int64_t Counter(const std::string& counters, int n) {
+    const std::size_t at = static_cast<std::size_t>(n - 1) * kCounterChars;
+    if (n < 1 || counters.size() < at + kCounterChars) return 0;
+    return ToNumber(counters.substr(at, kCounterChars));
+}
+
+bool ItemNumberInForm(const char* item) {
+    const std::string_view text(item);
+    if (text.empty() || text.size() > kItemNumberChars) return false;
+    for (char c : text)
+        if (!core::IsDigitChar(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- session lookups ----------------------------------------------------------------------
+
+int SessionNonFiscalLookups::RefreshDecimalPlaces() {
+    std::string places;
+    return queries::OwnerQueries(session_).GetDecimalPlaces(&places);
+}
+int SessionNonFiscalLookups::LastItemNumber(std::string& number) {
+    return queries::StatusQueries(session_).GetLastItemNumber(&number);
+}
+int SessionNonFiscalLookups::ItemInformation(const std::string& number, std::string& info) {
+    return queries::StatusQueries(session_).GetItemInformation(number.c_str(), &info);
+}
+int SessionNonFiscalLookups::TotalizerTable(std::string& table) {
+    return queries::TableQueries(session_).GetNonFiscalTotalizerTableCached(&table);
+}
+int SessionNonFiscalLookups::RealTimeClock(std::string& dateTime) {
+    return queries::StatusQueries(session_).GetRealTimeClock(&dateTime);
+}
+int SessionNonFiscalLookups::LastDocumentDateTime(std::string& date, std::string& time) {
+    return queries::StatusQueries(session_).GetLastDocumentDateTime(&date, &time);
+}
+
+// ---- shared helpers ----------------------------------------------------------------------
+
+int NonFiscalOperations::Run(int32_t index, const CommandParams& params, CommandReply& reply) {
+    return RunNative(catalogue::kNativeNonFiscalGroup, index, params, reply);
+}
+
+int NonFiscalOperations::JournalEvent(const char* code, int thirdCounter, int fourthCounter) {
+    std::string date, time, counters;
+    if (int r = facts_.LastDocumentDateTime(date, time); r != 0) return r == 28 ? 28 : 0;
+    if (int r = lookups_.Counters(counters); r != 0) return r == 28 ? 28 : 0;
+    session::NonFiscalJournalEvent event;
+    event.code = code;
+    event.coo = Counter(counters, 1);
+    event.first = Counter(counters, 4);
+    event.second = thirdCounter != 0 ? Counter(counters, thirdCounter) : 0;
+    event.third = fourthCounter != 0 ? Counter(counters, fourthCounter) : 0;
+    event.date = date;
+    event.time = time;
+    if (JournalOn() && session_.nonFiscal.journalEvent) session_.nonFiscal.journalEvent(event);
+    return 0;
+}
+
+int NonFiscalOperations::JournalSubtotal(std::string& out) {
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    return firmware < kFirmwareSubtotalCommand ? SumNonFiscalItems(out) : GetNonFiscalSubtotal(out);
+}
+
+int NonFiscalOperations::LastDocumentType(std::string& type) {
+    std::string info;
+    if (int r = lookups_.LastDocumentInfo(info); r != 0) return r;
+    type = info.substr(0, 2);
+    return 0;
+}
+
+// ---- opening and items ----------------------------------------------------------------------
+
+int NonFiscalOperations::OpenNonFiscalReceipt(const char* id, const char* name,
+                                              const char* address1, const char* address2, int mode,
+                                              const char* sixth, const char* seventh) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(6, sixth, core::kCheckPresent) || v.Check(7, seventh, core::kCheckPresent))
+        return ArgumentFailed();
+    if (!Native()) return DkrEcfNotAvailable("OpenNonFiscalReceipt");
+    if (mode != 0) {
+        if (int r = coupon_.SendConsumerData(id, name, address1, address2, mode); r != 0) return r;
+    }
+    if (int r = facts_.RefreshDecimalPlaces(); r != 0) return r == 28 ? 28 : 1;
+    CommandParams params{0, {"01"}};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalOpen, params, reply); r != 0) return r;
+    session_.nonFiscal.runningTotal = 0;
+    if (JournalOn()) {
+        std::string date, time, counters;
+        if (int r = lookups_.PrinterDateTime(date, time); r != 0) return r == 28 ? 28 : 0;
+        if (int r = lookups_.Counters(counters); r != 0) return r == 28 ? 28 : 0;
+        CouponJournalRecord record;
+        record.kind = CouponJournalRecord::Kind::kOpenDocument;
+        record.coo = Counter(counters, 1);
+        record.number = Counter(counters, 4);
+        record.date = date;
+        Journal(record);
+    }
+    return 0;
+}
+
+int NonFiscalOperations::SellNonFiscalItem(const char* totalizer, const char* value, int decimals) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, totalizer, core::kCheckNotEmpty) || v.Check(2, value, core::kCheckNotEmpty))
+        return ArgumentFailed();
+    std::string scaled;
+    const std::string cut = CutText(value, kItemValueChars);
+    if (!RescaleNumberText(cut.c_str(), decimals, 2, scaled)) return BadNumber(2);
+    if (!Native()) return DkrEcfNotAvailable("SellNonFiscalItem");
+
+    const std::string number = CutText(totalizer, kTotalizerChars);
+    CommandParams params{0, {number, scaled}};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalSellItem, params, reply); r != 0) return r;
+    std::string table;
+    if (JournalOn() && facts_.TotalizerTable(table) == 0) {
+        char key[8];
+        std::snprintf(key, sizeof key, "%02d", std::atoi(number.c_str()) % 100);
+        for (std::size_t row = 0; row + 2 <= table.size(); row += kTotalizerRowChars) {
+            if (table.compare(row, 2, key) != 0) continue;
+            CouponJournalRecord record;
+            record.kind = CouponJournalRecord::Kind::kItem;
+            record.description = table.substr(row + 2, 15);
+            record.value = ToNumber(scaled);
+            record.mark = 'T';
+            Journal(record);
+            break;
+        }
+    }
+    return AfterAdjustment();
+}
+
+// ---- subtotal -----------------------------------------------------------------------------
+
+int NonFiscalOperations::GetNonFiscalSubtotal(std::string& out) {
+    if (!Native()) return DkrEcfNotAvailable("GetNonFiscalSubtotal");
+    CommandParams params;
+    CommandReply reply;
+    const int r = Run(catalogue::kNonFiscalSubtotal, params, reply);
+    if (r == 28) return 28;
+    if (r != 0) {
+        out = "0";
+        return 1;
+    }
+    out = queries::Slot(reply, 0);
+    return 0;
+}
+
+int NonFiscalOperations::SumNonFiscalItems(std::string& out) {
+    if (session_.nonFiscal.runningTotal != 0) {
+        out = std::to_string(session_.nonFiscal.runningTotal);
+        return 0;
+    }
+    std::string last;
+    if (int r = facts_.LastItemNumber(last); r != 0) return r;
+    int64_t sum = 0;
+    for (long n = std::strtol(last.c_str(), nullptr, 10); n >= 1; --n) {
+        std::string info;
+        if (int r = facts_.ItemInformation(std::to_string(n), info); r != 0) return r;
+        if (info.size() >= kItemValueOffset + kItemValueWidth)
+            sum += ToNumber(info.substr(kItemValueOffset, kItemValueWidth));
+    }
+    out = std::to_string(sum);
+    return 0;
+}
+
+int NonFiscalOperations::GetNonFiscalSubtotalByFirmware(std::string& out) {
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    return firmware < kFirmwareSubtotalCommand ? SumNonFiscalItems(out) : GetNonFiscalSubtotal(out);
+}
+
+// ---- adjustments --------------------------------------------------------------------------
+
+int NonFiscalOperations::DiscountOrIncreaseNonFiscalItem(const char* value, int decimals,
+                                                         int isDiscount, int isPercent) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, value, core::kCheckNotEmpty)) return ArgumentFailed();
+    std::string scaled;
+    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
+    if (!Native()) return DkrEcfNotAvailable("DiscountOrIncreaseNonFiscalItem");
+
+    const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 5 : 6);
+    CommandParams params{variant, {scaled}};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalItemAdjustment, params, reply); r != 0) return r;
+    JournalAdjustment(true, isDiscount, 0, ToNumber(scaled), isPercent != 0 ? '%' : '$');
+    return 0;
+}
+
+int NonFiscalOperations::DiscountOrIncreaseNonFiscalItemByNumber(const char* item,
+                                                                 const char* value, int decimals,
+                                                                 int isDiscount, int isPercent) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, item, core::kCheckNotEmpty) || v.Check(2, value, core::kCheckNotEmpty))
+        return ArgumentFailed();
+    if (!ItemNumberInForm(item)) return BadNumber(1);
+    std::string scaled;
+    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    if (!Native()) return DkrEcfNotAvailable("DiscountOrIncreaseNonFiscalItemByNumber");
+
+    const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 3 : 4);
+    CommandParams params{variant, {scaled, item}};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalItemAdjustmentByNumber, params, reply); r != 0) return r;
+    JournalAdjustment(true, isDiscount, std::atoi(item), ToNumber(scaled),
+                      isPercent != 0 ? '%' : '$');
+    return AfterAdjustment();
+}
+
+int NonFiscalOperations::DiscountOrIncreaseNonFiscalSubtotal(const char* value, int decimals,
+                                                             int isDiscount, int isPercent) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, value, core::kCheckNotEmpty)) return ArgumentFailed();
+    std::string scaled;
+    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
+    if (!Native()) return DkrEcfNotAvailable("DiscountOrIncreaseNonFiscalSubtotal");
+
+    const bool journalOn = JournalOn();
+    std::string subtotal;
+    if (journalOn) {
+        if (int r = JournalSubtotal(subtotal); r == 28) return 28;
+    }
+    const int variant = isPercent != 0 ? (isDiscount != 0 ? 3 : 4) : (isDiscount != 0 ? 7 : 8);
+    CommandParams params{variant, {scaled}};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalSubtotalAdjustment, params, reply); r != 0) return r;
+    session_.nonFiscal.runningTotal = ToNumber(queries::Slot(reply, 0));
+    if (journalOn) {
+        JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
+        JournalAdjustment(false, isDiscount, 0, ToNumber(scaled), isPercent != 0 ? 'P' : 'V');
+    }
+    return 0;
+}
+
+// ---- payments -----------------------------------------------------------------------------
+
+int NonFiscalOperations::AddNonFiscalPayment(const char* payment, const char* value, int decimals,
+                                             const char* line1, const char* line2) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, payment, core::kCheckNotEmpty) || v.Check(2, value, core::kCheckNotEmpty) ||
+        v.Check(4, line1, core::kCheckPresent) || v.Check(5, line2, core::kCheckPresent))
+        return ArgumentFailed();
+    std::string scaled;
+    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    if (!Native()) return DkrEcfNotAvailable("AddNonFiscalPayment");
+
+    std::string lines[2];
+    if (int r = PaymentLines(line1, line2, lines); r != 0) return r;
+    const bool journalOn = JournalOn();
+    std::string subtotal;
+    if (journalOn) {
+        if (int r = JournalSubtotal(subtotal); r != 0) return r;
+    }
+    std::string code, table;
+    if (int r = PaymentCodeOf(lookups_, payment, code, table); r != 0) return r;
+
+    CommandParams params{1, {code, scaled, lines[0], lines[1]}};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalPayment, params, reply); r != 0) return r;
+    if (journalOn) {
+        JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
+        if ((reply.fiscalStatus & 0x0F) == 0) {
+            CouponJournalRecord closed;
+            closed.kind = CouponJournalRecord::Kind::kDocumentClosed;
+            Journal(closed);
+            std::string info;
+            if (int r = lookups_.LastDocumentInfo(info); r == 28) return 28;
+            if (int r = JournalEvent("CN", 0, 0); r != 0) return r;
+        } else {
+            JournalPayment(table, code, ToNumber(scaled));
+        }
+    }
+    lookups_.ClearItemInformationFlag();
+    return 0;
+}
+
+// ---- item cancellations -------------------------------------------------------------------
+
+int NonFiscalOperations::CancelNonFiscalItem(const char* item) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, item, core::kCheckNotEmpty)) return ArgumentFailed();
+    if (!ItemNumberInForm(item)) return BadNumber(1);
+    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalItem");
+
+    CommandParams params{5, {item}};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) return r;
+    CouponJournalRecord record;
+    record.kind = CouponJournalRecord::Kind::kItemCancel;
+    record.number = std::atoi(item);
+    Journal(record);
+    return 0;
+}
+
+int NonFiscalOperations::CancelNonFiscalItemDiscountOrIncrease(int isDiscount) {
+    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalItemDiscountOrIncrease");
+    return CancelNonFiscalItemDiscountOrIncreaseByNumber("", isDiscount);
+}
+
+int NonFiscalOperations::CancelNonFiscalItemDiscountOrIncreaseByNumber(const char* item,
+                                                                       int isDiscount) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, item, core::kCheckPresent)) return ArgumentFailed();
+    if (*item != '\0' && !ItemNumberInForm(item)) return BadNumber(1);
+    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalItemDiscountOrIncreaseByNumber");
+
+    CommandParams params{isDiscount != 0 ? 1 : 2, {item}};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) return r;
+    JournalAdjustment(true, isDiscount, std::atoi(item), -1, 'x');
+    return 0;
+}
+
+int NonFiscalOperations::CancelNonFiscalSubtotalDiscountOrIncrease(int isDiscount) {
+    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalSubtotalDiscountOrIncrease");
+    CommandParams params{isDiscount != 0 ? 3 : 4, {"01"}};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) return r;
+    session_.nonFiscal.runningTotal = 0;
+    if (JournalOn() && session_.ResolvePrinterFolder()) {
+        JournalAdjustment(false, isDiscount, 0, -1, 'x');
+    }
+    return 0;
+}
+
+// ---- payment cancellation -----------------------------------------------------------------
+
+int NonFiscalOperations::CancelNonFiscalPayment(const char* fromPayment, const char* toPayment,
+                                                const char* value, int decimals) {
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, fromPayment, core::kCheckNotEmpty) ||
+        v.Check(2, toPayment, core::kCheckNotEmpty) || v.Check(3, value, core::kCheckNotEmpty))
+        return ArgumentFailed();
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    std::string scaled;
+    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(3);
+    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalPayment");
+
+    std::string fromCode, toCode, table;
+    if (int r = PaymentCodeOf(lookups_, fromPayment, fromCode, table); r != 0) return r;
+    if (int r = PaymentCodeOf(lookups_, toPayment, toCode, table); r != 0) return r;
+    CommandParams params{2, {fromCode, toCode, scaled}};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalPaymentCancel, params, reply); r != 0) return r;
+    if (JournalOn()) {
+        // The amount leaves the first method and reaches the second.
+        JournalPayment(table, fromCode, -ToNumber(scaled));
+        JournalPayment(table, toCode, ToNumber(scaled));
+        if (int r = JournalEvent("CN", 0, 0); r != 0) return r;
+    }
+    return SyncSpreadBackup();
+}
+
+// ---- receipt cancellation -----------------------------------------------------------------
+
+void NonFiscalOperations::JournalCancelled(bool subtotalRead, const std::string& subtotal) {
+    CouponJournalRecord closed;
+    closed.kind = CouponJournalRecord::Kind::kDocumentClosed;
+    Journal(closed);
+    if (!subtotalRead) return;
+    JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
+    JournalValue(CouponJournalRecord::Kind::kFinalTotal, ToNumber(subtotal));
+}
+
+int NonFiscalOperations::CancelNonFiscalReceipt() {
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalReceipt");
+    const bool journalOn = JournalOn();
+    std::string subtotal;
+    const bool subtotalRead = journalOn && JournalSubtotal(subtotal) == 0;
+    CommandParams params{6, {"01"}};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) return r;
+    session_.nonFiscal.runningTotal = 0;
+    if (journalOn) {
+        JournalCancelled(subtotalRead, subtotal);
+        std::string type;
+        if (int r = LastDocumentType(type); r == 28) return 28;
+        if (int r = JournalEvent(type == "24" ? "CN" : "NC", 0, 0); r != 0) return r;
+    }
+    return SyncSpreadBackup();
+}
+
+int NonFiscalOperations::CancelNonFiscalReceiptAuto() {
+    std::string counters, ticket;
+    int r = lookups_.Counters(counters);
+    if (r == 0) r = lookups_.TicketStatus(ticket);
+    if (r != 0) return r == 28 ? 28 : 1;
+    std::string type;
+    if (ticket.compare(0, 2, "00") == 0) {
+        r = LastDocumentType(type);
+        if (r != 0) return r == 28 ? 28 : 1;
+        if (type == "28") return CancelNonFiscalReceipt();
+        if (type != "24" && type != "27") {
+            session_.SetCommandError(kReturnCodeNotCancellable);
+            return 1;
+        }
+    }
+    if (counters.size() < 4 * kCounterChars) return 1;
+    long coo = static_cast<long>(Counter(counters, 1));
+    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalReceiptAuto");
+
+    const bool journalOn = JournalOn();
+    std::string subtotal;
+    const bool subtotalRead = journalOn && JournalSubtotal(subtotal) == 0;
+    for (;;) {
+        CommandParams params{6, {"01"}};
+        CommandReply reply;
+        r = Run(catalogue::kNonFiscalCancellation, params, reply);
+        if (r != 1 || reply.returnCode != kReturnCodeCardVoucherPending || coo <= 0) break;
+        // A card voucher is still owed: it is cancelled and closed, then the receipt again.
+        char cooText[24];
+        std::snprintf(cooText, sizeof cooText, "%06ld", coo);
+        if (CancelCardVoucher(nullptr, nullptr, 2, nullptr, cooText) == 28) return 28;
+        const int closed = CloseNonFiscalReceipt(1);
+        if (closed == 28) return 28;
+        if (closed != 0) break;
+        --coo;
+    }
+    if (r != 0) return r;
+    session_.nonFiscal.runningTotal = 0;
+    if (journalOn) {
+        JournalCancelled(subtotalRead, subtotal);
+        session::NonFiscalJournalEvent event;
+        event.code = type == "24" ? "CN" : "NC";
+        event.coo = coo;
+        event.first = Counter(counters, 4);
+        std::string time;
+        if (facts_.LastDocumentDateTime(event.date, time) == 0) {
+            event.time = time;
+            if (session_.nonFiscal.journalEvent) session_.nonFiscal.journalEvent(event);
+        }
+    }
+    return SyncSpreadBackup();
+}
+
+// ---- closing ------------------------------------------------------------------------------
+
+int NonFiscalOperations::CloseNonFiscalReceipt(int cut) {
+    int firmware = 0;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
+    if (!Native()) return DkrEcfNotAvailable("CloseNonFiscalReceipt");
+
+    session::AutoApplicationMessages& m = session_.coupon.autoMessages;
+    if (m.printAtClose) {
+        const std::string line1 = m.line1, line2 = m.line2;
+        if (coupon_.SendApplicationMessages(line1.c_str(), line2.c_str()) == 28) return 28;
+    }
+    const bool journalOn = JournalOn();
+    std::string subtotal;
+    if (journalOn) {
+        if (JournalSubtotal(subtotal) == 28) return 28;
+    }
+    CommandParams params{cut != 0 ? 2 : 1, std::vector<std::string>(6)};
+    CommandReply reply;
+    if (int r = Run(catalogue::kNonFiscalClose, params, reply); r != 0) return r;
+    session_.nonFiscal.runningTotal = 0;
+    if (journalOn) {
+        std::string type;
+        if (LastDocumentType(type) == 28) return 28;
+        if (type == "24") {
+            JournalValue(CouponJournalRecord::Kind::kFinalTotal, ToNumber(subtotal));
+            JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
+        }
+        int r = 0;
+        if (type == "27" || type == "28")
+            r = JournalEvent("CC", 0, 5);
+        else if (type == "29")
+            r = JournalEvent("RG", 7, 0);
+        else
+            r = JournalEvent("CN", 0, 0);
+        if (r != 0) return r;
+    }
+    return SyncSpreadBackup();
+}
+
+}  // namespace operations

@@ -1,0 +1,41 @@
+#include "operations/wiring.h"
+
+#include "operations/nonfiscal_operations.h"
+
+namespace operations {
+
+namespace {
+
+template <class Fn>
+int WithNonFiscal(session::InterfaceCore& session, Fn fn) {
+    SessionCouponLookups lookups(session);
+    SessionNonFiscalLookups facts(session);
+    NonFiscalOperations nonFiscal(session, lookups, facts);
+    return fn(nonFiscal);
+}
+
+}  // namespace
+
+void WireOperations(session::InterfaceCore& session) {
+    session::PrinterHooks& hooks = session.hooks;
+    hooks.cancelNonFiscalReceipt = [&session] {
+        return WithNonFiscal(session,
+                             [](NonFiscalOperations& n) { return n.CancelNonFiscalReceipt(); });
+    };
+    hooks.printNonFiscalText = [&session](const std::string& text) {
+        return WithNonFiscal(session, [&text](NonFiscalOperations& n) {
+            return n.PrintNonFiscalText(text.c_str());
+        });
+    };
+    session.coupon.cancelCardVoucher = [&session](const std::string& coo) {
+        return WithNonFiscal(session, [&coo](NonFiscalOperations& n) {
+            return n.CancelCardVoucher(nullptr, nullptr, 2, nullptr, coo.c_str());
+        });
+    };
+    session.coupon.closeNonFiscalReceipt = [&session](int flag) {
+        return WithNonFiscal(
+            session, [flag](NonFiscalOperations& n) { return n.CloseNonFiscalReceipt(flag); });
+    };
+}
+
+}  // namespace operations

@@ -1,0 +1,12 @@
+#pragma once
+// Puts the document operations that the session's own steps and other families run into their
+// seams, once the session exists: settling an interrupted withdrawal, change fund or text at the
+// first printer call, and the card voucher that a coupon's automatic cancellation clears first.
+
+#include "session/interface_core.h"
+
+namespace operations {
+
+void WireOperations(session::InterfaceCore& session);
+
+}  // namespace operations

@@ -1,0 +1,272 @@
+// The non-fiscal documents end to end: the shared library loaded by name drives the emulator's
+// receipt, card vouchers and management report through its exported names, and a process killed
+// inside a withdrawal leaves "process.txt" for the next process's first call to settle.
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/emulator_fixture.h"
+#include "e2e/library_fixture.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The library in the emulator fixture's working folder, talking to the emulator on COM1.
+class NonFiscalTest : public EmulatorTest {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.usb = false;
+        o.state = PrinterState();
+        return o;
+    }
+    // State keys of the printer a test plays (its profile, its clock).
+    virtual std::map<std::string, std::string> PrinterState() const { return {}; }
+    void SetUp() override {
+        EmulatorTest::SetUp();
+        if (HasFatalFailure()) return;
+        data_ = workDir() + "/DataFiles";
+        std::ofstream(workDir() + "/InterfaceTavro.xml")
+            << "<TAVRO><FISCAL><Version>100</Version><Log>0</Log><Path>" << data_ << "/</Path>"
+            << "<PortAuto>0</PortAuto></FISCAL></TAVRO>";
+    }
+    void TearDown() override {
+        if (handle_) dlclose(handle_);
+        EmulatorTest::TearDown();
+    }
+    void LoadAndOpen() {
+        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+    }
+    template <class Fn>
+    Fn* Export(const char* name) {
+        return FindExport<Fn>(handle_, name);
+    }
+    std::vector<std::string> Codes() {
+        std::vector<std::string> out;
+        for (const LoggedFrame& f : emulator().Received("COM1"))
+            if (f.kind == "native") out.push_back(NativeCommandOf(f.bytes));
+        return out;
+    }
+    int Count(const std::string& code) {
+        int n = 0;
+        for (const std::string& c : Codes()) n += c == code ? 1 : 0;
+        return n;
+    }
+    std::string State(const std::string& key) { return emulator().ReadState()[key]; }
+    // The emulator saves its state right after answering: a value is waited for briefly.
+    std::string StateOnceItIs(const std::string& key, const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        std::string value = State(key);
+        while (value.rfind(wanted, 0) != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            value = State(key);
+        }
+        return value;
+    }
+    int LastDocumentType(int wanted) {
+        return std::atoi(StateOnceItIs("last_document", std::to_string(wanted)).c_str());
+    }
+    std::string Marker() const { return data_ + "/TV081500000000001234/process.txt"; }
+
+    std::string data_;
+    void* handle_ = nullptr;
+};
+
+TEST_F(NonFiscalTest, ReceiptWithItemsAdjustmentsPaymentsAndAMovedPayment) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("02", "500", 2), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Item)("100", 2, 1, 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Item)("1"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal)("50", 2, 0, 0), 0);
+    char subtotal[32] = "x";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Obter_SubTotal)(subtotal), 0);
+    EXPECT_STREQ(subtotal, "000000000450");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("1", "400", 2, "", ""), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("2", "50", 2, "", ""), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Comprovante)(1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Pagamento)("1", "2", "100", 2), 0);
+    EXPECT_EQ(LastDocumentType(24), 24);
+    EXPECT_EQ(StateOnceItIs("nf_kind", "0"), "0");
+    EXPECT_EQ(State("fiscal_status").substr(3), "0");  // no document open
+}
+
+TEST_F(NonFiscalTest, ReceiptCancelledWhileOpenAndAfterClosingWithAVoucherOwed) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)(), 0);
+    EXPECT_EQ(LastDocumentType(25), 25);
+
+    // Paid by a card-linked method: the voucher is owed and the plain cancellation is refused;
+    // the automatic one gives the voucher up first.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("3", "1000", 2, "", ""), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Comprovante)(0), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)(), 1);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_ComprovanteEX)(), 0);
+    EXPECT_EQ(LastDocumentType(25), 25);
+    EXPECT_EQ(StateOnceItIs("voucher_owed", "0"), "0");
+}
+
+TEST_F(NonFiscalTest, CardVoucherWithInstallmentCopyAndReprint) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("02", "2000", 2), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("3", "2000", 2, "", ""), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Comprovante)(0), 0);
+    // Follow-ups before any voucher are refused without their command.
+    emulator().ClearFrames();
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Nova_Parcela_CCD)(), 1);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Nova_Via_CCD)(), 1);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Reimprimir_CCD)(), 1);
+    EXPECT_EQ(Count("0E30"), 0);
+
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("3", "2000", 2, "1"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("Parcela unica"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Nova_Parcela_CCD)(), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Nova_Via_CCD)(), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
+    EXPECT_EQ(LastDocumentType(28), 28);
+    emulator().ClearFrames();
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Nova_Parcela_CCD)(), 1);  // only after type 27
+    EXPECT_EQ(Count("0E30"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Reimprimir_CCD)(), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(1), 0);
+}
+
+TEST_F(NonFiscalTest, ManagementReportOfFortyLinesGoesInBatchesOfFifteen) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 0);
+    std::string text;
+    for (int i = 1; i <= 40; ++i) text += "linha " + std::to_string(i) + "\r\n";
+    emulator().ClearFrames();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_LinhaEX)(text.c_str()), 0);
+    EXPECT_EQ(Count("0E32"), 3);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_15Linhas)("a", "b", "c", "d", "e", "f", "g", "h",
+                                                             "i", "j", "k", "l", "m", "n", "o"),
+              0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0), 0);
+    EXPECT_EQ(LastDocumentType(29), 29);
+    EXPECT_EQ(StateOnceItIs("nf_lines_printed", "60"), "60");
+}
+
+TEST_F(NonFiscalTest, WithdrawalAndChangeFundOnTheirTotalizers) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Sangria)("5000", 2), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("2500", 2), 0);
+    EXPECT_EQ(Count("0E15"), 2);
+    EXPECT_EQ(LastDocumentType(24), 24);
+    EXPECT_FALSE(fs::exists(Marker()));
+    emulator().ClearFrames();
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Sangria)("123456789012", 2), 1);
+    EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(NonFiscalTest, ProcessKilledInsideAWithdrawalIsSettledByTheNextProcess) {
+    // The item's reply never comes, so the withdrawal is still inside its receipt when killed.
+    emulator().SetControl({{"match", "0E15"}, {"drop", "always"}});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        void* h = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+        if (h == nullptr) _exit(2);
+        FindExport<decltype(TAVRO_Serial_Abrir_Porta)>(h, "TAVRO_Serial_Abrir_Porta")(115200, 1);
+        FindExport<decltype(TAVRO_NaoFiscal_Sangria)>(h, "TAVRO_NaoFiscal_Sangria")("5000", 2);
+        _exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Count("0E15") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_GT(Count("0E15"), 0);
+    ASSERT_TRUE(fs::exists(Marker()));
+    EXPECT_EQ(StateOnceItIs("nf_kind", "1"), "1");  // the printer keeps the receipt open
+
+    emulator().ClearControl();
+    emulator().ClearFrames();
+    LoadAndOpen();
+    char counters[128] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Contadores)(counters), 0);
+    EXPECT_EQ(Count("0E18"), 1);
+    EXPECT_FALSE(fs::exists(Marker()));
+    EXPECT_EQ(StateOnceItIs("nf_kind", "0"), "0");
+    EXPECT_EQ(LastDocumentType(25), 25);
+}
+
+// A printer below firmware 244 sums the receipt itself: after a subtotal adjustment the library
+// answers the running total without asking the printer.
+class OldFirmwareNonFiscalTest : public NonFiscalTest {
+    std::map<std::string, std::string> PrinterState() const override {
+        return {{"profile", "k28-lmii@243"}};
+    }
+};
+
+TEST_F(NonFiscalTest, SubtotalFromThePrinterFromFirmware244) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2), 0);
+    char subtotal[32] = "x";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Obter_SubTotal)(subtotal), 0);
+    EXPECT_STREQ(subtotal, "000000001000");
+    EXPECT_EQ(Count("0E03"), 1);
+}
+
+TEST_F(OldFirmwareNonFiscalTest, SubtotalIsTheRunningTotalBelowFirmware244) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal)("50", 2, 0, 0), 0);
+    char subtotal[32] = "x";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Obter_SubTotal)(subtotal), 0);
+    EXPECT_STREQ(subtotal, "1050");
+    EXPECT_EQ(Count("0E03"), 0);
+}
+
+// The printer's clock at 23:58 on the last day of January, on firmware 243.
+class MonthEndNonFiscalTest : public NonFiscalTest {
+    std::map<std::string, std::string> PrinterState() const override {
+        std::tm target{};
+        target.tm_year = 2026 - 1900;
+        target.tm_mon = 0;
+        target.tm_mday = 31;
+        target.tm_hour = 23;
+        target.tm_min = 58;
+        target.tm_isdst = -1;
+        const long offset = static_cast<long>(std::mktime(&target) - std::time(nullptr));
+        return {{"profile", "k28-lmii@243"}, {"clock_offset_s", std::to_string(offset)}};
+    }
+};
+
+TEST_F(MonthEndNonFiscalTest, NoManagementReportInTheMonthsLastMinutes) {
+    LoadAndOpen();
+    emulator().ClearFrames();
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 1);
+    EXPECT_EQ(Count("0E01"), 0);
+    EXPECT_EQ(Count("0502"), 1);  // the clock was read
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,341 @@
+#include "nonfiscal_state.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "bytes.h"
+#include "fiscal_state.h"
+
+namespace emulator {
+
+namespace {
+
+constexpr size_t kMaxValueDigits = 13;
+constexpr size_t kLineWidth = 56;         // one line of a fifteen-line command
+constexpr size_t kSingleLineWidth = 300;  // one line command, bar-code bytes included
+
+std::optional<int64_t> Amount(const std::string& text) {
+    if (text.empty() || text.size() > kMaxValueDigits) return std::nullopt;
+    auto v = ParseDecimal(text, 9999999999999ULL);
+    if (!v) return std::nullopt;
+    return static_cast<int64_t>(*v);
+}
+
+int64_t Field(const std::vector<std::string>& f, size_t i) {
+    if (i >= f.size()) return 0;
+    auto v = ParseDecimal(Trim(f[i]), 9999999999999ULL);
+    return v ? static_cast<int64_t>(*v) : 0;
+}
+
+std::vector<std::string> Names(const PrinterState& state, const char* key) {
+    return Split(state.Get(key), ',');
+}
+
+}  // namespace
+
+NonFiscalState::NonFiscalState(PrinterState& state, int64_t printerEpochSeconds)
+    : state_(state), epoch_(printerEpochSeconds) {
+    kind_ = static_cast<NonFiscalKind>(state_.GetInt("nf_kind"));
+    documentType_ = static_cast<int>(state_.GetInt("nf_doc_type"));
+    for (const std::string& row : Split(state_.Get("nf_items"), ';')) {
+        auto f = Split(row, ':');
+        if (f.size() < 5) continue;
+        NonFiscalItem item;
+        item.totalizer = static_cast<int>(Field(f, 0));
+        item.amount = Field(f, 1);
+        item.discount = Field(f, 2);
+        item.surcharge = Field(f, 3);
+        item.cancelled = Trim(f[4]) == "1";
+        items_.push_back(item);
+    }
+    subtotalDiscount_ = state_.GetInt("nf_subtotal_discount");
+    subtotalSurcharge_ = state_.GetInt("nf_subtotal_surcharge");
+    paid_ = state_.GetInt("nf_paid");
+    voucherOwed_ = state_.GetInt("voucher_owed") != 0;
+    linesPrinted_ = state_.GetInt("nf_lines_printed");
+}
+
+void NonFiscalState::Commit() {
+    state_.SetInt("nf_kind", static_cast<int>(kind_));
+    state_.SetInt("nf_doc_type", documentType_);
+    std::string rows;
+    for (const NonFiscalItem& i : items_) {
+        if (!rows.empty()) rows += ';';
+        rows += std::to_string(i.totalizer) + ':' + std::to_string(i.amount) + ':' +
+                std::to_string(i.discount) + ':' + std::to_string(i.surcharge) + ':' +
+                (i.cancelled ? "1" : "0");
+    }
+    state_.Set("nf_items", rows);
+    state_.SetInt("nf_subtotal_discount", subtotalDiscount_);
+    state_.SetInt("nf_subtotal_surcharge", subtotalSurcharge_);
+    state_.SetInt("nf_paid", paid_);
+    state_.SetInt("voucher_owed", voucherOwed_ ? 1 : 0);
+    state_.SetInt("nf_lines_printed", linesPrinted_);
+}
+
+std::string NonFiscalState::Date() const {
+    time_t t = static_cast<time_t>(epoch_);
+    struct tm local {};
+    localtime_r(&t, &local);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d%02d%04d", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900);
+    return text;
+}
+
+std::string NonFiscalState::Time() const {
+    time_t t = static_cast<time_t>(epoch_);
+    struct tm local {};
+    localtime_r(&t, &local);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+int NonFiscalState::LastDocumentType() const {
+    auto f = Split(state_.Get("last_document"), ',');
+    return f.empty() ? 0 : static_cast<int>(Field(f, 0));
+}
+
+bool NonFiscalState::CouponOpen() const {
+    return (state_.GetHexWord("fiscal_status", 0xC000) & 0x0F) == 1;
+}
+
+int64_t NonFiscalState::Due() const {
+    int64_t due = 0;
+    for (const NonFiscalItem& i : items_) due += i.Net();
+    return due - subtotalDiscount_ + subtotalSurcharge_;
+}
+
+uint16_t NonFiscalState::OpenDocument(NonFiscalKind kind, int counter) {
+    if (kind_ != NonFiscalKind::None || CouponOpen()) return kRcWrongState;
+    if (state_.GetInt("reduction_z_pending")) return kRcDayMustClose;
+    const int64_t coo = state_.Counter(kCounterCoo) + 1;
+    if (coo > 999999) return kRcValueTooLarge;
+    state_.SetCounter(kCounterCoo, coo);
+    state_.SetCounter(counter, state_.Counter(counter) + 1);
+    kind_ = kind;
+    items_.clear();
+    subtotalDiscount_ = subtotalSurcharge_ = paid_ = 0;
+    uint16_t word = state_.GetHexWord("fiscal_status", 0xC000);
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<uint16_t>((word & 0xFFF0) | 0x8));
+    state_.Set("fiscal_status", text);
+    return kRcOk;
+}
+
+void NonFiscalState::EndDocument(int type, int64_t value) {
+    state_.Set("last_document",
+               std::to_string(type) + "," + Date() + "," + Time() + "," + std::to_string(value));
+    kind_ = NonFiscalKind::None;
+    documentType_ = 0;
+    items_.clear();
+    subtotalDiscount_ = subtotalSurcharge_ = paid_ = 0;
+    uint16_t word = state_.GetHexWord("fiscal_status", 0xC000);
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<uint16_t>(word & 0xFFF0));
+    state_.Set("fiscal_status", text);
+}
+
+uint16_t NonFiscalState::OpenReceipt() {
+    documentType_ = kDocNonFiscalReceipt;
+    const uint16_t rc = OpenDocument(NonFiscalKind::Receipt, kCounterGnf);
+    if (rc == kRcOk) state_.SetInt("receipt_cancellable", 0);
+    return rc;
+}
+
+uint16_t NonFiscalState::OpenReport(const std::string& number) {
+    auto n = ParseDecimal(Trim(number), 99);
+    if (!n || *n < 1 || *n > Names(state_, "report_table").size()) return kRcUnknownReport;
+    documentType_ = kDocManagementReport;
+    return OpenDocument(NonFiscalKind::Report, kCounterGrg);
+}
+
+uint16_t NonFiscalState::CheckReceiptSelling() const {
+    if (kind_ != NonFiscalKind::Receipt) return kRcWrongState;
+    if (paid_ != 0) return kRcAfterPayments;
+    return kRcOk;
+}
+
+uint16_t NonFiscalState::SellItem(const std::string& totalizer, const std::string& value) {
+    if (uint16_t rc = CheckReceiptSelling(); rc != kRcOk) return rc;
+    if (subtotalDiscount_ != 0 || subtotalSurcharge_ != 0) return kRcAfterAdjustment;
+    auto n = ParseDecimal(Trim(totalizer), 99);
+    if (!n || *n < 1 || *n > Names(state_, "nonfiscal_table").size()) return kRcUnknownTotalizer;
+    auto amount = Amount(value);
+    if (!amount) return kRcNumericField;
+    if (*amount == 0) return kRcUnitPrice;
+    items_.push_back(NonFiscalItem{static_cast<int>(*n), *amount, 0, 0, false});
+    return kRcOk;
+}
+
+uint16_t NonFiscalState::Adjust(bool onItem, int itemNumber, bool discount, bool percent,
+                                const std::string& value, int64_t* amount) {
+    if (uint16_t rc = CheckReceiptSelling(); rc != kRcOk) return rc;
+    auto v = Amount(value);
+    if (!v) return kRcNumericField;
+    if (*v == 0) return kRcZeroAdjustment;
+    if (items_.empty()) return kRcBeforeItems;
+    if (onItem) {
+        if (itemNumber < 0 || itemNumber > static_cast<int>(items_.size())) return kRcItemNumber;
+        NonFiscalItem& item =
+            items_[static_cast<size_t>(itemNumber == 0 ? items_.size() - 1 : itemNumber - 1)];
+        if (item.cancelled) return kRcInvalidForItem;
+        if (item.discount != 0 || item.surcharge != 0) return kRcAdjustmentDone;
+        const int64_t a = percent ? item.amount * *v / 10000 : *v;
+        if (discount && a >= item.amount) return kRcAdjustValue;
+        (discount ? item.discount : item.surcharge) = a;
+        *amount = a;
+        return kRcOk;
+    }
+    if (subtotalDiscount_ != 0 || subtotalSurcharge_ != 0) return kRcAdjustmentDone;
+    const int64_t due = Due();
+    const int64_t a = percent ? due * *v / 10000 : *v;
+    if (discount && a >= due) return kRcAdjustValue;
+    (discount ? subtotalDiscount_ : subtotalSurcharge_) = a;
+    *amount = Due();
+    return kRcOk;
+}
+
+uint16_t NonFiscalState::CancelAdjustment(bool onItem, int itemNumber, bool discount) {
+    if (uint16_t rc = CheckReceiptSelling(); rc != kRcOk) return rc;
+    if (onItem) {
+        if (items_.empty() || itemNumber < 0 || itemNumber > static_cast<int>(items_.size()))
+            return kRcItemNumber;
+        NonFiscalItem& item =
+            items_[static_cast<size_t>(itemNumber == 0 ? items_.size() - 1 : itemNumber - 1)];
+        int64_t& a = discount ? item.discount : item.surcharge;
+        if (a == 0) return kRcNoAdjustment;
+        a = 0;
+        return kRcOk;
+    }
+    int64_t& a = discount ? subtotalDiscount_ : subtotalSurcharge_;
+    if (a == 0) return kRcNoAdjustment;
+    a = 0;
+    return kRcOk;
+}
+
+uint16_t NonFiscalState::CancelItem(int itemNumber) {
+    if (uint16_t rc = CheckReceiptSelling(); rc != kRcOk) return rc;
+    if (items_.empty()) return kRcNoItemToCancel;
+    if (itemNumber < 0 || itemNumber > static_cast<int>(items_.size())) return kRcItemNumber;
+    NonFiscalItem& item =
+        items_[static_cast<size_t>(itemNumber == 0 ? items_.size() - 1 : itemNumber - 1)];
+    if (item.cancelled) return kRcNoItemToCancel;
+    item.cancelled = true;
+    return kRcOk;
+}
+
+uint16_t NonFiscalState::Pay(const std::string& method, const std::string& value) {
+    if (kind_ != NonFiscalKind::Receipt) return kRcWrongState;
+    if (items_.empty()) return kRcBeforeItems;
+    auto names = Names(state_, "payment_table");
+    auto n = ParseDecimal(Trim(method), 99);
+    if (!n || *n < 1 || *n > names.size()) return kRcPaymentNotFound;
+    auto v = Amount(value);
+    if (!v) return kRcNumericField;
+    if (*v == 0) return kRcPaidValue;
+    if (paid_ >= Due()) return kRcPaymentFinished;
+    const bool linked = !names[*n - 1].empty() && names[*n - 1].back() == '*';
+    if (linked && paid_ + *v > Due()) return kRcPaidValue;
+    paid_ += *v;
+    if (linked) voucherOwed_ = true;
+    return kRcOk;
+}
+
+uint16_t NonFiscalState::MovePayment(const std::string& from, const std::string& to,
+                                     const std::string& value) {
+    if (kind_ != NonFiscalKind::None) return kRcWrongState;
+    if (LastDocumentType() != kDocNonFiscalReceipt) return kRcWrongState;
+    auto names = Names(state_, "payment_table");
+    for (const std::string* m : {&from, &to}) {
+        auto n = ParseDecimal(Trim(*m), 99);
+        if (!n || *n < 1 || *n > names.size()) return kRcPaymentNotFound;
+    }
+    if (!Amount(value)) return kRcNumericField;
+    // The printer prints the move as a document of its own.
+    const int64_t coo = state_.Counter(kCounterCoo) + 1;
+    state_.SetCounter(kCounterCoo, coo);
+    return kRcOk;
+}
+
+uint16_t NonFiscalState::Close() {
+    if (kind_ == NonFiscalKind::None) return kRcWrongState;
+    if (kind_ == NonFiscalKind::Receipt) {
+        if (items_.empty()) return kRcBeforeItems;
+        // A withdrawal or a change fund (totalisers 1 and 2) takes no payment.
+        bool cashMovement = paid_ == 0;
+        for (const NonFiscalItem& i : items_) cashMovement &= i.totalizer <= 2;
+        if (cashMovement) {
+            state_.SetInt("receipt_cancellable", 1);
+            EndDocument(documentType_, Due());
+            return kRcOk;
+        }
+        if (paid_ == 0) return kRcBeforePayments;
+        if (paid_ < Due()) return kRcPaymentIncomplete;
+    }
+    if (kind_ == NonFiscalKind::Receipt) state_.SetInt("receipt_cancellable", 1);
+    EndDocument(documentType_, kind_ == NonFiscalKind::Receipt ? Due() : 0);
+    return kRcOk;
+}
+
+uint16_t NonFiscalState::CancelReceipt() {
+    if (voucherOwed_) return kRcVoucherOwed;
+    if (kind_ == NonFiscalKind::Receipt) {
+        EndDocument(kDocCancelledReceipt, 0);
+        return kRcOk;
+    }
+    if (kind_ != NonFiscalKind::None || CouponOpen()) return kRcWrongState;
+    // The last receipt closed stays cancellable across the card vouchers printed for it.
+    if (!state_.GetInt("receipt_cancellable")) return kRcWrongState;
+    const int64_t coo = state_.Counter(kCounterCoo) + 1;
+    state_.SetCounter(kCounterCoo, coo);
+    state_.SetInt("receipt_cancellable", 0);
+    EndDocument(kDocCancelledReceipt, 0);
+    return kRcOk;
+}
+
+uint16_t NonFiscalState::CardVoucher(int base, const std::vector<std::string>& params) {
+    if (kind_ != NonFiscalKind::None || CouponOpen()) return kRcWrongState;
+    const int last = LastDocumentType();
+    switch (base) {
+        case 0: {  // open: for a card-linked payment of the last coupon or receipt
+            auto names = Names(state_, "payment_table");
+            auto n = ParseDecimal(Trim(params.empty() ? "" : params[0]), 99);
+            if (!n || *n < 1 || *n > names.size()) return kRcPaymentNotFound;
+            if (names[*n - 1].empty() || names[*n - 1].back() != '*') return kRcPaidValue;
+            if (last != kDocFiscalCoupon && last != kDocNonFiscalReceipt) return kRcWrongState;
+            documentType_ = kDocCardVoucher;
+            voucherOwed_ = false;
+            break;
+        }
+        case 1:  // cancel: the owed voucher is given up
+            voucherOwed_ = false;
+            documentType_ = kDocCardVoucherCopy;
+            break;
+        case 2:
+        case 3:
+            if (last != kDocCardVoucher && last != kDocCardVoucherCopy)
+                return base == 2 ? kRcNoCopy : kRcNoReprint;
+            documentType_ = kDocCardVoucherCopy;
+            break;
+        case 4:
+            if (last != kDocCardVoucher) return kRcNoInstallment;
+            documentType_ = kDocCardVoucher;
+            break;
+        default:
+            return kRcWrongState;
+    }
+    return OpenDocument(NonFiscalKind::Voucher, kCounterCdc);
+}
+
+uint16_t NonFiscalState::PrintLines(const std::vector<std::string>& lines) {
+    if (kind_ != NonFiscalKind::Report && kind_ != NonFiscalKind::Voucher) return kRcWrongState;
+    const size_t width = lines.size() == 1 ? kSingleLineWidth : kLineWidth;
+    for (const std::string& line : lines)
+        if (line.size() > width) return kRcFieldSize;
+    linesPrinted_ += static_cast<int64_t>(lines.size());
+    return kRcOk;
+}
+
+}  // namespace emulator

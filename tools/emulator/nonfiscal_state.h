@@ -1,0 +1,92 @@
+#pragma once
+// The non-fiscal side of the printer: the open non-fiscal receipt with its totaliser items,
+// adjustments and payments, the management report, the card voucher with its copies, reprints
+// and installments, and the voucher still owed after a card-linked payment. Like FiscalState it
+// knows nothing of frames and is written back only when a command was taken (Commit).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "printer_state.h"
+
+namespace emulator {
+
+constexpr uint16_t kRcVoucherOwed = 0x0A15;       // a card voucher is still owed
+constexpr uint16_t kRcNoCopy = 0x0E0C;            // no card voucher to copy
+constexpr uint16_t kRcNoReprint = 0x0E0D;         // no card voucher to reprint
+constexpr uint16_t kRcNoInstallment = 0x0E0E;     // no card voucher for a new installment
+constexpr uint16_t kRcUnknownTotalizer = 0x0E15;  // non-fiscal totaliser not found
+constexpr uint16_t kRcUnknownReport = 0x0E17;     // management report not found
+
+// Last-document types of the non-fiscal documents.
+constexpr int kDocNonFiscalReceipt = 24;
+constexpr int kDocCancelledReceipt = 25;
+constexpr int kDocCardVoucher = 27;
+constexpr int kDocCardVoucherCopy = 28;
+constexpr int kDocManagementReport = 29;
+
+// Counters of the non-fiscal documents (1-based, as the counters reply orders them).
+constexpr int kCounterGnf = 4;
+constexpr int kCounterCdc = 5;
+constexpr int kCounterGrg = 7;
+
+enum class NonFiscalKind { None = 0, Receipt = 1, Report = 2, Voucher = 3 };
+
+struct NonFiscalItem {
+    int totalizer = 0;
+    int64_t amount = 0;  // cents
+    int64_t discount = 0;
+    int64_t surcharge = 0;
+    bool cancelled = false;
+    int64_t Net() const { return cancelled ? 0 : amount - discount + surcharge; }
+};
+
+class NonFiscalState {
+public:
+    NonFiscalState(PrinterState& state, int64_t printerEpochSeconds);
+
+    uint16_t OpenReceipt();
+    uint16_t OpenReport(const std::string& number);
+    uint16_t SellItem(const std::string& totalizer, const std::string& value);
+    // onItem: the last item (itemNumber 0) or the given one; else the subtotal. *amount gets the
+    // adjustment's amount, or for the subtotal the amount due after it.
+    uint16_t Adjust(bool onItem, int itemNumber, bool discount, bool percent,
+                    const std::string& value, int64_t* amount);
+    uint16_t CancelAdjustment(bool onItem, int itemNumber, bool discount);
+    uint16_t CancelItem(int itemNumber);
+    uint16_t Pay(const std::string& method, const std::string& value);
+    uint16_t MovePayment(const std::string& from, const std::string& to, const std::string& value);
+    uint16_t Close();
+    // The open receipt, or else the last receipt closed.
+    uint16_t CancelReceipt();
+    // base: 0 open, 1 cancel, 2 copy, 3 reprint, 4 installment.
+    uint16_t CardVoucher(int base, const std::vector<std::string>& params);
+    uint16_t PrintLines(const std::vector<std::string>& lines);
+
+    int64_t Due() const;
+    NonFiscalKind kind() const { return kind_; }
+    void Commit();
+
+private:
+    uint16_t CheckReceiptSelling() const;
+    bool CouponOpen() const;
+    uint16_t OpenDocument(NonFiscalKind kind, int counter);
+    void EndDocument(int type, int64_t value);
+    std::string Date() const;
+    std::string Time() const;
+    int LastDocumentType() const;
+
+    PrinterState& state_;
+    int64_t epoch_;
+    NonFiscalKind kind_ = NonFiscalKind::None;
+    int documentType_ = 0;  // the last-document type the open document ends as
+    std::vector<NonFiscalItem> items_;
+    int64_t subtotalDiscount_ = 0;
+    int64_t subtotalSurcharge_ = 0;
+    int64_t paid_ = 0;
+    bool voucherOwed_ = false;
+    int64_t linesPrinted_ = 0;
+};
+
+}  // namespace emulator

@@ -164,6 +164,37 @@ TEST_F(PrinterQueries, SettingsAndSwitches) {
     EXPECT_EQ(std::string(log).size(), static_cast<size_t>(std::atoi(length)));
 }
 
+// The last reduction's data from the last-reduction file of the connected printer, plain and wide;
+// a file of another reduction is not used.
+TEST_F(PrinterQueries, LastReductionFromItsFile) {
+    const std::string serial = Text("TAVRO_Obter_Dados_Impressora").second.substr(0, 20);
+    const std::string crz = Text("TAVRO_Obter_Contadores").second.substr(6, 6);
+    std::string folderName = serial.substr(serial.find_first_not_of(' '));
+    folderName = folderName.substr(0, folderName.find_last_not_of(' ') + 1);
+    const std::string path = workDir() + "/DataFiles/" + folderName + "/LReductionData.dat";
+    auto fileText = [&](const std::string& fileCrz) {
+        std::string text = "31122026235959" + std::string(12, '0') + fileCrz;
+        text.resize(1167, '0');
+        text += serial;
+        text.resize(1487, 'N');
+        return text;
+    };
+    std::ofstream(path, std::ios::binary) << fileText(crz);
+    auto [plainResult, plain] = Text("TAVRO_Obter_Dados_Ultima_RZ");
+    ASSERT_EQ(plainResult, 0) << path;
+    EXPECT_EQ(plain, fileText(crz).substr(0, 1167));
+    auto [wideResult, wide] = Text("TAVRO_Get_Data_Last_Report_ZEX");
+    ASSERT_EQ(wideResult, 0);
+    EXPECT_EQ(wide, fileText(crz));
+
+    // Another reduction's file is rebuilt from the mirror on this firmware (310), which the
+    // data-file job brings: until then a clear failure.
+    const std::string other = crz == "000001" ? "000002" : "000001";
+    std::ofstream(path, std::ios::binary) << fileText(other);
+    char out[2048] = "unchanged";
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_Ultima_RZ)(out), 1);
+}
+
 // Missing outputs and arguments give their parameter-error word and nothing reaches the printer.
 TEST_F(PrinterQueries, MissingArgumentsGiveTheirWords) {
     struct Case {

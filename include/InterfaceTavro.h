@@ -401,16 +401,100 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEX(int daylightMode);
    TAVRO_RelatorioFiscal_Abrir_Dia. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Jornada(void);
 
+/* Returns the owner's CNPJ, state and municipal registrations. Also exported as
+   TAVRO_Get_User_Data. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Usuario(char* userDataOut);
+
+/* Returns the number of the printer's current owner. Also exported as TAVRO_Get_User_Number. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Numero_Usuario(char* userNumberOut);
+
+/* Returns the tax-rate table with its totals. Also exported as TAVRO_Get_Vat_Table. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Aliquotas(char* taxTableOut);
+
+/* Returns the tax-rate table of the open coupon and its ICMS and ISSQN sums. Also exported as
+   TAVRO_Get_Vat_Table_Ticket, TAVRO_ObterTabelaAliquotasCupom. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Aliquotas_Cupom(char* taxTableOut, char* icmsTotalOut, char* issqnTotalOut);
+
+/* Returns the totals of the open coupon. Also exported as TAVRO_Get_Ticket_Values. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Valores_Cupom(char* valuesOut);
+
+/* Returns the day's net sale under ICMS. Also exported as TAVRO_Get_ICMS_Liquid_Sale. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Liquida_ICMS(char* amountOut);
+
+/* Returns the day's net sale under ISSQN. Also exported as TAVRO_Get_ISSQN_Liquid_Sale. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Liquida_ISSQN(char* amountOut);
+
+/* Returns the day's ICMS total. Also exported as TAVRO_Get_ICMS_Total. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_ICMS(char* amountOut);
+
+/* Returns the day's ISSQN total. Also exported as TAVRO_Get_ISSQN_Total. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_ISSQN(char* amountOut);
+
+/* Returns the totals of the last fiscal day, for ICMS rates (T) or ISSQN. Also exported as
+   TAVRO_Get_Journal_Total. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Jornada(char taxKind, char* reductionCounter, char* totalsOut);
+
+/* Returns the totals of the last fiscal day. Also exported as TAVRO_Get_Journal_TotalEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_JornadaEX(char taxKind, char* reductionCounter, char* totalsOut);
+
+/* Returns the payment-method table with its totals. Also exported as TAVRO_Get_Payment_Table. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Pagamentos(char* paymentTableOut);
+
+/* Returns the non-fiscal totaliser table with its totals. Also exported as
+   TAVRO_Get_NonFiscal_Table. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_NaoFiscais(char* totalizerTableOut);
+
+/* Returns the management report table. Also exported as TAVRO_Get_ManagerReport_Table,
+   TAVRO_ObterTabelaRelatGerenc. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Relatorios_Gerenciais(char* reportTableOut);
+
+/* Returns the day's cancelled totals. Also exported as TAVRO_Get_Void_Total. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Cancelado(char* amountsOut);
+
+/* Returns the day's totals of the ICMS, ISSQN and exempt rates. Also exported as
+   TAVRO_Get_Vat_Total. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Aliquotas(char* amountsOut);
+
+/* Returns the day's gross sale. Also exported as TAVRO_Get_Gross_Amount. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Bruto(char* amountOut);
+
+/* Returns the day's discount totals. Also exported as TAVRO_Get_Discount_Total. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Descontos(char* amountsOut);
+
+/* Returns the day's surcharge totals. Also exported as TAVRO_Get_Increase_Total. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Acrescimos(char* amountsOut);
+
 /* Returns the printer's identification: make, model, type, serial number and version. Also
    exported as TAVRO_Get_Printer_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Impressora(char* printerDataOut);
 
+/* Returns the owner's header lines printed at the top of every document. Also exported as
+   TAVRO_Get_User_Cliche. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Cliche_Usuario(char* clicheOut);
+
+/* Returns the owner's header lines in their wide form. Also exported as TAVRO_Get_User_ClicheEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Cliche_UsuarioEX(char* clicheOut);
+
 /* Returns the date and time the fiscal day began. Also exported as TAVRO_Get_Journal_Date_Time. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Data_Hora_Jornada(char* dateTimeOut);
+
+/* Returns the printer's ECF number and the store number. Also exported as
+   TAVRO_Get_ECF_Store_Number. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Numero_ECF_Loja(char* numbersOut);
 
 /* Returns the printer's clock as DDMMYYYY followed by HHMMSS. Also exported as
    TAVRO_Get_Real_Time_Clock. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Hora_Relogio(char* dateTimeOut);
+
+/* Returns the currency symbol the printer uses. Also exported as TAVRO_Get_Currency_Symbol. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Simbolo_Moeda(char* symbolOut);
+
+/* Returns whether discounts on ISS items are allowed. Also exported as TAVRO_Get_Iss_Discount. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Desconto_Iss(char* settingOut);
+
+/* Returns the decimal places of quantities and prices. Also exported as
+   TAVRO_Get_Decimal_Places. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Casas_Decimais(char* decimalsOut);
 
 /* Returns the printer's document counters. Also exported as TAVRO_Get_Counters. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Contadores(char* countersOut);
@@ -422,9 +506,58 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Impressora(char* statusOut);
    exported as TAVRO_Get_Printer_StatusEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ImpressoraEX(char* printerStatusOut, char* fiscalStatusOut, char* returnCodeOut, char* messageOut);
 
+/* Returns the printer's grand total. Also exported as TAVRO_Get_GT. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_GT(char* grandTotalOut);
+
+/* Returns how many lines the printer has printed. Also exported as TAVRO_Get_Lines_Printed. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas(char* countOut);
+
+/* Returns how many management report lines were printed. Also exported as
+   TAVRO_Get_MR_Lines_Printed. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_RG(char* countOut);
+
+/* Returns how many card voucher lines were printed. Also exported as
+   TAVRO_Get_CCD_Lines_Printed. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_CCD(char* countOut);
+
+/* Returns how many sale message lines were printed. Also exported as
+   TAVRO_Get_Sale_Messages_Printed, TAVRO_ObterLinhasImpressasVendas. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_Vendas(char* countOut);
+
+/* Returns how many payment message lines were printed. Also exported as
+   TAVRO_Get_Payment_Messages_Printed, TAVRO_ObterLinhasImpressasPagtos. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_Pagamentos(char* countOut);
+
+/* Returns how many items were sold. Also exported as TAVRO_Get_Total_Items_Sold. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Itens_Vendidos(char* countOut);
+
+/* Returns the fiscal memory's use and free room. Also exported as TAVRO_Get_Fiscal_Memory_Stats,
+   TAVRO_ObterEstadoMemoriaFiscal. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Memoria_Fiscal(char* statsOut);
+
+/* Returns the detail-tape memory's use and free room. Also exported as TAVRO_Get_EJ_Stats. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_MFD(char* statsOut);
+
+/* Returns how many readings X were printed. Also exported as TAVRO_Get_Report_X_Printed,
+   TAVRO_ObterTotalLeitXImpressas. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Leituras_X_Impressas(char* countOut);
+
+/* Returns the state of the printer's switches as one character. Also exported as
+   TAVRO_Get_Dipswitch_State. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Microchaves(char* stateOut);
+
 /* Returns the dates, times and counters of the current fiscal day. Also exported as
    TAVRO_Get_Journal_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Jornada(char* dayDataOut);
+
+/* Returns how many characters fit on a printed line. Also exported as TAVRO_Get_Chars_Per_Line. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Caracteres_Linha(char* countOut);
+
+/* Returns the operator's name. Also exported as TAVRO_Get_Operator. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Operador(char* operatorOut);
+
+/* Returns the printer's command log and its length. Also exported as TAVRO_Get_Command_Log. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Log_Comandos(char* logOut, char* lengthOut);
 
 /* Returns the number of the last item sold. Also exported as TAVRO_Get_Last_Item_Number. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Numero_Ultimo_Item(char* itemNumberOut);
@@ -439,6 +572,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Cupom(char* couponStateOut);
 /* Returns the kind, number, time and value of the last document. Also exported as
    TAVRO_Get_Last_Doc_Info, TAVRO_ObterInfoUltimoDoc. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Ultimo_Documento(char* documentInfoOut);
+
+/* Returns 1 when the paper cut is on, else 0. Also exported as TAVRO_Get_Paper_Cut_Status. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Corte_Papel(int* enabledOut);
 
 /* Returns 1 when the automatic reduction Z is on, else 0. Also exported as
    TAVRO_Get_Report_Z_Auto_Mode. */
@@ -462,12 +598,31 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Arredonda_Trunca_Fabricacao(char* roundingO
 /* Returns the printer's firmware build and whether it has a key block. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockOut);
 
+/* Returns the text written from the printer's key block. */
+TAVRO_API int TAVRO_CALL TAVRO_Get_DS_Key(char* keyOut);
+
 /* Returns the message of a printer return code given as four hexadecimal characters. Also
    exported as TAVRO_Get_Error_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Mensagem_Erro(const char* returnCode, char* messageOut);
 
+/* Returns the day's gross sale totals. Also exported as TAVRO_Get_Gross_Sale. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Bruta(char* grossSaleOut, char* secondTotalOut);
+
+/* Returns the day's change total. Also exported as TAVRO_Get_Total_Change. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Troco(char* amountOut);
+
 /* Not available: always returns 1. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_MFD(const void* reserved1, const void* reserved2, const void* reserved3, const void* reserved4);
+
+/* Returns the data of the last reduction Z. Also exported as TAVRO_Get_Data_Last_Report_Z. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Ultima_RZ(char* reductionDataOut);
+
+/* Returns the data of the last reduction Z in the wide form. Also exported as
+   TAVRO_Get_Data_Last_Report_ZEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Ultima_RZEX(char* reductionDataOut);
+
+/* Returns the coding of the grand total. Also exported as TAVRO_Get_GT_Code. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_GT(char* codeOut);
 
 /* Adds a tax rate to the printer's table, ICMS or, when isService is not 0, ISS. Also exported
    as TAVRO_Add_Vat, TAVRO_Adicionar_Aliquota. */

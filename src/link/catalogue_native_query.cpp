@@ -327,6 +327,23 @@ TransportStatus BuildFirmwareBuild(PrinterLink& link, const CommandParams* p, Co
     return ReadTextField(link, 23, 4, reply->slots[0]);
 }
 
+// 090D journal totals: the fixed fields, then the pairs of rate and total that follow them, as
+// many as the printer sends.
+TransportStatus BuildJournalTotals(PrinterLink& link, const CommandParams* p, CommandReply* reply) {
+    constexpr int32_t kFirstPairField = 31;
+    constexpr int32_t kPairFieldWidth = 15;
+    TransportStatus r;
+    if (!SendAndReadStatus(link, kJournalTotals, p, reply, r)) return r;
+    r = ReadSlots(link, kJournalTotalsSlots, reply->slots);
+    const int32_t count = link.CountReplyFields();
+    for (int32_t field = kFirstPairField; field <= count && r == status::kSuccess; ++field) {
+        const size_t slot = static_cast<size_t>(field - 6);
+        if (reply->slots.size() <= slot) reply->slots.resize(slot + 1);
+        r = ReadTextField(link, field, kPairFieldWidth, reply->slots[slot]);
+    }
+    return r;
+}
+
 // 0810: field 6 as a number; its digits stay in the first slot and its value in the flag.
 TransportStatus BuildCounterValue(PrinterLink& link, const CommandParams* p, CommandReply* reply) {
     TransportStatus r;
@@ -423,7 +440,7 @@ constexpr NativeEntry kQueryCommands[] = {
     {30, Run<kCommandLogTransfer>},
     {31, BuildCounterValue},
     {catalogue::kNativeDailyGrossSale, Run<kDailyGrossSale>},
-    {catalogue::kNativeJournalTotals, Run<kJournalTotals>},
+    {catalogue::kNativeJournalTotals, BuildJournalTotals},
     {catalogue::kNativeDetailMemoryBlock, BuildDetailMemoryBlock},
     {catalogue::kNativeKeyBlock, Run<kKeyBlock>},
     {catalogue::kNativeIssDiscount, Run<kIssDiscount>},

@@ -24,6 +24,19 @@ constexpr size_t kImSlot = 7;
 constexpr size_t kEcfNumberSlot = 8;
 constexpr size_t kStoreNumberSlot = 9;
 constexpr size_t kDecimalTextWidth = 4;
+constexpr size_t kUserNumberSlot = 11;
+constexpr size_t kClicheLines = 4;
+constexpr size_t kClicheWidth = 40;
+constexpr size_t kClicheWideWidth = 56;
+constexpr size_t kOperatorWidth = 20;
+
+// The signing of the printer's key block belongs with the tax files, which are not built yet: a
+// clear failure until then, never an unsigned block passed off as signed.
+int SignPrinterBlock(session::InterfaceCore& session, const std::string&, std::string&) {
+    session.Log("GetDsKey: assinatura do bloco da impressora nao disponivel");
+    session.SetLastError(0, kResultFailed, 0, 0, kReturnCodeNotSupported);
+    return kResultFailed;
+}
 
 std::string WithoutBlanks(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
@@ -56,6 +69,133 @@ int OwnerQueries::GetUserData(std::string* userData) {
     core::RemovePunctuationBeyondLength(ie, 15);
     core::RemovePunctuationBeyondLength(im, 15);
     *userData = RightAligned(cnpj, 18) + RightAligned(ie, 15) + RightAligned(im, 15);
+    return 0;
+}
+
+int OwnerQueries::GetUserNumber(std::string* number) {
+    if (RequireOutputs(session_, {number}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetUserNumber");
+    CommandReply reply;
+    if (int r = ReadUserData(reply); r != 0) return r;
+    *number = RightAligned(Slot(reply, kUserNumberSlot), 1);
+    return 0;
+}
+
+int OwnerQueries::ClicheLines(const char* operation, std::string* cliche, size_t width) {
+    if (RequireOutputs(session_, {cliche}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
+    CommandReply reply;
+    if (int r = ReadUserData(reply); r != 0) return r;
+    std::string text;
+    for (size_t line = 0; line < kClicheLines; ++line) {
+        text += LeftAligned(FromPrinterCodePage(Slot(reply, line)), width);
+    }
+    *cliche = text;
+    return 0;
+}
+
+int OwnerQueries::GetUserCliche(std::string* cliche) {
+    return ClicheLines("GetUserCliche", cliche, kClicheWidth);
+}
+
+int OwnerQueries::GetUserClicheWide(std::string* cliche) {
+    return ClicheLines("GetUserClicheWide", cliche, kClicheWideWidth);
+}
+
+int OwnerQueries::OneField(const char* operation, const std::string* output, int32_t index,
+                           std::string& field) {
+    if (RequireOutputs(session_, {output}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
+    CommandParams params;
+    CommandReply reply;
+    const int r = RunNativeCommand(session_, cat::kNativeQueryGroup, index, params, reply);
+    if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
+    field = Slot(reply, 0);
+    return 0;
+}
+
+int OwnerQueries::GetCurrencySymbol(std::string* symbol) {
+    std::string field;
+    if (int r = OneField("GetCurrencySymbol", symbol, cat::kNativeCurrencySymbol, field); r != 0)
+        return r;
+    *symbol = RightAligned(field, 4);
+    return 0;
+}
+
+int OwnerQueries::GetIssDiscount(std::string* setting) {
+    std::string field;
+    if (int r = OneField("GetIssDiscount", setting, cat::kNativeIssDiscount, field); r != 0)
+        return r;
+    *setting = RightAligned(field, 1);
+    return 0;
+}
+
+int OwnerQueries::GetCharsPerLine(std::string* chars) {
+    std::string field;
+    if (int r = OneField("GetCharsPerLine", chars, cat::kNativeCharsPerLine, field); r != 0)
+        return r;
+    *chars = Format("%03d", static_cast<int>(DecimalValue(field)));
+    return 0;
+}
+
+int OwnerQueries::GetOperator(std::string* name) {
+    std::string field;
+    if (int r = OneField("GetOperator", name, cat::kNativeOperator, field); r != 0) return r;
+    *name = FromPrinterCodePage(field).substr(0, kOperatorWidth);
+    return 0;
+}
+
+int OwnerQueries::GetCommandLog(std::string* log, std::string* length) {
+    if (RequireOutputs(session_, {log}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetCommandLog");
+    CommandParams params;
+    CommandReply reply;
+    const int r =
+        RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeCommandLog, params, reply);
+    if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
+    *log = Slot(reply, 0);
+    if (length != nullptr) *length = Slot(reply, 1);
+    return 0;
+}
+
+int OwnerQueries::GetPaperCutStatus(int* enabled) {
+    if (RequireOutputs(session_, {enabled}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetPaperCutStatus");
+    CommandParams params;
+    CommandReply reply;
+    const int r = RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativePaperCutState,
+                                   params, reply);
+    if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
+    *enabled = reply.flag != 0 ? 1 : 0;
+    return 0;
+}
+
+int OwnerQueries::GetOperatingTimes(std::string* times) {
+    if (RequireOutputs(session_, {times}) != 0) return kResultFailed;
+    CommandParams params;
+    CommandReply reply;
+    const int r = RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeOperatingTimes,
+                                   params, reply);
+    if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
+    *times = Slot(reply, 0) + Slot(reply, 1);
+    return 0;
+}
+
+// The key block's outcome stays out of the last-error record, as the printer's answer to it is
+// no fiscal result; a refusal is still a failure of the call.
+int OwnerQueries::GetDsKey(std::string* keyText) {
+    if (RequireOutputs(session_, {keyText}) != 0) return kResultFailed;
+    CommandParams params;
+    CommandReply reply;
+    const int r = RunNativeCommandUnrecorded(session_, cat::kNativeQueryGroup, cat::kNativeKeyBlock,
+                                             params, reply);
+    if (r != 0 || reply.returnCode != 0) return kResultFailed;
+    std::string signedText;
+    if (SignPrinterBlock(session_, Slot(reply, 0), signedText) != 0) return kResultFailed;
+    *keyText = signedText;
     return 0;
 }
 

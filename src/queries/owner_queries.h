@@ -15,11 +15,36 @@ public:
 
     // InterfaceCore::GetUserData: "%18.18s" CNPJ, "%15.15s" IE, "%15.15s" IM. 28 passes.
     int GetUserData(std::string* userData);
+    // InterfaceCore::GetUserNumber: "%1.1s" of the user number.
+    int GetUserNumber(std::string* number);
+    // InterfaceCore::GetUserCliche: the four cliché lines "%-40.40s" (160 characters).
+    int GetUserCliche(std::string* cliche);
+    // InterfaceCore::GetUserClicheWide: the four lines "%-56.56s" (224 characters).
+    int GetUserClicheWide(std::string* cliche);
     // InterfaceCore::GetEcfStoreNumber: "%3.3s" ECF number and "%4.4s" store number. 28 passes.
     int GetEcfStoreNumber(std::string* numbers);
     // InterfaceCore::GetDecimalPlaces: "%03d%03d" of the quantity and price decimals, which the
     // cache keeps for GetDecimalPlacesCached. 28 passes.
     int GetDecimalPlaces(std::string* decimals);
+    // InterfaceCore::GetCurrencySymbol: "%4.4s".
+    int GetCurrencySymbol(std::string* symbol);
+    // InterfaceCore::GetIssDiscount: "%1.1s" of the setting.
+    int GetIssDiscount(std::string* setting);
+    // InterfaceCore::GetCharsPerLine: "%03d".
+    int GetCharsPerLine(std::string* chars);
+    // InterfaceCore::GetOperator: at most 20 characters, in the host's code page.
+    int GetOperator(std::string* name);
+    // InterfaceCore::GetCommandLog: the log (at most 270 characters) and how many characters it
+    // has, three digits; the second output is written when given.
+    int GetCommandLog(std::string* log, std::string* length);
+    // InterfaceCore::GetPaperCutStatus: 1 when the paper cut is on, else 0.
+    int GetPaperCutStatus(int* enabled);
+    // InterfaceCore::GetOperatingTimes: the time spent issuing fiscal documents, then the
+    // operating time, as the printer writes them.
+    int GetOperatingTimes(std::string* times);
+    // InterfaceCore::GetDsKey: the printer's key block, signed for the caller. A refused query
+    // or a failed signing is a failure.
+    int GetDsKey(std::string* keyText);
     // InterfaceCore::GetRoundTruncManufacturing: two one-character texts; a printer that does not
     // know the command answers "N", "N".
     int GetRoundTruncManufacturing(std::string* rounding, std::string* manufacturing);
@@ -29,6 +54,11 @@ public:
 private:
     // The user-data reply, through the reply cache.
     int ReadUserData(printerlink::CommandReply& reply);
+    // The four cliché lines, each cut and padded to width.
+    int ClicheLines(const char* operation, std::string* cliche, size_t width);
+    // A native query of one text field: slot 1 of the command's reply, or 1.
+    int OneField(const char* operation, const std::string* output, int32_t index,
+                 std::string& field);
 
     session::InterfaceCore& session_;
 };

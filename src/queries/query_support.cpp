@@ -4,16 +4,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/code_page.h"
+
 namespace queries {
 
-int RunNativeCommand(session::InterfaceCore& session, int32_t group, int32_t index,
-                     const printerlink::CommandParams& params, printerlink::CommandReply& reply) {
+int RunNativeCommandUnrecorded(session::InterfaceCore& session, int32_t group, int32_t index,
+                               const printerlink::CommandParams& params,
+                               printerlink::CommandReply& reply) {
     printerlink::PrinterCommand& command = session.command;
     command.SetGroup(group);
     command.SetIndex(index);
     command.SetParams(&params);
     command.SetReply(&reply);
-    const int r = command.Execute();
+    return command.Execute();
+}
+
+int RunNativeCommand(session::InterfaceCore& session, int32_t group, int32_t index,
+                     const printerlink::CommandParams& params, printerlink::CommandReply& reply) {
+    const int r = RunNativeCommandUnrecorded(session, group, index, params, reply);
     session.SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
     return r;
 }
@@ -40,6 +48,12 @@ int DkrEcfBranchMissing(session::InterfaceCore& session, const char* operation) 
     session.Log(std::string("DKR/ECF: ") + operation +
                 " nao disponivel neste conjunto de comandos");
     session.SetLastError(0, kResultFailed, 0, 0, kReturnCodeNotSupported);
+    return kResultFailed;
+}
+
+int ReplyOutOfShape(session::InterfaceCore& session, const char* operation) {
+    session.Log(std::string(operation) + ": resposta da impressora fora do formato esperado");
+    session.SetLastError(0, kResultFailed, 0, 0, 0);
     return kResultFailed;
 }
 
@@ -70,6 +84,27 @@ const std::string& Slot(const printerlink::CommandReply& reply, size_t index) {
 long DecimalValue(std::string_view text) {
     const std::string copy(text);
     return std::strtol(copy.c_str(), nullptr, 10);
+}
+
+int64_t DecimalValue64(std::string_view text) {
+    const std::string copy(text);
+    return std::strtoll(copy.c_str(), nullptr, 10);
+}
+
+bool AppendMoney(std::string& out, std::string_view text, size_t width) {
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "%0*lld", static_cast<int>(width),
+                                static_cast<long long>(DecimalValue64(text)));
+    if (n < 0 || static_cast<size_t>(n) > width) return false;
+    out.append(buffer, static_cast<size_t>(n));
+    return true;
+}
+
+std::string FromPrinterCodePage(std::string text) {
+    core::CodePageTable back;
+    back.SetKinds(core::CodePageTable::kPrinterCp850, core::CodePageTable::kHostAnsi);
+    back.Translate(text);
+    return text;
 }
 
 std::string Format(const char* format, ...) {

@@ -24,6 +24,11 @@ inline constexpr int kReturnCodeNotSupported = 0x0202;
 int RunNativeCommand(session::InterfaceCore& session, int32_t group, int32_t index,
                      const printerlink::CommandParams& params, printerlink::CommandReply& reply);
 
+// The same without storing anything as the last result.
+int RunNativeCommandUnrecorded(session::InterfaceCore& session, int32_t group, int32_t index,
+                               const printerlink::CommandParams& params,
+                               printerlink::CommandReply& reply);
+
 // The operation's result after a native step: 0 when the run and the return code are both 0;
 // 28 for a printing error when the operation lets it through; 1 otherwise.
 int NativeOutcome(int runResult, const printerlink::CommandReply& reply, bool printingErrorPasses);
@@ -36,6 +41,10 @@ int RequireOutputs(session::InterfaceCore& session, std::initializer_list<const 
 // with the not-supported return code, and gives 1. Never a success.
 int DkrEcfBranchMissing(session::InterfaceCore& session, const char* operation);
 
+// A reply whose fields do not have the shape the operation reads: logs why, stores result 1, and
+// gives 1. Never a shifted or cut value in the output.
+int ReplyOutOfShape(session::InterfaceCore& session, const char* operation);
+
 // "%<w>.<w>s": cut to width, blanks in front of a shorter text.
 std::string RightAligned(std::string_view text, size_t width);
 // "%-<w>.<w>s": cut to width, blanks after a shorter text.
@@ -47,6 +56,13 @@ const std::string& Slot(const printerlink::CommandReply& reply, size_t index);
 // The runtime's decimal conversion: leading blanks and a sign, digits up to the first other
 // character; 0 when there are none.
 long DecimalValue(std::string_view text);
+// The runtime's 64-bit decimal conversion, as DecimalValue.
+int64_t DecimalValue64(std::string_view text);
+// Appends "%0<w>lld" of the 64-bit value of text; false (nothing appended) when the value needs
+// more than width characters.
+bool AppendMoney(std::string& out, std::string_view text, size_t width);
+// A text of the printer's code page 850 in the host's code page.
+std::string FromPrinterCodePage(std::string text);
 // printf into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/code_page.h"
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "queries/query_support.h"
@@ -18,46 +17,81 @@ namespace {
 constexpr int kEntries = 20;
 constexpr int kPaymentKind = 1;
 constexpr int kNonFiscalKind = 2;
+constexpr int kManagerReportKind = 3;
+// 0542 and 0906: the fiscal day, or the open coupon.
+constexpr int kDayKind = 1;
+constexpr int kOpenCouponKind = 2;
+constexpr size_t kTaxRowWidth = 23;
+// 18 rate rows and the six summary rows, and a row to spare.
+constexpr size_t kTicketTableMax = 532;
 // Fields 16..21 of the day's totals: the six summary rows.
 constexpr size_t kFirstSummarySlot = 15;
 constexpr const char* kSummaryLabels[] = {"F", "I", "N", "FS", "IS", "NS"};
 
-std::string FromPrinterCodePage(std::string text) {
-    core::CodePageTable back;
-    back.SetKinds(core::CodePageTable::kPrinterCp850, core::CodePageTable::kHostAnsi);
-    back.Translate(text);
-    return text;
-}
-
 }  // namespace
 
-int TableQueries::GetVatTable(std::string* table) {
-    if (RequireOutputs(session_, {table}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetVatTable");
+int TableQueries::ReadTaxRates(int kind, std::vector<core::TaxTotalEntry>& rows) {
     CommandParams params;
-    params.variant = 1;
-    CommandReply rates;
-    int r = RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeTaxRates, params, rates);
-    if (NativeOutcome(r, rates, false) != 0) return kResultFailed;
-    std::vector<core::TaxTotalEntry> entries;
-    for (size_t i = 0; i + 2 < rates.slots.size() && !rates.slots[i].empty(); i += 3) {
-        entries.push_back({rates.slots[i], rates.slots[i + 1], rates.slots[i + 2]});
+    params.variant = kind;
+    CommandReply reply;
+    const int r =
+        RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeTaxRates, params, reply);
+    if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
+    rows.clear();
+    for (size_t i = 0; i + 2 < reply.slots.size() && !reply.slots[i].empty(); i += 3) {
+        rows.push_back({reply.slots[i], reply.slots[i + 1], reply.slots[i + 2]});
     }
-    entries.push_back({});
-    std::string text;
-    core::FormatTaxTotals(entries, text, 0, 0);
-    // The rows read so far stand in the output even when the totals fail.
-    *table = text;
+    return 0;
+}
 
+int TableQueries::ReadRatesAndSummary(int kind, std::string& text) {
+    std::vector<core::TaxTotalEntry> entries;
+    if (ReadTaxRates(kind, entries) != 0) return kResultFailed;
+    entries.push_back({});
+    text.clear();
+    core::FormatTaxTotals(entries, text, 0, 0);
+    CommandParams params;
+    params.variant = kind;
     CommandReply totals;
-    r = RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeTotals, params, totals);
+    const int r =
+        RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeTotals, params, totals);
     if (NativeOutcome(r, totals, false) != 0) return kResultFailed;
     for (size_t i = 0; i < std::size(kSummaryLabels); ++i) {
         text +=
             LeftAligned(kSummaryLabels[i], 6) + ZeroPadded(Slot(totals, kFirstSummarySlot + i), 17);
     }
-    *table = text;
+    return 0;
+}
+
+int TableQueries::GetVatTable(std::string* table) {
+    if (RequireOutputs(session_, {table}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetVatTable");
+    std::string text;
+    const int r = ReadRatesAndSummary(kDayKind, text);
+    // The rate rows read stand in the output even when the totals fail.
+    if (r == 0 || !text.empty()) *table = text;
+    return r;
+}
+
+int TableQueries::GetTicketVatTable(std::string* table, std::string* icmsTax,
+                                    std::string* issqnTax) {
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetTicketVatTable");
+    std::string text;
+    if (ReadRatesAndSummary(kOpenCouponKind, text) != 0) return kResultFailed;
+    // The tax the coupon carries per tax type: each rate row's total times its rate.
+    int64_t icms = 0, issqn = 0;
+    for (size_t row = 0; row + kTaxRowWidth <= text.size(); row += kTaxRowWidth) {
+        const char type = text[row];
+        if (type != 'T' && type != 'S') continue;
+        const int64_t total = DecimalValue64(std::string_view(text).substr(row + 6, 17));
+        const int64_t rate = DecimalValue64(std::string_view(text).substr(row + 2, 4));
+        (type == 'T' ? icms : issqn) += total * rate / 10000;
+    }
+    if (table != nullptr) *table = text.substr(0, kTicketTableMax);
+    if (icmsTax != nullptr) *icmsTax = Format("%017lld", static_cast<long long>(icms));
+    if (issqnTax != nullptr) *issqnTax = Format("%017lld", static_cast<long long>(issqn));
     return 0;
 }
 
@@ -69,12 +103,8 @@ int TableQueries::ReadEntryTable(int kind, std::string& out, Row row) {
         params.variant = kind;
         params.text = {std::to_string(entry)};
         CommandReply reply;
-        printerlink::PrinterCommand& command = session_.command;
-        command.SetGroup(cat::kNativeQueryGroup);
-        command.SetIndex(cat::kNativeTableEntry);
-        command.SetParams(&params);
-        command.SetReply(&reply);
-        const int r = command.Execute();
+        const int r = RunNativeCommandUnrecorded(session_, cat::kNativeQueryGroup,
+                                                 cat::kNativeTableEntry, params, reply);
         if (entry == 1) {
             session_.SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
             if (r != 0 || reply.returnCode != 0) return kResultFailed;
@@ -110,6 +140,16 @@ int TableQueries::GetNonFiscalTotalizerTable(std::string* table) {
         return Format("%02d", entry) + LeftAligned(Slot(reply, 0), 15) +
                ZeroPadded(Slot(reply, 1), 13) +
                Format("%04d", static_cast<int>(DecimalValue(Slot(reply, 2))));
+    });
+}
+
+int TableQueries::GetManagerReportTable(std::string* table) {
+    if (RequireOutputs(session_, {table}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetManagerReportTable");
+    return ReadEntryTable(kManagerReportKind, *table, [](int entry, const CommandReply& reply) {
+        return Format("%02d", entry) + LeftAligned(Slot(reply, 0), 15) +
+               Format("%04d", static_cast<int>(DecimalValue(Slot(reply, 1))));
     });
 }
 

@@ -4,7 +4,9 @@
 // Outputs as in status_queries.h.
 
 #include <string>
+#include <vector>
 
+#include "core/text_helpers.h"
 #include "session/interface_core.h"
 
 namespace queries {
@@ -16,10 +18,19 @@ public:
     // InterfaceCore::GetVatTable: rate rows of 23 characters (code, "%04d" rate, total in 17
     // digits), then the six summary rows F, I, N, FS, IS, NS.
     int GetVatTable(std::string* table);
+    // InterfaceCore::GetTicketVatTable: the same table for the open coupon (at most 532
+    // characters), and the tax the coupon carries for ICMS and for ISSQN ("%017lld" each: every
+    // rate row's total times its rate). Each output is written only when given.
+    int GetTicketVatTable(std::string* table, std::string* icmsTax, std::string* issqnTax);
+    // The rows of 0542 of the kind (1 the day, 2 the open coupon): code, rate, total.
+    int ReadTaxRates(int kind, std::vector<core::TaxTotalEntry>& rows);
     // InterfaceCore::GetPaymentTable: up to 20 rows of 44 characters.
     int GetPaymentTable(std::string* table);
     // InterfaceCore::GetNonFiscalTotalizerTable: up to 20 rows of 34 characters.
     int GetNonFiscalTotalizerTable(std::string* table);
+
+    // InterfaceCore::GetManagerReportTable: up to 20 rows of 21 characters.
+    int GetManagerReportTable(std::string* table);
 
     // The cached copies, read from the printer while stale. The VAT form lets 28 through.
     int GetVatTableCached(std::string* table);
@@ -27,6 +38,9 @@ public:
     int GetNonFiscalTotalizerTableCached(std::string* table);
 
 private:
+    // The rate rows of 0542 and the six summary rows of 0906, both of the kind; the rate rows
+    // stay in text when the totals fail.
+    int ReadRatesAndSummary(int kind, std::string& text);
     // Entries 1..20 of the 0902 table of the kind; row builds one row from an entry's reply.
     template <class Row>
     int ReadEntryTable(int kind, std::string& out, Row row);

@@ -1,25 +1,187 @@
 #include "queries/totals_queries.h"
 
+#include <vector>
+
 #include "link/command_catalogue.h"
+#include "queries/identity_queries.h"
 #include "queries/query_support.h"
+#include "queries/table_queries.h"
 
 namespace queries {
+
+namespace cat = printerlink::catalogue;
+using printerlink::CommandParams;
+using printerlink::CommandReply;
+
+namespace {
+
+constexpr int kDayKind = 1;
+constexpr int kOpenCouponKind = 2;
+constexpr size_t kGrandTotalWidth = 18;
+constexpr size_t kChangeField = 15;
+constexpr size_t kChangeWidth = 13;
+constexpr size_t kTotalsFields = 21;
+constexpr size_t kGrandTotalCodeWidth = 10;
+
+}  // namespace
+
+int TotalsQueries::ReadTotals(const char* operation, const std::string* output, int kind,
+                              CommandReply& reply) {
+    if (RequireOutputs(session_, {output}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
+    CommandParams params;
+    params.variant = kind;
+    const int r =
+        RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeTotals, params, reply);
+    return NativeOutcome(r, reply, false);
+}
+
+int TotalsQueries::MoneyFields(const char* operation, std::string* output,
+                               std::initializer_list<size_t> fields, size_t width) {
+    CommandReply reply;
+    if (ReadTotals(operation, output, kDayKind, reply) != 0) return kResultFailed;
+    std::string text;
+    for (size_t field : fields) {
+        if (!AppendMoney(text, Slot(reply, field - 1), width))
+            return ReplyOutOfShape(session_, operation);
+    }
+    *output = text;
+    return 0;
+}
+
+int TotalsQueries::GetGrandTotal(std::string* grandTotal) {
+    CommandReply reply;
+    if (ReadTotals("GetGrandTotal", grandTotal, kDayKind, reply) != 0) return kResultFailed;
+    const std::string& field = Slot(reply, 0);
+    if (field.size() > kGrandTotalWidth) return ReplyOutOfShape(session_, "GetGrandTotal");
+    *grandTotal = ZeroPadded(field, kGrandTotalWidth);
+    return 0;
+}
+
+int TotalsQueries::GetGrossAmount(std::string* gross) {
+    return MoneyFields("GetGrossAmount", gross, {2}, 17);
+}
+
+int TotalsQueries::GetVoidTotals(std::string* totals) {
+    return MoneyFields("GetVoidTotals", totals, {3, 6, 12}, 17);
+}
+
+int TotalsQueries::GetDiscountTotals(std::string* totals) {
+    return MoneyFields("GetDiscountTotals", totals, {4, 7, 13}, 17);
+}
+
+int TotalsQueries::GetIncreaseTotals(std::string* totals) {
+    return MoneyFields("GetIncreaseTotals", totals, {9, 10, 14}, 17);
+}
+
+int TotalsQueries::GetVatTotals(std::string* totals) {
+    return MoneyFields("GetVatTotals", totals, {8, 5, 11}, 17);
+}
+
+int TotalsQueries::GetIcmsNetSale(std::string* total) {
+    return MoneyFields("GetIcmsNetSale", total, {8}, 13);
+}
+
+int TotalsQueries::GetIssqnNetSale(std::string* total) {
+    return MoneyFields("GetIssqnNetSale", total, {5}, 13);
+}
+
+int TotalsQueries::TaxTypeTotal(const char* operation, std::string* total, char type) {
+    if (RequireOutputs(session_, {total}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
+    std::vector<core::TaxTotalEntry> rows;
+    if (TableQueries(session_).ReadTaxRates(kDayKind, rows) != 0) return kResultFailed;
+    int64_t sum = 0;
+    for (const core::TaxTotalEntry& row : rows) {
+        if (row.code[0] == type) sum += DecimalValue64(row.value);
+    }
+    std::string text;
+    if (!AppendMoney(text, std::to_string(sum), 13)) return ReplyOutOfShape(session_, operation);
+    *total = text;
+    return 0;
+}
+
+int TotalsQueries::GetIcmsTotal(std::string* total) {
+    return TaxTypeTotal("GetIcmsTotal", total, 'T');
+}
+
+int TotalsQueries::GetIssqnTotal(std::string* total) {
+    return TaxTypeTotal("GetIssqnTotal", total, 'S');
+}
+
+int TotalsQueries::GetTicketValues(std::string* values) {
+    CommandReply reply;
+    if (ReadTotals("GetTicketValues", values, kOpenCouponKind, reply) != 0) return kResultFailed;
+    std::string text;
+    for (size_t field = 1; field <= kTotalsFields; ++field) {
+        const size_t width = field == 1 ? 18 : field == 2 ? 14 : 13;
+        if (!AppendMoney(text, Slot(reply, field - 1), width))
+            return ReplyOutOfShape(session_, "GetTicketValues");
+    }
+    *values = text;
+    return 0;
+}
+
+int TotalsQueries::GetTotalChange(std::string* total) {
+    CommandReply reply;
+    if (ReadTotals("GetTotalChange", total, kDayKind, reply) != 0) return kResultFailed;
+    *total = Slot(reply, kChangeField - 1).substr(0, kChangeWidth);
+    return 0;
+}
+
+int TotalsQueries::GetGrossSaleTotal(std::string* total) {
+    CommandReply reply;
+    if (ReadTotals("GetGrossSaleTotal", total, kDayKind, reply) != 0) return kResultFailed;
+    *total = Slot(reply, 1);
+    return 0;
+}
+
+int TotalsQueries::GetGrossSaleFromReport(std::string* total) {
+    if (RequireOutputs(session_, {total}) != 0) return kResultFailed;
+    session_.Log("GetGrossSaleFromReport: leitura da memoria fiscal nao disponivel");
+    session_.SetLastError(0, kResultFailed, 0, 0, kReturnCodeNotSupported);
+    return kResultFailed;
+}
 
 int TotalsQueries::GetDailyGrossSale(std::string* first, std::string* second, std::string* third) {
     if (RequireOutputs(session_, {first, second, third}) != 0) return kResultFailed;
     if (!session_.connection.UsesNativeProtocol())
         return DkrEcfBranchMissing(session_, "GetDailyGrossSale");
-    printerlink::CommandParams params;
+    CommandParams params;
     params.variant = 1;
-    printerlink::CommandReply reply;
-    const int r = NativeOutcome(
-        RunNativeCommand(session_, printerlink::catalogue::kNativeQueryGroup,
-                         printerlink::catalogue::kNativeDailyGrossSale, params, reply),
-        reply, true);
+    CommandReply reply;
+    const int r = NativeOutcome(RunNativeCommand(session_, cat::kNativeQueryGroup,
+                                                 cat::kNativeDailyGrossSale, params, reply),
+                                reply, true);
     if (r != 0) return r;
     *first = Slot(reply, 0).substr(0, 14);
     *second = Slot(reply, 1).substr(0, 14);
     *third = Slot(reply, 2).substr(0, 13);
+    return 0;
+}
+
+int TotalsQueries::GetGrossSale(std::string* first, std::string* second) {
+    if (session_.connection.state.firmwareNumber == -1) {
+        if (IdentityQueries(session_).ReadFirmwareNumber() != 0) return kResultFailed;
+    }
+    if (session_.connection.state.firmwareNumber >= kDailyGrossSaleFirmware) {
+        std::string due;
+        return GetDailyGrossSale(first, second, &due);
+    }
+    if (int r = GetGrossSaleTotal(first); r != 0) return r;
+    return GetGrossSaleFromReport(second);
+}
+
+int TotalsQueries::GetGrandTotalCode(std::string* code) {
+    if (RequireOutputs(session_, {code}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetGrandTotalCode");
+    CommandParams params;
+    CommandReply reply;
+    const int r = RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeGrandTotalCode,
+                                   params, reply);
+    if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
+    *code = Slot(reply, 0).substr(0, kGrandTotalCodeWidth);
     return 0;
 }
 

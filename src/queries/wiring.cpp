@@ -2,6 +2,7 @@
 
 #include "queries/configuration_queries.h"
 #include "queries/identity_queries.h"
+#include "queries/owner_queries.h"
 #include "queries/status_queries.h"
 
 namespace queries {
@@ -23,6 +24,9 @@ void WireQueries(session::InterfaceCore& session) {
     };
     hooks.getAutoReductionZMode = [&session](int& mode) {
         return ConfigurationQueries(session).GetAutoReductionZMode(&mode);
+    };
+    hooks.getCommandLog = [&session](std::string& log, std::string& size) {
+        return OwnerQueries(session).GetCommandLog(&log, &size);
     };
     hooks.configureAutoReductionZ = [&session](int on) {
         return ConfigurationQueries(session).ConfigureAutoReductionZ(on);

@@ -1,0 +1,236 @@
+// The printer queries end to end: the shared library, loaded by name, reads the day's totals,
+// tables, owner data and statistics from the emulator through its exported functions.
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/emulator_fixture.h"
+#include "e2e/library_fixture.h"
+
+namespace e2e {
+namespace {
+
+class PrinterQueries : public EmulatorTest {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.usb = false;
+        return o;
+    }
+
+    void SetUp() override {
+        EmulatorTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::ofstream(workDir() + "/InterfaceTavro.xml")
+            << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << workDir()
+            << "/DataFiles/</Path><PortAuto>0</PortAuto></FISCAL></TAVRO>";
+        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+    }
+
+    void TearDown() override {
+        if (handle_) {
+            LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
+            dlclose(handle_);
+        }
+        EmulatorTest::TearDown();
+    }
+
+    template <class Fn>
+    Fn* Export(const char* name) {
+        return FindExport<Fn>(handle_, name);
+    }
+
+    // One text query by its exported name: its result and its text.
+    std::pair<int, std::string> Text(const char* name) {
+        char out[2048] = {};
+        const int r = Export<int(char*)>(name)(out);
+        return {r, out};
+    }
+
+    long long Amount(const char* name) { return std::atoll(Text(name).second.c_str()); }
+
+    void SellCoupon() {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Arroz", "2000", 3, "un", "1000", 2,
+                                                        "1800", 1),
+                  0);
+        ASSERT_EQ(
+            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("2", "Oleo", "1000", 3, "un", "500", 2, "F", 1),
+            0);
+    }
+
+    void PayAndClose() {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    }
+
+    void* handle_ = nullptr;
+};
+
+// Every text query answers in its fixed width, under each of its names.
+TEST_F(PrinterQueries, FixedWidthsUnderEveryName) {
+    struct Case {
+        std::vector<const char*> names;
+        size_t width;
+    } cases[] = {
+        {{"TAVRO_Obter_GT", "TAVRO_Get_GT"}, 18},
+        {{"TAVRO_Obter_Total_Bruto", "TAVRO_Get_Gross_Amount"}, 17},
+        {{"TAVRO_Obter_Total_Cancelado", "TAVRO_Get_Void_Total"}, 51},
+        {{"TAVRO_Obter_Total_Descontos", "TAVRO_Get_Discount_Total"}, 51},
+        {{"TAVRO_Obter_Total_Acrescimos", "TAVRO_Get_Increase_Total"}, 51},
+        {{"TAVRO_Obter_Total_Aliquotas", "TAVRO_Get_Vat_Total"}, 51},
+        {{"TAVRO_Obter_Venda_Liquida_ICMS", "TAVRO_Get_ICMS_Liquid_Sale"}, 13},
+        {{"TAVRO_Obter_Venda_Liquida_ISSQN", "TAVRO_Get_ISSQN_Liquid_Sale"}, 13},
+        {{"TAVRO_Obter_Total_ICMS", "TAVRO_Get_ICMS_Total"}, 13},
+        {{"TAVRO_Obter_Total_ISSQN", "TAVRO_Get_ISSQN_Total"}, 13},
+        {{"TAVRO_Obter_Dados_Usuario", "TAVRO_Get_User_Data"}, 48},
+        {{"TAVRO_Obter_Cliche_Usuario", "TAVRO_Get_User_Cliche"}, 160},
+        {{"TAVRO_Obter_Cliche_UsuarioEX", "TAVRO_Get_User_ClicheEX"}, 224},
+        {{"TAVRO_Obter_Numero_ECF_Loja", "TAVRO_Get_ECF_Store_Number"}, 7},
+        {{"TAVRO_Obter_Simbolo_Moeda", "TAVRO_Get_Currency_Symbol"}, 4},
+        {{"TAVRO_Obter_Casas_Decimais", "TAVRO_Get_Decimal_Places"}, 6},
+        {{"TAVRO_Obter_Caracteres_Linha", "TAVRO_Get_Chars_Per_Line"}, 3},
+        {{"TAVRO_Obter_Linhas_Impressas", "TAVRO_Get_Lines_Printed"}, 9},
+        {{"TAVRO_Obter_Total_Itens_Vendidos", "TAVRO_Get_Total_Items_Sold"}, 9},
+        {{"TAVRO_Obter_Estado_Memoria_Fiscal", "TAVRO_Get_Fiscal_Memory_Stats",
+          "TAVRO_ObterEstadoMemoriaFiscal"},
+         18},
+        {{"TAVRO_Obter_Estado_MFD", "TAVRO_Get_EJ_Stats"}, 18},
+        {{"TAVRO_Obter_Codigo_GT", "TAVRO_Get_GT_Code"}, 10},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : c.names) {
+            const auto [r, text] = Text(name);
+            EXPECT_EQ(r, 0) << name;
+            EXPECT_EQ(text.size(), c.width) << name << " [" << text << "]";
+        }
+    }
+}
+
+TEST_F(PrinterQueries, DayTotalsFollowACoupon) {
+    const long long grandTotal = Amount("TAVRO_Obter_GT");
+    const long long icms = Amount("TAVRO_Obter_Venda_Liquida_ICMS");
+    const long long icmsTotal = Amount("TAVRO_Obter_Total_ICMS");
+    SellCoupon();
+
+    // The open coupon: its values and its tax table with the tax it carries.
+    const auto [valuesResult, values] = Text("TAVRO_Obter_Valores_Cupom");
+    EXPECT_EQ(valuesResult, 0);
+    EXPECT_EQ(values.size(), 279u) << values;
+    char table[1024] = {}, icmsTax[32] = {}, issqnTax[32] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas_Cupom)(table, icmsTax, issqnTax), 0);
+    EXPECT_EQ(std::string(table).size() % 23, 0u) << table;
+    EXPECT_EQ(std::atoll(icmsTax), 2000 * 1800 / 10000) << icmsTax;  // 18 % of R$ 20.00
+    EXPECT_EQ(std::string(issqnTax), "00000000000000000");
+
+    PayAndClose();
+    EXPECT_EQ(Amount("TAVRO_Obter_GT"), grandTotal + 2500);
+    EXPECT_EQ(Amount("TAVRO_Obter_Venda_Liquida_ICMS"), icms + 2000);
+    EXPECT_EQ(Amount("TAVRO_Obter_Total_ICMS"), icmsTotal + 2000);
+
+    // The day's tax table ends with the six summary rows; F carries the R$ 5.00 item.
+    const auto [tableResult, day] = Text("TAVRO_Obter_Tabela_Aliquotas");
+    ASSERT_EQ(tableResult, 0);
+    ASSERT_EQ(day.size() % 23, 0u) << day;
+    ASSERT_GE(day.size(), 6u * 23u);
+    const std::string summary = day.substr(day.size() - 6 * 23);
+    EXPECT_EQ(summary.substr(0, 6), "F     ");
+    EXPECT_GE(std::atoll(summary.substr(6, 17).c_str()), 500);
+    EXPECT_EQ(summary.substr(5 * 23, 6), "NS    ");
+
+    // The gross sale (firmware 310: the printer's own) carries the coupon too.
+    char gross[32] = {}, second[32] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Venda_Bruta)(gross, second), 0);
+    EXPECT_GE(std::atoll(gross), 2500) << gross;
+    EXPECT_LE(std::string(gross).size(), 14u);
+}
+
+TEST_F(PrinterQueries, SettingsAndSwitches) {
+    int cut = -1;
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Corte_Papel)(&cut), 0);
+    EXPECT_TRUE(cut == 0 || cut == 1);
+    char state[2] = {'x', 'y'};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Microchaves)(state), 0);
+    EXPECT_EQ(state[1], 'y');  // one character, no terminator
+    char log[512] = {}, length[8] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Log_Comandos)(log, length), 0);
+    EXPECT_EQ(std::string(log).size(), static_cast<size_t>(std::atoi(length)));
+}
+
+// The last reduction's data from the last-reduction file of the connected printer, plain and wide;
+// a file of another reduction is not used.
+TEST_F(PrinterQueries, LastReductionFromItsFile) {
+    const std::string serial = Text("TAVRO_Obter_Dados_Impressora").second.substr(0, 20);
+    const std::string crz = Text("TAVRO_Obter_Contadores").second.substr(6, 6);
+    std::string folderName = serial.substr(serial.find_first_not_of(' '));
+    folderName = folderName.substr(0, folderName.find_last_not_of(' ') + 1);
+    const std::string path = workDir() + "/DataFiles/" + folderName + "/LReductionData.dat";
+    auto fileText = [&](const std::string& fileCrz) {
+        std::string text = "31122026235959" + std::string(12, '0') + fileCrz;
+        text.resize(1167, '0');
+        text += serial;
+        text.resize(1487, 'N');
+        return text;
+    };
+    std::ofstream(path, std::ios::binary) << fileText(crz);
+    auto [plainResult, plain] = Text("TAVRO_Obter_Dados_Ultima_RZ");
+    ASSERT_EQ(plainResult, 0) << path;
+    EXPECT_EQ(plain, fileText(crz).substr(0, 1167));
+    auto [wideResult, wide] = Text("TAVRO_Get_Data_Last_Report_ZEX");
+    ASSERT_EQ(wideResult, 0);
+    EXPECT_EQ(wide, fileText(crz));
+
+    // Another reduction's file is rebuilt from the mirror on this firmware (310), which the
+    // data-file job brings: until then a clear failure.
+    const std::string other = crz == "000001" ? "000002" : "000001";
+    std::ofstream(path, std::ios::binary) << fileText(other);
+    char out[2048] = "unchanged";
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_Ultima_RZ)(out), 1);
+}
+
+// Missing outputs and arguments give their parameter-error word and nothing reaches the printer.
+TEST_F(PrinterQueries, MissingArgumentsGiveTheirWords) {
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"coupon values without output",
+         [&] { return LOAD_EXPORT(TAVRO_Obter_Valores_Cupom)(nullptr); }, "0101"},
+        {"journal totals without a CRZ",
+         [&] {
+             char out[700];
+             return LOAD_EXPORT(TAVRO_Obter_Total_Jornada)('T', const_cast<char*>(""), out);
+         },
+         "0602"},
+        {"journal totals without output",
+         [&] {
+             return LOAD_EXPORT(TAVRO_Obter_Total_Jornada)('T', const_cast<char*>("1"), nullptr);
+         },
+         "0103"},
+        {"key block without output", [&] { return LOAD_EXPORT(TAVRO_Get_DS_Key)(nullptr); },
+         "0101"},
+    };
+    for (const Case& c : cases) {
+        emulator().ClearFrames();
+        EXPECT_EQ(c.call(), 1) << c.name;
+        for (const LoggedFrame& f : emulator().Received("COM1")) {
+            const std::string code = f.kind == "native" ? NativeCommandOf(f.bytes) : "";
+            EXPECT_TRUE(code != "090D" && code != "0906" && code != "0522") << c.name << code;
+        }
+        char status[64] = {};
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Impressora)(status), 0);
+        EXPECT_EQ(std::string(status).substr(0, 4), c.word) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace e2e

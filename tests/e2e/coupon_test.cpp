@@ -9,65 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "e2e/emulator_fixture.h"
-#include "e2e/library_fixture.h"
+#include "e2e/printer_session.h"
 
 namespace e2e {
 namespace {
 
-class CouponSale : public EmulatorTest {
+class CouponSale : public PrinterSession {
 protected:
-    EmulatorOptions EmulatorSetup() const override {
-        EmulatorOptions o;
-        o.usb = false;
-        return o;
-    }
-
-    void SetUp() override {
-        EmulatorTest::SetUp();
-        if (HasFatalFailure()) return;
-        data_ = workDir() + "/DataFiles";
-        std::ofstream(workDir() + "/InterfaceTavro.xml")
-            << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << data_ << "/</Path>"
-            << "<PortAuto>0</PortAuto></FISCAL></TAVRO>";
-        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
-    }
-
-    void TearDown() override {
-        if (handle_) {
-            LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
-            dlclose(handle_);
-        }
-        EmulatorTest::TearDown();
-    }
-
-    template <class Fn>
-    Fn* Export(const char* name) {
-        return FindExport<Fn>(handle_, name);
-    }
-
-    std::string Counters() {
-        char out[128] = {};
-        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Contadores)(out), 0);
-        return out;
-    }
-    int Coo() { return std::atoi(Counters().substr(0, 6).c_str()); }
-
-    std::string Status() {
-        char out[64] = {};
-        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Impressora)(out), 0);
-        return out;
-    }
-
-    // The return code the last call left, read back through the status-bits query.
-    std::string LastReturnCode() {
-        char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
-        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
-        return code;
-    }
-
     int Sell(const char* code, const char* description, const char* quantity, const char* price,
              const char* tax) {
         return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)(code, description, quantity, 3, "un", price, 2,

@@ -7,69 +7,13 @@
 #include <fstream>
 #include <string>
 
-#include "e2e/emulator_fixture.h"
-#include "e2e/library_fixture.h"
+#include "e2e/printer_session.h"
 
 namespace e2e {
 namespace {
 
-class FiscalDay : public EmulatorTest {
+class FiscalDay : public PrinterSession {
 protected:
-    EmulatorOptions EmulatorSetup() const override {
-        EmulatorOptions o;
-        o.usb = false;
-        return o;
-    }
-
-    void SetUp() override {
-        EmulatorTest::SetUp();
-        if (HasFatalFailure()) return;
-        data_ = workDir() + "/DataFiles";
-        std::ofstream(workDir() + "/InterfaceTavro.xml")
-            << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << data_ << "/</Path>"
-            << "<PortAuto>0</PortAuto></FISCAL></TAVRO>";
-        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
-    }
-
-    void TearDown() override {
-        if (handle_) {
-            LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
-            dlclose(handle_);
-        }
-        EmulatorTest::TearDown();
-    }
-
-    template <class Fn>
-    Fn* Export(const char* name) {
-        return FindExport<Fn>(handle_, name);
-    }
-
-    std::string Counters() {
-        char out[128] = {};
-        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Contadores)(out), 0);
-        return out;
-    }
-    int Counter(int number) {
-        const std::string counters = Counters();
-        return std::atoi(counters.substr(static_cast<size_t>(number - 1) * 6, 6).c_str());
-    }
-    int Coo() { return Counter(1); }
-    int Crz() { return Counter(2); }
-
-    std::string LastReturnCode() {
-        char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
-        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
-        return code;
-    }
-
-    std::string State(const std::string& key) {
-        const auto state = emulator().ReadState();
-        auto it = state.find(key);
-        return it == state.end() ? std::string() : it->second;
-    }
-
     // A coupon of one item, paid in cash.
     void SellCoupon(const char* price = "1000") {
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
@@ -79,9 +23,6 @@ protected:
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", price, 2, "", ""), 0);
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
     }
-
-    std::string data_;
-    void* handle_ = nullptr;
 };
 
 TEST_F(FiscalDay, OpeningCouponsReadingAndReductionCloseTheDay) {

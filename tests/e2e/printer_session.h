@@ -1,0 +1,88 @@
+#pragma once
+// An end-to-end fixture with a printer at hand: the emulator on COM1 (no USB), the library
+// loaded by name with a configuration of its own (day log on, PortAuto off) and the port open;
+// and the readings most tests take of the printer through the exported functions.
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "e2e/emulator_fixture.h"
+#include "e2e/library_fixture.h"
+
+namespace e2e {
+
+class PrinterSession : public EmulatorTest {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.usb = false;
+        return o;
+    }
+
+    void SetUp() override {
+        EmulatorTest::SetUp();
+        if (HasFatalFailure()) return;
+        data_ = workDir() + "/DataFiles";
+        std::ofstream(workDir() + "/InterfaceTavro.xml")
+            << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << data_ << "/</Path>"
+            << "<PortAuto>0</PortAuto></FISCAL></TAVRO>";
+        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+    }
+
+    void TearDown() override {
+        if (handle_) {
+            LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
+            dlclose(handle_);
+        }
+        EmulatorTest::TearDown();
+    }
+
+    template <class Fn>
+    Fn* Export(const char* name) {
+        return FindExport<Fn>(handle_, name);
+    }
+
+    // CountersText: fourteen "%06d" counters (1 COO, 2 CRZ, 8 CCF).
+    std::string Counters() {
+        char out[128] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Contadores)(out), 0);
+        return out;
+    }
+    int Counter(int number) {
+        const std::string counters = Counters();
+        return std::atoi(counters.substr(static_cast<size_t>(number - 1) * 6, 6).c_str());
+    }
+    int Coo() { return Counter(1); }
+    int Crz() { return Counter(2); }
+
+    // StatusText: five "%04x" words (parameter error, result, printer, fiscal, return code).
+    std::string Status() {
+        char out[64] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Impressora)(out), 0);
+        return out;
+    }
+
+    // The return code the last call left, read back through the status-bits query.
+    std::string LastReturnCode() {
+        char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
+        return code;
+    }
+
+    // One key of the emulator's state file ("" when absent).
+    std::string State(const std::string& key) {
+        const auto state = emulator().ReadState();
+        auto it = state.find(key);
+        return it == state.end() ? std::string() : it->second;
+    }
+
+    std::string data_;
+    void* handle_ = nullptr;
+};
+
+}  // namespace e2e

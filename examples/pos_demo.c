@@ -1,7 +1,8 @@
 /* A small point-of-sale program: it includes the public header, links the shared library like
  * any application, and walks through what the library does today against a printer on COM1
- * (the emulator, when run by `./run demo`): it opens the port, sells one fiscal coupon and shows
- * the printer's status and counters before and after. Texts are in the host code page
+ * (the emulator, when run by `./run demo`): it opens the port, sells one fiscal coupon, shows
+ * the printer's status and counters before and after, and ends the day with a reading X and a
+ * reduction Z. Texts are in the host code page
  * (Latin-1). */
 #include <stdio.h>
 #include <stdlib.h>
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
     show_printer("before the sale");
     sell_coupon();
     show_printer("after the sale");
+    printf("End of the day\n");
+    step("TAVRO_RelatorioFiscal_LeituraX", TAVRO_RelatorioFiscal_LeituraX());
+    step("TAVRO_RelatorioFiscal_RZEx (daylight saving as it is)", TAVRO_RelatorioFiscal_RZEx(7));
+    show_printer("after the reduction Z");
     step("TAVRO_Serial_Fechar_Porta", TAVRO_Serial_Fechar_Porta());
     if (step("TAVRO_Serial_Abrir_PortaADEX(speed, port)",
              TAVRO_Serial_Abrir_PortaADEX(speed, found)) == 0) {

@@ -66,10 +66,11 @@ struct NativeCommandShape {
 };
 
 std::optional<std::string_view> ExtAlways0000(int32_t variant);
-// The rules the coupon and the non-fiscal documents share: "0001" for variant 2 (else "0000");
+// The rules several catalogues share: "0001" for variant 1, or for variant 2 (else "0000");
 // the eight discount/surcharge kinds 1..8 as "0000".."0007"; the cancellations 1..5 as
 // "0000".."0004" and 6 as "0008"; the four adjustments by item number as "0000", "0001",
 // "0010", "0011". Outside those ranges no extension field is sent.
+std::optional<std::string_view> ExtOneIfVariant1(int32_t variant);
 std::optional<std::string_view> ExtOneIfVariant2(int32_t variant);
 std::optional<std::string_view> ExtAdjustment(int32_t variant);
 std::optional<std::string_view> ExtCancellation(int32_t variant);

@@ -18,12 +18,6 @@ using namespace builder;
 std::optional<std::string_view> ExtPreset(int32_t variant) {
     return variant == 0 ? "0000" : "0001";
 }
-std::optional<std::string_view> ExtVariant1Is0001(int32_t variant) {
-    return variant == 1 ? "0001" : "0000";
-}
-std::optional<std::string_view> ExtVariant2Is0001(int32_t variant) {
-    return variant == 2 ? "0001" : "0000";
-}
 // Only the lowest bit counts: linked or not.
 std::optional<std::string_view> ExtLowBit(int32_t variant) {
     return (variant & 1) != 0 ? "0001" : "0000";
@@ -127,7 +121,7 @@ TransportStatus ReadReply(PrinterLink& link, std::span<const SlotLayout> slots,
 
 // ---- shapes ---------------------------------------------------------------------------------
 
-constexpr NativeCommandShape kAddTaxRate{"0540", ExtVariant2Is0001, 1, NullBlock::kDefault,
+constexpr NativeCommandShape kAddTaxRate{"0540", ExtOneIfVariant2, 1, NullBlock::kDefault,
                                          "",     kOneSlot};
 constexpr NativeCommandShape kAddPayment{"050C", ExtLowBit, 2, NullBlock::kDefault, "", {}};
 constexpr NativeCommandShape kAddReport{"0570", ExtAlways0000, 1, NullBlock::kDefault,
@@ -151,8 +145,7 @@ constexpr NativeCommandShape kDeleteReport{"0574", ExtAlways0000, 1, NullBlock::
 constexpr NativeCommandShape kDeletePayment{"050E", ExtAlways0000, 1, NullBlock::kDefault, "", {}};
 constexpr NativeCommandShape kDeleteTotalizer{"0576", ExtAlways0000, 1, NullBlock::kDefault, "",
                                               {}};
-constexpr NativeCommandShape kIssDiscount{"0512", ExtVariant1Is0001, 0, NullBlock::kDefault, "",
-                                          {}};
+constexpr NativeCommandShape kIssDiscount{"0512", ExtOneIfVariant1, 0, NullBlock::kDefault, "", {}};
 constexpr NativeCommandShape kPaperCut{"0754", ExtPreset, 0, NullBlock::kDefault, "", {}};
 constexpr NativeCommandShape kSerialSpeed{"000A", ExtSerialSpeed, 0, NullBlock::kDefault, "", {}};
 constexpr NativeCommandShape kLogoPrinting{"0591", ExtLogoPrinting, 0, NullBlock::kDefault, "", {}};

@@ -13,12 +13,6 @@ using namespace builder;
 
 // ---- extension rules --------------------------------------------------------------------------
 
-std::optional<std::string_view> ExtVariant2Is0001(int32_t variant) {
-    return variant == 2 ? "0001" : "0000";
-}
-std::optional<std::string_view> ExtVariant1Is0001(int32_t variant) {
-    return variant == 1 ? "0001" : "0000";
-}
 std::optional<std::string_view> ExtPrinterData(int32_t variant) {
     return variant == 1 ? "0000" : "0001";
 }
@@ -106,17 +100,17 @@ constexpr SlotLayout kCommandLogTransferSlots[] = {{7, 2}, {6, 0}};
 
 // ---- shapes -------------------------------------------------------------------------------------
 
-constexpr NativeCommandShape kUserData{"0507", ExtVariant2Is0001, 0, NullBlock::kDefault,
+constexpr NativeCommandShape kUserData{"0507", ExtOneIfVariant2, 0, NullBlock::kDefault,
                                        "0000", kUserDataSlots};
-constexpr NativeCommandShape kJournalData{"080A", ExtVariant2Is0001, 0, NullBlock::kDefault,
+constexpr NativeCommandShape kJournalData{"080A", ExtOneIfVariant2, 0, NullBlock::kDefault,
                                           "0000", kJournalDataSlots};
-constexpr NativeCommandShape kFiscalDayData{"020A", ExtVariant2Is0001,  0, NullBlock::kDefault,
+constexpr NativeCommandShape kFiscalDayData{"020A", ExtOneIfVariant2,   0, NullBlock::kDefault,
                                             "0000", kFiscalDayDataSlots};
 constexpr NativeCommandShape kClock{"0502", ExtAlways0000, 0, NullBlock::kDefault,
                                     "0000", kClockSlots};
 constexpr NativeCommandShape kPrinterData{"0402", ExtPrinterData,   0, NullBlock::kDefault,
                                           "0000", kPrinterDataSlots};
-constexpr NativeCommandShape kSetOperator{"0550", ExtVariant1Is0001, 1, NullBlock::kDefault, "0000",
+constexpr NativeCommandShape kSetOperator{"0550", ExtOneIfVariant1, 1, NullBlock::kDefault, "0000",
                                           {}};
 constexpr NativeCommandShape kDecimalPlaces{"0585", ExtAlways0000,      0, NullBlock::kDefault,
                                             "0000", kDecimalPlacesSlots};
@@ -127,7 +121,7 @@ constexpr NativeCommandShape kOperatingTimes{"080C", ExtAlways0000, 0, NullBlock
                                              "",     kTimesSlots};
 constexpr NativeCommandShape kTableInfo{"0901", ExtTableKind, 0, NullBlock::kRefuse, "", kOneSlot};
 constexpr NativeCommandShape kTableEntry{"0902", ExtTableKind, 1, NullBlock::kRefuse, "", {}};
-constexpr NativeCommandShape kTotals{"0906", ExtVariant2Is0001, 0, NullBlock::kRefuse,
+constexpr NativeCommandShape kTotals{"0906", ExtOneIfVariant2, 0, NullBlock::kRefuse,
                                      "",     kTotalsSlots};
 constexpr NativeCommandShape kCounters{"0907", ExtAlways0000, 0, NullBlock::kRefuse,
                                        "",     kCountersSlots};
@@ -223,8 +217,8 @@ TransportStatus ReadPresentSlots(PrinterLink& link, std::span<const SlotLayout> 
 
 // 0542 tax-rate table: records of three fields from field 6, each into three slots.
 TransportStatus BuildTaxRates(PrinterLink& link, const CommandParams* p, CommandReply* reply) {
-    constexpr NativeCommandShape kTaxRates{
-        "0542", ExtVariant2Is0001, 0, NullBlock::kDefault, "0000", {}};
+    constexpr NativeCommandShape kTaxRates{"0542", ExtOneIfVariant2, 0, NullBlock::kDefault, "0000",
+                                           {}};
     TransportStatus r;
     if (!SendAndReadStatus(link, kTaxRates, p, reply, r)) return r;
     const int32_t count = link.CountReplyFields();

@@ -121,6 +121,9 @@ TransportStatus ReadDkrEcfStatus(PrinterLink& link, DkrEcfReply& reply) {
 
 std::optional<std::string_view> ExtAlways0000(int32_t) { return "0000"; }
 
+std::optional<std::string_view> ExtOneIfVariant1(int32_t variant) {
+    return variant == 1 ? "0001" : "0000";
+}
 std::optional<std::string_view> ExtOneIfVariant2(int32_t variant) {
     return variant == 2 ? "0001" : "0000";
 }

@@ -82,6 +82,16 @@ protected:
     int LastDocumentType(int wanted) {
         return std::atoi(StateOnceItIs("last_document", std::to_string(wanted)).c_str());
     }
+    // A fiscal coupon of 20.00 paid by card (payment 3 is card-linked), closed.
+    void SellCouponPaidByCard() {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Camisa", "1000", 3, "un", "2000", 2,
+                                                        "F", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("03", "2000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        ASSERT_EQ(LastDocumentType(1), 1);
+    }
     std::string Marker() const { return data_ + "/TV081500000000001234/process.txt"; }
 
     std::string data_;
@@ -153,6 +163,42 @@ TEST_F(NonFiscalTest, CardVoucherWithInstallmentCopyAndReprint) {
     EXPECT_EQ(Count("0E30"), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Reimprimir_CCD)(), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(1), 0);
+}
+
+TEST_F(NonFiscalTest, CardVoucherOfACouponWithInstallmentCopyAndReprint) {
+    LoadAndOpen();
+    ASSERT_NO_FATAL_FAILURE(SellCouponPaidByCard());
+    EXPECT_EQ(StateOnceItIs("voucher_owed", "1"), "1");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("3", "2000", 2, "2"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("Parcela 1 de 2"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
+    EXPECT_EQ(LastDocumentType(27), 27);
+    EXPECT_EQ(StateOnceItIs("voucher_owed", "0"), "0");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Nova_Parcela_CCD)(), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("Parcela 2 de 2"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Nova_Via_CCD)(), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Reimprimir_CCD)(), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
+    EXPECT_EQ(LastDocumentType(28), 28);
+    EXPECT_EQ(Count("0E30"), 4);
+}
+
+TEST_F(NonFiscalTest, CouponWithItsVoucherOwedIsCancelledOnlyOnceTheVoucherIsGivenUp) {
+    LoadAndOpen();
+    ASSERT_NO_FATAL_FAILURE(SellCouponPaidByCard());
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(), 1);
+    char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
+    EXPECT_STREQ(code, "0a15");
+    // The automatic cancellation gives the voucher up first, then cancels the coupon.
+    emulator().ClearFrames();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_CupomEX)(), 0);
+    EXPECT_EQ(Count("0E30"), 1);
+    EXPECT_EQ(Count("0A18"), 2);                                         // refused, then taken
+    EXPECT_EQ(StateOnceItIs("last_document", "2,").substr(0, 2), "2,");  // a cancelled coupon
+    EXPECT_EQ(StateOnceItIs("voucher_owed", "0"), "0");
 }
 
 TEST_F(NonFiscalTest, ManagementReportOfFortyLinesGoesInBatchesOfFifteen) {

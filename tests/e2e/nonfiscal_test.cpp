@@ -92,6 +92,49 @@ protected:
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
         ASSERT_EQ(LastDocumentType(1), 1);
     }
+    // The parameters of each request with the given command, as the printer received them.
+    std::vector<std::vector<std::string>> ParamsOf(const std::string& code) {
+        std::vector<std::vector<std::string>> out;
+        for (const LoggedFrame& f : emulator().Received("COM1")) {
+            if (f.kind != "native" || NativeCommandOf(f.bytes) != code) continue;
+            const std::size_t first = f.bytes.find('\x1C');
+            const std::size_t end = f.bytes.rfind('\x03');
+            std::vector<std::string> params;
+            for (std::size_t at = first; at != std::string::npos && at < end;) {
+                const std::size_t next = f.bytes.find('\x1C', at + 1);
+                params.push_back(f.bytes.substr(at + 1, std::min(next, end) - at - 1));
+                at = next;
+            }
+            // Escaped bytes travel behind an ESC; the extension word comes first.
+            for (std::string& p : params) {
+                std::string plain;
+                for (std::size_t i = 0; i < p.size(); ++i) {
+                    if (p[i] == '\x1B' && i + 1 < p.size()) ++i;
+                    plain += p[i];
+                }
+                p = plain;
+            }
+            if (!params.empty()) params.erase(params.begin());
+            out.push_back(params);
+        }
+        return out;
+    }
+    // The twentieth line printed when a management report is given twenty blank lines.
+    std::string TwentiethOfTwentyBlankLines() {
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 0);
+        std::string blanks;
+        for (int i = 0; i < 20; ++i) blanks += " \r\n";
+        emulator().ClearFrames();
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_LinhaEX)(blanks.c_str()), 0);
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0), 0);
+        std::vector<std::string> printed;
+        for (const auto& batch : ParamsOf("0E32"))
+            printed.insert(printed.end(), batch.begin(), batch.end());
+        if (printed.size() < 20) return "(" + std::to_string(printed.size()) + " lines)";
+        for (int i = 0; i < 19; ++i)
+            EXPECT_NE(printed[static_cast<std::size_t>(i)].substr(0, 1), ".");
+        return printed[19].substr(0, 1);
+    }
     std::string Marker() const { return data_ + "/TV081500000000001234/process.txt"; }
 
     std::string data_;
@@ -215,6 +258,43 @@ TEST_F(NonFiscalTest, ManagementReportOfFortyLinesGoesInBatchesOfFifteen) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0), 0);
     EXPECT_EQ(LastDocumentType(29), 29);
     EXPECT_EQ(StateOnceItIs("nf_lines_printed", "60"), "60");
+}
+
+TEST_F(NonFiscalTest, TwentyBlankLinesStayBlankFromFirmware298) {
+    LoadAndOpen();
+    EXPECT_EQ(TwentiethOfTwentyBlankLines(), " ");
+}
+
+// Below firmware 298 the printer drops a run of blank lines: the twentieth carries a dot.
+class Firmware297NonFiscalTest : public NonFiscalTest {
+    std::map<std::string, std::string> PrinterState() const override {
+        return {{"profile", "k28-lmii@297"}};
+    }
+};
+
+TEST_F(Firmware297NonFiscalTest, TwentyBlankLinesInARowEndWithADot) {
+    LoadAndOpen();
+    EXPECT_EQ(TwentiethOfTwentyBlankLines(), ".");
+}
+
+TEST_F(NonFiscalTest, BarcodeLinesInAManagementReport) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 0);
+    emulator().ClearFrames();
+    // A printer bar code goes as a line of its own escape; the other form as counted bytes.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Codigo_Barras)('I', 50, 2, 0, 0, "[C123456"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Codigo_Barras)(0, 50, 2, 0, 0, "789123"), 0);
+    const auto sent = ParamsOf("0E02");
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_FALSE(sent[0].empty());
+    EXPECT_EQ(sent[0][0].substr(0, 2), "\x1B\x80");
+    ASSERT_FALSE(sent[1].empty());
+    EXPECT_NE(sent[1][0].find("789123"), std::string::npos);
+    // Empty data prints nothing.
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Codigo_Barras)(0, 50, 2, 0, 0, ""), 1);
+    EXPECT_EQ(Count("0E02"), 2);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0), 0);
+    EXPECT_EQ(LastDocumentType(29), 29);
 }
 
 TEST_F(NonFiscalTest, WithdrawalAndChangeFundOnTheirTotalizers) {

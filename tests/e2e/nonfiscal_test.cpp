@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -92,8 +94,8 @@ protected:
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
         ASSERT_EQ(LastDocumentType(1), 1);
     }
-    // The parameters of each request with the given command, as the printer received them.
-    std::vector<std::vector<std::string>> ParamsOf(const std::string& code) {
+    // The fields of each request with the given command, as the printer received them.
+    std::vector<std::vector<std::string>> FieldsOf(const std::string& code) {
         std::vector<std::vector<std::string>> out;
         for (const LoggedFrame& f : emulator().Received("COM1")) {
             if (f.kind != "native" || NativeCommandOf(f.bytes) != code) continue;
@@ -105,7 +107,7 @@ protected:
                 params.push_back(f.bytes.substr(at + 1, std::min(next, end) - at - 1));
                 at = next;
             }
-            // Escaped bytes travel behind an ESC; the extension word comes first.
+            // Escaped bytes travel behind an ESC.
             for (std::string& p : params) {
                 std::string plain;
                 for (std::size_t i = 0; i < p.size(); ++i) {
@@ -114,10 +116,25 @@ protected:
                 }
                 p = plain;
             }
-            if (!params.empty()) params.erase(params.begin());
             out.push_back(params);
         }
         return out;
+    }
+    // The same without the extension word, which comes first.
+    std::vector<std::vector<std::string>> ParamsOf(const std::string& code) {
+        auto out = FieldsOf(code);
+        for (auto& fields : out)
+            if (!fields.empty()) fields.erase(fields.begin());
+        return out;
+    }
+    // The extension word of the last request with the given command, in hexadecimal.
+    std::string LastExtensionOf(const std::string& code) {
+        const auto sent = FieldsOf(code);
+        if (sent.empty() || sent.back().empty() || sent.back()[0].size() != 2) return "(none)";
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X%02X", static_cast<unsigned char>(sent.back()[0][0]),
+                      static_cast<unsigned char>(sent.back()[0][1]));
+        return text;
     }
     // The twentieth line printed when a management report is given twenty blank lines.
     std::string TwentiethOfTwentyBlankLines() {
@@ -159,6 +176,43 @@ TEST_F(NonFiscalTest, ReceiptWithItemsAdjustmentsPaymentsAndAMovedPayment) {
     EXPECT_EQ(LastDocumentType(24), 24);
     EXPECT_EQ(StateOnceItIs("nf_kind", "0"), "0");
     EXPECT_EQ(State("fiscal_status").substr(3), "0");  // no document open
+}
+
+TEST_F(NonFiscalTest, EachAdjustmentGoesOnTheWireWithItsExtension) {
+    LoadAndOpen();
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        const char* code;
+        const char* extension;
+    };
+    auto item = LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Item);
+    auto byNumber = LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX);
+    auto subtotal = LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal);
+    const Case cases[] = {
+        {"ItemPercentDiscount", [&] { return item("1000", 2, 1, 1); }, "0E16", "0000"},
+        {"ItemPercentSurcharge", [&] { return item("1000", 2, 0, 1); }, "0E16", "0001"},
+        {"ItemAmountDiscount", [&] { return item("100", 2, 1, 0); }, "0E16", "0004"},
+        {"ItemAmountSurcharge", [&] { return item("100", 2, 0, 0); }, "0E16", "0005"},
+        {"SubtotalPercentDiscount", [&] { return subtotal("1000", 2, 1, 1); }, "0E16", "0002"},
+        {"SubtotalPercentSurcharge", [&] { return subtotal("1000", 2, 0, 1); }, "0E16", "0003"},
+        {"SubtotalAmountDiscount", [&] { return subtotal("100", 2, 1, 0); }, "0E16", "0006"},
+        {"SubtotalAmountSurcharge", [&] { return subtotal("100", 2, 0, 0); }, "0E16", "0007"},
+        {"ByNumberPercentDiscount", [&] { return byNumber("1", "1000", 2, 1, 1); }, "0E17", "0000"},
+        {"ByNumberPercentSurcharge", [&] { return byNumber("1", "1000", 2, 0, 1); }, "0E17",
+         "0001"},
+        {"ByNumberAmountDiscount", [&] { return byNumber("1", "100", 2, 1, 0); }, "0E17", "0010"},
+        {"ByNumberAmountSurcharge", [&] { return byNumber("1", "100", 2, 0, 0); }, "0E17", "0011"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0) << c.name;
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2), 0) << c.name;
+        emulator().ClearFrames();
+        EXPECT_EQ(c.call(), 0) << c.name;
+        EXPECT_EQ(Codes(), (std::vector<std::string>{c.code})) << c.name;
+        EXPECT_EQ(LastExtensionOf(c.code), c.extension) << c.name;
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)(), 0) << c.name;
+    }
 }
 
 TEST_F(NonFiscalTest, ReceiptCancelledWhileOpenAndAfterClosingWithAVoucherOwed) {
@@ -213,16 +267,21 @@ TEST_F(NonFiscalTest, CardVoucherOfACouponWithInstallmentCopyAndReprint) {
     ASSERT_NO_FATAL_FAILURE(SellCouponPaidByCard());
     EXPECT_EQ(StateOnceItIs("voucher_owed", "1"), "1");
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("3", "2000", 2, "2"), 0);
+    // From firmware 301 with paper control on, each voucher variant is shifted by 0010.
+    EXPECT_EQ(LastExtensionOf("0E30"), "0010");
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("Parcela 1 de 2"), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
     EXPECT_EQ(LastDocumentType(27), 27);
     EXPECT_EQ(StateOnceItIs("voucher_owed", "0"), "0");
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Nova_Parcela_CCD)(), 0);
+    EXPECT_EQ(LastExtensionOf("0E30"), "0018");
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("Parcela 2 de 2"), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Nova_Via_CCD)(), 0);
+    EXPECT_EQ(LastExtensionOf("0E30"), "0012");
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Reimprimir_CCD)(), 0);
+    EXPECT_EQ(LastExtensionOf("0E30"), "0014");
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
     EXPECT_EQ(LastDocumentType(28), 28);
     EXPECT_EQ(Count("0E30"), 4);

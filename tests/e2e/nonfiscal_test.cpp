@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -82,6 +84,74 @@ protected:
     int LastDocumentType(int wanted) {
         return std::atoi(StateOnceItIs("last_document", std::to_string(wanted)).c_str());
     }
+    // A fiscal coupon of 20.00 paid by card (payment 3 is card-linked), closed.
+    void SellCouponPaidByCard() {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Camisa", "1000", 3, "un", "2000", 2,
+                                                        "F", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("03", "2000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        ASSERT_EQ(LastDocumentType(1), 1);
+    }
+    // The fields of each request with the given command, as the printer received them.
+    std::vector<std::vector<std::string>> FieldsOf(const std::string& code) {
+        std::vector<std::vector<std::string>> out;
+        for (const LoggedFrame& f : emulator().Received("COM1")) {
+            if (f.kind != "native" || NativeCommandOf(f.bytes) != code) continue;
+            const std::size_t first = f.bytes.find('\x1C');
+            const std::size_t end = f.bytes.rfind('\x03');
+            std::vector<std::string> params;
+            for (std::size_t at = first; at != std::string::npos && at < end;) {
+                const std::size_t next = f.bytes.find('\x1C', at + 1);
+                params.push_back(f.bytes.substr(at + 1, std::min(next, end) - at - 1));
+                at = next;
+            }
+            // Escaped bytes travel behind an ESC.
+            for (std::string& p : params) {
+                std::string plain;
+                for (std::size_t i = 0; i < p.size(); ++i) {
+                    if (p[i] == '\x1B' && i + 1 < p.size()) ++i;
+                    plain += p[i];
+                }
+                p = plain;
+            }
+            out.push_back(params);
+        }
+        return out;
+    }
+    // The same without the extension word, which comes first.
+    std::vector<std::vector<std::string>> ParamsOf(const std::string& code) {
+        auto out = FieldsOf(code);
+        for (auto& fields : out)
+            if (!fields.empty()) fields.erase(fields.begin());
+        return out;
+    }
+    // The extension word of the last request with the given command, in hexadecimal.
+    std::string LastExtensionOf(const std::string& code) {
+        const auto sent = FieldsOf(code);
+        if (sent.empty() || sent.back().empty() || sent.back()[0].size() != 2) return "(none)";
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X%02X", static_cast<unsigned char>(sent.back()[0][0]),
+                      static_cast<unsigned char>(sent.back()[0][1]));
+        return text;
+    }
+    // The twentieth line printed when a management report is given twenty blank lines.
+    std::string TwentiethOfTwentyBlankLines() {
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 0);
+        std::string blanks;
+        for (int i = 0; i < 20; ++i) blanks += " \r\n";
+        emulator().ClearFrames();
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_LinhaEX)(blanks.c_str()), 0);
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0), 0);
+        std::vector<std::string> printed;
+        for (const auto& batch : ParamsOf("0E32"))
+            printed.insert(printed.end(), batch.begin(), batch.end());
+        if (printed.size() < 20) return "(" + std::to_string(printed.size()) + " lines)";
+        for (int i = 0; i < 19; ++i)
+            EXPECT_NE(printed[static_cast<std::size_t>(i)].substr(0, 1), ".");
+        return printed[19].substr(0, 1);
+    }
     std::string Marker() const { return data_ + "/TV081500000000001234/process.txt"; }
 
     std::string data_;
@@ -106,6 +176,43 @@ TEST_F(NonFiscalTest, ReceiptWithItemsAdjustmentsPaymentsAndAMovedPayment) {
     EXPECT_EQ(LastDocumentType(24), 24);
     EXPECT_EQ(StateOnceItIs("nf_kind", "0"), "0");
     EXPECT_EQ(State("fiscal_status").substr(3), "0");  // no document open
+}
+
+TEST_F(NonFiscalTest, EachAdjustmentGoesOnTheWireWithItsExtension) {
+    LoadAndOpen();
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        const char* code;
+        const char* extension;
+    };
+    auto item = LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Item);
+    auto byNumber = LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX);
+    auto subtotal = LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal);
+    const Case cases[] = {
+        {"ItemPercentDiscount", [&] { return item("1000", 2, 1, 1); }, "0E16", "0000"},
+        {"ItemPercentSurcharge", [&] { return item("1000", 2, 0, 1); }, "0E16", "0001"},
+        {"ItemAmountDiscount", [&] { return item("100", 2, 1, 0); }, "0E16", "0004"},
+        {"ItemAmountSurcharge", [&] { return item("100", 2, 0, 0); }, "0E16", "0005"},
+        {"SubtotalPercentDiscount", [&] { return subtotal("1000", 2, 1, 1); }, "0E16", "0002"},
+        {"SubtotalPercentSurcharge", [&] { return subtotal("1000", 2, 0, 1); }, "0E16", "0003"},
+        {"SubtotalAmountDiscount", [&] { return subtotal("100", 2, 1, 0); }, "0E16", "0006"},
+        {"SubtotalAmountSurcharge", [&] { return subtotal("100", 2, 0, 0); }, "0E16", "0007"},
+        {"ByNumberPercentDiscount", [&] { return byNumber("1", "1000", 2, 1, 1); }, "0E17", "0000"},
+        {"ByNumberPercentSurcharge", [&] { return byNumber("1", "1000", 2, 0, 1); }, "0E17",
+         "0001"},
+        {"ByNumberAmountDiscount", [&] { return byNumber("1", "100", 2, 1, 0); }, "0E17", "0010"},
+        {"ByNumberAmountSurcharge", [&] { return byNumber("1", "100", 2, 0, 0); }, "0E17", "0011"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0) << c.name;
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2), 0) << c.name;
+        emulator().ClearFrames();
+        EXPECT_EQ(c.call(), 0) << c.name;
+        EXPECT_EQ(Codes(), (std::vector<std::string>{c.code})) << c.name;
+        EXPECT_EQ(LastExtensionOf(c.code), c.extension) << c.name;
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)(), 0) << c.name;
+    }
 }
 
 TEST_F(NonFiscalTest, ReceiptCancelledWhileOpenAndAfterClosingWithAVoucherOwed) {
@@ -155,6 +262,47 @@ TEST_F(NonFiscalTest, CardVoucherWithInstallmentCopyAndReprint) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(1), 0);
 }
 
+TEST_F(NonFiscalTest, CardVoucherOfACouponWithInstallmentCopyAndReprint) {
+    LoadAndOpen();
+    ASSERT_NO_FATAL_FAILURE(SellCouponPaidByCard());
+    EXPECT_EQ(StateOnceItIs("voucher_owed", "1"), "1");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("3", "2000", 2, "2"), 0);
+    // From firmware 301 with paper control on, each voucher variant is shifted by 0010.
+    EXPECT_EQ(LastExtensionOf("0E30"), "0010");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("Parcela 1 de 2"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
+    EXPECT_EQ(LastDocumentType(27), 27);
+    EXPECT_EQ(StateOnceItIs("voucher_owed", "0"), "0");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Nova_Parcela_CCD)(), 0);
+    EXPECT_EQ(LastExtensionOf("0E30"), "0018");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("Parcela 2 de 2"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Nova_Via_CCD)(), 0);
+    EXPECT_EQ(LastExtensionOf("0E30"), "0012");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Reimprimir_CCD)(), 0);
+    EXPECT_EQ(LastExtensionOf("0E30"), "0014");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0), 0);
+    EXPECT_EQ(LastDocumentType(28), 28);
+    EXPECT_EQ(Count("0E30"), 4);
+}
+
+TEST_F(NonFiscalTest, CouponWithItsVoucherOwedIsCancelledOnlyOnceTheVoucherIsGivenUp) {
+    LoadAndOpen();
+    ASSERT_NO_FATAL_FAILURE(SellCouponPaidByCard());
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(), 1);
+    char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
+    EXPECT_STREQ(code, "0a15");
+    // The automatic cancellation gives the voucher up first, then cancels the coupon.
+    emulator().ClearFrames();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_CupomEX)(), 0);
+    EXPECT_EQ(Count("0E30"), 1);
+    EXPECT_EQ(Count("0A18"), 2);                                         // refused, then taken
+    EXPECT_EQ(StateOnceItIs("last_document", "2,").substr(0, 2), "2,");  // a cancelled coupon
+    EXPECT_EQ(StateOnceItIs("voucher_owed", "0"), "0");
+}
+
 TEST_F(NonFiscalTest, ManagementReportOfFortyLinesGoesInBatchesOfFifteen) {
     LoadAndOpen();
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 0);
@@ -169,6 +317,43 @@ TEST_F(NonFiscalTest, ManagementReportOfFortyLinesGoesInBatchesOfFifteen) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0), 0);
     EXPECT_EQ(LastDocumentType(29), 29);
     EXPECT_EQ(StateOnceItIs("nf_lines_printed", "60"), "60");
+}
+
+TEST_F(NonFiscalTest, TwentyBlankLinesStayBlankFromFirmware298) {
+    LoadAndOpen();
+    EXPECT_EQ(TwentiethOfTwentyBlankLines(), " ");
+}
+
+// Below firmware 298 the printer drops a run of blank lines: the twentieth carries a dot.
+class Firmware297NonFiscalTest : public NonFiscalTest {
+    std::map<std::string, std::string> PrinterState() const override {
+        return {{"profile", "k28-lmii@297"}};
+    }
+};
+
+TEST_F(Firmware297NonFiscalTest, TwentyBlankLinesInARowEndWithADot) {
+    LoadAndOpen();
+    EXPECT_EQ(TwentiethOfTwentyBlankLines(), ".");
+}
+
+TEST_F(NonFiscalTest, BarcodeLinesInAManagementReport) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 0);
+    emulator().ClearFrames();
+    // A printer bar code goes as a line of its own escape; the other form as counted bytes.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Codigo_Barras)('I', 50, 2, 0, 0, "[C123456"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Codigo_Barras)(0, 50, 2, 0, 0, "789123"), 0);
+    const auto sent = ParamsOf("0E02");
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_FALSE(sent[0].empty());
+    EXPECT_EQ(sent[0][0].substr(0, 2), "\x1B\x80");
+    ASSERT_FALSE(sent[1].empty());
+    EXPECT_NE(sent[1][0].find("789123"), std::string::npos);
+    // Empty data prints nothing.
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Codigo_Barras)(0, 50, 2, 0, 0, ""), 1);
+    EXPECT_EQ(Count("0E02"), 2);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0), 0);
+    EXPECT_EQ(LastDocumentType(29), 29);
 }
 
 TEST_F(NonFiscalTest, WithdrawalAndChangeFundOnTheirTotalizers) {

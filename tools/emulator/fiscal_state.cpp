@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "bytes.h"
+#include "nonfiscal_state.h"
 
 namespace emulator {
 
@@ -735,11 +736,13 @@ uint16_t FiscalState::Close() {
     dayTotals_["change"] += coupon_.Change();
     // The change leaves the drawer from the first payment that can give it.
     int64_t change = coupon_.Change();
+    bool cardPaid = false;
     for (auto& p : coupon_.payments) {
         int64_t kept = p.amount;
         bool linked = false;
         for (const auto& pm : paymentMethods_)
             if (pm.number == p.method) linked = pm.linked;
+        cardPaid |= linked;
         if (!linked && change > 0) {
             const int64_t back = std::min(change, kept);
             kept -= back;
@@ -753,6 +756,7 @@ uint16_t FiscalState::Close() {
                                   "," + std::to_string(net) + ",0");
     state_.Set("last_coupon_taxes", FormatTotals(taxes));
     EndCoupon(kDocFiscalCoupon, net);
+    CouponClosed(state_, cardPaid);
     return kRcOk;
 }
 
@@ -779,7 +783,12 @@ uint16_t FiscalState::CancelCoupon(int64_t* cooOut) {
     auto last = Split(state_.Get("last_coupon"), ',');
     LastDocument doc = lastDocument();
     if (last.size() < 4 || doc.type == 0) return kRcLastCouponMissing;
-    if (doc.type != kDocFiscalCoupon || Int(last, 3) != 0) return kRcCannotCancelLast;
+    const bool afterItsVouchers =
+        (doc.type == kDocCardVoucher || doc.type == kDocCardVoucherCopy) &&
+        VouchersFollowACoupon(state_);
+    if ((doc.type != kDocFiscalCoupon && !afterItsVouchers) || Int(last, 3) != 0)
+        return kRcCannotCancelLast;
+    if (CardVoucherOwed(state_)) return kRcVoucherOwed;
     const int64_t coo = state_.Counter(kCounterCoo) + 1;
     if (coo > 999999) return kRcValueTooLarge;
     state_.SetCounter(kCounterCoo, coo);

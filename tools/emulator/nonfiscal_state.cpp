@@ -33,6 +33,17 @@ std::vector<std::string> Names(const PrinterState& state, const char* key) {
 
 }  // namespace
 
+bool CardVoucherOwed(const PrinterState& state) { return state.GetInt("voucher_owed") != 0; }
+
+void CouponClosed(PrinterState& state, bool cardPaid) {
+    state.SetInt("receipt_cancellable", 0);
+    if (cardPaid) state.SetInt("voucher_owed", 1);
+}
+
+bool VouchersFollowACoupon(const PrinterState& state) {
+    return state.GetInt("receipt_cancellable") == 0;
+}
+
 NonFiscalState::NonFiscalState(PrinterState& state, int64_t printerEpochSeconds)
     : state_(state), epoch_(printerEpochSeconds) {
     kind_ = static_cast<NonFiscalKind>(state_.GetInt("nf_kind"));
@@ -51,7 +62,7 @@ NonFiscalState::NonFiscalState(PrinterState& state, int64_t printerEpochSeconds)
     subtotalDiscount_ = state_.GetInt("nf_subtotal_discount");
     subtotalSurcharge_ = state_.GetInt("nf_subtotal_surcharge");
     paid_ = state_.GetInt("nf_paid");
-    voucherOwed_ = state_.GetInt("voucher_owed") != 0;
+    voucherOwed_ = CardVoucherOwed(state_);
     linesPrinted_ = state_.GetInt("nf_lines_printed");
 }
 

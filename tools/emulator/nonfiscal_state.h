@@ -31,6 +31,16 @@ constexpr int kCounterGnf = 4;
 constexpr int kCounterCdc = 5;
 constexpr int kCounterGrg = 7;
 
+// The voucher owed after a card-linked payment, shared by the fiscal coupon that takes such a
+// payment and the non-fiscal side that prints or gives up the voucher.
+bool CardVoucherOwed(const PrinterState& state);
+// A fiscal coupon closed is the last sale: the receipt before it is no longer cancellable, and a
+// card-linked payment leaves its voucher owed.
+void CouponClosed(PrinterState& state, bool cardPaid);
+// Whether the card vouchers printed since the last sale are a coupon's, which stays cancellable
+// across them as a receipt does.
+bool VouchersFollowACoupon(const PrinterState& state);
+
 enum class NonFiscalKind { None = 0, Receipt = 1, Report = 2, Voucher = 3 };
 
 struct NonFiscalItem {

@@ -200,5 +200,53 @@ TEST(NonFiscalPrinterTest, AReceiptLeftOpenSurvivesInTheState) {
     EXPECT_EQ(reread.Due(), 1000);
 }
 
+// A fiscal coupon of 10.00 paid by the given payments, closed.
+std::vector<Command> CouponPaidBy(std::vector<Command> payments) {
+    std::vector<Command> c{{0x0A01, 0x0000, {"", ""}},
+                           {0x0A02, 0x0000, {"1", "ITEM", "1000", "UN", "1000", "Ta"}}};
+    c.insert(c.end(), payments.begin(), payments.end());
+    c.push_back({0x0A06, 0x0001, {}});
+    return c;
+}
+Command CouponPayment(std::string method, std::string value) {
+    return {0x0A05, 0x0000, {method, value, "", ""}};
+}
+const Command kCancelCoupon{0x0A18, 0x0008, {"01"}};
+
+TEST(NonFiscalPrinterTest, ACouponPaidByCardOwesItsVoucherBeforeItMayBeCancelled) {
+    NonFiscalPrinter p;
+    for (const Command& c : CouponPaidBy({CouponPayment("1", "400"), CouponPayment("3", "600")}))
+        ASSERT_EQ(p.Code(c), kRcOk);
+    EXPECT_EQ(p.state().GetInt("voucher_owed"), 1);
+    EXPECT_EQ(p.Code(kCancelCoupon), kRcVoucherOwed);
+    EXPECT_EQ(p.Code(kCancelReceipt), kRcVoucherOwed);
+    ASSERT_EQ(p.Code(Voucher(0x0000, {"3", "600", "1", "0"})), kRcOk);
+    ASSERT_EQ(p.Code(kClose), kRcOk);
+    EXPECT_EQ(p.LastType(), kDocCardVoucher);
+    EXPECT_EQ(p.state().GetInt("voucher_owed"), 0);
+    // The coupon stays cancellable across its own vouchers; the receipt before it does not.
+    EXPECT_EQ(p.Code(kCancelReceipt), kRcWrongState);
+    ASSERT_EQ(p.Code(kCancelCoupon), kRcOk);
+    EXPECT_EQ(p.LastType(), kDocCancelledCoupon);
+}
+
+TEST(NonFiscalPrinterTest, ACouponPaidInCashOwesNoVoucher) {
+    NonFiscalPrinter p;
+    for (const Command& c : CouponPaidBy({CouponPayment("1", "1000")})) ASSERT_EQ(p.Code(c), kRcOk);
+    EXPECT_EQ(p.state().GetInt("voucher_owed"), 0);
+    EXPECT_EQ(p.Code(Voucher(0x0000, {"1", "1000", "1", "0"})), kRcPaidValue);
+    ASSERT_EQ(p.Code(kCancelCoupon), kRcOk);
+}
+
+TEST(NonFiscalPrinterTest, TheVouchersOfAReceiptDoNotReopenTheCouponBeforeIt) {
+    NonFiscalPrinter p;
+    for (const Command& c : CouponPaidBy({CouponPayment("1", "1000")})) ASSERT_EQ(p.Code(c), kRcOk);
+    for (const Command& c : {kOpenReceipt, Item("01", "1000"), Payment("3", "1000"), kClose,
+                             Voucher(0x0000, {"3", "1000", "1", "0"}), kClose})
+        ASSERT_EQ(p.Code(c), kRcOk);
+    EXPECT_EQ(p.Code(kCancelCoupon), kRcCannotCancelLast);
+    ASSERT_EQ(p.Code(kCancelReceipt), kRcOk);
+}
+
 }  // namespace
 }  // namespace emulator

@@ -8,12 +8,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,12 +25,13 @@
 
 namespace bench {
 
-// The processor time of the calling thread, user and system.
+// The processor time of the calling thread, user and system. The thread clock counts up to the
+// moment it is read; getrusage() may lag until the thread next sleeps, which would charge the
+// frame-log scan before a measured call to the call itself.
 inline double ThreadCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // tavro-emulator publishing COM1 in a temporary folder; it reports readiness on a pipe.

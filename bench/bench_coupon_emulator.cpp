@@ -3,13 +3,7 @@
 // exchanges per item (the printer sees one request frame per command at best).
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "InterfaceTavro.h"
@@ -26,11 +20,7 @@ constexpr int kItems = 100;
 bench::EmulatorChild* g_emulator = nullptr;
 void* g_library = nullptr;
 
-template <class Fn>
-Fn* Export(const char* name) {
-    return reinterpret_cast<Fn*>(dlsym(g_library, name));
-}
-#define EXPORT(entryPoint) Export<decltype(entryPoint)>(#entryPoint)
+#define EXPORT(entryPoint) bench::LibraryExport<decltype(entryPoint)>(g_library, #entryPoint)
 
 void BM_HundredItemCoupon(benchmark::State& state) {
     auto open = EXPORT(TAVRO_Fiscal_Abrir_Cupom);
@@ -70,39 +60,6 @@ BENCHMARK(BM_HundredItemCoupon)->UseRealTime()->Unit(benchmark::kMillisecond)->M
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::EmulatorChild emulator;
-    std::string error;
-    if (!emulator.Start(error)) {
-        std::fprintf(stderr, "bench_coupon_emulator: %s\n", error.c_str());
-        return 1;
-    }
-    // A folder of its own with the configuration (no day log: the figures are the library's
-    // work, not the log's file writes).
-    const std::string work = emulator.Folder() + "/work";
-    std::filesystem::create_directories(work + "/DataFiles");
-    std::ofstream(work + "/InterfaceTavro.xml")
-        << "<TAVRO><FISCAL><Version>100</Version><Log>0</Log><Path>" << work
-        << "/DataFiles/</Path><PortAuto>0</PortAuto></FISCAL></TAVRO>";
-    if (::chdir(work.c_str()) != 0) return 1;
-    ::setenv("TAVRO_DEVICE_DIR", emulator.DeviceDir().c_str(), 1);
-    ::setenv("TAVRO_REGISTRY_FILE", (work + "/InterfaceTavro.reg").c_str(), 1);
-    g_library = dlopen((std::string(TAVRO_LIBRARY_DIR) + "/libInterfaceTavro.so").c_str(),
-                       RTLD_NOW | RTLD_LOCAL);
-    if (g_library == nullptr) {
-        std::fprintf(stderr, "bench_coupon_emulator: %s\n", dlerror());
-        return 1;
-    }
-    g_emulator = &emulator;
-    auto openPort = Export<decltype(TAVRO_Serial_Abrir_Porta)>("TAVRO_Serial_Abrir_Porta");
-    if (openPort == nullptr || openPort(115200, 1) != 0) {
-        std::fprintf(stderr, "bench_coupon_emulator: the port did not open\n");
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Export<decltype(TAVRO_Serial_Fechar_Porta)>("TAVRO_Serial_Fechar_Porta")();
-    dlclose(g_library);
-    emulator.Stop();
-    return 0;
+    return bench::RunBenchmarksOnEmulator(argc, argv, "bench_coupon_emulator", TAVRO_LIBRARY_DIR,
+                                          g_emulator, g_library);
 }

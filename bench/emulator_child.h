@@ -2,15 +2,18 @@
 // The printer emulator as a child process of a benchmark: COM1 published in a temporary folder,
 // its frame log and state file beside it, readiness reported on a pipe.
 
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,12 +25,13 @@
 
 namespace bench {
 
-// The processor time of the calling thread, user and system.
+// The processor time of the calling thread, user and system. The thread clock counts up to the
+// moment it is read; getrusage() may lag until the thread next sleeps, which would charge the
+// frame-log scan before a measured call to the call itself.
 inline double ThreadCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // tavro-emulator publishing COM1 in a temporary folder; it reports readiness on a pipe.
@@ -129,5 +133,72 @@ private:
     pid_t pid_ = -1;
     int generation_ = 0;
 };
+
+// An entry point of the loaded library by its name (nullptr when it is missing).
+template <class Fn>
+Fn* LibraryExport(void* library, const char* name) {
+    return reinterpret_cast<Fn*>(::dlsym(library, name));
+}
+
+// The shared library of `libraryDir` loaded by name in a working folder of the emulator's own,
+// with its configuration (no day log: the figures are the library's work, not the log's file
+// writes), and COM1 opened through its port entry point. nullptr with error when a step failed.
+inline void* OpenLibraryOnEmulator(const EmulatorChild& emulator, const std::string& libraryDir,
+                                   std::string& error) {
+    const std::string work = emulator.Folder() + "/work";
+    std::filesystem::create_directories(work + "/DataFiles");
+    std::ofstream(work + "/InterfaceTavro.xml")
+        << "<TAVRO><FISCAL><Version>100</Version><Log>0</Log><Path>" << work
+        << "/DataFiles/</Path><PortAuto>0</PortAuto></FISCAL></TAVRO>";
+    if (::chdir(work.c_str()) != 0) {
+        error = "chdir failed";
+        return nullptr;
+    }
+    ::setenv("TAVRO_DEVICE_DIR", emulator.DeviceDir().c_str(), 1);
+    ::setenv("TAVRO_REGISTRY_FILE", (work + "/InterfaceTavro.reg").c_str(), 1);
+    void* library = ::dlopen((libraryDir + "/libInterfaceTavro.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        error = ::dlerror();
+        return nullptr;
+    }
+    using OpenPort = int(int, int);
+    auto* openPort = reinterpret_cast<OpenPort*>(::dlsym(library, "TAVRO_Serial_Abrir_Porta"));
+    if (openPort == nullptr || openPort(115200, 1) != 0) {
+        error = "the port did not open";
+        ::dlclose(library);
+        return nullptr;
+    }
+    return library;
+}
+
+// A benchmark program's main against the emulator: the emulator started, the library opened on
+// it (published through `emulatorOut` and `libraryOut` for the benchmarks), the benchmarks run,
+// then the port closed and everything stopped. The program's exit status.
+inline int RunBenchmarksOnEmulator(int argc, char** argv, const char* program,
+                                   const std::string& libraryDir, EmulatorChild*& emulatorOut,
+                                   void*& libraryOut) {
+    benchmark::Initialize(&argc, argv);
+    EmulatorChild emulator;
+    std::string error;
+    void* library =
+        emulator.Start(error) ? OpenLibraryOnEmulator(emulator, libraryDir, error) : nullptr;
+    if (library == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return 1;
+    }
+    emulatorOut = &emulator;
+    libraryOut = library;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    using ClosePort = int();
+    if (auto* closePort =
+            reinterpret_cast<ClosePort*>(::dlsym(library, "TAVRO_Serial_Fechar_Porta")))
+        closePort();
+    ::dlclose(library);
+    emulatorOut = nullptr;
+    libraryOut = nullptr;
+    emulator.Stop();
+    return 0;
+}
 
 }  // namespace bench

@@ -195,6 +195,66 @@ TEST_F(PrinterQueries, LastReductionFromItsFile) {
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_Ultima_RZ)(out), 1);
 }
 
+// The open day's journal totals by the CRZ its reduction will carry, after one coupon: the ICMS
+// rate sold appears as a pair and its total as the ICMS closing value; the ISSQN kind lists no
+// ICMS rate; a CRZ the printer does not hold is a failure.
+TEST_F(PrinterQueries, JournalTotalsOfTheOpenDay) {
+    SellCoupon();
+    PayAndClose();
+    const long long crz =
+        std::atoll(Text("TAVRO_Obter_Contadores").second.substr(6, 6).c_str()) + 1;
+    std::string crzText = std::to_string(crz);
+    char out[700] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Total_Jornada)('T', crzText.data(), out), 0);
+    const std::string icms = out;
+    ASSERT_GE(icms.size(), 295u + 17u) << icms;
+    EXPECT_EQ(std::atoll(icms.substr(0, 4).c_str()), crz);
+    EXPECT_EQ(icms.substr(295, 4), "1800");
+    EXPECT_GT(std::atoll(icms.substr(299, 13).c_str()), 0) << icms;
+    EXPECT_EQ(icms.substr(299, 13), icms.substr(225, 13));
+    EXPECT_EQ(std::atoll(icms.substr(278, 17).c_str()), Amount("TAVRO_Obter_GT"));
+
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Total_Jornada)('S', crzText.data(), out), 0);
+    EXPECT_EQ(std::string(out).find("1800", 295), std::string::npos) << out;
+
+    std::string other = std::to_string(crz + 5);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Total_Jornada)('T', other.data(), out), 1);
+}
+
+// Each statistic, set apart in the printer, comes back under its own name: the statistics reply
+// carries the fifteenth ahead of the ninth to fourteenth.
+class PrinterStatistics : public PrinterQueries {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = PrinterQueries::EmulatorSetup();
+        o.state["statistics"] = "101,102,103,104,105,106,107,108,109,110,111,112,113,114,115";
+        o.state["dip_switches"] = "1010";
+        return o;
+    }
+};
+
+TEST_F(PrinterStatistics, EachComesBackUnderItsName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"TAVRO_Obter_Linhas_Impressas", "000000101"},
+        {"TAVRO_Obter_Linhas_Impressas_Vendas", "000000102"},
+        {"TAVRO_Obter_Linhas_Impressas_RG", "000000103"},
+        {"TAVRO_Obter_Linhas_Impressas_CCD", "000000104"},
+        {"TAVRO_Obter_Linhas_Impressas_Pagamentos", "000000105"},
+        {"TAVRO_Obter_Total_Itens_Vendidos", "000000108"},
+        {"TAVRO_Obter_Total_Leituras_X_Impressas", "000000109"},
+        {"TAVRO_Obter_Estado_Memoria_Fiscal", "000000111000000112"},
+        {"TAVRO_Obter_Estado_MFD", "000000114000000115"},
+    };
+    for (const auto& [name, expected] : cases) {
+        auto [result, text] = Text(name);
+        EXPECT_EQ(result, 0) << name;
+        EXPECT_EQ(text, expected) << name;
+    }
+    char state[2] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Microchaves)(state), 0);
+    EXPECT_EQ(state[0], '1');
+}
+
 // Missing outputs and arguments give their parameter-error word and nothing reaches the printer.
 TEST_F(PrinterQueries, MissingArgumentsGiveTheirWords) {
     struct Case {

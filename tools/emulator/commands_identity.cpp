@@ -1,6 +1,7 @@
 // Opening and probing: the status query, the printer data, the firmware build and key block,
 // and the DKR/ECF data query with the answers that identify the printer.
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <initializer_list>
@@ -86,6 +87,9 @@ NativeResult Statistics(CommandContext& context, const NativeRequest& request) {
     if (auto refused = RefuseExtension(request, {0x0000})) return *refused;
     NativeResult result;
     result.data = StatisticsFields(context.state);
+    // The native reply carries statistic 15 in its ninth data field (reply field 14), ahead of
+    // statistics 9..14; the DKR/ECF answer keeps them in number order.
+    std::rotate(result.data.begin() + 8, result.data.begin() + 14, result.data.begin() + 15);
     // The firmware-build query reads reply field 23, one past the statistics.
     result.data.push_back(PadRight(context.state.Get("firmware_build"), 3));
     return result;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "operations/reports.h"
+#include "support/scoped_env.h"
 #include "unit/queries/query_fixture.h"
 
 namespace operations {
@@ -193,6 +194,80 @@ TEST_F(ReportTest, ReductionWaitsForAPrinterClockAheadOfThePc) {
     EXPECT_GE(clock_.sleptMs - slept, 5000u);
     EXPECT_EQ(SentCode("0801").params, (std::vector<std::string>{"15012026", "100500"}));
     EXPECT_EQ(clockLog, "PcT 1768471200\t\tRtcT 1768471500\t\tNewRtcT 1768471500");
+}
+
+// A time zone for the scope, the runtime told on entry and again once the old one is back.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) : env_("TZ", zone) { tzset(); }
+
+private:
+    struct TellOnExit {
+        ~TellOnExit() { tzset(); }
+    } tellOnExit_;
+    testsupport::ScopedEnv env_;
+};
+
+// The printer's clock read as local time on the injected clock, in a zone without daylight saving
+// and in one with it: in its summer the printer's reading is taken an hour earlier, so the date
+// and time written back are the printer's own, five seconds on.
+TEST_F(ReportTest, ReductionDateAndTimeFollowTheLocalZone) {
+    struct Case {
+        const char* name;
+        const char* zone;
+        const char* printerClock[2];
+        int64_t pcTime;
+        const char* log;
+        const char* date;
+        const char* time;
+    };
+    const Case cases[] = {
+        {"UTC in winter",
+         "UTC",
+         {"15012026", "100000"},
+         1768471200,
+         "PcT 1768471200\t\tRtcT 1768471200\t\tNewRtcT 1768471205",
+         "15012026",
+         "100005"},
+        {"UTC in summer",
+         "UTC",
+         {"15072026", "100000"},
+         1784109600,
+         "PcT 1784109600\t\tRtcT 1784109600\t\tNewRtcT 1784109605",
+         "15072026",
+         "100005"},
+        {"eastern standard time",
+         "EST5EDT,M3.2.0,M11.1.0",
+         {"15012026", "050000"},
+         1768471200,
+         "PcT 1768471200\t\tRtcT 1768471200\t\tNewRtcT 1768471205",
+         "15012026",
+         "050005"},
+        {"eastern daylight time",
+         "EST5EDT,M3.2.0,M11.1.0",
+         {"15072026", "100000"},
+         1784124000,
+         "PcT 1784124000\t\tisdst_deactivated\t\tRtcT 1784124000\t\tNewRtcT 1784124005",
+         "15072026",
+         "100005"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedZone zone(c.zone);
+        clock_.epoch = c.pcTime;
+        answers["0502"] = Reply({c.printerClock[0], c.printerClock[1]});
+        std::string date, time, log;
+        Reports().ComputeReductionZDateTime(date, time, log);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(date, c.date);
+        EXPECT_EQ(time, c.time);
+    }
+    // Given texts are kept and nothing is asked of the printer.
+    ClearReceived();
+    std::string date = "01022026", time = "030405", log;
+    Reports().ComputeReductionZDateTime(date, time, log);
+    EXPECT_EQ(date + time + log, "01022026030405");
+    EXPECT_TRUE(Received().empty());
 }
 
 TEST_F(ReportTest, ReductionWithoutClockGoesOnWithEmptyTexts) {

@@ -183,6 +183,20 @@ int GenerationOfModel(const std::string& model) {
     return 3;
 }
 
+// Statistic n stands in data field n, except that statistic 15 comes ahead of 9..14; the
+// DKR/ECF answer keeps the number order.
+TEST(Queries, StatisticsComeInTheReplysSlotOrder) {
+    Printer p;
+    p.state().Set("statistics", "101,102,103,104,105,106,107,108,109,110,111,112,113,114,115");
+    p.state().Set("dip_switches", "0101");
+    const std::vector<std::string> native = p.Data(0x090B);
+    ASSERT_EQ(native.size(), 18u);
+    const std::vector<std::string> expected = {"101", "102", "103", "104", "105", "106",
+                                               "107", "108", "115", "109", "110", "111",
+                                               "112", "113", "114", "0101"};
+    EXPECT_EQ(std::vector<std::string>(native.begin(), native.begin() + 16), expected);
+}
+
 TEST(Profiles, EachPlaysTheClassAndGenerationItClaims) {
     bool classSeen[5] = {}, generationSeen[5] = {};
     for (const auto& profile : Profiles()) {

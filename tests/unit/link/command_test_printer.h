@@ -5,6 +5,8 @@
 // frames, DKR/ECF frames with the SYN handshake, a lone SYN, or silence. Time-outs run on the
 // fake clock: a read that finds nothing advances it by the whole wait.
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "link/printer_command.h"
 #include "link/printer_link.h"
 #include "link/serial_transport.h"
 #include "link/usb_transport.h"
@@ -328,6 +331,43 @@ public:
 private:
     platform::ScopedClock clockGuard_;
     std::vector<std::shared_ptr<FakePrinter>> printers_;
+};
+
+// A native printer on COM1 behind the test's own link, and the command object that runs the
+// catalogue's builders on it.
+class NativeCatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        printer = bench.Add(1);
+        linktest::Link().SetProtocolVariant(0);
+        PortParams port;
+        port.port = 1;
+        port.speed = 9600;
+        ASSERT_EQ(linktest::Link().Open(port), 0);
+    }
+
+    int32_t Run(int32_t group, int32_t index, const CommandParams* params, CommandReply* reply) {
+        command.SetGroup(group);
+        command.SetIndex(index);
+        command.SetParams(params);
+        command.SetReply(reply);
+        return command.Execute();
+    }
+
+    // The one request the printer received.
+    const ReceivedCommand& Sent() {
+        EXPECT_EQ(printer->received.size(), 1u);
+        return printer->received.back();
+    }
+
+    // The data fields the printer answers with after the status words.
+    void AnswerWith(std::vector<std::string> fields) {
+        printer->script = [fields](const ReceivedCommand&) { return Answer::Native(0, fields); };
+    }
+
+    FakePrinterBench bench;
+    std::shared_ptr<FakePrinter> printer;
+    PrinterCommand command{bench.link};
 };
 
 }  // namespace printerlink::fakeprinter

@@ -14,29 +14,7 @@ using fakeprinter::Answer;
 using fakeprinter::FakePrinterBench;
 using fakeprinter::ReceivedCommand;
 
-class ConfigurationCatalogueTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        printer = bench.Add(1);
-        linktest::Link().SetProtocolVariant(0);
-        PortParams p;
-        p.port = 1;
-        p.speed = 9600;
-        ASSERT_EQ(linktest::Link().Open(p), 0);
-    }
-
-    int32_t Run(int32_t group, int32_t index, const CommandParams* params, CommandReply* reply) {
-        command.SetGroup(group);
-        command.SetIndex(index);
-        command.SetParams(params);
-        command.SetReply(reply);
-        return command.Execute();
-    }
-
-    FakePrinterBench bench;
-    std::shared_ptr<fakeprinter::FakePrinter> printer;
-    PrinterCommand command{bench.link};
-};
+class ConfigurationCatalogueTest : public fakeprinter::NativeCatalogueTest {};
 
 constexpr int kNoBlock = -1000;  // the case sends a null parameter block
 constexpr const char* kEmptyRequest = "-";

@@ -15,33 +15,11 @@ using fakeprinter::Answer;
 using fakeprinter::FakePrinterBench;
 using fakeprinter::ReceivedCommand;
 
-class CouponCatalogueTest : public ::testing::Test {
+class CouponCatalogueTest : public fakeprinter::NativeCatalogueTest {
 protected:
-    void SetUp() override {
-        printer = bench.Add(1);
-        linktest::Link().SetProtocolVariant(0);
-        PortParams port;
-        port.port = 1;
-        port.speed = 9600;
-        ASSERT_EQ(linktest::Link().Open(port), 0);
-    }
-
     int32_t Run(int32_t index, const CommandParams* params, CommandReply* reply) {
-        command.SetGroup(catalogue::kNativeFiscalCouponGroup);
-        command.SetIndex(index);
-        command.SetParams(params);
-        command.SetReply(reply);
-        return command.Execute();
+        return NativeCatalogueTest::Run(catalogue::kNativeFiscalCouponGroup, index, params, reply);
     }
-
-    const ReceivedCommand& Sent() {
-        EXPECT_EQ(printer->received.size(), 1u);
-        return printer->received.back();
-    }
-
-    FakePrinterBench bench;
-    std::shared_ptr<fakeprinter::FakePrinter> printer;
-    PrinterCommand command{bench.link};
 };
 
 struct RequestCase {

@@ -16,29 +16,12 @@ using fakeprinter::FakePrinterBench;
 using fakeprinter::ReceivedCommand;
 namespace cat = catalogue;
 
-class NonFiscalCatalogueTest : public ::testing::Test {
+class NonFiscalCatalogueTest : public fakeprinter::NativeCatalogueTest {
 protected:
-    void SetUp() override {
-        printer = bench.Add(1);
-        linktest::Link().SetProtocolVariant(0);
-        PortParams port;
-        port.port = 1;
-        port.speed = 9600;
-        ASSERT_EQ(linktest::Link().Open(port), 0);
-    }
-
     int32_t Run(int32_t index, const CommandParams* params, CommandReply* reply,
                 int32_t group = cat::kNativeNonFiscalGroup) {
-        command.SetGroup(group);
-        command.SetIndex(index);
-        command.SetParams(params);
-        command.SetReply(reply);
-        return command.Execute();
+        return NativeCatalogueTest::Run(group, index, params, reply);
     }
-
-    FakePrinterBench bench;
-    std::shared_ptr<fakeprinter::FakePrinter> printer;
-    PrinterCommand command{bench.link};
 };
 
 struct RequestCase {

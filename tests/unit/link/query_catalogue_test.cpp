@@ -14,33 +14,9 @@ using fakeprinter::Answer;
 using fakeprinter::FakePrinterBench;
 using fakeprinter::ReceivedCommand;
 
-class QueryCatalogueTest : public ::testing::Test {
+class QueryCatalogueTest : public fakeprinter::NativeCatalogueTest {
 protected:
-    void SetUp() override {
-        printer = bench.Add(1);
-        linktest::Link().SetProtocolVariant(0);
-        PortParams p;
-        p.port = 1;
-        p.speed = 9600;
-        ASSERT_EQ(linktest::Link().Open(p), 0);
-    }
-
-    int32_t Run(int32_t group, int32_t index, const CommandParams* params, CommandReply* reply) {
-        command.SetGroup(group);
-        command.SetIndex(index);
-        command.SetParams(params);
-        command.SetReply(reply);
-        return command.Execute();
-    }
-
-    // The fields the printer answers with after the status words.
-    void Answers(std::vector<std::string> data) {
-        printer->script = [data](const ReceivedCommand&) { return Answer::Native(0, data); };
-    }
-
-    FakePrinterBench bench;
-    std::shared_ptr<fakeprinter::FakePrinter> printer;
-    PrinterCommand command{bench.link};
+    void Answers(std::vector<std::string> data) { AnswerWith(std::move(data)); }
 };
 
 constexpr int kNoBlock = -1000;  // the case sends a null parameter block

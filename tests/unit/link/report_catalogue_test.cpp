@@ -15,37 +15,11 @@ using fakeprinter::Answer;
 using fakeprinter::FakePrinterBench;
 using fakeprinter::ReceivedCommand;
 
-class ReportCatalogueTest : public ::testing::Test {
+class ReportCatalogueTest : public fakeprinter::NativeCatalogueTest {
 protected:
-    void SetUp() override {
-        printer = bench.Add(1);
-        linktest::Link().SetProtocolVariant(0);
-        PortParams port;
-        port.port = 1;
-        port.speed = 9600;
-        ASSERT_EQ(linktest::Link().Open(port), 0);
-    }
-
     int32_t Run(int32_t index, const CommandParams* params, CommandReply* reply) {
-        command.SetGroup(catalogue::kNativeReportGroup);
-        command.SetIndex(index);
-        command.SetParams(params);
-        command.SetReply(reply);
-        return command.Execute();
+        return NativeCatalogueTest::Run(catalogue::kNativeReportGroup, index, params, reply);
     }
-
-    void AnswerWith(std::vector<std::string> fields) {
-        printer->script = [fields](const ReceivedCommand&) { return Answer::Native(0, fields); };
-    }
-
-    const ReceivedCommand& Sent() {
-        EXPECT_EQ(printer->received.size(), 1u);
-        return printer->received.back();
-    }
-
-    FakePrinterBench bench;
-    std::shared_ptr<fakeprinter::FakePrinter> printer;
-    PrinterCommand command{bench.link};
 };
 
 struct RequestCase {

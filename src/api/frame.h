@@ -177,4 +177,17 @@ int RunFrameF(const char* name, const ArgsT& args, int needPrinter, Op&& op,
     });
 }
 
+// Frame G: not logged; the operation runs only inside the printer frame.
+template <class Op>
+int RunFrameG(Op&& op) {
+    return Guarded([&] {
+        session::InterfaceCore& c = Core();
+        int r = c.BeginCall(1);
+        if (r != 0) return r;
+        r = op();
+        c.ReleaseCall();
+        return r;
+    });
+}
+
 }  // namespace api

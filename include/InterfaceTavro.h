@@ -397,6 +397,14 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEx(int daylightMode);
    TAVRO_Print_Report_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEX(int daylightMode);
 
+/* Runs a fiscal-memory reading for a range of dates or reductions, printed, into the caller's
+   buffer or into a file. Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
+
+/* Runs a reading X and saves its text into a file. Also exported as
+   TAVRO_RelatorioFiscalSalvarLeitX, TAVRO_Salvar_Leitura_X, TAVRO_Save_Report_X. */
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Salvar_LeituraX(const char* fileName);
+
 /* Opens the fiscal day. Also exported as TAVRO_Abrir_Dia, TAVRO_Open_Day,
    TAVRO_RelatorioFiscal_Abrir_Dia. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Jornada(void);
@@ -587,6 +595,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Horario_Verao(int* enabledOut);
 /* Returns the library's version text; needs no printer. Also exported as TAVRO_Get_DLL_Version. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* versionOut);
 
+/* Returns the version of the printer's basic software and its date. Also exported as
+   TAVRO_Get_BasicSW_Version. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_SWBasico(char* versionOut, char* dateOut);
+
+/* Returns the version of the printer's basic software with its date and time. Also exported as
+   TAVRO_Get_BasicSW_VersionEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_SWBasicoEX(char* versionOut, char* dateOut, char* timeOut);
+
 /* Returns the printer's national ECF code and the matching file name. Also exported as
    TAVRO_Get_ECF_National_Code. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_Nacional_ECF(char* codeOut, char* fileNameOut);
@@ -755,6 +771,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Delete_Non_Fiscal(const char* position);
 
 /* Allows or forbids discounts on ISS items. Also exported as TAVRO_Config_ISS_Discount. */
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Desconto_ISS(int allow);
+
+/* Saves a fiscal-memory reading as a text file for the reading mirror. Also exported as
+   TAVRO_Display_OLD2. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const char* rangeEnd, int mode);
+
+/* Merges the saved fiscal-memory reading into a mirror file. Also exported as
+   TAVRO_Display_OLD3. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
 
 #ifdef __cplusplus
 }

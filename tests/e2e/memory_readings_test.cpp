@@ -72,5 +72,16 @@ TEST_F(MemoryReadings, ReadingXSavedToAFileUnderEachOfItsNames) {
     EXPECT_EQ(Coo(), coo);
 }
 
+TEST_F(MemoryReadings, MirrorWithoutSavedReadingLosesOnlyItsSignature) {
+    const std::string header =
+        std::string(17, ' ') + "LEITURA MEM\xE0RIA FISCAL" + std::string(17, ' ') + "\n";
+    const std::string body = "DOC\n" + std::string(46, ' ') + "COO:999999\n" + header + "FIM\n";
+    const std::string mirror = Path("doc_ESP.txt");
+    { std::ofstream(mirror, std::ios::binary) << body << "EAD0123456789\n"; }
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Display_Antiga3)(mirror.c_str()), 0);
+    EXPECT_EQ(FileText(mirror), body);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Display_Antiga3)(Path("missing_ESP.txt").c_str()), 1);
+}
+
 }  // namespace
 }  // namespace e2e

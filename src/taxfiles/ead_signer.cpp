@@ -31,34 +31,25 @@ constexpr uint8_t kFiller = 0x20;
 constexpr unsigned kPublicExponent = 65537;
 constexpr size_t kCopyChunk = 64 * 1024;
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+// libcrypto objects owned by the scope that made them. A secret pushed into parameters from a
+// secure number lands in a block of its own, which OSSL_PARAM_free wipes.
+template <class T, void (*Free)(T*)>
+struct Freer {
+    void operator()(T* p) const { Free(p); }
 };
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
-};
-struct BnClearFree {
-    void operator()(BIGNUM* p) const { BN_clear_free(p); }
-};
-struct BioFree {
-    void operator()(BIO* p) const { BIO_free(p); }
-};
-struct ParamBldFree {
-    void operator()(OSSL_PARAM_BLD* p) const { OSSL_PARAM_BLD_free(p); }
-};
-// A secret pushed from a secure number lands in a block of its own, which this frees wiped.
-struct ParamFree {
-    void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
-};
-struct DecoderFree {
-    void operator()(OSSL_DECODER_CTX* p) const { OSSL_DECODER_CTX_free(p); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
-using Bignum = std::unique_ptr<BIGNUM, BnClearFree>;
+template <class T, void (*Free)(T*)>
+using Owned = std::unique_ptr<T, Freer<T, Free>>;
+
+void FreeBio(BIO* p) { BIO_free(p); }
+
+using Pkey = Owned<EVP_PKEY, EVP_PKEY_free>;
+using PkeyCtx = Owned<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+using MdCtx = Owned<EVP_MD_CTX, EVP_MD_CTX_free>;
+using Bignum = Owned<BIGNUM, BN_clear_free>;
+using Bio = Owned<BIO, FreeBio>;
+using ParamBuild = Owned<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>;
+using Params = Owned<OSSL_PARAM, OSSL_PARAM_free>;
+using Decoder = Owned<OSSL_DECODER_CTX, OSSL_DECODER_CTX_free>;
 
 using Block = std::array<uint8_t, kEadBlockSize>;
 
@@ -103,15 +94,14 @@ Pkey LoadKey(const std::string& path, KeyPart part, std::string& why) {
         why = "arquivo de chave nao pode ser lido";
         return nullptr;
     }
-    std::unique_ptr<BIO, BioFree> bio(
-        BIO_new_mem_buf(pem.Get().data(), static_cast<int>(pem.Get().size())));
+    Bio bio(BIO_new_mem_buf(pem.Get().data(), static_cast<int>(pem.Get().size())));
     EVP_PKEY* raw = nullptr;
     if (bio && part == KeyPart::Private) {
         raw = PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassphrase, nullptr);
     } else if (bio) {
         // "PUBLIC KEY" and "RSA PUBLIC KEY" alike; a public key holds no secret to ask for.
-        std::unique_ptr<OSSL_DECODER_CTX, DecoderFree> decoder(OSSL_DECODER_CTX_new_for_pkey(
-            &raw, "PEM", nullptr, "RSA", EVP_PKEY_PUBLIC_KEY, nullptr, nullptr));
+        Decoder decoder(OSSL_DECODER_CTX_new_for_pkey(&raw, "PEM", nullptr, "RSA",
+                                                      EVP_PKEY_PUBLIC_KEY, nullptr, nullptr));
         if (decoder) OSSL_DECODER_from_bio(decoder.get(), bio.get());
     }
     Pkey key(raw);
@@ -156,14 +146,14 @@ Pkey KeyFromHex(std::string_view modulusHex, std::string_view exponentHex) {
     Bignum d = HexNumber(exponentHex, true);
     Bignum e(BN_new());
     if (!n || !d || !e || !BN_set_word(e.get(), kPublicExponent)) return nullptr;
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> build(OSSL_PARAM_BLD_new());
+    ParamBuild build(OSSL_PARAM_BLD_new());
     if (!build || !OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) ||
         !OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_E, e.get()) ||
         !OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_D, d.get())) {
         ForgetOpenSslErrors();
         return nullptr;
     }
-    std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(build.get()));
+    Params params(OSSL_PARAM_BLD_to_param(build.get()));
     PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     EVP_PKEY* raw = nullptr;
     if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) <= 0 ||
@@ -240,7 +230,7 @@ public:
     }
 
 private:
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx_;
+    MdCtx ctx_;
     bool ok_ = false;
 };
 

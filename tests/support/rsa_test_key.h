@@ -1,7 +1,8 @@
 #pragma once
 // A fresh 1,024-bit RSA key pair for the signature tests, made with libcrypto at run time (no key
 // is kept in the repository): PEM texts as key files hold them, and the modulus and private
-// exponent as the 256 hexadecimal digits that the caller-key entry point takes.
+// exponent as the 256 hexadecimal digits that the caller-key entry point takes. With it, the
+// check that a tax authority's verifier makes, done here on its own.
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -58,6 +59,34 @@ inline RsaTestKey MakeRsaTestKey() {
     out.privateExponentHex = detail::PaddedHex(key, OSSL_PKEY_PARAM_RSA_D);
     EVP_PKEY_free(key);
     return out;
+}
+
+// The bytes that hexadecimal digits spell.
+inline std::string Unhex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// The raw public-key operation (no padding) on a signature: the block that was signed, or ""
+// when the key does not open it.
+inline std::string OpenWithPublicKey(const std::string& publicPem, const std::string& signature) {
+    BIO* bio = BIO_new_mem_buf(publicPem.data(), static_cast<int>(publicPem.size()));
+    EVP_PKEY* key = PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    EVP_PKEY_CTX* ctx = key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr;
+    std::string block(128, '\0');
+    size_t n = block.size();
+    const bool ok =
+        ctx && EVP_PKEY_verify_recover_init(ctx) > 0 &&
+        EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING) > 0 &&
+        EVP_PKEY_verify_recover(ctx, reinterpret_cast<unsigned char*>(block.data()), &n,
+                                reinterpret_cast<const unsigned char*>(signature.data()),
+                                signature.size()) > 0;
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    return ok ? block.substr(0, n) : std::string();
 }
 
 }  // namespace testsupport

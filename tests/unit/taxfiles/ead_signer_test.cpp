@@ -36,31 +36,8 @@ std::string Md5Of(const std::string& content) {
     return std::string(reinterpret_cast<char*>(out), n);
 }
 
-std::string Unhex(const std::string& hex) {
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-// The raw public-key operation, done here on its own: what a tax authority's verifier does.
-std::string OpenWithPublicKey(const std::string& publicPem, const std::string& signature) {
-    BIO* bio = BIO_new_mem_buf(publicPem.data(), static_cast<int>(publicPem.size()));
-    EVP_PKEY* key = PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
-    std::string block(128, '\0');
-    size_t n = block.size();
-    const bool ok =
-        ctx && EVP_PKEY_verify_recover_init(ctx) > 0 &&
-        EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING) > 0 &&
-        EVP_PKEY_verify_recover(ctx, reinterpret_cast<unsigned char*>(block.data()), &n,
-                                reinterpret_cast<const unsigned char*>(signature.data()),
-                                signature.size()) > 0;
-    EVP_PKEY_CTX_free(ctx);
-    EVP_PKEY_free(key);
-    return ok ? block.substr(0, n) : std::string();
-}
+using testsupport::OpenWithPublicKey;
+using testsupport::Unhex;
 
 // The block the public EAD method signs for a digest.
 std::string ExpectedBlock(const std::string& digest) {

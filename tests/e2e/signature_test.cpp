@@ -29,19 +29,11 @@ protected:
         return o;
     }
 
-    static void SetUpTestSuite() {
-        key_ = new testsupport::RsaTestKey(testsupport::MakeRsaTestKey());
-    }
-    static void TearDownTestSuite() {
-        delete key_;
-        key_ = nullptr;
-    }
-
     void SetUp() override {
         PrinterSession::SetUp();
         if (HasFatalFailure()) return;
         // The configuration names no key file: the default names in the DataFiles base.
-        WriteFile(data_ + "/ead_publica.pem", key_->publicPem);
+        WriteFile(data_ + "/ead_publica.pem", key_.publicPem);
         file_ = workDir() + "/ARQUIVO_CTP.txt";
     }
 
@@ -53,16 +45,14 @@ protected:
         return LOAD_EXPORT(TAVRO_Verificar_Assinatura_Digital)(mode, path);
     }
 
-    static testsupport::RsaTestKey* key_;
+    const testsupport::RsaTestKey& key_ = testsupport::SharedRsaTestKey();
     std::string file_;
 };
 
-testsupport::RsaTestKey* FileSignature::key_ = nullptr;
-
 TEST_F(FileSignature, SignedWithTheCallersKeyAndCheckedWithTheConfiguredPublicKey) {
     WriteFile(file_, "E01 registro\r\nE02 registro");
-    ASSERT_EQ(
-        SignWithKey(file_.c_str(), key_->modulusHex.c_str(), key_->privateExponentHex.c_str()), 0);
+    ASSERT_EQ(SignWithKey(file_.c_str(), key_.modulusHex.c_str(), key_.privateExponentHex.c_str()),
+              0);
     const std::string signedFile = ReadFile(file_);
     ASSERT_EQ(signedFile.size(), 26 + 2 + 259u);
     EXPECT_EQ(signedFile.substr(0, 28), "E01 registro\r\nE02 registro\r\n");
@@ -99,8 +89,8 @@ TEST_F(FileSignature, SignedWithTheCallersKeyAndCheckedWithTheConfiguredPublicKe
 }
 
 TEST_F(FileSignature, ABadKeyLeavesTheFileAsItWasAndTheKeyOutOfTheLog) {
-    const std::string& n = key_->modulusHex;
-    const std::string& d = key_->privateExponentHex;
+    const std::string& n = key_.modulusHex;
+    const std::string& d = key_.privateExponentHex;
     const std::string longD = d + "0";
     struct Case {
         const char* name;
@@ -144,14 +134,14 @@ TEST_F(FileSignature, PrinterKeyBlockIsSignedWithTheConfiguredKey) {
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Get_DS_Key)(out), 1);
     EXPECT_STREQ(out, "unchanged");
 
-    WriteFile(data_ + "/ds_privada.pem", key_->privatePem);
+    WriteFile(data_ + "/ds_privada.pem", key_.privatePem);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Get_DS_Key)(out), 0);
     const std::string text = out;
     ASSERT_EQ(text.size(), 256u);
     EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     const std::string block = Unhex(kPrinterKeyBlock);
     ASSERT_EQ(block.size(), 16u);
-    EXPECT_EQ(OpenWithPublicKey(key_->publicPem, Unhex(text)),
+    EXPECT_EQ(OpenWithPublicKey(key_.publicPem, Unhex(text)),
               std::string(1, '\x10') + block + std::string(111, ' '));
 }
 

@@ -61,6 +61,12 @@ inline RsaTestKey MakeRsaTestKey() {
     return out;
 }
 
+// One key pair for the whole test program: making one takes a while.
+inline const RsaTestKey& SharedRsaTestKey() {
+    static const RsaTestKey key = MakeRsaTestKey();
+    return key;
+}
+
 // The bytes that hexadecimal digits spell.
 inline std::string Unhex(const std::string& hex) {
     std::string out;

@@ -46,18 +46,10 @@ std::string ExpectedBlock(const std::string& digest) {
 
 class EadSignerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        key_ = new testsupport::RsaTestKey(testsupport::MakeRsaTestKey());
-    }
-    static void TearDownTestSuite() {
-        delete key_;
-        key_ = nullptr;
-    }
-
     void SetUp() override {
-        WriteFile(dir_.File(kDefaultEadPrivateKeyFile), key_->privatePem);
-        WriteFile(dir_.File(kDefaultEadPublicKeyFile), key_->publicPem);
-        WriteFile(dir_.File(kDefaultPrinterBlockKeyFile), key_->privatePem);
+        WriteFile(dir_.File(kDefaultEadPrivateKeyFile), key_.privatePem);
+        WriteFile(dir_.File(kDefaultEadPublicKeyFile), key_.publicPem);
+        WriteFile(dir_.File(kDefaultPrinterBlockKeyFile), key_.privatePem);
     }
 
     EadSigner Signer() {
@@ -71,12 +63,10 @@ protected:
         return all;
     }
 
-    static testsupport::RsaTestKey* key_;
+    const testsupport::RsaTestKey& key_ = testsupport::SharedRsaTestKey();
     testsupport::TempDir dir_{"tavro-ead"};
     std::vector<std::string> logged_;
 };
-
-testsupport::RsaTestKey* EadSignerTest::key_ = nullptr;
 
 TEST_F(EadSignerTest, SignedFileEndsWithTheLineOfItsDigestAndVerifies) {
     struct Case {
@@ -102,7 +92,7 @@ TEST_F(EadSignerTest, SignedFileEndsWithTheLineOfItsDigestAndVerifies) {
         const std::string line = signedFile.substr(c.signedPart.size());
         EXPECT_EQ(line.substr(0, 3), "EAD") << c.name;
         EXPECT_EQ(line.find_first_not_of("0123456789ABCDEF", 3), std::string::npos) << c.name;
-        EXPECT_EQ(OpenWithPublicKey(key_->publicPem, Unhex(line.substr(3))),
+        EXPECT_EQ(OpenWithPublicKey(key_.publicPem, Unhex(line.substr(3))),
                   ExpectedBlock(Md5Of(c.signedPart)))
             << c.name;
         EXPECT_EQ(Signer().VerifyFile(1, path), 0) << c.name;
@@ -177,7 +167,7 @@ TEST_F(EadSignerTest, WithoutAUsablePrivateKeyTheFileStaysAsItWas) {
     const std::string keyPath = dir_.File(kDefaultEadPrivateKeyFile);
     std::string encrypted;
     {
-        BIO* bio = BIO_new_mem_buf(key_->privatePem.data(), -1);
+        BIO* bio = BIO_new_mem_buf(key_.privatePem.data(), -1);
         EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
         BIO_free(bio);
         BIO* out = BIO_new(BIO_s_mem());
@@ -207,7 +197,7 @@ TEST_F(EadSignerTest, WithoutAUsablePrivateKeyTheFileStaysAsItWas) {
     } cases[] = {
         {"no key file", false, ""},
         {"not a key", true, "-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----\n"},
-        {"a public key only", true, key_->publicPem},
+        {"a public key only", true, key_.publicPem},
         {"protected by a passphrase", true, encrypted},
         {"2048 bits: no 256-digit line", true, bigKey},
     };
@@ -259,8 +249,8 @@ TEST_F(EadSignerTest, AFileThatCannotBeRewrittenStaysAsItWas) {
 }
 
 TEST_F(EadSignerTest, CallersKeySignsWhenBothTextsAre256HexDigits) {
-    const std::string& n = key_->modulusHex;
-    const std::string& d = key_->privateExponentHex;
+    const std::string& n = key_.modulusHex;
+    const std::string& d = key_.privateExponentHex;
     std::string lowerD = d;
     for (char& ch : lowerD) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     const std::string path = dir_.File("file.txt");
@@ -322,7 +312,7 @@ TEST_F(EadSignerTest, PrinterKeyBlockIsSignedAsHexadecimal) {
     ASSERT_EQ(Signer().SignPrinterBlock(block, out), 0) << Logged();
     ASSERT_EQ(out.size(), 256u);
     EXPECT_EQ(out.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    EXPECT_EQ(OpenWithPublicKey(key_->publicPem, Unhex(out)),
+    EXPECT_EQ(OpenWithPublicKey(key_.publicPem, Unhex(out)),
               std::string(1, '\x10') + Unhex(block) + std::string(111, ' '));
     // Blanks and terminators around the block, and lower-case digits, are the same block.
     std::string again;

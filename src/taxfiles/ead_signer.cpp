@@ -290,11 +290,6 @@ void EadSigner::Log(const std::string& line) const {
     if (log_) log_(line);
 }
 
-std::string EadSigner::EadBlock(std::string_view md5Digest) {
-    const Block block = LengthDataFiller(md5Digest.substr(0, kDigestSize));
-    return std::string(block.begin(), block.end());
-}
-
 namespace {
 
 using SignBlockFn = std::function<bool(const Block& block, Block& signature)>;

@@ -74,9 +74,6 @@ public:
     // hexadecimal digits. 0, or 1 with out untouched.
     int SignPrinterBlock(std::string_view keyBlock, std::string& out);
 
-    // The EAD block of a digest: 0x10, the 16 bytes, 111 blanks.
-    static std::string EadBlock(std::string_view md5Digest);
-
 private:
     void Log(const std::string& line) const;
 

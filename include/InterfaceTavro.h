@@ -614,7 +614,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Arredonda_Trunca_Fabricacao(char* roundingO
 /* Returns the printer's firmware build and whether it has a key block. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockOut);
 
-/* Returns the text written from the printer's key block. */
+/* Returns the printer's key block signed with the configured key, as 256 hexadecimal digits. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_DS_Key(char* keyOut);
 
 /* Returns the message of a printer return code given as four hexadecimal characters. Also
@@ -771,6 +771,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Delete_Non_Fiscal(const char* position);
 
 /* Allows or forbids discounts on ISS items. Also exported as TAVRO_Config_ISS_Discount. */
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Desconto_ISS(int allow);
+
+/* Checks the EAD signature line at the end of a file with the configured public key (mode 1); 0
+   when it matches. Also exported as TAVRO_VerificarAssinaturaDigital,
+   TAVRO_Verify_Digital_Signature. */
+TAVRO_API int TAVRO_CALL TAVRO_Verificar_Assinatura_Digital(int mode, const char* path);
+
+/* Appends a signature line to a file with the caller's RSA key. Also exported as
+   TAVRO_Display_OLD. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
 
 /* Saves a fiscal-memory reading as a text file for the reading mirror. Also exported as
    TAVRO_Display_OLD2. */

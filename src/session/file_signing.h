@@ -1,8 +1,8 @@
 #pragma once
 // The signature line (EAD) that a generated file gets while the EAD switch is on. The signer
-// belongs with the tax files; until it is wired the seam is empty, and a file that should be
-// signed and is not makes its operation fail: the file stays as written, but no caller is told
-// that it carries a signature it does not have.
+// belongs with the tax files and is put in at load; an empty seam, like a signer without its key,
+// makes the operation fail: the file stays as written, but no caller is told that it carries a
+// signature it does not have.
 
 #include <functional>
 #include <string>

@@ -46,6 +46,9 @@ struct PrinterHooks {
     // A new connection makes the sales journal ready for the connected printer.
     std::function<void(const core::DataFolderPaths& paths, const std::string& journalPath)>
         prepareSalesJournal;
+    // The printer's key block (the key-block query's reply) signed for the application: 0 with
+    // the text in out.
+    std::function<int(const std::string& keyBlock, std::string& out)> signPrinterBlock;
 };
 
 // What a session is built from. Every member left empty takes the machine's own: the system

@@ -85,6 +85,14 @@ struct MfPeriodBounds {
     uint16_t lastCrz = 0;
 };
 
+// A range of the reading: kind 0 day numbers since 2000-01-01 (the reduction's date), kind 1
+// reduction counters, any other kind everything.
+struct MfReadingRange {
+    int32_t kind = 2;
+    int32_t first = 0;
+    int32_t last = 0;
+};
+
 class MfReportSink {
 public:
     virtual ~MfReportSink() = default;

@@ -55,18 +55,19 @@ int SplitMfImage(const std::string& imagePath, const std::string& workFolder, in
 int BuildMfTaxRecords(fiscalmemory::MfReportSink& sink, const DecoderShims& shims,
                       const std::string& workFolder, const std::string& imagePath, int32_t layout);
 
-// The reading's range: kind 0 day numbers since 2000-01-01, kind 1 reduction counters, any other
-// kind everything.
-struct MfReadingRange {
-    int32_t kind = 2;
-    int32_t first = 0;
-    int32_t last = 0;
-};
+using fiscalmemory::MfReadingRange;
 // Renders the fiscal-memory reading text from the record files into the sink's reading lines
 // (reading kind bit 0x02: the second, shorter form); the record files are deleted afterwards.
 // 0 when the files were read; 1 otherwise.
 int BuildMfReadingMirror(fiscalmemory::MfReportSink& sink, const std::string& workFolder,
                          int32_t readingKind, const MfReadingRange& range, int32_t layout);
+
+// The fiscal-memory reading text of an image, written to outputPath (through a temporary file
+// beside it), the record files going through workFolder. 0 when the whole text was written; 1
+// otherwise, with why.
+int WriteMfReadingText(const std::string& imagePath, const std::string& workFolder,
+                       const std::string& outputPath, int32_t readingKind,
+                       const MfReadingRange& range = {}, std::string* why = nullptr);
 
 // Decodes a detail-tape image into the sink. The decoders come with the tax files: until then
 // this is 1 and why says so.

@@ -114,6 +114,9 @@ int MfImageSplitter::Split(const std::string& imagePath, const std::string& work
         DeleteRecordFiles(workFolder);
         return 1;
     };
+    // Files of an earlier split are removed rather than emptied: a file emptied and written again
+    // is flushed to the disk at its close by some file systems, which would make every split wait.
+    DeleteRecordFiles(workFolder);
     for (int i = 0; i < kRecordFileCount; ++i) {
         files[i].file =
             platform::File::Open(RecordFilePath(workFolder, i + 1), platform::File::Mode::Write);

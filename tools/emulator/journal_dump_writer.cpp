@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "detail_tape_memory.h"
+
 namespace emulator {
 namespace {
 
@@ -39,7 +41,7 @@ int DayIndex(int day, int month, int year) {
     return n + day - 1;
 }
 
-std::string DateText(int index) {
+std::string JournalDate(int index) {
     int y = 2000;
     while (index >= (LeapYear(y) ? 366 : 365)) index -= LeapYear(y++) ? 366 : 365;
     int m = 1;
@@ -295,7 +297,7 @@ bool WriteJournalDump(const JournalDumpOptions& o, JournalDumpSummary& summary,
         Le(gt, static_cast<unsigned>(d + 1), 2);
         Le(gt, grandTotal, 8);
         w.Record(0x745, gt);
-        w.TextLine("ABERTURA DO DIA " + DateText(day));
+        w.TextLine("ABERTURA DO DIA " + JournalDate(day));
         w.Close(day, t);
         unsigned long long dayTotal = 0;
         for (int c = 0; c < o.couponsPerDay; ++c) {
@@ -363,6 +365,109 @@ bool WriteJournalDump(const JournalDumpOptions& o, JournalDumpSummary& summary,
     return true;
 }
 
+std::string LiveJournal(int generation, const std::string& serial, std::string_view stream) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return std::string();
+    JournalDumpOptions o;
+    o.generation = generation <= 1 ? 1 : 2;
+    o.serial = serial.substr(0, 20);
+    JournalWriter w(file, o.journal);
+    w.Begin();
+    const std::vector<TapeEntry> entries = IndexTape(stream);
+    const int first = entries.empty() || entries.front().day == kBlankDay ? 0 : entries.front().day;
+    w.Document(12, 0, first, 0, 0, 0);
+    std::vector<uint8_t> serialBody(o.serial.begin(), o.serial.end());
+    serialBody.push_back(0);
+    w.Record(0x75B, serialBody);
+    w.Record(0x766, {1});
+    w.Close(first, 0);
+    w.Document(13, 0, first, 1, 0, 0);
+    w.TextLine("INICIO DA FITA DETALHE");
+    w.Record(0x757, {1, 0});
+    w.Close(first, 1);
+
+    uint32_t previousReduction = 0, dayStart = 0;
+    for (const TapeEntry& e : entries) {
+        ByteReader in(stream, e.offset + 6);
+        in.U16();
+        const uint32_t seconds = in.U32();
+        in.Skip(6);
+        uint32_t link = 0;
+        if (e.type == kTapeDayStart) {
+            link = previousReduction;
+            dayStart = e.coo;
+        } else if (e.type == kTapeReductionZ) {
+            link = dayStart;
+            previousReduction = e.coo;
+        }
+        w.Document(e.type, e.coo & 0x7FFFFF, e.day, seconds, link,
+                   e.type == kTapeReductionZ ? e.crz : 0);
+        while (in.offset() < e.offset + e.size) {
+            const uint32_t code = in.U16();
+            if (code == kTapeEndGen3) {
+                const uint32_t endDay = in.U16();
+                w.Close(static_cast<int>(endDay), in.U32());
+                break;
+            }
+            const uint32_t length = in.U8();
+            const std::string_view body = in.Raw(length);
+            ByteReader b(body);
+            if (code == kTapeLine && !body.empty()) {
+                w.TextLine(std::string(body.substr(1)));
+            } else if (code == kTapeItem) {
+                std::vector<uint8_t> item;
+                Le(item, b.U16(), 2);
+                b.Skip(14);
+                const std::string description = b.Text(29);
+                const int64_t quantity = b.I64();
+                b.Skip(2);
+                const int64_t price = b.I64();
+                const std::string tax = b.Text(7);
+                const int64_t total = b.I64();
+                Le(item, static_cast<unsigned long long>(quantity), 8);
+                Le(item, static_cast<unsigned long long>(price), 8);
+                Le(item, static_cast<unsigned long long>(total), 8);
+                // "01T1800" is rate 01 of type T: "T01"; the others keep their letter.
+                const std::string code3 = tax.size() >= 3 && tax[2] >= 'A'
+                                              ? tax.substr(2, 1) + tax.substr(0, 2)
+                                              : (tax + "  ").substr(0, 3);
+                item.insert(item.end(), code3.begin(), code3.end());
+                PutText(item, description, 31);
+                w.Record(0x742, item);
+            } else if (code == kTapeTotal) {
+                std::vector<uint8_t> sum;
+                Le(sum, static_cast<unsigned long long>(b.I64()), 8);
+                sum.push_back(1);
+                w.Record(0x76E, sum);
+            } else if (code == kTapeFigures && e.type == kTapeReductionZ) {
+                b.U16();
+                const int64_t gross = b.I64();
+                w.Record(0x76C, {1});
+                w.Record(0x76A, {'R', 'E', 'D', 'U', 'C', 'A', 'O', ' ', 'Z', 0});
+                std::vector<uint8_t> sum;
+                Le(sum, static_cast<unsigned long long>(gross), 8);
+                sum.push_back(0);
+                w.Record(0x76E, sum);
+            } else if (code == kTapeFigures && e.type == kTapeDayStart) {
+                const uint32_t crz = b.U16();
+                b.I64();
+                std::vector<uint8_t> gt;
+                Le(gt, crz, 2);
+                Le(gt, static_cast<unsigned long long>(b.I64()), 8);
+                w.Record(0x745, gt);
+            }
+        }
+    }
+    uint64_t bytes = 0;
+    std::string out;
+    if (w.Finish({"OBRIGADO, VOLTE SEMPRE!"}, o, bytes) && std::fflush(file) == 0 &&
+        std::fseek(file, 0, SEEK_SET) == 0) {
+        out.resize(static_cast<size_t>(bytes));
+        if (std::fread(out.data(), 1, out.size(), file) != out.size()) out.clear();
+    }
+    std::fclose(file);
+    return out;
+}
 }  // namespace emulator
 
 int RunJournalDumpCommand(int argc, char** argv) {
@@ -426,7 +531,7 @@ int RunJournalDumpCommand(int argc, char** argv) {
         "journal-dump: %s generation %d journal %d documents %u numbers %u..%u days %s..%s bytes "
         "%llu\n",
         o.out.c_str(), o.generation, o.journal, s.documents, s.firstNumber, s.lastNumber,
-        emulator::DateText(s.firstDay).c_str(), emulator::DateText(s.lastDay).c_str(),
+        emulator::JournalDate(s.firstDay).c_str(), emulator::JournalDate(s.lastDay).c_str(),
         static_cast<unsigned long long>(s.bytes));
     return 0;
 }

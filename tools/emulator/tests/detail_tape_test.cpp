@@ -240,19 +240,33 @@ TEST_F(TapeDump, BlockSizeFollowsTheFirmwareBand) {
             EXPECT_EQ(blocks[i].more, i + 1 < blocks.size() ? "S" : "N");
             dump += blocks[i].data;
         }
-        // The stream header, then the memory's stream, then zeros.
         const int generation = GenerationOf(state);
-        EXPECT_EQ(dump.substr(0, 5), generation == 4 ? "PRD-C" : "ZEKTA");
-        EXPECT_EQ(dump[107], '2');
-        const std::string stream = RenderTape(state.Attachment("mfd"), generation);
-        EXPECT_EQ(dump.substr(108, stream.size()), stream);
-        EXPECT_EQ(dump.find_first_not_of('\0', 108 + stream.size()), std::string::npos);
-        EXPECT_EQ(dump.substr(69, 7), "0000001");
+        size_t payload = 0;
+        if (generation <= 2) {
+            // The journal of the older printers: its header unit, its units, erased units.
+            EXPECT_EQ(dump.substr(0, 8), generation == 1 ? "C_1.00TV" : "2.13TAVR");
+            EXPECT_EQ(Trim(std::string(dump.substr(20, 20).c_str())), state.Get("serial"));
+            const uint32_t units =
+                1 + ByteReader(dump, 12).U32() + (ByteReader(dump, 16).U32() + 7) / 8;
+            payload = units * 528;
+            EXPECT_EQ(dump.find_first_not_of('\xFF', payload), std::string::npos);
+            // Every document played is there: the coupons' numbers stand in their head records.
+            EXPECT_NE(dump.find("CUPOM FISCAL"), std::string::npos);
+        } else {
+            // The stream header, then the memory's stream, then zeros.
+            EXPECT_EQ(dump.substr(0, 5), generation == 4 ? "PRD-C" : "ZEKTA");
+            EXPECT_EQ(dump[107], '2');
+            const std::string stream = RenderTape(state.Attachment("mfd"), generation);
+            EXPECT_EQ(dump.substr(108, stream.size()), stream);
+            EXPECT_EQ(dump.find_first_not_of('\0', 108 + stream.size()), std::string::npos);
+            EXPECT_EQ(dump.substr(69, 7), "0000001");
+            payload = 108 + stream.size();
+        }
         // The closing data.
         ASSERT_EQ(closing.size(), 404u);
         EXPECT_EQ(Trim(closing.substr(0, 20)), state.Get("serial"));
         EXPECT_EQ(ByteReader(closing, 20).U32(), blocks.size());
-        EXPECT_EQ(ByteReader(closing, 24).U32(), 108 + stream.size());
+        EXPECT_EQ(ByteReader(closing, 24).U32(), payload);
         EXPECT_EQ(closing.substr(124, 9), "MFDBIN" + state.Get("firmware_build"));
     }
 }

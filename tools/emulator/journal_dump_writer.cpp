@@ -366,6 +366,35 @@ bool WriteJournalDump(const JournalDumpOptions& o, JournalDumpSummary& summary,
 }
 
 std::string LiveJournal(int generation, const std::string& serial, std::string_view stream) {
+    // Read here with bounds of its own, so that this file stays self-contained.
+    struct Reader {
+        std::string_view bytes;
+        size_t at = 0;
+        bool bad = false;
+        unsigned long long Le(size_t width) {
+            if (bad || at + width > bytes.size()) {
+                bad = true;
+                return 0;
+            }
+            unsigned long long v = 0;
+            for (size_t i = width; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+            at += width;
+            return v;
+        }
+        std::string_view Raw(size_t width) {
+            if (bad || at + width > bytes.size()) {
+                bad = true;
+                return {};
+            }
+            std::string_view v = bytes.substr(at, width);
+            at += width;
+            return v;
+        }
+        std::string Text(size_t width) {
+            std::string_view v = Raw(width);
+            return std::string(v.substr(0, v.find('\0')));
+        }
+    };
     std::FILE* file = std::tmpfile();
     if (file == nullptr) return std::string();
     JournalDumpOptions o;
@@ -373,8 +402,7 @@ std::string LiveJournal(int generation, const std::string& serial, std::string_v
     o.serial = serial.substr(0, 20);
     JournalWriter w(file, o.journal);
     w.Begin();
-    const std::vector<TapeEntry> entries = IndexTape(stream);
-    const int first = entries.empty() || entries.front().day == kBlankDay ? 0 : entries.front().day;
+    const int first = stream.size() >= 8 ? static_cast<int>(Reader{stream, 6}.Le(2)) : 0;
     w.Document(12, 0, first, 0, 0, 0);
     std::vector<uint8_t> serialBody(o.serial.begin(), o.serial.end());
     serialBody.push_back(0);
@@ -387,46 +415,48 @@ std::string LiveJournal(int generation, const std::string& serial, std::string_v
     w.Close(first, 1);
 
     uint32_t previousReduction = 0, dayStart = 0;
-    for (const TapeEntry& e : entries) {
-        ByteReader in(stream, e.offset + 6);
-        in.U16();
-        const uint32_t seconds = in.U32();
-        in.Skip(6);
+    Reader in{stream};
+    while (in.at < stream.size()) {
+        // The document's head: type, COO, day, seconds, CRZ, counter.
+        const int type = static_cast<int>(in.Le(2));
+        const uint32_t coo = static_cast<uint32_t>(in.Le(4));
+        const int day = static_cast<int>(in.Le(2));
+        const uint32_t seconds = static_cast<uint32_t>(in.Le(4));
+        const int crz = static_cast<int>(in.Le(2));
+        in.Le(4);
+        if (in.bad || type == 0 || type > 0xFF) break;
         uint32_t link = 0;
-        if (e.type == kTapeDayStart) {
+        if (type == kTapeDayStart) {
             link = previousReduction;
-            dayStart = e.coo;
-        } else if (e.type == kTapeReductionZ) {
+            dayStart = coo;
+        } else if (type == kTapeReductionZ) {
             link = dayStart;
-            previousReduction = e.coo;
+            previousReduction = coo;
         }
-        w.Document(e.type, e.coo & 0x7FFFFF, e.day, seconds, link,
-                   e.type == kTapeReductionZ ? e.crz : 0);
-        while (in.offset() < e.offset + e.size) {
-            const uint32_t code = in.U16();
-            if (code == kTapeEndGen3) {
-                const uint32_t endDay = in.U16();
-                w.Close(static_cast<int>(endDay), in.U32());
+        w.Document(type, coo & 0x7FFFFF, day, seconds, link, type == kTapeReductionZ ? crz : 0);
+        while (!in.bad) {
+            const unsigned code = static_cast<unsigned>(in.Le(2));
+            if (code == kTapeEndGen3 || code == kTapeEndGen4) {
+                const int endDay = static_cast<int>(in.Le(2));
+                w.Close(endDay, static_cast<uint32_t>(in.Le(4)));
                 break;
             }
-            const uint32_t length = in.U8();
-            const std::string_view body = in.Raw(length);
-            ByteReader b(body);
+            const std::string_view body = in.Raw(in.Le(1));
+            Reader b{body};
             if (code == kTapeLine && !body.empty()) {
                 w.TextLine(std::string(body.substr(1)));
             } else if (code == kTapeItem) {
                 std::vector<uint8_t> item;
-                Le(item, b.U16(), 2);
-                b.Skip(14);
+                Le(item, b.Le(2), 2);
+                b.Raw(14);
                 const std::string description = b.Text(29);
-                const int64_t quantity = b.I64();
-                b.Skip(2);
-                const int64_t price = b.I64();
+                const unsigned long long quantity = b.Le(8);
+                b.Raw(2);
+                const unsigned long long price = b.Le(8);
                 const std::string tax = b.Text(7);
-                const int64_t total = b.I64();
-                Le(item, static_cast<unsigned long long>(quantity), 8);
-                Le(item, static_cast<unsigned long long>(price), 8);
-                Le(item, static_cast<unsigned long long>(total), 8);
+                Le(item, quantity, 8);
+                Le(item, price, 8);
+                Le(item, b.Le(8), 8);
                 // "01T1800" is rate 01 of type T: "T01"; the others keep their letter.
                 const std::string code3 = tax.size() >= 3 && tax[2] >= 'A'
                                               ? tax.substr(2, 1) + tax.substr(0, 2)
@@ -436,24 +466,24 @@ std::string LiveJournal(int generation, const std::string& serial, std::string_v
                 w.Record(0x742, item);
             } else if (code == kTapeTotal) {
                 std::vector<uint8_t> sum;
-                Le(sum, static_cast<unsigned long long>(b.I64()), 8);
+                Le(sum, b.Le(8), 8);
                 sum.push_back(1);
                 w.Record(0x76E, sum);
-            } else if (code == kTapeFigures && e.type == kTapeReductionZ) {
-                b.U16();
-                const int64_t gross = b.I64();
+            } else if (code == kTapeFigures && type == kTapeReductionZ) {
+                b.Le(2);
+                const unsigned long long gross = b.Le(8);
                 w.Record(0x76C, {1});
                 w.Record(0x76A, {'R', 'E', 'D', 'U', 'C', 'A', 'O', ' ', 'Z', 0});
                 std::vector<uint8_t> sum;
-                Le(sum, static_cast<unsigned long long>(gross), 8);
+                Le(sum, gross, 8);
                 sum.push_back(0);
                 w.Record(0x76E, sum);
-            } else if (code == kTapeFigures && e.type == kTapeDayStart) {
-                const uint32_t crz = b.U16();
-                b.I64();
+            } else if (code == kTapeFigures && type == kTapeDayStart) {
+                const unsigned long long counter = b.Le(2);
+                b.Le(8);
                 std::vector<uint8_t> gt;
-                Le(gt, crz, 2);
-                Le(gt, static_cast<unsigned long long>(b.I64()), 8);
+                Le(gt, counter, 2);
+                Le(gt, b.Le(8), 8);
                 w.Record(0x745, gt);
             }
         }
@@ -468,6 +498,7 @@ std::string LiveJournal(int generation, const std::string& serial, std::string_v
     std::fclose(file);
     return out;
 }
+
 }  // namespace emulator
 
 int RunJournalDumpCommand(int argc, char** argv) {

@@ -296,6 +296,43 @@ TEST_F(TapeDump, AddressesEmptyBlocksAndTheWorkAroundPair) {
     EXPECT_EQ(Run({0x090E, 0x0000, {"A"}}).returnCode, 0x0208);
 }
 
+// The journal units a generation-1/2 dump hands out keep the unit rules of the journal's readers:
+// marker, own number, used length and check value.
+TEST_F(TapeDump, OlderPrintersHandOutSoundJournalUnits) {
+    auto crc = [](std::string_view data) {
+        uint16_t c = 0xFFFF;
+        for (unsigned char b : data) {
+            c ^= static_cast<uint16_t>(b << 8);
+            for (int i = 0; i < 8; ++i)
+                c = static_cast<uint16_t>(c & 0x8000 ? (c << 1) ^ 0x1021 : c << 1);
+        }
+        return c;
+    };
+    ASSERT_TRUE(ApplyProfile("k28-lmii", state, nullptr));
+    PlayDay(5, 4);
+    std::string dump;
+    for (const Block& b : Download(nullptr)) dump += b.data;
+    ASSERT_GE(dump.size(), 2u * 528);
+    const uint32_t recordUnits = ByteReader(dump, 12).U32();
+    ASSERT_GT(recordUnits, 0u);
+    EXPECT_EQ(dump[11], 2);
+    for (uint32_t u = 1; u <= recordUnits; ++u) {
+        SCOPED_TRACE(u);
+        const std::string_view unit = std::string_view(dump).substr(u * 528, 528);
+        const std::string_view spare = unit.substr(512);
+        EXPECT_EQ(static_cast<unsigned char>(spare[0]), 0x5A);
+        EXPECT_EQ((static_cast<unsigned char>(spare[1]) << 16) |
+                      (static_cast<unsigned char>(spare[2]) << 8) |
+                      static_cast<unsigned char>(spare[3]),
+                  static_cast<int>(u));
+        const uint16_t check = static_cast<uint16_t>(static_cast<unsigned char>(spare[13]) |
+                                                     (static_cast<unsigned char>(spare[14]) << 8));
+        EXPECT_EQ(check, crc(unit.substr(0, 512)));
+    }
+    // The documents are the ones played: the reduction's COO is the last number.
+    EXPECT_NE(dump.find("REDUCAO Z"), std::string::npos);
+}
+
 // ---- 0940..0943 ----------------------------------------------------------------------------
 
 class TapeReading : public TapePrinter {

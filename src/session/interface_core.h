@@ -22,6 +22,7 @@
 #include "session/coupon_state.h"
 #include "session/detail_tape_keeper.h"
 #include "session/file_signing.h"
+#include "session/image_file_hooks.h"
 #include "session/nonfiscal_state.h"
 #include "session/printer_caches.h"
 #include "session/report_state.h"
@@ -177,6 +178,7 @@ public:
     DetailTapeKeeper detailTapeKeeper;
     ReportState reports;
     FileSigning fileSigning;
+    ImageFileHooks imageFiles;
 
     bool registrationHost = false;
     int sbLinesPending = 0;

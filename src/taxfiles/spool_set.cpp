@@ -1,0 +1,79 @@
+#include "taxfiles/spool_set.h"
+
+#include "platform/fs.h"
+
+namespace taxfiles {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+}  // namespace
+
+void SpoolSet::Start(const std::string& outputPath, const std::string& workFolder) {
+    RemoveAll();
+    failed_ = false;
+    const std::string folder = workFolder.empty() ? platform::ParentFolder(outputPath) : workFolder;
+    const std::string name = platform::FileName(outputPath);
+    stem_ = folder.empty() ? name : platform::JoinPath(folder, name);
+}
+
+std::string SpoolSet::PathOf(const std::string& group) const {
+    return stem_ + "." + group + ".tmp";
+}
+
+bool SpoolSet::Append(const std::string& group, std::string_view bytes) {
+    if (failed_) return false;
+    auto it = spools_.find(group);
+    if (it == spools_.end()) {
+        platform::File file = platform::File::Open(PathOf(group), platform::File::Mode::Write);
+        if (!file.IsOpen()) {
+            failed_ = true;
+            return false;
+        }
+        it = spools_.emplace(group, std::move(file)).first;
+    }
+    if (!it->second.Write(bytes)) failed_ = true;
+    return !failed_;
+}
+
+bool SpoolSet::Drain(const std::string& group,
+                     const std::function<bool(std::string& line)>& perLine) {
+    auto it = spools_.find(group);
+    if (it == spools_.end()) return true;
+    bool ok = it->second.Close();
+    spools_.erase(it);
+    const std::string path = PathOf(group);
+    platform::File in = platform::File::Open(path, platform::File::Mode::Read);
+    ok = ok && in.IsOpen();
+    std::string pending;
+    std::string chunk(kReadChunk, '\0');
+    while (ok) {
+        const int64_t got = in.Read(chunk.data(), chunk.size());
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        pending.append(chunk.data(), static_cast<std::size_t>(got));
+        std::size_t start = 0;
+        for (std::size_t end; ok && (end = pending.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            std::string line = pending.substr(start, end + 1 - start);
+            ok = perLine(line);
+        }
+        pending.erase(0, start);
+    }
+    if (ok && !pending.empty()) ok = perLine(pending);
+    in.Close();
+    platform::RemoveFile(path);
+    if (!ok) failed_ = true;
+    return ok;
+}
+
+void SpoolSet::RemoveAll() {
+    for (auto& [group, file] : spools_) {
+        file.Close();
+        platform::RemoveFile(PathOf(group));
+    }
+    spools_.clear();
+}
+
+}  // namespace taxfiles

@@ -60,6 +60,10 @@ int ReportOutputMux::Open(const std::string& baseName, const std::string& workFo
     bool ok = true;
     if (cotepeMode_ != 0) ok = cotepe_.Open(CotepeName(baseName), workFolder) && ok;
     if (pafEnabled_) ok = paf_.Open(PafName(baseName), workFolder) && ok;
+    if (SinMask() != 0) {
+        sintegra_.SetMask(SinMask());
+        ok = sintegra_.Open(SintegraName(baseName), workFolder) && ok;
+    }
     if (espMask_ != 0 && mirror_) {
         mirrorOpen_ = mirror_->Open(MirrorName(baseName), workFolder, espMask_);
         ok = mirrorOpen_ && ok;
@@ -79,6 +83,7 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
         paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());
         ok = paf_.Close(firstText, lastText) && ok;
     }
+    if (SinOn()) ok = sintegra_.Close() && ok;
     if (mirrorOpen_) {
         ok = mirror_->Close() && ok;
         mirrorOpen_ = false;
@@ -89,6 +94,7 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
 void ReportOutputMux::DiscardAll() {
     cotepe_.Discard();
     paf_.Discard();
+    sintegra_.Discard();
     if (mirrorOpen_) mirror_->Discard();
     mirrorOpen_ = false;
 }
@@ -199,6 +205,32 @@ void ReportOutputMux::OnCtpPayment(const RecordKey& key, const EcfIdentity& id,
 
 void ReportOutputMux::FlushCtpPayments() {
     if (CotepeDocuments()) cotepe_.FlushPayments();
+}
+
+// ---- SINTEGRA ----
+
+void ReportOutputMux::OnSinReductionZ(const SintegraReduction& values) {
+    if (SinOn() && (SinMask() & SintegraWriter::k60M) != 0 &&
+        filter_.Passes(values.dayNumber, values.crz)) {
+        sintegra_.AddReductionZ(values);
+    }
+}
+
+int ReportOutputMux::OnSinCouponItem(const SintegraItem& item) {
+    if (!SinOn() || !filter_.Passes(item.dayNumber, item.crz)) return 0;
+    return sintegra_.AddCouponItem(item);
+}
+
+void ReportOutputMux::OnSinDaySummary() {
+    const int mask = SinMask();
+    if (SinOn() && (mask & (SintegraWriter::k60A | SintegraWriter::k60D)) != 0) {
+        sintegra_.WriteDaySummary((mask & SintegraWriter::k60A) != 0,
+                                  (mask & SintegraWriter::k60D) != 0);
+    }
+}
+
+void ReportOutputMux::OnSinDayItems() {
+    if (SinOn() && (SinMask() & SintegraWriter::k60I) != 0) sintegra_.WriteDayItems();
 }
 
 // ---- PAF-ECF ----

@@ -15,6 +15,7 @@
 #include "taxfiles/mirror_sink.h"
 #include "taxfiles/paf_writer.h"
 #include "taxfiles/range_filter.h"
+#include "taxfiles/sintegra_writer.h"
 #include "taxfiles/tax_records.h"
 
 namespace taxfiles {
@@ -47,6 +48,11 @@ public:
     void SetCtpSkipFillers(bool on) { cotepe_.SetSkipFillers(on); }
     void SetPafEnabled(bool on) { pafEnabled_ = on; }
     void SetPafSoftwareHouse(const PafSoftwareHouse& house) { paf_.SetSoftwareHouse(house); }
+    // The eleven establishment texts and the first and last range texts (DDMMYYYY dates).
+    void SetSinEstablishment(const SintegraEstablishment& values, const std::string& firstText,
+                             const std::string& lastText) {
+        sintegra_.SetEstablishment(values, firstText, lastText);
+    }
     // The renderer of the document mirror; without one the run writes no mirror.
     void SetMirrorSink(std::unique_ptr<MirrorSink> sink) { mirror_ = std::move(sink); }
 
@@ -56,6 +62,13 @@ public:
     void SetCtpEcfIdentity(const std::string& serial, char mfLetter, const std::string& model);
     // The same for the PAF-ECF file, while PAF-ECF is on.
     void SetPafEcfIdentity(const std::string& serial, char mfLetter, const std::string& model);
+
+    // Serial, the establishment's number of the printer, CNPJ and state registration of the
+    // SINTEGRA file (CNPJ and registration keep their first 14 letters and digits).
+    void SetSinEcfIdentity(const std::string& serial, const std::string& ecfNumber,
+                           const std::string& cnpj, const std::string& ie) {
+        sintegra_.SetIdentity(serial, ecfNumber, cnpj, ie);
+    }
 
     // ---- Opening and closing ----
     // Opens every enabled output under the base name followed by its ending; scratch files go to
@@ -140,7 +153,20 @@ public:
     void OnPafPayment(const RecordKey& key, const EcfIdentity& id, const PaymentValues& values);
     void FlushPafPayments();
 
+    // ---- SINTEGRA records (filtered by day under range kind 0, by CRZ under kind 1) ----
+    // 60M, with the mask's bit 0x01.
+    void OnSinReductionZ(const SintegraReduction& values);
+    // 60I into the day's item file and the day's tables, while the mask is not 0; the writer's
+    // result, 0 when filtered out.
+    int OnSinCouponItem(const SintegraItem& item);
+    // The day's 60A (bit 0x02) and 60D (bit 0x04) lines.
+    void OnSinDaySummary();
+    // The day's 60I lines into the file (bit 0x08).
+    void OnSinDayItems();
+
 private:
+    bool SinOn() const { return sintegra_.IsOpen(); }
+    int SinMask() const { return sintegraSpedMask_ & 0xFF; }
     bool CotepeOn() const { return cotepe_.IsOpen(); }
     // The detail-tape records of the COTEPE file: modes 2, 3 and 4.
     bool CotepeDocuments() const;
@@ -158,6 +184,7 @@ private:
     bool runFailed_ = false;
     CotepeWriter cotepe_;
     PafWriter paf_;
+    SintegraWriter sintegra_;
     std::unique_ptr<MirrorSink> mirror_;
     bool mirrorOpen_ = false;
 };

@@ -167,3 +167,50 @@ struct CurrentUserValues {
 using CurrentCounterTexts = std::array<std::string, 13>;
 
 }  // namespace taxfiles
+
+namespace taxfiles {
+
+// The establishment of the SINTEGRA file (records 10 and 11), as the application configures it.
+struct SintegraEstablishment {
+    std::string name;        // 35
+    std::string street;      // 34
+    std::string number;      // 5
+    std::string complement;  // 22
+    std::string district;    // 15
+    std::string city;        // 30
+    std::string state;       // 2
+    std::string postalCode;  // 8
+    std::string fax;         // 10
+    std::string phone;       // 12
+    std::string contact;     // 28
+};
+
+// One item of a coupon as SINTEGRA lists it (60I) and sums it per day (60D, 60A).
+struct SintegraItem {
+    int dayNumber = 0;
+    int64_t coo = 0;
+    int64_t crz = 0;
+    int position = 0;  // the item's position in its coupon
+    std::string code;
+    int64_t quantity = 0;  // thousandths, the cancelled quantity taken off
+    std::string description;
+    std::string unit;
+    int64_t total = 0;     // net of discounts
+    std::string taxLabel;  // "1800" (a rate), "F", "I", "N", "ISS", "CANC", or empty
+    int64_t taxAmount = 0;
+    int64_t discount = 0;
+    int64_t cancelledValue = 0;
+};
+
+// One reduction Z as SINTEGRA's 60M (and SPED's C405) give it.
+struct SintegraReduction {
+    int dayNumber = 0;
+    int64_t firstCoo = 0;
+    int64_t coo = 0;
+    int64_t crz = 0;
+    int64_t cro = 0;
+    int64_t grossSale = 0;
+    int64_t grandTotal = 0;
+};
+
+}  // namespace taxfiles

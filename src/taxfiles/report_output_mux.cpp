@@ -60,6 +60,14 @@ int ReportOutputMux::Open(const std::string& baseName, const std::string& workFo
     bool ok = true;
     if (cotepeMode_ != 0) ok = cotepe_.Open(CotepeName(baseName), workFolder) && ok;
     if (pafEnabled_) ok = paf_.Open(PafName(baseName), workFolder) && ok;
+    if (((sintegraSpedMask_ >> 8) & 0xFF) != 0) {
+        ok = sped_.Open(SpedName(baseName), workFolder) && ok;
+    }
+    if (XmlKinds() != 0) {
+        xml_.SetKinds(XmlKinds());
+        xml_.SetIdentity(cotepe_.Identity());
+        ok = xml_.Open(XmlName(baseName)) && ok;
+    }
     if (SinMask() != 0) {
         sintegra_.SetMask(SinMask());
         ok = sintegra_.Open(SintegraName(baseName), workFolder) && ok;
@@ -84,6 +92,12 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
         ok = paf_.Close(firstText, lastText) && ok;
     }
     if (SinOn()) ok = sintegra_.Close() && ok;
+    if (SpedOn()) {
+        const EcfIdentity& id = cotepe_.Identity();
+        sped_.SetEquipment(id.model, sinSerial_.empty() ? id.serial : sinSerial_, sinEcfNumber_);
+        ok = sped_.Close() && ok;
+    }
+    if (XmlOn()) ok = xml_.Close() && ok;
     if (mirrorOpen_) {
         ok = mirror_->Close() && ok;
         mirrorOpen_ = false;
@@ -95,8 +109,16 @@ void ReportOutputMux::DiscardAll() {
     cotepe_.Discard();
     paf_.Discard();
     sintegra_.Discard();
+    sped_.Discard();
+    xml_.Discard();
     if (mirrorOpen_) mirror_->Discard();
     mirrorOpen_ = false;
+}
+
+int ReportOutputMux::XmlKinds() const {
+    if (xmlMask_ == 0xFFFF) return 0;
+    if (xmlMask_ == 0x8000) return 0xFF;
+    return (xmlMask_ >> 8) & 0xFF;
 }
 
 bool ReportOutputMux::CotepeDocuments() const {
@@ -159,7 +181,13 @@ void ReportOutputMux::OnCtpReductionPaymentTotal(const RecordKey& key, const Ecf
 
 void ReportOutputMux::OnCtpCouponStart(const RecordKey& key, const EcfIdentity& id,
                                        const CouponValues& values) {
-    if (CotepeDocuments() && InRange(key)) cotepe_.SetPendingCoupon(id, values);
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.SetPendingCoupon(id, values);
+    if (XmlTakes(XmlExportWriter::kCoupon) ||
+        (values.cancelled == 'S' && XmlTakes(XmlExportWriter::kCancellation))) {
+        xml_.AddCoupon(values);
+    }
+    if (SpedOn()) sped_.AddDocument(values);
 }
 
 void ReportOutputMux::FlushCtpCoupon() {
@@ -168,7 +196,10 @@ void ReportOutputMux::FlushCtpCoupon() {
 
 void ReportOutputMux::OnCtpCouponItem(const RecordKey& key, const EcfIdentity& id,
                                       const CouponItemValues& values) {
-    if (CotepeDocuments() && InRange(key)) cotepe_.AddPendingItem(id, values);
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.AddPendingItem(id, values);
+    if (XmlOn()) xml_.AddItem(values);
+    if (SpedOn()) sped_.AddItem(values);
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {
@@ -177,12 +208,18 @@ void ReportOutputMux::FlushCtpCouponItems() {
 
 void ReportOutputMux::OnCtpOtherDocument(const RecordKey& key, const EcfIdentity& id,
                                          const OtherDocumentValues& values) {
-    if (CotepeDocuments() && InRange(key)) cotepe_.AddOtherDocument(id, values);
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.AddOtherDocument(id, values);
+    if (XmlTakes(XmlExportWriter::KindOfDenomination(values.denomination))) {
+        xml_.AddOtherDocument(values);
+    }
 }
 
 void ReportOutputMux::OnCtpNonFiscalVoucherStart(const RecordKey& key, const EcfIdentity& id,
                                                  const CouponValues& values) {
-    if (CotepeDocuments() && InRange(key)) cotepe_.SetPendingNonFiscalVoucher(id, values);
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.SetPendingNonFiscalVoucher(id, values);
+    if (XmlTakes(XmlExportWriter::kNonFiscalVoucher)) xml_.AddNonFiscalVoucher(values);
 }
 
 void ReportOutputMux::FlushCtpNonFiscalVoucher() {
@@ -191,7 +228,9 @@ void ReportOutputMux::FlushCtpNonFiscalVoucher() {
 
 void ReportOutputMux::OnCtpNonFiscalItem(const RecordKey& key, const EcfIdentity& id,
                                          const NonFiscalItemValues& values) {
-    if (CotepeDocuments() && InRange(key)) cotepe_.AddPendingNonFiscalItem(id, values);
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.AddPendingNonFiscalItem(id, values);
+    if (XmlOn()) xml_.AddNonFiscalItem(values);
 }
 
 void ReportOutputMux::FlushCtpNonFiscalItems() {
@@ -200,7 +239,9 @@ void ReportOutputMux::FlushCtpNonFiscalItems() {
 
 void ReportOutputMux::OnCtpPayment(const RecordKey& key, const EcfIdentity& id,
                                    const PaymentValues& values) {
-    if (CotepeDocuments() && InRange(key)) cotepe_.AddPendingPayment(id, values);
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.AddPendingPayment(id, values);
+    if (XmlOn()) xml_.AddPayment(values);
 }
 
 void ReportOutputMux::FlushCtpPayments() {
@@ -210,10 +251,9 @@ void ReportOutputMux::FlushCtpPayments() {
 // ---- SINTEGRA ----
 
 void ReportOutputMux::OnSinReductionZ(const SintegraReduction& values) {
-    if (SinOn() && (SinMask() & SintegraWriter::k60M) != 0 &&
-        filter_.Passes(values.dayNumber, values.crz)) {
-        sintegra_.AddReductionZ(values);
-    }
+    if (!filter_.Passes(values.dayNumber, values.crz)) return;
+    if (SinOn() && (SinMask() & SintegraWriter::k60M) != 0) sintegra_.AddReductionZ(values);
+    if (SpedOn()) sped_.AddReduction(values);
 }
 
 int ReportOutputMux::OnSinCouponItem(const SintegraItem& item) {

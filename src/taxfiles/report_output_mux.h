@@ -16,7 +16,9 @@
 #include "taxfiles/paf_writer.h"
 #include "taxfiles/range_filter.h"
 #include "taxfiles/sintegra_writer.h"
+#include "taxfiles/sped_writer.h"
 #include "taxfiles/tax_records.h"
+#include "taxfiles/xml_export_writer.h"
 
 namespace taxfiles {
 
@@ -53,6 +55,8 @@ public:
                              const std::string& lastText) {
         sintegra_.SetEstablishment(values, firstText, lastText);
     }
+    // The four values and the model text of the SPED configuration.
+    void SetSpedParameters(const SpedParameters& parameters) { sped_.SetParameters(parameters); }
     // The renderer of the document mirror; without one the run writes no mirror.
     void SetMirrorSink(std::unique_ptr<MirrorSink> sink) { mirror_ = std::move(sink); }
 
@@ -68,6 +72,8 @@ public:
     void SetSinEcfIdentity(const std::string& serial, const std::string& ecfNumber,
                            const std::string& cnpj, const std::string& ie) {
         sintegra_.SetIdentity(serial, ecfNumber, cnpj, ie);
+        sinSerial_ = serial;
+        sinEcfNumber_ = ecfNumber;
     }
 
     // ---- Opening and closing ----
@@ -165,6 +171,11 @@ public:
     void OnSinDayItems();
 
 private:
+    bool SpedOn() const { return sped_.IsOpen(); }
+    bool XmlOn() const { return xml_.IsOpen(); }
+    // The document kinds of the XML export (0 when it is off).
+    int XmlKinds() const;
+    bool XmlTakes(int kind) const { return XmlOn() && (xml_.Kinds() & kind) != 0; }
     bool SinOn() const { return sintegra_.IsOpen(); }
     int SinMask() const { return sintegraSpedMask_ & 0xFF; }
     bool CotepeOn() const { return cotepe_.IsOpen(); }
@@ -185,6 +196,9 @@ private:
     CotepeWriter cotepe_;
     PafWriter paf_;
     SintegraWriter sintegra_;
+    SpedWriter sped_;
+    XmlExportWriter xml_;
+    std::string sinSerial_, sinEcfNumber_;
     std::unique_ptr<MirrorSink> mirror_;
     bool mirrorOpen_ = false;
 };

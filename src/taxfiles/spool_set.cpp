@@ -41,11 +41,30 @@ bool SpoolSet::Drain(const std::string& group,
                      const std::function<bool(std::string& line)>& perLine) {
     auto it = spools_.find(group);
     if (it == spools_.end()) return true;
-    bool ok = it->second.Close();
+    // A replayed group was closed already.
+    bool ok = !it->second.IsOpen() || it->second.Close();
     spools_.erase(it);
     const std::string path = PathOf(group);
+    ok = ok && ReadBack(path, perLine);
+    platform::RemoveFile(path);
+    if (!ok) failed_ = true;
+    return ok;
+}
+
+bool SpoolSet::Replay(const std::string& group,
+                      const std::function<bool(std::string& line)>& perLine) {
+    auto it = spools_.find(group);
+    if (it == spools_.end()) return true;
+    // Closing flushes what was written; the entry stays so that Drain and RemoveAll find it.
+    bool ok = it->second.Close() && ReadBack(PathOf(group), perLine);
+    if (!ok) failed_ = true;
+    return ok;
+}
+
+bool SpoolSet::ReadBack(const std::string& path,
+                        const std::function<bool(std::string& line)>& perLine) {
     platform::File in = platform::File::Open(path, platform::File::Mode::Read);
-    ok = ok && in.IsOpen();
+    bool ok = in.IsOpen();
     std::string pending;
     std::string chunk(kReadChunk, '\0');
     while (ok) {
@@ -62,9 +81,6 @@ bool SpoolSet::Drain(const std::string& group,
         pending.erase(0, start);
     }
     if (ok && !pending.empty()) ok = perLine(pending);
-    in.Close();
-    platform::RemoveFile(path);
-    if (!ok) failed_ = true;
     return ok;
 }
 

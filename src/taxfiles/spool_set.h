@@ -30,6 +30,9 @@ public:
     // were appended, then removes the group's scratch file. False when the file could not be read
     // back or the callback refused a line. A group never appended to hands over nothing.
     bool Drain(const std::string& group, const std::function<bool(std::string& line)>& perLine);
+    // Hands every line of the group to the callback as Drain does, but keeps the scratch file
+    // for a later Drain; appending to the group after a replay is not supported.
+    bool Replay(const std::string& group, const std::function<bool(std::string& line)>& perLine);
     // Removes every scratch file.
     void RemoveAll();
     // True once a scratch file could not be made or written.
@@ -37,6 +40,8 @@ public:
     std::string PathOf(const std::string& group) const;
 
 private:
+    bool ReadBack(const std::string& path, const std::function<bool(std::string& line)>& perLine);
+
     std::string stem_;
     std::map<std::string, platform::File> spools_;
     bool failed_ = false;

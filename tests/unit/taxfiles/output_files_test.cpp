@@ -8,15 +8,10 @@
 #include "support/temp_dir.h"
 #include "taxfiles/atomic_output_file.h"
 #include "taxfiles/spool_set.h"
+#include "unit/taxfiles/tax_file_reader.h"
 
 namespace taxfiles {
 namespace {
-
-std::string Content(const std::string& path) {
-    std::string content;
-    platform::ReadWholeFile(path, content);
-    return content;
-}
 
 TEST(AtomicOutputFile, NothingAppearsUnderTheNameBeforeTheCommit) {
     testsupport::TempDir dir;
@@ -26,7 +21,7 @@ TEST(AtomicOutputFile, NothingAppearsUnderTheNameBeforeTheCommit) {
     ASSERT_TRUE(out.Write("E01...\r\n"));
     EXPECT_FALSE(platform::PathExists(path));
     ASSERT_TRUE(out.Commit());
-    EXPECT_EQ(Content(path), "E01...\r\n");
+    EXPECT_EQ(testing::FileContent(path), "E01...\r\n");
     EXPECT_FALSE(platform::PathExists(out.TemporaryPath()));
 }
 
@@ -39,7 +34,7 @@ TEST(AtomicOutputFile, AGivenUpFileLeavesTheEarlierContentAlone) {
         ASSERT_TRUE(out.Open(path));
         out.Write("half a fi");
     }  // the run ends without a commit
-    EXPECT_EQ(Content(path), "yesterday\r\n");
+    EXPECT_EQ(testing::FileContent(path), "yesterday\r\n");
     EXPECT_EQ(platform::FolderEntries(dir.Path()).size(), 1u) << "no temporary file left";
 }
 
@@ -54,7 +49,7 @@ TEST(AtomicOutputFile, AFullDiskLeavesNoHalfFile) {
     EXPECT_FALSE(out.Write(std::string(8192, 'x')));
     EXPECT_FALSE(out.Write("more")) << "a failure sticks";
     EXPECT_FALSE(out.Commit());
-    EXPECT_EQ(Content(path), "yesterday\r\n");
+    EXPECT_EQ(testing::FileContent(path), "yesterday\r\n");
     EXPECT_FALSE(platform::PathExists(path + ".part"));
 }
 
@@ -142,6 +137,30 @@ TEST(SpoolSet, ARefusedLineFailsTheDrain) {
     EXPECT_FALSE(spools.Drain("E14", [](std::string&) { return false; }));
     EXPECT_TRUE(spools.Failed());
     EXPECT_FALSE(platform::PathExists(spools.PathOf("E14")));
+}
+
+}  // namespace
+}  // namespace taxfiles
+
+namespace taxfiles {
+namespace {
+
+TEST(SpoolSet, AReplayKeepsTheGroupForItsDrain) {
+    testsupport::TempDir dir;
+    SpoolSet spools;
+    spools.Start(dir.File("base_SPED.txt"), "");
+    ASSERT_TRUE(spools.Append("docs", "one\r\ntwo\r\n"));
+    int replayed = 0;
+    ASSERT_TRUE(spools.Replay("docs", [&](std::string&) { return ++replayed > 0; }));
+    EXPECT_EQ(replayed, 2);
+    EXPECT_TRUE(platform::PathExists(spools.PathOf("docs")));
+    std::string drained;
+    ASSERT_TRUE(spools.Drain("docs", [&](std::string& line) {
+        drained += line;
+        return true;
+    }));
+    EXPECT_EQ(drained, "one\r\ntwo\r\n");
+    EXPECT_FALSE(platform::PathExists(spools.PathOf("docs")));
 }
 
 }  // namespace

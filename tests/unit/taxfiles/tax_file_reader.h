@@ -12,6 +12,13 @@
 
 namespace taxfiles::testing {
 
+// The whole file ("" when it cannot be read).
+inline std::string FileContent(const std::string& path) {
+    std::string content;
+    platform::ReadWholeFile(path, content);
+    return content;
+}
+
 // The file's lines without their CR LF; a line that ends otherwise fails the calling test.
 inline std::vector<std::string> ReadRecords(const std::string& path) {
     std::string content;

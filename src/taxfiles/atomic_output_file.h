@@ -33,7 +33,11 @@ public:
     const std::string& TemporaryPath() const { return temporaryPath_; }
 
 private:
+    bool WriteOut();
+
     platform::File file_;
+    // Written bytes not yet handed to the file: one write for many records.
+    std::string pending_;
     std::string finalPath_;
     std::string temporaryPath_;
     bool failed_ = false;

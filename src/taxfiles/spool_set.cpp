@@ -7,6 +7,8 @@ namespace taxfiles {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Appends are gathered up to this size before they are written, one write for many records.
+constexpr std::size_t kWriteChunk = 64 * 1024;
 
 }  // namespace
 
@@ -31,18 +33,25 @@ bool SpoolSet::Append(const std::string& group, std::string_view bytes) {
             failed_ = true;
             return false;
         }
-        it = spools_.emplace(group, std::move(file)).first;
+        it = spools_.emplace(group, Spool{std::move(file), {}}).first;
     }
-    if (!it->second.Write(bytes)) failed_ = true;
+    it->second.pending.append(bytes);
+    if (it->second.pending.size() >= kWriteChunk && !WriteOut(it->second)) failed_ = true;
     return !failed_;
+}
+
+bool SpoolSet::WriteOut(Spool& spool) {
+    const bool ok = spool.pending.empty() || spool.file.Write(spool.pending);
+    spool.pending.clear();
+    return ok;
 }
 
 bool SpoolSet::Drain(const std::string& group,
                      const std::function<bool(std::string& line)>& perLine) {
     auto it = spools_.find(group);
     if (it == spools_.end()) return true;
-    // A replayed group was closed already.
-    bool ok = !it->second.IsOpen() || it->second.Close();
+    // A replayed group was written out and closed already.
+    bool ok = !it->second.file.IsOpen() || (WriteOut(it->second) && it->second.file.Close());
     spools_.erase(it);
     const std::string path = PathOf(group);
     ok = ok && ReadBack(path, perLine);
@@ -56,7 +65,7 @@ bool SpoolSet::Replay(const std::string& group,
     auto it = spools_.find(group);
     if (it == spools_.end()) return true;
     // Closing flushes what was written; the entry stays so that Drain and RemoveAll find it.
-    bool ok = it->second.Close() && ReadBack(PathOf(group), perLine);
+    bool ok = WriteOut(it->second) && it->second.file.Close() && ReadBack(PathOf(group), perLine);
     if (!ok) failed_ = true;
     return ok;
 }
@@ -85,8 +94,8 @@ bool SpoolSet::ReadBack(const std::string& path,
 }
 
 void SpoolSet::RemoveAll() {
-    for (auto& [group, file] : spools_) {
-        file.Close();
+    for (auto& [group, spool] : spools_) {
+        spool.file.Close();
         platform::RemoveFile(PathOf(group));
     }
     spools_.clear();

@@ -42,8 +42,15 @@ public:
 private:
     bool ReadBack(const std::string& path, const std::function<bool(std::string& line)>& perLine);
 
+    // A scratch file and what was appended to it since it was last written out.
+    struct Spool {
+        platform::File file;
+        std::string pending;
+    };
+    bool WriteOut(Spool& spool);
+
     std::string stem_;
-    std::map<std::string, platform::File> spools_;
+    std::map<std::string, Spool> spools_;
     bool failed_ = false;
 };
 

@@ -25,6 +25,17 @@ TEST(AtomicOutputFile, NothingAppearsUnderTheNameBeforeTheCommit) {
     EXPECT_FALSE(platform::PathExists(out.TemporaryPath()));
 }
 
+TEST(AtomicOutputFile, AFullDiskAtTheLastBlockFailsTheCommit) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("out_CTP.txt");
+    ASSERT_EQ(symlink("/dev/full", (path + ".part").c_str()), 0);
+    AtomicOutputFile out;
+    ASSERT_TRUE(out.Open(path));
+    EXPECT_TRUE(out.Write("short"));
+    EXPECT_FALSE(out.Commit()) << "what was gathered is written at the commit, and fails there";
+    EXPECT_FALSE(platform::PathExists(path));
+}
+
 TEST(AtomicOutputFile, AGivenUpFileLeavesTheEarlierContentAlone) {
     testsupport::TempDir dir;
     const std::string path = dir.File("out_CTP.txt");
@@ -46,7 +57,8 @@ TEST(AtomicOutputFile, AFullDiskLeavesNoHalfFile) {
     ASSERT_EQ(symlink("/dev/full", (path + ".part").c_str()), 0);
     AtomicOutputFile out;
     ASSERT_TRUE(out.Open(path));
-    EXPECT_FALSE(out.Write(std::string(8192, 'x')));
+    EXPECT_TRUE(out.Write("a few bytes")) << "gathered, not yet written";
+    EXPECT_FALSE(out.Write(std::string(70000, 'x'))) << "a full block is written and fails";
     EXPECT_FALSE(out.Write("more")) << "a failure sticks";
     EXPECT_FALSE(out.Commit());
     EXPECT_EQ(testing::FileContent(path), "yesterday\r\n");

@@ -27,9 +27,9 @@ void CotepeWriter::SetRange(int kind, const std::string& first, const std::strin
 bool CotepeWriter::Open(const std::string& outputPath, const std::string& workFolder) {
     Discard();
     outputPath_ = outputPath;
-    spools_.Start(outputPath, workFolder);
+    const bool started = spools_.Start(outputPath, workFolder);
     open_ = true;
-    return true;
+    return started;
 }
 
 EcfIdentity CotepeWriter::Resolve(const EcfIdentity& given) const {

@@ -14,9 +14,9 @@ void PafWriter::SetRange(int kind, const std::string& first, const std::string& 
 bool PafWriter::Open(const std::string& outputPath, const std::string& workFolder) {
     Discard();
     outputPath_ = outputPath;
-    spools_.Start(outputPath, workFolder);
+    const bool started = spools_.Start(outputPath, workFolder);
     open_ = true;
-    return true;
+    return started;
 }
 
 EcfIdentity PafWriter::Resolve(const EcfIdentity& given) const {

@@ -76,6 +76,7 @@ int ReportOutputMux::Open(const std::string& baseName, const std::string& workFo
         mirrorOpen_ = mirror_->Open(MirrorName(baseName), workFolder, espMask_);
         ok = mirrorOpen_ && ok;
     }
+    openFailed_ = !ok;
     return ok ? 0 : 1;
 }
 
@@ -85,7 +86,7 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
         DiscardAll();
         return 1;
     }
-    bool ok = true;
+    bool ok = !openFailed_;
     if (CotepeOn()) ok = cotepe_.Close(firstText, lastText) && ok;
     if (PafOn()) {
         paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());

@@ -193,6 +193,8 @@ private:
     int sintegraSpedMask_ = 0;
     bool pafEnabled_ = false;
     bool runFailed_ = false;
+    // An enabled output could not be started: the close reports the run incomplete.
+    bool openFailed_ = false;
     CotepeWriter cotepe_;
     PafWriter paf_;
     SintegraWriter sintegra_;

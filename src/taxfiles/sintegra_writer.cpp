@@ -53,7 +53,7 @@ void SintegraWriter::SetIdentity(const std::string& serial, const std::string& e
 bool SintegraWriter::Open(const std::string& outputPath, const std::string& workFolder) {
     Discard();
     outputPath_ = outputPath;
-    spools_.Start(outputPath, workFolder);
+    const bool started = spools_.Start(outputPath, workFolder);
     sixtyLines_ = 0;
     dayNumber_ = -1;
     firstDate_.clear();
@@ -63,7 +63,7 @@ bool SintegraWriter::Open(const std::string& outputPath, const std::string& work
     months_.clear();
     products_.clear();
     open_ = true;
-    return true;
+    return started;
 }
 
 void SintegraWriter::NoteDate(const std::string& date) {

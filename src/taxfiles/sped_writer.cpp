@@ -105,12 +105,12 @@ void SpedWriter::SetEquipment(const std::string& model, const std::string& seria
 bool SpedWriter::Open(const std::string& outputPath, const std::string& workFolder) {
     Discard();
     outputPath_ = outputPath;
-    spools_.Start(outputPath, workFolder);
+    const bool started = spools_.Start(outputPath, workFolder);
     reductions_.clear();
     lastFound_ = nullptr;
     currentCoo_ = -1;
     open_ = true;
-    return true;
+    return started;
 }
 
 std::string SpedWriter::Model() const {

@@ -12,12 +12,15 @@ constexpr std::size_t kWriteChunk = 64 * 1024;
 
 }  // namespace
 
-void SpoolSet::Start(const std::string& outputPath, const std::string& workFolder) {
+bool SpoolSet::Start(const std::string& outputPath, const std::string& workFolder) {
     RemoveAll();
-    failed_ = false;
-    const std::string folder = workFolder.empty() ? platform::ParentFolder(outputPath) : workFolder;
+    const std::string outputFolder = platform::ParentFolder(outputPath);
+    const std::string folder = workFolder.empty() ? outputFolder : workFolder;
     const std::string name = platform::FileName(outputPath);
     stem_ = folder.empty() ? name : platform::JoinPath(folder, name);
+    failed_ = !platform::CanCreateFileIn(outputFolder.empty() ? "." : outputFolder) ||
+              !platform::CanCreateFileIn(folder.empty() ? "." : folder);
+    return !failed_;
 }
 
 std::string SpoolSet::PathOf(const std::string& group) const {

@@ -21,8 +21,9 @@ public:
     SpoolSet& operator=(const SpoolSet&) = delete;
 
     // Scratch files are named after the output's file name, in the work folder (beside the output
-    // when the work folder is empty).
-    void Start(const std::string& outputPath, const std::string& workFolder);
+    // when the work folder is empty). False, and the set failed, when the output's folder or the
+    // work folder cannot take new files: the run learns it at its start, not at its close.
+    bool Start(const std::string& outputPath, const std::string& workFolder);
     // Appends bytes to the group's scratch file, made on first use; false after any failure.
     bool Append(const std::string& group, std::string_view bytes);
     bool Has(const std::string& group) const { return spools_.count(group) != 0; }

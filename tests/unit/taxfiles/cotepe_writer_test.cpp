@@ -562,7 +562,7 @@ TEST_F(CotepeWriterTest, WhatIsStillPendingAtTheCloseIsWritten) {
 }
 
 TEST_F(CotepeWriterTest, AScratchFolderThatCannotBeWrittenLeavesNoFile) {
-    ASSERT_TRUE(writer.Open(Path(), dir.File("no-such-folder")));
+    EXPECT_FALSE(writer.Open(Path(), dir.File("no-such-folder"))) << "known from the start";
     writer.SetPendingCoupon({}, testing::SampleCoupon());
     writer.FlushCoupon();
     EXPECT_FALSE(writer.Close("", ""));

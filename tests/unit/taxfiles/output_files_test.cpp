@@ -86,8 +86,9 @@ TEST(AtomicOutputFile, AFolderThatDoesNotExistFailsAtOpen) {
 
 TEST(SpoolSet, GroupsGiveTheirLinesBackInOrderAndVanish) {
     testsupport::TempDir dir;
+    ASSERT_TRUE(platform::MakeDirectories(dir.File("out")));
     SpoolSet spools;
-    spools.Start(dir.File("out/base_CTP.txt"), dir.Path());
+    ASSERT_TRUE(spools.Start(dir.File("out/base_CTP.txt"), dir.Path()));
     ASSERT_TRUE(spools.Append("E15", "item 1\r\n"));
     ASSERT_TRUE(spools.Append("E14", "coupon\r\n"));
     ASSERT_TRUE(spools.Append("E15", "item 2\r\nitem 3\r\n"));
@@ -108,7 +109,7 @@ TEST(SpoolSet, GroupsGiveTheirLinesBackInOrderAndVanish) {
     ASSERT_TRUE(spools.Drain("E16", collect)) << "an empty group hands over nothing";
     EXPECT_TRUE(lines.empty());
     spools.RemoveAll();
-    EXPECT_TRUE(platform::FolderEntries(dir.Path()).empty());
+    EXPECT_EQ(platform::FolderEntries(dir.Path()), std::vector<std::string>{"out"});
 }
 
 TEST(SpoolSet, LinesLongerThanOneReadChunkArriveWhole) {
@@ -132,10 +133,10 @@ TEST(SpoolSet, LinesLongerThanOneReadChunkArriveWhole) {
     EXPECT_EQ(count, 5001);
 }
 
-TEST(SpoolSet, AWorkFolderThatDoesNotExistFailsTheSet) {
+TEST(SpoolSet, AFolderThatCannotTakeFilesFailsTheSetFromItsStart) {
     testsupport::TempDir dir;
     SpoolSet spools;
-    spools.Start(dir.File("base_CTP.txt"), dir.File("missing"));
+    EXPECT_FALSE(spools.Start(dir.File("base_CTP.txt"), dir.File("missing")));
     EXPECT_FALSE(spools.Append("E14", "x\r\n"));
     EXPECT_TRUE(spools.Failed());
     EXPECT_FALSE(spools.Append("E15", "y\r\n"));

@@ -261,10 +261,10 @@ TEST_F(MuxTest, AFailedRunLeavesNoOutputAndKeepsWhatWasThereBefore) {
     EXPECT_EQ(content, "an earlier run\r\n");
 }
 
-TEST_F(MuxTest, AnOutputThatCannotBeWrittenFailsTheClose) {
+TEST_F(MuxTest, AnOutputThatCannotBeWrittenFailsTheOpenAndTheClose) {
     ReportOutputMux mux(2);
     mux.SetCotepeMode(2);
-    ASSERT_EQ(mux.Open(dir.File("missing/run"), dir.Path()), 0);
+    EXPECT_EQ(mux.Open(dir.File("missing/run"), dir.Path()), 1);
     FeedDocuments(mux, {});
     EXPECT_EQ(mux.Close(dir.File("missing/run"), "", ""), 1);
 }

@@ -119,5 +119,15 @@ TEST(XmlExport, TheMaskChoosesTheDocumentKinds) {
     }
 }
 
+TEST(XmlExport, AnExportThatCannotStartFailsTheRun) {
+    testsupport::TempDir dir;
+    const std::string base = dir.File("missing/run");
+    ReportOutputMux mux(2);
+    mux.SetXmlMask(0x8000);
+    EXPECT_EQ(mux.Open(base, dir.Path()), 1);
+    mux.OnCtpCouponStart({}, {}, testing::SampleCoupon());
+    EXPECT_EQ(mux.Close(base, "", ""), 1) << "the export asked for was not written";
+}
+
 }  // namespace
 }  // namespace taxfiles

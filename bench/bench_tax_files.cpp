@@ -1,0 +1,148 @@
+// Business days handed to the report multiplexer with every tax file on (COTEPE, PAF-ECF,
+// SINTEGRA, SPED, XML), against a plain write of as many bytes as those files hold. Each day is
+// 300 coupons of three items and a payment, then the reduction Z. Peak memory growth is reported
+// for 5 and 50 days: the same figure for both shows that nothing grows with the run (the files
+// are assembled from scratch files, not from memory).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "support/temp_dir.h"
+#include "taxfiles/report_output_mux.h"
+
+namespace {
+
+constexpr int kCouponsPerDay = 300;
+constexpr int kItemsPerCoupon = 3;
+constexpr int kFirstDay = 5604;
+
+long PeakRssKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// One run of the given number of days; answers the bytes of every file written.
+int64_t RunDays(const testsupport::TempDir& dir, int days) {
+    using namespace taxfiles;
+    const std::string base = dir.File("bench");
+    ReportOutputMux mux(2);
+    mux.SetCotepeMode(3);
+    mux.SetPafEnabled(true);
+    mux.SetXmlMask(0x8000);
+    mux.SetSintegraSpedMask(0x017F);
+    mux.SetCtpEcfIdentity("BE091234567890123456", 0, "MODELO ECF IF 7000");
+    mux.SetPafEcfIdentity("BE091234567890123456", 0, "MODELO ECF IF 7000");
+    mux.SetSinEcfIdentity("BE091234567890123456", "1", "12345678000190", "111222333444");
+    if (mux.Open(base, dir.Path()) != 0) return -1;
+    const EcfIdentity id;  // the file's identity
+    int64_t coo = 1;
+    for (int d = 0; d < days; ++d) {
+        const int day = kFirstDay + d;
+        const RecordKey key{day, d + 1};
+        const int64_t firstCoo = coo;
+        int64_t gross = 0;
+        for (int c = 0; c < kCouponsPerDay; ++c, ++coo) {
+            CouponValues coupon;
+            coupon.counter = coo;
+            coupon.coo = coo;
+            coupon.date = "20150506";
+            coupon.subtotal = coupon.netTotal = kItemsPerCoupon * 1599;
+            mux.OnCtpCouponStart(key, id, coupon);
+            mux.OnPafCouponStart(key, id, coupon);
+            mux.FlushCtpCoupon();
+            mux.FlushPafCoupon();
+            for (int i = 1; i <= kItemsPerCoupon; ++i) {
+                CouponItemValues item;
+                item.coo = coo;
+                item.ccf = coo;
+                item.itemNumber = i;
+                item.code = "78912345" + std::to_string(i);
+                item.description = "PRODUTO DE TESTE " + std::to_string(i);
+                item.quantity = 1000;
+                item.quantityDecimals = 3;
+                item.unit = "UN";
+                item.unitPrice = item.total = 1599;
+                item.totalizer = "01T1800";
+                mux.OnCtpCouponItem(key, id, item);
+                mux.OnPafCouponItem(key, id, item);
+                SintegraItem sin{day,  coo,  d + 1,  i,   item.code, 1000, item.description,
+                                 "UN", 1599, "1800", 287, 0,         0};
+                mux.OnSinCouponItem(sin);
+            }
+            PaymentValues payment;
+            payment.coo = coo;
+            payment.ccf = coo;
+            payment.name = "DINHEIRO";
+            payment.amount = coupon.netTotal;
+            mux.OnCtpPayment(key, id, payment);
+            mux.FlushCtpPayments();
+            mux.OnPafPayment(key, id, payment);
+            mux.FlushPafPayments();
+            mux.FlushCtpCouponItems();
+            mux.FlushPafCouponItems();
+            gross += coupon.netTotal;
+        }
+        mux.OnSinReductionZ({day, firstCoo, coo, d + 1, 1, gross, gross * (d + 1)});
+        mux.OnCtpReductionSeen(key, std::to_string(d + 1), "20150506");
+        mux.OnPafReductionSeen(key, std::to_string(d + 1), "20150506");
+        mux.OnSinDaySummary();
+        mux.OnSinDayItems();
+        ++coo;
+    }
+    if (mux.Close(base, "", "") != 0) return -1;
+    int64_t bytes = 0;
+    for (const std::string& name :
+         {ReportOutputMux::CotepeName(base), ReportOutputMux::PafName(base),
+          ReportOutputMux::SintegraName(base), ReportOutputMux::SpedName(base),
+          ReportOutputMux::XmlName(base)}) {
+        bytes += platform::FileSize(name);
+    }
+    return bytes;
+}
+
+void BM_AllTaxFiles(benchmark::State& state) {
+    testsupport::TempDir dir("tavro-bench-tax");
+    const long rssBefore = PeakRssKiB();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = RunDays(dir, static_cast<int>(state.range(0)));
+        if (bytes < 0) {
+            state.SkipWithError("a tax file could not be written");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetItemsProcessed(state.iterations() * state.range(0) * kCouponsPerDay);
+    state.counters["files_KiB"] = static_cast<double>(bytes) / 1024;
+    state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);
+}
+
+// Writing as many bytes as the tax files hold, in 64 KiB blocks, with nothing else to do.
+void BM_PlainWrite(benchmark::State& state) {
+    testsupport::TempDir dir("tavro-bench-tax-plain");
+    const int64_t bytes = RunDays(dir, static_cast<int>(state.range(0)));
+    const std::vector<char> block(64 * 1024, 'x');
+    const std::string path = dir.File("plain.txt");
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        for (int64_t left = bytes; left > 0; left -= static_cast<int64_t>(block.size())) {
+            std::fwrite(block.data(), 1, static_cast<size_t>(std::min<int64_t>(left, block.size())),
+                        f);
+        }
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainWrite)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllTaxFiles)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,57 @@
+#include "taxfiles/atomic_output_file.h"
+
+#include "platform/fs.h"
+
+namespace taxfiles {
+
+namespace {
+
+constexpr std::size_t kWriteChunk = 64 * 1024;
+
+}  // namespace
+
+bool AtomicOutputFile::Open(const std::string& finalPath) {
+    Discard();
+    finalPath_ = finalPath;
+    temporaryPath_ = finalPath + ".part";
+    failed_ = false;
+    pending_.clear();
+    file_ = platform::File::Open(temporaryPath_, platform::File::Mode::Write);
+    return file_.IsOpen();
+}
+
+bool AtomicOutputFile::Write(std::string_view bytes) {
+    if (!file_.IsOpen() || failed_) return false;
+    pending_.append(bytes);
+    if (pending_.size() >= kWriteChunk) WriteOut();
+    return !failed_;
+}
+
+bool AtomicOutputFile::WriteOut() {
+    if (!pending_.empty() && !file_.Write(pending_)) failed_ = true;
+    pending_.clear();
+    return !failed_;
+}
+
+bool AtomicOutputFile::Commit() {
+    if (!file_.IsOpen()) return false;
+    bool ok = WriteOut() && file_.Sync();
+    ok = file_.Close() && ok;
+    ok = ok && platform::RenameFile(temporaryPath_, finalPath_);
+    if (!ok) {
+        platform::RemoveFile(temporaryPath_);
+        return false;
+    }
+    std::string folder = platform::ParentFolder(finalPath_);
+    platform::SyncToDisk(folder.empty() ? "." : folder, true);
+    return true;
+}
+
+void AtomicOutputFile::Discard() {
+    pending_.clear();
+    if (!file_.IsOpen()) return;
+    file_.Close();
+    platform::RemoveFile(temporaryPath_);
+}
+
+}  // namespace taxfiles

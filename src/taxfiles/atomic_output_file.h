@@ -1,0 +1,46 @@
+#pragma once
+// A generated tax file appears under its final name complete or not at all: it is written to a
+// temporary file beside the final one, flushed to the disk and renamed over the final name only
+// when everything was written. A crash, a full disk or a run given up leaves whatever the final
+// name held before, never half a file.
+
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace taxfiles {
+
+class AtomicOutputFile {
+public:
+    AtomicOutputFile() = default;
+    ~AtomicOutputFile() { Discard(); }
+    AtomicOutputFile(const AtomicOutputFile&) = delete;
+    AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
+
+    // Creates the temporary file for the final path; false when it cannot be made.
+    bool Open(const std::string& finalPath);
+    // Appends bytes; after a failure every later write fails too and Commit refuses.
+    bool Write(std::string_view bytes);
+    // Flushes, closes and renames the temporary file over the final path; false (and the
+    // temporary file removed) when any of that, or an earlier write, failed.
+    bool Commit();
+    // Closes and removes the temporary file; the final path is left untouched.
+    void Discard();
+
+    bool IsOpen() const { return file_.IsOpen(); }
+    const std::string& FinalPath() const { return finalPath_; }
+    const std::string& TemporaryPath() const { return temporaryPath_; }
+
+private:
+    bool WriteOut();
+
+    platform::File file_;
+    // Written bytes not yet handed to the file: one write for many records.
+    std::string pending_;
+    std::string finalPath_;
+    std::string temporaryPath_;
+    bool failed_ = false;
+};
+
+}  // namespace taxfiles

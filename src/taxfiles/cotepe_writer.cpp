@@ -1,0 +1,283 @@
+#include "taxfiles/cotepe_writer.h"
+
+#include "core/version.h"
+#include "taxfiles/cotepe_layout.h"
+#include "taxfiles/document_records.h"
+#include "taxfiles/fixed_width_record.h"
+
+namespace taxfiles {
+
+namespace {
+
+// The layout version the field tables follow (the 6-digit-counter tables of Ato COTEPE 08/07).
+constexpr const char* kLayoutVersion = "AC1704 01.00.00";
+
+void Replace(std::string& field, const std::string& value) {
+    if (!value.empty()) field = value;
+}
+
+}  // namespace
+
+void CotepeWriter::SetRange(int kind, const std::string& first, const std::string& last) {
+    rangeKind_ = kind;
+    rangeFirst_ = first;
+    rangeLast_ = last;
+}
+
+bool CotepeWriter::Open(const std::string& outputPath, const std::string& workFolder) {
+    Discard();
+    outputPath_ = outputPath;
+    const bool started = spools_.Start(outputPath, workFolder);
+    open_ = true;
+    return started;
+}
+
+EcfIdentity CotepeWriter::Resolve(const EcfIdentity& given) const {
+    return given.serial.empty() ? identity_ : given;
+}
+
+void CotepeWriter::Spool(int type, const std::string& body) {
+    if (!open_) return;
+    spools_.Append(CotepeTypeName(type), body + "\r\n");
+}
+
+void CotepeWriter::SetIdentification(const EcfIdentification& values) { identification_ = values; }
+
+void CotepeWriter::UpdateCurrentUser(const CurrentUserValues& v) {
+    Replace(user_.serial, v.serial);
+    if (v.mfNumber != 0) user_.mfNumber = v.mfNumber;
+    Replace(user_.model, v.model);
+    Replace(user_.cnpj, v.cnpj);
+    Replace(user_.ie, v.ie);
+    Replace(user_.name, v.name);
+    Replace(user_.address, v.address);
+    Replace(user_.date, v.date);
+    Replace(user_.time, v.time);
+    Replace(user_.cro, v.cro);
+    Replace(user_.grandTotal, v.grandTotal);
+    Replace(user_.userNumber, v.userNumber);
+}
+
+int CotepeWriter::CurrentUserNumber() const {
+    const int64_t number = NumberOfDigits(user_.userNumber);
+    return number > 0 && number < 100 ? static_cast<int>(number) : 1;
+}
+
+void CotepeWriter::SetCurrentCounters(const CurrentCounterTexts& texts) { counters_ = texts; }
+
+void CotepeWriter::AddReduction(const EcfIdentity& id, const ReductionValues& values,
+                                bool onlyIfNew) {
+    if (onlyIfNew && reductions_.count(values.crz) != 0) return;
+    reductions_[values.crz] = {id, values};
+}
+
+void CotepeWriter::AddReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values) {
+    Spool(13, ReductionTotalRecord("E13", Resolve(id), values));
+}
+
+void CotepeWriter::AddNonFiscalTotal(const EcfIdentity& id, const ReductionNamedTotal& values) {
+    Spool(17, NamedTotalRecord("E17", Resolve(id), values));
+}
+
+void CotepeWriter::AddPaymentTotal(const EcfIdentity& id, const ReductionNamedTotal& values) {
+    Spool(18, NamedTotalRecord("E18", Resolve(id), values));
+}
+
+void CotepeWriter::AddOtherDocument(const EcfIdentity& id, const OtherDocumentValues& values) {
+    Spool(16, OtherDocumentRecord("E16", Resolve(id), values, true));
+}
+
+void CotepeWriter::SetPendingCoupon(const EcfIdentity& id, const CouponValues& values) {
+    pendingCoupon_ = Held<CouponValues>{id, values};
+}
+
+void CotepeWriter::FlushCoupon() {
+    if (!pendingCoupon_) return;
+    Spool(14, CouponRecord("E14", Resolve(pendingCoupon_->id), pendingCoupon_->values,
+                           longE14_ ? 9 : 6, false));
+    pendingCoupon_.reset();
+}
+
+void CotepeWriter::AddPendingItem(const EcfIdentity& id, const CouponItemValues& values) {
+    pendingItems_.push_back({id, values});
+}
+
+void CotepeWriter::FlushItems() {
+    for (const auto& item : pendingItems_) {
+        Spool(15, CouponItemRecord("E15", Resolve(item.id), item.values, false));
+    }
+    pendingItems_.clear();
+}
+
+void CotepeWriter::SetPendingNonFiscalVoucher(const EcfIdentity& id, const CouponValues& values) {
+    pendingVoucher_ = Held<CouponValues>{id, values};
+}
+
+void CotepeWriter::FlushNonFiscalVoucher() {
+    if (!pendingVoucher_) return;
+    Spool(19, CouponRecord("E19", Resolve(pendingVoucher_->id), pendingVoucher_->values, 6, true));
+    pendingVoucher_.reset();
+}
+
+void CotepeWriter::AddPendingNonFiscalItem(const EcfIdentity& id,
+                                           const NonFiscalItemValues& values) {
+    pendingVoucherItems_.push_back({id, values});
+}
+
+void CotepeWriter::FlushNonFiscalItems() {
+    for (const auto& item : pendingVoucherItems_) {
+        Spool(20, NonFiscalItemRecord("E20", Resolve(item.id), item.values));
+    }
+    pendingVoucherItems_.clear();
+}
+
+void CotepeWriter::AddPendingPayment(const EcfIdentity& id, const PaymentValues& values) {
+    pendingPayments_.push_back({id, values});
+}
+
+void CotepeWriter::FlushPayments() {
+    for (const auto& payment : pendingPayments_) {
+        Spool(21, PaymentRecord("E21", Resolve(payment.id), payment.values));
+    }
+    pendingPayments_.clear();
+}
+
+void CotepeWriter::NotePeriodBounds(const std::string& date, int64_t number) {
+    if (IsDateText(date)) {
+        if (firstDate_.empty()) firstDate_ = date;
+        lastDate_ = date;
+    }
+    if (!firstNumber_) firstNumber_ = number;
+    lastNumber_ = number;
+}
+
+void CotepeWriter::ClearPeriod(bool keepNumbers) {
+    firstDate_.clear();
+    lastDate_.clear();
+    if (keepNumbers) return;
+    firstNumber_.reset();
+    lastNumber_.reset();
+}
+
+std::string CotepeWriter::IdentificationRecord(const std::string& firstText,
+                                               const std::string& lastText) const {
+    const EcfIdentification e = identification_.value_or(EcfIdentification{});
+    const EcfIdentity id = Resolve(e.identity);
+    std::string firstDate = firstDate_;
+    std::string lastDate = lastDate_;
+    int64_t firstNumber = firstNumber_.value_or(0);
+    int64_t lastNumber = lastNumber_.value_or(0);
+    const bool textsGiven = !firstText.empty() && !lastText.empty();
+    if (firstDate.empty() && textsGiven && IsDateText(firstText) && IsDateText(lastText)) {
+        firstDate = firstText;
+        lastDate = lastText;
+    } else if (!firstNumber_ && textsGiven && IsAllDigits(firstText) && IsAllDigits(lastText)) {
+        firstNumber = NumberOfDigits(firstText);
+        lastNumber = NumberOfDigits(lastText);
+    }
+    if (firstDate.empty() && rangeKind_ == 0) {
+        firstDate = rangeFirst_;
+        lastDate = rangeLast_;
+    }
+    if (!firstNumber_ && firstNumber == 0 && rangeKind_ == 1) {
+        firstNumber = NumberOfDigits(rangeFirst_);
+        lastNumber = NumberOfDigits(rangeLast_);
+    }
+    FixedWidthRecord r("E01");
+    r.Text(id.serial, 20).Flag(id.mfLetter).Text(e.ecfType, 7).Text(e.brand, 20);
+    r.Text(id.model, 20).Text(e.softwareVersion, 10).Date(e.softwareDate).Time(e.softwareTime);
+    r.Digits(e.ecfNumber, 3).Digits(e.cnpj.empty() ? user_.cnpj : e.cnpj, 14);
+    r.Text(e.sourceKind, 3).Number(firstNumber, 6).Number(lastNumber, 6);
+    r.Date(firstDate).Date(lastDate);
+    r.Text(core::LibraryVersionText(), 8).Text(kLayoutVersion, 15);
+    return r.Body();
+}
+
+std::string CotepeWriter::CurrentUserRecord() const {
+    EcfIdentity id = identity_;
+    if (!user_.serial.empty()) id.serial = user_.serial;
+    if (!user_.model.empty()) id.model = user_.model;
+    if (user_.mfNumber != 0) id.mfLetter = static_cast<char>(0x40 + user_.mfNumber);
+    const std::string cnpj =
+        user_.cnpj.empty() && identification_ ? identification_->cnpj : user_.cnpj;
+    FixedWidthRecord r = KeyBlock("E02", id);
+    r.Digits(cnpj, 14).Text(user_.ie, 14).Text(user_.name, 40).Text(user_.address, 120);
+    r.Date(user_.date).Time(user_.time).Digits(user_.cro, 6).Digits(user_.grandTotal, 18);
+    r.Number(CurrentUserNumber(), 2);
+    return r.Body();
+}
+
+std::string CotepeWriter::CountersRecord() const {
+    FixedWidthRecord r = KeyBlock("E11", identity_);
+    for (int i = 0; i < 10; ++i) r.Digits((*counters_)[i], 6);
+    r.Digits((*counters_)[10], 18).Date((*counters_)[11]).Time((*counters_)[12]);
+    return r.Body();
+}
+
+bool CotepeWriter::WantsFiller(int type) const {
+    if (skipFillers_) return false;
+    switch (mode_) {
+        case 1:
+        case 5:
+            return type >= 4 && type <= 13;
+        case 2:
+            return type >= 14 && type <= 21;
+        case 3:
+            return type >= 4 && type <= 21;
+        case 4:
+            return type >= 14 && type <= 16;
+        default:
+            return false;
+    }
+}
+
+bool CotepeWriter::WriteLine(const std::string& body) { return output_.Write(body + "\r\n"); }
+
+bool CotepeWriter::WriteType(int type) {
+    bool any = false;
+    bool ok = true;
+    if (type == 11 && counters_) {
+        any = true;
+        ok = WriteLine(CountersRecord());
+    } else if (type == 12) {
+        for (const auto& [crz, held] : reductions_) {
+            std::string line = ReductionRecord("E12", Resolve(held.id), held.values);
+            ResolveCurrentUser(line, CurrentUserNumber());
+            any = true;
+            ok = ok && WriteLine(line);
+        }
+    } else if (spools_.Has(CotepeTypeName(type))) {
+        const int user = CurrentUserNumber();
+        ok = spools_.Drain(CotepeTypeName(type), [&](std::string& line) {
+            any = true;
+            ResolveCurrentUser(line, user);
+            return output_.Write(line);
+        });
+    }
+    if (ok && !any && WantsFiller(type)) ok = WriteLine(CotepeBlankRecord(type, identity_));
+    return ok;
+}
+
+bool CotepeWriter::Close(const std::string& firstText, const std::string& lastText) {
+    if (!open_) return false;
+    FlushCoupon();
+    FlushItems();
+    FlushNonFiscalVoucher();
+    FlushNonFiscalItems();
+    FlushPayments();
+    bool ok = !spools_.Failed() && output_.Open(outputPath_);
+    ok = ok && WriteLine(IdentificationRecord(firstText, lastText));
+    ok = ok && WriteLine(CurrentUserRecord());
+    for (int type = 3; ok && type <= 21; ++type) ok = WriteType(type);
+    ok = ok && output_.Commit();
+    Discard();
+    return ok;
+}
+
+void CotepeWriter::Discard() {
+    output_.Discard();
+    spools_.RemoveAll();
+    open_ = false;
+}
+
+}  // namespace taxfiles

@@ -1,0 +1,85 @@
+#pragma once
+// The PAF-ECF file of the ECF's records (R01 to R07): R01 first, then each record type in type
+// order. The document records are those of the COTEPE file under their own type names, so both
+// files always agree on a document.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "taxfiles/atomic_output_file.h"
+#include "taxfiles/spool_set.h"
+#include "taxfiles/tax_records.h"
+
+namespace taxfiles {
+
+// The software house of R01, in the order the application configures it: CNPJ (14), state
+// registration (14), municipal registration (14), company name (40), the PAF-ECF's commercial
+// name (40), its version (10), the MD5 of its list of authenticated files (32) and the version of
+// the requirements it was certified under (4).
+using PafSoftwareHouse = std::array<std::string, 8>;
+
+class PafWriter {
+public:
+    void SetSoftwareHouse(const PafSoftwareHouse& house) { house_ = house; }
+    // The requested range; with kind 0 its dates (YYYYMMDD) are the period R01 names.
+    void SetRange(int kind, const std::string& first, const std::string& last);
+    void SetIdentity(const EcfIdentity& identity) { identity_ = identity; }
+    const EcfIdentity& Identity() const { return identity_; }
+    // The user number of the records of the current user (1 until set).
+    void SetCurrentUserNumber(int number) { userNumber_ = number; }
+
+    bool Open(const std::string& outputPath, const std::string& workFolder);
+    bool IsOpen() const { return open_; }
+
+    void SetIdentification(const EcfIdentification& values) { identification_ = values; }
+    // onlyIfNew keeps an entry already made for the CRZ (a reduction known only by its CRZ and
+    // date never replaces one read with its counters and totals).
+    void AddReduction(const EcfIdentity& id, const ReductionValues& values, bool onlyIfNew = false);
+    void AddReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values);
+    void AddOtherDocument(const EcfIdentity& id, const OtherDocumentValues& values);
+    void SetPendingCoupon(const EcfIdentity& id, const CouponValues& values);
+    void FlushCoupon();
+    void AddPendingItem(const EcfIdentity& id, const CouponItemValues& values);
+    void FlushItems();
+    void AddPendingPayment(const EcfIdentity& id, const PaymentValues& values);
+    void FlushPayments();
+
+    // Writes what is still pending and puts the file under its name; the two texts, when they
+    // are dates YYYYMMDD and the range gave none, are the R01 period.
+    bool Close(const std::string& firstText, const std::string& lastText);
+    void Discard();
+
+private:
+    template <typename Values>
+    struct Held {
+        EcfIdentity id;
+        Values values;
+    };
+
+    EcfIdentity Resolve(const EcfIdentity& given) const;
+    void Spool(const char* type, const std::string& body);
+    std::string IdentificationRecord(const std::string& firstText,
+                                     const std::string& lastText) const;
+    bool WriteLine(const std::string& body);
+
+    bool open_ = false;
+    int userNumber_ = 1;
+    EcfIdentity identity_;
+    PafSoftwareHouse house_;
+    std::optional<EcfIdentification> identification_;
+    std::string outputPath_;
+    AtomicOutputFile output_;
+    SpoolSet spools_;
+    std::map<int64_t, Held<ReductionValues>> reductions_;
+    std::optional<Held<CouponValues>> pendingCoupon_;
+    std::vector<Held<CouponItemValues>> pendingItems_;
+    std::vector<Held<PaymentValues>> pendingPayments_;
+    int rangeKind_ = 2;
+    std::string rangeFirst_, rangeLast_;
+};
+
+}  // namespace taxfiles

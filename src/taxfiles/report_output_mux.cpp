@@ -1,0 +1,330 @@
+#include "taxfiles/report_output_mux.h"
+
+#include "taxfiles/fixed_width_record.h"
+#include "taxfiles/tax_dates.h"
+
+namespace taxfiles {
+
+namespace {
+
+ReductionValues SeenReduction(const std::string& crzText, const std::string& movementDate) {
+    ReductionValues values;
+    values.crz = NumberOfDigits(crzText);
+    values.movementDate = movementDate;
+    return values;
+}
+
+}  // namespace
+
+ReportOutputMux::ReportOutputMux(int generationCode) {
+    if (generationCode == 3) reductionCapacity_ = 3500;
+    if (generationCode == 4) {
+        reductionCapacity_ = 3650;
+        filter_.SwitchOff();
+    }
+}
+
+ReportOutputMux::~ReportOutputMux() { DiscardAll(); }
+
+void ReportOutputMux::SetRange(int64_t first, int64_t last, int kind) {
+    filter_.Set(first, last, kind);
+    std::string firstText = std::to_string(first);
+    std::string lastText = std::to_string(last);
+    if (kind == RangeFilter::kDays) {
+        firstText = DateTextFromDayNumber(static_cast<int>(first));
+        lastText = DateTextFromDayNumber(static_cast<int>(last));
+    }
+    cotepe_.SetRange(kind, firstText, lastText);
+    paf_.SetRange(kind, firstText, lastText);
+}
+
+int ReportOutputMux::SetCotepeMode(int mode) {
+    cotepeMode_ = mode;
+    cotepe_.SetMode(mode);
+    return 0;
+}
+
+void ReportOutputMux::SetCtpEcfIdentity(const std::string& serial, char mfLetter,
+                                        const std::string& model) {
+    cotepe_.SetIdentity({serial.substr(0, 20), mfLetter, model.substr(0, 20)});
+}
+
+void ReportOutputMux::SetPafEcfIdentity(const std::string& serial, char mfLetter,
+                                        const std::string& model) {
+    if (pafEnabled_) paf_.SetIdentity({serial.substr(0, 20), mfLetter, model.substr(0, 20)});
+}
+
+int ReportOutputMux::Open(const std::string& baseName, const std::string& workFolder) {
+    DiscardAll();
+    runFailed_ = false;
+    bool ok = true;
+    if (cotepeMode_ != 0) ok = cotepe_.Open(CotepeName(baseName), workFolder) && ok;
+    if (pafEnabled_) ok = paf_.Open(PafName(baseName), workFolder) && ok;
+    if (((sintegraSpedMask_ >> 8) & 0xFF) != 0) {
+        ok = sped_.Open(SpedName(baseName), workFolder) && ok;
+    }
+    if (XmlKinds() != 0) {
+        xml_.SetKinds(XmlKinds());
+        xml_.SetIdentity(cotepe_.Identity());
+        ok = xml_.Open(XmlName(baseName)) && ok;
+    }
+    if (SinMask() != 0) {
+        sintegra_.SetMask(SinMask());
+        ok = sintegra_.Open(SintegraName(baseName), workFolder) && ok;
+    }
+    if (espMask_ != 0 && mirror_) {
+        mirrorOpen_ = mirror_->Open(MirrorName(baseName), workFolder, espMask_);
+        ok = mirrorOpen_ && ok;
+    }
+    openFailed_ = !ok;
+    return ok ? 0 : 1;
+}
+
+int ReportOutputMux::Close(const std::string& baseName, const std::string& firstText,
+                           const std::string& lastText) {
+    if (runFailed_) {
+        DiscardAll();
+        return 1;
+    }
+    bool ok = !openFailed_;
+    if (CotepeOn()) ok = cotepe_.Close(firstText, lastText) && ok;
+    if (PafOn()) {
+        paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());
+        ok = paf_.Close(firstText, lastText) && ok;
+    }
+    if (SinOn()) ok = sintegra_.Close() && ok;
+    if (SpedOn()) {
+        const EcfIdentity& id = cotepe_.Identity();
+        sped_.SetEquipment(id.model, sinSerial_.empty() ? id.serial : sinSerial_, sinEcfNumber_);
+        ok = sped_.Close() && ok;
+    }
+    if (XmlOn()) ok = xml_.Close() && ok;
+    if (mirrorOpen_) {
+        ok = mirror_->Close() && ok;
+        mirrorOpen_ = false;
+    }
+    return ok ? 0 : 1;
+}
+
+void ReportOutputMux::DiscardAll() {
+    cotepe_.Discard();
+    paf_.Discard();
+    sintegra_.Discard();
+    sped_.Discard();
+    xml_.Discard();
+    if (mirrorOpen_) mirror_->Discard();
+    mirrorOpen_ = false;
+}
+
+int ReportOutputMux::XmlKinds() const {
+    if (xmlMask_ == 0xFFFF) return 0;
+    if (xmlMask_ == 0x8000) return 0xFF;
+    return (xmlMask_ >> 8) & 0xFF;
+}
+
+bool ReportOutputMux::CotepeDocuments() const {
+    return CotepeOn() && cotepeMode_ >= 2 && cotepeMode_ <= 4;
+}
+
+// ---- COTEPE ----
+
+void ReportOutputMux::OnCtpCurrentCounters(const CurrentCounterTexts& texts) {
+    if (CotepeOn() && cotepeMode_ != 2) cotepe_.SetCurrentCounters(texts);
+}
+
+void ReportOutputMux::OnCtpCurrentUser(const CurrentUserValues& values) {
+    if (CotepeOn()) cotepe_.UpdateCurrentUser(values);
+}
+
+void ReportOutputMux::OnCtpEcfIdentification(const EcfIdentification& values) {
+    if (!CotepeOn()) return;
+    const std::string& kind = values.sourceKind;
+    const bool fits = cotepeMode_ == 3 ||
+                      (kind == "MF" && (cotepeMode_ == 1 || cotepeMode_ == 5)) ||
+                      (kind == "MFD" && cotepeMode_ == 2) || (kind == "RZ " && cotepeMode_ == 4);
+    if (fits) cotepe_.SetIdentification(values);
+}
+
+void ReportOutputMux::OnCtpPeriodBounds(int dayNumber, const std::string& date, int64_t number) {
+    if (CotepeOn() && filter_.Passes(dayNumber, number)) cotepe_.NotePeriodBounds(date, number);
+}
+
+void ReportOutputMux::OnCtpClearPeriod(int flag) {
+    cotepe_.ClearPeriod(flag == 1 && cotepeMode_ == 4);
+}
+
+void ReportOutputMux::OnCtpReductionSeen(const RecordKey& key, const std::string& crzText,
+                                         const std::string& movementDate) {
+    if (CotepeOn() && InRange(key)) {
+        cotepe_.AddReduction({}, SeenReduction(crzText, movementDate), true);
+    }
+}
+
+void ReportOutputMux::OnCtpReduction(const RecordKey& key, const EcfIdentity& id,
+                                     const ReductionValues& values) {
+    if (CotepeOn() && InRange(key)) cotepe_.AddReduction(id, values);
+}
+
+void ReportOutputMux::OnCtpReductionTotal(const RecordKey& key, const EcfIdentity& id,
+                                          const ReductionTotalValues& values) {
+    if (CotepeOn() && InRange(key)) cotepe_.AddReductionTotal(id, values);
+}
+
+void ReportOutputMux::OnCtpReductionNonFiscalTotal(const RecordKey& key, const EcfIdentity& id,
+                                                   const ReductionNamedTotal& values) {
+    if (CotepeDocuments() && InRange(key)) cotepe_.AddNonFiscalTotal(id, values);
+}
+
+void ReportOutputMux::OnCtpReductionPaymentTotal(const RecordKey& key, const EcfIdentity& id,
+                                                 const ReductionNamedTotal& values) {
+    if (CotepeDocuments() && InRange(key)) cotepe_.AddPaymentTotal(id, values);
+}
+
+void ReportOutputMux::OnCtpCouponStart(const RecordKey& key, const EcfIdentity& id,
+                                       const CouponValues& values) {
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.SetPendingCoupon(id, values);
+    if (XmlTakes(XmlExportWriter::kCoupon) ||
+        (values.cancelled == 'S' && XmlTakes(XmlExportWriter::kCancellation))) {
+        xml_.AddCoupon(values);
+    }
+    if (SpedOn()) sped_.AddDocument(values);
+}
+
+void ReportOutputMux::FlushCtpCoupon() {
+    if (CotepeDocuments()) cotepe_.FlushCoupon();
+}
+
+void ReportOutputMux::OnCtpCouponItem(const RecordKey& key, const EcfIdentity& id,
+                                      const CouponItemValues& values) {
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.AddPendingItem(id, values);
+    if (XmlOn()) xml_.AddItem(values);
+    if (SpedOn()) sped_.AddItem(values);
+}
+
+void ReportOutputMux::FlushCtpCouponItems() {
+    if (CotepeDocuments()) cotepe_.FlushItems();
+}
+
+void ReportOutputMux::OnCtpOtherDocument(const RecordKey& key, const EcfIdentity& id,
+                                         const OtherDocumentValues& values) {
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.AddOtherDocument(id, values);
+    if (XmlTakes(XmlExportWriter::KindOfDenomination(values.denomination))) {
+        xml_.AddOtherDocument(values);
+    }
+}
+
+void ReportOutputMux::OnCtpNonFiscalVoucherStart(const RecordKey& key, const EcfIdentity& id,
+                                                 const CouponValues& values) {
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.SetPendingNonFiscalVoucher(id, values);
+    if (XmlTakes(XmlExportWriter::kNonFiscalVoucher)) xml_.AddNonFiscalVoucher(values);
+}
+
+void ReportOutputMux::FlushCtpNonFiscalVoucher() {
+    if (CotepeDocuments()) cotepe_.FlushNonFiscalVoucher();
+}
+
+void ReportOutputMux::OnCtpNonFiscalItem(const RecordKey& key, const EcfIdentity& id,
+                                         const NonFiscalItemValues& values) {
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.AddPendingNonFiscalItem(id, values);
+    if (XmlOn()) xml_.AddNonFiscalItem(values);
+}
+
+void ReportOutputMux::FlushCtpNonFiscalItems() {
+    if (CotepeDocuments()) cotepe_.FlushNonFiscalItems();
+}
+
+void ReportOutputMux::OnCtpPayment(const RecordKey& key, const EcfIdentity& id,
+                                   const PaymentValues& values) {
+    if (!InRange(key)) return;
+    if (CotepeDocuments()) cotepe_.AddPendingPayment(id, values);
+    if (XmlOn()) xml_.AddPayment(values);
+}
+
+void ReportOutputMux::FlushCtpPayments() {
+    if (CotepeDocuments()) cotepe_.FlushPayments();
+}
+
+// ---- SINTEGRA ----
+
+void ReportOutputMux::OnSinReductionZ(const SintegraReduction& values) {
+    if (!filter_.Passes(values.dayNumber, values.crz)) return;
+    if (SinOn() && (SinMask() & SintegraWriter::k60M) != 0) sintegra_.AddReductionZ(values);
+    if (SpedOn()) sped_.AddReduction(values);
+}
+
+int ReportOutputMux::OnSinCouponItem(const SintegraItem& item) {
+    if (!SinOn() || !filter_.Passes(item.dayNumber, item.crz)) return 0;
+    return sintegra_.AddCouponItem(item);
+}
+
+void ReportOutputMux::OnSinDaySummary() {
+    const int mask = SinMask();
+    if (SinOn() && (mask & (SintegraWriter::k60A | SintegraWriter::k60D)) != 0) {
+        sintegra_.WriteDaySummary((mask & SintegraWriter::k60A) != 0,
+                                  (mask & SintegraWriter::k60D) != 0);
+    }
+}
+
+void ReportOutputMux::OnSinDayItems() {
+    if (SinOn() && (SinMask() & SintegraWriter::k60I) != 0) sintegra_.WriteDayItems();
+}
+
+// ---- PAF-ECF ----
+
+void ReportOutputMux::OnPafEcfIdentification(const EcfIdentification& values) {
+    if (PafOn()) paf_.SetIdentification(values);
+}
+
+void ReportOutputMux::OnPafReductionSeen(const RecordKey& key, const std::string& crzText,
+                                         const std::string& movementDate) {
+    if (PafOn() && InRange(key)) paf_.AddReduction({}, SeenReduction(crzText, movementDate), true);
+}
+
+void ReportOutputMux::OnPafReduction(const RecordKey& key, const EcfIdentity& id,
+                                     const ReductionValues& values) {
+    if (PafOn() && InRange(key)) paf_.AddReduction(id, values);
+}
+
+void ReportOutputMux::OnPafReductionTotal(const RecordKey& key, const EcfIdentity& id,
+                                          const ReductionTotalValues& values) {
+    if (PafOn() && InRange(key)) paf_.AddReductionTotal(id, values);
+}
+
+void ReportOutputMux::OnPafCouponStart(const RecordKey& key, const EcfIdentity& id,
+                                       const CouponValues& values) {
+    if (PafOn() && InRange(key)) paf_.SetPendingCoupon(id, values);
+}
+
+void ReportOutputMux::FlushPafCoupon() {
+    if (PafOn()) paf_.FlushCoupon();
+}
+
+void ReportOutputMux::OnPafCouponItem(const RecordKey& key, const EcfIdentity& id,
+                                      const CouponItemValues& values) {
+    if (PafOn() && InRange(key)) paf_.AddPendingItem(id, values);
+}
+
+void ReportOutputMux::FlushPafCouponItems() {
+    if (PafOn()) paf_.FlushItems();
+}
+
+void ReportOutputMux::OnPafOtherDocument(const RecordKey& key, const EcfIdentity& id,
+                                         const OtherDocumentValues& values) {
+    if (PafOn() && InRange(key)) paf_.AddOtherDocument(id, values);
+}
+
+void ReportOutputMux::OnPafPayment(const RecordKey& key, const EcfIdentity& id,
+                                   const PaymentValues& values) {
+    if (PafOn() && InRange(key)) paf_.AddPendingPayment(id, values);
+}
+
+void ReportOutputMux::FlushPafPayments() {
+    if (PafOn()) paf_.FlushPayments();
+}
+
+}  // namespace taxfiles

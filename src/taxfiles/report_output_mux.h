@@ -1,0 +1,208 @@
+#pragma once
+// The report multiplexer of one file run: a job creates it, configures which outputs the run
+// writes, opens them, feeds it one call per decoded record and closes it. Each call is gated by
+// the outputs' modes and masks and by the run's range filter, then handed to the writers: the
+// COTEPE file ("_CTP.txt"), the PAF-ECF file ("_PAF.txt"), the document mirror ("_ESP.txt"), the
+// XML export ("_.xml"), SINTEGRA ("_SIN.txt") and SPED block C ("_SPED.txt"). Every output is
+// assembled from scratch files at the close and appears under its name complete or not at all;
+// a run a decoder marked failed leaves no output.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "taxfiles/cotepe_writer.h"
+#include "taxfiles/mirror_sink.h"
+#include "taxfiles/paf_writer.h"
+#include "taxfiles/range_filter.h"
+#include "taxfiles/sintegra_writer.h"
+#include "taxfiles/sped_writer.h"
+#include "taxfiles/tax_records.h"
+#include "taxfiles/xml_export_writer.h"
+
+namespace taxfiles {
+
+class ReportOutputMux {
+public:
+    // Generation code 3 gives the writers room for 3,500 reductions, 4 for 3,650 (and switches
+    // the range filter off: those images key nothing the filter could use), any other 3,000.
+    explicit ReportOutputMux(int generationCode);
+    ~ReportOutputMux();
+    ReportOutputMux(const ReportOutputMux&) = delete;
+    ReportOutputMux& operator=(const ReportOutputMux&) = delete;
+
+    int ReductionCapacity() const { return reductionCapacity_; }
+
+    // ---- Configuration (before Open) ----
+    // Kind 0: day numbers since 2000-01-01; 1: numbers (CRZ or COO as the decoder keys them);
+    // 2: everything. The COTEPE and PAF-ECF writers get the range too (dates as YYYYMMDD).
+    void SetRange(int64_t first, int64_t last, int kind);
+    // 0 off, 1 fiscal memory, 2 detail tape, 3 both, 4 reduction-Z range, 5 fiscal memory
+    // (extended). Returns 0.
+    int SetCotepeMode(int mode);
+    // Low byte: the mirror's document kinds.
+    void SetEspMask(int mask) { espMask_ = mask & 0xFF; }
+    // 0xFFFF: no XML export; 0x8000: every document kind; otherwise the second byte is the mask.
+    void SetXmlMask(int value) { xmlMask_ = value; }
+    // Low byte: SINTEGRA records; second byte: the SPED profile.
+    void SetSintegraSpedMask(int value) { sintegraSpedMask_ = value; }
+    void SetCtpNineDigitCounters(bool on) { cotepe_.SetNineDigitCounters(on); }
+    void SetCtpSkipFillers(bool on) { cotepe_.SetSkipFillers(on); }
+    void SetPafEnabled(bool on) { pafEnabled_ = on; }
+    void SetPafSoftwareHouse(const PafSoftwareHouse& house) { paf_.SetSoftwareHouse(house); }
+    // The eleven establishment texts and the first and last range texts (DDMMYYYY dates).
+    void SetSinEstablishment(const SintegraEstablishment& values, const std::string& firstText,
+                             const std::string& lastText) {
+        sintegra_.SetEstablishment(values, firstText, lastText);
+    }
+    // The four values and the model text of the SPED configuration.
+    void SetSpedParameters(const SpedParameters& parameters) { sped_.SetParameters(parameters); }
+    // The renderer of the document mirror; without one the run writes no mirror.
+    void SetMirrorSink(std::unique_ptr<MirrorSink> sink) { mirror_ = std::move(sink); }
+
+    // ---- Identity ----
+    // Serial (20 characters), additional-MF letter and model (20) of the COTEPE file and of its
+    // records still to be written.
+    void SetCtpEcfIdentity(const std::string& serial, char mfLetter, const std::string& model);
+    // The same for the PAF-ECF file, while PAF-ECF is on.
+    void SetPafEcfIdentity(const std::string& serial, char mfLetter, const std::string& model);
+
+    // Serial, the establishment's number of the printer, CNPJ and state registration of the
+    // SINTEGRA file (CNPJ and registration keep their first 14 letters and digits).
+    void SetSinEcfIdentity(const std::string& serial, const std::string& ecfNumber,
+                           const std::string& cnpj, const std::string& ie) {
+        sintegra_.SetIdentity(serial, ecfNumber, cnpj, ie);
+        sinSerial_ = serial;
+        sinEcfNumber_ = ecfNumber;
+    }
+
+    // ---- Opening and closing ----
+    // Opens every enabled output under the base name followed by its ending; scratch files go to
+    // the work folder. 0 when every enabled output could be started, 1 otherwise.
+    int Open(const std::string& baseName, const std::string& workFolder);
+    // Finishes every open output and puts it under its name. The two texts become the COTEPE
+    // period when the run gave none (two dates YYYYMMDD or two reduction counters). A run marked
+    // failed has every output given up. 0 when every output was written, 1 otherwise.
+    int Close(const std::string& baseName, const std::string& firstText,
+              const std::string& lastText);
+    // A decoder met a broken image: the run's outputs are given up at the close.
+    void MarkRunFailed() { runFailed_ = true; }
+    bool RunFailed() const { return runFailed_; }
+
+    // The names Open gives the outputs of a base name.
+    static std::string CotepeName(const std::string& base) { return base + "_CTP.txt"; }
+    static std::string PafName(const std::string& base) { return base + "_PAF.txt"; }
+    static std::string MirrorName(const std::string& base) { return base + "_ESP.txt"; }
+    static std::string XmlName(const std::string& base) { return base + "_.xml"; }
+    static std::string SintegraName(const std::string& base) { return base + "_SIN.txt"; }
+    static std::string SpedName(const std::string& base) { return base + "_SPED.txt"; }
+
+    // ---- COTEPE records ----
+    // E11, unless the mode is 0 or 2.
+    void OnCtpCurrentCounters(const CurrentCounterTexts& texts);
+    // E02: every non-empty text replaces the stored field.
+    void OnCtpCurrentUser(const CurrentUserValues& values);
+    // E01, when the source kind fits the mode ("MF" with 1 or 5, "MFD" with 2, "RZ " with 4) or
+    // the mode is 3.
+    void OnCtpEcfIdentification(const EcfIdentification& values);
+    // The E01 period: the first and the last date and number given inside the range.
+    void OnCtpPeriodBounds(int dayNumber, const std::string& date, int64_t number);
+    // Forgets the period's dates, and its numbers unless flag is 1 in mode 4.
+    void OnCtpClearPeriod(int flag);
+    // E12 known only by its CRZ and movement date.
+    void OnCtpReductionSeen(const RecordKey& key, const std::string& crzText,
+                            const std::string& movementDate);
+    // E12 and E13 as the fiscal memory holds them.
+    void OnCtpReduction(const RecordKey& key, const EcfIdentity& id, const ReductionValues& values);
+    void OnCtpReductionTotal(const RecordKey& key, const EcfIdentity& id,
+                             const ReductionTotalValues& values);
+    // E17 and E18.
+    void OnCtpReductionNonFiscalTotal(const RecordKey& key, const EcfIdentity& id,
+                                      const ReductionNamedTotal& values);
+    void OnCtpReductionPaymentTotal(const RecordKey& key, const EcfIdentity& id,
+                                    const ReductionNamedTotal& values);
+    // E14 and its items E15, held until their flushes.
+    void OnCtpCouponStart(const RecordKey& key, const EcfIdentity& id, const CouponValues& values);
+    void FlushCtpCoupon();
+    void OnCtpCouponItem(const RecordKey& key, const EcfIdentity& id,
+                         const CouponItemValues& values);
+    void FlushCtpCouponItems();
+    // E16.
+    void OnCtpOtherDocument(const RecordKey& key, const EcfIdentity& id,
+                            const OtherDocumentValues& values);
+    // E19 and its items E20 (the voucher's counter is its GNF).
+    void OnCtpNonFiscalVoucherStart(const RecordKey& key, const EcfIdentity& id,
+                                    const CouponValues& values);
+    void FlushCtpNonFiscalVoucher();
+    void OnCtpNonFiscalItem(const RecordKey& key, const EcfIdentity& id,
+                            const NonFiscalItemValues& values);
+    void FlushCtpNonFiscalItems();
+    // E21.
+    void OnCtpPayment(const RecordKey& key, const EcfIdentity& id, const PaymentValues& values);
+    void FlushCtpPayments();
+
+    // ---- PAF-ECF records ----
+    // R01 (the state registration included).
+    void OnPafEcfIdentification(const EcfIdentification& values);
+    void OnPafReductionSeen(const RecordKey& key, const std::string& crzText,
+                            const std::string& movementDate);
+    void OnPafReduction(const RecordKey& key, const EcfIdentity& id, const ReductionValues& values);
+    void OnPafReductionTotal(const RecordKey& key, const EcfIdentity& id,
+                             const ReductionTotalValues& values);
+    void OnPafCouponStart(const RecordKey& key, const EcfIdentity& id, const CouponValues& values);
+    void FlushPafCoupon();
+    void OnPafCouponItem(const RecordKey& key, const EcfIdentity& id,
+                         const CouponItemValues& values);
+    void FlushPafCouponItems();
+    void OnPafOtherDocument(const RecordKey& key, const EcfIdentity& id,
+                            const OtherDocumentValues& values);
+    void OnPafPayment(const RecordKey& key, const EcfIdentity& id, const PaymentValues& values);
+    void FlushPafPayments();
+
+    // ---- SINTEGRA records (filtered by day under range kind 0, by CRZ under kind 1) ----
+    // 60M, with the mask's bit 0x01.
+    void OnSinReductionZ(const SintegraReduction& values);
+    // 60I into the day's item file and the day's tables, while the mask is not 0; the writer's
+    // result, 0 when filtered out.
+    int OnSinCouponItem(const SintegraItem& item);
+    // The day's 60A (bit 0x02) and 60D (bit 0x04) lines.
+    void OnSinDaySummary();
+    // The day's 60I lines into the file (bit 0x08).
+    void OnSinDayItems();
+
+private:
+    bool SpedOn() const { return sped_.IsOpen(); }
+    bool XmlOn() const { return xml_.IsOpen(); }
+    // The document kinds of the XML export (0 when it is off).
+    int XmlKinds() const;
+    bool XmlTakes(int kind) const { return XmlOn() && (xml_.Kinds() & kind) != 0; }
+    bool SinOn() const { return sintegra_.IsOpen(); }
+    int SinMask() const { return sintegraSpedMask_ & 0xFF; }
+    bool CotepeOn() const { return cotepe_.IsOpen(); }
+    // The detail-tape records of the COTEPE file: modes 2, 3 and 4.
+    bool CotepeDocuments() const;
+    bool PafOn() const { return paf_.IsOpen(); }
+    bool InRange(const RecordKey& key) const { return filter_.Passes(key.dayNumber, key.number); }
+    void DiscardAll();
+
+    int reductionCapacity_ = 3000;
+    RangeFilter filter_;
+    int cotepeMode_ = 0;
+    int espMask_ = 0;
+    int xmlMask_ = 0xFFFF;
+    int sintegraSpedMask_ = 0;
+    bool pafEnabled_ = false;
+    bool runFailed_ = false;
+    // An enabled output could not be started: the close reports the run incomplete.
+    bool openFailed_ = false;
+    CotepeWriter cotepe_;
+    PafWriter paf_;
+    SintegraWriter sintegra_;
+    SpedWriter sped_;
+    XmlExportWriter xml_;
+    std::string sinSerial_, sinEcfNumber_;
+    std::unique_ptr<MirrorSink> mirror_;
+    bool mirrorOpen_ = false;
+};
+
+}  // namespace taxfiles

@@ -1,0 +1,224 @@
+#include "taxfiles/sintegra_writer.h"
+
+#include <cctype>
+
+#include "taxfiles/fixed_width_record.h"
+#include "taxfiles/tax_dates.h"
+
+namespace taxfiles {
+
+namespace {
+
+constexpr std::size_t kLineWidth = 126;
+const std::string kBody = "body";
+const std::string kDayItems = "60I";
+// The ECF's fiscal coupon in the model code table.
+constexpr const char* kCouponModel = "2D";
+
+std::string FirstAlphanumerics(const std::string& text, std::size_t n) {
+    std::string kept;
+    for (char c : text) {
+        if (kept.size() == n) break;
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) kept.push_back(c);
+    }
+    return kept;
+}
+
+// A tax label made of a rate's four digits is a taxed item: its total is the base of the tax.
+bool IsRateLabel(const std::string& label) { return label.size() == 4 && IsAllDigits(label); }
+
+std::string Finished(FixedWidthRecord& record) {
+    record.Blanks(kLineWidth - std::min(kLineWidth, record.Size()));
+    return record.Line();
+}
+
+}  // namespace
+
+void SintegraWriter::SetEstablishment(const SintegraEstablishment& values, const std::string& first,
+                                      const std::string& last) {
+    establishment_ = values;
+    periodFirst_ = YmdFromDmy(first);
+    periodLast_ = YmdFromDmy(last);
+    if (periodFirst_.empty() || periodLast_.empty()) periodFirst_ = periodLast_ = "";
+}
+
+void SintegraWriter::SetIdentity(const std::string& serial, const std::string& ecfNumber,
+                                 const std::string& cnpj, const std::string& ie) {
+    serial_ = serial;
+    ecfNumber_ = ecfNumber;
+    cnpj_ = FirstAlphanumerics(cnpj, 14);
+    ie_ = FirstAlphanumerics(ie, 14);
+}
+
+bool SintegraWriter::Open(const std::string& outputPath, const std::string& workFolder) {
+    Discard();
+    outputPath_ = outputPath;
+    const bool started = spools_.Start(outputPath, workFolder);
+    sixtyLines_ = 0;
+    dayNumber_ = -1;
+    firstDate_.clear();
+    lastDate_.clear();
+    dayLabels_.clear();
+    dayProducts_.clear();
+    months_.clear();
+    products_.clear();
+    open_ = true;
+    return started;
+}
+
+void SintegraWriter::NoteDate(const std::string& date) {
+    if (date.empty()) return;
+    if (firstDate_.empty() || date < firstDate_) firstDate_ = date;
+    if (lastDate_.empty() || date > lastDate_) lastDate_ = date;
+}
+
+bool SintegraWriter::Body(const std::string& line) {
+    if (!open_) return false;
+    ++sixtyLines_;
+    return spools_.Append(kBody, line);
+}
+
+void SintegraWriter::AddReductionZ(const SintegraReduction& v) {
+    const std::string date = DateTextFromDayNumber(v.dayNumber);
+    NoteDate(date);
+    FixedWidthRecord r("60");
+    r.Text("M", 1).Date(date).Text(serial_, 20).Digits(ecfNumber_, 3).Text(kCouponModel, 2);
+    r.Number(v.firstCoo, 6).Number(v.coo, 6).Number(v.crz, 6).Number(v.cro, 3);
+    r.Number(v.grossSale, 16).Number(v.grandTotal, 16);
+    Body(Finished(r));
+}
+
+int SintegraWriter::AddCouponItem(const SintegraItem& item) {
+    if (!open_) return 1;
+    const std::string date = DateTextFromDayNumber(item.dayNumber);
+    NoteDate(date);
+    const int64_t base = IsRateLabel(item.taxLabel) ? item.total : 0;
+    FixedWidthRecord r("60");
+    r.Text("I", 1).Date(date).Text(serial_, 20).Text(kCouponModel, 2).Number(item.coo, 6);
+    r.Number(item.position, 3).Text(item.code, 14).Number(item.quantity, 13);
+    r.Number(item.total, 13).Number(base, 12).Text(item.taxLabel, 4).Number(item.taxAmount, 12);
+    if (!spools_.Append(kDayItems, Finished(r))) return 1;
+
+    dayNumber_ = item.dayNumber;
+    dayLabels_[item.taxLabel] += item.total;
+    if (item.discount > 0) dayLabels_["DESC"] += item.discount;
+    ProductDay& product = dayProducts_[{item.code, item.taxLabel}];
+    product.quantity += item.quantity;
+    product.value += item.total;
+    product.base += base;
+    product.tax += item.taxAmount;
+    ProductDay& month = months_[{date.substr(0, 6), {item.code, item.taxLabel}}];
+    month.quantity += item.quantity;
+    month.value += item.total;
+    month.base += base;
+    products_.emplace(item.code, Product{item.description, item.unit, item.taxLabel});
+    return 0;
+}
+
+void SintegraWriter::WriteDaySummary(bool analytic, bool products) {
+    const std::string date = DateTextFromDayNumber(dayNumber_);
+    if (analytic) {
+        for (const auto& [label, value] : dayLabels_) {
+            if (label.empty()) continue;  // an item of no known totaliser
+            FixedWidthRecord r("60");
+            r.Text("A", 1).Date(date).Text(serial_, 20).Text(label, 4).Number(value, 12);
+            Body(Finished(r));
+        }
+    }
+    if (products) {
+        for (const auto& [key, sum] : dayProducts_) {
+            FixedWidthRecord r("60");
+            r.Text("D", 1).Date(date).Text(serial_, 20).Text(key.first, 14);
+            r.Number(sum.quantity, 13).Number(sum.value, 16).Number(sum.base, 16);
+            r.Text(key.second, 4).Number(sum.tax, 13);
+            Body(Finished(r));
+        }
+    }
+    dayLabels_.clear();
+    dayProducts_.clear();
+}
+
+void SintegraWriter::WriteDayItems() {
+    spools_.Drain(kDayItems, [this](std::string& line) { return Body(line); });
+}
+
+std::string SintegraWriter::HeaderRecord() const {
+    const std::string& first = periodFirst_.empty() ? firstDate_ : periodFirst_;
+    const std::string& last = periodLast_.empty() ? lastDate_ : periodLast_;
+    FixedWidthRecord r("10");
+    r.Digits(cnpj_, 14).Text(ie_, 14).Text(establishment_.name, 35);
+    r.Text(establishment_.city, 30).Text(establishment_.state, 2).Digits(establishment_.fax, 10);
+    r.Date(first).Date(last);
+    // Structure of the Convênio 57/95 as amended, every kind of operation, a normal file.
+    r.Text("3", 1).Text("3", 1).Text("1", 1);
+    return Finished(r);
+}
+
+std::string SintegraWriter::ComplementRecord() const {
+    FixedWidthRecord r("11");
+    r.Text(establishment_.street, 34).Digits(establishment_.number, 5);
+    r.Text(establishment_.complement, 22).Text(establishment_.district, 15);
+    r.Digits(establishment_.postalCode, 8).Text(establishment_.contact, 28);
+    r.Digits(establishment_.phone, 12);
+    return Finished(r);
+}
+
+std::string SintegraWriter::TotalsRecord(int64_t sixties, int64_t products, int64_t lines) const {
+    FixedWidthRecord r("90");
+    r.Digits(cnpj_, 14).Text(ie_, 14);
+    if (sixties > 0) r.Number(60, 2).Number(sixties, 8);
+    if (products > 0) r.Number(75, 2).Number(products, 8);
+    r.Number(99, 2).Number(lines, 8);
+    r.Blanks(kLineWidth - 1 - r.Size()).Number(1, 1);
+    return r.Line();
+}
+
+bool SintegraWriter::Close() {
+    if (!open_) return false;
+    bool ok = !spools_.Failed() && output_.Open(outputPath_);
+    int64_t lines = 1;  // record 90
+    if ((mask_ & kHeader) != 0) {
+        ok = ok && output_.Write(HeaderRecord()) && output_.Write(ComplementRecord());
+        lines += 2;
+    }
+    int64_t sixties = sixtyLines_;
+    ok = ok && spools_.Drain(kBody, [this](std::string& line) { return output_.Write(line); });
+    if ((mask_ & k60R) != 0) {
+        for (const auto& [key, sum] : months_) {
+            const std::string& month = key.first;  // YYYYMM, written MMYYYY
+            FixedWidthRecord r("60");
+            r.Text("R", 1).Text(month.substr(4, 2) + month.substr(0, 4), 6);
+            r.Text(key.second.first, 14).Number(sum.quantity, 13).Number(sum.value, 16);
+            r.Number(sum.base, 16).Text(key.second.second, 4);
+            ok = ok && output_.Write(Finished(r));
+            ++sixties;
+        }
+    }
+    int64_t productLines = 0;
+    if ((mask_ & k75) != 0) {
+        const std::string& first = periodFirst_.empty() ? firstDate_ : periodFirst_;
+        const std::string& last = periodLast_.empty() ? lastDate_ : periodLast_;
+        for (const auto& [code, product] : products_) {
+            FixedWidthRecord r("75");
+            r.Date(first).Date(last).Text(code, 14).Blanks(8).Text(product.description, 53);
+            r.Text(product.unit, 6).Zeros(5);
+            r.Number(IsRateLabel(product.taxLabel) ? NumberOfDigits(product.taxLabel) : 0, 4);
+            r.Zeros(5).Zeros(13);
+            ok = ok && output_.Write(Finished(r));
+            ++productLines;
+        }
+    }
+    lines += sixties + productLines;
+    ok = ok && output_.Write(TotalsRecord(sixties, productLines, lines));
+    ok = ok && output_.Commit();
+    Discard();
+    return ok;
+}
+
+void SintegraWriter::Discard() {
+    output_.Discard();
+    spools_.RemoveAll();
+    open_ = false;
+}
+
+}  // namespace taxfiles

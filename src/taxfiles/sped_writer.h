@@ -1,0 +1,94 @@
+#pragma once
+// The ECF records of block C of the SPED fiscal file (EFD ICMS/IPI): C400 for the printer, then
+// per reduction Z its C405 with the partial totalisers (C420, each with its item summary C425),
+// the documents of the day (C460 with their items C470) and the analytic record C490. Lines are
+// fields between '|', amounts with a decimal comma, dates DDMMYYYY, each line ended by CR LF.
+//
+// Documents arrive before or after the reduction that closes their day, so they are kept in a
+// scratch file in the order they come (COO order) and placed under their reduction by its COO
+// range when the file is assembled; a document inside no reduction's range is left out.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "taxfiles/atomic_output_file.h"
+#include "taxfiles/spool_set.h"
+#include "taxfiles/tax_records.h"
+
+namespace taxfiles {
+
+// The four values and the text the application configures for SPED: the cash-register number of
+// the printer (C400), the tax situation code (CST) of taxed items, the CFOP of the sales, a value
+// kept for the monthly summary, and the document model code (two characters; "2D" when empty).
+struct SpedParameters {
+    int cashRegister = 0;
+    int taxedCst = 0;
+    int cfop = 5102;
+    int monthlySummary = 0;
+    std::string model;
+};
+
+class SpedWriter {
+public:
+    void SetParameters(const SpedParameters& parameters) { parameters_ = parameters; }
+    // The printer of C400.
+    void SetEquipment(const std::string& model, const std::string& serial,
+                      const std::string& ecfNumber);
+
+    bool Open(const std::string& outputPath, const std::string& workFolder);
+    bool IsOpen() const { return open_; }
+
+    void AddReduction(const SintegraReduction& values);
+    // A fiscal coupon; its items follow it.
+    void AddDocument(const CouponValues& values);
+    void AddItem(const CouponItemValues& item);
+
+    bool Close();
+    void Discard();
+
+    // "1234,56" for 123456 with two decimals; no sign, no thousands separator.
+    static std::string Amount(int64_t value, int decimals);
+
+private:
+    struct Totaliser {
+        int64_t value = 0;
+        // Item code -> quantity (thousandths), unit, value.
+        struct Summary {
+            int64_t quantity = 0;
+            std::string unit;
+            int64_t value = 0;
+        };
+        std::map<std::string, Summary> items;
+    };
+    struct Analytic {
+        int64_t operation = 0;
+        int64_t base = 0;
+        int64_t tax = 0;
+    };
+    struct Day {
+        std::map<std::string, Totaliser> totalisers;
+        std::map<std::string, Analytic> analytic;  // "CST|CFOP|rate"
+    };
+
+    bool Line(const std::vector<std::string>& fields);
+    std::string Model() const;
+    // Sums of the documents of each reduction; the reductions' keys are their CRZ.
+    bool SumDays(std::map<int64_t, Day>& days);
+    bool WriteDays(const std::map<int64_t, Day>& days);
+    const SintegraReduction* ReductionOf(int64_t coo) const;
+
+    SpedParameters parameters_;
+    std::string model_, serial_, ecfNumber_;
+    bool open_ = false;
+    std::string outputPath_;
+    AtomicOutputFile output_;
+    SpoolSet spools_;
+    std::map<int64_t, SintegraReduction> reductions_;
+    mutable const SintegraReduction* lastFound_ = nullptr;
+    int64_t currentCoo_ = -1;
+    bool currentCancelled_ = false;
+};
+
+}  // namespace taxfiles

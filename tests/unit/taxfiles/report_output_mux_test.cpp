@@ -1,0 +1,333 @@
+#include "taxfiles/report_output_mux.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "support/temp_dir.h"
+#include "unit/taxfiles/sample_records.h"
+#include "unit/taxfiles/tax_file_reader.h"
+
+namespace taxfiles {
+namespace {
+
+using testing::Field;
+using testing::ReadRecords;
+using testing::RecordsOfType;
+using testing::TypesOf;
+
+class MuxTest : public ::testing::Test {
+protected:
+    std::string Base() const { return dir.File("run"); }
+    std::vector<std::string> Cotepe() const {
+        return ReadRecords(ReportOutputMux::CotepeName(Base()));
+    }
+    std::vector<std::string> Paf() const { return ReadRecords(ReportOutputMux::PafName(Base())); }
+    // Feeds one day as the sales journal does: coupon, item, payment, other document, reduction.
+    static void FeedDocuments(ReportOutputMux& mux, const RecordKey& key) {
+        const EcfIdentity id = testing::SampleIdentity();
+        mux.OnCtpCouponStart(key, id, testing::SampleCoupon());
+        mux.OnPafCouponStart(key, id, testing::SampleCoupon());
+        mux.FlushCtpCoupon();
+        mux.FlushPafCoupon();
+        mux.OnCtpCouponItem(key, id, testing::SampleItem());
+        mux.OnPafCouponItem(key, id, testing::SampleItem());
+        mux.OnCtpPayment(key, id, testing::SamplePayment());
+        mux.FlushCtpPayments();
+        mux.OnPafPayment(key, id, testing::SamplePayment());
+        mux.FlushPafPayments();
+        mux.OnCtpOtherDocument(key, id, testing::SampleOtherDocument());
+        mux.OnPafOtherDocument(key, id, testing::SampleOtherDocument());
+        mux.FlushCtpCouponItems();
+        mux.FlushPafCouponItems();
+        mux.OnCtpReductionSeen(key, "000012", "20150506");
+        mux.OnPafReductionSeen(key, "000012", "20150506");
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST(ReportOutputMuxConstruction, TheGenerationCodeGivesTheCapacityAndTheFilter) {
+    struct Case {
+        int code;
+        int capacity;
+        bool filterOff;
+    };
+    const Case cases[] = {{0, 3000, false}, {1, 3000, false}, {2, 3000, false},
+                          {3, 3500, false}, {4, 3650, true},  {5, 3000, false}};
+    for (const Case& c : cases) {
+        ReportOutputMux mux(c.code);
+        EXPECT_EQ(mux.ReductionCapacity(), c.capacity) << c.code;
+    }
+}
+
+TEST_F(MuxTest, EveryOutputStartsDisabled) {
+    ReportOutputMux mux(2);
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    FeedDocuments(mux, {0, 0});
+    EXPECT_EQ(mux.Close(Base(), "", ""), 0);
+    EXPECT_TRUE(platform::FolderEntries(dir.Path()).empty());
+}
+
+TEST_F(MuxTest, TheCotepeModeDecidesWhichRecordsReachTheFile) {
+    struct Case {
+        int mode;
+        bool documents;                         // E14-E21 from the detail tape
+        bool counters;                          // E11
+        std::vector<std::string> identifiedBy;  // source kinds whose E01 data are taken
+    };
+    const Case cases[] = {
+        {1, false, true, {"MF"}},
+        {2, true, false, {"MFD"}},
+        {3, true, true, {"MF", "MFD", "RZ ", "TDM"}},
+        {4, true, true, {"RZ "}},
+        {5, false, true, {"MF"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* kind : {"MF", "MFD", "RZ ", "TDM"}) {
+            ReportOutputMux mux(2);
+            EXPECT_EQ(mux.SetCotepeMode(c.mode), 0);
+            mux.SetCtpSkipFillers(true);
+            ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+            FeedDocuments(mux, {0, 0});
+            mux.OnCtpCurrentCounters(
+                {"1", "1", "1", "1", "1", "0", "0", "1", "0", "1", "100", "20150506", "120000"});
+            mux.OnCtpEcfIdentification(testing::SampleIdentification(kind));
+            ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+            const auto lines = Cotepe();
+            const std::string at = "mode " + std::to_string(c.mode) + ", kind " + kind;
+            EXPECT_EQ(RecordsOfType(lines, "E14").size(), c.documents ? 1u : 0u) << at;
+            EXPECT_EQ(RecordsOfType(lines, "E21").size(), c.documents ? 1u : 0u) << at;
+            EXPECT_EQ(RecordsOfType(lines, "E11").size(), c.counters ? 1u : 0u) << at;
+            EXPECT_EQ(RecordsOfType(lines, "E12").size(), 1u) << at << ": reductions in any mode";
+            bool taken = false;
+            for (const auto& k : c.identifiedBy) taken = taken || k == kind;
+            EXPECT_EQ(Field(lines.at(0), 32, 36), taken ? "MARCA" : "     ") << at;
+        }
+    }
+}
+
+TEST_F(MuxTest, TheRangeFilterLetsThroughByDayOrByNumber) {
+    struct Case {
+        const char* what;
+        int generation;
+        int64_t first, last;
+        int kind;
+        RecordKey key;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"day inside", 2, 5600, 5610, 0, {5604, 99}, true},
+        {"day on the first bound", 2, 5604, 5610, 0, {5604, 99}, true},
+        {"day on the last bound", 2, 5600, 5604, 0, {5604, 99}, true},
+        {"day before", 2, 5605, 5610, 0, {5604, 5605}, false},
+        {"day after", 2, 5600, 5603, 0, {5604, 5600}, false},
+        {"number inside", 2, 10, 12, 1, {1, 12}, true},
+        {"number outside", 2, 10, 12, 1, {11, 13}, false},
+        {"everything", 2, 10, 12, 2, {1, 1}, true},
+        {"an unknown kind filters nothing", 2, 10, 12, 7, {1, 1}, true},
+        {"generation 4 switches the filter off", 4, 10, 12, 1, {1, 13}, true},
+        {"generation 3 keeps it", 3, 10, 12, 1, {1, 13}, false},
+    };
+    for (const Case& c : cases) {
+        ReportOutputMux mux(c.generation);
+        mux.SetCotepeMode(3);
+        mux.SetPafEnabled(true);
+        mux.SetCtpSkipFillers(true);
+        mux.SetRange(c.first, c.last, c.kind);
+        ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+        FeedDocuments(mux, c.key);
+        mux.OnCtpPeriodBounds(c.key.dayNumber, "20150506", c.key.number);
+        ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+        const std::size_t expected = c.passes ? 1 : 0;
+        const auto ctp = Cotepe();
+        for (const char* type : {"E12", "E14", "E15", "E16", "E21"}) {
+            EXPECT_EQ(RecordsOfType(ctp, type).size(), expected) << c.what << ": " << type;
+        }
+        const auto paf = Paf();
+        for (const char* type : {"R02", "R04", "R05", "R06", "R07"}) {
+            EXPECT_EQ(RecordsOfType(paf, type).size(), expected) << c.what << ": " << type;
+        }
+        EXPECT_EQ(Field(ctp.at(0), 128, 135) == "20150506", c.passes)
+            << c.what << ": the period is the bounds' only when they pass the filter";
+    }
+}
+
+TEST_F(MuxTest, TheRangeReachesTheWritersAsDates) {
+    ReportOutputMux mux(2);
+    mux.SetCotepeMode(2);
+    mux.SetPafEnabled(true);
+    mux.SetCtpSkipFillers(true);
+    mux.SetRange(5600, 5604, 0);  // 2015-05-02 to 2015-05-06
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+    EXPECT_EQ(Field(Cotepe().at(0), 128, 143), "2015050220150506");
+    EXPECT_EQ(Field(Paf().at(0), 291, 306), "2015050220150506");
+}
+
+TEST_F(MuxTest, DocumentsWaitForTheirFlushes) {
+    ReportOutputMux mux(2);
+    mux.SetCotepeMode(2);
+    mux.SetPafEnabled(true);
+    mux.SetCtpSkipFillers(true);
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    const EcfIdentity id = testing::SampleIdentity();
+    CouponValues first = testing::SampleCoupon();
+    mux.OnCtpCouponStart({}, id, first);
+    CouponValues second = first;
+    second.coo = 4600;
+    mux.OnCtpCouponStart({}, id, second);  // replaces the unflushed first
+    mux.FlushCtpCoupon();
+    mux.FlushCtpCoupon();  // nothing pending any more
+    for (int item = 1; item <= 3; ++item) mux.OnCtpCouponItem({}, id, testing::SampleItem(item));
+    mux.FlushCtpCouponItems();
+    mux.FlushCtpCouponItems();
+    mux.OnCtpNonFiscalVoucherStart({}, id, first);
+    mux.FlushCtpNonFiscalVoucher();
+    mux.OnCtpNonFiscalItem({}, id, testing::SampleNonFiscalItem());
+    mux.FlushCtpNonFiscalItems();
+    mux.OnCtpReductionNonFiscalTotal({}, id, {12, "SUPRIMENTO", 100});
+    mux.OnCtpReductionPaymentTotal({}, id, {12, "DINHEIRO", 100});
+    ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+    const auto lines = Cotepe();
+    EXPECT_EQ(TypesOf(lines), (std::vector<std::string>{"E01", "E02", "E14", "E15", "E15", "E15",
+                                                        "E17", "E18", "E19", "E20"}));
+    EXPECT_EQ(Field(RecordsOfType(lines, "E14")[0], 53, 58), "004600");
+    const auto items = RecordsOfType(lines, "E15");
+    EXPECT_EQ(Field(items[0], 59, 61) + Field(items[1], 59, 61) + Field(items[2], 59, 61),
+              "001002003");
+}
+
+TEST_F(MuxTest, PafRecordsNeedPafOn) {
+    ReportOutputMux mux(2);
+    mux.SetCotepeMode(2);
+    mux.SetCtpSkipFillers(true);
+    mux.SetPafEcfIdentity("IGNORED", 'Z', "IGNORED");
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    FeedDocuments(mux, {});
+    mux.OnPafEcfIdentification(testing::SampleIdentification("MFD"));
+    ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+    EXPECT_FALSE(platform::PathExists(ReportOutputMux::PafName(Base())));
+    EXPECT_TRUE(platform::PathExists(ReportOutputMux::CotepeName(Base())));
+}
+
+TEST_F(MuxTest, IdentitiesAreCutAndGoToTheirOwnFile) {
+    ReportOutputMux mux(2);
+    mux.SetCotepeMode(2);
+    mux.SetPafEnabled(true);
+    mux.SetCtpSkipFillers(true);
+    mux.SetCtpEcfIdentity("CTP0123456789012345678999", 'B', "MODELO COM NOME BEM LONGO");
+    mux.SetPafEcfIdentity("PAF01234567890123456", 0, "PAFMODEL");
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    mux.OnCtpCouponStart({}, {}, testing::SampleCoupon());
+    mux.OnPafCouponStart({}, {}, testing::SampleCoupon());
+    ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+    EXPECT_EQ(Field(RecordsOfType(Cotepe(), "E14").at(0), 4, 44),
+              "CTP01234567890123456BMODELO COM NOME BEM ");
+    EXPECT_EQ(Field(RecordsOfType(Paf(), "R04").at(0), 4, 44),
+              "PAF01234567890123456 PAFMODEL            ");
+}
+
+TEST_F(MuxTest, ThePafFileTakesTheUserNumberOfTheCotepeUser) {
+    ReportOutputMux mux(2);
+    mux.SetCotepeMode(2);
+    mux.SetPafEnabled(true);
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    mux.OnPafCouponStart({}, {}, testing::SampleCoupon());
+    CurrentUserValues user;
+    user.userNumber = "5";
+    mux.OnCtpCurrentUser(user);
+    ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+    EXPECT_EQ(Field(RecordsOfType(Paf(), "R04").at(0), 45, 46), "05");
+}
+
+TEST_F(MuxTest, AFailedRunLeavesNoOutputAndKeepsWhatWasThereBefore) {
+    const std::string earlier = ReportOutputMux::PafName(Base());
+    ASSERT_TRUE(platform::WriteFileAtomically(earlier, "an earlier run\r\n"));
+    ReportOutputMux mux(2);
+    mux.SetCotepeMode(3);
+    mux.SetPafEnabled(true);
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    FeedDocuments(mux, {});
+    mux.MarkRunFailed();
+    FeedDocuments(mux, {});
+    EXPECT_EQ(mux.Close(Base(), "", ""), 1);
+    EXPECT_EQ(platform::FolderEntries(dir.Path()), std::vector<std::string>{"run_PAF.txt"});
+    std::string content;
+    platform::ReadWholeFile(earlier, content);
+    EXPECT_EQ(content, "an earlier run\r\n");
+}
+
+TEST_F(MuxTest, AnOutputThatCannotBeWrittenFailsTheOpenAndTheClose) {
+    ReportOutputMux mux(2);
+    mux.SetCotepeMode(2);
+    EXPECT_EQ(mux.Open(dir.File("missing/run"), dir.Path()), 1);
+    FeedDocuments(mux, {});
+    EXPECT_EQ(mux.Close(dir.File("missing/run"), "", ""), 1);
+}
+
+class RecordingMirror : public MirrorSink {
+public:
+    explicit RecordingMirror(std::vector<std::string>& log) : log_(log) {}
+    bool Open(const std::string& path, const std::string&, int kindMask) override {
+        log_.push_back("open " + platform::FileName(path) + " " + std::to_string(kindMask));
+        return true;
+    }
+    bool Close() override {
+        log_.push_back("close");
+        return true;
+    }
+    void Discard() override { log_.push_back("discard"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST_F(MuxTest, TheMirrorOpensWithItsMaskAndFollowsTheRun) {
+    struct Case {
+        int mask;
+        bool failed;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {0, false, {}},
+        {0xFFFF, false, {"open run_ESP.txt 255", "close"}},
+        {0x41, true, {"open run_ESP.txt 65", "discard"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> log;
+        ReportOutputMux mux(2);
+        mux.SetMirrorSink(std::make_unique<RecordingMirror>(log));
+        mux.SetEspMask(c.mask);
+        ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+        if (c.failed) mux.MarkRunFailed();
+        mux.Close(Base(), "", "");
+        EXPECT_EQ(log, c.log) << c.mask;
+    }
+}
+
+TEST_F(MuxTest, TheCloseTextsGiveTheCotepePeriodOnlyWithoutDatedBounds) {
+    ReportOutputMux mux(2);
+    mux.SetCotepeMode(4);
+    mux.SetCtpSkipFillers(true);
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    mux.OnCtpPeriodBounds(5604, "20150506", 12);
+    mux.OnCtpClearPeriod(1);  // mode 4 keeps its numbers
+    ASSERT_EQ(mux.Close(Base(), "20150501", "20150531"), 0);
+    EXPECT_EQ(Field(Cotepe().at(0), 116, 143), "0000120000122015050120150531");
+
+    ReportOutputMux other(2);
+    other.SetCotepeMode(3);
+    other.SetCtpSkipFillers(true);
+    ASSERT_EQ(other.Open(Base(), dir.Path()), 0);
+    other.OnCtpPeriodBounds(5604, "20150506", 12);
+    other.OnCtpClearPeriod(1);  // any other mode forgets the numbers too
+    ASSERT_EQ(other.Close(Base(), "", ""), 0);
+    EXPECT_EQ(Field(Cotepe().at(0), 116, 143), "000000000000" + std::string(16, ' '));
+}
+
+}  // namespace
+}  // namespace taxfiles

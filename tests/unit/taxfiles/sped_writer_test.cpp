@@ -1,0 +1,186 @@
+#include "taxfiles/sped_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "support/temp_dir.h"
+#include "taxfiles/fixed_width_record.h"
+#include "unit/taxfiles/sample_records.h"
+#include "unit/taxfiles/tax_file_reader.h"
+
+namespace taxfiles {
+namespace {
+
+constexpr int kDay = 5604;  // 2015-05-06
+
+std::string Register(const std::string& line) { return line.substr(1, 4); }
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = line.find('|', start + 1);
+        if (end == std::string::npos) break;
+        fields.push_back(line.substr(start + 1, end - start - 1));
+        start = end;
+    }
+    return fields;
+}
+
+int64_t Cents(const std::string& amount) { return NumberOfDigits(amount); }
+
+CouponValues Coupon(int64_t coo, int64_t total, char cancelled = 'N') {
+    CouponValues c = testing::SampleCoupon();
+    c.coo = coo;
+    c.netTotal = total;
+    c.cancelled = cancelled;
+    return c;
+}
+
+CouponItemValues Item(int64_t coo, int number, const char* code, const char* totaliser,
+                      int64_t total, char status = 'N') {
+    CouponItemValues i = testing::SampleItem(number);
+    i.coo = coo;
+    i.code = code;
+    i.totalizer = totaliser;
+    i.total = total;
+    i.status = status;
+    i.quantity = 2;
+    i.quantityDecimals = 0;
+    i.cancelledQuantity = 0;
+    return i;
+}
+
+SintegraReduction Reduction(int day, int64_t firstCoo, int64_t coo, int64_t crz) {
+    return {day, firstCoo, coo, crz, 2, 900000, 12345600};
+}
+
+class SpedTest : public ::testing::Test {
+protected:
+    std::string Path() const { return dir.File("run_SPED.txt"); }
+    void Start() {
+        writer.SetParameters({3, 0, 5102, 0, ""});
+        writer.SetEquipment("MODELO ECF", "BE091234567890123456", "7");
+        ASSERT_TRUE(writer.Open(Path(), dir.Path()));
+    }
+    void Documents() {
+        writer.AddDocument(Coupon(101, 4000));
+        writer.AddItem(Item(101, 1, "A1", "01T1800", 1000));
+        writer.AddItem(Item(101, 2, "B2", "01T1800", 3000));
+        writer.AddDocument(Coupon(102, 700));
+        writer.AddItem(Item(102, 1, "C3", "F1", 500));
+        writer.AddItem(Item(102, 2, "A1", "01T1800", 200));
+        writer.AddItem(Item(102, 3, "D4", "01T1800", 99, 'S'));
+        writer.AddDocument(Coupon(103, 0, 'S'));
+        writer.AddItem(Item(103, 1, "A1", "01T1800", 100));
+        writer.AddDocument(Coupon(201, 50));  // the next day, closed by no reduction
+        writer.AddItem(Item(201, 1, "A1", "01T1800", 50));
+    }
+    testsupport::TempDir dir;
+    SpedWriter writer;
+};
+
+TEST(SpedAmount, CommaDecimalsNoSignNoSeparators) {
+    struct Case {
+        int64_t value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {{0, 2, "0,00"},     {5, 2, "0,05"},    {123456, 2, "1234,56"},
+                          {2500, 3, "2,500"}, {-375, 2, "3,75"}, {42, 0, "42"}};
+    for (const Case& c : cases) EXPECT_EQ(SpedWriter::Amount(c.value, c.decimals), c.text);
+}
+
+TEST_F(SpedTest, TheDayIsWrittenAsItsHierarchy) {
+    Start();
+    Documents();
+    writer.AddReduction(Reduction(kDay, 101, 104, 12));
+    ASSERT_TRUE(writer.Close());
+    const std::vector<std::string> expected = {
+        "|C400|2D|MODELO ECF|BE091234567890123456|3|",
+        "|C405|06052015|2|12|104|123456,00|9000,00|",
+        "|C420|01T1800|42,00|||",
+        "|C425|A1|4,000|KG|12,00|||",
+        "|C425|B2|2,000|KG|30,00|||",
+        "|C420|CAN-T|0,99|||",
+        "|C420|F1|5,00|||",
+        "|C425|C3|2,000|KG|5,00|||",
+        "|C460|2D|00|101|06052015|40,00|||12345678909|MARIA DA SILVA|",
+        "|C470|A1|2,000||KG|10,00|000|5102|18,00|||",
+        "|C470|B2|2,000||KG|30,00|000|5102|18,00|||",
+        "|C460|2D|00|102|06052015|7,00|||12345678909|MARIA DA SILVA|",
+        "|C470|C3|2,000||KG|5,00|060|5102||||",
+        "|C470|A1|2,000||KG|2,00|000|5102|18,00|||",
+        "|C460|2D|02|103|||||||",
+        "|C490|000|5102|18,00|42,00|42,00|7,56||",
+        "|C490|060|5102||5,00|0,00|0,00||",
+    };
+    EXPECT_EQ(testing::ReadRecords(Path()), expected);
+}
+
+TEST_F(SpedTest, TotalsAddUpAcrossTheRegisters) {
+    Start();
+    writer.AddReduction(Reduction(kDay, 101, 104, 12));  // the journal gives the reduction first
+    Documents();
+    ASSERT_TRUE(writer.Close());
+    const auto lines = testing::ReadRecords(Path());
+    std::map<std::string, int64_t> c420, c425ByTotaliser;
+    int64_t c470 = 0, c490 = 0;
+    std::string totaliser;
+    for (const auto& line : lines) {
+        const auto f = Fields(line);
+        if (f[0] == "C420") {
+            totaliser = f[1];
+            c420[totaliser] = Cents(f[2]);
+        }
+        if (f[0] == "C425") c425ByTotaliser[totaliser] += Cents(f[4]);
+        if (f[0] == "C470") c470 += Cents(f[5]);
+        if (f[0] == "C490") c490 += Cents(f[4]);
+    }
+    EXPECT_EQ(c420["01T1800"], c425ByTotaliser["01T1800"]);
+    EXPECT_EQ(c420["F1"], c425ByTotaliser["F1"]);
+    EXPECT_EQ(c470, c490) << "C490 sums the day's C470 items";
+    EXPECT_EQ(c470, c420["01T1800"] + c420["F1"]);
+}
+
+TEST_F(SpedTest, ReductionsWithoutDocumentsStillHaveTheirDay) {
+    Start();
+    writer.AddReduction(Reduction(kDay, 90, 100, 11));
+    Documents();
+    writer.AddReduction(Reduction(kDay + 1, 101, 104, 12));
+    writer.AddReduction(Reduction(kDay + 2, 105, 110, 13));
+    ASSERT_TRUE(writer.Close());
+    std::vector<std::string> c405;
+    for (const auto& line : testing::ReadRecords(Path())) {
+        if (Register(line) == "C405") c405.push_back(Fields(line)[3]);
+    }
+    EXPECT_EQ(c405, (std::vector<std::string>{"11", "12", "13"}));
+}
+
+TEST_F(SpedTest, FieldsNeverHoldTheSeparator) {
+    Start();
+    CouponValues c = Coupon(101, 100);
+    c.consumerName = "JOAO|SILVA\r\n";
+    writer.AddDocument(c);
+    CouponItemValues i = Item(101, 1, "A|1", "01T1800", 100);
+    writer.AddItem(i);
+    writer.AddReduction(Reduction(kDay, 101, 101, 1));
+    ASSERT_TRUE(writer.Close());
+    for (const auto& line : testing::ReadRecords(Path())) {
+        const auto f = Fields(line);
+        if (f[0] == "C460") {
+            EXPECT_EQ(f.size(), 10u) << line;
+            EXPECT_EQ(f[9], "JOAO SILVA");
+        }
+        if (f[0] == "C470") {
+            EXPECT_EQ(f[1], "A 1");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace taxfiles

@@ -29,6 +29,7 @@ constexpr uint32_t kMfNonFiscalTotaliser = 0x24;
 constexpr uint32_t kMfPaymentTotal = 0x25;
 constexpr uint32_t kMfTaxRateList = 0x26;
 constexpr uint32_t kMfDayOpening = 0x27;
+constexpr uint32_t kMfDaylightSaving = 0x28;
 
 struct MfRecord {
     uint32_t type = 0;

@@ -151,6 +151,26 @@ TEST_F(FiscalMemoryPrinter, RecordZeroIsTheStreamHeaderOfGenerationsThreeAndFour
     }
 }
 
+// Generation-2 printers hand out two stray bytes at the end of their first two records; the
+// memory itself keeps them right.
+TEST_F(FiscalMemoryPrinter, GenerationTwoHandsOutStrayBytes) {
+    for (const char* profile : {"k28-lmii", "k28-lmiii", "k28-lm"}) {
+        SCOPED_TRACE(profile);
+        state = PrinterState();
+        ASSERT_TRUE(ApplyProfile(profile, state, nullptr));
+        const bool stray = std::string(profile) == "k28-lmii";
+        FiscalMemory memory(state);
+        for (uint32_t n = 1; n <= 3; ++n) {
+            const std::string sent = Record(n)[4];
+            const std::string kept = memory.records()[n - 1].data;
+            ASSERT_EQ(sent.size(), kept.size());
+            const size_t cut = stray && n <= 2 ? kept.size() - 2 : kept.size();
+            EXPECT_EQ(sent.substr(0, cut), kept.substr(0, cut)) << n;
+            EXPECT_EQ(sent.substr(cut) == kept.substr(cut), !stray || n > 2) << n;
+        }
+    }
+}
+
 TEST_F(FiscalMemoryPrinter, EveryDayOpeningAndReductionZAppendRecords) {
     SellCoupon("1000");
     SellCoupon("250");

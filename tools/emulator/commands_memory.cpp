@@ -168,8 +168,15 @@ NativeResult FiscalMemoryRecords(CommandContext& context, const NativeRequest& r
     if (request.params.empty()) return Refused(kRcMissingFields);
     auto number = ParseDecimal(Trim(request.params[0]), 999999);
     if (!number) return Refused(kRcNumericField);
-    const MfRecord r =
+    MfRecord r =
         memory.Record(static_cast<uint32_t>(*number), MomentOf(PrinterEpochSeconds(context)));
+    if (GenerationOf(context.state) == 2) {
+        // These printers hand out stray bytes at the end of their first two records and of each
+        // daylight-saving record; the downloads zero them.
+        const size_t stray = *number == 1 || *number == 2 ? 2 : r.type == kMfDaylightSaving ? 1 : 0;
+        for (size_t i = 0; i < stray && i < r.data.size(); ++i)
+            r.data[r.data.size() - 1 - i] = static_cast<char>(0xA5 + i);
+    }
     result.data = {std::to_string(r.type), std::to_string(r.day), std::to_string(r.seconds),
                    std::to_string(r.data.size()), r.data};
     return result;

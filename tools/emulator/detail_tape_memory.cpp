@@ -173,9 +173,183 @@ std::string TapeDumpClosing(const PrinterState& state, const TapeDump& dump) {
     return closing;
 }
 
+namespace {
+
+// ---- the rebuilt detail-tape image stream of generations 1 and 2 ---------------------------
+
+constexpr size_t kRebuiltPageSize = 2048;
+
+void PutBigEndian(std::string& out, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::string CompactNumber(uint32_t n) {
+    std::string out;
+    if (n < 64) {
+        out.push_back(static_cast<char>(0x40 + n));
+    } else if (n < 16384) {
+        PutBigEndian(out, 0x8000 + n, 2);
+    } else if (n < 1000000) {
+        PutBigEndian(out, 0xC00000 + n, 3);
+    } else {
+        out.push_back('\xF0');
+        PutBigEndian(out, n, 3);
+    }
+    return out;
+}
+
+// The fields of one rebuilt document: its head (type, number, day, seconds), its records, its
+// end record.
+std::vector<std::string> RebuiltDocument(
+    uint16_t type, uint32_t number, uint16_t day, uint32_t seconds,
+    const std::vector<std::pair<uint16_t, std::string>>& records, uint16_t endDay,
+    uint32_t endSeconds) {
+    std::vector<std::string> fields;
+    std::string head;
+    ByteWriter(head).U16(type);
+    head += CompactNumber(number);
+    ByteWriter(head).U16(day).U32(seconds);
+    fields.push_back(head);
+    for (const auto& [code, body] : records) {
+        std::string f;
+        ByteWriter w(f);
+        if (code == 0x7CA) {
+            // A line: no line breaks, the text and its terminator.
+            w.U16(code).U8(0).Raw(body).U8(0);
+        } else if (code == 0x745) {
+            w.U16(code).Raw(body);
+        } else {
+            w.U16(code).U8(static_cast<uint32_t>(body.size())).Raw(body);
+        }
+        fields.push_back(f);
+    }
+    std::string end;
+    ByteWriter(end).U16(type >= 12 ? 0x49D : 0x490 + type).U16(endDay).U32(endSeconds);
+    fields.push_back(end);
+    return fields;
+}
+
+// The journal records of a detail-tape document (generation-3 codes).
+std::vector<std::pair<uint16_t, std::string>> JournalRecords(std::string_view stream,
+                                                             const TapeEntry& e, uint16_t* endDay,
+                                                             uint32_t* endSeconds) {
+    std::vector<std::pair<uint16_t, std::string>> records;
+    ByteReader in(stream, e.offset + kDocumentHeadSize);
+    while (in.offset() < e.offset + e.size && !in.failed()) {
+        const uint32_t code = in.U16();
+        if (code == kTapeEndGen3 || code == kTapeEndGen4) {
+            *endDay = static_cast<uint16_t>(in.U16());
+            *endSeconds = in.U32();
+            break;
+        }
+        const std::string_view body = in.Raw(in.U8());
+        ByteReader b(body);
+        std::string out;
+        ByteWriter w(out);
+        if (code == kTapeLine && !body.empty()) {
+            records.emplace_back(0x7CA, std::string(body.substr(1)));
+        } else if (code == kTapeItem) {
+            const uint32_t number = b.U16();
+            b.Skip(14);
+            const std::string description = b.Text(29);
+            const int64_t quantity = b.I64();
+            b.Skip(2);
+            const int64_t price = b.I64();
+            const std::string tax = b.Text(7);
+            const int64_t total = b.I64();
+            const std::string code3 = tax.size() >= 3 && tax[2] >= 'A'
+                                          ? tax.substr(2, 1) + tax.substr(0, 2)
+                                          : (tax + "  ").substr(0, 3);
+            w.U16(number).I64(quantity).I64(price).I64(total).Text(code3, 3).Text(description, 31);
+            records.emplace_back(0x742, out);
+        } else if (code == kTapeTotal) {
+            w.I64(b.I64()).U8(1);
+            records.emplace_back(0x76E, out);
+        } else if (code == kTapeFigures && e.type == kTapeReductionZ) {
+            b.U16();
+            w.I64(b.I64()).U8(0);
+            records.emplace_back(0x76E, out);
+        } else if (code == kTapeFigures && e.type == kTapeDayStart) {
+            const uint32_t crz = b.U16();
+            b.I64();
+            w.U16(crz).I64(b.I64());
+            records.emplace_back(0x745, out);
+        }
+    }
+    return records;
+}
+
+std::vector<std::string> RebuiltRangePages(const PrinterState& state, TapeRangeKind kind,
+                                           uint32_t from, uint32_t to) {
+    const std::string& stream = state.Attachment("mfd");
+    const std::vector<TapeEntry> entries = IndexTape(stream);
+    // The documents follow from the day start of the fiscal day that holds the first one found.
+    size_t first = entries.size(), last = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TapeEntry& e = entries[i];
+        const uint32_t key = kind == TapeRangeKind::Coo    ? e.coo
+                             : kind == TapeRangeKind::Date ? e.day
+                                                           : e.crz;
+        if (key < from || key > to) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    if (first == entries.size()) return {};
+    while (first > 0 && entries[first].type != kTapeDayStart &&
+           entries[first - 1].crz == entries[first].crz)
+        --first;
+
+    char key[48];
+    if (kind == TapeRangeKind::Coo)
+        std::snprintf(key, sizeof key, "MFD001COO%06u%06u", from % 1000000, to % 1000000);
+    else if (kind == TapeRangeKind::Date)
+        std::snprintf(key, sizeof key, "MFD001DATA%s%s",
+                      DateText(static_cast<uint16_t>(from), false).c_str(),
+                      DateText(static_cast<uint16_t>(to), false).c_str());
+    else
+        std::snprintf(key, sizeof key, "MFD001RZ%04u%04u", from % 10000, to % 10000);
+    std::string header = PadRight(key, 32) + PadRight(Trim(state.Get("serial")), 20) +
+                         PadRight("02.13.00", 8) + "01" +
+                         std::to_string(GenerationOf(state) <= 1 ? 1 : 2);
+    header = PadRight(header, kStreamHeaderSize);
+
+    const size_t budget = kRebuiltPageSize - kEndMark.size();
+    std::vector<std::string> pages(1, header);
+    auto place = [&](const std::vector<std::string>& fields) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (pages.back().size() + fields[i].size() > budget)
+                pages.emplace_back(i == 0 ? std::string() : kContinuationMark);
+            pages.back().append(fields[i]);
+        }
+    };
+    // The journal's two opening documents, alone on the first page.
+    const uint16_t openDay = entries[first].day;
+    std::string serial = Trim(state.Get("serial")).substr(0, 20);
+    serial.push_back('\0');
+    place(RebuiltDocument(12, 0, openDay, 0, {{0x75B, serial}, {0x766, std::string(1, '\1')}},
+                          openDay, 0));
+    place(RebuiltDocument(13, 0, openDay, 1,
+                          {{0x7CA, "INICIO DA FITA DETALHE"}, {0x757, std::string("\1\0", 2)}},
+                          openDay, 1));
+    pages.emplace_back();
+    for (size_t i = first; i <= last; ++i) {
+        const TapeEntry& e = entries[i];
+        uint16_t endDay = e.day;
+        uint32_t endSeconds = 0;
+        const auto records = JournalRecords(stream, e, &endDay, &endSeconds);
+        ByteReader head(stream, e.offset + 8);
+        place(RebuiltDocument(e.type, e.coo, e.day, head.U32(), records, endDay, endSeconds));
+    }
+    pages.back() += kEndMark;
+    return pages;
+}
+
+}  // namespace
+
 std::vector<std::string> TapeRangePages(const PrinterState& state, TapeRangeKind kind,
                                         uint32_t from, uint32_t to, Moment now) {
     const int generation = GenerationOf(state);
+    if (generation <= 2) return RebuiltRangePages(state, kind, from, to);
     const std::string stream = RenderTape(state.Attachment("mfd"), generation);
     std::vector<TapeEntry> found;
     for (const TapeEntry& e : IndexTape(stream)) {

@@ -71,6 +71,8 @@ std::string NameAt(const PrinterState& state, const char* table, int number) {
 
 struct DocumentRecorder::Before {
     int64_t coo = 0, crz = 0;
+    int64_t printerEpoch = 0;
+    bool daylightSaving = false;
     bool dayOpen = false;
     std::string dayOpenDate;
     Coupon coupon;
@@ -89,6 +91,8 @@ DocumentRecorder::DocumentRecorder(CommandContext& context, const NativeRequest&
     Before& b = *before_;
     b.coo = s.Counter(kCounterCoo);
     b.crz = s.Counter(kCounterCrz);
+    b.printerEpoch = PrinterEpochSeconds(context);
+    b.daylightSaving = s.GetInt("daylight_saving") != 0;
     b.dayOpen = s.GetInt("day_open") != 0;
     b.dayOpenDate = s.Get("day_open_date");
     b.nfItems = s.Get("nf_items");
@@ -118,6 +122,28 @@ void DocumentRecorder::Finish(const NativeResult& result) {
     const int64_t coo = s.Counter(kCounterCoo);
     const int64_t crz = s.Counter(kCounterCrz);
     const uint16_t code = request_.code;
+
+    // Events the fiscal memory keeps that print nothing: a tax rate programmed, the clock set,
+    // daylight saving switched.
+    if (code == 0x0540 && !result.data.empty() && !request_.params.empty()) {
+        std::string data;
+        ByteWriter(data)
+            .U8(static_cast<uint32_t>(ParseDecimal(Trim(result.data[0]), 99).value_or(0)))
+            .Text(request_.extension == 0x0001 ? "S" : "T", 1)
+            .U16(static_cast<uint32_t>(ParseDecimal(Trim(request_.params[0]), 9999).value_or(0)));
+        FiscalMemory(s).Append(MfRecord{kMfTaxRate, now.day, now.seconds, data});
+    }
+    if (code == 0x0501) {
+        const Moment before = MomentOf(b.printerEpoch);
+        std::string data;
+        ByteWriter(data).U16(before.day).U32(before.seconds);
+        FiscalMemory(s).Append(MfRecord{kMfClockChange, now.day, now.seconds, data});
+    }
+    if (b.daylightSaving != (s.GetInt("daylight_saving") != 0)) {
+        std::string data;
+        ByteWriter(data).Text(b.daylightSaving ? "N" : "S", 1).U8(0);
+        FiscalMemory(s).Append(MfRecord{kMfDaylightSaving, now.day, now.seconds, data});
+    }
 
     // Lines the report commands hand back after their first fields.
     auto reportLines = [&](TapeDocument& d, size_t skip) {

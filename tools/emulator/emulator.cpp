@@ -116,9 +116,12 @@ int RunEmulator(const Options& options) {
         return 2;
     }
     const CommandTable table = CommandTable::Standard();
-    if (options.fillMfdKib > 0 &&
-        !FillDetailTape(table, state, EpochSeconds(),
-                        static_cast<size_t>(options.fillMfdKib) * 1024, &error)) {
+    // The flag, or the state key for the test fixtures that only write state keys; a tape that
+    // holds the size already is left as it is.
+    const int64_t fillKib =
+        options.fillMfdKib > 0 ? options.fillMfdKib : state.GetInt("fill_mfd_kib");
+    if (fillKib > 0 && !FillDetailTape(table, state, EpochSeconds(),
+                                       static_cast<size_t>(fillKib) * 1024, &error)) {
         std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
         return 1;
     }

@@ -29,6 +29,8 @@ constexpr uint32_t kMfNonFiscalTotaliser = 0x24;
 constexpr uint32_t kMfPaymentTotal = 0x25;
 constexpr uint32_t kMfTaxRateList = 0x26;
 constexpr uint32_t kMfDayOpening = 0x27;
+constexpr uint32_t kMfDaylightSaving = 0x28;
+constexpr uint32_t kMfClockChange = 0x29;
 
 struct MfRecord {
     uint32_t type = 0;

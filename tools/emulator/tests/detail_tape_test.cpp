@@ -447,6 +447,63 @@ TEST_F(TapeReading, PagesCarryTheRangeAndNeverSplitAField) {
     }
 }
 
+// Generations 1 and 2 hand out the rebuilt detail-tape image stream: the range key header and the
+// journal's two opening documents alone on the first page, then the documents from the day start
+// of the day that holds the first one, in pages of at most 2,048 bytes.
+TEST_F(TapeReading, OlderPrintersHandOutTheRebuiltStream) {
+    const std::string endMark("\xFF\xFF\x00\x00\x00\x00\xFF\xFF\x00\x00\x00\x00", 12);
+    ASSERT_TRUE(ApplyProfile("k28-lmii", state, nullptr));
+    PlayDay(3);
+    PlayDay(4, 30);
+    const auto entries = Entries();
+    uint32_t secondCoupon = 0;  // the second coupon of day 2
+    int seen = 0;
+    for (const auto& e : entries)
+        if (e.crz == 2 && e.type == kTapeCoupon && ++seen == 2) secondCoupon = e.coo;
+    ASSERT_NE(secondCoupon, 0u);
+    struct Case {
+        const char* name;
+        uint16_t code, first;
+        std::vector<std::string> params;
+        std::string key;
+        bool reduction;  // the day's reduction is in the range
+    };
+    const std::string coo = std::to_string(secondCoupon);
+    const Case cases[] = {
+        {"by COO",
+         0x0940,
+         0x0001,
+         {coo, coo},
+         "MFD001COO" + Padded(secondCoupon, 6) + Padded(secondCoupon, 6),
+         false},
+        {"by CRZ", 0x0943, 0x0001, {"2", "2"}, "MFD001RZ00020002", true},
+        {"by date", 0x0942, 0x0001, {"16012026", "16012026"}, "MFD001DATA1601202616012026", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pages = Read(c.code, c.first, c.params);
+        ASSERT_GE(pages.size(), 3u);
+        const std::string& head = pages[0].bytes;
+        EXPECT_EQ(head.substr(0, 32), PadRight(c.key, 32));
+        EXPECT_EQ(head.substr(32, 20), state.Get("serial"));
+        EXPECT_EQ(head.substr(60, 3), "012");
+        // The opening documents only: identification (12) and journal start (13), number 0.
+        EXPECT_EQ(ToHex(head.substr(108, 3)), "0C0040");
+        EXPECT_NE(head.find(std::string("\x0D\x00\x40", 3)), std::string::npos);
+        EXPECT_NE(head.find("INICIO DA FITA DETALHE"), std::string::npos);
+        EXPECT_EQ(head.find("CUPOM FISCAL"), std::string::npos);
+        // The documents start with the day start of the second day.
+        EXPECT_EQ(ToHex(pages[1].bytes.substr(0, 2)), "0800");
+        for (const auto& p : pages) EXPECT_LE(p.bytes.size(), 2048u);
+        EXPECT_EQ(pages.back().bytes.substr(pages.back().bytes.size() - 12), endMark);
+        // The day's reduction only when the range holds it; two coupons of the day at least.
+        std::string all;
+        for (const auto& p : pages) all += p.bytes;
+        EXPECT_EQ(all.find("REDUCAO Z") != std::string::npos, c.reduction);
+        EXPECT_NE(all.find("CUPOM FISCAL", all.find("CUPOM FISCAL") + 1), std::string::npos);
+    }
+}
+
 TEST_F(TapeReading, EmptyRangesAndRefusals) {
     PlayDay(2);
     struct Case {

@@ -169,6 +169,27 @@ TEST_F(EmulatorProcessTest, StateSurvivesARestart) {
     EXPECT_NE(reply.find("ZZ010000000000000042"), std::string::npos);
 }
 
+// The memories are files beside the state: filled at start from the state key, kept across a
+// restart, and a first dump block read through the device.
+TEST_F(EmulatorProcessTest, MemoriesFillAtStartAndLiveBesideTheState) {
+    emulator().Stop();
+    { std::ofstream(emulator().statePath(), std::ios::app) << "fill_mfd_kib=24\n"; }
+    ASSERT_TRUE(emulator().Restart()) << emulator().error();
+    const auto tape = std::filesystem::file_size(emulator().statePath() + ".mfd");
+    EXPECT_GE(tape, 24u * 1024);
+    EXPECT_GT(std::filesystem::file_size(emulator().statePath() + ".mf"), 0u);
+    ASSERT_TRUE(emulator().Restart()) << emulator().error();
+    EXPECT_EQ(std::filesystem::file_size(emulator().statePath() + ".mfd"), tape);
+
+    Host host(emulator().comPath());
+    host.Send(e2e::NativeRequestFrame(0x82, 0x090E, 0x0002, {""}));
+    EXPECT_FALSE(host.ReadNativeReply().empty());
+    host.Send(e2e::NativeRequestFrame(0x83, 0x090E, 0x0000, {"0"}));
+    const std::string reply = host.ReadNativeReply();
+    EXPECT_NE(reply.find("ZEKTA"), std::string::npos);
+    EXPECT_NE(reply.find("000001"), std::string::npos);
+}
+
 TEST_F(EmulatorProcessTest, PulledComPortDisappearsAndComesBack) {
     emulator().SetComPortPresent(false);
     EXPECT_FALSE(Host(emulator().comPath()).ok());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "bytes.h"
@@ -151,6 +152,26 @@ TEST_F(FiscalMemoryPrinter, RecordZeroIsTheStreamHeaderOfGenerationsThreeAndFour
     }
 }
 
+// Generation-2 printers hand out two stray bytes at the end of their first two records; the
+// memory itself keeps them right.
+TEST_F(FiscalMemoryPrinter, GenerationTwoHandsOutStrayBytes) {
+    for (const char* profile : {"k28-lmii", "k28-lmiii", "k28-lm"}) {
+        SCOPED_TRACE(profile);
+        state = PrinterState();
+        ASSERT_TRUE(ApplyProfile(profile, state, nullptr));
+        const bool stray = std::string(profile) == "k28-lmii";
+        FiscalMemory memory(state);
+        for (uint32_t n = 1; n <= 3; ++n) {
+            const std::string sent = Record(n)[4];
+            const std::string kept = memory.records()[n - 1].data;
+            ASSERT_EQ(sent.size(), kept.size());
+            const size_t cut = stray && n <= 2 ? kept.size() - 2 : kept.size();
+            EXPECT_EQ(sent.substr(0, cut), kept.substr(0, cut)) << n;
+            EXPECT_EQ(sent.substr(cut) == kept.substr(cut), !stray || n > 2) << n;
+        }
+    }
+}
+
 TEST_F(FiscalMemoryPrinter, EveryDayOpeningAndReductionZAppendRecords) {
     SellCoupon("1000");
     SellCoupon("250");
@@ -193,6 +214,34 @@ TEST_F(FiscalMemoryPrinter, EveryDayOpeningAndReductionZAppendRecords) {
     // The next day: a new opening with CRZ 2.
     SellCoupon();
     EXPECT_EQ(Types().back(), kMfDayOpening);
+}
+
+// Events that print nothing still reach the fiscal memory: a rate programmed, the clock set,
+// daylight saving switched (also by a reduction Z that asks for it).
+TEST_F(FiscalMemoryPrinter, RatesClockAndDaylightSavingAreRecorded) {
+    const size_t fiscalisation = Types().size();
+    Ok({0x0540, 0x0001, {"350"}});                 // ISS 3.50 %, position 07
+    Ok({0x0501, 0x0000, {"20012026", "083000"}});  // the clock to 20/01/2026 08:30:00
+    Ok({0x0510, 0x0000, {}});                      // daylight saving on
+    SellCoupon();
+    Ok({0x0801, 0x0004, {}});  // a reduction that ends daylight saving
+    const auto types = Types();
+    ASSERT_GT(types.size(), fiscalisation + 3);
+    EXPECT_EQ(
+        std::vector<uint32_t>(types.begin() + fiscalisation, types.begin() + fiscalisation + 3),
+        (std::vector<uint32_t>{kMfTaxRate, kMfClockChange, kMfDaylightSaving}));
+    EXPECT_EQ(ToHex(Record(fiscalisation + 1)[4]), "07535E01");
+    const auto clock = Record(fiscalisation + 2);
+    ByteReader previous(clock[4]);
+    EXPECT_EQ(previous.U16(), DayOf("15012026"));
+    EXPECT_EQ(previous.U32(), 10u * 3600);
+    EXPECT_EQ(clock[1], std::to_string(DayOf("20012026")));
+    EXPECT_EQ(Record(fiscalisation + 3)[4], std::string("S\0", 2));
+    // The reduction's switch back comes right before its own records.
+    const auto z = std::find(types.begin(), types.end(), kMfReductionZ);
+    ASSERT_NE(z, types.end());
+    EXPECT_EQ(*(z - 1), kMfDaylightSaving);
+    EXPECT_EQ(Record(static_cast<uint32_t>(z - types.begin()))[4], std::string("N\0", 2));
 }
 
 TEST_F(FiscalMemoryPrinter, BlockFormStartsRecordsAndClosingData) {

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/byte_order.h"
+#include "fiscalmemory/mf_record_stream.h"
+#include "fiscalmemory/mf_records.h"
+#include "jobs/decoder_shims.h"
 #include "jobs/staged_file.h"
 #include "operations/raw_commands.h"
-#include "platform/file.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
 
@@ -36,16 +37,13 @@ constexpr const char* kHeaderRecord = "0";
 constexpr int kStrayRecordsLast = 2;
 constexpr size_t kStrayBytesFirstRecords = 2;
 
-// The image on disk: a stream header in front when the file starts with a fiscal-memory one,
-// then records of a 14-byte head and their data, up to the closing data or the end.
-constexpr size_t kStreamHeaderBytes = 108;
-constexpr size_t kHeaderKindAt = 107;
-constexpr char kFiscalMemoryHeaderKind = '1';
-constexpr std::string_view kBoardTags[] = {"ZEKTA", "PRD-C"};
-constexpr size_t kRecordHeadBytes = 14;
-constexpr std::string_view kClosingDataStart = "<?xml";
-constexpr uint32_t kFirstRecordType = 0x17;
-constexpr uint32_t kLastRecordType = 0x2A;
+// The board tags of a stream header in front of the records, and the layouts whose counters
+// read the records behind one and from the first byte.
+constexpr std::string_view kBoardTagGen3 = "ZEKTA";
+constexpr std::string_view kBoardTagGen4 = "PRD-C";
+constexpr int32_t kLayoutWithHeader = 3;
+constexpr int32_t kLayoutWithoutHeader = 1;
+constexpr size_t kRecordHeadBytes = fiscalmemory::kRecordHeadSize;
 
 // The count walks the memory with the raw-command path.
 constexpr const char* kCountStartLine = "0911|0001|0";
@@ -109,33 +107,27 @@ bool FiscalMemoryDownloads::WriteRecord(StagedFile& file, const FiscalMemoryReco
 
 std::optional<FiscalMemoryDownloads::HeldRecords> FiscalMemoryDownloads::RecordsHeld(
     const std::string& path) {
-    std::string content;
-    platform::File file = platform::File::Open(path, platform::File::Mode::Read);
-    if (!file) return std::nullopt;
-    const int64_t size = file.Size();
-    if (size < 0) return std::nullopt;
-    content.resize(static_cast<size_t>(size));
-    if (!content.empty() && !file.ReadExactly(content.data(), content.size())) return std::nullopt;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-    size_t at = 0;
-    if (content.size() >= kStreamHeaderBytes && content[kHeaderKindAt] == kFiscalMemoryHeaderKind &&
-        std::any_of(std::begin(kBoardTags), std::end(kBoardTags),
-                    [&](std::string_view tag) { return content.starts_with(tag); }))
-        at = kStreamHeaderBytes;
+    images::ImageHeaderInfo info;
+    if (ReadImageHeader(session_, path, info) != 0 || info.memoryKind != images::kFiscalMemoryImage)
+        return std::nullopt;
+    // The records stand behind the stream header when the image has one: the header's layout
+    // alone cannot say so, since an image this download began holds records only, whatever the
+    // printer's generation.
+    const bool headered = info.boardTag == kBoardTagGen3 || info.boardTag == kBoardTagGen4;
     HeldRecords held;
-    while (at < content.size() &&
-           std::string_view(content).substr(at, kClosingDataStart.size()) != kClosingDataStart) {
-        if (content.size() - at < kRecordHeadBytes) return std::nullopt;
-        const uint32_t type = core::Le32(bytes + at);
-        const uint32_t length = core::Le16(bytes + at + 12);
-        if (type < kFirstRecordType || type > kLastRecordType ||
-            length > BinaryFiscalMemory::kMaxRecordData ||
-            content.size() - at - kRecordHeadBytes < length)
-            return std::nullopt;
-        at += kRecordHeadBytes + length;
-        ++held.count;
+    held.count = CountMfRecords(path, headered ? kLayoutWithHeader : kLayoutWithoutHeader);
+    if (held.count == 0) return std::nullopt;
+    // Where the counted records end: the closing data of a block image, behind them, is left
+    // out of the copy, since records appended after it would never be read.
+    fiscalmemory::MfRecordStream stream;
+    held.end = headered ? fiscalmemory::kGen3RecordsOffset : 0;
+    if (!stream.Open(path, held.end, fiscalmemory::MfRecordStream::Form::kImage))
+        return std::nullopt;
+    fiscalmemory::MfRawRecord record;
+    for (int i = 0; i < held.count; ++i) {
+        if (stream.Next(record) != fiscalmemory::MfRecordStream::Step::kRecord) return std::nullopt;
+        held.end += fiscalmemory::kRecordHeadSize + record.length;
     }
-    held.end = at;
     return held;
 }
 

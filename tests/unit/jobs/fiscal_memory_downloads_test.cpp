@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/mf_image_fixture.h"
 #include "unit/jobs/fiscal_memory_printer.h"
 
 namespace jobs {
@@ -17,6 +18,7 @@ namespace {
 
 using test::Answer;
 using test::FiscalMemoryPrinterTest;
+using test::Identification;
 using test::ImageBytes;
 using test::MemoryRecord;
 using test::ReceivedCommand;
@@ -35,16 +37,14 @@ void WriteFile(const std::string& path, const std::string& content) {
 
 // A 108-byte stream header of a fiscal-memory image.
 std::string StreamHeader(const char* tag) {
-    std::string h = std::string(tag) + "05012026120000" + std::string(88, ' ');
-    h.resize(107, ' ');
-    return h + "1";
+    return testsupport::MfImageBuilder::StreamHeader(tag, "TV081500000000001234", '1');
 }
 
 class DownloadTest : public FiscalMemoryPrinterTest {
 protected:
     void SetUp() override {
         FiscalMemoryPrinterTest::SetUp();
-        memory = {Record(0x17, 1, 68), Record(0x18, 2, 8), Record(0x22, 3, 51)};
+        memory = {Identification(), Record(0x18, 2, 8), Record(0x22, 3, 49)};
     }
     FiscalMemoryDownloads Downloads() { return FiscalMemoryDownloads(Session()); }
     // Files in the test's folder besides the image itself (a temporary file left behind).
@@ -201,7 +201,8 @@ TEST_F(DownloadTest, FailedAnswerKeepsThePreviousImage) {
 
 TEST_F(DownloadTest, IncrementalAppendsOnlyTheRecordsTheImageLacks) {
     std::vector<MemoryRecord> twelve;
-    for (uint32_t k = 1; k <= 12; ++k) twelve.push_back(Record(k % 2 ? 0x22 : 0x23, k));
+    twelve.push_back(Identification());
+    for (uint32_t k = 2; k <= 12; ++k) twelve.push_back(Record(k % 2 ? 0x22 : 0x23, k));
     const std::vector<MemoryRecord> ten(twelve.begin(), twelve.begin() + 10);
     struct Case {
         const char* name;
@@ -220,8 +221,9 @@ TEST_F(DownloadTest, IncrementalAppendsOnlyTheRecordsTheImageLacks) {
         {"ten records, record form", 287, ImageBytes(ten), ImageBytes(ten), resumed},
         {"ten records behind a header", 287, header + ImageBytes(ten), header + ImageBytes(ten),
          resumed},
-        {"block image: its closing data is left out", 300, header + ImageBytes(ten) + closing,
-         header + ImageBytes(ten), resumedBlocks},
+        {"generation-4 block image: its closing data is left out", 300,
+         StreamHeader("PRD-C") + ImageBytes(ten) + closing, StreamHeader("PRD-C") + ImageBytes(ten),
+         resumedBlocks},
         {"no file", 287, "", "", afresh},
         {"not an image", 287, "this is no fiscal-memory image at all", "", afresh},
         {"a record cut short", 287, ImageBytes(ten).substr(0, 105), "", afresh},

@@ -47,6 +47,17 @@ inline MemoryRecord Record(uint16_t type, uint32_t k, size_t n = 6) {
     return MemoryRecord{type, 9000 + k, 36000 + k, data};
 }
 
+// The identification record a fiscal memory starts with: serial, model, brand, ECF type, letter.
+inline MemoryRecord Identification(const std::string& model = "QX-K28 LM") {
+    auto text = [](std::string t, size_t width) {
+        t.resize(width, '\0');
+        return t;
+    };
+    return MemoryRecord{0x17, 9500, 36000,
+                        text("TV031500000000000103", 20) + text(model, 20) + text("TAVRO", 20) +
+                            text("ECF-IF", 7) + " "};
+}
+
 class FiscalMemoryPrinterTest : public queries::test::QueryTest {
 protected:
     void SetUp() override {

@@ -33,7 +33,9 @@ constexpr uint16_t kTypeDaylightSaving = 0x28;
 constexpr const char* kHeaderRecord = "0";
 
 // Generation-2 printers leave stray bytes at the end of the data of their first two records
-// (two) and of every daylight-saving record (one).
+// (two) and of every daylight-saving record (one). Every download zeroes them, so that one memory
+// gives one image whichever download wrote it.
+constexpr int kStrayBytesGeneration = 2;
 constexpr int kStrayRecordsLast = 2;
 constexpr size_t kStrayBytesFirstRecords = 2;
 
@@ -173,7 +175,7 @@ int FiscalMemoryDownloads::WriteFiscalMemoryRecords(const std::string& path) {
     }
     for (int n = 1; n <= kMaxRecords; ++n) {
         if (int r = memory.GetBinaryFiscalMemoryReport(RecordNumber(n), record); r != 0) return r;
-        if (generation == 2) ApplyGeneration2Corrections(n, record);
+        if (generation == kStrayBytesGeneration) ApplyGeneration2Corrections(n, record);
         if (record.type == kTypeEnd) break;
         if (record.type != kTypeErased && !WriteRecord(file, record))
             return FileFailed("falha ao gravar", path);
@@ -208,6 +210,7 @@ int FiscalMemoryDownloads::WriteFiscalMemoryBlocks(const std::string& path) {
                                                       FiscalMemoryBlockStep::kRecord, record);
             r != 0)
             return r;
+        if (generation == kStrayBytesGeneration) ApplyGeneration2Corrections(n, record);
         if (record.type == kTypeEnd) break;
         if (record.type != kTypeErased && !WriteRecord(file, record))
             return FileFailed("falha ao gravar", path);
@@ -229,6 +232,7 @@ int FiscalMemoryDownloads::DownloadIncrementalFiscalMemory(const std::string& pa
     if (Firmware(firmware) != 0 || BlockCapability(firmware, blocks) != 0)
         return queries::kResultFailed;
     const HeldRecords held = RecordsHeld(path).value_or(HeldRecords{});
+    const int generation = queries::IdentityQueries(s).GetFiscalGeneration();
     BinaryFiscalMemory memory(s);
     FiscalMemoryRecord record;
     if (blocks) {
@@ -245,6 +249,7 @@ int FiscalMemoryDownloads::DownloadIncrementalFiscalMemory(const std::string& pa
                                    RecordNumber(n), FiscalMemoryBlockStep::kRecord, record)
                              : memory.GetBinaryFiscalMemoryReport(RecordNumber(n), record);
         if (r != 0) return r;
+        if (generation == kStrayBytesGeneration) ApplyGeneration2Corrections(n, record);
         if (record.type == kTypeEnd) break;
         if (record.type != kTypeErased && !WriteRecord(file, record))
             return FileFailed("falha ao gravar", path);

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "support/mf_image_fixture.h"
 #include "unit/jobs/fiscal_memory_printer.h"
@@ -23,17 +22,6 @@ using test::ImageBytes;
 using test::MemoryRecord;
 using test::ReceivedCommand;
 using test::Record;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 // A 108-byte stream header of a fiscal-memory image.
 std::string StreamHeader(const char* tag) {
@@ -77,10 +65,10 @@ TEST_F(DownloadTest, FirmwareAndBuildChooseTheForm) {
         if (c.blockForm) {
             EXPECT_EQ(requests, (std::vector<std::string>{"0001:0", "0000:1", "0000:2", "0000:3",
                                                           "0000:4", "0002:4"}));
-            EXPECT_EQ(ReadFile("mf.bin"), records + closing);
+            EXPECT_EQ(testsupport::ReadFileBytes("mf.bin"), records + closing);
         } else {
             EXPECT_EQ(requests, (std::vector<std::string>{"0000:1", "0000:2", "0000:3", "0000:4"}));
-            EXPECT_EQ(ReadFile("mf.bin"), records);
+            EXPECT_EQ(testsupport::ReadFileBytes("mf.bin"), records);
         }
         const std::vector<std::string> codes = Codes();
         EXPECT_EQ(std::count(codes.begin(), codes.end(), "0522"), c.firmware >= 288 ? 1 : 0);
@@ -91,7 +79,7 @@ TEST_F(DownloadTest, RecordStreamSkipsErasedRecordsAndEndsAtTypeZero) {
     firmware = 287;
     memory = {Record(0x17, 1), Record(0xFF, 2), Record(0x22, 3), MemoryRecord{}, Record(0x22, 5)};
     ASSERT_EQ(Downloads().SaveFiscalMemoryBinary("mf.bin"), 0);
-    EXPECT_EQ(ReadFile("mf.bin"), ImageBytes({memory[0], memory[2]}));
+    EXPECT_EQ(testsupport::ReadFileBytes("mf.bin"), ImageBytes({memory[0], memory[2]}));
     EXPECT_EQ(MemoryRequests().back(), "0000:4");  // nothing asked after the end
 }
 
@@ -112,28 +100,43 @@ TEST_F(DownloadTest, EmptyMemoryGivesAnEmptyStreamBehindTheHeader) {
         firmware = c.firmware;
         ForgetPrinter();
         ASSERT_EQ(Downloads().SaveFiscalMemoryBinary("mf.bin"), 0);
-        EXPECT_EQ(ReadFile("mf.bin"), c.image);
+        EXPECT_EQ(testsupport::ReadFileBytes("mf.bin"), c.image);
     }
 }
 
-TEST_F(DownloadTest, GenerationTwoStrayBytesAreZeroed) {
-    model = "QX-K28 LMII";
-    firmware = 287;
+TEST_F(DownloadTest, GenerationTwoStrayBytesAreZeroedByEveryDownload) {
     memory = {MemoryRecord{0x17, 1, 2, "ABCDEF"}, MemoryRecord{0x1C, 1, 2, "GHIJ"},
               MemoryRecord{0x28, 1, 2, "SX"}, MemoryRecord{0x22, 1, 2, "KLMN"},
               MemoryRecord{0x28, 1, 2, "NY"}};
-    ASSERT_EQ(Downloads().SaveFiscalMemoryBinary("mf.bin"), 0);
-    std::vector<MemoryRecord> expected = memory;
-    expected[0].data = std::string("ABCD\0\0", 6);
-    expected[1].data = std::string("GH\0\0", 4);
-    expected[2].data = std::string("S\0", 2);
-    expected[4].data = std::string("N\0", 2);
-    EXPECT_EQ(ReadFile("mf.bin"), ImageBytes(expected));
-    // Another generation keeps its bytes.
-    model = "QX-K28 LM";
-    ForgetPrinter();
-    ASSERT_EQ(Downloads().SaveFiscalMemoryBinary("mf.bin"), 0);
-    EXPECT_EQ(ReadFile("mf.bin"), ImageBytes(memory));
+    std::vector<MemoryRecord> zeroed = memory;
+    zeroed[0].data = std::string("ABCD\0\0", 6);
+    zeroed[1].data = std::string("GH\0\0", 4);
+    zeroed[2].data = std::string("S\0", 2);
+    zeroed[4].data = std::string("N\0", 2);
+    struct Case {
+        const char* name;
+        std::string model;
+        int firmware;
+        bool incremental;
+        std::string image;
+    };
+    const Case cases[] = {
+        {"record form", "QX-K28 LMII", 287, false, ImageBytes(zeroed)},
+        {"block form", "QX-K28 LMII", 300, false, ImageBytes(zeroed) + closing},
+        {"incremental", "QX-K28 LMII", 287, true, ImageBytes(zeroed)},
+        {"another generation keeps its bytes", "QX-K28 LM", 287, false, ImageBytes(memory)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model = c.model;
+        firmware = c.firmware;
+        ForgetPrinter();
+        std::filesystem::remove("mf.bin");
+        const int r = c.incremental ? Downloads().DownloadIncrementalFiscalMemory("mf.bin")
+                                    : Downloads().SaveFiscalMemoryBinary("mf.bin");
+        ASSERT_EQ(r, 0);
+        EXPECT_EQ(testsupport::ReadFileBytes("mf.bin"), c.image);
+    }
 }
 
 TEST_F(DownloadTest, HeaderOfRecordZeroByWriterAndGeneration) {
@@ -150,7 +153,7 @@ TEST_F(DownloadTest, HeaderOfRecordZeroByWriterAndGeneration) {
         {"record form, generation 4: none", "QX-K700G", 287, ""},
         {"block form, generation 3: whole", "QX-K28 LMIII", 300, header},
         {"block form, generation 4: whole", "QX-K700G", 300, header},
-        {"block form, generation 2: none", "QX-K28 LMII", 300, ""},
+        {"block form, generation 1: none", "QX-K28 LM", 300, ""},
     };
     memory = {Record(0x17, 1)};
     for (const Case& c : cases) {
@@ -160,7 +163,8 @@ TEST_F(DownloadTest, HeaderOfRecordZeroByWriterAndGeneration) {
         ForgetPrinter();
         ASSERT_EQ(Downloads().SaveFiscalMemoryBinary("mf.bin"), 0);
         const std::string closingPart = c.firmware >= 288 ? closing : "";
-        EXPECT_EQ(ReadFile("mf.bin"), c.expectedHeader + ImageBytes(memory) + closingPart);
+        EXPECT_EQ(testsupport::ReadFileBytes("mf.bin"),
+                  c.expectedHeader + ImageBytes(memory) + closingPart);
     }
 }
 
@@ -188,13 +192,13 @@ TEST_F(DownloadTest, FailedAnswerKeepsThePreviousImage) {
         startRefused = c.startRefused;
         closingRefused = c.closingRefused;
         const std::string previous = c.incremental ? ImageBytes({memory[0]}) : "previous image";
-        WriteFile("mf.bin", previous);
+        testsupport::WriteFileBytes("mf.bin", previous);
         ForgetPrinter();
         const int r = c.incremental ? Downloads().DownloadIncrementalFiscalMemory("mf.bin")
                                     : Downloads().SaveFiscalMemoryBinary("mf.bin");
         EXPECT_EQ(r, 1);
         EXPECT_EQ(Session().lastError.returnCode, refusal);
-        EXPECT_EQ(ReadFile("mf.bin"), previous);
+        EXPECT_EQ(testsupport::ReadFileBytes("mf.bin"), previous);
         EXPECT_TRUE(Leftovers("mf.bin").empty());
     }
 }
@@ -234,31 +238,31 @@ TEST_F(DownloadTest, IncrementalAppendsOnlyTheRecordsTheImageLacks) {
         firmware = c.firmware;
         ForgetPrinter();
         std::filesystem::remove("mf_inc.bin");
-        if (!c.image.empty()) WriteFile("mf_inc.bin", c.image);
+        if (!c.image.empty()) testsupport::WriteFileBytes("mf_inc.bin", c.image);
         ClearReceived();
         ASSERT_EQ(Downloads().DownloadIncrementalFiscalMemory("mf_inc.bin"), 0);
         EXPECT_EQ(MemoryRequests(), c.requests);
         const size_t fresh = c.kept.empty() ? 0 : 10;
         const std::vector<MemoryRecord> added(twelve.begin() + static_cast<long>(fresh),
                                               twelve.end());
-        EXPECT_EQ(ReadFile("mf_inc.bin"), c.kept + ImageBytes(added));
+        EXPECT_EQ(testsupport::ReadFileBytes("mf_inc.bin"), c.kept + ImageBytes(added));
         EXPECT_TRUE(Leftovers("mf_inc.bin").empty());
     }
 }
 
 TEST_F(DownloadTest, IncrementalOfACompleteImageAsksOnlyForTheEnd) {
     firmware = 287;
-    WriteFile("mf_inc.bin", ImageBytes(memory));
+    testsupport::WriteFileBytes("mf_inc.bin", ImageBytes(memory));
     ASSERT_EQ(Downloads().DownloadIncrementalFiscalMemory("mf_inc.bin"), 0);
     EXPECT_EQ(MemoryRequests(), std::vector<std::string>{"0000:4"});
-    EXPECT_EQ(ReadFile("mf_inc.bin"), ImageBytes(memory));
+    EXPECT_EQ(testsupport::ReadFileBytes("mf_inc.bin"), ImageBytes(memory));
 }
 
 TEST_F(DownloadTest, IncrementalFailsWhenThePrinterCannotBeIdentified) {
     SetScript([](const ReceivedCommand&) { return Answer::Native(0x0101); });
-    WriteFile("mf_inc.bin", "kept");
+    testsupport::WriteFileBytes("mf_inc.bin", "kept");
     EXPECT_EQ(Downloads().DownloadIncrementalFiscalMemory("mf_inc.bin"), 1);
-    EXPECT_EQ(ReadFile("mf_inc.bin"), "kept");
+    EXPECT_EQ(testsupport::ReadFileBytes("mf_inc.bin"), "kept");
     EXPECT_EQ(MemoryRequests(), std::vector<std::string>{});
 }
 
@@ -301,10 +305,10 @@ TEST_F(DownloadTest, RecordThatDoesNotFitItsReplyFailsTheDownload) {
             if (r.code == "0911") return Reply(c.fields);
             return Answer::Ok();
         });
-        WriteFile("mf.bin", "previous image");
+        testsupport::WriteFileBytes("mf.bin", "previous image");
         Session().connection.state.firmwareNumber = 287;
         EXPECT_EQ(Downloads().SaveFiscalMemoryBinary("mf.bin"), 1);
-        EXPECT_EQ(ReadFile("mf.bin"), "previous image");
+        EXPECT_EQ(testsupport::ReadFileBytes("mf.bin"), "previous image");
     }
 }
 

@@ -7,7 +7,9 @@
 // An image file on disk is either the previous complete image or the new complete one: every
 // download writes beside the target and renames onto it only when the memory was read to its end
 // (the incremental one copies the image it extends first). A failed record answer ends a
-// download with that answer's result and leaves the target as it was.
+// download with that answer's result and leaves the target as it was. On a generation-2 printer
+// every download zeroes the stray bytes that printer leaves in its records, so one memory gives
+// one image whichever download wrote it.
 
 #include <cstdint>
 #include <optional>
@@ -41,7 +43,9 @@ public:
     // stream header, and the closing data ends the image.
     int WriteFiscalMemoryBlocks(const std::string& path);
     // InterfaceCore::DownloadIncrementalFiscalMemory: appends to the image the records after the
-    // ones it holds; an image that cannot be read is replaced by the whole memory's records.
+    // ones it holds (counted behind its stream header when it has one, else from its first
+    // byte; a block image's closing data is dropped); an image that cannot be read is replaced by
+    // the whole memory's records.
     int DownloadIncrementalFiscalMemory(const std::string& path);
     // InterfaceCore::CountFiscalMemoryRecords: 18 counts "%04d", in kCountedTypes order.
     int CountFiscalMemoryRecords(std::string* counts);

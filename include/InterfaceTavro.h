@@ -401,6 +401,10 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEX(int daylightMode);
    buffer or into a file. Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 
+/* Reads one block of the fiscal-memory reading in binary form. Also exported as
+   TAVRO_Get_Binary_Fiscal_Memory_Report. */
+TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF_Binaria(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
+
 /* Runs a reading X and saves its text into a file. Also exported as
    TAVRO_RelatorioFiscalSalvarLeitX, TAVRO_Salvar_Leitura_X, TAVRO_Save_Report_X. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Salvar_LeituraX(const char* fileName);
@@ -408,6 +412,19 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Salvar_LeituraX(const char* fileN
 /* Opens the fiscal day. Also exported as TAVRO_Abrir_Dia, TAVRO_Open_Day,
    TAVRO_RelatorioFiscal_Abrir_Dia. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Jornada(void);
+
+/* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Save_FM_Bin_File. */
+TAVRO_API int TAVRO_CALL TAVRO_Salvar_Binario_MF(const char* fileName);
+
+/* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Get_Bin_FM_File. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MF(const char* fileName);
+
+/* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Get_FM_Bin_File. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MF(const char* fileName);
+
+/* Returns how many records of each kind the fiscal memory holds. Also exported as
+   TAVRO_Get_Records_Configurations_from_MF. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Quantidade_Registros_da_MF(char* countsOut);
 
 /* Returns the owner's CNPJ, state and municipal registrations. Also exported as
    TAVRO_Get_User_Data. */

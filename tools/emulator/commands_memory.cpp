@@ -171,11 +171,15 @@ NativeResult FiscalMemoryRecords(CommandContext& context, const NativeRequest& r
     MfRecord r =
         memory.Record(static_cast<uint32_t>(*number), MomentOf(PrinterEpochSeconds(context)));
     if (GenerationOf(context.state) == 2) {
-        // These printers hand out stray bytes at the end of their first two records and of each
-        // daylight-saving record; the downloads zero them.
-        const size_t stray = *number == 1 || *number == 2 ? 2 : r.type == kMfDaylightSaving ? 1 : 0;
-        for (size_t i = 0; i < stray && i < r.data.size(); ++i)
-            r.data[r.data.size() - 1 - i] = static_cast<char>(0xA5 + i);
+        // These printers hand out two stray bytes after the data of their first two records (the
+        // length counts them) and a stray value in the reserved byte of each daylight-saving
+        // record; the downloads zero them, so no field of the record may sit there.
+        if (*number == 1 || *number == 2) {
+            r.data.push_back(static_cast<char>(0xA5));
+            r.data.push_back(static_cast<char>(0xA6));
+        } else if (r.type == kMfDaylightSaving && !r.data.empty()) {
+            r.data.back() = static_cast<char>(0xA5);
+        }
     }
     result.data = {std::to_string(r.type), std::to_string(r.day), std::to_string(r.seconds),
                    std::to_string(r.data.size()), r.data};

@@ -161,13 +161,16 @@ TEST_F(FiscalMemoryPrinter, GenerationTwoHandsOutStrayBytes) {
         ASSERT_TRUE(ApplyProfile(profile, state, nullptr));
         const bool stray = std::string(profile) == "k28-lmii";
         FiscalMemory memory(state);
+        // The stray bytes come after the record's fields, so no field is lost to them.
         for (uint32_t n = 1; n <= 3; ++n) {
             const std::string sent = Record(n)[4];
             const std::string kept = memory.records()[n - 1].data;
-            ASSERT_EQ(sent.size(), kept.size());
-            const size_t cut = stray && n <= 2 ? kept.size() - 2 : kept.size();
-            EXPECT_EQ(sent.substr(0, cut), kept.substr(0, cut)) << n;
-            EXPECT_EQ(sent.substr(cut) == kept.substr(cut), !stray || n > 2) << n;
+            const bool extra = stray && n <= 2;
+            EXPECT_EQ(sent.substr(0, kept.size()), kept) << n;
+            EXPECT_EQ(sent.size(), kept.size() + (extra ? 2 : 0)) << n;
+            if (extra) {
+                EXPECT_EQ(sent.substr(kept.size()), "\xA5\xA6") << n;
+            }
         }
     }
 }

@@ -397,9 +397,32 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEx(int daylightMode);
    TAVRO_Print_Report_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEX(int daylightMode);
 
+/* Reads the detail-tape memory for a COO range, block by block or into a file. Also exported as
+   TAVRO_EJ_Report. */
+TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
+
+/* Reads the detail-tape memory for a date range, block by block or into a file. Also exported as
+   TAVRO_EJ_Report_By_Date. */
+TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_Data(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
+
+/* Reads the detail-tape memory for a reduction-counter range, block by block or into a file.
+   Also exported as TAVRO_EJ_Report_By_CRZ. */
+TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
+
 /* Opens the fiscal day. Also exported as TAVRO_Abrir_Dia, TAVRO_Open_Day,
    TAVRO_RelatorioFiscal_Abrir_Dia. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Jornada(void);
+
+/* Reads one block of the whole detail-tape memory; call again while more blocks follow. Also
+   exported as TAVRO_Get_Dump_MFD. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MFD(char* blockAddress, unsigned char* blockOut, int* blockSizeOut, char* moreBlocksOut);
+
+/* Downloads the whole detail-tape memory into a file. Also exported as TAVRO_Get_Dump_MFD_File. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MFD(const char* fileName);
+
+/* Downloads the whole detail-tape memory into a file, reporting the progress in hundredths of a
+   percent. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MFD_Progresso(const char* fileName, char* progressOut);
 
 /* Returns the owner's CNPJ, state and municipal registrations. Also exported as
    TAVRO_Get_User_Data. */

@@ -397,6 +397,10 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEx(int daylightMode);
    TAVRO_Print_Report_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEX(int daylightMode);
 
+/* Reads one block of the fiscal-memory reading in binary form. Also exported as
+   TAVRO_Get_Binary_Fiscal_Memory_Report. */
+TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF_Binaria(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
+
 /* Reads the detail-tape memory for a COO range, block by block or into a file. Also exported as
    TAVRO_EJ_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
@@ -412,6 +416,19 @@ TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_CRZ(const char* firstReduction, const
 /* Opens the fiscal day. Also exported as TAVRO_Abrir_Dia, TAVRO_Open_Day,
    TAVRO_RelatorioFiscal_Abrir_Dia. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Jornada(void);
+
+/* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Save_FM_Bin_File. */
+TAVRO_API int TAVRO_CALL TAVRO_Salvar_Binario_MF(const char* fileName);
+
+/* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Get_Bin_FM_File. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MF(const char* fileName);
+
+/* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Get_FM_Bin_File. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MF(const char* fileName);
+
+/* Returns how many records of each kind the fiscal memory holds. Also exported as
+   TAVRO_Get_Records_Configurations_from_MF. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Quantidade_Registros_da_MF(char* countsOut);
 
 /* Reads one block of the whole detail-tape memory; call again while more blocks follow. Also
    exported as TAVRO_Get_Dump_MFD. */

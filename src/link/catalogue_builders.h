@@ -32,6 +32,7 @@ std::span<const NativeEntry> NativeReportCommands();         // group 3
 std::span<const NativeEntry> NativeQueryCommands();          // group 6
 std::span<const NativeEntry> NativeConfigurationCommands();  // group 7
 std::span<const NativeEntry> NativeGroup9Commands();         // group 9
+std::span<const NativeEntry> NativeMechanicsCommands();      // group 13
 std::span<const DkrEcfEntry> DkrEcfDataCommands();           // group 8
 
 namespace builder {

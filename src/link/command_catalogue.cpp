@@ -211,7 +211,6 @@ int32_t Dispatch(PrinterLink& link, const GroupTable<Builder>& table, int32_t in
 constexpr GroupTable<NativeBuilder> kNativeCheckStation{{}, 0};
 constexpr GroupTable<NativeBuilder> kNativeDisplay{{}, 0};
 constexpr GroupTable<NativeBuilder> kNativeScanner{{}, 0};
-constexpr GroupTable<NativeBuilder> kNativeMechanics{{}, 1};
 
 constexpr GroupTable<DkrEcfBuilder> kDkrEcfFiscalCoupon{{}, 0};
 constexpr GroupTable<DkrEcfBuilder> kDkrEcfNonFiscal{{}, 0};
@@ -261,7 +260,7 @@ int32_t DispatchScannerCommand(PrinterLink& link, int32_t i, const CommandParams
 }
 int32_t DispatchMechanicsCommand(PrinterLink& link, int32_t i, const CommandParams* p,
                                  CommandReply* r) {
-    return Dispatch(link, kNativeMechanics, i, p, r);
+    return Dispatch(link, GroupTable<NativeBuilder>{NativeMechanicsCommands(), 1}, i, p, r);
 }
 
 NativeDispatcher DispatcherOfGroup(int32_t group) {

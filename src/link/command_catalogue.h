@@ -174,6 +174,8 @@ inline constexpr int32_t kConfigMunicipalRegistration = 27;  // 050A
 inline constexpr int32_t kConfigDecimalPlaces = 28;          // 0508
 inline constexpr int32_t kConfigRoundTrunc = 29;             // 0509
 inline constexpr int32_t kNativeGroup9 = 9;
+inline constexpr int32_t kNativeMechanicsGroup = 13;
+inline constexpr int32_t kNativeRawLineWithReply = 4;  // the application's line, reply as text
 inline constexpr int32_t kDkrEcfDataGroup = 8;
 inline constexpr int32_t kDkrEcfDataQuery = 1;  // 1A, the DKR/ECF probe
 }  // namespace catalogue

@@ -12,12 +12,12 @@
 
 #include "core/argument_validator.h"
 #include "core/printer_text.h"
+#include "jobs/staged_file.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
 #include "operations/detail_memory_readings.h"
 #include "platform/file.h"
 #include "platform/fs.h"
-#include "platform/replacing_file.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
 #include "queries/statistics_queries.h"
@@ -72,6 +72,10 @@ constexpr size_t kCooDigits = 7;
 constexpr const char* kReadingWorkFile = "SerialAux.txt";
 constexpr int kModeBuffer = 2;
 constexpr int kModeBufferThirdSet = 6;
+
+std::string_view Bytes(const uint8_t* data, size_t n) {
+    return std::string_view(reinterpret_cast<const char*>(data), n);
+}
 
 std::string CopyAddress(const char* address) {
     return std::string(address, strnlen(address, kAddressChars));
@@ -249,8 +253,8 @@ int DetailTapeDownloads::DownloadMfdDumpFile(const char* path, char* progress) {
     if (int r = ReadMfdDumpBlock(address, block.data(), &size, &more); r != 0) return r;
     if (MfdDumpHeaderCheck(target, block.data(), static_cast<size_t>(size)) == 1) return 0;
 
-    platform::ReplacingFile file;
-    if (!file.Begin(target)) return queries::kResultFailed;
+    StagedFile file(target);
+    if (!file.Begin()) return queries::kResultFailed;
     if (size < kProgressSmallBlocksBelow) {
         bytes_.SetTotal(kProgressTotalSmallBlocks);
     } else {
@@ -270,9 +274,9 @@ int DetailTapeDownloads::DownloadMfdDumpFile(const char* path, char* progress) {
             const uint8_t number[kNumberBytes] = {
                 static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                 static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-            written = written && file.Write(number, sizeof number);
+            written = written && file.Write(Bytes(number, sizeof number));
         }
-        written = written && file.Write(block.data(), static_cast<size_t>(size));
+        written = written && file.Write(Bytes(block.data(), static_cast<size_t>(size)));
     };
     writeBlock(address);
 
@@ -317,7 +321,7 @@ int DetailTapeDownloads::DownloadMfdDumpFile(const char* path, char* progress) {
     std::strcpy(address, "999999");
     if (int r = ReadMfdDumpBlock(address, block.data(), &size, &more); r != 0) {
         if (firstFailure == 0) return r;
-    } else if (!file.Write(block.data(), kMfdClosingBlockBytes)) {
+    } else if (!file.Write(Bytes(block.data(), kMfdClosingBlockBytes))) {
         return queries::kResultFailed;
     }
     if (firstFailure != 0) {
@@ -415,8 +419,8 @@ int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
     if (firstResult != 0) {
         // A range without documents still leaves its (empty) image: the key alone.
         if (length == -1) {
-            platform::ReplacingFile empty;
-            if (!empty.Begin(work.outputPath) || !empty.Write(key) || !empty.Commit())
+            StagedFile empty(work.outputPath);
+            if (!empty.Begin() || !empty.Write(key) || !empty.Commit())
                 s.Log("DownloadMfdRange: the empty range image cannot be written");
         }
         return firstResult;
@@ -424,13 +428,13 @@ int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
     if (MfdDumpHeaderCheck(work.outputPath, part.data(), static_cast<size_t>(length)) == 1)
         return 0;
 
-    platform::ReplacingFile file;
-    if (!file.Begin(work.outputPath)) return queries::kResultFailed;
+    StagedFile file(work.outputPath);
+    if (!file.Begin()) return queries::kResultFailed;
     bool written = true;
     if (older && !(length >= 3 && std::memcmp(part.data(), "MFD", 3) == 0))
         written = file.Write(key);
     if (length > 0) {
-        written = written && file.Write(part.data(), static_cast<size_t>(length));
+        written = written && file.Write(Bytes(part.data(), static_cast<size_t>(length)));
         steps_.SetRange(PartNumber(part.data(), static_cast<size_t>(length), kFirstCooAt),
                         PartNumber(part.data(), static_cast<size_t>(length), kLastCooAt));
     }
@@ -465,11 +469,11 @@ int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
             data += 2;
             n -= 2;
         }
-        written = file.Write(data, n);
+        written = file.Write(Bytes(data, n));
         if (!continuation) steps_.Step(request.progress);
         if (!s.config.EAD && generation != 4 && EndsWithEndMark(data, n)) {
             static constexpr uint8_t kZeros[kMfdClosingBlockBytes] = {};
-            written = written && file.Write(kZeros, sizeof kZeros);
+            written = written && file.Write(Bytes(kZeros, sizeof kZeros));
             break;
         }
     }

@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/replacing_file.h"
+#include "jobs/staged_file.h"
 #include "queries/query_support.h"
 #include "unit/queries/query_fixture.h"
 
@@ -115,7 +115,7 @@ struct DumpMemory {
     }
 };
 
-class DownloadTest : public QueryTest {
+class DetailTapeDownloadTest : public QueryTest {
 protected:
     void SetUp() override {
         QueryTest::SetUp();
@@ -148,7 +148,7 @@ protected:
     }
 
     bool WorkFileLeft() const {
-        return std::filesystem::exists(platform::ReplacingFile::WorkPathOf(target));
+        return std::filesystem::exists(StagedFile(target).TemporaryPath());
     }
 
     DumpMemory memory;
@@ -157,7 +157,7 @@ protected:
 
 // ---- one block ------------------------------------------------------------------------------
 
-TEST_F(DownloadTest, BlockReadFollowsTheAddressItIsGiven) {
+TEST_F(DetailTapeDownloadTest, BlockReadFollowsTheAddressItIsGiven) {
     memory.Fill(kMfdBlockLarge, 3);
     memory.firstNumber = 0;
     struct Case {
@@ -197,7 +197,7 @@ TEST_F(DownloadTest, BlockReadFollowsTheAddressItIsGiven) {
     }
 }
 
-TEST_F(DownloadTest, BlockReadAnswersByReturnCode) {
+TEST_F(DetailTapeDownloadTest, BlockReadAnswersByReturnCode) {
     memory.Fill(kMfdBlockLarge, 3);
     struct Case {
         uint16_t returnCode;
@@ -248,7 +248,7 @@ TEST_F(DownloadTest, BlockReadAnswersByReturnCode) {
     EXPECT_EQ(block, memory.blocks[2]);
 }
 
-TEST_F(DownloadTest, BlockReadRefusesMissingArgumentsAndShortReplies) {
+TEST_F(DetailTapeDownloadTest, BlockReadRefusesMissingArgumentsAndShortReplies) {
     char address[15] = "";
     uint8_t block[kMfdBlockLarge];
     int32_t size = 0;
@@ -280,7 +280,7 @@ TEST_F(DownloadTest, BlockReadRefusesMissingArgumentsAndShortReplies) {
 
 // ---- whole-memory dump ------------------------------------------------------------------------
 
-TEST_F(DownloadTest, EachFirmwareBandDumpsItsBlockSize) {
+TEST_F(DetailTapeDownloadTest, EachFirmwareBandDumpsItsBlockSize) {
     struct Case {
         int firmware;
         int32_t blockSize;
@@ -302,7 +302,7 @@ TEST_F(DownloadTest, EachFirmwareBandDumpsItsBlockSize) {
     }
 }
 
-TEST_F(DownloadTest, DumpWalksTheMemoryAndReportsItsProgress) {
+TEST_F(DetailTapeDownloadTest, DumpWalksTheMemoryAndReportsItsProgress) {
     memory.Fill(kMfdBlockLarge, 3);
     memory.firstNumber = 65536;  // halfway through a memory of 131,072 blocks
     // The used size of the memory is statistic 14, the reply's field 20.
@@ -316,7 +316,7 @@ TEST_F(DownloadTest, DumpWalksTheMemoryAndReportsItsProgress) {
     EXPECT_EQ(FileBytes(target), memory.Expected(true));
 }
 
-TEST_F(DownloadTest, ADumpAlreadyInPlaceIsNotFetchedAgain) {
+TEST_F(DetailTapeDownloadTest, ADumpAlreadyInPlaceIsNotFetchedAgain) {
     memory.Fill(kMfdBlockLarge, 3);
     ASSERT_EQ(Dump(), 0);
     const Bytes first = FileBytes(target);
@@ -332,7 +332,7 @@ TEST_F(DownloadTest, ADumpAlreadyInPlaceIsNotFetchedAgain) {
     EXPECT_EQ(FileBytes(target), memory.Expected(true));
 }
 
-TEST_F(DownloadTest, AFailedDumpLeavesThePreviousImageAndSaysWhy) {
+TEST_F(DetailTapeDownloadTest, AFailedDumpLeavesThePreviousImageAndSaysWhy) {
     struct Case {
         const char* name;
         size_t blocks;
@@ -371,7 +371,7 @@ TEST_F(DownloadTest, AFailedDumpLeavesThePreviousImageAndSaysWhy) {
     }
 }
 
-TEST_F(DownloadTest, ASkippedBlockIsAskedForAtTheNextAddress) {
+TEST_F(DetailTapeDownloadTest, ASkippedBlockIsAskedForAtTheNextAddress) {
     memory.Fill(kMfdBlockLarge, 5);
     memory.refusals = {{2, {0x0101, true}}};
     EXPECT_EQ(Dump(), 1);
@@ -381,7 +381,7 @@ TEST_F(DownloadTest, ASkippedBlockIsAskedForAtTheNextAddress) {
     EXPECT_EQ(params, (std::vector<std::string>{"0", "0000003"}));
 }
 
-TEST_F(DownloadTest, DumpRefusesAMissingPathAndATargetItCannotWrite) {
+TEST_F(DetailTapeDownloadTest, DumpRefusesAMissingPathAndATargetItCannotWrite) {
     EXPECT_EQ(Downloads().DownloadMfdDumpFile(nullptr, nullptr), 1);
     EXPECT_EQ(Session().lastError.parameterError, 0x101);
     EXPECT_EQ(Downloads().DownloadMfdDumpFile("", nullptr), 1);
@@ -438,10 +438,10 @@ TEST(MfdDumpHeaderCheck, TakesOnlyAClosedDumpOfTheSameMemoryAndRange) {
 // ---- range image ------------------------------------------------------------------------------
 
 // The range readings of a printer: the parts of one reading in order.
-class RangeTest : public DownloadTest {
+class RangeDownloadTest : public DetailTapeDownloadTest {
 protected:
     void SetUp() override {
-        DownloadTest::SetUp();
+        DetailTapeDownloadTest::SetUp();
         SetModel("QX-K21 LMIII");
         output = (std::filesystem::current_path() / "range.bin").string();
         SetScript([this](const ReceivedCommand& c) {
@@ -492,7 +492,7 @@ protected:
 
 const Bytes kEndMark("\xFF\xFF\0\0\0\0\xFF\xFF\0\0\0\0", 12);
 
-TEST_F(RangeTest, OlderGenerationsGetTheRangeKeyUnlessThePrinterSentOne) {
+TEST_F(RangeDownloadTest, OlderGenerationsGetTheRangeKeyUnlessThePrinterSentOne) {
     SetModel("QX-K21 LMII");
     struct Case {
         char letter;
@@ -521,7 +521,7 @@ TEST_F(RangeTest, OlderGenerationsGetTheRangeKeyUnlessThePrinterSentOne) {
     }
 }
 
-TEST_F(RangeTest, ReadingAndModeFollowTheGenerationTagAndSigning) {
+TEST_F(RangeDownloadTest, ReadingAndModeFollowTheGenerationTagAndSigning) {
     struct Case {
         const char* name;
         const char* model;
@@ -555,7 +555,7 @@ TEST_F(RangeTest, ReadingAndModeFollowTheGenerationTagAndSigning) {
     }
 }
 
-TEST_F(RangeTest, TheEndMarkEndsTheTransferOnlyWithoutSigningAndBeforeGeneration4) {
+TEST_F(RangeDownloadTest, TheEndMarkEndsTheTransferOnlyWithoutSigningAndBeforeGeneration4) {
     struct Case {
         const char* model;
         bool ead;
@@ -575,7 +575,7 @@ TEST_F(RangeTest, TheEndMarkEndsTheTransferOnlyWithoutSigningAndBeforeGeneration
     }
 }
 
-TEST_F(RangeTest, TenEmptyPartsEndTheTransfer) {
+TEST_F(RangeDownloadTest, TenEmptyPartsEndTheTransfer) {
     parts = {{Header("ZEKTA", 'I')}};
     for (int i = 0; i < 12; ++i) parts.push_back({""});
     ASSERT_EQ(Range('X', "1", "2"), 0);
@@ -583,14 +583,14 @@ TEST_F(RangeTest, TenEmptyPartsEndTheTransfer) {
     EXPECT_EQ(FileBytes(output), Header("ZEKTA", 'I'));
 }
 
-TEST_F(RangeTest, ProgressStepsOverTheHeadersRangeSkippingCutParts) {
+TEST_F(RangeDownloadTest, ProgressStepsOverTheHeadersRangeSkippingCutParts) {
     parts = {{Header("ZEKTA", 'I', 100, 300)}, {"a"}, {Bytes("\xFF\xFF", 2) + "b"}, {"c", false}};
     char progress[8] = "x";
     ASSERT_EQ(Range('X', "100", "300", "", progress), 0);
     EXPECT_STREQ(progress, "95");  // two whole parts of 200 numbers
 }
 
-TEST_F(RangeTest, ARangeWithoutDocumentsLeavesItsKeyAlone) {
+TEST_F(RangeDownloadTest, ARangeWithoutDocumentsLeavesItsKeyAlone) {
     struct Case {
         const char* model;
         Bytes content;
@@ -606,7 +606,7 @@ TEST_F(RangeTest, ARangeWithoutDocumentsLeavesItsKeyAlone) {
     }
 }
 
-TEST_F(RangeTest, AFailedReadingLeavesThePreviousImage) {
+TEST_F(RangeDownloadTest, AFailedReadingLeavesThePreviousImage) {
     struct Case {
         const char* name;
         std::vector<Part> parts;
@@ -623,7 +623,7 @@ TEST_F(RangeTest, AFailedReadingLeavesThePreviousImage) {
         ClearReceived();
         EXPECT_EQ(Range('X', "1", "2"), 1);
         EXPECT_EQ(FileBytes(output), "the previous image");
-        EXPECT_FALSE(std::filesystem::exists(platform::ReplacingFile::WorkPathOf(output)));
+        EXPECT_FALSE(std::filesystem::exists(StagedFile(output).TemporaryPath()));
         // The refusal stays in the last-error record, the journal report notwithstanding.
         EXPECT_EQ(Session().lastError.returnCode, 0x0101);
         bool asked = false;
@@ -633,7 +633,7 @@ TEST_F(RangeTest, AFailedReadingLeavesThePreviousImage) {
     }
 }
 
-TEST_F(RangeTest, WhatCannotRunYetFailsClearly) {
+TEST_F(RangeDownloadTest, WhatCannotRunYetFailsClearly) {
     // Saved-dump conversion, and a date range of an older firmware (needs the fiscal memory).
     EXPECT_EQ(Range('T', "1", "2"), 1);
     EXPECT_EQ(Session().lastError.returnCode, queries::kReturnCodeNotSupported);

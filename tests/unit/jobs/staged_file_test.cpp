@@ -1,7 +1,7 @@
 // A file written whole before it replaces its target: what the target holds at each step, and
 // that nothing of an unfinished file is left behind.
 
-#include "platform/replacing_file.h"
+#include "jobs/staged_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,13 +11,13 @@
 
 #include "platform/fs.h"
 
-namespace platform {
+namespace jobs {
 namespace {
 
-class ReplacingFileTest : public ::testing::Test {
+class StagedFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavro-replacing-XXXXXX";
+        char tmpl[] = "/tmp/tavro-staged-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         target_ = dir_ + "/image.bin";
@@ -26,14 +26,14 @@ protected:
 
     std::string Target() const {
         std::string content;
-        return ReadWholeFile(target_, content) ? content : "<missing>";
+        return platform::ReadWholeFile(target_, content) ? content : "<missing>";
     }
-    bool WorkLeft() const { return PathExists(ReplacingFile::WorkPathOf(target_)); }
+    bool TemporaryLeft() const { return platform::PathExists(StagedFile(target_).TemporaryPath()); }
 
     std::string dir_, target_;
 };
 
-TEST_F(ReplacingFileTest, TheTargetChangesOnlyAtCommit) {
+TEST_F(StagedFileTest, TheTargetChangesOnlyAtCommit) {
     struct Case {
         const char* name;
         const char* before;  // null: no target yet
@@ -48,49 +48,45 @@ TEST_F(ReplacingFileTest, TheTargetChangesOnlyAtCommit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RemoveFile(target_);
+        platform::RemoveFile(target_);
         if (c.before != nullptr) {
-            ASSERT_TRUE(WriteFileAtomically(target_, c.before));
+            ASSERT_TRUE(platform::WriteFileAtomically(target_, c.before));
         }
         {
-            ReplacingFile file;
-            ASSERT_TRUE(file.Begin(target_));
+            StagedFile file(target_);
+            ASSERT_TRUE(file.Begin());
             ASSERT_TRUE(file.Write("new "));
             ASSERT_TRUE(file.Write(std::string("content")));
             EXPECT_EQ(Target(), c.before != nullptr ? c.before : "<missing>");
-            EXPECT_TRUE(WorkLeft());
+            EXPECT_TRUE(TemporaryLeft());
             if (c.commit) {
                 EXPECT_TRUE(file.Commit());
             }
         }
         EXPECT_EQ(Target(), c.after);
-        EXPECT_FALSE(WorkLeft());
+        EXPECT_FALSE(TemporaryLeft());
     }
 }
 
-TEST_F(ReplacingFileTest, AFolderThatIsNotThereFailsWithoutLeavingAnything) {
-    ReplacingFile file;
-    EXPECT_FALSE(file.Begin(dir_ + "/missing/image.bin"));
+TEST_F(StagedFileTest, AFolderThatIsNotThereFailsWithoutLeavingAnything) {
+    StagedFile file(dir_ + "/missing/image.bin");
+    EXPECT_FALSE(file.Begin());
     EXPECT_FALSE(file.Write("x"));
     EXPECT_FALSE(file.Commit());
-    EXPECT_FALSE(file.Begin(""));
+    EXPECT_FALSE(platform::PathExists(dir_ + "/missing"));
 }
 
-TEST_F(ReplacingFileTest, AMovedFileCommitsOnceAndTheEmptyOneLeavesNothing) {
-    ASSERT_TRUE(WriteFileAtomically(target_, "old"));
-    ReplacingFile moved;
-    {
-        ReplacingFile file;
-        ASSERT_TRUE(file.Begin(target_));
-        ASSERT_TRUE(file.Write("new"));
-        moved = std::move(file);
-    }
-    EXPECT_TRUE(WorkLeft());
-    EXPECT_TRUE(moved.Commit());
+TEST_F(StagedFileTest, ACommittedFileCommitsOnce) {
+    ASSERT_TRUE(platform::WriteFileAtomically(target_, "old"));
+    StagedFile file(target_);
+    ASSERT_TRUE(file.Begin());
+    ASSERT_TRUE(file.Write("new"));
+    EXPECT_TRUE(file.Commit());
     EXPECT_EQ(Target(), "new");
-    EXPECT_FALSE(moved.Commit());
+    EXPECT_FALSE(file.Commit());
+    EXPECT_FALSE(file.Write("more"));
     EXPECT_EQ(Target(), "new");
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace jobs

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "session/coupon_state.h"
 #include "session/detail_tape_keeper.h"
+#include "session/image_file_hooks.h"
 #include "session/nonfiscal_state.h"
 #include "session/printer_caches.h"
 #include "session/report_state.h"
@@ -172,6 +173,7 @@ public:
     PrinterCaches caches;
     DetailTapeKeeper detailTapeKeeper;
     ReportState reports;
+    ImageFileHooks imageFiles;
 
     bool registrationHost = false;
     int sbLinesPending = 0;

@@ -12,6 +12,9 @@
 
 #include "core/argument_validator.h"
 #include "core/printer_text.h"
+#include "core/text_helpers.h"
+#include "jobs/decoder_shims.h"
+#include "jobs/fiscal_memory_downloads.h"
 #include "jobs/staged_file.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
@@ -71,7 +74,12 @@ constexpr size_t kLastCooAt = 76;
 constexpr size_t kCooDigits = 7;
 constexpr const char* kReadingWorkFile = "SerialAux.txt";
 constexpr int kModeBuffer = 2;
+constexpr int kModeBufferSecondSet = 4;
 constexpr int kModeBufferThirdSet = 6;
+// The date conversion's work: the fiscal memory fetched up to date, and the journal's day starts.
+constexpr const char* kIncrementalImage = "temp_mf_inc.bin";
+constexpr uint8_t kDayStartType = 8;
+constexpr int32_t kNoDay = 0xFFFF;
 
 std::string_view Bytes(const uint8_t* data, size_t n) {
     return std::string_view(reinterpret_cast<const char*>(data), n);
@@ -102,6 +110,18 @@ long long AddressNumber(std::string_view text) {
 std::string KeyNumber(const std::string& text, size_t width) {
     std::string cut = text.substr(0, std::min(text.size(), width));
     return std::string(width - cut.size(), '0') + cut;
+}
+
+// A day-start document at an offset of a part: type u16 8, its number in the compact form of the
+// generation-1/2 stream (one to four bytes by its first byte), then its day u16.
+bool DayStartAt(const uint8_t* data, size_t length, size_t at, int32_t& day) {
+    if (length < at + 3 || data[at] != kDayStartType || data[at + 1] != 0) return false;
+    const uint8_t lead = data[at + 2];
+    const size_t numberBytes = lead < 0x80 ? 1 : lead < 0xC0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const size_t dayAt = at + 2 + numberBytes;
+    if (length < dayAt + 2) return false;
+    day = data[dayAt] | data[dayAt + 1] << 8;
+    return true;
 }
 
 bool EndsWithEndMark(const uint8_t* data, size_t length) {
@@ -485,14 +505,86 @@ int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
 
 // ---- date range to COO range ------------------------------------------------------------------
 
-int DetailTapeDownloads::ConvertDateRangeToCooRange(std::string&, std::string&, std::string&,
-                                                    std::string&) {
-    // Needs the incremental fiscal-memory download and the reduction look-ups of the
-    // fiscal-memory reading builder; until they are here no date range of an older firmware can
-    // be turned into numbers, and the download says so.
-    session_.Log("ConvertDateRangeToCooRange: the fiscal-memory look-ups are not available");
-    session_.SetLastError(0, queries::kResultFailed, 0, 0, queries::kReturnCodeNotSupported);
-    return queries::kResultFailed;
+int DetailTapeDownloads::DayOfNextDayStart(int32_t fromCoo, int32_t& day) {
+    DetailMemoryReadings readings(session_);
+    const std::string first = std::to_string(fromCoo);
+    const std::string workFile = platform::JoinPath(workFolder_, kReadingWorkFile);
+    std::vector<uint8_t> part(kRangePartRoom);
+    int32_t more = 1;
+    for (int64_t n = 0; n < kMaxRangeParts && more == 1; ++n) {
+        int32_t length = 0;
+        DetailMemoryOutput out;
+        out.hexFile = workFile.c_str();
+        out.buffer = part.data();
+        out.capacity = part.size();
+        out.offset = &length;
+        out.more = &more;
+        if (readings.ReadDetailMemory(first.c_str(), "999999", kModeBufferSecondSet, n == 0 ? 1 : 0,
+                                      out) != 0 ||
+            length <= 0) {
+            return 0;
+        }
+        // The first part opens with the stream header; a document starts where it ends.
+        size_t at = 0;
+        if (n == 0 && length >= 3 && std::memcmp(part.data(), "MFD", 3) == 0)
+            at = kStreamHeaderBytes;
+        if (DayStartAt(part.data(), static_cast<size_t>(length), at, day)) return 1;
+    }
+    return 0;
+}
+
+int DetailTapeDownloads::ConvertDateRangeToCooRange(std::string& first, std::string& last,
+                                                    std::string& firstCrz, std::string& lastCrz) {
+    session::InterfaceCore& s = session_;
+    core::DataFolderPaths paths;
+    if (s.BuildPathsForConnectedPrinter(paths) != 0) return queries::kResultFailed;
+    workFolder_ = paths.szTempFilesTavroPrinterPath;
+    const std::string image = platform::JoinPath(workFolder_, kIncrementalImage);
+    if (FiscalMemoryDownloads(s).DownloadIncrementalFiscalMemory(image) != 0)
+        return queries::kResultFailed;
+    const int firstDay = core::DaysSince2000(first);
+    const int lastDay = core::DaysSince2000(last);
+    ImageHeaderInfo header;
+    if (firstDay < 0 || lastDay < 0 || ReadImageHeader(s, image, header) != 0 ||
+        SplitMfImage(image, workFolder_, header.layout) != 0) {
+        return queries::kResultFailed;
+    }
+    SetMfFolder(workFolder_);
+    struct RecordFiles {
+        ~RecordFiles() { DeleteMfRecordFiles(); }
+    } recordFiles;
+
+    int32_t cooA = 0, crzA = 0;
+    FindLastReductionBefore(firstDay, cooA, crzA);
+    if (DetailMemoryReadings(s).RequestJournalReportOfLastDocument() != 0)
+        return queries::kResultFailed;
+    int32_t dayA = 0;
+    DayOfNextDayStart(cooA, dayA);
+    if (dayA >= firstDay) {
+        crzA += 1;
+    } else {
+        FindReductionCoo(crzA + 1, cooA);
+        crzA += 2;
+    }
+    int32_t cooB = 0, crzB = 0;
+    FindLastReductionUpTo(lastDay, cooB, crzB);
+    if (cooA > cooB) return queries::kResultFailed;
+    int32_t dayB = kNoDay;
+    if (!DayOfNextDayStart(cooB, dayB)) dayB = kNoDay;
+    if (dayB <= lastDay) crzB += 1;
+
+    int32_t firstCoo = 1;
+    if (crzA > 1) {
+        FindReductionCoo(crzA - 1, firstCoo);
+        firstCoo += 1;
+    }
+    int32_t lastCoo = 0;
+    FindReductionCoo(crzB, lastCoo);
+    first = std::to_string(firstCoo);
+    last = std::to_string(lastCoo);
+    firstCrz = std::to_string(crzA);
+    lastCrz = std::to_string(crzB);
+    return 0;
 }
 
 }  // namespace jobs

@@ -115,7 +115,12 @@ private:
     int ReadRangePart(const RangeRequest& r, char letter, int generation, int requestType,
                       uint8_t* buffer, size_t capacity, int32_t& length, int32_t& more);
 
+    // Reads by COO from the number on until a part starts with a day-start document: 1 and its
+    // day, or 0 when the reading fails or ends first.
+    int DayOfNextDayStart(int32_t fromCoo, int32_t& day);
+
     session::InterfaceCore& session_;
+    std::string workFolder_;
     ByteProgressMeter bytes_;
     StepProgressMeter steps_;
 };

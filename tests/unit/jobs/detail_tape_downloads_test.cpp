@@ -633,8 +633,9 @@ TEST_F(RangeDownloadTest, AFailedReadingLeavesThePreviousImage) {
     }
 }
 
-TEST_F(RangeDownloadTest, WhatCannotRunYetFailsClearly) {
-    // Saved-dump conversion, and a date range of an older firmware (needs the fiscal memory).
+TEST_F(RangeDownloadTest, WhatCannotRunFailsBeforeAnyReading) {
+    // The saved-dump conversion is not built yet; a date range of an older firmware whose fiscal
+    // memory cannot be read has no numbers to read by.
     EXPECT_EQ(Range('T', "1", "2"), 1);
     EXPECT_EQ(Session().lastError.returnCode, queries::kReturnCodeNotSupported);
     SetFirmware(292);

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "bytes.h"
+#include "document_recorder.h"
 
 namespace emulator {
 
@@ -13,6 +14,7 @@ CommandTable CommandTable::Standard() {
     RegisterReportCommands(table);
     RegisterConfigurationCommands(table);
     RegisterNonFiscalCommands(table);
+    RegisterMemoryCommands(table);
     return table;
 }
 
@@ -33,7 +35,10 @@ NativeResult CommandTable::RunNative(CommandContext& context, const NativeReques
     auto it = native_.find(request.code);
     if (it == native_.end()) return NativeResult{kRcInvalidCommand, {}};
     context.table = this;
-    return it->second.handler(context, request);
+    DocumentRecorder recorder(context, request);
+    NativeResult result = it->second.handler(context, request);
+    recorder.Finish(result);
+    return result;
 }
 
 DkrResult CommandTable::RunDkr(CommandContext& context, const DkrRequest& request) const {

@@ -113,5 +113,7 @@ void RegisterReportCommands(CommandTable& table);  // reading X, reduction Z, da
 void RegisterConfigurationCommands(CommandTable& table);  // tables, owner texts, settings, clock
 // The non-fiscal documents: receipts, management reports, card vouchers and their lines.
 void RegisterNonFiscalCommands(CommandTable& table);
+// The memory readings and downloads: fiscal memory (0910, 0911) and detail tape (090E, 0940..0943).
+void RegisterMemoryCommands(CommandTable& table);
 
 }  // namespace emulator

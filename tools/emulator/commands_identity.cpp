@@ -98,7 +98,10 @@ NativeResult Statistics(CommandContext& context, const NativeRequest& request) {
 NativeResult KeyBlock(CommandContext& context, const NativeRequest& request) {
     if (auto refused = RefuseExtension(request, {0x0000})) return *refused;
     std::string key = context.state.Get("ds_key");
-    if (key.empty()) return NativeResult{kRcInvalidCommand, {}};
+    // The host reads an answered key block as the firmware's block transfer of the fiscal
+    // memory; mf_block_form=0 plays a build without it.
+    if (key.empty() || context.state.Get("mf_block_form") == "0")
+        return NativeResult{kRcInvalidCommand, {}};
     NativeResult result;
     result.data = {"01", key};
     return result;

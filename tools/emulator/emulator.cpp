@@ -20,6 +20,7 @@
 #include "faults.h"
 #include "frame_log.h"
 #include "link_session.h"
+#include "memory_fill.h"
 #include "printer_state.h"
 #include "profiles.h"
 #include "pty_port.h"
@@ -114,6 +115,13 @@ int RunEmulator(const Options& options) {
         std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
         return 2;
     }
+    const CommandTable table = CommandTable::Standard();
+    if (options.fillMfdKib > 0 &&
+        !FillDetailTape(table, state, EpochSeconds(),
+                        static_cast<size_t>(options.fillMfdKib) * 1024, &error)) {
+        std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
+        return 1;
+    }
     // Written at once, so that a new printer's state file shows every key from the start.
     if (!options.stateFile.empty() && !state.Save(options.stateFile, &error)) {
         std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
@@ -139,8 +147,6 @@ int RunEmulator(const Options& options) {
     }
     faults.SetControlFile(options.controlFile);
 
-    const CommandTable table = CommandTable::Standard();
-
     // Signals arrive through a descriptor so that the loop stays the only place that acts.
     sigset_t mask;
     sigemptyset(&mask);
@@ -165,6 +171,7 @@ int RunEmulator(const Options& options) {
         link->session = std::make_unique<LinkSession>(kind, name, table, state, faults, log);
         if (kind == PortKind::Usb) link->session->SetDkrEnabled(usbProtocol != "native");
         link->session->SetStrict(!options.lenient);
+        link->session->SetLineRate(options.baud >= 0 ? options.baud : state.GetInt("line_baud"));
         log.Note(name, "published " + path + " -> " + link->port.slavePath());
         links.push_back(std::move(link));
         return true;

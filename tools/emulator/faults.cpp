@@ -81,6 +81,7 @@ static_assert(sizeof(kSwitches) / sizeof(kSwitches[0]) == 12, "switch table and 
 void FaultSwitches::Reset() {
     for (auto& s : switches_) s = Switch{};
     match_.clear();
+    skip_ = 0;
     interimIntervalMs_ = 100;
     garbageByte_ = 0x3F;
     modemLines_ = ModemLines::Up;
@@ -111,6 +112,14 @@ std::vector<std::string> FaultSwitches::Apply(const std::string& lines) {
             match_ = value;
             for (char& c : match_)
                 if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+            continue;
+        }
+        if (key == "skip") {
+            auto v = ParseDecimal(value, 1000000);
+            if (v)
+                skip_ = static_cast<int64_t>(*v);
+            else
+                errors.push_back("bad value: " + line);
             continue;
         }
         if (key == "interim_interval_ms") {
@@ -221,6 +230,10 @@ FaultPlan FaultSwitches::TakeForReply(std::string_view command) {
     plan.interimIntervalMs = interimIntervalMs_;
     plan.garbageByte = garbageByte_;
     if (!match_.empty() && match_ != command) return plan;
+    if (skip_ > 0) {
+        --skip_;
+        return plan;
+    }
     plan.drop = Consume(switches_[kDrop]);
     plan.nak = Consume(switches_[kNak]);
     plan.badChecksum = Consume(switches_[kBadChecksum]);

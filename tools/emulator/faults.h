@@ -7,7 +7,9 @@
 // transmission. A count switch ("drop=2") applies to that many transmissions, "always" to all.
 // A parameterised switch ("stall_ms=3000") applies to all transmissions, or with "/N"
 // ("stall_ms=3000/1") to the next N only. With "match=0402" only transmissions for that command
-// (four hexadecimal digits native, two for DKR/ECF) are affected and counted.
+// (four hexadecimal digits native, two for DKR/ECF) are affected and counted. "skip=N" lets the
+// next N transmissions (of the matched command) pass untouched before any switch applies, so
+// that "match=090E", "skip=4", "return_code=0101/1" fails the fifth block of a download.
 
 #include <cstdint>
 #include <optional>
@@ -74,6 +76,7 @@ private:
     bool haveControl_ = false;
     Switch switches_[kSwitchCount];
     std::string match_;
+    int64_t skip_ = 0;
     int interimIntervalMs_ = 100;
     unsigned char garbageByte_ = 0x3F;
     ModemLines modemLines_ = ModemLines::Up;

@@ -1,5 +1,7 @@
 #include "link_session.h"
 
+#include <algorithm>
+
 #include "bytes.h"
 
 namespace emulator {
@@ -49,6 +51,7 @@ void LinkSession::Disconnected() {
     pendingBlocks_.clear();
     if (!outgoing_.empty()) log_.Note(portName_, "host closed the device; unsent replies dropped");
     outgoing_.clear();
+    lineFreeUs_ = 0;
 }
 
 std::optional<uint64_t> LinkSession::NextDueMs() const {
@@ -66,6 +69,11 @@ std::vector<Transmission> LinkSession::TakeDue(uint64_t nowMs) {
 }
 
 void LinkSession::Schedule(uint64_t dueMs, std::string bytes, std::string kind) {
+    if (baud_ > 0) {
+        const uint64_t startUs = std::max(dueMs * 1000, lineFreeUs_);
+        lineFreeUs_ = startUs + bytes.size() * 10ULL * 1000000ULL / static_cast<uint64_t>(baud_);
+        dueMs = (lineFreeUs_ + 999) / 1000;
+    }
     // Kept in due order; equal times keep the order of scheduling.
     auto it = outgoing_.end();
     while (it != outgoing_.begin() && std::prev(it)->dueMs > dueMs) --it;

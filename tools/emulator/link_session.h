@@ -50,6 +50,9 @@ public:
     // Strict (the default): requests a real printer would not take are refused and logged
     // (strict_rules.h). Lenient: they are answered as far as they can be understood.
     void SetStrict(bool on) { strict_ = on; }
+    // Paces what goes to the host to a line of this many bits a second (ten bits a byte): each
+    // transmission falls due when its last byte would have crossed such a line. 0: unpaced.
+    void SetLineRate(int64_t baud) { baud_ = baud > 0 ? baud : 0; }
     const std::string& portName() const { return portName_; }
 
     // A unit left unfinished this long is dropped before the next byte is taken.
@@ -124,6 +127,8 @@ private:
     bool lastWasDkr_ = false;
 
     std::deque<Transmission> outgoing_;
+    int64_t baud_ = 0;
+    uint64_t lineFreeUs_ = 0;  // when the paced line has sent everything scheduled
 };
 
 }  // namespace emulator

@@ -10,6 +10,7 @@ const char* UsageText() {
            "                      [--state FILE] [--profile NAME[@BUILD]]\n"
            "                      [--control FILE] [--log FILE]\n"
            "                      [--ready-file FILE] [--ready-fd N] [--fault KEY=VALUE]...\n"
+           "                      [--baud N] [--fill-mfd KIB]\n"
            "       tavro-emulator journal-dump ARGS...\n"
            "Plays a fiscal printer on pseudo-terminals; see tools/emulator/README.md.\n";
 }
@@ -65,6 +66,20 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
             }
             options.readyFd = static_cast<int>(*n);
+        } else if (flag == "--baud") {
+            auto n = ParseDecimal(value, 100000000);
+            if (!n) {
+                error = "--baud takes a line rate in bits a second (0: unpaced)";
+                return false;
+            }
+            options.baud = static_cast<int64_t>(*n);
+        } else if (flag == "--fill-mfd") {
+            auto n = ParseDecimal(value, 1024 * 1024);
+            if (!n) {
+                error = "--fill-mfd takes a size in KiB";
+                return false;
+            }
+            options.fillMfdKib = static_cast<int64_t>(*n);
         } else if (flag == "--fault") {
             if (value.find('=') == std::string::npos) {
                 error = "--fault takes KEY=VALUE";

@@ -63,40 +63,11 @@ constexpr Default kDefaults[] = {
     {"operator", ""},
 };
 
-}  // namespace
+constexpr const char* kAttachmentNames[] = {"mf", "mfd"};
 
-PrinterState::PrinterState() {
-    for (const auto& d : kDefaults) values_[d.key] = d.value;
-}
-
-bool PrinterState::Load(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT) return true;
-        if (error) *error = "cannot open state file " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || eq == 0) continue;
-        values_[Trim(line.substr(0, eq))] = line.substr(eq + 1);
-    }
-    if (in.bad()) {
-        if (error) *error = "cannot read state file " + path;
-        return false;
-    }
-    dirty_ = false;
-    return true;
-}
-
-bool PrinterState::Save(const std::string& path, std::string* error) const {
-    std::ostringstream text;
-    text << "# tavro-emulator printer state\n";
-    for (const auto& [key, value] : values_) text << key << '=' << value << '\n';
-    const std::string content = text.str();
+// Writes the bytes to a temporary file beside the target, flushes it and renames it over the
+// target.
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string* error) {
     const std::string temp = path + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -126,6 +97,66 @@ bool PrinterState::Save(const std::string& path, std::string* error) const {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+PrinterState::PrinterState() {
+    for (const auto& d : kDefaults) values_[d.key] = d.value;
+}
+
+bool PrinterState::Load(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT) return true;
+        if (error) *error = "cannot open state file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) continue;
+        values_[Trim(line.substr(0, eq))] = line.substr(eq + 1);
+    }
+    if (in.bad()) {
+        if (error) *error = "cannot read state file " + path;
+        return false;
+    }
+    for (const char* name : kAttachmentNames) {
+        std::ifstream file(path + "." + name, std::ios::binary);
+        if (!file) continue;
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        attachments_[name] = Attached{bytes.str(), false};
+    }
+    dirty_ = false;
+    return true;
+}
+
+bool PrinterState::Save(const std::string& path, std::string* error) const {
+    std::ostringstream text;
+    text << "# tavro-emulator printer state\n";
+    for (const auto& [key, value] : values_) text << key << '=' << value << '\n';
+    if (!WriteFileAtomically(path, text.str(), error)) return false;
+    for (auto& [name, attached] : attachments_) {
+        if (!attached.changed) continue;
+        if (!WriteFileAtomically(path + "." + name, attached.bytes, error)) return false;
+        attached.changed = false;
+    }
+    return true;
+}
+
+const std::string& PrinterState::Attachment(std::string_view name) const {
+    return attachments_[std::string(name)].bytes;
+}
+
+std::string& PrinterState::MutableAttachment(std::string_view name) {
+    Attached& attached = attachments_[std::string(name)];
+    attached.changed = true;
+    dirty_ = true;
+    return attached.bytes;
 }
 
 std::string PrinterState::Get(std::string_view key) const {

@@ -34,12 +34,29 @@ public:
     int64_t Counter(int number) const;  // 1-based
     void SetCounter(int number, int64_t value);
 
+    // Binary memories kept beside the state file as "PATH.NAME" (the fiscal memory "mf", the
+    // detail-tape memory "mfd"). Load reads them only with an existing state file, so that a
+    // new printer never inherits the memories of a removed one; Save writes those that changed.
+    const std::string& Attachment(std::string_view name) const;
+    // For writing: marks the attachment changed and the state dirty.
+    std::string& MutableAttachment(std::string_view name);
+
+    // Values kept for this run only (a download's position, a rendered dump): never saved, and
+    // changing them does not make the state dirty.
+    std::string& Scratch(std::string_view key) { return scratch_[std::string(key)]; }
+
     bool dirty() const { return dirty_; }
     void ClearDirty() { dirty_ = false; }
     const std::map<std::string, std::string, std::less<>>& values() const { return values_; }
 
 private:
+    struct Attached {
+        std::string bytes;
+        bool changed = false;  // since the last Save
+    };
     std::map<std::string, std::string, std::less<>> values_;
+    mutable std::map<std::string, Attached, std::less<>> attachments_;
+    std::map<std::string, std::string, std::less<>> scratch_;
     bool dirty_ = false;
 };
 

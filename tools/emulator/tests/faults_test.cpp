@@ -47,6 +47,18 @@ TEST(FaultSwitches, MatchLimitsFaultsAndCountsToOneCommand) {
     EXPECT_FALSE(f.TakeForReply("0402").drop);
 }
 
+// A download's Nth block: the matched command's first transmissions pass, then the switches act.
+TEST(FaultSwitches, SkipLetsTheFirstMatchedTransmissionsPass) {
+    FaultSwitches f;
+    ASSERT_TRUE(f.SetBase("match=090E\nskip=2\nreturn_code=0101/1").empty());
+    EXPECT_FALSE(f.TakeForReply("090E").returnCode);
+    EXPECT_FALSE(f.TakeForReply("0001").returnCode);  // not counted: another command
+    EXPECT_FALSE(f.TakeForReply("090E").returnCode);
+    EXPECT_EQ(f.TakeForReply("090E").returnCode, 0x0101);
+    EXPECT_FALSE(f.TakeForReply("090E").returnCode);
+    EXPECT_EQ(f.SetBase("skip=x").size(), 1u);
+}
+
 TEST(FaultSwitches, BadLinesAreReportedAndSkipped) {
     FaultSwitches f;
     auto errors =

@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "commands.h"
+#include "detail_tape_memory.h"
 #include "e2e/emulator_fixture.h"
 
 namespace emulator {
@@ -448,6 +449,56 @@ TEST(LinkSessionNoise, RandomBytesLeaveTheLinkUsable) {
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(static_cast<unsigned char>(out.back().bytes.at(2)), 0x99);
     }
+}
+
+// The line throttle: each reply falls due when its last byte would have crossed a line of the
+// given rate (ten bits a byte), and a reply waits for the one before it.
+TEST_F(LinkSessionTest, PacedLineDelaysEachReplyByItsOwnLength) {
+    Session().SetLineRate(9600);
+    const uint64_t now = 5000;
+    Session().Feed(e2e::NativeRequestFrame(0x82, 0x0907, 0x0000), now, 1768471200);
+    ASSERT_TRUE(Session().NextDueMs().has_value());
+    const uint64_t firstDue = *Session().NextDueMs();
+    auto first = Session().TakeDue(firstDue);
+    ASSERT_EQ(first.size(), 1u);
+    const uint64_t firstUs = first[0].bytes.size() * 10 * 1000000 / 9600;
+    EXPECT_EQ(firstDue, now + (firstUs + 999) / 1000);
+    EXPECT_TRUE(Session().TakeDue(firstDue - 1).empty());
+
+    // Two requests at once: the second reply follows the first on the line.
+    Session().Feed(e2e::NativeRequestFrame(0x83, 0x0001, 0x0000), now + 10000, 1768471200);
+    Session().Feed(e2e::NativeRequestFrame(0x84, 0x0001, 0x0000), now + 10000, 1768471200);
+    auto both = Session().TakeDue(now + 100000);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_GT(both[1].dueMs, both[0].dueMs);
+    const uint64_t oneUs = both[0].bytes.size() * 10 * 1000000 / 9600;
+    EXPECT_EQ(both[1].dueMs, (1000 * (now + 10000) + 2 * oneUs + 999) / 1000);
+
+    // Unpaced again: due at once.
+    Session().SetLineRate(0);
+    Session().Feed(e2e::NativeRequestFrame(0x85, 0x0001, 0x0000), now + 200000, 1768471200);
+    EXPECT_EQ(Session().TakeDue(now + 200000).size(), 1u);
+}
+
+// A dump block is binary: bytes that frame a reply go out escaped and come back whole.
+TEST_F(LinkSessionTest, DumpBlocksCrossTheFrameWhole) {
+    TapeDocument d;
+    d.type = kTapeReadingX;
+    d.coo = 1;
+    d.Line(std::string("\x02\x03\x1A\x1B\x1C\x1D\x1E\x1F", 8));
+    state_.MutableAttachment("mfd") = EncodeTapeDocument(d);
+    auto restart = Exchange(e2e::NativeRequestFrame(0xC0, 0x090E, 0x0002, {""}));
+    ASSERT_EQ(restart.size(), 1u);
+    EXPECT_EQ(WordOf(Cut(restart[0].bytes).fields[3]), 0x0000);
+    auto out = Exchange(e2e::NativeRequestFrame(0xC1, 0x090E, 0x0000, {"0"}));
+    ASSERT_EQ(out.size(), 1u);
+    CutReply r = Cut(out[0].bytes);
+    EXPECT_TRUE(r.checksumOk);
+    ASSERT_EQ(r.fields.size(), 8u);
+    EXPECT_EQ(r.fields[5].size(), 4224u);
+    EXPECT_EQ(r.fields[5].substr(0, 5), "ZEKTA");
+    EXPECT_EQ(r.fields[7], "000001");
+    EXPECT_EQ(r.fields[5].substr(108, state_.Attachment("mfd").size()), state_.Attachment("mfd"));
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+#include "memory_fill.h"
+
+#include "fiscal_state.h"
+
+namespace emulator {
+
+namespace {
+
+constexpr int kItemsPerCoupon = 5;
+constexpr int kCouponsPerDay = 50;
+
+}  // namespace
+
+bool FillDetailTape(const CommandTable& table, PrinterState& state, int64_t epochSeconds,
+                    size_t bytes, std::string* error) {
+    uint8_t sequence = 0x81;
+    auto run = [&](uint16_t code, uint16_t extension, std::vector<std::string> params) {
+        NativeRequest request;
+        request.sequence = sequence;
+        sequence = sequence == 0xFF ? 0x81 : static_cast<uint8_t>(sequence + 1);
+        request.hasCode = true;
+        request.code = code;
+        request.hasExtension = true;
+        request.extension = extension;
+        request.params = std::move(params);
+        request.fieldCount = 2 + request.params.size();
+        CommandContext context{state, epochSeconds, 0};
+        const uint16_t rc = table.RunNative(context, request).returnCode;
+        if (rc != kRcOk && error)
+            *error = "filling the detail tape: " + CodeText(code) + " answered " + CodeText(rc);
+        return rc == kRcOk;
+    };
+    int coupons = 0;
+    while (state.Attachment("mfd").size() < bytes) {
+        const size_t before = state.Attachment("mfd").size();
+        if (!run(0x0A01, 0x0000, {"", ""})) return false;
+        for (int i = 1; i <= kItemsPerCoupon; ++i) {
+            if (!run(0x0A02, 0x0000,
+                     {std::to_string(7890000 + i), "PRODUTO DE TESTE " + std::to_string(i), "1000",
+                      "UN", std::to_string(100 * i), i % 2 ? "Ta" : "F"}))
+                return false;
+        }
+        if (!run(0x0A05, 0x0000, {"1", "100000", "", ""})) return false;
+        if (!run(0x0A06, 0x0001, {})) return false;
+        if (++coupons % kCouponsPerDay == 0 && !run(0x0801, 0x0000, {})) return false;
+        if (state.Attachment("mfd").size() <= before) {
+            if (error) *error = "filling the detail tape: a coupon left no document";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace emulator

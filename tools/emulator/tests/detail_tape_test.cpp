@@ -1,0 +1,423 @@
+// The printer's detail-tape memory through the command table: every document played lands in it,
+// the whole-memory dump of 090E in the block size of each firmware band, and the range readings
+// of 0940..0943 in pages.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "bytes.h"
+#include "commands.h"
+#include "detail_tape_memory.h"
+#include "profiles.h"
+
+namespace emulator {
+namespace {
+
+constexpr int64_t kHostEpoch = 1768471200;  // 2026-01-15 10:00:00 UTC
+constexpr int64_t kDaySeconds = 86400;
+
+struct Command {
+    uint16_t code;
+    uint16_t extension;
+    std::vector<std::string> params;
+};
+
+class TapePrinter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+
+    NativeResult Run(const Command& c) {
+        NativeRequest request;
+        request.sequence = 0x82;
+        request.hasCode = true;
+        request.code = c.code;
+        request.hasExtension = true;
+        request.extension = c.extension;
+        request.params = c.params;
+        request.fieldCount = 2 + c.params.size();
+        CommandContext context{state, epoch, 0};
+        return table.RunNative(context, request);
+    }
+    void Ok(const Command& c) {
+        ASSERT_EQ(Run(c).returnCode, kRcOk) << CodeText(c.code) << "/" << CodeText(c.extension);
+    }
+    void SellCoupon(int items = 1) {
+        Ok({0x0A01, 0x0000, {"", ""}});
+        for (int i = 0; i < items; ++i)
+            Ok({0x0A02,
+                0x0000,
+                {"789", "PRODUTO " + std::to_string(i), "1000", "UN", "150", "Ta"}});
+        Ok({0x0A05, 0x0000, {"1", "100000", "", ""}});
+        Ok({0x0A06, 0x0001, {}});
+    }
+    // A business day on the printer's clock: opening, coupons, a reading X, a reduction Z.
+    void PlayDay(int coupons, int items = 1) {
+        Ok({0x0805, 0x0000, {}});
+        for (int i = 0; i < coupons; ++i) SellCoupon(items);
+        Ok({0x0802, 0x0000, {}});
+        Ok({0x0801, 0x0000, {}});
+        epoch += kDaySeconds;
+    }
+    std::vector<TapeEntry> Entries() { return IndexTape(state.Attachment("mfd")); }
+
+    CommandTable table = CommandTable::Standard();
+    PrinterState state;
+    int64_t epoch = kHostEpoch;
+};
+
+std::string Padded(uint64_t n, int width) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*llu", width, static_cast<unsigned long long>(n));
+    return text;
+}
+
+std::vector<uint16_t> TypesOf(const std::vector<TapeEntry>& entries) {
+    std::vector<uint16_t> types;
+    for (const auto& e : entries) types.push_back(e.type);
+    return types;
+}
+
+// The records of one document of a rendered stream: code and body.
+std::vector<std::pair<uint16_t, std::string>> RecordsOf(const std::string& stream,
+                                                        const TapeEntry& e) {
+    std::vector<std::pair<uint16_t, std::string>> records;
+    ByteReader in(stream, e.offset + 18);
+    while (in.offset() < e.offset + e.size) {
+        const uint16_t code = static_cast<uint16_t>(in.U16());
+        if (code == kTapeEndGen3 || code == kTapeEndGen4) {
+            records.emplace_back(code, std::string(in.Raw(6)));
+            break;
+        }
+        const uint32_t length = in.U8();
+        records.emplace_back(code, std::string(in.Raw(length)));
+    }
+    return records;
+}
+
+TEST_F(TapePrinter, EveryDocumentPlayedIsWritten) {
+    Ok({0x0805, 0x0000, {}});        // 8 day start
+    SellCoupon(2);                   // 2 coupon
+    Ok({0x0A18, 0x0008, {"01"}});    // 4 cancellation of the last coupon
+    Ok({0x0A01, 0x0000, {"", ""}});  // 2 coupon cancelled while open
+    Ok({0x0A02, 0x0000, {"1", "X", "1000", "UN", "100", "Ta"}});
+    Ok({0x0A18, 0x0008, {"01"}});
+    Ok({0x0E01, 0x0000, {""}});  // 5 non-fiscal receipt
+    Ok({0x0E15, 0x0000, {"02", "5000"}});
+    Ok({0x0E06, 0x0000, {}});
+    Ok({0x0E01, 0x0004, {"01"}});  // 6 management report
+    Ok({0x0E02, 0x0000, {"LINHA"}});
+    Ok({0x0E06, 0x0000, {}});
+    Ok({0x0802, 0x0000, {}});                  // 1 reading X
+    Ok({0x0910, 0x0000, {"1", "1", "", ""}});  // 10 fiscal-memory reading
+    Ok({0x0940, 0x0000, {"1", "999999"}});     // 11 detail-tape reading
+    Ok({0x0801, 0x0000, {}});                  // 3 reduction Z
+    const auto entries = Entries();
+    EXPECT_EQ(TypesOf(entries), (std::vector<uint16_t>{8, 2, 4, 2, 5, 6, 1, 10, 11, 3}));
+    // Each under its own COO, in order; the day's CRZ is the next reduction's.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].coo, i + 1) << i;
+        EXPECT_EQ(entries[i].crz, 1u) << i;
+        EXPECT_EQ(entries[i].day, DayOf("15012026")) << i;
+    }
+}
+
+TEST_F(TapePrinter, ACouponKeepsItsItemsPaymentsAndPrintedLines) {
+    Ok({0x0A01, 0x0000, {"", ""}});
+    Ok({0x0A02, 0x0000, {"789", "ARROZ", "2000", "KG", "550", "Ta"}});
+    Ok({0x0A02, 0x0000, {"790", "FEIJAO", "1000", "UN", "800", "F"}});
+    Ok({0x0A18, 0x0004, {"2"}});
+    Ok({0x0A05, 0x0000, {"1", "2000", "", ""}});
+    Ok({0x0A06, 0x0001, {}});
+    const std::string& stream = state.Attachment("mfd");
+    const auto entries = Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    const auto records = RecordsOf(stream, entries[0]);
+    std::vector<std::string> items, lines;
+    std::string total, payment, change, cancelled;
+    for (const auto& [code, body] : records) {
+        if (code == kTapeItem) items.push_back(body);
+        if (code == kTapeLine) lines.push_back(body.substr(1));
+        if (code == kTapeTotal) total = body;
+        if (code == kTapePayment) payment = body;
+        if (code == kTapeChange) change = body;
+        if (code == kTapeItemCancelled) cancelled = body;
+    }
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items[0].size(), 80u);
+    ByteReader item(items[0]);
+    EXPECT_EQ(item.U16(), 1u);
+    EXPECT_EQ(item.Text(14), "789");
+    EXPECT_EQ(item.Text(29), "ARROZ");
+    EXPECT_EQ(item.I64(), 2000);
+    EXPECT_EQ(item.Text(2), "KG");
+    EXPECT_EQ(item.I64(), 550);
+    EXPECT_EQ(item.Text(7), "01T1800");
+    EXPECT_EQ(item.I64(), 1100);
+    EXPECT_EQ(items[1].substr(2 + 14 + 29 + 8 + 2 + 8, 7), std::string("F1\0\0\0\0\0", 7));
+    EXPECT_EQ(ByteReader(cancelled).U16(), 2u);
+    EXPECT_EQ(ByteReader(total).I64(), 1100);
+    EXPECT_EQ(payment.substr(0, 8), "Dinheiro");
+    EXPECT_EQ(ByteReader(change).I64(), 900);
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) EXPECT_LE(line.size(), 56u);
+    EXPECT_EQ(records.back().first, kTapeEndGen3);
+    EXPECT_EQ(entries[0].size, stream.size());
+}
+
+TEST_F(TapePrinter, GenerationFourMovesTheTemplateCodes) {
+    SellCoupon();
+    const std::string& kept = state.Attachment("mfd");
+    const std::string gen4 = RenderTape(kept, 4);
+    ASSERT_EQ(gen4.size(), kept.size());
+    const auto entries = IndexTape(gen4);
+    ASSERT_EQ(entries.size(), 1u);
+    const auto records = RecordsOf(gen4, entries[0]);
+    EXPECT_EQ(records.front().first, kTapeLine + 0x4000);
+    EXPECT_EQ(records.back().first, kTapeEndGen4);
+    EXPECT_EQ(RenderTape(kept, 3), kept);
+}
+
+// ---- 090E ----------------------------------------------------------------------------------
+
+struct Block {
+    uint16_t code = 0;
+    std::string data;
+    std::string more;
+    std::string address;
+};
+
+class TapeDump : public TapePrinter {
+protected:
+    Block Read(uint16_t extension, std::vector<std::string> params = {""}) {
+        NativeResult r = Run({0x090E, extension, params});
+        Block b;
+        b.code = r.returnCode;
+        if (r.data.size() == 3) {
+            b.data = r.data[0];
+            b.more = r.data[1];
+            b.address = r.data[2];
+        }
+        return b;
+    }
+    // The dump as the library reads it: restart, address 0, next blocks until 'N', closing.
+    std::vector<Block> Download(std::string* closing) {
+        std::vector<Block> blocks;
+        EXPECT_EQ(Read(0x0002).code, kRcOk);
+        blocks.push_back(Read(0x0000, {"0"}));
+        while (blocks.back().code == kRcOk && blocks.back().more == "S" && blocks.size() < 5000)
+            blocks.push_back(Read(0x0001));
+        NativeResult end = Run({0x090E, 0x0003, {""}});
+        EXPECT_EQ(end.returnCode, kRcOk);
+        if (closing && end.data.size() == 2) *closing = end.data[1];
+        return blocks;
+    }
+};
+
+TEST_F(TapeDump, BlockSizeFollowsTheFirmwareBand) {
+    struct Case {
+        const char* profile;
+        size_t size;
+    };
+    for (const Case& c :
+         {Case{"k28-lm", 528}, Case{"k28-lmii@280", 1056}, Case{"k28-lmii@299", 1056},
+          Case{"k28-lmiii@300", 4224}, Case{"k600g", 4224}}) {
+        SCOPED_TRACE(c.profile);
+        state = PrinterState();
+        ASSERT_TRUE(ApplyProfile(c.profile, state, nullptr));
+        PlayDay(20, 3);
+        std::string closing;
+        const auto blocks = Download(&closing);
+        ASSERT_GT(blocks.size(), 1u);
+        std::string dump;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            ASSERT_EQ(blocks[i].code, kRcOk);
+            EXPECT_EQ(blocks[i].data.size(), c.size);
+            EXPECT_EQ(blocks[i].address, Padded(i + 1, 6));
+            EXPECT_EQ(blocks[i].more, i + 1 < blocks.size() ? "S" : "N");
+            dump += blocks[i].data;
+        }
+        // The stream header, then the memory's stream, then zeros.
+        const int generation = GenerationOf(state);
+        EXPECT_EQ(dump.substr(0, 5), generation == 4 ? "PRD-C" : "ZEKTA");
+        EXPECT_EQ(dump[107], '2');
+        const std::string stream = RenderTape(state.Attachment("mfd"), generation);
+        EXPECT_EQ(dump.substr(108, stream.size()), stream);
+        EXPECT_EQ(dump.find_first_not_of('\0', 108 + stream.size()), std::string::npos);
+        EXPECT_EQ(dump.substr(69, 7), "0000001");
+        // The closing data.
+        ASSERT_EQ(closing.size(), 404u);
+        EXPECT_EQ(Trim(closing.substr(0, 20)), state.Get("serial"));
+        EXPECT_EQ(ByteReader(closing, 20).U32(), blocks.size());
+        EXPECT_EQ(ByteReader(closing, 24).U32(), 108 + stream.size());
+        EXPECT_EQ(closing.substr(124, 9), "MFDBIN" + state.Get("firmware_build"));
+    }
+}
+
+TEST_F(TapeDump, AddressesEmptyBlocksAndTheWorkAroundPair) {
+    PlayDay(30, 3);
+    ASSERT_EQ(Read(0x0002).code, kRcOk);
+    const Block first = Read(0x0000, {"0"});
+    ASSERT_EQ(first.code, kRcOk);
+    EXPECT_EQ(first.address, "000001");
+    const Block second = Read(0x0001);
+    EXPECT_EQ(second.address, "000002");
+    // A block by its address, then the next one after it.
+    EXPECT_EQ(Read(0x0000, {"1"}).data, first.data);
+    EXPECT_EQ(Read(0x0001).data, second.data);
+    // Beyond the written memory, and blocks the state marks as empty: 0xFF07 without data.
+    EXPECT_EQ(Read(0x0000, {"999"}).code, 0xFF07);
+    state.Set("mfd_empty_blocks", "2");
+    EXPECT_EQ(Read(0x0000, {"1"}).code, kRcOk);
+    EXPECT_EQ(Read(0x0001).code, 0xFF07);
+    EXPECT_EQ(Read(0x0001).address, "000003");
+    // The pair the library sends after each command while its work-around is armed.
+    EXPECT_EQ(Run({0x090E, 0x0002, {""}}).returnCode, kRcOk);
+    EXPECT_EQ(Run({0x090E, 0x0000, {"0"}}).returnCode, kRcOk);
+    // Shapes.
+    EXPECT_EQ(Run({0x090E, 0x0004, {""}}).returnCode, kRcInvalidExtension);
+    EXPECT_EQ(Run({0x090E, 0x0000, {"A"}}).returnCode, 0x0208);
+}
+
+// ---- 0940..0943 ----------------------------------------------------------------------------
+
+class TapeReading : public TapePrinter {
+protected:
+    struct Page {
+        std::string more;
+        std::string bytes;
+    };
+    // first: the extension of the first request; the next pages with the same high nibble, 3.
+    std::vector<Page> Read(uint16_t code, uint16_t first, std::vector<std::string> params,
+                           uint16_t* refusal = nullptr) {
+        std::vector<Page> pages;
+        NativeResult r = Run({code, first, params});
+        const uint16_t next = static_cast<uint16_t>((first & 0xFFF0) | 0x0003);
+        while (r.returnCode == kRcOk && r.data.size() == 3 && pages.size() < 1000) {
+            EXPECT_EQ(r.data[1], std::to_string(r.data[2].size()));
+            pages.push_back({r.data[0], r.data[2]});
+            if (r.data[0] != "S") break;
+            r = Run({code, next, params});
+        }
+        if (refusal) *refusal = r.returnCode;
+        return pages;
+    }
+};
+
+std::string Joined(const std::vector<std::string>& pages) {
+    std::string all;
+    for (const auto& p : pages)
+        all += p.size() >= 2 && p[0] == '\xFF' && p[1] == '\xFF' ? p.substr(2) : p;
+    return all;
+}
+
+TEST_F(TapeReading, PagesCarryTheRangeAndNeverSplitAField) {
+    const std::string endMark("\xFF\xFF\x00\x00\x00\x00\xFF\xFF\x00\x00\x00\x00", 12);
+    for (const char* profile : {"k28-lmiii", "k600g"}) {
+        SCOPED_TRACE(profile);
+        state = PrinterState();
+        epoch = kHostEpoch;
+        ASSERT_TRUE(ApplyProfile(profile, state, nullptr));
+        const bool gen4 = GenerationOf(state) == 4;
+        PlayDay(3);
+        PlayDay(2, 60);  // a coupon of 60 items spans pages
+        PlayDay(3);
+        const std::string stream = RenderTape(state.Attachment("mfd"), GenerationOf(state));
+        const auto entries = IndexTape(stream);
+
+        // The second day by COO: from its day start to its reduction.
+        const TapeEntry* firstOfDay2 = nullptr;
+        const TapeEntry* lastOfDay2 = nullptr;
+        for (const auto& e : entries) {
+            if (e.crz != 2) continue;
+            if (!firstOfDay2) firstOfDay2 = &e;
+            lastOfDay2 = &e;
+        }
+        ASSERT_TRUE(firstOfDay2 && lastOfDay2);
+        const std::string expected = stream.substr(
+            firstOfDay2->offset, lastOfDay2->offset + lastOfDay2->size - firstOfDay2->offset);
+
+        struct Case {
+            const char* name;
+            uint16_t code, first;
+            std::vector<std::string> params;
+        };
+        const Case cases[] = {
+            {"by COO",
+             0x0940,
+             0x0001,
+             {std::to_string(firstOfDay2->coo), std::to_string(lastOfDay2->coo)}},
+            {"by COO, buffer set 3",
+             0x0940,
+             0x0011,
+             {std::to_string(firstOfDay2->coo), std::to_string(lastOfDay2->coo)}},
+            {"tagged",
+             0x0941,
+             0x0002,
+             {std::to_string(firstOfDay2->coo), std::to_string(lastOfDay2->coo), "TAG"}},
+            {"by date", 0x0942, 0x0031, {"16012026", "16012026"}},
+            {"by CRZ", 0x0943, 0x0011, {"2", "2"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto pages = Read(c.code, c.first, c.params);
+            ASSERT_GT(pages.size(), 1u);
+            std::vector<std::string> bytes;
+            for (size_t i = 0; i < pages.size(); ++i) {
+                EXPECT_LE(pages[i].bytes.size(), 4096u);
+                EXPECT_EQ(pages[i].more, i + 1 < pages.size() ? "S" : "N");
+                bytes.push_back(pages[i].bytes);
+            }
+            const std::string& head = bytes[0];
+            EXPECT_EQ(head.substr(0, 5), gen4 ? "PRD-C" : "ZEKTA");
+            EXPECT_EQ(head[107], '2');
+            EXPECT_EQ(head.substr(69, 14),
+                      Padded(firstOfDay2->coo, 7) + Padded(lastOfDay2->coo, 7));
+            EXPECT_EQ(head.substr(83, 8), "00020002");
+            EXPECT_EQ(head.substr(91, 16), "1601202616012026");
+            std::string all = Joined(bytes);
+            if (!gen4) {
+                ASSERT_GE(all.size(), 12u);
+                EXPECT_EQ(all.substr(all.size() - 12), endMark);
+                all.resize(all.size() - 12);
+            } else {
+                EXPECT_NE(bytes.back().substr(bytes.back().size() - 12), endMark);
+            }
+            EXPECT_EQ(all.substr(108), expected);
+            // A page that goes on with a document says so; one that starts a document does not.
+            bool marked = false;
+            for (size_t i = 1; i < bytes.size(); ++i)
+                marked = marked || (bytes[i][0] == '\xFF' && bytes[i][1] == '\xFF');
+            EXPECT_TRUE(marked);
+        }
+    }
+}
+
+TEST_F(TapeReading, EmptyRangesAndRefusals) {
+    PlayDay(2);
+    struct Case {
+        const char* name;
+        Command command;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {"COO range with no document", {0x0940, 0x0001, {"500", "600"}}, 0x0915},
+        {"date with no document", {0x0942, 0x0001, {"01012026", "02012026"}}, 0x0915},
+        {"CRZ not reached", {0x0943, 0x0001, {"7", "9"}}, 0x0915},
+        {"next page with no reading", {0x0940, 0x0003, {"1", "9"}}, 0x0915},
+        {"reversed range", {0x0940, 0x0001, {"9", "1"}}, 0x0914},
+        {"not a date", {0x0942, 0x0001, {"31022026", "01032026"}}, 0x0914},
+        {"extension not of the command", {0x0943, 0x0002, {"1", "1"}}, kRcInvalidExtension},
+        {"tag missing", {0x0941, 0x0001, {"1", "9"}}, kRcMissingFields},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(c.command).returnCode, c.code);
+    }
+}
+
+}  // namespace
+}  // namespace emulator

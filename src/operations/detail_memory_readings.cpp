@@ -148,10 +148,15 @@ int DetailMemoryReadings::Read(Form form, const char* first, const char* last, c
     const int run =
         queries::RunNativeCommand(s, catalogue::kNativeReportGroup, index, params, reply);
     const bool coo = form == Form::kByCoo || form == Form::kTagged;
-    if (coo ? queries::NativeOutcome(run, reply, false) != 0 : run != 0)
-        return queries::kResultFailed;
     const bool rangeOver = form == Form::kByDate && (reply.returnCode == kReturnCodeRangeOver ||
                                                      reply.returnCode == kReturnCodeRangeInvalid);
+    if (rangeOver && run != 0) {
+        // The refusal comes without the part's fields; their absence is no fault of the link, and
+        // the printer's words are what the caller needs to see.
+        s.SetLastResult(0, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
+    } else if (coo ? queries::NativeOutcome(run, reply, false) != 0 : run != 0) {
+        return queries::kResultFailed;
+    }
     if (rangeOver && out.offset != nullptr) *out.offset = -1;
 
     const std::string& part = queries::Slot(reply, 1);

@@ -258,6 +258,20 @@ TEST_F(DetailMemoryTest, RefusalsFailByFormAndTheDateRangeEndIsSaid) {
     }
 }
 
+TEST_F(DetailMemoryTest, TheEndOfADateRangeIsSaidAlsoWithoutAPart) {
+    // A printer that refuses sends no part at all.
+    answers["0942"] = Reply({}, 0, 0, 0x0915);
+    offset = 99;
+    EXPECT_EQ(Read(Form::kByDate, "01012026", "02012026", 2, 1, Output()), 1);
+    EXPECT_EQ(offset, -1);
+    EXPECT_EQ(Session().lastError.returnCode, 0x0915);
+    // Any other refusal without a part is a failure of the reading.
+    answers["0942"] = Reply({}, 0, 0, 0x0101);
+    offset = 99;
+    EXPECT_EQ(Read(Form::kByDate, "01012026", "02012026", 2, 1, Output()), 1);
+    EXPECT_EQ(offset, 0);
+}
+
 TEST_F(DetailMemoryTest, APartLargerThanTheBufferIsRefusedWhole) {
     DetailMemoryOutput out = Output();
     out.capacity = kPart.size() - 1;

@@ -11,8 +11,11 @@
 #include <map>
 #include <sstream>
 
+#include "core/daily_log.h"
 #include "jobs/staged_file.h"
 #include "queries/query_support.h"
+#include "queries/status_queries.h"
+#include "support/temp_dir.h"
 #include "unit/queries/query_fixture.h"
 
 namespace jobs {
@@ -276,6 +279,37 @@ TEST_F(DetailTapeDownloadTest, BlockReadRefusesMissingArgumentsAndShortReplies) 
     memory.closing.resize(kMfdClosingBlockBytes - 1);
     std::strcpy(address, "999999");
     EXPECT_EQ(Downloads().ReadMfdDumpBlock(address, block, &size, &more), 1);
+}
+
+TEST_F(DetailTapeDownloadTest, NoFrameOfABlockExchangeGoesToTheDayLog) {
+    testsupport::TempDir folder("tavro-mfd-log");
+    core::DailyLog log;
+    log.Start(folder.Path());
+    Session().link.SetLogSink(&log);
+    Session().config.Log = 1;
+    Session().link.SetLogLevel(1);
+    const auto frameLines = [&] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            const Bytes text = FileBytes(entry.path().string());
+            for (size_t at = text.find("LLO"); at != std::string::npos;
+                 at = text.find("LLO", at + 1))
+                ++n;
+        }
+        return n;
+    };
+    memory.Fill(kMfdBlockLarge, 2);
+    char address[15] = "0";
+    uint8_t block[kMfdBlockLarge];
+    int32_t size = 0;
+    char more = 0;
+    ASSERT_EQ(Downloads().ReadMfdDumpBlock(address, block, &size, &more), 0);
+    EXPECT_EQ(frameLines(), 0u);
+    // The configured level is back for the commands after it.
+    std::string counters;
+    ASSERT_EQ(queries::StatusQueries(Session()).GetCounters(&counters), 0);
+    EXPECT_GT(frameLines(), 0u);
+    Session().link.SetLogSink(nullptr);
 }
 
 // ---- whole-memory dump ------------------------------------------------------------------------

@@ -4,7 +4,12 @@
 set -euo pipefail
 BUILD="$1"
 WORK="$(mktemp -d /tmp/tavro-demo-XXXXXX)"
-mkdir -p "$WORK/DataFiles" "$WORK/printer"
+mkdir -p "$WORK/DataFiles" "$WORK/printer" "$WORK/keys"
+# A demo key pair for the EAD signature of generated files (and of the printer's key block). Real
+# installations put their own keys in place; the library never carries one.
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out "$WORK/keys/ead_privada.pem" 2>/dev/null
+openssl pkey -in "$WORK/keys/ead_privada.pem" -pubout -out "$WORK/keys/ead_publica.pem"
+chmod 600 "$WORK/keys/ead_privada.pem"
 cat >"$WORK/InterfaceTavro.xml" <<XML
 <?xml version="1.0"?>
 <TAVRO>
@@ -12,6 +17,9 @@ cat >"$WORK/InterfaceTavro.xml" <<XML
     <Version>100</Version>
     <Log>1</Log>
     <Path>$WORK/DataFiles/</Path>
+    <EAD_ChavePrivada>$WORK/keys/ead_privada.pem</EAD_ChavePrivada>
+    <EAD_ChavePublica>$WORK/keys/ead_publica.pem</EAD_ChavePublica>
+    <DS_ChavePrivada>$WORK/keys/ead_privada.pem</DS_ChavePrivada>
   </FISCAL>
 </TAVRO>
 XML

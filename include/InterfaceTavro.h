@@ -397,6 +397,10 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEx(int daylightMode);
    TAVRO_Print_Report_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEX(int daylightMode);
 
+/* Runs a fiscal-memory reading for a range of dates or reductions, printed, into the caller's
+   buffer or into a file. Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
+
 /* Reads one block of the fiscal-memory reading in binary form. Also exported as
    TAVRO_Get_Binary_Fiscal_Memory_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF_Binaria(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
@@ -412,6 +416,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_Data(const char* firstDate, const cha
 /* Reads the detail-tape memory for a reduction-counter range, block by block or into a file.
    Also exported as TAVRO_EJ_Report_By_CRZ. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
+
+/* Runs a reading X and saves its text into a file. Also exported as
+   TAVRO_RelatorioFiscalSalvarLeitX, TAVRO_Salvar_Leitura_X, TAVRO_Save_Report_X. */
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Salvar_LeituraX(const char* fileName);
 
 /* Opens the fiscal day. Also exported as TAVRO_Abrir_Dia, TAVRO_Open_Day,
    TAVRO_RelatorioFiscal_Abrir_Dia. */
@@ -627,6 +635,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Horario_Verao(int* enabledOut);
 /* Returns the library's version text; needs no printer. Also exported as TAVRO_Get_DLL_Version. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* versionOut);
 
+/* Returns the version of the printer's basic software and its date. Also exported as
+   TAVRO_Get_BasicSW_Version. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_SWBasico(char* versionOut, char* dateOut);
+
+/* Returns the version of the printer's basic software with its date and time. Also exported as
+   TAVRO_Get_BasicSW_VersionEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_SWBasicoEX(char* versionOut, char* dateOut, char* timeOut);
+
 /* Returns the printer's national ECF code and the matching file name. Also exported as
    TAVRO_Get_ECF_National_Code. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_Nacional_ECF(char* codeOut, char* fileNameOut);
@@ -638,7 +654,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Arredonda_Trunca_Fabricacao(char* roundingO
 /* Returns the printer's firmware build and whether it has a key block. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockOut);
 
-/* Returns the text written from the printer's key block. */
+/* Returns the printer's key block signed with the configured key, as 256 hexadecimal digits. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_DS_Key(char* keyOut);
 
 /* Returns the message of a printer return code given as four hexadecimal characters. Also
@@ -795,6 +811,23 @@ TAVRO_API int TAVRO_CALL TAVRO_Delete_Non_Fiscal(const char* position);
 
 /* Allows or forbids discounts on ISS items. Also exported as TAVRO_Config_ISS_Discount. */
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Desconto_ISS(int allow);
+
+/* Checks the EAD signature line at the end of a file with the configured public key (mode 1); 0
+   when it matches. Also exported as TAVRO_VerificarAssinaturaDigital,
+   TAVRO_Verify_Digital_Signature. */
+TAVRO_API int TAVRO_CALL TAVRO_Verificar_Assinatura_Digital(int mode, const char* path);
+
+/* Appends a signature line to a file with the caller's RSA key. Also exported as
+   TAVRO_Display_OLD. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
+
+/* Saves a fiscal-memory reading as a text file for the reading mirror. Also exported as
+   TAVRO_Display_OLD2. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const char* rangeEnd, int mode);
+
+/* Merges the saved fiscal-memory reading into a mirror file. Also exported as
+   TAVRO_Display_OLD3. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
 
 #ifdef __cplusplus
 }

@@ -14,6 +14,7 @@
 // The logged name comes from the export table (logged_names.h, generated); the argument and
 // result lines are built from the values by their types (CallLogLine::Items).
 
+#include <clocale>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -188,6 +189,17 @@ int RunFrameG(Op&& op) {
         c.ReleaseCall();
         return r;
     });
+}
+
+// The "C" locale around an operation of the memory-file entry points, when SetLocaleParcial asks
+// for it; the environment's locale again afterwards.
+template <class Op>
+int InCLocale(Op&& op) {
+    const bool partial = Core().config.SetLocaleParcial != 0;
+    if (partial) setlocale(LC_ALL, "C");
+    const int r = op();
+    if (partial) setlocale(LC_ALL, "");
+    return r;
 }
 
 }  // namespace api

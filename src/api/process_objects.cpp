@@ -3,6 +3,7 @@
 
 #include "DUMP_III/source/tavro_ej_interface_iii.h"
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
+#include "api/ead_signing.h"
 #include "api/frame.h"
 #include "journal/ej_interface_12.h"
 #include "operations/wiring.h"
@@ -26,6 +27,12 @@ struct SessionWiring {
     SessionWiring() {
         queries::WireQueries(g_core);
         operations::WireOperations(g_core);
+        g_core.hooks.signPrinterBlock = [](const std::string& keyBlock, std::string& out) {
+            return api::EadSignerFor(g_core).SignPrinterBlock(keyBlock, out);
+        };
+        g_core.fileSigning.signFile = [](int enable, const std::string& path) {
+            return api::EadSignerFor(g_core).SignFile(enable, path);
+        };
     }
 } g_wiring;
 

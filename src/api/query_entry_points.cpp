@@ -4,6 +4,7 @@
 
 #include "api/frame.h"
 #include "core/error_messages.h"
+#include "operations/fiscal_memory_readings.h"
 #include "queries/configuration_queries.h"
 #include "queries/identity_queries.h"
 #include "queries/journal_queries.h"
@@ -556,4 +557,31 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockO
         c.ReleaseCall();
         return r;
     });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_SWBasico(char* versionOut, char* dateOut) {
+    return TwoTextQuery(api::logged::TAVRO_Obter_Versao_SWBasico, versionOut, dateOut,
+                        [](std::string* version, std::string* date) {
+                            std::string time;
+                            return operations::FiscalMemoryReadings(Core()).GetBasicSoftwareVersion(
+                                version, date, &time);
+                        });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_SWBasicoEX(char* versionOut, char* dateOut,
+                                                       char* timeOut) {
+    return api::RunFrameAB(
+        api::logged::TAVRO_Obter_Versao_SWBasicoEX, api::NoArgs, 1,
+        [&] {
+            std::string version, date, time;
+            const int r = operations::FiscalMemoryReadings(Core()).GetBasicSoftwareVersion(
+                Into(versionOut, version), Into(dateOut, date), Into(timeOut, time));
+            if (r == 0) {
+                CopyOut(versionOut, version);
+                CopyOut(dateOut, date);
+                CopyOut(timeOut, time);
+            }
+            return r;
+        },
+        api::Outs(versionOut, dateOut, timeOut));
 }

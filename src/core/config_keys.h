@@ -28,4 +28,12 @@ enum ConfigKey : int {
     kConfigKeySetLocaleParcial = 20,
 };
 
+// The key files of the file signature, as FISCAL elements and registry values: a file name or
+// path (a relative one, or none, is looked for in the DataFiles base). They are only read: no
+// entry point changes them, a load never writes them back and the configuration dump leaves them
+// out. The keys themselves never reach the configuration or the log.
+inline constexpr const char* kConfigEadPrivateKey = "EAD_ChavePrivada";
+inline constexpr const char* kConfigEadPublicKey = "EAD_ChavePublica";
+inline constexpr const char* kConfigPrinterBlockKey = "DS_ChavePrivada";
+
 }  // namespace core

@@ -53,6 +53,18 @@ const FieldDef kFiscalFields[] = {
     Switch("SetLocaleParcial", &InterfaceConfig::SetLocaleParcial),
 };
 
+// The signature's key files: read wherever they stand in FISCAL (they came after the ordered list
+// above), and never written back.
+struct KeyFileDef {
+    const char* name;
+    std::string InterfaceConfig::*field;
+};
+const KeyFileDef kKeyFileFields[] = {
+    {kConfigEadPrivateKey, &InterfaceConfig::EAD_ChavePrivada},
+    {kConfigEadPublicKey, &InterfaceConfig::EAD_ChavePublica},
+    {kConfigPrinterBlockKey, &InterfaceConfig::DS_ChavePrivada},
+};
+
 bool IsVersion(const FieldDef& f) { return f.intField == &InterfaceConfig::Version; }
 bool IsBlockRegister(const FieldDef& f) { return f.byteField == &InterfaceConfig::BlockRegister; }
 
@@ -422,6 +434,9 @@ int ConfigStore::ReadXml(InterfaceConfig& config, std::vector<std::string>* reas
     for (const FieldDef& f : kFiscalFields) {
         if (pugi::xml_node n = cur.Find(f.name)) ApplyText(config, f, ElementText(n));
     }
+    for (const KeyFileDef& k : kKeyFileFields) {
+        if (pugi::xml_node n = ChildCursor(fiscal).Find(k.name)) config.*k.field = ElementText(n);
+    }
     if (pugi::xml_node email = cur.Find("EMAIL")) {
         config.emailPresent = 1;
         ReadEmail(email, config);
@@ -490,6 +505,13 @@ bool ConfigStore::ReadRegistry(InterfaceConfig& config) {
             } else {
                 missing.SetNumber(f.name, StoredNumber(config, f));
             }
+        }
+    }
+    for (const KeyFileDef& k : kKeyFileFields) {
+        platform::RegistryValue v;
+        if (registry_.Read(k.name, v)) {
+            config.*k.field =
+                Cut(v.type == platform::RegistryType::Text ? v.text : std::to_string(v.number));
         }
     }
     return missing.Commit();

@@ -68,6 +68,10 @@ struct InterfaceConfig {
     std::string EmailTo;
     // COPIAREDE
     std::string CAMINHO;
+    // The signature's key files (config_keys.h): empty when not configured.
+    std::string EAD_ChavePrivada;
+    std::string EAD_ChavePublica;
+    std::string DS_ChavePrivada;
 
     // Set while Path holds a fallback base chosen for this load only, because the configured one
     // could not be used: the configured text, which every save writes in Path's place so that the

@@ -14,8 +14,8 @@ namespace {
 
 constexpr size_t kFlushAt = 64 * 1024;
 
-void PutLe32(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+void PutLe32(char* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
 // One record file being written, through a buffer of its own.
@@ -114,6 +114,9 @@ int MfImageSplitter::Split(const std::string& imagePath, const std::string& work
         DeleteRecordFiles(workFolder);
         return 1;
     };
+    // Files of an earlier split are removed rather than emptied: a file emptied and written again
+    // is flushed to the disk at its close by some file systems, which would make every split wait.
+    DeleteRecordFiles(workFolder);
     for (int i = 0; i < kRecordFileCount; ++i) {
         files[i].file =
             platform::File::Open(RecordFilePath(workFolder, i + 1), platform::File::Mode::Write);
@@ -126,12 +129,14 @@ int MfImageSplitter::Split(const std::string& imagePath, const std::string& work
         if (step == MfRecordStream::Step::kEnd) break;
         if (step == MfRecordStream::Step::kError) return fail(stream.Failure());
         RecordFileWriter& out = files[RecordFileOf(record.type) - 1];
-        PutLe32(out.buffer, stream.RecordNumber());
-        PutLe32(out.buffer, record.type);
-        PutLe32(out.buffer, record.first);
-        PutLe32(out.buffer, record.second);
-        out.buffer.push_back(static_cast<char>(record.length & 0xFF));
-        out.buffer.push_back(static_cast<char>(record.length >> 8));
+        char head[4 + kRecordHeadSize];
+        PutLe32(head, stream.RecordNumber());
+        PutLe32(head + 4, record.type);
+        PutLe32(head + 8, record.first);
+        PutLe32(head + 12, record.second);
+        head[16] = static_cast<char>(record.length & 0xFF);
+        head[17] = static_cast<char>(record.length >> 8);
+        out.buffer.append(head, sizeof head);
         out.buffer.append(reinterpret_cast<const char*>(record.data), record.length);
         if (out.buffer.size() >= kFlushAt && !out.Flush())
             return fail("cannot write a record file");

@@ -89,7 +89,7 @@ bool DecodeGrandTotalCoding(const MfRawRecord& record, std::string& letters) {
 }
 
 bool DecodeReductionZ(const MfRawRecord& record, MfReductionZ& out) {
-    if (record.length < 49) return false;
+    if (record.length < 51) return false;
     const uint8_t* d = record.data;
     out.when = TimeOf(record);
     out.crz = core::Le16(d);

@@ -70,10 +70,17 @@ std::string Printable(std::string text) {
     return text;
 }
 
+// Zero-padded decimal of at least width digits (the reading prints tens of thousands of them).
 std::string Digits(uint64_t value, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*llu", width, static_cast<unsigned long long>(value));
-    return text;
+    char text[24];
+    char* end = text + sizeof text;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (end - p < width && p > text) *--p = '0';
+    return std::string(p, end);
 }
 
 std::string RightAligned(const std::string& text, size_t width) {
@@ -122,16 +129,13 @@ std::string FormatDayNumber(uint32_t day) {
         if (day < length) break;
         day -= length;
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u/%02d/%04d", day + 1, month + 1, year);
-    return text;
+    return Digits(day + 1, 2) + "/" + Digits(static_cast<uint64_t>(month + 1), 2) + "/" +
+           Digits(static_cast<uint64_t>(year), 4);
 }
 
 std::string FormatSecondsOfDay(uint32_t seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", (seconds / 3600) % 100, seconds / 60 % 60,
-                  seconds % 60);
-    return text;
+    return Digits(seconds / 3600 % 100, 2) + ":" + Digits(seconds / 60 % 60, 2) + ":" +
+           Digits(seconds % 60, 2);
 }
 
 std::string FormatAmount(int64_t amount) {
@@ -153,18 +157,18 @@ std::string FormatAmount(int64_t amount) {
 // after their reduction, in order).
 class MfReportBuilder::ReductionWalk {
 public:
-    using Visit = std::function<void(const MfRawRecord& reduction, const MfRawRecord* total)>;
-
-    bool Open(const std::string& folder, std::string& why) {
+    // Without totals only the reductions' file is read (the reading text shows no totals).
+    bool Open(const std::string& folder, bool withTotals, std::string& why) {
         const int files[] = {kReductionFile, kPartialFile, kNonFiscalFile, kPaymentFile};
-        for (size_t i = 0; i < 4; ++i) {
+        streamCount_ = withTotals ? 4 : 1;
+        for (size_t i = 0; i < streamCount_; ++i) {
             const std::string path = RecordFilePath(folder, files[i]);
             if (!streams_[i].Open(path, 0, MfRecordStream::Form::kRecordFile)) {
                 why = streams_[i].Failure();
                 return false;
             }
         }
-        for (size_t i = 1; i < 4; ++i) {
+        for (size_t i = 1; i < streamCount_; ++i) {
             if (!Advance(i, why)) return false;
         }
         return true;
@@ -186,7 +190,7 @@ public:
         }
         const uint16_t crz = static_cast<uint16_t>(reduction.data[0] | reduction.data[1] << 8);
         const bool taken = take(reduction);
-        for (size_t i = 1; i < 4; ++i) {
+        for (size_t i = 1; i < streamCount_; ++i) {
             // Totals of earlier reductions that never came (a damaged memory) are passed over.
             while (ahead_[i] && aheadCrz_[i] <= crz) {
                 if (aheadCrz_[i] == crz && taken) onTotal(record_[i]);
@@ -211,6 +215,7 @@ private:
         return true;
     }
 
+    size_t streamCount_ = 4;
     std::array<MfRecordStream, 4> streams_;
     std::array<MfRawRecord, 4> record_;
     std::array<bool, 4> ahead_ = {};
@@ -317,7 +322,7 @@ int MfReportBuilder::BuildTaxRecords(const std::string& workFolder) {
     if (!decoded) return Fail(workFolder, "a fiscal-memory record shorter than its layout");
 
     ReductionWalk walk;
-    if (!walk.Open(workFolder, why)) return Fail(workFolder, why);
+    if (!walk.Open(workFolder, true, why)) return Fail(workFolder, why);
     MfRawRecord record;
     MfPeriodBounds bounds;
     bool any = false;
@@ -491,7 +496,7 @@ int MfReportBuilder::BuildReadingMirror(const std::string& workFolder, int32_t r
     // Reductions.
     line(Centred(kReductionsTitle));
     ReductionWalk walk;
-    if (!walk.Open(workFolder, why)) return Fail(workFolder, why);
+    if (!walk.Open(workFolder, false, why)) return Fail(workFolder, why);
     MfRawRecord raw;
     uint32_t count = 0;
     while (walk.Next(

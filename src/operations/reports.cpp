@@ -91,11 +91,11 @@ void ReportOperations::SyncSpreadBackup(int firmware) {
                                                   : SpreadBackupStep::kSyncStreamLayout);
 }
 
-void ReportOperations::RecordReadingEvent(const std::string& counters, const std::string& date,
-                                          const std::string& time) {
+void ReportOperations::RecordReadingEvent(const char* kind, const std::string& counters,
+                                          const std::string& date, const std::string& time) {
     if (!session_.reports.journalEvent) return;
     session::ReportJournalEvent event;
-    event.kind = "LX";
+    event.kind = kind;
     event.coo = CounterAt(counters, 0);
     event.date = date;
     event.time = time;
@@ -122,7 +122,10 @@ int ReportOperations::PrintReadingX() {
     const int run = RunReport(catalogue::kNativeReadingX, 0, {}, reply);
     if (int r = queries::NativeOutcome(run, reply, true); r != 0) return r;
     SyncSpreadBackup(firmware);
+    return RecordPrintedReading("LX");
+}
 
+int ReportOperations::RecordPrintedReading(const char* kind) {
     queries::StatusQueries status(session_);
     std::string counters;
     if (!ProgrammeOn()) {
@@ -131,7 +134,7 @@ int ReportOperations::PrintReadingX() {
     std::string date, time;
     if (int r = status.GetLastDocumentDateTime(&date, &time); r != 0) return r;
     if (int r = status.GetCounters(&counters); r != 0) return r;
-    RecordReadingEvent(counters, date, time);
+    RecordReadingEvent(kind, counters, date, time);
     return 0;
 }
 
@@ -311,7 +314,7 @@ int ReportOperations::OpenDay() {
         result = status.GetCounters(&counters);
         if (result == 0) {
             if (seams.setDayOpeningCrz) seams.setDayOpeningCrz(CounterAt(counters, 1) + 1);
-            RecordReadingEvent(counters, date, time);
+            RecordReadingEvent("LX", counters, date, time);
         }
     }
     RearmPostCommandDumpReset();

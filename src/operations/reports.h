@@ -42,6 +42,14 @@ public:
     // is appended to log.
     void ComputeReductionZDateTime(std::string& date, std::string& time, std::string& log);
 
+    // What a printed reading does after its command, shared with the fiscal-memory reading: the
+    // counters in long-command mode, or, while a fiscal-file programme is on, the journal's event
+    // of this kind with the counters' COO. A failed query is the result.
+    int RecordPrintedReading(const char* kind);
+    // The segmented copy's step, or 0 when the copy is not there.
+    int SpreadBackup(session::SpreadBackupStep step);
+    void SyncSpreadBackup(int firmware);
+
 private:
     // One command of the report group; the outcome stored; the run's result and the reply's
     // return code decide.
@@ -49,11 +57,8 @@ private:
                   printerlink::CommandReply& reply);
     int Firmware(int& number);
     bool ProgrammeOn() const;
-    // The segmented copy's step, or 0 when the copy is not there.
-    int SpreadBackup(session::SpreadBackupStep step);
-    void SyncSpreadBackup(int firmware);
-    // The counters with the COO of the journal's "LX" event.
-    void RecordReadingEvent(const std::string& counters, const std::string& date,
+    // The counters with the COO of the journal's event of this kind.
+    void RecordReadingEvent(const char* kind, const std::string& counters, const std::string& date,
                             const std::string& time);
     // Around the daylight-saving work-around's probes, the caller's return code survives.
     void RearmPostCommandDumpReset();

@@ -1,5 +1,6 @@
 #include "operations/wiring.h"
 
+#include "operations/fiscal_memory_readings.h"
 #include "operations/nonfiscal_operations.h"
 
 namespace operations {
@@ -31,6 +32,12 @@ void WireOperations(session::InterfaceCore& session) {
         return WithNonFiscal(session, [&coo](NonFiscalOperations& n) {
             return n.CancelCardVoucher(nullptr, nullptr, 2, nullptr, coo.c_str());
         });
+    };
+    // The month's fiscal-memory reading the day opening prints: by date, on paper, no file.
+    session.reports.printFiscalMemoryReportByDate = [&session](const std::string& from,
+                                                               const std::string& to) {
+        return FiscalMemoryReadings(session).PrintFiscalMemoryReport(
+            from.c_str(), to.c_str(), fmmode::kByDate | fmmode::kPrint, nullptr, "", nullptr, 0);
     };
     session.coupon.closeNonFiscalReceipt = [&session](int flag) {
         return WithNonFiscal(

@@ -30,9 +30,11 @@ constexpr size_t kClicheWidth = 40;
 constexpr size_t kClicheWideWidth = 56;
 constexpr size_t kOperatorWidth = 20;
 
-// The signing of the printer's key block belongs with the tax files, which are not built yet: a
-// clear failure until then, never an unsigned block passed off as signed.
-int SignPrinterBlock(session::InterfaceCore& session, const std::string&, std::string&) {
+// The signer of the printer's key block lives with the tax files, above this layer; without it
+// the query fails clearly, never passing an unsigned block off as signed.
+int SignPrinterBlock(session::InterfaceCore& session, const std::string& block, std::string& out) {
+    if (session.hooks.signPrinterBlock)
+        return session.hooks.signPrinterBlock(block, out) == 0 ? 0 : kResultFailed;
     session.Log("GetDsKey: assinatura do bloco da impressora nao disponivel");
     session.SetLastError(0, kResultFailed, 0, 0, kReturnCodeNotSupported);
     return kResultFailed;

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "session/coupon_state.h"
 #include "session/detail_tape_keeper.h"
+#include "session/file_signing.h"
 #include "session/image_file_hooks.h"
 #include "session/nonfiscal_state.h"
 #include "session/printer_caches.h"
@@ -46,6 +47,9 @@ struct PrinterHooks {
     // A new connection makes the sales journal ready for the connected printer.
     std::function<void(const core::DataFolderPaths& paths, const std::string& journalPath)>
         prepareSalesJournal;
+    // The printer's key block (the key-block query's reply) signed for the application: 0 with
+    // the text in out.
+    std::function<int(const std::string& keyBlock, std::string& out)> signPrinterBlock;
 };
 
 // What a session is built from. Every member left empty takes the machine's own: the system
@@ -173,6 +177,7 @@ public:
     PrinterCaches caches;
     DetailTapeKeeper detailTapeKeeper;
     ReportState reports;
+    FileSigning fileSigning;
     ImageFileHooks imageFiles;
 
     bool registrationHost = false;

@@ -57,6 +57,11 @@ struct PrinterCaches {
     int roundTruncAnswered = 0;
     std::string roundTruncFirst;
     std::string roundTruncSecond;
+    // The basic-software version "nn.nn.nn", its date DDMMYYYY and time HHMMSS, from the
+    // fiscal-memory reading's text; all three '#' again after a failed reading.
+    std::string basicSoftwareVersion = "#";
+    std::string basicSoftwareDate = "#";
+    std::string basicSoftwareTime = "#";
 
     // Tables: '#' first while stale.
     std::string vatTable = "#";

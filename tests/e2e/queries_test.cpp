@@ -1,52 +1,19 @@
 // The printer queries end to end: the shared library, loaded by name, reads the day's totals,
 // tables, owner data and statistics from the emulator through its exported functions.
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "e2e/emulator_fixture.h"
-#include "e2e/library_fixture.h"
+#include "e2e/printer_session.h"
 
 namespace e2e {
 namespace {
 
-class PrinterQueries : public EmulatorTest {
+class PrinterQueries : public PrinterSession {
 protected:
-    EmulatorOptions EmulatorSetup() const override {
-        EmulatorOptions o;
-        o.usb = false;
-        return o;
-    }
-
-    void SetUp() override {
-        EmulatorTest::SetUp();
-        if (HasFatalFailure()) return;
-        std::ofstream(workDir() + "/InterfaceTavro.xml")
-            << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << workDir()
-            << "/DataFiles/</Path><PortAuto>0</PortAuto></FISCAL></TAVRO>";
-        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
-    }
-
-    void TearDown() override {
-        if (handle_) {
-            LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
-            dlclose(handle_);
-        }
-        EmulatorTest::TearDown();
-    }
-
-    template <class Fn>
-    Fn* Export(const char* name) {
-        return FindExport<Fn>(handle_, name);
-    }
-
     // One text query by its exported name: its result and its text.
     std::pair<int, std::string> Text(const char* name) {
         char out[2048] = {};
@@ -70,8 +37,6 @@ protected:
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", ""), 0);
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
     }
-
-    void* handle_ = nullptr;
 };
 
 // Every text query answers in its fixed width, under each of its names.

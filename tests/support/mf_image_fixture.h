@@ -57,7 +57,7 @@ public:
         std::string d = Num(z.crz, 2) + Num(z.coo, 4) + Num(z.cro, 2) + Num(z.user, 2) +
                         Num(z.movementDay, 2) + Num(static_cast<uint64_t>(z.gross), 8) +
                         Num(static_cast<uint64_t>(z.grandTotal), 8) + "N" + Num(3, 4) + Num(12, 4) +
-                        Num(1, 4) + Num(0, 4) + Num(0, 4);
+                        Num(1, 4) + Num(0, 4) + Num(0, 4) + Num(0, 2);
         return Record(0x22, z.day, z.seconds, d);
     }
     MfImageBuilder& Partial(uint16_t crz, std::string_view code, int64_t amount) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bytes.h"
+#include "journal_dump_writer.h"
 
 namespace emulator {
 
@@ -145,11 +146,18 @@ TapeDump MakeTapeDump(const PrinterState& state, Moment now) {
     const int generation = GenerationOf(state);
     TapeDump dump;
     dump.blockSize = DumpBlockSize(FirmwareBuildOf(state));
-    dump.bytes = StreamHeader(state, generation, '2', RangeOf(IndexTape(stream)), now);
-    dump.bytes += RenderTape(stream, generation);
+    char padding = '\0';
+    if (generation <= 2) {
+        // The journal's units, then erased units up to the end of the last block.
+        dump.bytes = LiveJournal(generation, Trim(state.Get("serial")), stream);
+        padding = '\xFF';
+    } else {
+        dump.bytes = StreamHeader(state, generation, '2', RangeOf(IndexTape(stream)), now);
+        dump.bytes += RenderTape(stream, generation);
+    }
     dump.payload = dump.bytes.size();
     const size_t rest = dump.bytes.size() % dump.blockSize;
-    if (rest != 0) dump.bytes.append(dump.blockSize - rest, '\0');
+    if (rest != 0 || dump.bytes.empty()) dump.bytes.append(dump.blockSize - rest, padding);
     return dump;
 }
 

@@ -84,8 +84,9 @@ ImageRange RangeOf(const std::vector<TapeEntry>& entries);
 // 299, 4,224 from 300.
 size_t DumpBlockSize(int firmwareBuild);
 
-// The whole-memory dump as the printer hands it out: the stream header, the stream, 0x00 up to
-// the end of the last block.
+// The whole-memory dump as the printer hands it out: for generations 3 and 4 the stream header,
+// the stream, 0x00 up to the end of the last block; for generations 1 and 2 the journal's units
+// (journal_dump_writer.h) and erased units (0xFF) up to the end of the last block.
 struct TapeDump {
     std::string bytes;  // a whole number of blocks
     size_t blockSize = 0;

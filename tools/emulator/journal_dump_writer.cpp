@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "detail_tape_memory.h"
+
 namespace emulator {
 namespace {
 
@@ -39,7 +41,7 @@ int DayIndex(int day, int month, int year) {
     return n + day - 1;
 }
 
-std::string DateText(int index) {
+std::string JournalDate(int index) {
     int y = 2000;
     while (index >= (LeapYear(y) ? 366 : 365)) index -= LeapYear(y++) ? 366 : 365;
     int m = 1;
@@ -295,7 +297,7 @@ bool WriteJournalDump(const JournalDumpOptions& o, JournalDumpSummary& summary,
         Le(gt, static_cast<unsigned>(d + 1), 2);
         Le(gt, grandTotal, 8);
         w.Record(0x745, gt);
-        w.TextLine("ABERTURA DO DIA " + DateText(day));
+        w.TextLine("ABERTURA DO DIA " + JournalDate(day));
         w.Close(day, t);
         unsigned long long dayTotal = 0;
         for (int c = 0; c < o.couponsPerDay; ++c) {
@@ -363,6 +365,140 @@ bool WriteJournalDump(const JournalDumpOptions& o, JournalDumpSummary& summary,
     return true;
 }
 
+std::string LiveJournal(int generation, const std::string& serial, std::string_view stream) {
+    // Read here with bounds of its own, so that this file stays self-contained.
+    struct Reader {
+        std::string_view bytes;
+        size_t at = 0;
+        bool bad = false;
+        unsigned long long Le(size_t width) {
+            if (bad || at + width > bytes.size()) {
+                bad = true;
+                return 0;
+            }
+            unsigned long long v = 0;
+            for (size_t i = width; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+            at += width;
+            return v;
+        }
+        std::string_view Raw(size_t width) {
+            if (bad || at + width > bytes.size()) {
+                bad = true;
+                return {};
+            }
+            std::string_view v = bytes.substr(at, width);
+            at += width;
+            return v;
+        }
+        std::string Text(size_t width) {
+            std::string_view v = Raw(width);
+            return std::string(v.substr(0, v.find('\0')));
+        }
+    };
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return std::string();
+    JournalDumpOptions o;
+    o.generation = generation <= 1 ? 1 : 2;
+    o.serial = serial.substr(0, 20);
+    JournalWriter w(file, o.journal);
+    w.Begin();
+    const int first = stream.size() >= 8 ? static_cast<int>(Reader{stream, 6}.Le(2)) : 0;
+    w.Document(12, 0, first, 0, 0, 0);
+    std::vector<uint8_t> serialBody(o.serial.begin(), o.serial.end());
+    serialBody.push_back(0);
+    w.Record(0x75B, serialBody);
+    w.Record(0x766, {1});
+    w.Close(first, 0);
+    w.Document(13, 0, first, 1, 0, 0);
+    w.TextLine("INICIO DA FITA DETALHE");
+    w.Record(0x757, {1, 0});
+    w.Close(first, 1);
+
+    uint32_t previousReduction = 0, dayStart = 0;
+    Reader in{stream};
+    while (in.at < stream.size()) {
+        // The document's head: type, COO, day, seconds, CRZ, counter.
+        const int type = static_cast<int>(in.Le(2));
+        const uint32_t coo = static_cast<uint32_t>(in.Le(4));
+        const int day = static_cast<int>(in.Le(2));
+        const uint32_t seconds = static_cast<uint32_t>(in.Le(4));
+        const int crz = static_cast<int>(in.Le(2));
+        in.Le(4);
+        if (in.bad || type == 0 || type > 0xFF) break;
+        uint32_t link = 0;
+        if (type == kTapeDayStart) {
+            link = previousReduction;
+            dayStart = coo;
+        } else if (type == kTapeReductionZ) {
+            link = dayStart;
+            previousReduction = coo;
+        }
+        w.Document(type, coo & 0x7FFFFF, day, seconds, link, type == kTapeReductionZ ? crz : 0);
+        while (!in.bad) {
+            const unsigned code = static_cast<unsigned>(in.Le(2));
+            if (code == kTapeEndGen3 || code == kTapeEndGen4) {
+                const int endDay = static_cast<int>(in.Le(2));
+                w.Close(endDay, static_cast<uint32_t>(in.Le(4)));
+                break;
+            }
+            const std::string_view body = in.Raw(in.Le(1));
+            Reader b{body};
+            if (code == kTapeLine && !body.empty()) {
+                w.TextLine(std::string(body.substr(1)));
+            } else if (code == kTapeItem) {
+                std::vector<uint8_t> item;
+                Le(item, b.Le(2), 2);
+                b.Raw(14);
+                const std::string description = b.Text(29);
+                const unsigned long long quantity = b.Le(8);
+                b.Raw(2);
+                const unsigned long long price = b.Le(8);
+                const std::string tax = b.Text(7);
+                Le(item, quantity, 8);
+                Le(item, price, 8);
+                Le(item, b.Le(8), 8);
+                // "01T1800" is rate 01 of type T: "T01"; the others keep their letter.
+                const std::string code3 = tax.size() >= 3 && tax[2] >= 'A'
+                                              ? tax.substr(2, 1) + tax.substr(0, 2)
+                                              : (tax + "  ").substr(0, 3);
+                item.insert(item.end(), code3.begin(), code3.end());
+                PutText(item, description, 31);
+                w.Record(0x742, item);
+            } else if (code == kTapeTotal) {
+                std::vector<uint8_t> sum;
+                Le(sum, b.Le(8), 8);
+                sum.push_back(1);
+                w.Record(0x76E, sum);
+            } else if (code == kTapeFigures && type == kTapeReductionZ) {
+                b.Le(2);
+                const unsigned long long gross = b.Le(8);
+                w.Record(0x76C, {1});
+                w.Record(0x76A, {'R', 'E', 'D', 'U', 'C', 'A', 'O', ' ', 'Z', 0});
+                std::vector<uint8_t> sum;
+                Le(sum, gross, 8);
+                sum.push_back(0);
+                w.Record(0x76E, sum);
+            } else if (code == kTapeFigures && type == kTapeDayStart) {
+                const unsigned long long counter = b.Le(2);
+                b.Le(8);
+                std::vector<uint8_t> gt;
+                Le(gt, counter, 2);
+                Le(gt, b.Le(8), 8);
+                w.Record(0x745, gt);
+            }
+        }
+    }
+    uint64_t bytes = 0;
+    std::string out;
+    if (w.Finish({"OBRIGADO, VOLTE SEMPRE!"}, o, bytes) && std::fflush(file) == 0 &&
+        std::fseek(file, 0, SEEK_SET) == 0) {
+        out.resize(static_cast<size_t>(bytes));
+        if (std::fread(out.data(), 1, out.size(), file) != out.size()) out.clear();
+    }
+    std::fclose(file);
+    return out;
+}
+
 }  // namespace emulator
 
 int RunJournalDumpCommand(int argc, char** argv) {
@@ -426,7 +562,7 @@ int RunJournalDumpCommand(int argc, char** argv) {
         "journal-dump: %s generation %d journal %d documents %u numbers %u..%u days %s..%s bytes "
         "%llu\n",
         o.out.c_str(), o.generation, o.journal, s.documents, s.firstNumber, s.lastNumber,
-        emulator::DateText(s.firstDay).c_str(), emulator::DateText(s.lastDay).c_str(),
+        emulator::JournalDate(s.firstDay).c_str(), emulator::JournalDate(s.lastDay).c_str(),
         static_cast<unsigned long long>(s.bytes));
     return 0;
 }

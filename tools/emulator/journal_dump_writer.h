@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace emulator {
 
@@ -33,6 +34,11 @@ struct JournalDumpSummary {
 // Writes the dump; false with a reason on a bad option or a failed write.
 bool WriteJournalDump(const JournalDumpOptions& options, JournalDumpSummary& summary,
                       std::string& error);
+
+// The journal of a generation-1/2 printer holding the documents of a detail-tape document stream
+// (detail_tape_memory.h), as the bytes of its dump: the header unit, the record units, the
+// stored-text units.
+std::string LiveJournal(int generation, const std::string& serial, std::string_view stream);
 
 }  // namespace emulator
 

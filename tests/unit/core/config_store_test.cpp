@@ -383,6 +383,40 @@ TEST_F(ConfigStoreTest, SaveKeyToTheFileRewritesExistingElementsOnly) {
     EXPECT_TRUE(Registry().empty());
 }
 
+// The signature's key files are named anywhere in FISCAL or in the registry, and only read: a
+// save or a load never writes them, and the dump leaves them out.
+TEST_F(ConfigStoreTest, SignatureKeyFilesAreReadFromEitherPlaceAndNeverWritten) {
+    const std::string keys =
+        "<EAD_ChavePublica>/chaves/publica.pem</EAD_ChavePublica>\n"
+        "<Log>1</Log>\n"
+        "<EAD_ChavePrivada>privada.pem</EAD_ChavePrivada>\n"
+        "<DS_ChavePrivada>ds.pem</DS_ChavePrivada>\n";
+    Put(host_, Document(keys));
+    InterfaceConfig c;
+    store_.Load(c);
+    EXPECT_EQ(c.source, 1);
+    EXPECT_EQ(c.EAD_ChavePrivada, "privada.pem");
+    EXPECT_EQ(c.EAD_ChavePublica, "/chaves/publica.pem");
+    EXPECT_EQ(c.DS_ChavePrivada, "ds.pem");
+    EXPECT_EQ(c.Log, 1);  // the key elements do not hide the ordered ones
+    c.EAD_ChavePrivada = "outra.pem";
+    store_.SaveKey(c, kConfigKeyLog);
+    EXPECT_EQ(Get(XmlPath(host_)), Document(keys));
+    EXPECT_EQ(FormatConfigDump(c).find(".pem"), std::string::npos);
+
+    std::filesystem::remove(XmlPath(host_));
+    platform::WriteRegistryText(kConfigEadPrivateKey, "/reg/privada.pem");
+    InterfaceConfig fromRegistry;
+    store_.Load(fromRegistry);
+    EXPECT_EQ(fromRegistry.source, 0);
+    EXPECT_EQ(fromRegistry.EAD_ChavePrivada, "/reg/privada.pem");
+    EXPECT_EQ(fromRegistry.EAD_ChavePublica, "");
+    const auto values = Registry();
+    EXPECT_EQ(values.at(kConfigEadPrivateKey), "sz:/reg/privada.pem");
+    EXPECT_EQ(values.count(kConfigEadPublicKey), 0u);  // a missing one is not written back
+    EXPECT_EQ(values.count(kConfigPrinterBlockKey), 0u);
+}
+
 TEST_F(ConfigStoreTest, MalformedOrTruncatedFileFallsBackWithAReason) {
     const std::string full = kFullDocument;
     const std::string cases[] = {

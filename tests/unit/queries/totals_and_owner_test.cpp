@@ -313,6 +313,31 @@ TEST_F(QueryTest, KeyBlockIsNeverASuccessWithoutItsSignature) {
     EXPECT_EQ(Session().lastError.parameterError, core::kArgumentMissing * 256 + 1);
 }
 
+TEST_F(QueryTest, KeyBlockComesBackAsItsSignerWroteIt) {
+    std::string handed;
+    int signerResult = 0;
+    Session().hooks.signPrinterBlock = [&](const std::string& block, std::string& out) {
+        handed = block;
+        if (signerResult == 0) out = "ASSINADO";
+        return signerResult;
+    };
+    answers["0522"] = Reply({"01", "00112233445566778899AABBCCDDEEFF"});
+    std::string key = "unchanged";
+    ASSERT_EQ(OwnerQueries(Session()).GetDsKey(&key), 0);
+    EXPECT_EQ(key, "ASSINADO");
+    EXPECT_EQ(handed, "00112233445566778899AABBCCDDEEFF");  // the block, not the extension
+
+    signerResult = 1;  // no key configured, say
+    key = "unchanged";
+    EXPECT_EQ(OwnerQueries(Session()).GetDsKey(&key), 1);
+    EXPECT_EQ(key, "unchanged");
+
+    handed.clear();
+    answers["0522"] = Reply({}, 0, 0, 0x0202);
+    EXPECT_EQ(OwnerQueries(Session()).GetDsKey(&key), 1);
+    EXPECT_TRUE(handed.empty());  // a refused query is never signed
+}
+
 // Reply fields 6.. of 090B: the values the printer sends in field order, statistic 9 after 15.
 std::vector<std::string> StatisticsFields() {
     std::vector<std::string> fields;

@@ -240,19 +240,33 @@ TEST_F(TapeDump, BlockSizeFollowsTheFirmwareBand) {
             EXPECT_EQ(blocks[i].more, i + 1 < blocks.size() ? "S" : "N");
             dump += blocks[i].data;
         }
-        // The stream header, then the memory's stream, then zeros.
         const int generation = GenerationOf(state);
-        EXPECT_EQ(dump.substr(0, 5), generation == 4 ? "PRD-C" : "ZEKTA");
-        EXPECT_EQ(dump[107], '2');
-        const std::string stream = RenderTape(state.Attachment("mfd"), generation);
-        EXPECT_EQ(dump.substr(108, stream.size()), stream);
-        EXPECT_EQ(dump.find_first_not_of('\0', 108 + stream.size()), std::string::npos);
-        EXPECT_EQ(dump.substr(69, 7), "0000001");
+        size_t payload = 0;
+        if (generation <= 2) {
+            // The journal of the older printers: its header unit, its units, erased units.
+            EXPECT_EQ(dump.substr(0, 8), generation == 1 ? "C_1.00TV" : "2.13TAVR");
+            EXPECT_EQ(Trim(std::string(dump.substr(20, 20).c_str())), state.Get("serial"));
+            const uint32_t units =
+                1 + ByteReader(dump, 12).U32() + (ByteReader(dump, 16).U32() + 7) / 8;
+            payload = units * 528;
+            EXPECT_EQ(dump.find_first_not_of('\xFF', payload), std::string::npos);
+            // Every document played is there: the coupons' numbers stand in their head records.
+            EXPECT_NE(dump.find("CUPOM FISCAL"), std::string::npos);
+        } else {
+            // The stream header, then the memory's stream, then zeros.
+            EXPECT_EQ(dump.substr(0, 5), generation == 4 ? "PRD-C" : "ZEKTA");
+            EXPECT_EQ(dump[107], '2');
+            const std::string stream = RenderTape(state.Attachment("mfd"), generation);
+            EXPECT_EQ(dump.substr(108, stream.size()), stream);
+            EXPECT_EQ(dump.find_first_not_of('\0', 108 + stream.size()), std::string::npos);
+            EXPECT_EQ(dump.substr(69, 7), "0000001");
+            payload = 108 + stream.size();
+        }
         // The closing data.
         ASSERT_EQ(closing.size(), 404u);
         EXPECT_EQ(Trim(closing.substr(0, 20)), state.Get("serial"));
         EXPECT_EQ(ByteReader(closing, 20).U32(), blocks.size());
-        EXPECT_EQ(ByteReader(closing, 24).U32(), 108 + stream.size());
+        EXPECT_EQ(ByteReader(closing, 24).U32(), payload);
         EXPECT_EQ(closing.substr(124, 9), "MFDBIN" + state.Get("firmware_build"));
     }
 }
@@ -280,6 +294,43 @@ TEST_F(TapeDump, AddressesEmptyBlocksAndTheWorkAroundPair) {
     // Shapes.
     EXPECT_EQ(Run({0x090E, 0x0004, {""}}).returnCode, kRcInvalidExtension);
     EXPECT_EQ(Run({0x090E, 0x0000, {"A"}}).returnCode, 0x0208);
+}
+
+// The journal units a generation-1/2 dump hands out keep the unit rules of the journal's readers:
+// marker, own number, used length and check value.
+TEST_F(TapeDump, OlderPrintersHandOutSoundJournalUnits) {
+    auto crc = [](std::string_view data) {
+        uint16_t c = 0xFFFF;
+        for (unsigned char b : data) {
+            c ^= static_cast<uint16_t>(b << 8);
+            for (int i = 0; i < 8; ++i)
+                c = static_cast<uint16_t>(c & 0x8000 ? (c << 1) ^ 0x1021 : c << 1);
+        }
+        return c;
+    };
+    ASSERT_TRUE(ApplyProfile("k28-lmii", state, nullptr));
+    PlayDay(5, 4);
+    std::string dump;
+    for (const Block& b : Download(nullptr)) dump += b.data;
+    ASSERT_GE(dump.size(), 2u * 528);
+    const uint32_t recordUnits = ByteReader(dump, 12).U32();
+    ASSERT_GT(recordUnits, 0u);
+    EXPECT_EQ(dump[11], 2);
+    for (uint32_t u = 1; u <= recordUnits; ++u) {
+        SCOPED_TRACE(u);
+        const std::string_view unit = std::string_view(dump).substr(u * 528, 528);
+        const std::string_view spare = unit.substr(512);
+        EXPECT_EQ(static_cast<unsigned char>(spare[0]), 0x5A);
+        EXPECT_EQ((static_cast<unsigned char>(spare[1]) << 16) |
+                      (static_cast<unsigned char>(spare[2]) << 8) |
+                      static_cast<unsigned char>(spare[3]),
+                  static_cast<int>(u));
+        const uint16_t check = static_cast<uint16_t>(static_cast<unsigned char>(spare[13]) |
+                                                     (static_cast<unsigned char>(spare[14]) << 8));
+        EXPECT_EQ(check, crc(unit.substr(0, 512)));
+    }
+    // The documents are the ones played: the reduction's COO is the last number.
+    EXPECT_NE(dump.find("REDUCAO Z"), std::string::npos);
 }
 
 // ---- 0940..0943 ----------------------------------------------------------------------------

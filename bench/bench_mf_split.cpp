@@ -1,0 +1,130 @@
+// Splitting a fiscal-memory image of a printer's whole life (3,650 reductions, each with its
+// totals) and writing its reading text into a file, against a plain read of the same image. The
+// image is written from the documented layout by the test fixture, not by the reader. Peak memory
+// growth is reported for 365 and 3,650 reductions: the same figure for both shows that nothing
+// grows with the image.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fiscalmemory/mf_image_splitter.h"
+#include "jobs/decoder_shims.h"
+#include "support/mf_image_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr const char* kSerial = "TV0123456789ABCDEF01";
+
+struct Image {
+    testsupport::TempDir dir{"tavro-bench-mf"};
+    std::string path;
+    uint64_t bytes = 0;
+};
+
+// A generation-4 image: per day the reduction, six partial totals, two payments, a non-fiscal
+// total, the tax-rate list and the day opening; a version change every 100 days.
+const Image& ImageOf(int reductions) {
+    static std::map<int, std::unique_ptr<Image>> images;
+    auto& slot = images[reductions];
+    if (slot) return *slot;
+    slot = std::make_unique<Image>();
+    testsupport::MfImageBuilder b;
+    b.Identification(kSerial, "QX-K600G").User(1, "11222333000181", 1, 0, 1000, 36000);
+    b.Version("01.00.00", 1000, 36000).Coding("ABCDEFGHIJ");
+    int64_t grandTotal = 0;
+    for (int i = 1; i <= reductions; ++i) {
+        const uint16_t crz = static_cast<uint16_t>(i);
+        const uint32_t day = static_cast<uint32_t>(1000 + i);
+        const int64_t gross = 100000 + i * 37;
+        grandTotal += gross;
+        b.Reduction({.crz = crz,
+                     .coo = static_cast<uint32_t>(i * 40),
+                     .movementDay = static_cast<uint16_t>(day),
+                     .gross = gross,
+                     .grandTotal = grandTotal,
+                     .day = day});
+        for (const char* code : {"01T1800", "02T1200", "03T0700", "F1", "I1", "N1"}) {
+            b.Partial(crz, code, gross / 6);
+        }
+        b.NonFiscal(crz, "Sangria", 1000, 1).Payment(crz, "Dinheiro", gross / 2);
+        b.Payment(crz, "Cartao", gross - gross / 2).TaxRates(crz);
+        b.DayOpening(static_cast<uint16_t>(crz + 1), static_cast<uint32_t>(i * 40 + 1), day + 1);
+        if (i % 100 == 0) b.Version("01.00.0" + std::to_string(i / 100 % 10), day, 40000);
+    }
+    slot->path = slot->dir.File("mf.bin");
+    const std::string image = b.Gen4(kSerial);
+    testsupport::WriteFileBytes(slot->path, image);
+    slot->bytes = image.size();
+    return *slot;
+}
+
+long PeakRssKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void BM_PlainRead(benchmark::State& state) {
+    const Image& image = ImageOf(static_cast<int>(state.range(0)));
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(image.path.c_str(), "rb");
+        size_t total = 0;
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
+        std::fclose(f);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
+    state.counters["image_KiB"] = static_cast<double>(image.bytes) / 1024;
+}
+
+void BM_SplitOnly(benchmark::State& state) {
+    const Image& image = ImageOf(static_cast<int>(state.range(0)));
+    testsupport::TempDir work("tavro-bench-mf-work");
+    for (auto _ : state) {
+        if (jobs::SplitMfImage(image.path, work.Path(), 4) != 0) {
+            state.SkipWithError("split failed");
+            return;
+        }
+    }
+    fiscalmemory::DeleteRecordFiles(work.Path());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
+}
+
+void BM_SplitAndWriteReadingText(benchmark::State& state) {
+    const Image& image = ImageOf(static_cast<int>(state.range(0)));
+    testsupport::TempDir work("tavro-bench-mf-work");
+    const long rssBefore = PeakRssKiB();
+    for (auto _ : state) {
+        std::string why;
+        if (jobs::WriteMfReadingText(image.path, work.Path(), work.File("lmf.txt"), 0, {}, &why) !=
+            0) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
+    state.counters["text_KiB"] =
+        static_cast<double>(std::filesystem::file_size(work.File("lmf.txt"))) / 1024;
+    state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);
+}
+
+}  // namespace
+
+// Images are made before the first timing, so that their making counts in no memory figure.
+static const bool kImagesMade = (ImageOf(365), ImageOf(3650), true);
+
+BENCHMARK(BM_PlainRead)->Arg(365)->Arg(3650)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitOnly)->Arg(365)->Arg(3650)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitAndWriteReadingText)->Arg(365)->Arg(3650)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -30,12 +30,12 @@ struct Record {
     std::string data;
 };
 
-// A reduction Z's data as the fiscal memory keeps it.
+// A reduction Z's data as the fiscal memory keeps it (51 bytes, the last two reserved).
 std::string ReductionData(uint16_t crz, uint32_t coo, uint16_t day) {
     using B = MfImageBuilder;
     return B::Num(crz, 2) + B::Num(coo, 4) + B::Num(1, 2) + B::Num(1, 2) + B::Num(day, 2) +
            B::Num(100, 8) + B::Num(1000, 8) + "N" + B::Num(0, 4) + B::Num(0, 4) + B::Num(0, 4) +
-           B::Num(0, 4) + B::Num(0, 4);
+           B::Num(0, 4) + B::Num(0, 4) + B::Num(0, 2);
 }
 
 // A generation-2 printer of firmware 292: a fiscal memory with four reductions, one a day, and a

@@ -39,7 +39,8 @@ class EmulatorChild {
 public:
     ~EmulatorChild() { Stop(); }
 
-    bool Start(std::string& error) {
+    // `extra`: further flags as the emulator takes them ("--baud", "115200").
+    bool Start(std::string& error, const std::vector<std::string>& extra = {}) {
         char pattern[] = "/tmp/tavro-bench-XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
             error = "mkdtemp failed";
@@ -57,6 +58,7 @@ public:
         std::vector<std::string> args = {program, "--device-dir", deviceDir,     "--com",
                                          "1",     "--control",    ControlPath(), "--ready-fd",
                                          "3",     "--log",        LogPath()};
+        args.insert(args.end(), extra.begin(), extra.end());
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             error = "pipe failed";

@@ -405,6 +405,18 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart
    TAVRO_Get_Binary_Fiscal_Memory_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF_Binaria(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
 
+/* Reads the detail-tape memory for a COO range, block by block or into a file. Also exported as
+   TAVRO_EJ_Report. */
+TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
+
+/* Reads the detail-tape memory for a date range, block by block or into a file. Also exported as
+   TAVRO_EJ_Report_By_Date. */
+TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_Data(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
+
+/* Reads the detail-tape memory for a reduction-counter range, block by block or into a file.
+   Also exported as TAVRO_EJ_Report_By_CRZ. */
+TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
+
 /* Runs a reading X and saves its text into a file. Also exported as
    TAVRO_RelatorioFiscalSalvarLeitX, TAVRO_Salvar_Leitura_X, TAVRO_Save_Report_X. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Salvar_LeituraX(const char* fileName);
@@ -425,6 +437,17 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MF(const char* fileName);
 /* Returns how many records of each kind the fiscal memory holds. Also exported as
    TAVRO_Get_Records_Configurations_from_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Quantidade_Registros_da_MF(char* countsOut);
+
+/* Reads one block of the whole detail-tape memory; call again while more blocks follow. Also
+   exported as TAVRO_Get_Dump_MFD. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MFD(char* blockAddress, unsigned char* blockOut, int* blockSizeOut, char* moreBlocksOut);
+
+/* Downloads the whole detail-tape memory into a file. Also exported as TAVRO_Get_Dump_MFD_File. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MFD(const char* fileName);
+
+/* Downloads the whole detail-tape memory into a file, reporting the progress in hundredths of a
+   percent. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MFD_Progresso(const char* fileName, char* progressOut);
 
 /* Returns the owner's CNPJ, state and municipal registrations. Also exported as
    TAVRO_Get_User_Data. */

@@ -166,6 +166,7 @@ bool EmulatorProcess::Start(const EmulatorOptions& options) {
     if (options_.usb) args.insert(args.end(), {"--usb", usbPath()});
     if (options_.lenient) args.push_back("--lenient");
     for (const auto& f : options_.faults) args.insert(args.end(), {"--fault", f});
+    args.insert(args.end(), options_.extraArgs.begin(), options_.extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

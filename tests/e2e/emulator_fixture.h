@@ -39,6 +39,7 @@ struct EmulatorOptions {
     std::string usbProtocol = "dkr";  // "dkr": answers both sets on USB; "native": native only
     std::map<std::string, std::string> state;  // state-file keys written before the first start
     std::vector<std::string> faults;           // "key=value" fault switches given as --fault flags
+    std::vector<std::string> extraArgs;        // further flags as given ("--fill-mfd", "64")
     // The emulator refuses what a real printer would not take (and logs "REFUSED: ..."); lenient
     // answers it anyway. End-to-end tests run strict.
     bool lenient = false;

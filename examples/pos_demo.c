@@ -1,9 +1,9 @@
 /* A small point-of-sale program: it includes the public header, links the shared library like
  * any application, and walks through what the library does today against a printer on COM1
  * (the emulator, when run by `./run demo`): it opens the port, sells one fiscal coupon, shows
- * the printer's status and counters before and after, and ends the day with a reading X and a
- * reduction Z. Texts are in the host code page
- * (Latin-1). */
+ * the printer's status and counters before and after, ends the day with a reading X and a
+ * reduction Z, and downloads the fiscal memory and the detail-tape memory into image files. Texts
+ * are in the host code page (Latin-1). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +13,18 @@
 static int step(const char* what, int result) {
     printf("  %-52s -> %d\n", what, result);
     return result;
+}
+
+/* The size of a file the library wrote, or a note that it is missing. */
+static void show_file(const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        printf("  %s: not written\n", path);
+        return;
+    }
+    fseek(f, 0, SEEK_END);
+    printf("  %s: %ld bytes\n", path, ftell(f));
+    fclose(f);
 }
 
 /* The five status words and the document counters (COO is the first, CRZ the second). */
@@ -85,6 +97,13 @@ int main(int argc, char** argv) {
     step("TAVRO_RelatorioFiscal_LeituraX", TAVRO_RelatorioFiscal_LeituraX());
     step("TAVRO_RelatorioFiscal_RZEx (daylight saving as it is)", TAVRO_RelatorioFiscal_RZEx(7));
     show_printer("after the reduction Z");
+    printf("Memories\n");
+    step("TAVRO_Salvar_Binario_MF(\"fiscal_memory.bin\")",
+         TAVRO_Salvar_Binario_MF("fiscal_memory.bin"));
+    show_file("fiscal_memory.bin");
+    step("TAVRO_Obter_Arquivo_Binario_MFD(\"detail_tape.bin\")",
+         TAVRO_Obter_Arquivo_Binario_MFD("detail_tape.bin"));
+    show_file("detail_tape.bin");
     step("TAVRO_Serial_Fechar_Porta", TAVRO_Serial_Fechar_Porta());
     if (step("TAVRO_Serial_Abrir_PortaADEX(speed, port)",
              TAVRO_Serial_Abrir_PortaADEX(speed, found)) == 0) {

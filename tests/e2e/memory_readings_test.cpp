@@ -38,8 +38,6 @@ protected:
         char counter[16] = {};
         ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', counter), 0);
     }
-
-    std::string Path(const std::string& name) const { return workDir() + "/" + name; }
 };
 
 TEST_F(MemoryReadings, ReadingXSavedToAFileUnderEachOfItsNames) {

@@ -84,14 +84,6 @@ std::vector<int> Reductions(const Image& image) {
 // the two-day cases are on the slow list.
 class FiscalMemoryDownload : public PrinterSession {
 protected:
-    void SellCoupon(const char* price) {
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
-        ASSERT_EQ(
-            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", price, 2, "F", 1),
-            0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", price, 2, "", ""), 0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
-    }
     // A day of two coupons closed by a reduction Z.
     void BusinessDay() {
         SellCoupon("1000");
@@ -99,7 +91,6 @@ protected:
         char counter[16] = {};
         ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', counter), 0);
     }
-    std::string Path(const char* name) const { return workDir() + "/" + name; }
 };
 
 // The printer a case plays: its profile in a fresh state file.

@@ -47,15 +47,6 @@ std::string Today() {
 // A day of the printer: opened, two coupons, closed by a reduction Z.
 class DetailTape : public PrinterSession {
 protected:
-    void SellCoupon(const char* price) {
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
-        ASSERT_EQ(
-            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", price, 2, "F", 1),
-            0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", price, 2, "", ""), 0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
-    }
-
     void BusinessDay() {
         ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
         SellCoupon("1000");
@@ -63,8 +54,6 @@ protected:
         char crz[16] = {};
         ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', crz), 0);
     }
-
-    std::string Path(const char* name) const { return workDir() + "/" + name; }
 
     int DumpToFile(const std::string& path) {
         return LOAD_EXPORT(TAVRO_Obter_Arquivo_Binario_MFD)(path.c_str());

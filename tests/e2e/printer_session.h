@@ -47,6 +47,19 @@ protected:
         return FindExport<Fn>(handle_, name);
     }
 
+    // A file of the test's own folder.
+    std::string Path(const std::string& name) const { return workDir() + "/" + name; }
+
+    // A coupon of one item at the given price (cents), paid in cash and closed.
+    void SellCoupon(const char* price = "1000") {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(
+            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", price, 2, "F", 1),
+            0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", price, 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    }
+
     // CountersText: fourteen "%06d" counters (1 COO, 2 CRZ, 8 CCF).
     std::string Counters() {
         char out[128] = {};

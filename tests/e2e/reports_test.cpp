@@ -12,18 +12,7 @@
 namespace e2e {
 namespace {
 
-class FiscalDay : public PrinterSession {
-protected:
-    // A coupon of one item, paid in cash.
-    void SellCoupon(const char* price = "1000") {
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
-        ASSERT_EQ(
-            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", price, 2, "F", 1),
-            0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", price, 2, "", ""), 0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
-    }
-};
+class FiscalDay : public PrinterSession {};
 
 TEST_F(FiscalDay, OpeningCouponsReadingAndReductionCloseTheDay) {
     const int coo = Coo();

@@ -107,6 +107,24 @@ bool ForEachRecord(const std::string& path, const std::function<bool(const MfRaw
     }
 }
 
+// Walks a record file decoding each record into T; a record too short for its layout ends the
+// walk and clears `decoded`. `use` returns false to stop early.
+template <class T, class Use>
+bool EachDecoded(const std::string& path, bool (*decode)(const MfRawRecord&, T&), bool& decoded,
+                 Use&& use, std::string& why) {
+    return ForEachRecord(
+        path,
+        [&](const MfRawRecord& raw) {
+            T value;
+            if (!decode(raw, value)) {
+                decoded = false;
+                return false;
+            }
+            return use(value);
+        },
+        why);
+}
+
 std::string ShortRecord(const MfRawRecord& record) {
     return "record of type " + std::to_string(record.type) + " shorter than its layout";
 }
@@ -297,14 +315,9 @@ int MfReportBuilder::BuildTaxRecords(const std::string& workFolder) {
             return Fail(workFolder, why);
         }
     }
-    if (!ForEachRecord(
-            RecordFilePath(workFolder, kVersionFile),
-            [&](const MfRawRecord& record) {
-                MfSoftwareVersion version;
-                if (!DecodeSoftwareVersion(record, version)) {
-                    decoded = false;
-                    return false;
-                }
+    if (!EachDecoded(
+            RecordFilePath(workFolder, kVersionFile), DecodeSoftwareVersion, decoded,
+            [&](const MfSoftwareVersion& version) {
                 sink.OnSoftwareVersion(version);
                 return true;
             },
@@ -448,14 +461,9 @@ int MfReportBuilder::BuildReadingMirror(const std::string& workFolder, int32_t r
 
     // Basic-software versions, oldest first.
     line(Centred(kSoftwareTitle));
-    if (!ForEachRecord(
-            RecordFilePath(workFolder, kVersionFile),
-            [&](const MfRawRecord& raw) {
-                MfSoftwareVersion version;
-                if (!DecodeSoftwareVersion(raw, version)) {
-                    decoded = false;
-                    return false;
-                }
+    if (!EachDecoded(
+            RecordFilePath(workFolder, kVersionFile), DecodeSoftwareVersion, decoded,
+            [&](const MfSoftwareVersion& version) {
                 line(std::string(28, ' ') + Printable(version.version) + " " +
                      FormatDayNumber(version.when.day) + " " +
                      FormatSecondsOfDay(version.when.seconds));

@@ -9,39 +9,17 @@
 #include "bytes.h"
 #include "commands.h"
 #include "detail_tape_memory.h"
+#include "native_command_test.h"
 #include "profiles.h"
 
 namespace emulator {
 namespace {
 
-constexpr int64_t kHostEpoch = 1768471200;  // 2026-01-15 10:00:00 UTC
 constexpr int64_t kDaySeconds = 86400;
 
-struct Command {
-    uint16_t code;
-    uint16_t extension;
-    std::vector<std::string> params;
-};
-
-class TapePrinter : public ::testing::Test {
+class TapePrinter : public NativeCommandTest {
 protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-
-    NativeResult Run(const Command& c) {
-        NativeRequest request;
-        request.sequence = 0x82;
-        request.hasCode = true;
-        request.code = c.code;
-        request.hasExtension = true;
-        request.extension = c.extension;
-        request.params = c.params;
-        request.fieldCount = 2 + c.params.size();
-        CommandContext context{state, epoch, 0};
-        return table.RunNative(context, request);
-    }
+    NativeResult Run(const Command& c) { return RunAt(c, epoch); }
     void Ok(const Command& c) {
         ASSERT_EQ(Run(c).returnCode, kRcOk) << CodeText(c.code) << "/" << CodeText(c.extension);
     }
@@ -64,8 +42,6 @@ protected:
     }
     std::vector<TapeEntry> Entries() { return IndexTape(state.Attachment("mfd")); }
 
-    CommandTable table = CommandTable::Standard();
-    PrinterState state;
     int64_t epoch = kHostEpoch;
 };
 

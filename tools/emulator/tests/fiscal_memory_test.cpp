@@ -11,38 +11,15 @@
 
 #include "bytes.h"
 #include "commands.h"
+#include "native_command_test.h"
 #include "profiles.h"
 
 namespace emulator {
 namespace {
 
-constexpr int64_t kHostEpoch = 1768471200;  // 2026-01-15 10:00:00 UTC
-
-struct Command {
-    uint16_t code;
-    uint16_t extension;
-    std::vector<std::string> params;
-};
-
-class FiscalMemoryPrinter : public ::testing::Test {
+class FiscalMemoryPrinter : public NativeCommandTest {
 protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-
-    NativeResult Run(const Command& c, int64_t epoch = kHostEpoch) {
-        NativeRequest request;
-        request.sequence = 0x82;
-        request.hasCode = true;
-        request.code = c.code;
-        request.hasExtension = true;
-        request.extension = c.extension;
-        request.params = c.params;
-        request.fieldCount = 2 + c.params.size();
-        CommandContext context{state, epoch, 0};
-        return table.RunNative(context, request);
-    }
+    NativeResult Run(const Command& c, int64_t epoch = kHostEpoch) { return RunAt(c, epoch); }
     void Ok(const Command& c) { ASSERT_EQ(Run(c).returnCode, kRcOk) << CodeText(c.code); }
     void SellCoupon(const std::string& price = "1000") {
         Ok({0x0A01, 0x0000, {"", ""}});
@@ -88,9 +65,6 @@ protected:
         }
         return parts;
     }
-
-    CommandTable table = CommandTable::Standard();
-    PrinterState state;
 };
 
 std::string Joined(const std::vector<std::string>& parts) {

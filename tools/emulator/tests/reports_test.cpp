@@ -9,37 +9,14 @@
 #include "bytes.h"
 #include "commands.h"
 #include "fiscal_state.h"
+#include "native_command_test.h"
 
 namespace emulator {
 namespace {
 
-constexpr int64_t kHostEpoch = 1768471200;  // 2026-01-15 10:00:00 UTC
-
-struct Command {
-    uint16_t code;
-    uint16_t extension;
-    std::vector<std::string> params;
-};
-
-class ReportPrinter : public ::testing::Test {
+class ReportPrinter : public NativeCommandTest {
 protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-
-    NativeResult Run(const Command& c) {
-        NativeRequest request;
-        request.sequence = 0x82;
-        request.hasCode = true;
-        request.code = c.code;
-        request.hasExtension = true;
-        request.extension = c.extension;
-        request.params = c.params;
-        request.fieldCount = 2 + c.params.size();
-        CommandContext context{state, kHostEpoch, 0};
-        return table.RunNative(context, request);
-    }
+    NativeResult Run(const Command& c) { return RunAt(c, kHostEpoch); }
     uint16_t Code(const Command& c) { return Run(c).returnCode; }
     void Ok(const Command& c) { EXPECT_EQ(Run(c).returnCode, kRcOk) << CodeText(c.code); }
     // One coupon of 10,00 in tax Ta, paid in cash.
@@ -50,9 +27,6 @@ protected:
         Ok({0x0A06, 0x0001, {}});
     }
     int64_t DayTotal(const char* name) { return FiscalState(state, kHostEpoch).DayTotal(name); }
-
-    CommandTable table = CommandTable::Standard();
-    PrinterState state;
 };
 
 std::string Fmt4(int64_t n) {

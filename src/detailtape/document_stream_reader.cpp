@@ -338,28 +338,24 @@ private:
 }  // namespace
 
 int ReadDocumentStream(const std::string& imagePath, int keyByCoo, const StreamCodes& codes,
-                       DocumentSink& sink) {
+                       DocumentSink& sink, std::string* failure) {
+    auto fail = [&](const std::string& why) {
+        if (failure != nullptr) *failure = why;
+        sink.OnFailure(why);
+        return 1;
+    };
     platform::File file = platform::File::Open(imagePath, platform::File::Mode::Read);
     if (!file) {
-        sink.OnFailure("the detail-tape image cannot be read: " + imagePath);
-        return 1;
+        return fail("the detail-tape image cannot be read: " + imagePath);
     }
     std::string why;
     StreamPlace place;
-    if (!Locate(file, codes, place, why)) {
-        sink.OnFailure(why);
-        return 1;
-    }
+    if (!Locate(file, codes, place, why)) return fail(why);
     StreamBytes in(file, place.begin, place.end, place.blockSize);
     char header[kHeaderSize];
-    if (!in.Read(header, sizeof header)) {
-        sink.OnFailure("the image is shorter than its stream header");
-        return 1;
-    }
-    if (header[107] != '2') {
-        sink.OnFailure("the image's stream header is not that of a detail-tape image");
-        return 1;
-    }
+    if (!in.Read(header, sizeof header)) return fail("the image is shorter than its stream header");
+    if (header[107] != '2')
+        return fail("the image's stream header is not that of a detail-tape image");
     ImageIdentity identity;
     identity.generation = codes.generation;
     identity.serial = Field(header, 19, 20);
@@ -377,10 +373,7 @@ int ReadDocumentStream(const std::string& imagePath, int keyByCoo, const StreamC
     DocumentWalker walker(in, codes, keyByCoo, sink);
     const int result = walker.Run(why);
     if (result == 0 && in.ReadFailed()) why = "the detail-tape image could not be read to its end";
-    if (result != 0 || in.ReadFailed()) {
-        sink.OnFailure(why);
-        return 1;
-    }
+    if (result != 0 || in.ReadFailed()) return fail(why);
     sink.OnImageEnd();
     return 0;
 }

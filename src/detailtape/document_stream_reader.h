@@ -22,8 +22,8 @@ inline constexpr StreamCodes kGeneration3Codes{3, "ZEKTA", 0, 0xFFFE};
 inline constexpr StreamCodes kGeneration4Codes{4, "PRD-C", 0x4000, 0xFFFD};
 
 // 0 when every document of the image reached the sink; 1 when the image could not be read or is
-// broken (the sink's OnFailure was told why, and nothing follows it).
+// broken (the sink's OnFailure was told why, and nothing follows it; why, when given, says it too).
 int ReadDocumentStream(const std::string& imagePath, int keyByCoo, const StreamCodes& codes,
-                       DocumentSink& sink);
+                       DocumentSink& sink, std::string* why = nullptr);
 
 }  // namespace detailtape

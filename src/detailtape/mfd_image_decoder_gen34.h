@@ -15,22 +15,28 @@ public:
     // keyByCoo 1: the range filter sees each document's COO; 0: its CRZ. 0 when the whole image
     // was decoded; 1 when it is broken (the sink was told why).
     int Decode(const std::string& imagePath, int keyByCoo) {
-        return ReadDocumentStream(imagePath, keyByCoo, kGeneration3Codes, sink_);
+        return ReadDocumentStream(imagePath, keyByCoo, kGeneration3Codes, sink_, &failure_);
     }
+    // Why the last decode failed.
+    const std::string& Failure() const { return failure_; }
 
 private:
     DocumentSink& sink_;
+    std::string failure_;
 };
 
 class MfdImageDecoderGen4 {
 public:
     explicit MfdImageDecoderGen4(DocumentSink& sink) : sink_(sink) {}
     int Decode(const std::string& imagePath, int keyByCoo) {
-        return ReadDocumentStream(imagePath, keyByCoo, kGeneration4Codes, sink_);
+        return ReadDocumentStream(imagePath, keyByCoo, kGeneration4Codes, sink_, &failure_);
     }
+    // Why the last decode failed.
+    const std::string& Failure() const { return failure_; }
 
 private:
     DocumentSink& sink_;
+    std::string failure_;
 };
 
 }  // namespace detailtape

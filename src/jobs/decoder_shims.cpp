@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "detailtape/mfd_image_decoder_gen34.h"
 #include "detailtape/mfd_serial_scan.h"
 #include "fiscalmemory/mf_image_splitter.h"
 #include "fiscalmemory/mf_report_builder.h"
@@ -121,10 +122,26 @@ int WriteMfReadingText(const std::string& imagePath, const std::string& workFold
     return 0;
 }
 
-int DecodeDetailTape(detailtape::DocumentSink*, const std::string&, int, int32_t,
-                     std::string* why) {
-    if (why) *why = "detail-tape image decoding is not available in this build";
-    return 1;
+int DecodeDetailTape(detailtape::DocumentSink* sink, const std::string& imagePath, int keyByCoo,
+                     int32_t layout, std::string* why) {
+    std::string failure;
+    int result = 1;
+    if (sink == nullptr) {
+        failure = "no destination for the decoded documents";
+    } else if (layout == 3) {
+        detailtape::MfdImageDecoderGen3 decoder(*sink);
+        result = decoder.Decode(imagePath, keyByCoo);
+        failure = decoder.Failure();
+    } else if (layout == 4) {
+        detailtape::MfdImageDecoderGen4 decoder(*sink);
+        result = decoder.Decode(imagePath, keyByCoo);
+        failure = decoder.Failure();
+    } else {
+        failure = "generation-1/2 detail-tape images cannot be decoded in this build";
+        sink->OnFailure(failure);
+    }
+    if (result != 0 && why != nullptr) *why = failure;
+    return result;
 }
 
 void SetMfFolder(const std::string& workFolder) {

@@ -25,12 +25,16 @@ struct CouponSums {
 
 struct Checker : detailtape::DocumentSink {
     std::map<uint32_t, CouponSums> coupons;
+    std::map<uint32_t, uint16_t> crzOf;
     std::vector<detailtape::ReductionFigures> reductions;
     std::vector<uint32_t> coos;
     std::vector<std::string> failures;
     size_t lines = 0;
 
-    void OnDocumentStart(const detailtape::DocumentHead& d) override { coos.push_back(d.coo); }
+    void OnDocumentStart(const detailtape::DocumentHead& d) override {
+        coos.push_back(d.coo);
+        crzOf[d.coo] = d.crz;
+    }
     void OnItem(const detailtape::DocumentHead& d, const detailtape::SoldItem& i) override {
         coupons[d.coo].items += i.total;
     }
@@ -103,6 +107,10 @@ TEST(MfdEmulatorTape, TheEmulatorsDetailTapeDecodesAndAddsUp) {
         }
     }
     EXPECT_GT(withTotal, 0u);
+    // Each reduction's gross sale is what the day's coupons sold.
+    std::map<uint16_t, int64_t> grossOf;
+    for (const auto& [coo, c] : sink.coupons) grossOf[sink.crzOf[coo]] += c.total;
+    for (const auto& z : sink.reductions) EXPECT_EQ(grossOf[z.crz], z.grossSale) << z.crz;
     ASSERT_FALSE(sink.reductions.empty());
     for (size_t i = 1; i < sink.reductions.size(); ++i) {
         EXPECT_EQ(sink.reductions[i].crz, sink.reductions[i - 1].crz + 1);

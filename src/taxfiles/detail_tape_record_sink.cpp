@@ -86,6 +86,12 @@ void DetailTapeRecordSink::OnImage(const detailtape::ImageIdentity& identity) {
 void DetailTapeRecordSink::OnDocumentStart(const detailtape::DocumentHead& head) {
     pending_ = Pending{};
     pending_.head = head;
+    if (options_.mirror != nullptr && !failed_) options_.mirror->OnDocumentStart(head);
+}
+
+void DetailTapeRecordSink::OnPrintedLine(const detailtape::DocumentHead& head,
+                                         std::string_view line) {
+    if (options_.mirror != nullptr && !failed_) options_.mirror->OnPrintedLine(head, line);
 }
 
 void DetailTapeRecordSink::OnItem(const detailtape::DocumentHead&,
@@ -151,6 +157,7 @@ void DetailTapeRecordSink::OnReductionFigures(const detailtape::DocumentHead&,
 void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
                                          const detailtape::DocumentEnd& end) {
     if (failed_) return;
+    if (options_.mirror != nullptr) options_.mirror->OnDocumentEnd(head, end);
     const std::string date = DateTextFromDayNumber(head.day);
     mux_.OnCtpPeriodBounds(head.day, date, head.key);
     if (head.type == detailtape::kDayStart || dayFirstCoo_ == 0) dayFirstCoo_ = head.coo;
@@ -336,6 +343,7 @@ void DetailTapeRecordSink::OnFailure(std::string_view why) {
     failed_ = true;
     failure_ = why;
     mux_.MarkRunFailed();
+    if (options_.mirror != nullptr) options_.mirror->OnFailure(why);
 }
 
 }  // namespace taxfiles

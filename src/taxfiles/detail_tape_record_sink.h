@@ -21,6 +21,8 @@ struct DetailTapeRecordOptions {
     // SINTEGRA's 60M from the tape's reductions: off when the fiscal memory of the same run gives
     // them.
     bool sintegraReductions = true;
+    // Where the documents' printed lines go as they are read (the run's mirror); none when null.
+    detailtape::DocumentSink* mirror = nullptr;
 };
 
 class DetailTapeRecordSink : public detailtape::DocumentSink {
@@ -46,6 +48,7 @@ public:
     void OnNonFiscalItem(const detailtape::DocumentHead&,
                          const detailtape::NonFiscalItem& n) override;
     void OnConsumer(const detailtape::DocumentHead&, const detailtape::Consumer& c) override;
+    void OnPrintedLine(const detailtape::DocumentHead& head, std::string_view line) override;
     void OnReductionFigures(const detailtape::DocumentHead&,
                             const detailtape::ReductionFigures& f) override;
     void OnDocumentEnd(const detailtape::DocumentHead& head,

@@ -13,6 +13,7 @@
 #include "jobs/decoder_shims.h"
 #include "support/emulator_days.h"
 #include "support/temp_dir.h"
+#include "taxfiles/detail_tape_mirror.h"
 #include "unit/detailtape/tape_image_fixture.h"
 #include "unit/taxfiles/tax_file_reader.h"
 
@@ -54,10 +55,15 @@ DecodeRun DecodeInto(const std::string& image, const std::string& base, const st
     mux.SetPafEnabled(true);
     mux.SetCtpSkipFillers(true);
     mux.SetSintegraSpedMask(0x0F);
+    mux.SetEspMask(0xFF);
     if (configure) configure(mux);
+    auto mirror = std::make_unique<DetailTapeMirror>();
+    DetailTapeRecordOptions options;
+    options.mirror = mirror.get();
+    mux.SetMirrorSink(std::move(mirror));
     DecodeRun run;
     if (mux.Open(base, work) != 0) return run;
-    DetailTapeRecordSink sink(mux);
+    DetailTapeRecordSink sink(mux, options);
     run.decoded = jobs::DecodeDetailTape(&sink, image, keyByCoo, 3, &run.why);
     run.closed = mux.Close(base, "", "");
     return run;
@@ -123,6 +129,50 @@ TEST(DetailTapeRecordSink, TheEmulatorsDayBecomesTaxFilesThatAddUp) {
     EXPECT_GT(soldInDays, 0);
 }
 
+// The mirror lines of a file, each at most 56 characters; the COOs of its documents' headings.
+std::vector<int64_t> MirrorCoos(const std::string& path) {
+    std::string content = testing::FileContent(path);
+    std::vector<int64_t> coos;
+    size_t start = 0;
+    while (start < content.size()) {
+        const size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a mirror line without its line feed";
+            break;
+        }
+        const std::string line = content.substr(start, end - start);
+        EXPECT_LE(line.size(), 56u) << line;
+        if (line.size() == 56 && line.compare(46, 4, "COO:") == 0)
+            coos.push_back(std::atoll(line.c_str() + 50));
+        start = end + 1;
+    }
+    return coos;
+}
+
+TEST(DetailTapeRecordSink, TheMirrorHoldsTheDocumentsOfItsMask) {
+    testsupport::TempDir dir("tavro-tape-files");
+    const std::string image = EmulatorImage(dir);
+    if (image.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    const std::string all = dir.File("all");
+    ASSERT_EQ(DecodeInto(image, all, dir.Path(), 1).decoded, 0);
+    const std::string coupons = dir.File("coupons");
+    ASSERT_EQ(DecodeInto(image, coupons, dir.Path(), 1,
+                         [](ReportOutputMux& mux) { mux.SetEspMask(0x01); })
+                  .decoded,
+              0);
+
+    const auto everyCoo = MirrorCoos(ReportOutputMux::MirrorName(all));
+    ASSERT_FALSE(everyCoo.empty());
+    for (size_t i = 1; i < everyCoo.size(); ++i) EXPECT_GT(everyCoo[i], everyCoo[i - 1]);
+    const auto couponCoos = MirrorCoos(ReportOutputMux::MirrorName(coupons));
+    std::vector<int64_t> e14Coos;
+    for (const std::string& e14 :
+         RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(coupons)), "E14"))
+        e14Coos.push_back(Number(e14, 53, 58));
+    EXPECT_EQ(couponCoos, e14Coos) << "the coupons' mirror holds the coupons and nothing else";
+    EXPECT_LT(couponCoos.size(), everyCoo.size());
+}
+
 TEST(DetailTapeRecordSink, ACooRangeKeepsOnlyItsDocuments) {
     testsupport::TempDir dir("tavro-tape-files");
     const std::string image = EmulatorImage(dir);
@@ -166,7 +216,7 @@ TEST(DetailTapeRecordSink, AFailedDecodeLeavesNoFiles) {
         EXPECT_FALSE(run.why.empty()) << c.name;
         for (const std::string& name :
              {ReportOutputMux::CotepeName(base), ReportOutputMux::PafName(base),
-              ReportOutputMux::SintegraName(base)}) {
+              ReportOutputMux::SintegraName(base), ReportOutputMux::MirrorName(base)}) {
             EXPECT_FALSE(std::filesystem::exists(name)) << c.name << ": " << name;
         }
     }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "detailtape/mfd_image_decoder.h"
 #include "detailtape/mfd_image_decoder_gen34.h"
 #include "detailtape/mfd_serial_scan.h"
 #include "fiscalmemory/mf_image_splitter.h"
@@ -52,7 +53,7 @@ int ReadMfSerialNumber(const std::string& imagePath, std::string& serial, std::s
 }
 
 int ScanMfdSerialNumber(const std::string& imagePath, std::string& serial) {
-    return detailtape::ScanMfdSerialNumber(imagePath, serial);
+    return detailtape::MfdImageDecoder::ScanSerialNumber(imagePath, serial);
 }
 
 int CountMfRecords(const std::string& imagePath, int32_t layout) {
@@ -137,8 +138,9 @@ int DecodeDetailTape(detailtape::DocumentSink* sink, const std::string& imagePat
         result = decoder.Decode(imagePath, keyByCoo);
         failure = decoder.Failure();
     } else {
-        failure = "generation-1/2 detail-tape images cannot be decoded in this build";
-        sink->OnFailure(failure);
+        detailtape::MfdImageDecoder decoder(*sink);
+        result = decoder.Decode(imagePath, keyByCoo);
+        failure = decoder.Failure();
     }
     if (result != 0 && why != nullptr) *why = failure;
     return result;

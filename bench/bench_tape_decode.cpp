@@ -51,8 +51,8 @@ const Image& ImageOf(int mib) {
             int64_t total = 0;
             for (uint16_t i = 1; i <= 5; ++i) {
                 const int64_t amount = 100 * i + c;
-                d.Add(0x0101, ItemBody(i, "PRODUTO " + std::to_string(i), 1000, amount, "01T1800",
-                                       amount));
+                d.Add(0x0101,
+                      ItemBody(i, "PRODUTO " + std::to_string(i), 1000, amount, "01T1800", amount));
                 d.Line("00" + std::to_string(i) + " PRODUTO " + std::to_string(i));
                 total += amount;
             }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include "detailtape/mfd_image_decoder.h"
+#include "detailtape/mfd_image_decoder_gen34.h"
 #include "detailtape/mfd_serial_scan.h"
 #include "fiscalmemory/mf_image_splitter.h"
 #include "fiscalmemory/mf_report_builder.h"
@@ -51,7 +53,7 @@ int ReadMfSerialNumber(const std::string& imagePath, std::string& serial, std::s
 }
 
 int ScanMfdSerialNumber(const std::string& imagePath, std::string& serial) {
-    return detailtape::ScanMfdSerialNumber(imagePath, serial);
+    return detailtape::MfdImageDecoder::ScanSerialNumber(imagePath, serial);
 }
 
 int CountMfRecords(const std::string& imagePath, int32_t layout) {
@@ -121,10 +123,27 @@ int WriteMfReadingText(const std::string& imagePath, const std::string& workFold
     return 0;
 }
 
-int DecodeDetailTape(detailtape::DocumentSink*, const std::string&, int, int32_t,
-                     std::string* why) {
-    if (why) *why = "detail-tape image decoding is not available in this build";
-    return 1;
+int DecodeDetailTape(detailtape::DocumentSink* sink, const std::string& imagePath, int keyByCoo,
+                     int32_t layout, std::string* why) {
+    std::string failure;
+    int result = 1;
+    if (sink == nullptr) {
+        failure = "no destination for the decoded documents";
+    } else if (layout == 3) {
+        detailtape::MfdImageDecoderGen3 decoder(*sink);
+        result = decoder.Decode(imagePath, keyByCoo);
+        failure = decoder.Failure();
+    } else if (layout == 4) {
+        detailtape::MfdImageDecoderGen4 decoder(*sink);
+        result = decoder.Decode(imagePath, keyByCoo);
+        failure = decoder.Failure();
+    } else {
+        detailtape::MfdImageDecoder decoder(*sink);
+        result = decoder.Decode(imagePath, keyByCoo);
+        failure = decoder.Failure();
+    }
+    if (result != 0 && why != nullptr) *why = failure;
+    return result;
 }
 
 void SetMfFolder(const std::string& workFolder) {

@@ -69,8 +69,9 @@ int WriteMfReadingText(const std::string& imagePath, const std::string& workFold
                        const std::string& outputPath, int32_t readingKind,
                        const MfReadingRange& range = {}, std::string* why = nullptr);
 
-// Decodes a detail-tape image into the sink. The decoders come with the tax files: until then
-// this is 1 and why says so.
+// Decodes a detail-tape image of the layout into the sink (keyByCoo 1: documents keyed by COO,
+// 0: by CRZ). 0 when the whole image was decoded; 1 otherwise, the sink told why and why saying
+// it too.
 int DecodeDetailTape(detailtape::DocumentSink* sink, const std::string& imagePath, int keyByCoo,
                      int32_t layout, std::string* why = nullptr);
 

@@ -4,9 +4,6 @@
 // printer (serial, model, reductions, grand total), each side having only the layout text.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,48 +13,13 @@
 
 #include "fiscalmemory/mf_image_splitter.h"
 #include "fiscalmemory/mf_report_builder.h"
+#include "support/emulator_days.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::string EmulatorPath() {
-    std::string path = TAVRO_EMULATOR_PATH;
-    if (path.empty()) {
-        const char* env = std::getenv("TAVRO_EMULATOR");
-        if (env != nullptr) path = env;
-    }
-    return path;
-}
-
-// Runs the emulator until it has played its days and published its port (it says so on a pipe),
-// then stops it; its state and memories stay in the folder.
-bool PlayDays(const std::string& emulator, const testsupport::TempDir& dir) {
-    int ready[2];
-    if (pipe(ready) != 0) return false;
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        close(ready[0]);
-        dup2(ready[1], 3);
-        if (ready[1] != 3) close(ready[1]);  // else the pipe would never end for the reader
-        const std::string state = dir.File("printer.state");
-        const std::string devices = dir.File("dev");
-        execl(emulator.c_str(), emulator.c_str(), "--device-dir", devices.c_str(), "--com", "1",
-              "--state", state.c_str(), "--fill-mfd", "96", "--ready-fd", "3",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    std::string said;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(ready[0], buffer, sizeof buffer)) > 0) said.append(buffer, n);
-    close(ready[0]);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return said.rfind("ready", 0) == 0;
-}
+using testsupport::EmulatorPath;
+using testsupport::PlayDays;
 
 std::map<std::string, std::string> StateKeys(const std::string& path) {
     std::map<std::string, std::string> keys;

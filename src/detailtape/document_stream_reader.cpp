@@ -1,0 +1,381 @@
+#include "detailtape/document_stream_reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "detailtape/stream_bytes.h"
+#include "platform/file.h"
+
+namespace detailtape {
+
+namespace {
+
+constexpr size_t kHeaderSize = 108;
+constexpr size_t kClosingSize = 404;
+constexpr size_t kClosingTagOffset = 124;
+constexpr size_t kClosingBlocksOffset = 20;
+constexpr size_t kBlockNumberSize = 4;
+constexpr size_t kDocumentHeadSize = 18;
+constexpr size_t kMaxLine = 56;
+// Block sizes of the dumps that number their blocks (firmware from 280 on).
+constexpr size_t kNumberedBlockSizes[] = {4224, 1056};
+
+enum TemplateCode : uint16_t {
+    kItem = 0x0101,
+    kItemCancelled = 0x0102,
+    kItemAdjustment = 0x0103,
+    kSubtotalAdjustment = 0x0110,
+    kPayment = 0x0120,
+    kChange = 0x0121,
+    kTotal = 0x0130,
+    kCancellation = 0x0140,
+    kNonFiscalItem = 0x0150,
+    kConsumer = 0x0160,
+    kLine = 0x0170,
+    kFigures = 0x0180,
+};
+
+uint32_t Le(const unsigned char* p, size_t n) {
+    uint32_t v = 0;
+    for (size_t i = n; i-- > 0;) v = (v << 8) | p[i];
+    return v;
+}
+
+// A record's body, read with bounds: a field past the end fails the whole body.
+class Body {
+public:
+    explicit Body(std::string_view bytes) : bytes_(bytes) {}
+    bool ok() const { return ok_; }
+    uint8_t U8() { return static_cast<uint8_t>(Take(1, 1)); }
+    uint16_t U16() { return static_cast<uint16_t>(Take(2, 2)); }
+    uint32_t U32() { return Take(4, 4); }
+    int64_t I64() {
+        const unsigned char* p = Span(8);
+        if (p == nullptr) return 0;
+        uint64_t v = 0;
+        for (size_t i = 8; i-- > 0;) v = (v << 8) | p[i];
+        return static_cast<int64_t>(v);
+    }
+    // A text field of the width, up to its first NUL.
+    std::string Text(size_t width) {
+        const unsigned char* p = Span(width);
+        if (p == nullptr) return {};
+        const char* c = reinterpret_cast<const char*>(p);
+        return std::string(c, strnlen(c, width));
+    }
+    char Letter() {
+        const unsigned char* p = Span(1);
+        return p == nullptr ? '\0' : static_cast<char>(*p);
+    }
+    std::string_view Rest(size_t n) {
+        const unsigned char* p = Span(n);
+        return p == nullptr ? std::string_view()
+                            : std::string_view(reinterpret_cast<const char*>(p), n);
+    }
+
+private:
+    uint32_t Take(size_t n, size_t width) {
+        const unsigned char* p = Span(n);
+        return p == nullptr ? 0 : Le(p, width);
+    }
+    const unsigned char* Span(size_t n) {
+        if (!ok_ || bytes_.size() - at_ < n) {
+            ok_ = false;
+            return nullptr;
+        }
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data()) + at_;
+        at_ += n;
+        return p;
+    }
+
+    std::string_view bytes_;
+    size_t at_ = 0;
+    bool ok_ = true;
+};
+
+std::string Field(const char* header, size_t offset, size_t width) {
+    return std::string(header + offset, width);
+}
+
+// Where the document stream lies in the file.
+struct StreamPlace {
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    size_t blockSize = 0;
+};
+
+bool Locate(platform::File& file, const StreamCodes& codes, StreamPlace& place, std::string& why) {
+    const int64_t size = file.Size();
+    char start[kBlockNumberSize + 5] = {};
+    if (size < static_cast<int64_t>(kHeaderSize) || !file.ReadAt(0, start, sizeof start)) {
+        why = "the image is shorter than its stream header";
+        return false;
+    }
+    const size_t tagLength = std::strlen(codes.boardTag);
+    const bool plain = std::memcmp(start, codes.boardTag, tagLength) == 0;
+    const bool numbered = std::memcmp(start + kBlockNumberSize, codes.boardTag, tagLength) == 0;
+    if (!plain && !numbered) {
+        char text[96];
+        std::snprintf(text, sizeof text, "the image is not a generation-%d detail-tape image",
+                      codes.generation);
+        why = text;
+        return false;
+    }
+    place.end = static_cast<uint64_t>(size);
+    uint32_t closingBlocks = 0;
+    if (size >= static_cast<int64_t>(kClosingSize + kHeaderSize)) {
+        char closing[kClosingSize];
+        const uint64_t at = static_cast<uint64_t>(size) - kClosingSize;
+        if (file.ReadAt(at, closing, sizeof closing) &&
+            std::memcmp(closing + kClosingTagOffset, "MFDBIN", 6) == 0) {
+            place.end = at;
+            closingBlocks = Le(reinterpret_cast<unsigned char*>(closing) + kClosingBlocksOffset, 4);
+        }
+    }
+    if (plain) return true;
+    for (size_t blockSize : kNumberedBlockSizes) {
+        const uint64_t pair = blockSize + kBlockNumberSize;
+        if (place.end % pair != 0) continue;
+        if (closingBlocks != 0 && place.end / pair != closingBlocks) continue;
+        place.blockSize = blockSize;
+        return true;
+    }
+    why = "the dump's blocks do not fill the image";
+    return false;
+}
+
+class DocumentWalker {
+public:
+    DocumentWalker(StreamBytes& in, const StreamCodes& codes, int keyByCoo, DocumentSink& sink)
+        : in_(in), codes_(codes), keyByCoo_(keyByCoo), sink_(sink) {}
+
+    // 0 at the stream's end; 1 when broken (why says where).
+    int Run(std::string& why) {
+        while (true) {
+            if (in_.AtEnd()) return 0;
+            unsigned char head[kDocumentHeadSize];
+            const uint64_t at = in_.Consumed();
+            if (!in_.Read(head, 2)) {
+                why = Where(at) + ": the image ends inside a document's head";
+                return 1;
+            }
+            const uint16_t type = static_cast<uint16_t>(Le(head, 2));
+            // Zero bytes fill a dump's last block; FF FF opens a reading's end mark.
+            if (type == 0 || type == 0xFFFF) return 0;
+            if (type > kLastDocumentType) {
+                why = Where(at) + ": document type " + std::to_string(type) + " is not known";
+                return 1;
+            }
+            if (!in_.Read(head + 2, kDocumentHeadSize - 2)) {
+                why = Where(at) + ": the image ends inside a document's head";
+                return 1;
+            }
+            DocumentHead d;
+            d.type = type;
+            d.coo = Le(head + 2, 4);
+            d.day = static_cast<uint16_t>(Le(head + 6, 2));
+            d.seconds = Le(head + 8, 4);
+            d.crz = static_cast<uint16_t>(Le(head + 12, 2));
+            d.counter = Le(head + 14, 4);
+            d.key = keyByCoo_ != 0 ? d.coo : d.crz;
+            if (!Document(d, why)) return 1;
+        }
+    }
+
+private:
+    std::string Where(uint64_t at) const { return "detail-tape stream byte " + std::to_string(at); }
+
+    bool Document(const DocumentHead& d, std::string& why) {
+        sink_.OnDocumentStart(d);
+        const std::string who = "document COO " + std::to_string(d.coo);
+        while (true) {
+            unsigned char code[3];
+            if (!in_.Read(code, 2)) {
+                why = who + ": the image ends before the document's end";
+                return false;
+            }
+            const uint16_t raw = static_cast<uint16_t>(Le(code, 2));
+            if (raw == codes_.endCode) {
+                unsigned char end[6];
+                if (!in_.Read(end, sizeof end)) {
+                    why = who + ": the image ends inside the document's end record";
+                    return false;
+                }
+                sink_.OnDocumentEnd(d, {static_cast<uint16_t>(Le(end, 2)), Le(end + 2, 4)});
+                return true;
+            }
+            if (!in_.Read(code + 2, 1)) {
+                why = who + ": the image ends inside a record";
+                return false;
+            }
+            const size_t length = code[2];
+            char body[256];
+            if (!in_.Read(body, length)) {
+                why = who + ": the image ends inside a record";
+                return false;
+            }
+            if (!Record(d, static_cast<uint16_t>(raw - codes_.codeShift),
+                        std::string_view(body, length))) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%04X", raw);
+                why = who + ": record " + text + " is shorter than its fields";
+                return false;
+            }
+        }
+    }
+
+    // False when the body is shorter than the record's fields; codes not known are passed over.
+    bool Record(const DocumentHead& d, uint16_t code, std::string_view bytes) {
+        Body b(bytes);
+        switch (code) {
+            case kItem: {
+                SoldItem item;
+                item.number = b.U16();
+                item.code = b.Text(14);
+                item.description = b.Text(29);
+                item.quantity = b.I64();
+                item.unit = b.Text(2);
+                item.unitPrice = b.I64();
+                item.taxCode = b.Text(7);
+                item.total = b.I64();
+                if (b.ok()) sink_.OnItem(d, item);
+                break;
+            }
+            case kItemCancelled: {
+                ItemCancellation c;
+                c.number = b.U16();
+                c.amount = b.I64();
+                if (b.ok()) sink_.OnItemCancellation(d, c);
+                break;
+            }
+            case kItemAdjustment: {
+                ItemAdjustment a;
+                a.number = b.U16();
+                a.kind = b.Letter();
+                a.amount = b.I64();
+                if (b.ok()) sink_.OnItemAdjustment(d, a);
+                break;
+            }
+            case kSubtotalAdjustment: {
+                SubtotalAdjustment a;
+                a.kind = b.Letter();
+                a.amount = b.I64();
+                if (b.ok()) sink_.OnSubtotalAdjustment(d, a);
+                break;
+            }
+            case kPayment: {
+                Payment p;
+                p.name = b.Text(15);
+                p.amount = b.I64();
+                p.reversed = b.Letter();
+                p.reversedAmount = b.I64();
+                if (b.ok()) sink_.OnPayment(d, p);
+                break;
+            }
+            case kChange: {
+                const int64_t amount = b.I64();
+                if (b.ok()) sink_.OnChange(d, amount);
+                break;
+            }
+            case kTotal: {
+                DocumentTotal t;
+                t.total = b.I64();
+                t.gross = b.I64();
+                if (b.ok()) sink_.OnTotal(d, t);
+                break;
+            }
+            case kCancellation: {
+                Cancellation c;
+                c.coo = b.U32();
+                c.amount = b.I64();
+                if (b.ok()) sink_.OnCancellation(d, c);
+                break;
+            }
+            case kNonFiscalItem: {
+                NonFiscalItem n;
+                n.totaliser = b.U8();
+                n.name = b.Text(15);
+                n.amount = b.I64();
+                if (b.ok()) sink_.OnNonFiscalItem(d, n);
+                break;
+            }
+            case kConsumer: {
+                Consumer c;
+                c.id = b.Text(20);
+                c.name = b.Text(30);
+                c.address = b.Text(79);
+                if (b.ok()) sink_.OnConsumer(d, c);
+                break;
+            }
+            case kLine: {
+                const size_t length = b.U8();
+                if (length > kMaxLine) return false;
+                const std::string_view text = b.Rest(length);
+                if (b.ok()) sink_.OnPrintedLine(d, text);
+                break;
+            }
+            case kFigures: {
+                ReductionFigures f;
+                f.crz = b.U16();
+                f.grossSale = b.I64();
+                f.grandTotal = b.I64();
+                if (b.ok()) sink_.OnReductionFigures(d, f);
+                break;
+            }
+            default:
+                break;
+        }
+        return b.ok();
+    }
+
+    StreamBytes& in_;
+    const StreamCodes& codes_;
+    int keyByCoo_;
+    DocumentSink& sink_;
+};
+
+}  // namespace
+
+int ReadDocumentStream(const std::string& imagePath, int keyByCoo, const StreamCodes& codes,
+                       DocumentSink& sink, std::string* failure) {
+    auto fail = [&](const std::string& why) {
+        if (failure != nullptr) *failure = why;
+        sink.OnFailure(why);
+        return 1;
+    };
+    platform::File file = platform::File::Open(imagePath, platform::File::Mode::Read);
+    if (!file) {
+        return fail("the detail-tape image cannot be read: " + imagePath);
+    }
+    std::string why;
+    StreamPlace place;
+    if (!Locate(file, codes, place, why)) return fail(why);
+    StreamBytes in(file, place.begin, place.end, place.blockSize);
+    char header[kHeaderSize];
+    if (!in.Read(header, sizeof header)) return fail("the image is shorter than its stream header");
+    if (header[107] != '2')
+        return fail("the image's stream header is not that of a detail-tape image");
+    ImageIdentity identity;
+    identity.generation = codes.generation;
+    identity.serial = Field(header, 19, 20);
+    identity.deviceSerial = Field(header, 39, 19);
+    identity.firmwareVersion = Field(header, 58, 8);
+    identity.build = Field(header, 66, 3);
+    identity.firstNumber = Field(header, 69, 7);
+    identity.lastNumber = Field(header, 76, 7);
+    identity.firstReduction = Field(header, 83, 4);
+    identity.lastReduction = Field(header, 87, 4);
+    identity.firstDate = Field(header, 91, 8);
+    identity.lastDate = Field(header, 99, 8);
+    sink.OnImage(identity);
+
+    DocumentWalker walker(in, codes, keyByCoo, sink);
+    const int result = walker.Run(why);
+    if (result == 0 && in.ReadFailed()) why = "the detail-tape image could not be read to its end";
+    if (result != 0 || in.ReadFailed()) return fail(why);
+    sink.OnImageEnd();
+    return 0;
+}
+
+}  // namespace detailtape

@@ -1,0 +1,349 @@
+#include "taxfiles/detail_tape_record_sink.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "taxfiles/tax_dates.h"
+
+namespace taxfiles {
+
+namespace {
+
+std::string TimeText(uint32_t secondsOfDay) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u%02u%02u", secondsOfDay / 3600 % 100,
+                  secondsOfDay / 60 % 60, secondsOfDay % 60);
+    return text;
+}
+
+int64_t DigitsOf(const std::string& text) {
+    int64_t value = 0;
+    int digits = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) continue;
+        if (++digits > 18) break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The denomination of E16 and R06 of a document type; empty for the documents that have none.
+const char* DenominationOf(uint16_t type) {
+    switch (type) {
+        case detailtape::kReadingX:
+            return "LX";
+        case detailtape::kReductionZ:
+            return "RZ";
+        case detailtape::kManagementReport:
+            return "RG";
+        case detailtape::kCardVoucher:
+            return "CC";
+        case detailtape::kNonFiscalCancellation:
+            return "NC";
+        case detailtape::kFiscalMemoryReading:
+            return "MF";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+void SintegraTaxOf(const std::string& taxCode, int64_t total, std::string& label, int64_t& amount) {
+    amount = 0;
+    label.clear();
+    if (taxCode.size() >= 7 && taxCode[2] == 'T') {
+        label = taxCode.substr(3, 4);
+        amount = total * DigitsOf(label) / 10000;
+    } else if (taxCode.size() >= 3 && taxCode[2] == 'S') {
+        label = "ISS";
+    } else if (taxCode.empty()) {
+        label = "ISS ";
+    } else if (taxCode == "F1" || taxCode == "I1" || taxCode == "N1") {
+        label = taxCode.substr(0, 1);
+    }
+}
+
+RecordKey DetailTapeRecordSink::Key() const { return {pending_.head.day, pending_.head.key}; }
+
+bool DetailTapeRecordSink::Room(size_t size) {
+    if (size < kMaxEntries) return true;
+    OnFailure("document COO " + std::to_string(pending_.head.coo) + " holds more than " +
+              std::to_string(kMaxEntries) + " entries");
+    return false;
+}
+
+void DetailTapeRecordSink::OnImage(const detailtape::ImageIdentity& identity) {
+    identity_.serial = identity.serial;
+    if (!options_.identification) return;
+    EcfIdentification values;
+    values.identity = identity_;
+    values.sourceKind = "MFD";
+    mux_.OnCtpEcfIdentification(values);
+    mux_.OnPafEcfIdentification(values);
+}
+
+void DetailTapeRecordSink::OnDocumentStart(const detailtape::DocumentHead& head) {
+    pending_ = Pending{};
+    pending_.head = head;
+    if (options_.mirror != nullptr && !failed_) options_.mirror->OnDocumentStart(head);
+}
+
+void DetailTapeRecordSink::OnPrintedLine(const detailtape::DocumentHead& head,
+                                         std::string_view line) {
+    if (options_.mirror != nullptr && !failed_) options_.mirror->OnPrintedLine(head, line);
+}
+
+void DetailTapeRecordSink::OnItem(const detailtape::DocumentHead&,
+                                  const detailtape::SoldItem& item) {
+    if (failed_ || !Room(pending_.items.size())) return;
+    pending_.items.push_back({item});
+}
+
+void DetailTapeRecordSink::OnItemCancellation(const detailtape::DocumentHead&,
+                                              const detailtape::ItemCancellation& c) {
+    for (Item& item : pending_.items)
+        if (item.sold.number == c.number) item.cancelled += c.amount;
+}
+
+void DetailTapeRecordSink::OnItemAdjustment(const detailtape::DocumentHead&,
+                                            const detailtape::ItemAdjustment& a) {
+    for (Item& item : pending_.items) {
+        if (item.sold.number != a.number) continue;
+        (a.kind == 'A' ? item.increase : item.discount) += a.amount;
+    }
+}
+
+void DetailTapeRecordSink::OnSubtotalAdjustment(const detailtape::DocumentHead&,
+                                                const detailtape::SubtotalAdjustment& a) {
+    (a.kind == 'A' ? pending_.subtotalIncrease : pending_.subtotalDiscount) += a.amount;
+    if (pending_.adjustmentOrder == 0) pending_.adjustmentOrder = a.kind == 'A' ? 'A' : 'D';
+}
+
+void DetailTapeRecordSink::OnPayment(const detailtape::DocumentHead&,
+                                     const detailtape::Payment& p) {
+    if (failed_ || !Room(pending_.payments.size())) return;
+    pending_.payments.push_back(p);
+}
+
+void DetailTapeRecordSink::OnTotal(const detailtape::DocumentHead&,
+                                   const detailtape::DocumentTotal& t) {
+    pending_.total = t;
+    pending_.hasTotal = true;
+}
+
+void DetailTapeRecordSink::OnCancellation(const detailtape::DocumentHead&,
+                                          const detailtape::Cancellation&) {
+    pending_.cancelled = true;
+}
+
+void DetailTapeRecordSink::OnNonFiscalItem(const detailtape::DocumentHead&,
+                                           const detailtape::NonFiscalItem& n) {
+    if (failed_ || !Room(pending_.nonFiscal.size())) return;
+    pending_.nonFiscal.push_back(n);
+}
+
+void DetailTapeRecordSink::OnConsumer(const detailtape::DocumentHead&,
+                                      const detailtape::Consumer& c) {
+    pending_.consumer = c;
+}
+
+void DetailTapeRecordSink::OnReductionFigures(const detailtape::DocumentHead&,
+                                              const detailtape::ReductionFigures& f) {
+    pending_.figures = f;
+    pending_.hasFigures = true;
+}
+
+void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
+                                         const detailtape::DocumentEnd& end) {
+    if (failed_) return;
+    if (options_.mirror != nullptr) options_.mirror->OnDocumentEnd(head, end);
+    const std::string date = DateTextFromDayNumber(head.day);
+    mux_.OnCtpPeriodBounds(head.day, date, head.key);
+    if (head.type == detailtape::kDayStart || dayFirstCoo_ == 0) dayFirstCoo_ = head.coo;
+    switch (head.type) {
+        case detailtape::kFiscalCoupon:
+            Coupon();
+            break;
+        case detailtape::kNonFiscalVoucher:
+            NonFiscalVoucher();
+            break;
+        case detailtape::kReductionZ:
+            OtherDocument(end);
+            Reduction();
+            break;
+        default:
+            OtherDocument(end);
+            break;
+    }
+    pending_ = Pending{};
+}
+
+void DetailTapeRecordSink::Coupon() {
+    const detailtape::DocumentHead& head = pending_.head;
+    const RecordKey key = Key();
+    const std::string date = DateTextFromDayNumber(head.day);
+    int64_t itemsNet = 0;
+    for (const Item& item : pending_.items)
+        itemsNet += item.sold.total - item.discount + item.increase - item.cancelled;
+
+    CouponValues coupon;
+    coupon.counter = head.counter;
+    coupon.coo = head.coo;
+    coupon.date = date;
+    coupon.subtotal = itemsNet;
+    coupon.discount = pending_.subtotalDiscount;
+    coupon.increase = pending_.subtotalIncrease;
+    coupon.netTotal = pending_.hasTotal
+                          ? pending_.total.total
+                          : itemsNet - pending_.subtotalDiscount + pending_.subtotalIncrease;
+    coupon.cancelled = pending_.cancelled ? 'S' : 'N';
+    coupon.adjustmentOrder = pending_.adjustmentOrder;
+    coupon.consumerName = pending_.consumer.name;
+    coupon.consumerTaxId = DigitsOf(pending_.consumer.id);
+    mux_.OnCtpCouponStart(key, identity_, coupon);
+    mux_.FlushCtpCoupon();
+    mux_.OnPafCouponStart(key, identity_, coupon);
+    mux_.FlushPafCoupon();
+
+    int position = 0;
+    for (const Item& item : pending_.items) {
+        const detailtape::SoldItem& sold = item.sold;
+        CouponItemValues values;
+        values.coo = head.coo;
+        values.ccf = head.counter;
+        values.itemNumber = sold.number;
+        values.code = sold.code;
+        values.description = sold.description;
+        values.quantity = sold.quantity;
+        values.unit = sold.unit;
+        values.unitPrice = sold.unitPrice;
+        values.discount = item.discount;
+        values.increase = item.increase;
+        values.total = sold.total - item.discount + item.increase;
+        values.totalizer = sold.taxCode;
+        values.status = item.cancelled == 0 ? 'N' : item.cancelled >= sold.total ? 'S' : 'P';
+        values.cancelledValue = item.cancelled;
+        if (values.status == 'S') values.cancelledQuantity = sold.quantity;
+        values.quantityDecimals = 3;
+        values.priceDecimals = 2;
+        mux_.OnCtpCouponItem(key, identity_, values);
+        mux_.OnPafCouponItem(key, identity_, values);
+
+        SintegraItem sin;
+        sin.dayNumber = head.day;
+        sin.coo = head.coo;
+        sin.crz = head.crz;
+        sin.position = ++position;
+        sin.code = sold.code;
+        sin.quantity = sold.quantity - values.cancelledQuantity;
+        sin.description = sold.description;
+        sin.unit = sold.unit;
+        sin.total = sold.total - item.discount;
+        SintegraTaxOf(sold.taxCode, sin.total, sin.taxLabel, sin.taxAmount);
+        if (values.status == 'S' || pending_.cancelled) {
+            sin.taxLabel = "CANC";
+            sin.taxAmount = 0;
+        }
+        sin.discount = item.discount;
+        sin.cancelledValue = item.cancelled;
+        mux_.OnSinCouponItem(sin);
+    }
+    mux_.FlushCtpCouponItems();
+    mux_.FlushPafCouponItems();
+    Payments(head.counter, 0);
+}
+
+void DetailTapeRecordSink::NonFiscalVoucher() {
+    const detailtape::DocumentHead& head = pending_.head;
+    const RecordKey key = Key();
+    int64_t sum = 0;
+    for (const auto& item : pending_.nonFiscal) sum += item.amount;
+    CouponValues voucher;
+    voucher.counter = head.counter;
+    voucher.coo = head.coo;
+    voucher.date = DateTextFromDayNumber(head.day);
+    voucher.subtotal = sum;
+    voucher.netTotal = pending_.hasTotal ? pending_.total.total : sum;
+    voucher.cancelled = pending_.cancelled ? 'S' : 'N';
+    mux_.OnCtpNonFiscalVoucherStart(key, identity_, voucher);
+    mux_.FlushCtpNonFiscalVoucher();
+    int number = 0;
+    for (const auto& item : pending_.nonFiscal) {
+        NonFiscalItemValues values;
+        values.coo = head.coo;
+        values.gnf = head.counter;
+        values.itemNumber = ++number;
+        values.description = item.name;
+        values.value = item.amount;
+        values.total = item.amount;
+        values.status = pending_.cancelled ? 'S' : 'N';
+        mux_.OnCtpNonFiscalItem(key, identity_, values);
+    }
+    mux_.FlushCtpNonFiscalItems();
+    Payments(0, head.counter);
+}
+
+void DetailTapeRecordSink::Payments(int64_t ccf, int64_t gnf) {
+    const RecordKey key = Key();
+    for (const auto& p : pending_.payments) {
+        PaymentValues values;
+        values.coo = pending_.head.coo;
+        values.ccf = ccf;
+        values.gnf = gnf;
+        values.name = p.name;
+        values.amount = p.amount;
+        values.reversed = p.reversed == 'S' ? 'S' : 'N';
+        values.reversedAmount = p.reversedAmount;
+        mux_.OnCtpPayment(key, identity_, values);
+        mux_.FlushCtpPayments();
+        if (ccf != 0) {
+            mux_.OnPafPayment(key, identity_, values);
+            mux_.FlushPafPayments();
+        }
+    }
+}
+
+void DetailTapeRecordSink::OtherDocument(const detailtape::DocumentEnd& end) {
+    const detailtape::DocumentHead& head = pending_.head;
+    const char* denomination = DenominationOf(head.type);
+    if (*denomination == '\0') return;
+    OtherDocumentValues values;
+    values.coo = head.coo;
+    if (head.type == detailtape::kNonFiscalCancellation) values.gnf = head.counter;
+    if (head.type == detailtape::kManagementReport) values.grg = head.counter;
+    if (head.type == detailtape::kCardVoucher) values.cdc = head.counter;
+    values.crz = head.crz;
+    values.denomination = denomination;
+    values.date = DateTextFromDayNumber(end.day);
+    values.time = TimeText(end.seconds);
+    mux_.OnCtpOtherDocument(Key(), identity_, values);
+    mux_.OnPafOtherDocument(Key(), identity_, values);
+}
+
+void DetailTapeRecordSink::Reduction() {
+    const detailtape::DocumentHead& head = pending_.head;
+    const int64_t crz = pending_.hasFigures ? pending_.figures.crz : head.crz;
+    char crzText[16];
+    std::snprintf(crzText, sizeof crzText, "%06lld", static_cast<long long>(crz));
+    const std::string movement = DateTextFromDayNumber(head.day);
+    mux_.OnCtpReductionSeen(Key(), crzText, movement);
+    mux_.OnPafReductionSeen(Key(), crzText, movement);
+    if (options_.sintegraReductions && pending_.hasFigures) {
+        mux_.OnSinReductionZ({head.day, dayFirstCoo_, head.coo, crz, 0, pending_.figures.grossSale,
+                              pending_.figures.grandTotal});
+    }
+    mux_.OnSinDaySummary();
+    mux_.OnSinDayItems();
+    dayFirstCoo_ = 0;
+}
+
+void DetailTapeRecordSink::OnFailure(std::string_view why) {
+    if (failed_) return;
+    failed_ = true;
+    failure_ = why;
+    mux_.MarkRunFailed();
+    if (options_.mirror != nullptr) options_.mirror->OnFailure(why);
+}
+
+}  // namespace taxfiles

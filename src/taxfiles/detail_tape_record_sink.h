@@ -1,0 +1,105 @@
+#pragma once
+// Hands what a detail-tape decoder reads to the report multiplexer: each fiscal coupon becomes
+// E14/R04 with its items E15/R05 (and SINTEGRA 60I), its payments E21/R07; each non-fiscal voucher
+// E19 with its items E20 and payments; the other documents E16/R06; each reduction Z the reduction
+// seen (E12/R02), SINTEGRA's 60M and the day's 60A, 60D and 60I lines. A document is handed over
+// at its end, when its adjustments and cancellations are known; a broken image marks the run
+// failed, so that it leaves no files.
+
+#include <string>
+#include <vector>
+
+#include "detailtape/document_sink.h"
+#include "taxfiles/report_output_mux.h"
+
+namespace taxfiles {
+
+struct DetailTapeRecordOptions {
+    // E01/R01 from the image's header (source "MFD"): off when a fiscal-memory image of the same
+    // run identifies the printer.
+    bool identification = true;
+    // SINTEGRA's 60M from the tape's reductions: off when the fiscal memory of the same run gives
+    // them.
+    bool sintegraReductions = true;
+    // Where the documents' printed lines go as they are read (the run's mirror); none when null.
+    detailtape::DocumentSink* mirror = nullptr;
+};
+
+class DetailTapeRecordSink : public detailtape::DocumentSink {
+public:
+    DetailTapeRecordSink(ReportOutputMux& mux, DetailTapeRecordOptions options = {})
+        : mux_(mux), options_(options) {}
+
+    const std::string& Failure() const { return failure_; }
+
+    void OnImage(const detailtape::ImageIdentity& identity) override;
+    void OnDocumentStart(const detailtape::DocumentHead& head) override;
+    void OnItem(const detailtape::DocumentHead&, const detailtape::SoldItem& item) override;
+    void OnItemCancellation(const detailtape::DocumentHead&,
+                            const detailtape::ItemCancellation& c) override;
+    void OnItemAdjustment(const detailtape::DocumentHead&,
+                          const detailtape::ItemAdjustment& a) override;
+    void OnSubtotalAdjustment(const detailtape::DocumentHead&,
+                              const detailtape::SubtotalAdjustment& a) override;
+    void OnPayment(const detailtape::DocumentHead&, const detailtape::Payment& p) override;
+    void OnTotal(const detailtape::DocumentHead&, const detailtape::DocumentTotal& t) override;
+    void OnCancellation(const detailtape::DocumentHead&,
+                        const detailtape::Cancellation& c) override;
+    void OnNonFiscalItem(const detailtape::DocumentHead&,
+                         const detailtape::NonFiscalItem& n) override;
+    void OnConsumer(const detailtape::DocumentHead&, const detailtape::Consumer& c) override;
+    void OnPrintedLine(const detailtape::DocumentHead& head, std::string_view line) override;
+    void OnReductionFigures(const detailtape::DocumentHead&,
+                            const detailtape::ReductionFigures& f) override;
+    void OnDocumentEnd(const detailtape::DocumentHead& head,
+                       const detailtape::DocumentEnd& end) override;
+    void OnFailure(std::string_view why) override;
+
+    // A document holds at most this many items, non-fiscal items or payments; more is a broken
+    // image (it would only make memory grow).
+    static constexpr size_t kMaxEntries = 10000;
+
+private:
+    struct Item {
+        detailtape::SoldItem sold;
+        int64_t discount = 0, increase = 0, cancelled = 0;
+    };
+    // What the document under way gathered.
+    struct Pending {
+        detailtape::DocumentHead head;
+        std::vector<Item> items;
+        std::vector<detailtape::NonFiscalItem> nonFiscal;
+        std::vector<detailtape::Payment> payments;
+        detailtape::DocumentTotal total;
+        bool hasTotal = false;
+        int64_t subtotalDiscount = 0, subtotalIncrease = 0;
+        char adjustmentOrder = 0;
+        bool cancelled = false;
+        detailtape::Consumer consumer;
+        bool hasFigures = false;
+        detailtape::ReductionFigures figures;
+    };
+
+    RecordKey Key() const;
+    bool Room(size_t size);
+    void Coupon();
+    void NonFiscalVoucher();
+    void Payments(int64_t ccf, int64_t gnf);
+    void OtherDocument(const detailtape::DocumentEnd& end);
+    void Reduction();
+
+    ReportOutputMux& mux_;
+    DetailTapeRecordOptions options_;
+    EcfIdentity identity_;
+    Pending pending_;
+    std::string failure_;
+    bool failed_ = false;
+    // The first COO of the day under way, for 60M.
+    int64_t dayFirstCoo_ = 0;
+};
+
+// SINTEGRA's tax label and tax amount of an item of the tax code and total ("1800" and total x
+// rate / 10,000 for a 'T' rate; "ISS", "F", "I", "N" or empty with 0 otherwise).
+void SintegraTaxOf(const std::string& taxCode, int64_t total, std::string& label, int64_t& amount);
+
+}  // namespace taxfiles

@@ -1,0 +1,344 @@
+// The generation-3 and generation-4 detail-tape decoders over images built from the documented
+// layout: every form of image (range reading, whole-memory dump with and without block numbers)
+// hands the sink the same documents, and a broken image fails with its reason, never a crash.
+
+#include "detailtape/mfd_image_decoder_gen34.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tape_image_fixture.h"
+
+namespace {
+
+using namespace tapefixture;
+
+// Every event as one line, so that two decodes compare as two lists.
+struct EventLog : detailtape::DocumentSink {
+    std::vector<std::string> events;
+    std::vector<std::string> failures;
+    std::string serial;
+    int ends = 0;
+
+    static std::string Head(const detailtape::DocumentHead& d) {
+        return std::to_string(d.coo) + "/" + std::to_string(d.key);
+    }
+    void Add(const detailtape::DocumentHead& d, std::string what) {
+        events.push_back(Head(d) + " " + what);
+    }
+    void OnImage(const detailtape::ImageIdentity& id) override { serial = id.serial; }
+    void OnDocumentStart(const detailtape::DocumentHead& d) override {
+        Add(d, "start type " + std::to_string(d.type) + " day " + std::to_string(d.day) + " s " +
+                   std::to_string(d.seconds) + " crz " + std::to_string(d.crz) + " counter " +
+                   std::to_string(d.counter));
+    }
+    void OnItem(const detailtape::DocumentHead& d, const detailtape::SoldItem& i) override {
+        Add(d, "item " + std::to_string(i.number) + " " + i.code + " " + i.description + " " +
+                   std::to_string(i.quantity) + " " + i.unit + " " + std::to_string(i.unitPrice) +
+                   " " + i.taxCode + " " + std::to_string(i.total));
+    }
+    void OnItemCancellation(const detailtape::DocumentHead& d,
+                            const detailtape::ItemCancellation& c) override {
+        Add(d, "item-cancel " + std::to_string(c.number) + " " + std::to_string(c.amount));
+    }
+    void OnItemAdjustment(const detailtape::DocumentHead& d,
+                          const detailtape::ItemAdjustment& a) override {
+        Add(d, "item-adjust " + std::to_string(a.number) + " " + a.kind + " " +
+                   std::to_string(a.amount));
+    }
+    void OnSubtotalAdjustment(const detailtape::DocumentHead& d,
+                              const detailtape::SubtotalAdjustment& a) override {
+        Add(d, std::string("subtotal ") + a.kind + " " + std::to_string(a.amount));
+    }
+    void OnPayment(const detailtape::DocumentHead& d, const detailtape::Payment& p) override {
+        Add(d, "payment " + p.name + " " + std::to_string(p.amount) + " " + p.reversed + " " +
+                   std::to_string(p.reversedAmount));
+    }
+    void OnChange(const detailtape::DocumentHead& d, int64_t amount) override {
+        Add(d, "change " + std::to_string(amount));
+    }
+    void OnTotal(const detailtape::DocumentHead& d, const detailtape::DocumentTotal& t) override {
+        Add(d, "total " + std::to_string(t.total) + " " + std::to_string(t.gross));
+    }
+    void OnCancellation(const detailtape::DocumentHead& d,
+                        const detailtape::Cancellation& c) override {
+        Add(d, "cancels " + std::to_string(c.coo) + " " + std::to_string(c.amount));
+    }
+    void OnNonFiscalItem(const detailtape::DocumentHead& d,
+                         const detailtape::NonFiscalItem& n) override {
+        Add(d, "nonfiscal " + std::to_string(n.totaliser) + " " + n.name + " " +
+                   std::to_string(n.amount));
+    }
+    void OnConsumer(const detailtape::DocumentHead& d, const detailtape::Consumer& c) override {
+        Add(d, "consumer " + c.id + "|" + c.name + "|" + c.address);
+    }
+    void OnPrintedLine(const detailtape::DocumentHead& d, std::string_view line) override {
+        Add(d, "line " + std::string(line));
+    }
+    void OnReductionFigures(const detailtape::DocumentHead& d,
+                            const detailtape::ReductionFigures& f) override {
+        Add(d, "figures " + std::to_string(f.crz) + " " + std::to_string(f.grossSale) + " " +
+                   std::to_string(f.grandTotal));
+    }
+    void OnDocumentEnd(const detailtape::DocumentHead& d,
+                       const detailtape::DocumentEnd& e) override {
+        Add(d, "end " + std::to_string(e.day) + " " + std::to_string(e.seconds));
+    }
+    void OnImageEnd() override { ++ends; }
+    void OnFailure(std::string_view why) override { failures.emplace_back(why); }
+};
+
+// A business day: day start, a coupon with every kind of record, a coupon long enough to cross
+// blocks, a non-fiscal voucher, a cancellation, a reading X and the reduction Z.
+std::vector<Document> BusinessDay() {
+    std::vector<Document> day;
+    Document start;
+    start.type = detailtape::kDayStart;
+    start.coo = 11;
+    start.Line("ABERTURA DO DIA");
+    std::string figures;
+    U16(figures, 1), I64(figures, 0), I64(figures, 500000);
+    start.Add(0x0180, figures);
+    day.push_back(start);
+
+    Document coupon;
+    coupon.coo = 12;
+    coupon.counter = 5;
+    std::string consumer;
+    Text(consumer, "12345678909", 20), Text(consumer, "MARIA", 30), Text(consumer, "RUA A, 1", 79);
+    coupon.Add(0x0160, consumer);
+    coupon.Add(0x0101, ItemBody(1, "CAFE", 2000, 350, "01T1800", 700));
+    coupon.Add(0x0101, ItemBody(2, "PAO", 1000, 100, "F1", 100));
+    std::string adjust;
+    U16(adjust, 1), Text(adjust, "D", 1), I64(adjust, 50);
+    coupon.Add(0x0103, adjust);
+    std::string cancel;
+    U16(cancel, 2), I64(cancel, 100);
+    coupon.Add(0x0102, cancel);
+    std::string subtotal;
+    Text(subtotal, "A", 1), I64(subtotal, 10);
+    coupon.Add(0x0110, subtotal);
+    std::string total;
+    I64(total, 660), I64(total, 800);
+    coupon.Add(0x0130, total);
+    std::string payment;
+    Text(payment, "Dinheiro", 15), I64(payment, 1000), Text(payment, "N", 1), I64(payment, 0);
+    coupon.Add(0x0120, payment);
+    coupon.Add(0x0121, AmountBody(340));
+    coupon.Line("                      CUPOM FISCAL");
+    coupon.Add(0x0999, "passed over");
+    day.push_back(coupon);
+
+    Document longCoupon;
+    longCoupon.coo = 13;
+    longCoupon.counter = 6;
+    for (uint16_t i = 1; i <= 40; ++i) {
+        longCoupon.Add(0x0101,
+                       ItemBody(i, "ITEM " + std::to_string(i), 1000, 10 * i, "I1", 10 * i));
+        longCoupon.Line(std::string(56, static_cast<char>('A' + i % 26)));
+    }
+    day.push_back(longCoupon);
+
+    Document voucher;
+    voucher.type = detailtape::kNonFiscalVoucher;
+    voucher.coo = 14;
+    voucher.counter = 3;
+    std::string item;
+    U8(item, 2), Text(item, "SANGRIA", 15), I64(item, 2500);
+    voucher.Add(0x0150, item);
+    day.push_back(voucher);
+
+    Document cancellation;
+    cancellation.type = detailtape::kCouponCancellation;
+    cancellation.coo = 15;
+    std::string cancelled;
+    U32(cancelled, 13), I64(cancelled, 8200);
+    cancellation.Add(0x0140, cancelled);
+    day.push_back(cancellation);
+
+    Document reduction;
+    reduction.type = detailtape::kReductionZ;
+    reduction.coo = 16;
+    std::string z;
+    U16(z, 1), I64(z, 8860), I64(z, 508860);
+    reduction.Add(0x0180, z);
+    day.push_back(reduction);
+    return day;
+}
+
+std::string Stream(const std::vector<Document>& documents, int generation) {
+    std::string s;
+    for (const Document& d : documents) s += Encode(d, generation);
+    return s;
+}
+
+struct Decoded {
+    int result = -1;
+    EventLog log;
+};
+
+Decoded DecodeBytes(const testsupport::TempDir& dir, const std::string& bytes, int generation,
+                    int keyByCoo = 1) {
+    const std::string path = dir.File("image.bin");
+    std::ofstream(path, std::ios::binary) << bytes;
+    Decoded out;
+    if (generation >= 4)
+        out.result = detailtape::MfdImageDecoderGen4(out.log).Decode(path, keyByCoo);
+    else
+        out.result = detailtape::MfdImageDecoderGen3(out.log).Decode(path, keyByCoo);
+    return out;
+}
+
+TEST(MfdImageDecoderGen34, EveryFormOfTheImageHandsOverTheSameDocuments) {
+    testsupport::TempDir dir("tavro-tape");
+    const auto day = BusinessDay();
+    for (int generation : {3, 4}) {
+        const std::string memory = StreamHeader(generation) + Stream(day, generation);
+        ASSERT_GT(memory.size(), 1056u * 2) << "the long coupon must cross blocks";
+        const Decoded reference = DecodeBytes(dir, memory, generation);
+        ASSERT_EQ(reference.result, 0);
+        ASSERT_TRUE(reference.log.failures.empty());
+        EXPECT_EQ(reference.log.ends, 1);
+        EXPECT_EQ(reference.log.serial, "TV0123456789ABCDEF01");
+
+        const struct {
+            const char* form;
+            std::string bytes;
+        } forms[] = {
+            {"range reading with end mark and closing zeros",
+             memory + kEndMark + std::string(404, '\0')},
+            {"dump, 4,224-byte numbered blocks", Dump(memory, 4224, true)},
+            {"dump, 1,056-byte numbered blocks", Dump(memory, 1056, true)},
+            {"dump, 528-byte blocks", Dump(memory, 528, false)},
+            {"dump, stream filling its last block exactly",
+             Dump(memory + std::string(1056 - memory.size() % 1056, '\0'), 1056, true)},
+        };
+        for (const auto& form : forms) {
+            const Decoded got = DecodeBytes(dir, form.bytes, generation);
+            EXPECT_EQ(got.result, 0) << form.form;
+            EXPECT_EQ(got.log.events, reference.log.events) << generation << ": " << form.form;
+        }
+    }
+}
+
+TEST(MfdImageDecoderGen34, RecordsCarryTheDocumentedFields) {
+    testsupport::TempDir dir("tavro-tape");
+    const Decoded got = DecodeBytes(dir, StreamHeader(3) + Stream(BusinessDay(), 3), 3);
+    ASSERT_EQ(got.result, 0);
+    const auto& e = got.log.events;
+    auto has = [&](const std::string& line) {
+        return std::find(e.begin(), e.end(), line) != e.end();
+    };
+    for (const char* line : {
+             "11/11 start type 8 day 9479 s 36000 crz 1 counter 0",
+             "11/11 figures 1 0 500000",
+             "12/12 start type 2 day 9479 s 36000 crz 1 counter 5",
+             "12/12 consumer 12345678909|MARIA|RUA A, 1",
+             "12/12 item 1 7891 CAFE 2000 UN 350 01T1800 700",
+             "12/12 item-adjust 1 D 50",
+             "12/12 item-cancel 2 100",
+             "12/12 subtotal A 10",
+             "12/12 total 660 800",
+             "12/12 payment Dinheiro 1000 N 0",
+             "12/12 change 340",
+             "12/12 line                       CUPOM FISCAL",
+             "12/12 end 9479 36060",
+             "14/14 nonfiscal 2 SANGRIA 2500",
+             "15/15 cancels 13 8200",
+             "16/16 figures 1 8860 508860",
+         }) {
+        EXPECT_TRUE(has(line)) << line;
+    }
+}
+
+TEST(MfdImageDecoderGen34, TheRangeKeyIsTheCooOrTheReductionCounter) {
+    testsupport::TempDir dir("tavro-tape");
+    Document d;
+    d.coo = 4321;
+    d.crz = 77;
+    const std::string image = StreamHeader(3) + Encode(d, 3);
+    EXPECT_EQ(DecodeBytes(dir, image, 3, 1).log.events.front().substr(0, 10), "4321/4321 ");
+    EXPECT_EQ(DecodeBytes(dir, image, 3, 0).log.events.front().substr(0, 8), "4321/77 ");
+}
+
+TEST(MfdImageDecoderGen34, BrokenImagesFailWithTheirReason) {
+    testsupport::TempDir dir("tavro-tape");
+    Document item;
+    item.Add(0x0101, ItemBody(1, "CAFE", 1000, 100, "F1", 100));
+    std::string shortBody;
+    U16(shortBody, 1);
+    Document shortItem;
+    shortItem.Add(0x0101, shortBody);
+    std::string longLine;
+    U8(longLine, 57), longLine.append(57, 'x');
+    Document overlongLine;
+    overlongLine.Add(0x0170, longLine);
+    std::string lyingLine;
+    U8(lyingLine, 20), lyingLine.append(5, 'x');
+    Document lineLongerThanRecord;
+    lineLongerThanRecord.Add(0x0170, lyingLine);
+    Document unknownType;
+    unknownType.type = 12;
+
+    const std::string good = StreamHeader(3) + Encode(item, 3);
+    const struct {
+        const char* name;
+        std::string bytes;
+        int generation;
+        const char* reason;
+    } cases[] = {
+        {"empty file", "", 3, "shorter than its stream header"},
+        {"header cut", StreamHeader(3).substr(0, 100), 3, "shorter than its stream header"},
+        {"fiscal-memory header", StreamHeader(3, "TV1", '1'), 3, "not that of a detail-tape"},
+        {"generation-4 image to the generation-3 decoder", StreamHeader(4), 3, "generation-3"},
+        {"generation-3 image to the generation-4 decoder", StreamHeader(3), 4, "generation-4"},
+        {"document type not known", StreamHeader(3) + Encode(unknownType, 3), 3, "type 12"},
+        {"item shorter than its fields", StreamHeader(3) + Encode(shortItem, 3), 3, "0101"},
+        {"printed line over 56 characters", StreamHeader(3) + Encode(overlongLine, 3), 3, "0170"},
+        {"line longer than its record", StreamHeader(3) + Encode(lineLongerThanRecord, 3), 3,
+         "0170"},
+        {"generation-4 codes under the generation-3 decoder", StreamHeader(3) + Encode(item, 4), 3,
+         "ends"},
+        {"dump shifted by a byte", Dump(good, 4224, true).substr(1), 3, "generation-3"},
+        {"numbered dump missing a byte", Dump(good, 1056, true).erase(700, 1), 3, "blocks"},
+    };
+    for (const auto& c : cases) {
+        const Decoded got = DecodeBytes(dir, c.bytes, c.generation);
+        EXPECT_EQ(got.result, 1) << c.name;
+        ASSERT_EQ(got.log.failures.size(), 1u) << c.name;
+        EXPECT_NE(got.log.failures[0].find(c.reason), std::string::npos)
+            << c.name << ": " << got.log.failures[0];
+        EXPECT_EQ(got.log.ends, 0) << c.name;
+    }
+
+    Decoded missing;
+    EXPECT_EQ(detailtape::MfdImageDecoderGen3(missing.log).Decode(dir.File("none.bin"), 1), 1);
+    EXPECT_EQ(missing.log.failures.size(), 1u);
+}
+
+TEST(MfdImageDecoderGen34, AnImageCutAnywhereInsideADocumentFails) {
+    testsupport::TempDir dir("tavro-tape");
+    const auto day = BusinessDay();
+    const std::string header = StreamHeader(3);
+    const std::string stream = Stream(day, 3);
+    // Where documents end, a cut is a shorter but whole image.
+    std::vector<size_t> boundaries{0};
+    for (const Document& d : day) boundaries.push_back(boundaries.back() + Encode(d, 3).size());
+    for (size_t cut = 1; cut < stream.size(); cut += 7) {
+        const bool whole = std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
+        const Decoded got = DecodeBytes(dir, header + stream.substr(0, cut), 3);
+        if (whole) {
+            EXPECT_EQ(got.result, 0) << cut;
+        } else {
+            EXPECT_EQ(got.result, 1) << cut;
+            EXPECT_EQ(got.log.failures.size(), 1u) << cut;
+        }
+    }
+}
+
+}  // namespace

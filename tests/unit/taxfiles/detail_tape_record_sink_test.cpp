@@ -1,0 +1,246 @@
+#include "taxfiles/detail_tape_record_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "jobs/decoder_shims.h"
+#include "support/emulator_days.h"
+#include "support/temp_dir.h"
+#include "taxfiles/detail_tape_mirror.h"
+#include "unit/detailtape/tape_image_fixture.h"
+#include "unit/taxfiles/tax_file_reader.h"
+
+namespace taxfiles {
+namespace {
+
+using testing::Field;
+using testing::ReadRecords;
+using testing::RecordsOfType;
+
+int64_t Number(const std::string& record, size_t from, size_t to) {
+    return std::atoll(Field(record, from, to).c_str());
+}
+
+// The detail tape of the emulator's business days as a dump of firmware 300; empty without the
+// emulator.
+std::string EmulatorImage(const testsupport::TempDir& dir) {
+    const std::string emulator = testsupport::EmulatorPath();
+    if (emulator.empty() || !testsupport::PlayDays(emulator, dir)) return {};
+    std::ifstream in(dir.File("printer.state.mfd"), std::ios::binary);
+    std::stringstream stream;
+    stream << in.rdbuf();
+    const std::string image = dir.File("tape.bin");
+    std::ofstream(image, std::ios::binary)
+        << tapefixture::Dump(tapefixture::StreamHeader(3) + stream.str(), 4224, true);
+    return image;
+}
+
+struct DecodeRun {
+    int decoded = -1;
+    int closed = -1;
+    std::string why;
+};
+
+DecodeRun DecodeInto(const std::string& image, const std::string& base, const std::string& work,
+                     int keyByCoo, std::function<void(ReportOutputMux&)> configure = {}) {
+    ReportOutputMux mux(3);
+    mux.SetCotepeMode(2);
+    mux.SetPafEnabled(true);
+    mux.SetCtpSkipFillers(true);
+    mux.SetSintegraSpedMask(0x0F);
+    mux.SetEspMask(0xFF);
+    if (configure) configure(mux);
+    auto mirror = std::make_unique<DetailTapeMirror>();
+    DetailTapeRecordOptions options;
+    options.mirror = mirror.get();
+    mux.SetMirrorSink(std::move(mirror));
+    DecodeRun run;
+    if (mux.Open(base, work) != 0) return run;
+    DetailTapeRecordSink sink(mux, options);
+    run.decoded = jobs::DecodeDetailTape(&sink, image, keyByCoo, 3, &run.why);
+    run.closed = mux.Close(base, "", "");
+    return run;
+}
+
+TEST(DetailTapeRecordSink, TheEmulatorsDayBecomesTaxFilesThatAddUp) {
+    testsupport::TempDir dir("tavro-tape-files");
+    const std::string image = EmulatorImage(dir);
+    if (image.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    const std::string base = dir.File("day");
+    const DecodeRun run = DecodeInto(image, base, dir.Path(), 1);
+    ASSERT_EQ(run.decoded, 0) << run.why;
+    ASSERT_EQ(run.closed, 0);
+
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
+    const auto coupons = RecordsOfType(ctp, "E14");
+    const auto items = RecordsOfType(ctp, "E15");
+    const auto payments = RecordsOfType(ctp, "E21");
+    ASSERT_FALSE(coupons.empty());
+    ASSERT_FALSE(items.empty());
+
+    // Each coupon's items, less what was cancelled of them, make its subtotal; its subtotal with
+    // its adjustments makes its net total; what was paid covers it.
+    std::map<int64_t, int64_t> itemsOf, paidOf, netOfCoo;
+    for (const std::string& e15 : items) {
+        ASSERT_EQ(e15.size(), 267u) << e15;
+        itemsOf[Number(e15, 47, 52)] += Number(e15, 210, 223) - Number(e15, 239, 251);
+    }
+    for (const std::string& e21 : payments) paidOf[Number(e21, 47, 52)] += Number(e21, 80, 92);
+    int64_t netOfDay = 0;
+    for (const std::string& e14 : coupons) {
+        const int64_t coo = Number(e14, 53, 58);
+        const int64_t subtotal = Number(e14, 67, 80);
+        const int64_t net = Number(e14, 109, 122);
+        EXPECT_EQ(itemsOf[coo], subtotal) << e14;
+        EXPECT_EQ(subtotal - Number(e14, 81, 93) + Number(e14, 95, 107), net) << e14;
+        if (Field(e14, 123, 123) == "N") {
+            EXPECT_GE(paidOf[coo], net) << e14;
+            netOfDay += net;
+            netOfCoo[Number(e14, 53, 58)] = net;
+        }
+    }
+    EXPECT_GT(netOfDay, 0);
+
+    // Every reduction the tape holds is listed, and the PAF-ECF file carries the same coupons.
+    EXPECT_FALSE(RecordsOfType(ctp, "E12").empty());
+    const auto paf = ReadRecords(ReportOutputMux::PafName(base));
+    EXPECT_EQ(RecordsOfType(paf, "R04").size(), coupons.size());
+    EXPECT_EQ(RecordsOfType(paf, "R05").size(), items.size());
+    // Each day's 60M: its coupons, first to last COO, sold its gross sale.
+    const auto sin = ReadRecords(ReportOutputMux::SintegraName(base));
+    const auto days = RecordsOfType(sin, "60M");
+    ASSERT_FALSE(days.empty());
+    int64_t soldInDays = 0;
+    for (const std::string& m : days) {
+        int64_t sold = 0;
+        for (const auto& [coo, net] : netOfCoo) {
+            if (coo >= Number(m, 37, 42) && coo <= Number(m, 43, 48)) sold += net;
+        }
+        EXPECT_EQ(sold, Number(m, 58, 73)) << m;
+        soldInDays += sold;
+    }
+    EXPECT_GT(soldInDays, 0);
+}
+
+// The mirror lines of a file, each at most 56 characters; the COOs of its documents' headings.
+std::vector<int64_t> MirrorCoos(const std::string& path) {
+    std::string content = testing::FileContent(path);
+    std::vector<int64_t> coos;
+    size_t start = 0;
+    while (start < content.size()) {
+        const size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a mirror line without its line feed";
+            break;
+        }
+        const std::string line = content.substr(start, end - start);
+        EXPECT_LE(line.size(), 56u) << line;
+        if (line.size() == 56 && line.compare(46, 4, "COO:") == 0)
+            coos.push_back(std::atoll(line.c_str() + 50));
+        start = end + 1;
+    }
+    return coos;
+}
+
+TEST(DetailTapeRecordSink, TheMirrorHoldsTheDocumentsOfItsMask) {
+    testsupport::TempDir dir("tavro-tape-files");
+    const std::string image = EmulatorImage(dir);
+    if (image.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    const std::string all = dir.File("all");
+    ASSERT_EQ(DecodeInto(image, all, dir.Path(), 1).decoded, 0);
+    const std::string coupons = dir.File("coupons");
+    ASSERT_EQ(DecodeInto(image, coupons, dir.Path(), 1,
+                         [](ReportOutputMux& mux) { mux.SetEspMask(0x01); })
+                  .decoded,
+              0);
+
+    const auto everyCoo = MirrorCoos(ReportOutputMux::MirrorName(all));
+    ASSERT_FALSE(everyCoo.empty());
+    for (size_t i = 1; i < everyCoo.size(); ++i) EXPECT_GT(everyCoo[i], everyCoo[i - 1]);
+    const auto couponCoos = MirrorCoos(ReportOutputMux::MirrorName(coupons));
+    std::vector<int64_t> e14Coos;
+    for (const std::string& e14 :
+         RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(coupons)), "E14"))
+        e14Coos.push_back(Number(e14, 53, 58));
+    EXPECT_EQ(couponCoos, e14Coos) << "the coupons' mirror holds the coupons and nothing else";
+    EXPECT_LT(couponCoos.size(), everyCoo.size());
+}
+
+TEST(DetailTapeRecordSink, ACooRangeKeepsOnlyItsDocuments) {
+    testsupport::TempDir dir("tavro-tape-files");
+    const std::string image = EmulatorImage(dir);
+    if (image.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    const std::string base = dir.File("range");
+    const DecodeRun run =
+        DecodeInto(image, base, dir.Path(), 1, [](ReportOutputMux& mux) { mux.SetRange(5, 9, 1); });
+    ASSERT_EQ(run.decoded, 0) << run.why;
+    ASSERT_EQ(run.closed, 0);
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
+    const auto coupons = RecordsOfType(ctp, "E14");
+    ASSERT_FALSE(coupons.empty());
+    for (const std::string& e14 : coupons) {
+        EXPECT_GE(Number(e14, 53, 58), 5);
+        EXPECT_LE(Number(e14, 53, 58), 9);
+    }
+    for (const std::string& e15 : RecordsOfType(ctp, "E15")) {
+        EXPECT_GE(Number(e15, 47, 52), 5);
+        EXPECT_LE(Number(e15, 47, 52), 9);
+    }
+}
+
+TEST(DetailTapeRecordSink, AFailedDecodeLeavesNoFiles) {
+    testsupport::TempDir dir("tavro-tape-files");
+    tapefixture::Document coupon;
+    coupon.Add(0x0101, tapefixture::ItemBody(1, "CAFE", 1000, 100, "F1", 100));
+    const std::string whole = tapefixture::StreamHeader(3) + tapefixture::Encode(coupon, 3);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut inside the coupon", whole.substr(0, whole.size() - 3)},
+        {"not a detail-tape image", std::string(300, 'x')},
+    };
+    for (const auto& c : cases) {
+        const std::string image = dir.File("broken.bin");
+        std::ofstream(image, std::ios::binary) << c.bytes;
+        const std::string base = dir.File("broken");
+        const DecodeRun run = DecodeInto(image, base, dir.Path(), 1);
+        EXPECT_EQ(run.decoded, 1) << c.name;
+        EXPECT_FALSE(run.why.empty()) << c.name;
+        for (const std::string& name :
+             {ReportOutputMux::CotepeName(base), ReportOutputMux::PafName(base),
+              ReportOutputMux::SintegraName(base), ReportOutputMux::MirrorName(base)}) {
+            EXPECT_FALSE(std::filesystem::exists(name)) << c.name << ": " << name;
+        }
+    }
+}
+
+TEST(DetailTapeRecordSink, TheTaxLabelOfSintegraFollowsTheTaxCode) {
+    const struct {
+        const char* code;
+        int64_t total;
+        const char* label;
+        int64_t amount;
+    } cases[] = {
+        {"01T1800", 1000, "1800", 180}, {"02T0700", 333, "0700", 23}, {"01S0500", 1000, "ISS", 0},
+        {"", 1000, "ISS ", 0},          {"F1", 1000, "F", 0},         {"I1", 1000, "I", 0},
+        {"N1", 1000, "N", 0},           {"XX", 1000, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string label;
+        int64_t amount = -1;
+        SintegraTaxOf(c.code, c.total, label, amount);
+        EXPECT_EQ(label, c.label) << c.code;
+        EXPECT_EQ(amount, c.amount) << c.code;
+    }
+}
+
+}  // namespace
+}  // namespace taxfiles

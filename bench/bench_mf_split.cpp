@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bench_support.h"
 #include "fiscalmemory/mf_image_splitter.h"
 #include "jobs/decoder_shims.h"
 #include "support/mf_image_fixture.h"
@@ -67,23 +68,12 @@ const Image& ImageOf(int reductions) {
     return *slot;
 }
 
-long PeakRssKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
+using benchsupport::PeakRssKiB;
 
 void BM_PlainRead(benchmark::State& state) {
     const Image& image = ImageOf(static_cast<int>(state.range(0)));
     std::vector<char> buffer(1 << 16);
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(image.path.c_str(), "rb");
-        size_t total = 0;
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
-        std::fclose(f);
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(benchsupport::PlainRead(image.path, buffer));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
     state.counters["image_KiB"] = static_cast<double>(image.bytes) / 1024;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bench_support.h"
 #include "jobs/decoder_shims.h"
 #include "support/temp_dir.h"
 #include "taxfiles/detail_tape_mirror.h"
@@ -85,23 +86,12 @@ const Image& ImageOf(int mib) {
     return *slot;
 }
 
-long PeakRssKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
+using benchsupport::PeakRssKiB;
 
 void BM_PlainRead(benchmark::State& state) {
     const Image& image = ImageOf(static_cast<int>(state.range(0)));
     std::vector<char> buffer(1 << 16);
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(image.path.c_str(), "rb");
-        size_t total = 0;
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
-        std::fclose(f);
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(benchsupport::PlainRead(image.path, buffer));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
 }
 

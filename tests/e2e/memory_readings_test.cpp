@@ -13,6 +13,7 @@
 #include <string>
 
 #include "e2e/printer_session.h"
+#include "support/rsa_test_key.h"
 
 namespace e2e {
 namespace {
@@ -29,12 +30,7 @@ protected:
     // A day with one coupon, closed by its reduction Z.
     void DayClosedByReduction() {
         ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
-        ASSERT_EQ(
-            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", "1234", 2, "F", 1),
-            0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "1234", 2, "", ""), 0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        SellCoupon("1234");
         char counter[16] = {};
         ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', counter), 0);
     }
@@ -125,6 +121,37 @@ TEST_F(MemoryReadings, FiscalMemoryReadingIntoTheBufferAndIntoAFile) {
     EXPECT_NE(log.find(".. LOG TRUNCADO. GRAVADO SOMENTE OS 100 PRIMEIROS E OS 100 ULTIMOS BYTES "
                        "DA RESPOSTA. .."),
               std::string::npos);
+}
+
+// With the EAD switch on, a reading saved to a file carries the signature line of the configured
+// key, and the library's own check accepts it; without a key the reading fails and the file is
+// left unsigned rather than reported as signed.
+class SignedMemoryReadings : public MemoryReadings {
+protected:
+    std::string ExtraConfiguration() const override { return "<EAD>1</EAD>"; }
+};
+
+TEST_F(SignedMemoryReadings, AReadingIntoAFileIsSignedWithTheConfiguredKey) {
+    DayClosedByReduction();
+    const std::string path = Path("lmf.txt");
+    auto read = [&] {
+        return LOAD_EXPORT(TAVRO_RelatorioFiscal_Leitura_MF)("1", "1", 0x10, nullptr, path.c_str(),
+                                                             nullptr, 0);
+    };
+    EXPECT_EQ(read(), 1);
+    const std::string unsigned_ = FileText(path);
+    ASSERT_GT(unsigned_.size(), 259u);
+    EXPECT_EQ(unsigned_.find("\nEAD"), std::string::npos);
+
+    const testsupport::RsaTestKey& key = testsupport::SharedRsaTestKey();
+    std::filesystem::create_directories(data_);
+    WriteFile(data_ + "/ead_privada.pem", key.privatePem);
+    WriteFile(data_ + "/ead_publica.pem", key.publicPem);
+    ASSERT_EQ(read(), 0);
+    const std::string signedText = FileText(path);
+    ASSERT_GT(signedText.size(), 259u);
+    EXPECT_EQ(signedText.substr(signedText.size() - 259, 3), "EAD");
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Verificar_Assinatura_Digital)(1, path.c_str()), 0);
 }
 
 TEST_F(MemoryReadings, BasicSoftwareVersionComesFromTheReading) {

@@ -22,12 +22,18 @@ protected:
         return o;
     }
 
+    // More elements of the library's FISCAL configuration section, read when it loads; the store
+    // reads the elements in their file order, so these are the ones listed before "Log" (CAT52,
+    // EAD).
+    virtual std::string ExtraConfiguration() const { return ""; }
+
     void SetUp() override {
         EmulatorTest::SetUp();
         if (HasFatalFailure()) return;
         data_ = workDir() + "/DataFiles";
         std::ofstream(workDir() + "/InterfaceTavro.xml")
-            << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << data_ << "/</Path>"
+            << "<TAVRO><FISCAL><Version>100</Version>" << ExtraConfiguration()
+            << "<Log>1</Log><Path>" << data_ << "/</Path>"
             << "<PortAuto>0</PortAuto></FISCAL></TAVRO>";
         handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();

@@ -3,11 +3,11 @@
 // range key.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "detailtape/mfd_image_decoder.h"
+#include "fuzz_tape_support.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -17,34 +17,14 @@ const testsupport::TempDir& Folder() {
     return folder;
 }
 
-// Nothing follows a failure, and a printed line fits the printer's 56 columns.
-struct CheckingSink : detailtape::DocumentSink {
-    int failures = 0;
-    void OnDocumentStart(const detailtape::DocumentHead&) override {
-        if (failures != 0) std::abort();
-    }
-    void OnPrintedLine(const detailtape::DocumentHead&, std::string_view line) override {
-        if (line.size() > 56) std::abort();
-    }
-    void OnImageEnd() override {
-        if (failures != 0) std::abort();
-    }
-    void OnFailure(std::string_view why) override {
-        if (why.empty() || ++failures > 1) std::abort();
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const std::string path = Folder().File("tape12.bin");
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
+    if (!fuzztape::WriteImage(path, data + 1, size - 1)) return 0;
 
-    CheckingSink sink;
+    fuzztape::CheckingSink sink;
     const int result = detailtape::MfdImageDecoder(sink).Decode(path, data[0] & 1);
     if ((result == 0) != (sink.failures == 0)) std::abort();
     return 0;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,21 @@ private:
     platform::ScopedClock clockGuard_;
     std::vector<std::shared_ptr<FakePrinter>> printers_;
 };
+
+// One row of a request table of a command group: the builder's index, its variant and texts,
+// and the code, extension and parameters the printer must receive.
+struct RequestCase {
+    const char* name;
+    int32_t index;
+    bool withBlock;
+    int32_t variant;
+    std::vector<std::string> texts;
+    const char* code;
+    const char* extension;  // "" when the request carries none
+    std::vector<std::string> params;
+};
+
+inline void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
 
 // A native printer on COM1 behind the test's own link, and the command object that runs the
 // catalogue's builders on it.

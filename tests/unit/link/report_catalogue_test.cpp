@@ -14,6 +14,7 @@ namespace {
 using fakeprinter::Answer;
 using fakeprinter::FakePrinterBench;
 using fakeprinter::ReceivedCommand;
+using fakeprinter::RequestCase;
 
 class ReportCatalogueTest : public fakeprinter::NativeCatalogueTest {
 protected:
@@ -21,19 +22,6 @@ protected:
         return NativeCatalogueTest::Run(catalogue::kNativeReportGroup, index, params, reply);
     }
 };
-
-struct RequestCase {
-    const char* name;
-    int32_t index;
-    bool withBlock;
-    int32_t variant;
-    std::vector<std::string> texts;
-    const char* code;
-    const char* extension;  // "" when the request carries none
-    std::vector<std::string> params;
-};
-
-void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
 
 class ReportRequestTest : public ReportCatalogueTest,
                           public ::testing::WithParamInterface<RequestCase> {};

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "taxfiles/subtotal_sharing.h"
 #include "taxfiles/tax_dates.h"
 
 namespace taxfiles {
@@ -207,6 +208,8 @@ void DetailTapeRecordSink::Coupon() {
     mux_.FlushPafCoupon();
 
     int position = 0;
+    std::vector<SintegraItem> sintegra;
+    std::vector<SharedItem> shares;
     for (const Item& item : pending_.items) {
         const detailtape::SoldItem& sold = item.sold;
         CouponItemValues values;
@@ -239,14 +242,39 @@ void DetailTapeRecordSink::Coupon() {
         sin.quantity = sold.quantity - values.cancelledQuantity;
         sin.description = sold.description;
         sin.unit = sold.unit;
-        sin.total = sold.total - item.discount;
+        const bool cancelled = values.status == 'S' || pending_.cancelled;
+        // What was sold of the item: a cancelled item keeps its value under "CANC".
+        sin.total = cancelled ? sold.total - item.discount
+                              : sold.total - item.discount + item.increase - item.cancelled;
         SintegraTaxOf(sold.taxCode, sin.total, sin.taxLabel, sin.taxAmount);
-        if (values.status == 'S' || pending_.cancelled) {
+        if (cancelled) {
             sin.taxLabel = "CANC";
             sin.taxAmount = 0;
         }
         sin.discount = item.discount;
         sin.cancelledValue = item.cancelled;
+        sintegra.push_back(std::move(sin));
+        SharedItem shared;
+        shared.taxCode = sold.taxCode;
+        shared.total = sintegra.back().total;
+        shared.takesShare = !cancelled;
+        shares.push_back(std::move(shared));
+    }
+    if (pending_.subtotalDiscount > 0 || pending_.subtotalIncrease > 0) {
+        SubtotalAdjustments adjustments;
+        adjustments.discount.value = pending_.subtotalDiscount;
+        adjustments.increase.value = pending_.subtotalIncrease;
+        adjustments.order = pending_.adjustmentOrder;
+        ShareSubtotalAdjustments(shares, adjustments);
+    }
+    for (size_t i = 0; i < sintegra.size(); ++i) {
+        SintegraItem& sin = sintegra[i];
+        const SharedItem& shared = shares[i];
+        if (shared.adjusted) {
+            sin.total = shared.adjustedTotal;
+            sin.taxAmount = sin.taxLabel.rfind("ISS", 0) == 0 ? 0 : shared.taxAmount;
+            sin.discount += shared.discountShare;
+        }
         mux_.OnSinCouponItem(sin);
     }
     mux_.FlushCtpCouponItems();

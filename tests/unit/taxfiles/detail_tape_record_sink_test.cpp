@@ -127,6 +127,66 @@ TEST(DetailTapeRecordSink, TheEmulatorsDayBecomesTaxFilesThatAddUp) {
         soldInDays += sold;
     }
     EXPECT_GT(soldInDays, 0);
+
+    // The 60I lines of a coupon sold on a closed day make its net total, subtotal adjustments
+    // shared out.
+    std::map<int64_t, int64_t> itemLinesOf;
+    for (const std::string& i : RecordsOfType(sin, "60I"))
+        if (Field(i, 95, 98) != "CANC") itemLinesOf[Number(i, 34, 39)] += Number(i, 70, 82);
+    for (const std::string& m : days) {
+        for (const auto& [coo, net] : netOfCoo) {
+            if (coo >= Number(m, 37, 42) && coo <= Number(m, 43, 48)) {
+                EXPECT_EQ(itemLinesOf[coo], net) << "COO " << coo;
+            }
+        }
+    }
+}
+
+// Two items at 18 % and one exempt, a subtotal discount of 4.00: each tax group takes its share
+// (the cent the truncation leaves goes to the largest), each item its part of its group's, the
+// tax follows the shared value, and the 60I lines make the coupon's total.
+TEST(DetailTapeRecordSink, SintegraItemsShareTheSubtotalDiscount) {
+    testsupport::TempDir dir("tavro-tape-share");
+    using namespace tapefixture;
+    Document coupon;
+    coupon.coo = 7;
+    coupon.crz = 1;
+    coupon.Add(0x0101, ItemBody(1, "CAFE", 1000, 1000, "01T1800", 1000));
+    coupon.Add(0x0101, ItemBody(2, "PAO", 1000, 3000, "01T1800", 3000));
+    coupon.Add(0x0101, ItemBody(3, "LEITE", 1000, 500, "F1", 500));
+    std::string discount;
+    Text(discount, "D", 1), I64(discount, 400);
+    coupon.Add(0x0110, discount);
+    std::string total;
+    I64(total, 4100), I64(total, 4500);
+    coupon.Add(0x0130, total);
+    Document z;
+    z.type = 3;
+    z.coo = 8;
+    z.crz = 1;
+    std::string figures;
+    U16(figures, 1), I64(figures, 4100), I64(figures, 4100);
+    z.Add(0x0180, figures);
+    const std::string image = dir.File("tape.bin");
+    std::ofstream(image, std::ios::binary) << StreamHeader(3) + Encode(coupon, 3) + Encode(z, 3);
+    const std::string base = dir.File("share");
+    const DecodeRun run = DecodeInto(image, base, dir.Path(), 1);
+    ASSERT_EQ(run.decoded, 0) << run.why;
+    ASSERT_EQ(run.closed, 0);
+
+    const auto lines = RecordsOfType(ReadRecords(ReportOutputMux::SintegraName(base)), "60I");
+    ASSERT_EQ(lines.size(), 3u);
+    const struct {
+        int64_t net, base, tax;
+        const char* label;
+    } expected[] = {{911, 911, 163, "1800"}, {2733, 2733, 491, "1800"}, {456, 0, 0, "F   "}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(Number(lines[i], 70, 82), expected[i].net);
+        EXPECT_EQ(Number(lines[i], 83, 94), expected[i].base);
+        EXPECT_EQ(Field(lines[i], 95, 98), expected[i].label);
+        EXPECT_EQ(Number(lines[i], 99, 110), expected[i].tax);
+    }
 }
 
 // The mirror lines of a file, each at most 56 characters; the COOs of its documents' headings.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "detailtape/decode_diagnostic.h"
 #include "detailtape/stream_bytes.h"
 #include "platform/file.h"
 
@@ -341,6 +342,7 @@ int ReadDocumentStream(const std::string& imagePath, int keyByCoo, const StreamC
                        DocumentSink& sink, std::string* failure) {
     auto fail = [&](const std::string& why) {
         if (failure != nullptr) *failure = why;
+        WriteDecodeDiagnostic(imagePath, why);
         sink.OnFailure(why);
         return 1;
     };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "detailtape/decode_diagnostic.h"
 #include "detailtape/mfd_serial_scan.h"
 #include "detailtape/stream_bytes.h"
 #include "platform/file.h"
@@ -259,6 +260,7 @@ int MfdImageDecoder::ScanSerialNumber(const std::string& imagePath, std::string&
 int MfdImageDecoder::Decode(const std::string& imagePath, int keyByCoo) {
     auto fail = [&](const std::string& why) {
         failure_ = why;
+        WriteDecodeDiagnostic(imagePath, why);
         sink_.OnFailure(why);
         return 1;
     };

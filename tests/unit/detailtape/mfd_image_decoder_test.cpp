@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jobs/decoder_shims.h"
+#include "platform/fs.h"
 #include "support/temp_dir.h"
 #include "tape_image_fixture.h"
 
@@ -238,6 +239,9 @@ TEST(MfdImageDecoder, BrokenStreamsFailWithTheirReason) {
         ASSERT_EQ(r.log.failures.size(), 1u) << c.name;
         EXPECT_NE(r.log.failures[0].find(c.reason), std::string::npos)
             << c.name << ": " << r.log.failures[0];
+        std::string diagnostic;
+        ASSERT_TRUE(platform::ReadWholeFile(dir.File("dump_mfd.txt"), diagnostic)) << c.name;
+        EXPECT_NE(diagnostic.find(r.log.failures[0]), std::string::npos) << diagnostic;
     }
 
     // Cut anywhere inside a document, the stream fails; at a document's end it is whole.

@@ -274,6 +274,11 @@ TEST(DetailTapeRecordSink, AFailedDecodeLeavesNoFiles) {
         const DecodeRun run = DecodeInto(image, base, dir.Path(), 1);
         EXPECT_EQ(run.decoded, 1) << c.name;
         EXPECT_FALSE(run.why.empty()) << c.name;
+        // The reason stays beside the image, for whoever has to look at its bytes.
+        const std::string diagnostic = testing::FileContent(dir.File("dump_mfd.txt"));
+        EXPECT_NE(diagnostic.find("image: " + image), std::string::npos) << diagnostic;
+        EXPECT_NE(diagnostic.find("failure: " + run.why), std::string::npos) << diagnostic;
+        std::filesystem::remove(dir.File("dump_mfd.txt"));
         for (const std::string& name :
              {ReportOutputMux::CotepeName(base), ReportOutputMux::PafName(base),
               ReportOutputMux::SintegraName(base), ReportOutputMux::MirrorName(base)}) {

@@ -1,0 +1,593 @@
+#pragma once
+// The tax files of two played business days (support/business_days.h), run after run: a detail-tape
+// image decoded into the report multiplexer with every output and the document mirror on, under a
+// range; then what every file must show of what was played. Each record has its layout's width;
+// only the documents of the range appear, in every file; each coupon's items make its total and
+// each whole day's items its reduction's gross sale; the XML export is well formed; each file
+// signed with the EAD line passes the check. Shared by the end-to-end tests (generations 3 and 4)
+// and the unit tests (generations 1 and 2), which get their images in their own ways.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "images/image_header.h"
+#include "jobs/decoder_shims.h"
+#include "support/business_days.h"
+#include "taxfiles/detail_tape_mirror.h"
+#include "taxfiles/detail_tape_record_sink.h"
+#include "taxfiles/ead_signer.h"
+#include "taxfiles/fiscal_memory_record_sink.h"
+#include "taxfiles/report_output_mux.h"
+#include "taxfiles/tax_dates.h"
+#include "unit/taxfiles/tax_file_reader.h"
+
+namespace testsupport::taxruns {
+
+using taxfiles::RangeFilter;
+using taxfiles::ReportOutputMux;
+using taxfiles::testing::Field;
+using taxfiles::testing::FileContent;
+using taxfiles::testing::ReadRecords;
+using taxfiles::testing::RecordsOfType;
+
+inline int64_t Number(const std::string& record, size_t from, size_t to) {
+    return std::atoll(Field(record, from, to).c_str());
+}
+
+// ---- the runs ----------------------------------------------------------------------------------
+
+// One range a run asks for, as the multiplexer's filter takes it, and the printer's range reading
+// that asks the printer for the same documents (for the generation whose multiplexer does not
+// filter).
+struct RangeRun {
+    std::string name;
+    int kind = RangeFilter::kEverything;
+    int64_t first = 0;
+    int64_t last = 0;
+    int keyByCoo = 1;
+    char reading = 0;  // 'X' by COO, 'D' by date, 'Z' by CRZ; 0: the whole memory
+    std::string readingFirst, readingLast;
+
+    bool Holds(const PlayedDocument& d) const {
+        auto in = [&](int64_t v) { return v >= first && v <= last; };
+        if (kind == RangeFilter::kDays) return in(d.day);
+        if (kind == RangeFilter::kNumbers) return in(keyByCoo ? d.coo : d.crz);
+        return true;
+    }
+};
+
+// A range that only the multiplexer's filter applies.
+inline RangeRun FilterRange(std::string name, int kind, int64_t first, int64_t last, int keyByCoo) {
+    RangeRun run;
+    run.name = std::move(name);
+    run.kind = kind;
+    run.first = first;
+    run.last = last;
+    run.keyByCoo = keyByCoo;
+    return run;
+}
+
+// Everything; the second day by its date; the first day by its reduction counter; a COO range
+// that starts after the first day's first coupon and ends before its cancelled coupon.
+inline std::vector<RangeRun> RangeRuns(const PlayedDays& played) {
+    const std::vector<PlayedDocument> first = played.Of(played.dayNumber[0]);
+    const int crz = played.crz[0];
+    const int cooFrom = first.at(1).coo, cooTo = first.at(3).coo;
+    std::vector<RangeRun> runs;
+    runs.push_back({"everything", RangeFilter::kEverything, 0, 0, 1, 0, "", ""});
+    runs.push_back({"the second day by its date", RangeFilter::kDays, played.dayNumber[1],
+                    played.dayNumber[1], 1, 'D', played.dateText[1], played.dateText[1]});
+    runs.push_back({"the first day by its reduction", RangeFilter::kNumbers, crz, crz, 0, 'Z',
+                    std::to_string(crz), std::to_string(crz)});
+    runs.push_back({"a COO range inside the first day", RangeFilter::kNumbers, cooFrom, cooTo, 1,
+                    'X', std::to_string(cooFrom), std::to_string(cooTo)});
+    return runs;
+}
+
+// ---- decoding ----------------------------------------------------------------------------------
+
+struct Decoded {
+    int decoded = -1;
+    int closed = -1;
+    std::string why;
+};
+
+// The multiplexer's generation code for an image layout.
+inline int GenerationCodeOf(int layout) { return layout == 3 || layout == 4 ? layout : 2; }
+
+// Every output on: the detail tape's COTEPE records, PAF-ECF, SINTEGRA's 60M, 60A, 60D and 60I,
+// SPED's block C, the XML export of every kind and the mirror of every kind.
+inline Decoded DecodeWithEveryOutput(const std::string& image, int layout, const RangeRun& run,
+                                     const std::string& base, const std::string& workFolder) {
+    ReportOutputMux mux(GenerationCodeOf(layout));
+    mux.SetRange(run.first, run.last, run.kind);
+    mux.SetCotepeMode(2);
+    mux.SetPafEnabled(true);
+    mux.SetCtpSkipFillers(true);
+    mux.SetSintegraSpedMask(0x010F);
+    mux.SetXmlMask(0x8000);
+    mux.SetEspMask(0xFF);
+    auto mirror = std::make_unique<taxfiles::DetailTapeMirror>();
+    taxfiles::DetailTapeRecordOptions options;
+    options.mirror = mirror.get();
+    mux.SetMirrorSink(std::move(mirror));
+    Decoded out;
+    if (mux.Open(base, workFolder) != 0) return out;
+    taxfiles::DetailTapeRecordSink sink(mux, options);
+    out.decoded = jobs::DecodeDetailTape(&sink, image, run.keyByCoo, layout, &out.why);
+    out.closed = mux.Close(base, "", "");
+    return out;
+}
+
+inline std::vector<std::string> OutputNames(const std::string& base) {
+    return {ReportOutputMux::CotepeName(base),   ReportOutputMux::PafName(base),
+            ReportOutputMux::SintegraName(base), ReportOutputMux::SpedName(base),
+            ReportOutputMux::XmlName(base),      ReportOutputMux::MirrorName(base)};
+}
+
+// ---- reading the files back ------------------------------------------------------------------
+
+// The widths of the fixed-width records (the public layouts); SINTEGRA's are all 126.
+inline size_t WidthOf(const std::string& type) {
+    static const std::map<std::string, size_t> kWidths = {
+        {"E01", 166}, {"E02", 272}, {"E12", 101}, {"E13", 72},  {"E14", 191},
+        {"E15", 267}, {"E16", 90},  {"E17", 80},  {"E18", 80},  {"E19", 191},
+        {"E20", 142}, {"E21", 106}, {"R01", 310}, {"R02", 101}, {"R03", 72},
+        {"R04", 191}, {"R05", 268}, {"R06", 84},  {"R07", 106}, {"EAD", 259}};
+    auto it = kWidths.find(type);
+    return it == kWidths.end() ? 0 : it->second;
+}
+
+inline void ExpectLayoutWidths(const std::vector<std::string>& records, const char* file) {
+    for (const std::string& r : records) {
+        const size_t width = WidthOf(r.substr(0, 3));
+        EXPECT_NE(width, 0u) << file << ": a record of no known layout: " << r;
+        EXPECT_EQ(r.size(), width) << file << ": " << r;
+    }
+}
+
+inline std::set<int64_t> NumbersAt(const std::vector<std::string>& records, size_t from,
+                                   size_t to) {
+    std::set<int64_t> out;
+    for (const std::string& r : records) out.insert(Number(r, from, to));
+    return out;
+}
+
+// The fields of a SPED line ("|C460|2D|00|1|...|" gives "C460", "2D", "00", "1", ...).
+inline std::vector<std::string> SpedFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t at = 1;
+    while (at < line.size()) {
+        const size_t bar = line.find('|', at);
+        if (bar == std::string::npos) break;
+        fields.push_back(line.substr(at, bar - at));
+        at = bar + 1;
+    }
+    return fields;
+}
+
+// A SPED amount "1234,56" in hundredths.
+inline int64_t SpedAmount(const std::string& text) {
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) return std::atoll(text.c_str()) * 100;
+    return std::atoll(text.substr(0, comma).c_str()) * 100 +
+           std::atoll(text.substr(comma + 1).c_str());
+}
+
+// The values of one attribute of every element of a name in the XML text.
+inline std::vector<std::string> XmlAttributes(const std::string& xml, const std::string& element,
+                                              const std::string& attribute) {
+    std::vector<std::string> values;
+    const std::string open = "<" + element + " ";
+    for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+        const size_t end = xml.find('>', at);
+        const size_t name = xml.find(" " + attribute + "=\"", at);
+        if (name == std::string::npos || name > end) continue;
+        const size_t from = name + attribute.size() + 3;
+        values.push_back(xml.substr(from, xml.find('"', from) - from));
+    }
+    return values;
+}
+
+// The COOs of the mirror's document headings; every line at most 56 characters.
+inline std::set<int64_t> MirrorCoos(const std::string& path) {
+    const std::string content = FileContent(path);
+    std::set<int64_t> coos;
+    size_t start = 0;
+    while (start < content.size()) {
+        const size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a mirror line without its line feed";
+            break;
+        }
+        const std::string line = content.substr(start, end - start);
+        EXPECT_LE(line.size(), 56u) << line;
+        if (line.size() == 56 && line.compare(46, 4, "COO:") == 0)
+            coos.insert(std::atoll(line.c_str() + 50));
+        start = end + 1;
+    }
+    return coos;
+}
+
+// ---- what a run must show ----------------------------------------------------------------------
+
+// What a generation's detail tape records of a document besides its printed lines, its items and
+// its total.
+struct TapeRecords {
+    bool payments = true;        // E21, R07
+    bool adjustments = true;     // item cancellations, subtotal discounts, cancelled coupons
+    bool nonFiscalItems = true;  // E20
+};
+// The journal of generations 1 and 2 keeps printed lines, items and totals only.
+inline constexpr TapeRecords kJournalRecords{false, false, false};
+
+// The played documents of a run, by kind.
+struct Expected {
+    std::set<int64_t> coupons, cancelledCoupons, nonFiscal, readings, reductions, all;
+    std::set<int64_t> reductionCrz;
+    std::set<std::string> reductionDates;  // YYYYMMDD
+    // The days the run holds whole: day number -> the COOs of its coupons.
+    std::map<int, std::set<int64_t>> wholeDays;
+
+    Expected(const PlayedDays& played, const RangeRun& run) {
+        for (const PlayedDocument& d : played.documents) {
+            if (!run.Holds(d)) continue;
+            all.insert(d.coo);
+            switch (d.kind) {
+                case PlayedDocument::kCoupon:
+                    coupons.insert(d.coo);
+                    if (d.cancelled) cancelledCoupons.insert(d.coo);
+                    break;
+                case PlayedDocument::kNonFiscal:
+                    nonFiscal.insert(d.coo);
+                    break;
+                case PlayedDocument::kReadingX:
+                    readings.insert(d.coo);
+                    break;
+                case PlayedDocument::kReductionZ:
+                    reductions.insert(d.coo);
+                    reductionCrz.insert(d.crz);
+                    reductionDates.insert(taxfiles::DateTextFromDayNumber(d.day));
+                    break;
+                case PlayedDocument::kCouponCancellation:
+                    break;
+            }
+        }
+        for (int day : played.dayNumber) {
+            const std::vector<PlayedDocument> ofDay = played.Of(day);
+            if (!std::all_of(ofDay.begin(), ofDay.end(),
+                             [&](const PlayedDocument& d) { return run.Holds(d); }))
+                continue;
+            std::set<int64_t>& coos = wholeDays[day];
+            for (const PlayedDocument& d : ofDay)
+                if (d.kind == PlayedDocument::kCoupon) coos.insert(d.coo);
+        }
+    }
+};
+
+// The flag of a coupon that the tape says was cancelled, and of one that stands.
+inline std::string CancelledFlag(const Expected& expected, const TapeRecords& tape, int64_t coo,
+                                 const char* yes = "S", const char* no = "N") {
+    return tape.adjustments && expected.cancelledCoupons.count(coo) ? yes : no;
+}
+
+// COTEPE and PAF-ECF: the documents of the range and nothing else; each coupon's items make its
+// subtotal, its subtotal and adjustments its net total, and its payments cover that; a coupon
+// cancelled after it closed says so.
+inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
+                              const TapeRecords& tape, std::map<int64_t, int64_t>& grossOfCoupon) {
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
+    ExpectLayoutWidths(ctp, "COTEPE");
+    ASSERT_FALSE(ctp.empty());
+    EXPECT_EQ(ctp[0].substr(0, 3), "E01");
+    const auto e14 = RecordsOfType(ctp, "E14");
+    const auto e15 = RecordsOfType(ctp, "E15");
+    EXPECT_EQ(NumbersAt(e14, 53, 58), expected.coupons) << "E14";
+    EXPECT_EQ(NumbersAt(e15, 47, 52), expected.coupons) << "E15";
+    std::set<int64_t> others = expected.readings;
+    others.insert(expected.reductions.begin(), expected.reductions.end());
+    EXPECT_EQ(NumbersAt(RecordsOfType(ctp, "E16"), 47, 52), others) << "E16";
+    const std::set<int64_t> none;
+    const std::set<int64_t>& paid = tape.payments ? expected.coupons : none;
+    EXPECT_EQ(NumbersAt(RecordsOfType(ctp, "E19"), 47, 52), expected.nonFiscal) << "E19";
+    EXPECT_EQ(NumbersAt(RecordsOfType(ctp, "E20"), 47, 52),
+              tape.nonFiscalItems ? expected.nonFiscal : none)
+        << "E20";
+    EXPECT_EQ(NumbersAt(RecordsOfType(ctp, "E21"), 47, 52), paid) << "E21";
+    const auto e12 = RecordsOfType(ctp, "E12");
+    EXPECT_EQ(NumbersAt(e12, 47, 52), expected.reductionCrz) << "E12";
+    std::set<std::string> e12Dates;
+    for (const std::string& r : e12) e12Dates.insert(Field(r, 65, 72));
+    EXPECT_EQ(e12Dates, expected.reductionDates) << "E12";
+    for (const std::string& e16 : RecordsOfType(ctp, "E16")) {
+        const int64_t coo = Number(e16, 47, 52);
+        EXPECT_EQ(Field(e16, 75, 76), expected.reductions.count(coo) ? "RZ" : "LX") << e16;
+    }
+
+    std::map<int64_t, int64_t> itemsOf, paidOf;
+    for (const std::string& r : e15) {
+        const int64_t coo = Number(r, 47, 52);
+        itemsOf[coo] += Number(r, 210, 223) - Number(r, 239, 251);
+        grossOfCoupon[coo] += Number(r, 210, 223) + Number(r, 194, 201) - Number(r, 202, 209);
+    }
+    for (const std::string& r : RecordsOfType(ctp, "E21"))
+        paidOf[Number(r, 47, 52)] += Number(r, 80, 92);
+    std::map<int64_t, int64_t> netOf;
+    for (const std::string& r : e14) {
+        const int64_t coo = Number(r, 53, 58);
+        const int64_t subtotal = Number(r, 67, 80), net = Number(r, 109, 122);
+        EXPECT_EQ(itemsOf[coo], subtotal) << "the items make the subtotal of " << r;
+        if (tape.adjustments) {
+            EXPECT_EQ(subtotal - Number(r, 81, 93) + Number(r, 95, 107), net) << r;
+        }
+        if (tape.payments) {
+            EXPECT_GE(paidOf[coo], net) << "the payments cover " << r;
+        }
+        EXPECT_EQ(Field(r, 123, 123), CancelledFlag(expected, tape, coo)) << r;
+        netOf[coo] = net;
+    }
+
+    const auto paf = ReadRecords(ReportOutputMux::PafName(base));
+    ExpectLayoutWidths(paf, "PAF-ECF");
+    ASSERT_FALSE(paf.empty());
+    EXPECT_EQ(paf[0].substr(0, 3), "R01");
+    const auto r04 = RecordsOfType(paf, "R04");
+    EXPECT_EQ(NumbersAt(r04, 53, 58), expected.coupons) << "R04";
+    EXPECT_EQ(NumbersAt(RecordsOfType(paf, "R05"), 47, 52), expected.coupons) << "R05";
+    EXPECT_EQ(NumbersAt(RecordsOfType(paf, "R06"), 47, 52), others) << "R06";
+    EXPECT_EQ(NumbersAt(RecordsOfType(paf, "R07"), 47, 52), paid) << "R07";
+    EXPECT_EQ(NumbersAt(RecordsOfType(paf, "R02"), 47, 52), expected.reductionCrz) << "R02";
+    EXPECT_EQ(RecordsOfType(paf, "R05").size(), e15.size());
+    for (const std::string& r : r04) {
+        EXPECT_EQ(Number(r, 109, 122), netOf[Number(r, 53, 58)]) << "R04 against E14: " << r;
+        EXPECT_EQ(Field(r, 123, 123), CancelledFlag(expected, tape, Number(r, 53, 58))) << r;
+    }
+}
+
+inline bool Within(const std::set<int64_t>& part, const std::set<int64_t>& whole) {
+    return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+}
+
+// SINTEGRA and SPED: the reductions of the range, and coupons of the range only, every coupon of a
+// day the range holds whole (a day is reported under its reduction: a day cut by the range may go
+// without); each whole day's items make its reduction's gross sale (the gross counts what was
+// cancelled too); a cancelled coupon's items count as cancellations.
+inline void CheckSintegraAndSped(const std::string& base, const Expected& expected,
+                                 const TapeRecords& tape,
+                                 const std::map<int64_t, int64_t>& grossOfCoupon) {
+    std::set<int64_t> wholeDayCoupons;
+    for (const auto& [day, coupons] : expected.wholeDays)
+        wholeDayCoupons.insert(coupons.begin(), coupons.end());
+    const auto sin = ReadRecords(ReportOutputMux::SintegraName(base));
+    for (const std::string& r : sin) EXPECT_EQ(r.size(), 126u) << "SINTEGRA: " << r;
+    const auto items = RecordsOfType(sin, "60I");
+    const auto days = RecordsOfType(sin, "60M");
+    const std::set<int64_t> sinCoupons = NumbersAt(items, 34, 39);
+    EXPECT_TRUE(Within(sinCoupons, expected.coupons)) << ::testing::PrintToString(sinCoupons);
+    EXPECT_TRUE(Within(wholeDayCoupons, sinCoupons)) << ::testing::PrintToString(sinCoupons);
+    for (const std::string& r : items) {
+        if (CancelledFlag(expected, tape, Number(r, 34, 39)) == "S") {
+            EXPECT_EQ(Field(r, 95, 98), "CANC") << r;
+        }
+    }
+    EXPECT_EQ(NumbersAt(days, 49, 54), expected.reductionCrz) << "60M";
+    std::set<std::string> dayDates;
+    for (const std::string& m : days) dayDates.insert(Field(m, 4, 11));
+    EXPECT_EQ(dayDates, expected.reductionDates) << "60M";
+
+    std::vector<std::vector<std::string>> sped;
+    for (const std::string& line : ReadRecords(ReportOutputMux::SpedName(base))) {
+        EXPECT_TRUE(line.size() > 2 && line.front() == '|' && line.back() == '|') << line;
+        sped.push_back(SpedFields(line));
+    }
+    std::set<int64_t> spedCoupons, spedCrz;
+    std::map<int64_t, int64_t> spedGrossOfCrz;
+    for (const auto& f : sped) {
+        if (f.at(0) == "C460") {
+            const int64_t coo = std::atoll(f.at(3).c_str());
+            spedCoupons.insert(coo);
+            EXPECT_EQ(f.at(2), CancelledFlag(expected, tape, coo, "02", "00")) << "C460 " << coo;
+        }
+        if (f.at(0) == "C405") {
+            spedCrz.insert(std::atoll(f.at(3).c_str()));
+            spedGrossOfCrz[std::atoll(f.at(3).c_str())] = SpedAmount(f.at(6));
+        }
+    }
+    EXPECT_TRUE(Within(spedCoupons, expected.coupons)) << ::testing::PrintToString(spedCoupons);
+    EXPECT_TRUE(Within(wholeDayCoupons, spedCoupons)) << ::testing::PrintToString(spedCoupons);
+    EXPECT_EQ(spedCrz, expected.reductionCrz) << "C405";
+
+    for (const auto& [day, coupons] : expected.wholeDays) {
+        const std::string date = taxfiles::DateTextFromDayNumber(day);
+        SCOPED_TRACE("the whole day " + date);
+        int64_t gross = 0, sinItems = 0;
+        for (int64_t coo : coupons) {
+            auto it = grossOfCoupon.find(coo);
+            if (it != grossOfCoupon.end()) gross += it->second;
+        }
+        for (const std::string& r : items)
+            if (coupons.count(Number(r, 34, 39))) sinItems += Number(r, 70, 82);
+        const std::string* m = nullptr;
+        for (const std::string& r : days)
+            if (Field(r, 4, 11) == date) m = &r;
+        ASSERT_NE(m, nullptr) << "no 60M";
+        EXPECT_GT(gross, 0);
+        EXPECT_EQ(Number(*m, 58, 73), gross) << "the day's items against its 60M: " << *m;
+        EXPECT_EQ(sinItems, gross) << "the day's 60I against its items";
+        EXPECT_EQ(spedGrossOfCrz[Number(*m, 49, 54)], gross) << "C405 against the day's items";
+    }
+}
+
+// The XML export is well formed (xmllint, when the machine has it) and holds the range's coupons.
+inline void CheckXml(const std::string& base, const Expected& expected, const TapeRecords& tape) {
+    const std::string path = ReportOutputMux::XmlName(base);
+    const std::string xml = FileContent(path);
+    const std::vector<std::string> coupons = XmlAttributes(xml, "Cupom", "coo");
+    const std::vector<std::string> flags = XmlAttributes(xml, "Cupom", "cancelado");
+    ASSERT_EQ(coupons.size(), flags.size());
+    std::set<int64_t> coos;
+    for (size_t i = 0; i < coupons.size(); ++i) {
+        const int64_t coo = std::atoll(coupons[i].c_str());
+        coos.insert(coo);
+        EXPECT_EQ(flags[i], CancelledFlag(expected, tape, coo)) << "XML Cupom " << coo;
+    }
+    EXPECT_EQ(coos, expected.coupons) << "XML Cupom";
+    std::set<int64_t> vouchers;
+    for (const std::string& coo : XmlAttributes(xml, "ComprovanteNaoFiscal", "coo"))
+        vouchers.insert(std::atoll(coo.c_str()));
+    EXPECT_EQ(vouchers, expected.nonFiscal) << "XML ComprovanteNaoFiscal";
+    std::set<int64_t> others;
+    for (const std::string& coo : XmlAttributes(xml, "Documento", "coo"))
+        others.insert(std::atoll(coo.c_str()));
+    for (int64_t coo : others) EXPECT_TRUE(expected.all.count(coo)) << "XML Documento " << coo;
+    if (std::system("command -v xmllint > /dev/null 2>&1") != 0) {
+        std::cout << "[ NOTE     ] xmllint is not installed: the XML export is not validated\n";
+        return;
+    }
+    const std::string command = "xmllint --noout '" + path + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "xmllint refused " << path;
+}
+
+// Every check of one run's files.
+inline void CheckRunFiles(const std::string& base, const PlayedDays& played, const RangeRun& run,
+                          const TapeRecords& tape = {}) {
+    for (const std::string& name : OutputNames(base))
+        ASSERT_TRUE(std::filesystem::exists(name)) << name;
+    const Expected expected(played, run);
+    ASSERT_FALSE(expected.all.empty());
+    std::map<int64_t, int64_t> grossOfCoupon;
+    CheckCotepeAndPaf(base, expected, tape, grossOfCoupon);
+    CheckSintegraAndSped(base, expected, tape, grossOfCoupon);
+    CheckXml(base, expected, tape);
+    EXPECT_EQ(MirrorCoos(ReportOutputMux::MirrorName(base)), expected.all) << "the mirror";
+}
+
+// Signs every file of the run with the key files and has `verify` check each; a signed file ends
+// with its EAD line.
+inline void SignAndVerify(const std::string& base, const taxfiles::EadKeyFiles& keys,
+                          const std::function<int(const std::string&)>& verify) {
+    taxfiles::EadSigner signer(keys);
+    for (const std::string& name : OutputNames(base)) {
+        ASSERT_EQ(signer.SignFile(1, name), 0) << name;
+        const std::string content = FileContent(name);
+        ASSERT_GE(content.size(), taxfiles::kEadLineLength + 2) << name;
+        const std::string line = content.substr(content.size() - taxfiles::kEadLineLength);
+        EXPECT_EQ(line.substr(0, 3), "EAD") << name;
+        EXPECT_EQ(line.find_first_not_of("0123456789ABCDEF", 3), std::string::npos) << name;
+        EXPECT_EQ(verify(name), 0) << "the signature of " << name;
+    }
+}
+
+// The fiscal memory's reductions through its report builder in COTEPE mode 1 (the fiscal memory
+// alone): its E12 and E13 against the 60M and 60A that the detail tape's reductions gave in
+// `tapeBase`'s SINTEGRA file (a run of everything). Each played reduction is listed once, with its
+// counters, its day and the tape's gross sale; its partial totals (taxes, cancellations and
+// discounts, less surcharges) make up that gross sale, and its cancellations are the tape's.
+inline void CheckFiscalMemoryAgainstTape(const std::string& fiscalMemory, const std::string& folder,
+                                         const std::string& tapeBase, const PlayedDays& played) {
+    images::ImageHeaderInfo header;
+    ASSERT_EQ(images::ReadImageHeader(fiscalMemory, header), 0) << header.failure;
+    ASSERT_EQ(header.memoryKind, images::kFiscalMemoryImage);
+    const int layout = header.layout;
+    const std::string work = folder + "/fiscal-memory";
+    std::filesystem::create_directories(work);
+    ASSERT_EQ(jobs::SplitMfImage(fiscalMemory, work, layout), 0);
+    const std::string base = work + "/mf";
+    {
+        ReportOutputMux mux(GenerationCodeOf(layout));
+        mux.SetCotepeMode(1);
+        mux.SetCtpSkipFillers(true);
+        ASSERT_EQ(mux.Open(base, work), 0);
+        taxfiles::FiscalMemoryRecordSink sink(mux, "MF");
+        ASSERT_EQ(jobs::BuildMfTaxRecords(sink, {}, work, fiscalMemory, layout), 0);
+        ASSERT_EQ(mux.Close(base, "", ""), 0);
+    }
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
+    ExpectLayoutWidths(ctp, "COTEPE of the fiscal memory");
+    const auto e12 = RecordsOfType(ctp, "E12");
+    const auto e13 = RecordsOfType(ctp, "E13");
+    const auto tapeSin = ReadRecords(ReportOutputMux::SintegraName(tapeBase));
+    const auto tapeDays = RecordsOfType(tapeSin, "60M");
+    const auto tapeTotals = RecordsOfType(tapeSin, "60A");
+    ASSERT_EQ(tapeDays.size(), static_cast<size_t>(PlayedDays::kDays));
+
+    std::set<int64_t> playedCrz;
+    for (const PlayedDocument& d : played.documents) {
+        if (d.kind != PlayedDocument::kReductionZ) continue;
+        playedCrz.insert(d.crz);
+        SCOPED_TRACE("CRZ " + std::to_string(d.crz));
+        const std::string* z = nullptr;
+        for (const std::string& r : e12)
+            if (Number(r, 47, 52) == d.crz) z = &r;
+        const std::string* m = nullptr;
+        for (const std::string& r : tapeDays)
+            if (Number(r, 49, 54) == d.crz) m = &r;
+        ASSERT_NE(z, nullptr) << "no E12";
+        ASSERT_NE(m, nullptr) << "no 60M from the tape";
+        EXPECT_EQ(Number(*z, 53, 58), d.coo) << *z;
+        EXPECT_EQ(Number(*m, 43, 48), d.coo) << *m;
+        EXPECT_EQ(Field(*z, 65, 72), Field(*m, 4, 11)) << "the day of the reduction";
+        EXPECT_EQ(Field(*z, 65, 72), taxfiles::DateTextFromDayNumber(d.day));
+        EXPECT_EQ(Number(*z, 87, 100), Number(*m, 58, 73)) << "the gross sale";
+        int64_t totals = 0, cancelled = -1;
+        for (const std::string& r : e13) {
+            if (Number(r, 47, 52) != d.crz) continue;
+            const std::string code = Field(r, 53, 59);
+            // Surcharges (AT, AS) are sold beyond the gross sale; every other total is part of it.
+            totals += code[0] == 'A' ? -Number(r, 60, 72) : Number(r, 60, 72);
+            if (code == "Can-T  ") cancelled = Number(r, 60, 72);
+        }
+        EXPECT_EQ(totals, Number(*m, 58, 73)) << "the partial totals against the tape's gross sale";
+        int64_t tapeCancelled = 0;
+        for (const std::string& r : tapeTotals)
+            if (Field(r, 4, 11) == Field(*m, 4, 11) && Field(r, 32, 35) == "CANC")
+                tapeCancelled = Number(r, 36, 47);
+        EXPECT_EQ(cancelled, tapeCancelled) << "the day's cancellations";
+    }
+    EXPECT_EQ(NumbersAt(e12, 47, 52), playedCrz);
+}
+
+// A copy of the image cut short: the decode fails, says why, and no output is left behind (nor any
+// scratch file in the work folder, which is the run's own).
+inline void CheckTruncatedImage(const std::string& image, int layout, const std::string& folder) {
+    const std::string whole = FileContent(image);
+    ASSERT_GT(whole.size(), 1000u);
+    const struct {
+        const char* name;
+        size_t keep;
+    } cuts[] = {
+        {"cut in its middle", whole.size() / 2},
+        {"cut after its first kilobyte", 1024},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const std::string work = folder + "/" + std::to_string(cut.keep);
+        std::filesystem::create_directories(work);
+        const std::string cutImage = folder + "/cut-" + std::to_string(cut.keep) + ".bin";
+        std::ofstream(cutImage, std::ios::binary) << whole.substr(0, cut.keep);
+        const std::string base = work + "/cut";
+        RangeRun everything;
+        const Decoded run = DecodeWithEveryOutput(cutImage, layout, everything, base, work);
+        EXPECT_EQ(run.decoded, 1);
+        EXPECT_FALSE(run.why.empty());
+        EXPECT_EQ(run.closed, 1);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(work))
+            left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << "left behind: " << ::testing::PrintToString(left);
+    }
+}
+
+}  // namespace testsupport::taxruns

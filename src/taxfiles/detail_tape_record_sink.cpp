@@ -87,12 +87,14 @@ void DetailTapeRecordSink::OnImage(const detailtape::ImageIdentity& identity) {
 void DetailTapeRecordSink::OnDocumentStart(const detailtape::DocumentHead& head) {
     pending_ = Pending{};
     pending_.head = head;
-    if (options_.mirror != nullptr && !failed_) options_.mirror->OnDocumentStart(head);
+    // The mirror holds the documents of the run's range, as every other output does.
+    mirrorThis_ = options_.mirror != nullptr && mux_.InRange(Key());
+    if (mirrorThis_ && !failed_) options_.mirror->OnDocumentStart(head);
 }
 
 void DetailTapeRecordSink::OnPrintedLine(const detailtape::DocumentHead& head,
                                          std::string_view line) {
-    if (options_.mirror != nullptr && !failed_) options_.mirror->OnPrintedLine(head, line);
+    if (mirrorThis_ && !failed_) options_.mirror->OnPrintedLine(head, line);
 }
 
 void DetailTapeRecordSink::OnItem(const detailtape::DocumentHead&,
@@ -158,7 +160,7 @@ void DetailTapeRecordSink::OnReductionFigures(const detailtape::DocumentHead&,
 void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
                                          const detailtape::DocumentEnd& end) {
     if (failed_) return;
-    if (options_.mirror != nullptr) options_.mirror->OnDocumentEnd(head, end);
+    if (mirrorThis_) options_.mirror->OnDocumentEnd(head, end);
     const std::string date = DateTextFromDayNumber(head.day);
     mux_.OnCtpPeriodBounds(head.day, date, head.key);
     if (head.type == detailtape::kDayStart || dayFirstCoo_ == 0) dayFirstCoo_ = head.coo;
@@ -275,7 +277,7 @@ void DetailTapeRecordSink::Coupon() {
             sin.taxAmount = sin.taxLabel.rfind("ISS", 0) == 0 ? 0 : shared.taxAmount;
             sin.discount += shared.discountShare;
         }
-        mux_.OnSinCouponItem(sin);
+        mux_.OnSinCouponItem(key, sin);
     }
     mux_.FlushCtpCouponItems();
     mux_.FlushPafCouponItems();
@@ -358,8 +360,8 @@ void DetailTapeRecordSink::Reduction() {
     mux_.OnCtpReductionSeen(Key(), crzText, movement);
     mux_.OnPafReductionSeen(Key(), crzText, movement);
     if (options_.sintegraReductions && pending_.hasFigures) {
-        mux_.OnSinReductionZ({head.day, dayFirstCoo_, head.coo, crz, 0, pending_.figures.grossSale,
-                              pending_.figures.grandTotal});
+        mux_.OnSinReductionZ(Key(), {head.day, dayFirstCoo_, head.coo, crz, 0,
+                                     pending_.figures.grossSale, pending_.figures.grandTotal});
     }
     mux_.OnSinDaySummary();
     mux_.OnSinDayItems();

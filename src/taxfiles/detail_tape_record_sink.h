@@ -4,7 +4,7 @@
 // E19 with its items E20 and payments; the other documents E16/R06; each reduction Z the reduction
 // seen (E12/R02), SINTEGRA's 60M and the day's 60A, 60D and 60I lines. A document is handed over
 // at its end, when its adjustments and cancellations are known; a broken image marks the run
-// failed, so that it leaves no files.
+// failed, so that it leaves no files. The mirror gets the documents that the run's range holds.
 
 #include <string>
 #include <vector>
@@ -92,6 +92,8 @@ private:
     DetailTapeRecordOptions options_;
     EcfIdentity identity_;
     Pending pending_;
+    // The document under way is inside the run's range: the mirror gets it.
+    bool mirrorThis_ = false;
     std::string failure_;
     bool failed_ = false;
     // The first COO of the day under way, for 60M.

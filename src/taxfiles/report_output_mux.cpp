@@ -251,14 +251,14 @@ void ReportOutputMux::FlushCtpPayments() {
 
 // ---- SINTEGRA ----
 
-void ReportOutputMux::OnSinReductionZ(const SintegraReduction& values) {
-    if (!filter_.Passes(values.dayNumber, values.crz)) return;
+void ReportOutputMux::OnSinReductionZ(const RecordKey& key, const SintegraReduction& values) {
+    if (!InRange(key)) return;
     if (SinOn() && (SinMask() & SintegraWriter::k60M) != 0) sintegra_.AddReductionZ(values);
     if (SpedOn()) sped_.AddReduction(values);
 }
 
-int ReportOutputMux::OnSinCouponItem(const SintegraItem& item) {
-    if (!SinOn() || !filter_.Passes(item.dayNumber, item.crz)) return 0;
+int ReportOutputMux::OnSinCouponItem(const RecordKey& key, const SintegraItem& item) {
+    if (!SinOn() || !InRange(key)) return 0;
     return sintegra_.AddCouponItem(item);
 }
 

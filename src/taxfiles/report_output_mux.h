@@ -89,6 +89,9 @@ public:
     void MarkRunFailed() { runFailed_ = true; }
     bool RunFailed() const { return runFailed_; }
 
+    // Whether the run's range filter lets a record of the key through.
+    bool InRange(const RecordKey& key) const { return filter_.Passes(key.dayNumber, key.number); }
+
     // The names Open gives the outputs of a base name.
     static std::string CotepeName(const std::string& base) { return base + "_CTP.txt"; }
     static std::string PafName(const std::string& base) { return base + "_PAF.txt"; }
@@ -161,10 +164,18 @@ public:
 
     // ---- SINTEGRA records (filtered by day under range kind 0, by CRZ under kind 1) ----
     // 60M, with the mask's bit 0x01.
-    void OnSinReductionZ(const SintegraReduction& values);
+    void OnSinReductionZ(const SintegraReduction& values) {
+        OnSinReductionZ({values.dayNumber, values.crz}, values);
+    }
     // 60I into the day's item file and the day's tables, while the mask is not 0; the writer's
     // result, 0 when filtered out.
-    int OnSinCouponItem(const SintegraItem& item);
+    int OnSinCouponItem(const SintegraItem& item) {
+        return OnSinCouponItem({item.dayNumber, item.crz}, item);
+    }
+    // The same filtered by the key of the document they come from: a detail-tape run keyed by
+    // COO keeps a COO range's coupons, not the reductions whose counters fall in it.
+    void OnSinReductionZ(const RecordKey& key, const SintegraReduction& values);
+    int OnSinCouponItem(const RecordKey& key, const SintegraItem& item);
     // The day's 60A (bit 0x02) and 60D (bit 0x04) lines.
     void OnSinDaySummary();
     // The day's 60I lines into the file (bit 0x08).
@@ -182,7 +193,6 @@ private:
     // The detail-tape records of the COTEPE file: modes 2, 3 and 4.
     bool CotepeDocuments() const;
     bool PafOn() const { return paf_.IsOpen(); }
-    bool InRange(const RecordKey& key) const { return filter_.Passes(key.dayNumber, key.number); }
     void DiscardAll();
 
     int reductionCapacity_ = 3000;

@@ -85,6 +85,9 @@ void DetailTapeRecordSink::OnImage(const detailtape::ImageIdentity& identity) {
 }
 
 void DetailTapeRecordSink::OnDocumentStart(const detailtape::DocumentHead& head) {
+    // A coupon held back is settled by the document after it: only a cancellation can still
+    // change it.
+    if (head.type != detailtape::kCouponCancellation) FlushHeldCoupon();
     pending_ = Pending{};
     pending_.head = head;
     // The mirror holds the documents of the run's range, as every other output does.
@@ -135,8 +138,12 @@ void DetailTapeRecordSink::OnTotal(const detailtape::DocumentHead&,
     pending_.hasTotal = true;
 }
 
-void DetailTapeRecordSink::OnCancellation(const detailtape::DocumentHead&,
-                                          const detailtape::Cancellation&) {
+void DetailTapeRecordSink::OnCancellation(const detailtape::DocumentHead& head,
+                                          const detailtape::Cancellation& c) {
+    if (head.type == detailtape::kCouponCancellation && held_ && held_->head.coo == c.coo) {
+        held_->cancelled = true;
+        return;
+    }
     pending_.cancelled = true;
 }
 
@@ -161,11 +168,18 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
                                          const detailtape::DocumentEnd& end) {
     if (failed_) return;
     if (mirrorThis_) options_.mirror->OnDocumentEnd(head, end);
+    FlushHeldCoupon();
     const std::string date = DateTextFromDayNumber(head.day);
     mux_.OnCtpPeriodBounds(head.day, date, head.key);
     if (head.type == detailtape::kDayStart || dayFirstCoo_ == 0) dayFirstCoo_ = head.coo;
     switch (head.type) {
         case detailtape::kFiscalCoupon:
+            // A closed coupon may still be cancelled by the next document, which names it: its
+            // records wait for that document, so that they say whether it stands.
+            if (!pending_.cancelled) {
+                held_ = std::move(pending_);
+                break;
+            }
             Coupon();
             break;
         case detailtape::kNonFiscalVoucher:
@@ -180,6 +194,19 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
             break;
     }
     pending_ = Pending{};
+}
+
+void DetailTapeRecordSink::OnImageEnd() {
+    if (!failed_) FlushHeldCoupon();
+}
+
+void DetailTapeRecordSink::FlushHeldCoupon() {
+    if (!held_) return;
+    Pending current = std::move(pending_);
+    pending_ = std::move(*held_);
+    held_.reset();
+    Coupon();
+    pending_ = std::move(current);
 }
 
 void DetailTapeRecordSink::Coupon() {
@@ -372,6 +399,7 @@ void DetailTapeRecordSink::OnFailure(std::string_view why) {
     if (failed_) return;
     failed_ = true;
     failure_ = why;
+    held_.reset();
     mux_.MarkRunFailed();
     if (options_.mirror != nullptr) options_.mirror->OnFailure(why);
 }

@@ -3,9 +3,11 @@
 // E14/R04 with its items E15/R05 (and SINTEGRA 60I), its payments E21/R07; each non-fiscal voucher
 // E19 with its items E20 and payments; the other documents E16/R06; each reduction Z the reduction
 // seen (E12/R02), SINTEGRA's 60M and the day's 60A, 60D and 60I lines. A document is handed over
-// at its end, when its adjustments and cancellations are known; a broken image marks the run
-// failed, so that it leaves no files. The mirror gets the documents that the run's range holds.
+// at its end, when its adjustments and cancellations are known (a closed coupon waits for the next
+// document, which may be its cancellation); a broken image marks the run failed, so that it leaves
+// no files. The mirror gets the documents that the run's range holds.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,7 @@ public:
                             const detailtape::ReductionFigures& f) override;
     void OnDocumentEnd(const detailtape::DocumentHead& head,
                        const detailtape::DocumentEnd& end) override;
+    void OnImageEnd() override;
     void OnFailure(std::string_view why) override;
 
     // A document holds at most this many items, non-fiscal items or payments; more is a broken
@@ -82,6 +85,7 @@ private:
 
     RecordKey Key() const;
     bool Room(size_t size);
+    void FlushHeldCoupon();
     void Coupon();
     void NonFiscalVoucher();
     void Payments(int64_t ccf, int64_t gnf);
@@ -92,6 +96,8 @@ private:
     DetailTapeRecordOptions options_;
     EcfIdentity identity_;
     Pending pending_;
+    // The last coupon closed, until the document after it shows whether it was cancelled.
+    std::optional<Pending> held_;
     // The document under way is inside the run's range: the mirror gets it.
     bool mirrorThis_ = false;
     std::string failure_;

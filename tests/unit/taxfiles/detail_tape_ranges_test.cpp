@@ -1,5 +1,6 @@
 // The detail-tape record sink on small images made byte by byte: a range keeps the mirror and
-// SINTEGRA to its own documents as it keeps the other files.
+// SINTEGRA to its own documents as it keeps the other files, and a coupon cancelled after it
+// closed (by the next document, which names it) is reported cancelled in every file.
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,52 @@ TEST_F(TapeRuns, SintegraUnderACooRangeKeepsTheRangesCouponsNotTheReductionsNumb
         Run(Image(TwoDays()), FilterRange("CRZ 1 to 2", RangeFilter::kNumbers, 1, 2, 0));
     const auto days = RecordsOfType(ReadRecords(ReportOutputMux::SintegraName(byCrz)), "60M");
     EXPECT_EQ(taxruns::NumbersAt(days, 49, 54), (std::set<int64_t>{1, 2}));
+}
+
+TEST_F(TapeRuns, ACouponCancelledAfterItClosedIsReportedCancelledInEveryFile) {
+    std::vector<tapefixture::Document> otherCancelled = TwoDays();
+    otherCancelled[2] = CancellationOf(3, 1, kDay, 1);  // names a coupon that is not the last
+    std::vector<tapefixture::Document> endsOnACoupon = TwoDays();
+    endsOnACoupon.resize(2);
+    const struct {
+        const char* name;
+        std::vector<tapefixture::Document> documents;
+        std::set<int64_t> coupons;
+        std::set<int64_t> cancelled;
+    } cases[] = {
+        {"the last coupon cancelled", TwoDays(), {1, 2, 6}, {2}},
+        {"a cancellation naming another coupon", otherCancelled, {1, 2, 6}, {}},
+        {"the image ends on a coupon", endsOnACoupon, {1, 2}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = Run(Image(c.documents), RangeRun{});
+        auto flag = [&](int64_t coo, const char* yes = "S", const char* no = "N") {
+            return c.cancelled.count(coo) ? yes : no;
+        };
+        const auto e14 = RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(base)), "E14");
+        EXPECT_EQ(taxruns::NumbersAt(e14, 53, 58), c.coupons);
+        for (const std::string& r : e14)
+            EXPECT_EQ(Field(r, 123, 123), flag(taxruns::Number(r, 53, 58))) << r;
+        for (const std::string& r :
+             RecordsOfType(ReadRecords(ReportOutputMux::PafName(base)), "R04"))
+            EXPECT_EQ(Field(r, 123, 123), flag(taxruns::Number(r, 53, 58))) << r;
+        for (const std::string& r :
+             RecordsOfType(ReadRecords(ReportOutputMux::SintegraName(base)), "60I"))
+            EXPECT_EQ(Field(r, 95, 98), flag(taxruns::Number(r, 34, 39), "CANC", "1800")) << r;
+        for (const std::string& line : ReadRecords(ReportOutputMux::SpedName(base))) {
+            const auto f = taxruns::SpedFields(line);
+            if (f.at(0) == "C460") {
+                EXPECT_EQ(f.at(2), flag(std::atoll(f.at(3).c_str()), "02", "00")) << line;
+            }
+        }
+        const std::string xml = testing::FileContent(ReportOutputMux::XmlName(base));
+        const auto coos = taxruns::XmlAttributes(xml, "Cupom", "coo");
+        const auto flags = taxruns::XmlAttributes(xml, "Cupom", "cancelado");
+        ASSERT_EQ(coos.size(), flags.size());
+        for (size_t i = 0; i < coos.size(); ++i)
+            EXPECT_EQ(flags[i], flag(std::atoll(coos[i].c_str()))) << coos[i];
+    }
 }
 
 }  // namespace

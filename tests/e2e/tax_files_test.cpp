@@ -1,0 +1,273 @@
+// The tax files end to end, generations 3 and 4: two business days played on the strict emulator
+// through the library's exported names, the detail tape and the fiscal memory downloaded through
+// them, then the detail tape decoded into every output and the mirror, run after run of a table
+// of ranges (support/tax_file_runs.h), each file signed and its signature checked by the exported
+// check; the fiscal memory's reductions against the detail tape's; a cut copy of the tape.
+//
+// One play per generation serves every case of the suite. The multiplexer of generation 4 applies
+// no range filter (a generation-4 run takes its range from the printer): there a ranged run decodes
+// the printer's own range reading, downloaded as the file jobs download it.
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/emulator_fixture.h"
+#include "e2e/library_fixture.h"
+#include "images/image_header.h"
+#include "jobs/detail_tape_downloads.h"
+#include "support/business_days.h"
+#include "support/rsa_test_key.h"
+#include "support/scoped_env.h"
+#include "support/session_on_emulator.h"
+#include "support/tax_file_runs.h"
+#include "support/temp_dir.h"
+
+namespace e2e {
+namespace {
+
+namespace taxruns = testsupport::taxruns;
+
+// The library loaded by name with a configuration of its own in `folder` (its DataFiles folder
+// holds the public EAD key), the port open on the emulator's COM1; and the till that sells
+// through its exports. Unloaded, with the environment put back, when it goes.
+class LoadedLibrary : public testsupport::Till {
+public:
+    LoadedLibrary(const EmulatorProcess& emulator, const std::string& folder) {
+        env_.emplace_back("TAVRO_DEVICE_DIR", emulator.deviceDir());
+        env_.emplace_back("TAVRO_USB_DEVICE", emulator.usbPath());
+        env_.emplace_back("TAVRO_REGISTRY_FILE", folder + "/InterfaceTavro.reg");
+        env_.emplace_back("XDG_CONFIG_HOME", folder + "/config");
+        const std::string work = folder + "/work";
+        std::filesystem::create_directories(work);
+        std::filesystem::create_directories(folder + "/config");
+        std::ofstream(work + "/InterfaceTavro.xml")
+            << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << folder
+            << "/DataFiles/</Path><PortAuto>0</PortAuto></FISCAL></TAVRO>";
+        savedFolder_ = std::filesystem::current_path();
+        std::filesystem::current_path(work);
+        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+        if (handle_ != nullptr) opened_ = LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1);
+    }
+    ~LoadedLibrary() override {
+        if (handle_ != nullptr) {
+            LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
+            dlclose(handle_);
+        }
+        std::filesystem::current_path(savedFolder_);
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    bool Ready() const { return handle_ != nullptr && opened_ == 0; }
+
+    template <class Fn>
+    Fn* Export(const char* name) {
+        return FindExport<Fn>(handle_, name);
+    }
+
+    int SetClock(const char* date, const char* time) override {
+        return LOAD_EXPORT(TAVRO_Ajustar_Relogio)(date, time, 0);
+    }
+    int OpenCoupon() override { return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0); }
+    int SellItem(const char* code, const char* description, const char* quantity, const char* price,
+                 const char* tax) override {
+        return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)(code, description, quantity, 3, "un", price, 2,
+                                                     tax, 1);
+    }
+    int CancelItem(const char* number) override {
+        return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)(number);
+    }
+    int DiscountSubtotal(const char* cents) override {
+        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(cents, 2, 1, 0);
+    }
+    int Pay(const char* method, const char* cents) override {
+        return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)(method, cents, 2, "", "");
+    }
+    int CloseCoupon() override { return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0); }
+    int CancelCoupon() override { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(); }
+    int ChangeFund(const char* cents) override {
+        return LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)(cents, 2);
+    }
+    int ReadingX() override { return LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraX)(); }
+    int ReductionZ(const char* date, const char* time) override {
+        char crz[16] = {};
+        return LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)(date, time, 's', crz);
+    }
+    int Coo() override { return Counter(0); }
+    int Crz() { return Counter(1); }
+
+private:
+    // CountersText: fourteen "%06d" counters (1 COO, 2 CRZ).
+    int Counter(size_t index) {
+        char out[128] = {};
+        if (LOAD_EXPORT(TAVRO_Obter_Contadores)(out) != 0) return -1;
+        return std::atoi(std::string(out).substr(index * 6, 6).c_str());
+    }
+
+    std::vector<testsupport::ScopedEnv> env_;
+    std::filesystem::path savedFolder_;
+    void* handle_ = nullptr;
+    int opened_ = -1;
+};
+
+struct Generation {
+    const char* profile;
+    int layout;
+};
+void PrintTo(const Generation& g, std::ostream* os) { *os << g.profile; }
+
+// A generation's printer for the whole suite: the emulator with its two days, and the memories
+// downloaded from it.
+struct PlayedPrinter {
+    testsupport::TempDir folder{"tavro-tax-files"};
+    EmulatorProcess emulator{folder.Path()};
+    testsupport::PlayedDays played;
+    std::string tape;
+    std::string fiscalMemory;
+    taxfiles::EadKeyFiles keys;
+    // The printer's range reading of every document, as the file jobs download it.
+    std::string rangeOfEverything;
+    // Generation 4: the printer's range reading of each ranged run, by run name.
+    std::map<std::string, std::string> rangeImages;
+};
+
+class TaxFilesFromTheEmulator : public ::testing::TestWithParam<Generation> {
+protected:
+    static void TearDownTestSuite() { printers_.clear(); }
+
+    void SetUp() override {
+        auto& printer = printers_[GetParam().profile];
+        if (!printer) {
+            auto fresh = std::make_unique<PlayedPrinter>();
+            Play(*fresh);
+            if (HasFatalFailure()) return;
+            printer = std::move(fresh);
+        }
+        printer_ = printer.get();
+    }
+
+    void TearDown() override {
+        if (printer_ == nullptr) return;
+        std::string refused;
+        for (const std::string& r : printer_->emulator.AllRefusals()) refused += "\n  " + r;
+        EXPECT_TRUE(refused.empty()) << "the emulator refused:" << refused;
+    }
+
+    void Play(PlayedPrinter& p) {
+        EmulatorOptions options;
+        options.usb = false;
+        options.state["profile"] = GetParam().profile;
+        ASSERT_TRUE(p.emulator.Start(options)) << p.emulator.error();
+        const testsupport::RsaTestKey& key = testsupport::SharedRsaTestKey();
+        const std::string dataFiles = p.folder.File("DataFiles");
+        std::filesystem::create_directories(dataFiles);
+        p.keys.privateKey = p.folder.File("ead_privada.pem");
+        p.keys.publicKey = dataFiles + "/" + taxfiles::kDefaultEadPublicKeyFile;
+        WriteFile(p.keys.privateKey, key.privatePem);
+        WriteFile(p.keys.publicKey, key.publicPem);
+        p.tape = p.folder.File("mfd.bin");
+        p.fiscalMemory = p.folder.File("mf.bin");
+        {
+            LoadedLibrary library(p.emulator, p.folder.Path());
+            ASSERT_TRUE(library.Ready());
+            const int crz = library.Crz();
+            ASSERT_GE(crz, 0);
+            testsupport::PlayTwoBusinessDays(library, crz, p.played);
+            if (HasFatalFailure()) return;
+            ASSERT_EQ(library.Export<decltype(TAVRO_Obter_Arquivo_Binario_MFD)>(
+                          "TAVRO_Obter_Arquivo_Binario_MFD")(p.tape.c_str()),
+                      0);
+            ASSERT_EQ(library.Export<decltype(TAVRO_Salvar_Binario_MF)>("TAVRO_Salvar_Binario_MF")(
+                          p.fiscalMemory.c_str()),
+                      0);
+        }
+        testsupport::SessionOnEmulator session(p.emulator.deviceDir(), p.folder.Path());
+        ASSERT_EQ(session.Opened(), 0);
+        auto download = [&](char letter, const std::string& first, const std::string& last) {
+            jobs::DetailTapeDownloads::RangeRequest request;
+            request.first = first;
+            request.last = last;
+            request.letter = letter;
+            request.outputPath = p.folder.File("range-" + std::to_string(p.rangeImages.size()) +
+                                               std::string(1, letter) + ".bin");
+            request.workFolder = p.folder.Path();
+            EXPECT_EQ(jobs::DetailTapeDownloads(session.Core()).DownloadMfdRange(request), 0)
+                << letter << " " << first << ".." << last;
+            return request.outputPath;
+        };
+        p.rangeOfEverything = download('X', "1", std::to_string(p.played.documents.back().coo));
+        for (const taxruns::RangeRun& run : taxruns::RangeRuns(p.played)) {
+            if (GetParam().layout == 4 && run.reading != 0)
+                p.rangeImages[run.name] = download(run.reading, run.readingFirst, run.readingLast);
+        }
+        ASSERT_FALSE(HasFailure()) << "a range download failed";
+    }
+
+    // The image a run decodes.
+    std::string ImageOf(const taxruns::RangeRun& run) const {
+        auto it = printer_->rangeImages.find(run.name);
+        return it == printer_->rangeImages.end() ? printer_->tape : it->second;
+    }
+
+    static std::map<std::string, std::unique_ptr<PlayedPrinter>> printers_;
+    PlayedPrinter* printer_ = nullptr;
+    testsupport::TempDir output_{"tavro-tax-file-runs"};
+};
+
+std::map<std::string, std::unique_ptr<PlayedPrinter>> TaxFilesFromTheEmulator::printers_;
+
+TEST_P(TaxFilesFromTheEmulator, EachRangeGivesTheFilesOfItsDocumentsSignedAndAddingUp) {
+    images::ImageHeaderInfo header;
+    ASSERT_EQ(images::ReadImageHeader(printer_->tape, header), 0) << header.failure;
+    ASSERT_EQ(header.layout, GetParam().layout);
+    LoadedLibrary library(printer_->emulator, printer_->folder.Path());
+    ASSERT_TRUE(library.Ready());
+    auto verify = [&](const std::string& path) {
+        return library.Export<decltype(TAVRO_Verificar_Assinatura_Digital)>(
+            "TAVRO_Verificar_Assinatura_Digital")(1, path.c_str());
+    };
+    int number = 0;
+    for (const taxruns::RangeRun& run : taxruns::RangeRuns(printer_->played)) {
+        SCOPED_TRACE(run.name);
+        const std::string work = output_.File("run" + std::to_string(++number));
+        std::filesystem::create_directories(work);
+        const std::string base = work + "/run";
+        const taxruns::Decoded decoded =
+            taxruns::DecodeWithEveryOutput(ImageOf(run), header.layout, run, base, work);
+        ASSERT_EQ(decoded.decoded, 0) << decoded.why;
+        ASSERT_EQ(decoded.closed, 0);
+        taxruns::CheckRunFiles(base, printer_->played, run);
+        taxruns::SignAndVerify(base, printer_->keys, verify);
+    }
+}
+
+TEST_P(TaxFilesFromTheEmulator, TheFiscalMemorysReductionsAgreeWithTheDetailTapes) {
+    const taxruns::RangeRun everything = taxruns::RangeRuns(printer_->played).front();
+    const std::string base = output_.File("tape");
+    const taxruns::Decoded decoded = taxruns::DecodeWithEveryOutput(
+        printer_->tape, GetParam().layout, everything, base, output_.Path());
+    ASSERT_EQ(decoded.decoded, 0) << decoded.why;
+    taxruns::CheckFiscalMemoryAgainstTape(printer_->fiscalMemory, output_.Path(), base,
+                                          printer_->played);
+}
+
+TEST_P(TaxFilesFromTheEmulator, ACutCopyOfTheTapeFailsSayingWhyAndLeavesNoFile) {
+    for (const std::string& image : {printer_->tape, printer_->rangeOfEverything}) {
+        SCOPED_TRACE(image);
+        const std::string folder = output_.File(std::filesystem::path(image).stem().string());
+        std::filesystem::create_directories(folder);
+        taxruns::CheckTruncatedImage(image, GetParam().layout, folder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, TaxFilesFromTheEmulator,
+                         ::testing::Values(Generation{"k28-lmiii@310", 3}, Generation{"k600g", 4}));
+
+}  // namespace
+}  // namespace e2e

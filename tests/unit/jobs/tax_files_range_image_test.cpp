@@ -1,0 +1,223 @@
+// The tax files of generations 1 and 2, whose detail tape comes out of the printer only as range
+// readings (the stream the journal rebuilds): two business days played on the strict emulator by
+// the library's session in this process, the whole range downloaded by COO as the file jobs
+// download it, then the same table of runs as the end-to-end tests of generations 3 and 4
+// (support/tax_file_runs.h), each file signed and checked; and a cut copy of the image.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "e2e/emulator_fixture.h"
+#include "images/image_header.h"
+#include "jobs/detail_tape_downloads.h"
+#include "operations/coupon_operations.h"
+#include "operations/nonfiscal_operations.h"
+#include "operations/reports.h"
+#include "queries/configuration_queries.h"
+#include "queries/status_queries.h"
+#include "support/business_days.h"
+#include "support/rsa_test_key.h"
+#include "support/session_on_emulator.h"
+#include "support/tax_file_runs.h"
+#include "support/temp_dir.h"
+
+namespace jobs {
+namespace {
+
+namespace taxruns = testsupport::taxruns;
+using testsupport::SessionOnEmulator;
+
+// The till of the session in process: each sale runs the operation an entry point runs, inside
+// the call frame, with the decimal places fetched first where the entry point fetches them.
+class SessionTill : public testsupport::Till {
+public:
+    explicit SessionTill(SessionOnEmulator& session) : session_(session) {}
+
+    int SetClock(const char* date, const char* time) override {
+        return queries::ConfigurationQueries(session_.Core()).SetClock(date, time, 0);
+    }
+    int OpenCoupon() override {
+        return Coupon(
+            [](operations::CouponOperations& c) { return c.OpenFiscalCoupon("", "", "", "", 0); });
+    }
+    int SellItem(const char* code, const char* description, const char* quantity, const char* price,
+                 const char* tax) override {
+        return Coupon(
+            [&](operations::CouponOperations& c) {
+                return c.SellItem(code, description, quantity, 3, "un", price, 2, tax, 1);
+            },
+            true);
+    }
+    int CancelItem(const char* number) override {
+        return Coupon([&](operations::CouponOperations& c) { return c.CancelItem(number); });
+    }
+    int DiscountSubtotal(const char* cents) override {
+        return Coupon(
+            [&](operations::CouponOperations& c) {
+                return c.DiscountOrIncreaseSubtotal(cents, 2, 1, 0);
+            },
+            true);
+    }
+    int Pay(const char* method, const char* cents) override {
+        return Coupon([&](operations::CouponOperations& c) {
+            return c.AddPayment(method, cents, 2, "", "");
+        });
+    }
+    int CloseCoupon() override {
+        return Coupon([](operations::CouponOperations& c) { return c.CloseFiscalCoupon(0, 0); });
+    }
+    int CancelCoupon() override {
+        return Coupon([](operations::CouponOperations& c) { return c.CancelFiscalCoupon(); });
+    }
+    int ChangeFund(const char* cents) override {
+        return session_.Call([&] {
+            operations::SessionCouponLookups lookups(session_.Core());
+            operations::SessionNonFiscalLookups facts(session_.Core());
+            return operations::NonFiscalOperations(session_.Core(), lookups, facts)
+                .ChangeFund(cents, 2);
+        });
+    }
+    int ReadingX() override {
+        return session_.Call(
+            [&] { return operations::ReportOperations(session_.Core()).PrintReadingX(); });
+    }
+    int ReductionZ(const char* date, const char* time) override {
+        return session_.Call([&] {
+            std::string crz, log;
+            return operations::ReportOperations(session_.Core())
+                .PrintReductionZ(date, time, 's', &crz, log);
+        });
+    }
+    int Coo() override { return Counter(0); }
+    int Crz() { return Counter(1); }
+
+private:
+    template <class Op>
+    int Coupon(Op&& op, bool decimalPlacesFirst = false) {
+        return session_.Call([&] {
+            operations::SessionCouponLookups lookups(session_.Core());
+            if (decimalPlacesFirst) {
+                std::string places;
+                if (int r = lookups.DecimalPlaces(places); r != 0) return r;
+            }
+            operations::CouponOperations coupon(session_.Core(), lookups);
+            return op(coupon);
+        });
+    }
+
+    // CountersText: fourteen "%06d" counters (1 COO, 2 CRZ).
+    int Counter(size_t index) {
+        std::string counters;
+        const int r = session_.Call(
+            [&] { return queries::StatusQueries(session_.Core()).GetCounters(&counters); });
+        if (r != 0 || counters.size() < (index + 1) * 6) return -1;
+        return std::atoi(counters.substr(index * 6, 6).c_str());
+    }
+
+    SessionOnEmulator& session_;
+};
+
+// A generation's printer for the whole suite: the emulator with its two days, and the range image
+// of everything it printed.
+struct PlayedPrinter {
+    testsupport::TempDir folder{"tavro-tax-files-12"};
+    e2e::EmulatorProcess emulator{folder.Path()};
+    testsupport::PlayedDays played;
+    std::string image;
+    int layout = 0;
+    taxfiles::EadKeyFiles keys;
+};
+
+class RangeImageTaxFiles : public ::testing::TestWithParam<const char*> {
+protected:
+    static void TearDownTestSuite() { printers_.clear(); }
+
+    void SetUp() override {
+        if (std::string(TAVRO_EMULATOR_PATH).empty()) GTEST_SKIP() << "built without the emulator";
+        auto& printer = printers_[GetParam()];
+        if (!printer) {
+            auto fresh = std::make_unique<PlayedPrinter>();
+            Play(*fresh);
+            if (HasFatalFailure()) return;
+            printer = std::move(fresh);
+        }
+        printer_ = printer.get();
+    }
+
+    void TearDown() override {
+        if (printer_ == nullptr) return;
+        std::string refused;
+        for (const std::string& r : printer_->emulator.AllRefusals()) refused += "\n  " + r;
+        EXPECT_TRUE(refused.empty()) << "the emulator refused:" << refused;
+    }
+
+    void Play(PlayedPrinter& p) {
+        e2e::EmulatorOptions options;
+        options.usb = false;
+        options.state["profile"] = GetParam();
+        ASSERT_TRUE(p.emulator.Start(options)) << p.emulator.error();
+        const testsupport::RsaTestKey& key = testsupport::SharedRsaTestKey();
+        p.keys.privateKey = p.folder.File("ead_privada.pem");
+        p.keys.publicKey = p.folder.File("ead_publica.pem");
+        std::ofstream(p.keys.privateKey) << key.privatePem;
+        std::ofstream(p.keys.publicKey) << key.publicPem;
+
+        SessionOnEmulator session(p.emulator.deviceDir(), p.folder.Path());
+        ASSERT_EQ(session.Opened(), 0);
+        SessionTill till(session);
+        const int crz = till.Crz();
+        ASSERT_GE(crz, 0);
+        testsupport::PlayTwoBusinessDays(till, crz, p.played);
+        if (HasFatalFailure()) return;
+
+        DetailTapeDownloads::RangeRequest request;
+        request.first = "1";
+        request.last = std::to_string(p.played.documents.back().coo);
+        request.letter = kRangeByCoo;
+        request.outputPath = p.folder.File("range.bin");
+        request.workFolder = p.folder.Path();
+        ASSERT_EQ(DetailTapeDownloads(session.Core()).DownloadMfdRange(request), 0);
+        p.image = request.outputPath;
+        images::ImageHeaderInfo header;
+        ASSERT_EQ(images::ReadImageHeader(p.image, header), 0) << header.failure;
+        p.layout = header.layout;
+    }
+
+    static std::map<std::string, std::unique_ptr<PlayedPrinter>> printers_;
+    PlayedPrinter* printer_ = nullptr;
+    testsupport::TempDir output_{"tavro-tax-file-runs-12"};
+};
+
+std::map<std::string, std::unique_ptr<PlayedPrinter>> RangeImageTaxFiles::printers_;
+
+TEST_P(RangeImageTaxFiles, EachRangeGivesTheFilesOfItsDocumentsSignedAndAddingUp) {
+    EXPECT_TRUE(printer_->layout == 1 || printer_->layout == 2) << printer_->layout;
+    taxfiles::EadSigner checker(printer_->keys);
+    auto verify = [&](const std::string& path) { return checker.VerifyFile(1, path); };
+    int number = 0;
+    for (const taxruns::RangeRun& run : taxruns::RangeRuns(printer_->played)) {
+        SCOPED_TRACE(run.name);
+        const std::string work = output_.File("run" + std::to_string(++number));
+        std::filesystem::create_directories(work);
+        const std::string base = work + "/run";
+        const taxruns::Decoded decoded =
+            taxruns::DecodeWithEveryOutput(printer_->image, printer_->layout, run, base, work);
+        ASSERT_EQ(decoded.decoded, 0) << decoded.why;
+        ASSERT_EQ(decoded.closed, 0);
+        taxruns::CheckRunFiles(base, printer_->played, run, taxruns::kJournalRecords);
+        taxruns::SignAndVerify(base, printer_->keys, verify);
+    }
+}
+
+TEST_P(RangeImageTaxFiles, ACutCopyOfTheImageFailsSayingWhyAndLeavesNoFile) {
+    taxruns::CheckTruncatedImage(printer_->image, printer_->layout, output_.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, RangeImageTaxFiles, ::testing::Values("k28-lm", "k28-lmii"));
+
+}  // namespace
+}  // namespace jobs

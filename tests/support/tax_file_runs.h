@@ -313,7 +313,12 @@ inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
     EXPECT_EQ(e12Dates, expected.reductionDates) << "E12";
     for (const std::string& e16 : RecordsOfType(ctp, "E16")) {
         const int64_t coo = Number(e16, 47, 52);
-        EXPECT_EQ(Field(e16, 75, 76), expected.reductions.count(coo) ? "RZ" : "LX") << e16;
+        const bool reduction = expected.reductions.count(coo) != 0;
+        EXPECT_EQ(Field(e16, 75, 76), reduction ? "RZ" : "LX") << e16;
+        if (reduction) {
+            EXPECT_EQ(expected.reductionCrz.count(Number(e16, 69, 74)), 1u) << e16;
+            EXPECT_EQ(expected.reductionDates.count(Field(e16, 77, 84)), 1u) << e16;
+        }
     }
 
     std::map<int64_t, int64_t> itemsOf, paidOf;

@@ -277,6 +277,13 @@ struct Expected {
     }
 };
 
+// What a run's coupons weigh, by COO: their items before any adjustment or cancellation, and the
+// subtotal discount less the increase of those that stand.
+struct CouponFigures {
+    int64_t gross = 0;
+    int64_t subtotalAdjustment = 0;
+};
+
 // The flag of a coupon that the tape says was cancelled, and of one that stands.
 inline std::string CancelledFlag(const Expected& expected, const TapeRecords& tape, int64_t coo,
                                  const char* yes = "S", const char* no = "N") {
@@ -287,7 +294,7 @@ inline std::string CancelledFlag(const Expected& expected, const TapeRecords& ta
 // subtotal, its subtotal and adjustments its net total, and its payments cover that; a coupon
 // cancelled after it closed says so.
 inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
-                              const TapeRecords& tape, std::map<int64_t, int64_t>& grossOfCoupon) {
+                              const TapeRecords& tape, std::map<int64_t, CouponFigures>& figures) {
     const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
     ExpectLayoutWidths(ctp, "COTEPE");
     ASSERT_FALSE(ctp.empty());
@@ -325,7 +332,7 @@ inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
     for (const std::string& r : e15) {
         const int64_t coo = Number(r, 47, 52);
         itemsOf[coo] += Number(r, 210, 223) - Number(r, 239, 251);
-        grossOfCoupon[coo] += Number(r, 210, 223) + Number(r, 194, 201) - Number(r, 202, 209);
+        figures[coo].gross += Number(r, 210, 223) + Number(r, 194, 201) - Number(r, 202, 209);
     }
     for (const std::string& r : RecordsOfType(ctp, "E21"))
         paidOf[Number(r, 47, 52)] += Number(r, 80, 92);
@@ -341,6 +348,8 @@ inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
             EXPECT_GE(paidOf[coo], net) << "the payments cover " << r;
         }
         EXPECT_EQ(Field(r, 123, 123), CancelledFlag(expected, tape, coo)) << r;
+        if (Field(r, 123, 123) == "N")
+            figures[coo].subtotalAdjustment = Number(r, 81, 93) - Number(r, 95, 107);
         netOf[coo] = net;
     }
 
@@ -368,10 +377,11 @@ inline bool Within(const std::set<int64_t>& part, const std::set<int64_t>& whole
 // SINTEGRA and SPED: the reductions of the range, and coupons of the range only, every coupon of a
 // day the range holds whole (a day is reported under its reduction: a day cut by the range may go
 // without); each whole day's items make its reduction's gross sale (the gross counts what was
-// cancelled too); a cancelled coupon's items count as cancellations.
+// cancelled too), and its 60I lines that sale less the subtotal adjustments shared out over them; a
+// cancelled coupon's items count as cancellations.
 inline void CheckSintegraAndSped(const std::string& base, const Expected& expected,
                                  const TapeRecords& tape,
-                                 const std::map<int64_t, int64_t>& grossOfCoupon) {
+                                 const std::map<int64_t, CouponFigures>& figures) {
     std::set<int64_t> wholeDayCoupons;
     for (const auto& [day, coupons] : expected.wholeDays)
         wholeDayCoupons.insert(coupons.begin(), coupons.end());
@@ -417,10 +427,12 @@ inline void CheckSintegraAndSped(const std::string& base, const Expected& expect
     for (const auto& [day, coupons] : expected.wholeDays) {
         const std::string date = taxfiles::DateTextFromDayNumber(day);
         SCOPED_TRACE("the whole day " + date);
-        int64_t gross = 0, sinItems = 0;
+        int64_t gross = 0, adjustments = 0, sinItems = 0;
         for (int64_t coo : coupons) {
-            auto it = grossOfCoupon.find(coo);
-            if (it != grossOfCoupon.end()) gross += it->second;
+            auto it = figures.find(coo);
+            if (it == figures.end()) continue;
+            gross += it->second.gross;
+            adjustments += it->second.subtotalAdjustment;
         }
         for (const std::string& r : items)
             if (coupons.count(Number(r, 34, 39))) sinItems += Number(r, 70, 82);
@@ -430,7 +442,7 @@ inline void CheckSintegraAndSped(const std::string& base, const Expected& expect
         ASSERT_NE(m, nullptr) << "no 60M";
         EXPECT_GT(gross, 0);
         EXPECT_EQ(Number(*m, 58, 73), gross) << "the day's items against its 60M: " << *m;
-        EXPECT_EQ(sinItems, gross) << "the day's 60I against its items";
+        EXPECT_EQ(sinItems, gross - adjustments) << "the day's 60I against its items";
         EXPECT_EQ(spedGrossOfCrz[Number(*m, 49, 54)], gross) << "C405 against the day's items";
     }
 }
@@ -472,9 +484,9 @@ inline void CheckRunFiles(const std::string& base, const PlayedDays& played, con
         ASSERT_TRUE(std::filesystem::exists(name)) << name;
     const Expected expected(played, run);
     ASSERT_FALSE(expected.all.empty());
-    std::map<int64_t, int64_t> grossOfCoupon;
-    CheckCotepeAndPaf(base, expected, tape, grossOfCoupon);
-    CheckSintegraAndSped(base, expected, tape, grossOfCoupon);
+    std::map<int64_t, CouponFigures> figures;
+    CheckCotepeAndPaf(base, expected, tape, figures);
+    CheckSintegraAndSped(base, expected, tape, figures);
     CheckXml(base, expected, tape);
     EXPECT_EQ(MirrorCoos(ReportOutputMux::MirrorName(base)), expected.all) << "the mirror";
 }
@@ -564,8 +576,9 @@ inline void CheckFiscalMemoryAgainstTape(const std::string& fiscalMemory, const 
     EXPECT_EQ(NumbersAt(e12, 47, 52), playedCrz);
 }
 
-// A copy of the image cut short: the decode fails, says why, and no output is left behind (nor any
-// scratch file in the work folder, which is the run's own).
+// A copy of the image cut short: the decode fails and says why (the reason also stays beside the
+// image, in "dump_mfd.txt"); no output is left behind, nor any scratch file in the work folder,
+// which is the run's own.
 inline void CheckTruncatedImage(const std::string& image, int layout, const std::string& folder) {
     const std::string whole = FileContent(image);
     ASSERT_GT(whole.size(), 1000u);
@@ -588,6 +601,8 @@ inline void CheckTruncatedImage(const std::string& image, int layout, const std:
         EXPECT_EQ(run.decoded, 1);
         EXPECT_FALSE(run.why.empty());
         EXPECT_EQ(run.closed, 1);
+        const std::string diagnostic = FileContent(folder + "/dump_mfd.txt");
+        EXPECT_NE(diagnostic.find("failure: " + run.why), std::string::npos) << diagnostic;
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(work))
             left.push_back(entry.path().filename().string());

@@ -170,7 +170,7 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
     if (mirrorThis_) options_.mirror->OnDocumentEnd(head, end);
     FlushHeldCoupon();
     const std::string date = DateTextFromDayNumber(head.day);
-    mux_.OnCtpPeriodBounds(head.day, date, head.key);
+    mux_.OnCtpPeriodBounds(RecordKey{head.day, head.key}, date, head.crz);
     if (head.type == detailtape::kDayStart || dayFirstCoo_ == 0) dayFirstCoo_ = head.coo;
     switch (head.type) {
         case detailtape::kFiscalCoupon:

@@ -149,6 +149,11 @@ void ReportOutputMux::OnCtpPeriodBounds(int dayNumber, const std::string& date, 
     if (CotepeOn() && filter_.Passes(dayNumber, number)) cotepe_.NotePeriodBounds(date, number);
 }
 
+void ReportOutputMux::OnCtpPeriodBounds(const RecordKey& key, const std::string& date,
+                                        int64_t crz) {
+    if (CotepeOn() && InRange(key)) cotepe_.NotePeriodBounds(date, crz);
+}
+
 void ReportOutputMux::OnCtpClearPeriod(int flag) {
     cotepe_.ClearPeriod(flag == 1 && cotepeMode_ == 4);
 }

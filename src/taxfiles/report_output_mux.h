@@ -110,6 +110,9 @@ public:
     void OnCtpEcfIdentification(const EcfIdentification& values);
     // The E01 period: the first and the last date and number given inside the range.
     void OnCtpPeriodBounds(int dayNumber, const std::string& date, int64_t number);
+    // The same for a document whose range key may be its COO: the key meets the filter, while E01
+    // counts the period in reductions, so it is given the document's CRZ.
+    void OnCtpPeriodBounds(const RecordKey& key, const std::string& date, int64_t crz);
     // Forgets the period's dates, and its numbers unless flag is 1 in mode 4.
     void OnCtpClearPeriod(int flag);
     // E12 known only by its CRZ and movement date.

@@ -11,6 +11,7 @@
 
 #include "support/tax_file_runs.h"
 #include "support/temp_dir.h"
+#include "taxfiles/tax_dates.h"
 #include "unit/detailtape/tape_image_fixture.h"
 
 namespace taxfiles {
@@ -139,6 +140,30 @@ TEST_F(TapeRuns, SintegraUnderACooRangeKeepsTheRangesCouponsNotTheReductionsNumb
         Run(Image(TwoDays()), FilterRange("CRZ 1 to 2", RangeFilter::kNumbers, 1, 2, 0));
     const auto days = RecordsOfType(ReadRecords(ReportOutputMux::SintegraName(byCrz)), "60M");
     EXPECT_EQ(taxruns::NumbersAt(days, 49, 54), (std::set<int64_t>{1, 2}));
+}
+
+// E01 counts the period in reductions and days, whichever number the run is keyed by.
+TEST_F(TapeRuns, TheCotepePeriodIsInReductionsAndDaysWhateverTheRangesKey) {
+    const std::string image = Image(TwoDays());
+    const struct {
+        RangeRun run;
+        int64_t firstCrz, lastCrz;
+        int firstDay, lastDay;
+    } cases[] = {
+        {FilterRange("COO 2 to 6", RangeFilter::kNumbers, 2, 6, 1), 1, 2, kDay, kDay + 1},
+        {FilterRange("COO 6 to 7", RangeFilter::kNumbers, 6, 7, 1), 2, 2, kDay + 1, kDay + 1},
+        {FilterRange("CRZ 1", RangeFilter::kNumbers, 1, 1, 0), 1, 1, kDay, kDay},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run.name);
+        const auto ctp = ReadRecords(ReportOutputMux::CotepeName(Run(image, c.run)));
+        ASSERT_FALSE(ctp.empty());
+        const std::string& e01 = ctp[0];
+        EXPECT_EQ(taxruns::Number(e01, 116, 121), c.firstCrz) << e01;
+        EXPECT_EQ(taxruns::Number(e01, 122, 127), c.lastCrz) << e01;
+        EXPECT_EQ(Field(e01, 128, 135), DateTextFromDayNumber(c.firstDay)) << e01;
+        EXPECT_EQ(Field(e01, 136, 143), DateTextFromDayNumber(c.lastDay)) << e01;
+    }
 }
 
 TEST_F(TapeRuns, ACouponCancelledAfterItClosedIsReportedCancelledInEveryFile) {

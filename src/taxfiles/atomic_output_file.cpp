@@ -22,8 +22,17 @@ bool AtomicOutputFile::Open(const std::string& finalPath) {
 
 bool AtomicOutputFile::Write(std::string_view bytes) {
     if (!file_.IsOpen() || failed_) return false;
-    pending_.append(bytes);
-    if (pending_.size() >= kWriteChunk) WriteOut();
+    if (pending_.size() + bytes.size() < kWriteChunk) {
+        pending_.append(bytes);
+        return true;
+    }
+    // A piece as large as a chunk goes to the file as it is, after what was gathered before it.
+    if (!WriteOut()) return false;
+    if (bytes.size() < kWriteChunk) {
+        pending_.append(bytes);
+    } else if (!file_.Write(bytes)) {
+        failed_ = true;
+    }
     return !failed_;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "taxfiles/atomic_output_file.h"
+#include "taxfiles/fixed_width_record.h"
 #include "taxfiles/spool_set.h"
 #include "taxfiles/tax_records.h"
 
@@ -61,8 +62,11 @@ private:
         std::string taxLabel;
     };
 
+    // The date text of a day number, kept for the records of the same day that follow.
+    const std::string& DateOf(int dayNumber);
     void NoteDate(const std::string& date);
-    bool Body(const std::string& record);
+    // Finishes the line built in record_ and spools it into the file's body.
+    bool Body();
     std::string HeaderRecord() const;
     std::string ComplementRecord() const;
     std::string TotalsRecord(int64_t sixties, int64_t products, int64_t lines) const;
@@ -76,6 +80,10 @@ private:
     std::string outputPath_;
     AtomicOutputFile output_;
     SpoolSet spools_;
+    // The one record every spooled line is built in.
+    FixedWidthRecord record_;
+    int dateDay_ = -1;
+    std::string dateText_;
     int64_t sixtyLines_ = 0;
     int dayNumber_ = -1;
     std::map<std::string, int64_t> dayLabels_;

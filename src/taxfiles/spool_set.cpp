@@ -6,9 +6,10 @@ namespace taxfiles {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
-// Appends are gathered up to this size before they are written, one write for many records.
-constexpr std::size_t kWriteChunk = 64 * 1024;
+// A group's appends are gathered up to this size before they are written: one write for many
+// records, and no file I/O at all for a group read back before it grew this large (a day's 60I).
+constexpr std::size_t kWriteChunk = 256 * 1024;
+constexpr std::size_t kReadChunk = 256 * 1024;
 
 }  // namespace
 
@@ -23,11 +24,15 @@ bool SpoolSet::Start(const std::string& outputPath, const std::string& workFolde
     return !failed_;
 }
 
-std::string SpoolSet::PathOf(const std::string& group) const {
-    return stem_ + "." + group + ".tmp";
+std::string SpoolSet::PathOf(std::string_view group) const {
+    std::string path = stem_;
+    path += '.';
+    path += group;
+    path += ".tmp";
+    return path;
 }
 
-bool SpoolSet::Append(const std::string& group, std::string_view bytes) {
+bool SpoolSet::Append(std::string_view group, std::string_view bytes) {
     if (failed_) return false;
     auto it = spools_.find(group);
     if (it == spools_.end()) {
@@ -36,7 +41,7 @@ bool SpoolSet::Append(const std::string& group, std::string_view bytes) {
             failed_ = true;
             return false;
         }
-        it = spools_.emplace(group, Spool{std::move(file), {}}).first;
+        it = spools_.emplace(std::string(group), Spool{std::move(file), {}}).first;
     }
     it->second.pending.append(bytes);
     if (it->second.pending.size() >= kWriteChunk && !WriteOut(it->second)) failed_ = true;
@@ -44,56 +49,62 @@ bool SpoolSet::Append(const std::string& group, std::string_view bytes) {
 }
 
 bool SpoolSet::WriteOut(Spool& spool) {
-    const bool ok = spool.pending.empty() || spool.file.Write(spool.pending);
+    if (spool.pending.empty()) return true;
+    spool.written = true;
+    const bool ok = spool.file.Write(spool.pending);
     spool.pending.clear();
     return ok;
 }
 
-bool SpoolSet::Drain(const std::string& group,
-                     const std::function<bool(std::string& line)>& perLine) {
+bool SpoolSet::DrainChunks(std::string_view group, const PerChunk& perChunk) {
     auto it = spools_.find(group);
     if (it == spools_.end()) return true;
-    // A replayed group was written out and closed already.
-    bool ok = !it->second.file.IsOpen() || (WriteOut(it->second) && it->second.file.Close());
+    Spool spool = std::move(it->second);
     spools_.erase(it);
     const std::string path = PathOf(group);
-    ok = ok && ReadBack(path, perLine);
+    const bool ok = spool.file.Close() && ReadBack(path, spool, true, perChunk);
     platform::RemoveFile(path);
     if (!ok) failed_ = true;
     return ok;
 }
 
-bool SpoolSet::Replay(const std::string& group,
-                      const std::function<bool(std::string& line)>& perLine) {
+bool SpoolSet::ReplayChunks(std::string_view group, const PerChunk& perChunk) {
     auto it = spools_.find(group);
     if (it == spools_.end()) return true;
-    // Closing flushes what was written; the entry stays so that Drain and RemoveAll find it.
-    bool ok = WriteOut(it->second) && it->second.file.Close() && ReadBack(PathOf(group), perLine);
+    const bool ok = ReadBack(PathOf(group), it->second, false, perChunk);
     if (!ok) failed_ = true;
     return ok;
 }
 
-bool SpoolSet::ReadBack(const std::string& path,
-                        const std::function<bool(std::string& line)>& perLine) {
-    platform::File in = platform::File::Open(path, platform::File::Mode::Read);
-    bool ok = in.IsOpen();
-    std::string pending;
-    std::string chunk(kReadChunk, '\0');
-    while (ok) {
-        const int64_t got = in.Read(chunk.data(), chunk.size());
-        if (got < 0) ok = false;
-        if (got <= 0) break;
-        pending.append(chunk.data(), static_cast<std::size_t>(got));
-        std::size_t start = 0;
-        for (std::size_t end; ok && (end = pending.find('\n', start)) != std::string::npos;
-             start = end + 1) {
-            std::string line = pending.substr(start, end + 1 - start);
-            ok = perLine(line);
+bool SpoolSet::ReadBack(const std::string& path, Spool& spool, bool take,
+                        const PerChunk& perChunk) {
+    // chunk: whole lines for the callback, then the start of a line still being read.
+    std::string chunk;
+    std::string rest;
+    if (spool.written) {
+        platform::File in = platform::File::Open(path, platform::File::Mode::Read);
+        if (!in.IsOpen()) return false;
+        while (true) {
+            const std::size_t at = chunk.size();
+            chunk.resize(at + kReadChunk);
+            const int64_t got = in.Read(chunk.data() + at, kReadChunk);
+            if (got < 0) return false;
+            chunk.resize(at + static_cast<std::size_t>(got));
+            if (got == 0) break;
+            const std::size_t end = chunk.rfind('\n');
+            if (end == std::string::npos) continue;  // a line longer than what was read so far
+            rest.assign(chunk, end + 1);
+            chunk.resize(end + 1);
+            if (!perChunk(chunk)) return false;
+            chunk.swap(rest);
         }
-        pending.erase(0, start);
     }
-    if (ok && !pending.empty()) ok = perLine(pending);
-    return ok;
+    if (take && chunk.empty()) {
+        chunk.swap(spool.pending);
+    } else {
+        chunk += spool.pending;
+    }
+    return chunk.empty() || perChunk(chunk);
 }
 
 void SpoolSet::RemoveAll() {

@@ -37,12 +37,12 @@ void ResolveCurrentUser(std::span<char> line, int userNumber) {
 }
 
 SpoolSet::PerChunk WithCurrentUser(AtomicOutputFile& output, int userNumber) {
-    return [&output, userNumber](std::string& lines) {
+    return [&output, userNumber](std::span<char> lines) {
         SpoolSet::ForEachLine(lines, [userNumber](std::span<char> line) {
             ResolveCurrentUser(line, userNumber);
             return true;
         });
-        return output.Write(lines);
+        return output.Write({lines.data(), lines.size()});
     };
 }
 

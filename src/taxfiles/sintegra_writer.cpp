@@ -156,10 +156,11 @@ void SintegraWriter::WriteDaySummary(bool analytic, bool products) {
 }
 
 void SintegraWriter::WriteDayItems() {
-    spools_.DrainChunks(kDayItems, [this](std::string& lines) {
+    spools_.DrainChunks(kDayItems, [this](std::span<char> lines) {
         if (!open_) return false;
-        sixtyLines_ += LineCount(lines);
-        return spools_.Append(kBody, lines);
+        const std::string_view text(lines.data(), lines.size());
+        sixtyLines_ += LineCount(text);
+        return spools_.Append(kBody, text);
     });
 }
 
@@ -203,8 +204,9 @@ bool SintegraWriter::Close() {
         lines += 2;
     }
     int64_t sixties = sixtyLines_;
-    ok = ok &&
-         spools_.DrainChunks(kBody, [this](std::string& lines) { return output_.Write(lines); });
+    ok = ok && spools_.DrainChunks(kBody, [this](std::span<char> lines) {
+        return output_.Write({lines.data(), lines.size()});
+    });
     if ((mask_ & k60R) != 0) {
         for (const auto& [key, sum] : months_) {
             const std::string& month = key.first;  // YYYYMM, written MMYYYY

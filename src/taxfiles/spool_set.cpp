@@ -1,5 +1,7 @@
 #include "taxfiles/spool_set.h"
 
+#include <cstring>
+
 #include "platform/fs.h"
 
 namespace taxfiles {
@@ -78,33 +80,33 @@ bool SpoolSet::ReplayChunks(std::string_view group, const PerChunk& perChunk) {
 
 bool SpoolSet::ReadBack(const std::string& path, Spool& spool, bool take,
                         const PerChunk& perChunk) {
-    // chunk: whole lines for the callback, then the start of a line still being read.
-    std::string chunk;
-    std::string rest;
+    // What was read and not handed over yet: the start of a line still being read. It grows only
+    // for a line longer than itself.
+    std::string buffer;
+    std::size_t used = 0;
     if (spool.written) {
         platform::File in = platform::File::Open(path, platform::File::Mode::Read);
         if (!in.IsOpen()) return false;
+        buffer.resize(kReadChunk);
         while (true) {
-            const std::size_t at = chunk.size();
-            chunk.resize(at + kReadChunk);
-            const int64_t got = in.Read(chunk.data() + at, kReadChunk);
+            if (used == buffer.size()) buffer.resize(2 * buffer.size());
+            const int64_t got = in.Read(buffer.data() + used, buffer.size() - used);
             if (got < 0) return false;
-            chunk.resize(at + static_cast<std::size_t>(got));
             if (got == 0) break;
-            const std::size_t end = chunk.rfind('\n');
-            if (end == std::string::npos) continue;  // a line longer than what was read so far
-            rest.assign(chunk, end + 1);
-            chunk.resize(end + 1);
-            if (!perChunk(chunk)) return false;
-            chunk.swap(rest);
+            used += static_cast<std::size_t>(got);
+            const std::size_t last = std::string_view(buffer.data(), used).rfind('\n');
+            if (last == std::string_view::npos) continue;
+            const std::size_t lines = last + 1;
+            if (!perChunk({buffer.data(), lines})) return false;
+            std::memmove(buffer.data(), buffer.data() + lines, used - lines);
+            used -= lines;
         }
     }
-    if (take && chunk.empty()) {
-        chunk.swap(spool.pending);
-    } else {
-        chunk += spool.pending;
-    }
-    return chunk.empty() || perChunk(chunk);
+    // Then what the group still holds in memory; a drain hands it over as it is.
+    if (take && used == 0) return spool.pending.empty() || perChunk(spool.pending);
+    buffer.resize(used);
+    buffer += spool.pending;
+    return buffer.empty() || perChunk(buffer);
 }
 
 void SpoolSet::RemoveAll() {

@@ -33,8 +33,8 @@ public:
 
     // What a group gives back: its bytes in the order they were appended, in pieces of whole
     // lines (each with its line end; only the group's last line may lack one). The callback may
-    // change a piece in place; false from it stops the reading.
-    using PerChunk = std::function<bool(std::string& lines)>;
+    // change the bytes of a piece in place; false from it stops the reading.
+    using PerChunk = std::function<bool(std::span<char> lines)>;
     // Hands the group's pieces to the callback, then removes the group's scratch file. False
     // when the file could not be read back or the callback refused a piece. A group never
     // appended to hands over nothing.
@@ -82,7 +82,7 @@ private:
 
     template <typename PerLine>
     static PerChunk EachLine(PerLine perLine) {
-        return [perLine, line = std::string()](std::string& lines) mutable {
+        return [perLine, line = std::string()](std::span<char> lines) mutable {
             return ForEachLine(lines, [&](std::span<char> view) {
                 line.assign(view.data(), view.size());
                 return perLine(line);

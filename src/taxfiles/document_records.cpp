@@ -26,14 +26,12 @@ FixedWidthRecord& KeyBlock(FixedWidthRecord& r, std::string_view type,
 
 void ResolveCurrentUser(std::span<char> line, int userNumber) {
     const std::size_t width = kCurrentUserMark.size();
-    if (line.size() < kUserFieldOffset ||
-        std::string_view(line.data() + kUserFieldOffset,
-                         std::min(width, line.size() - kUserFieldOffset)) != kCurrentUserMark) {
-        return;
-    }
+    if (line.size() < kUserFieldOffset + width) return;
+    const std::span<char> field = line.subspan(kUserFieldOffset, width);
+    if (!std::equal(field.begin(), field.end(), kCurrentUserMark.begin())) return;
     std::string number;
     AppendZeroFilled(number, Magnitude(userNumber), width);
-    number.copy(line.data() + kUserFieldOffset, width);
+    std::copy(number.begin(), number.end(), field.begin());
 }
 
 SpoolSet::PerChunk WithCurrentUser(AtomicOutputFile& output, int userNumber) {

@@ -39,9 +39,9 @@ char Printable(char c) {
 FixedWidthRecord& FixedWidthRecord::Text(std::string_view value, std::size_t width) {
     const std::size_t used = value.size() < width ? value.size() : width;
     const std::size_t at = body_.size();
-    body_.append(value.data(), used);
-    for (std::size_t i = at; i < at + used; ++i) body_[i] = Printable(body_[i]);
-    return Blanks(width - used);
+    body_.resize(at + width, ' ');
+    for (std::size_t i = 0; i < used; ++i) body_[at + i] = Printable(value[i]);
+    return *this;
 }
 
 FixedWidthRecord& FixedWidthRecord::Flag(char value) {

@@ -1,19 +1,26 @@
 #include "taxfiles/number_text.h"
 
-#include <algorithm>
-
 namespace taxfiles {
 
 namespace {
 
-// The digits of a value, lowest first; their count.
-std::size_t DigitsReversed(uint64_t value, char (&digits)[20]) {
-    std::size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
+// Writes the lowest `count` digits of the value backwards, ending just before end, and drops them
+// from the value; past its own digits a value gives zeros. Where the digits start.
+char* DigitsBefore(char* end, uint64_t& value, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        *--end = static_cast<char>('0' + value % 10);
         value /= 10;
-    } while (value != 0);
-    return n;
+    }
+    return end;
+}
+
+std::size_t DigitCount(uint64_t value) {
+    std::size_t count = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace
@@ -24,24 +31,18 @@ void AppendNumber(std::string& out, int64_t value) {
 }
 
 void AppendZeroFilled(std::string& out, uint64_t value, std::size_t width) {
-    const std::size_t at = out.size();
-    out.append(width, '0');
-    for (std::size_t i = at + width; i > at && value != 0; --i) {
-        out[i - 1] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
+    out.resize(out.size() + width);
+    DigitsBefore(out.data() + out.size(), value, width);
 }
 
 void AppendFixedPoint(std::string& out, uint64_t value, int decimals, char point) {
-    char digits[20];
-    const std::size_t n = DigitsReversed(value, digits);
     const std::size_t fraction = decimals > 0 ? static_cast<std::size_t>(decimals) : 0;
-    // Digit i counted from the right; the places past the value's own digits are zeros.
-    auto digit = [&](std::size_t i) { return i < n ? digits[i] : '0'; };
-    for (std::size_t i = std::max(n, fraction + 1); i-- > fraction;) out.push_back(digit(i));
-    if (fraction == 0) return;
-    out.push_back(point);
-    for (std::size_t i = fraction; i-- > 0;) out.push_back(digit(i));
+    const std::size_t digits = DigitCount(value);
+    const std::size_t whole = digits > fraction ? digits - fraction : 1;
+    out.resize(out.size() + whole + fraction + (fraction > 0 ? 1 : 0));
+    char* at = DigitsBefore(out.data() + out.size(), value, fraction);
+    if (fraction > 0) *--at = point;
+    DigitsBefore(at, value, whole);
 }
 
 }  // namespace taxfiles

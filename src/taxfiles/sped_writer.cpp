@@ -235,40 +235,46 @@ const SintegraReduction* SpedWriter::ReductionOf(int64_t coo) const {
 
 bool SpedWriter::SumDays(std::map<int64_t, Day>& days) {
     // One pass over the scratch file: each document's COO finds its reduction.
-    return spools_.Replay(kDocuments, [&](std::string& line) {
-        if (line.empty() || line[0] != kSumsMark) return true;
-        std::array<std::string_view, 7> f;
-        if (Fields(line, f) < f.size()) return true;
-        const SintegraReduction* r = ReductionOf(NumberOfDigits(f[0]));
-        if (r == nullptr) return true;
-        Day& day = days[r->crz];
-        const std::string_view totaliser = f[1];
-        const int64_t value = NumberOfDigits(f[5]);
-        if (f[6] == "S") {
-            Entry(day.totalisers, "CAN-T").value += value;
+    return spools_.ReplayChunks(kDocuments, [&](std::span<char> lines) {
+        return SpoolSet::ForEachLine(lines, [&](std::span<char> line) {
+            SumLine(days, {line.data(), line.size()});
             return true;
-        }
-        if (!totaliser.empty()) {
-            Totaliser& t = Entry(day.totalisers, totaliser);
-            t.value += value;
-            auto& summary = Entry(t.items, f[2]);
-            summary.quantity += NumberOfDigits(f[3]);
-            summary.unit = f[4];
-            summary.value += value;
-        }
-        const ItemTax tax = TaxOf(totaliser);
-        if (tax.icms) {
-            key_.clear();
-            AppendAnalyticKey(key_, tax);
-            Analytic& a = Entry(day.analytic, key_);
-            a.operation += value;
-            if (tax.rate > 0) {
-                a.base += value;
-                a.tax += value * tax.rate / 10000;
-            }
-        }
-        return true;
+        });
     });
+}
+
+void SpedWriter::SumLine(std::map<int64_t, Day>& days, std::string_view line) {
+    if (line.empty() || line[0] != kSumsMark) return;
+    std::array<std::string_view, 7> f;
+    if (Fields(line, f) < f.size()) return;
+    const SintegraReduction* r = ReductionOf(NumberOfDigits(f[0]));
+    if (r == nullptr) return;
+    Day& day = days[r->crz];
+    const std::string_view totaliser = f[1];
+    const int64_t value = NumberOfDigits(f[5]);
+    if (f[6] == "S") {
+        Entry(day.totalisers, "CAN-T").value += value;
+        return;
+    }
+    if (!totaliser.empty()) {
+        Totaliser& t = Entry(day.totalisers, totaliser);
+        t.value += value;
+        auto& summary = Entry(t.items, f[2]);
+        summary.quantity += NumberOfDigits(f[3]);
+        summary.unit = f[4];
+        summary.value += value;
+    }
+    const ItemTax tax = TaxOf(totaliser);
+    if (tax.icms) {
+        key_.clear();
+        AppendAnalyticKey(key_, tax);
+        Analytic& a = Entry(day.analytic, key_);
+        a.operation += value;
+        if (tax.rate > 0) {
+            a.base += value;
+            a.tax += value * tax.rate / 10000;
+        }
+    }
 }
 
 bool SpedWriter::WriteDays(const std::map<int64_t, Day>& days) {

@@ -88,6 +88,8 @@ private:
     std::string Model() const;
     // Sums of the documents of each reduction; the reductions' keys are their CRZ.
     bool SumDays(std::map<int64_t, Day>& days);
+    // Adds an item's sums line of the scratch file to its day (other lines are passed over).
+    void SumLine(std::map<int64_t, Day>& days, std::string_view line);
     bool WriteDays(const std::map<int64_t, Day>& days);
     const SintegraReduction* ReductionOf(int64_t coo) const;
 

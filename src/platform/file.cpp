@@ -163,6 +163,18 @@ bool File::Sync() {
     return ::fsync(fd_) == 0 || Fail();
 }
 
+void File::StartWriteBack(uint64_t position, uint64_t length) {
+#ifdef __linux__
+    if (fd_ >= 0) {
+        ::sync_file_range(fd_, static_cast<off_t>(position), static_cast<off_t>(length),
+                          SYNC_FILE_RANGE_WRITE);
+    }
+#else
+    (void)position;
+    (void)length;
+#endif
+}
+
 bool File::Close() {
     if (fd_ < 0) return false;
     // No retry on EINTR: the descriptor is released either way, and a retry could close a

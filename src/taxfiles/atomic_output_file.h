@@ -34,10 +34,14 @@ public:
 
 private:
     bool WriteOut();
+    bool WriteToFile(std::string_view bytes);
 
     platform::File file_;
     // Written bytes not yet handed to the file: one write for many records.
     std::string pending_;
+    // Bytes handed to the file, and how many of them the disk was asked to take already.
+    uint64_t written_ = 0;
+    uint64_t writeBackStart_ = 0;
     std::string finalPath_;
     std::string temporaryPath_;
     bool failed_ = false;

@@ -46,18 +46,7 @@ bool StreamBytes::EnterBlock() {
     return position_ < end_;
 }
 
-bool StreamBytes::Read(void* out, size_t n) {
-    // Most reads lie inside the buffer and inside the block under way: one copy.
-    const bool inBlock = blockSize_ == 0 || n <= leftInBlock_;
-    if (inBlock && n > 0 && position_ >= bufferStart_ &&
-        position_ - bufferStart_ + n <= bufferLength_) {
-        if (out != nullptr) std::memcpy(out, buffer_.data() + (position_ - bufferStart_), n);
-        position_ += n;
-        if (blockSize_ != 0) leftInBlock_ -= n;
-        consumed_ += n;
-        return true;
-    }
-    char* to = static_cast<char*>(out);
+bool StreamBytes::ReadAcross(char* to, size_t n) {
     while (n > 0) {
         if (!EnterBlock()) return false;
         size_t take = n;

@@ -66,19 +66,6 @@ void SintegraTaxOf(const std::string& taxCode, int64_t total, std::string& label
 
 RecordKey DetailTapeRecordSink::Key() const { return {pending_.head.day, pending_.head.key}; }
 
-void DetailTapeRecordSink::StartOver() {
-    std::vector<Item> items = std::move(pending_.items);
-    std::vector<detailtape::NonFiscalItem> nonFiscal = std::move(pending_.nonFiscal);
-    std::vector<detailtape::Payment> payments = std::move(pending_.payments);
-    pending_ = Pending{};
-    items.clear();
-    nonFiscal.clear();
-    payments.clear();
-    pending_.items = std::move(items);
-    pending_.nonFiscal = std::move(nonFiscal);
-    pending_.payments = std::move(payments);
-}
-
 bool DetailTapeRecordSink::Room(size_t size) {
     if (size < kMaxEntries) return true;
     OnFailure("document COO " + std::to_string(pending_.head.coo) + " holds more than " +
@@ -97,7 +84,7 @@ void DetailTapeRecordSink::OnImage(const detailtape::ImageIdentity& identity) {
 }
 
 void DetailTapeRecordSink::OnDocumentStart(const detailtape::DocumentHead& head) {
-    StartOver();
+    pending_ = Pending{};
     pending_.head = head;
     if (options_.mirror != nullptr && !failed_) options_.mirror->OnDocumentStart(head);
 }
@@ -189,7 +176,7 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
             OtherDocument(end);
             break;
     }
-    StartOver();
+    pending_ = Pending{};
 }
 
 void DetailTapeRecordSink::Coupon() {
@@ -220,9 +207,9 @@ void DetailTapeRecordSink::Coupon() {
     mux_.FlushPafCoupon();
 
     int position = 0;
-    CouponItemValues& values = itemValues_;
     for (const Item& item : pending_.items) {
         const detailtape::SoldItem& sold = item.sold;
+        CouponItemValues values;
         values.coo = head.coo;
         values.ccf = head.counter;
         values.itemNumber = sold.number;
@@ -237,7 +224,7 @@ void DetailTapeRecordSink::Coupon() {
         values.totalizer = sold.taxCode;
         values.status = item.cancelled == 0 ? 'N' : item.cancelled >= sold.total ? 'S' : 'P';
         values.cancelledValue = item.cancelled;
-        values.cancelledQuantity = values.status == 'S' ? sold.quantity : 0;
+        if (values.status == 'S') values.cancelledQuantity = sold.quantity;
         values.quantityDecimals = 3;
         values.priceDecimals = 2;
         mux_.OnCtpCouponItem(key, identity_, values);

@@ -81,8 +81,6 @@ private:
     };
 
     RecordKey Key() const;
-    // Forgets the document under way, keeping the storage of its lists for the next one.
-    void StartOver();
     bool Room(size_t size);
     void Coupon();
     void NonFiscalVoucher();
@@ -94,8 +92,6 @@ private:
     DetailTapeRecordOptions options_;
     EcfIdentity identity_;
     Pending pending_;
-    // The values of the item being handed over, their texts' storage kept from item to item.
-    CouponItemValues itemValues_;
     std::string failure_;
     bool failed_ = false;
     // The first COO of the day under way, for 60M.

@@ -36,7 +36,8 @@ std::string SpoolSet::PathOf(std::string_view group) const {
 
 bool SpoolSet::Append(std::string_view group, std::string_view bytes) {
     if (failed_) return false;
-    auto it = spools_.find(group);
+    // Records of one group tend to come in runs: the group of the last append is tried first.
+    auto it = last_ != spools_.end() && last_->first == group ? last_ : spools_.find(group);
     if (it == spools_.end()) {
         platform::File file = platform::File::Open(PathOf(group), platform::File::Mode::Write);
         if (!file.IsOpen()) {
@@ -45,6 +46,7 @@ bool SpoolSet::Append(std::string_view group, std::string_view bytes) {
         }
         it = spools_.emplace(std::string(group), Spool{std::move(file), {}}).first;
     }
+    last_ = it;
     it->second.pending.append(bytes);
     if (it->second.pending.size() >= kWriteChunk && !WriteOut(it->second)) failed_ = true;
     return !failed_;
@@ -63,6 +65,7 @@ bool SpoolSet::DrainChunks(std::string_view group, const PerChunk& perChunk) {
     if (it == spools_.end()) return true;
     Spool spool = std::move(it->second);
     spools_.erase(it);
+    last_ = spools_.end();
     const std::string path = PathOf(group);
     const bool ok = spool.file.Close() && ReadBack(path, spool, true, perChunk);
     platform::RemoveFile(path);
@@ -115,6 +118,7 @@ void SpoolSet::RemoveAll() {
         platform::RemoveFile(PathOf(group));
     }
     spools_.clear();
+    last_ = spools_.end();
 }
 
 }  // namespace taxfiles

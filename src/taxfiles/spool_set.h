@@ -96,7 +96,10 @@ private:
     bool ReadBack(const std::string& path, Spool& spool, bool take, const PerChunk& perChunk);
 
     std::string stem_;
-    std::map<std::string, Spool, std::less<>> spools_;
+    using Spools = std::map<std::string, Spool, std::less<>>;
+    Spools spools_;
+    // The group of the last append (end() when none).
+    Spools::iterator last_ = spools_.end();
     bool failed_ = false;
 };
 

@@ -124,6 +124,23 @@ bool File::Write(std::string_view data) {
     return true;
 }
 
+bool File::WriteAt(uint64_t position, std::string_view data) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    while (!data.empty()) {
+        ssize_t put = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(position));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return Fail();
+        }
+        data.remove_prefix(static_cast<size_t>(put));
+        position += static_cast<uint64_t>(put);
+    }
+    return true;
+}
+
 bool File::Seek(uint64_t position) {
     if (fd_ < 0) {
         error_ = EBADF;

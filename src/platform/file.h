@@ -42,6 +42,8 @@ public:
     bool ReadAt(uint64_t position, void* buffer, size_t n);
     // Writes every byte, or false.
     bool Write(std::string_view data);
+    // Writes every byte at a position, without moving the file position, or false.
+    bool WriteAt(uint64_t position, std::string_view data);
     bool Write(const void* data, size_t n) {
         return Write(std::string_view(static_cast<const char*>(data), n));
     }

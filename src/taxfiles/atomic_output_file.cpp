@@ -38,6 +38,12 @@ bool AtomicOutputFile::Write(std::string_view bytes) {
     return WriteToFile(bytes);
 }
 
+bool AtomicOutputFile::Overwrite(uint64_t position, std::string_view bytes) {
+    if (!file_.IsOpen() || failed_ || !WriteOut()) return false;
+    if (position + bytes.size() > written_ || !file_.WriteAt(position, bytes)) failed_ = true;
+    return !failed_;
+}
+
 bool AtomicOutputFile::WriteOut() {
     if (!pending_.empty()) WriteToFile(pending_);
     pending_.clear();

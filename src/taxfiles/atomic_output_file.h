@@ -22,6 +22,9 @@ public:
     bool Open(const std::string& finalPath);
     // Appends bytes; after a failure every later write fails too and Commit refuses.
     bool Write(std::string_view bytes);
+    // Writes bytes over some already written (a header whose content is known only at the end,
+    // for which room was written first); the same failures as Write.
+    bool Overwrite(uint64_t position, std::string_view bytes);
     // Flushes, closes and renames the temporary file over the final path; false (and the
     // temporary file removed) when any of that, or an earlier write, failed.
     bool Commit();

@@ -28,7 +28,9 @@ void ResolveCurrentUser(std::span<char> line, int userNumber) {
     const std::size_t width = kCurrentUserMark.size();
     if (line.size() < kUserFieldOffset + width) return;
     const std::span<char> field = line.subspan(kUserFieldOffset, width);
-    if (!std::equal(field.begin(), field.end(), kCurrentUserMark.begin())) return;
+    for (std::size_t i = 0; i < width; ++i) {
+        if (field[i] != kCurrentUserMark[i]) return;
+    }
     std::string number;
     AppendZeroFilled(number, Magnitude(userNumber), width);
     std::copy(number.begin(), number.end(), field.begin());

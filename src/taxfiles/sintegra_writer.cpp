@@ -11,7 +11,6 @@ namespace taxfiles {
 namespace {
 
 constexpr std::size_t kLineWidth = 126;
-const std::string kBody = "body";
 const std::string kDayItems = "60I";
 // The ECF's fiscal coupon in the model code table.
 constexpr const char* kCouponModel = "2D";
@@ -59,8 +58,11 @@ void SintegraWriter::SetIdentity(const std::string& serial, const std::string& e
 
 bool SintegraWriter::Open(const std::string& outputPath, const std::string& workFolder) {
     Discard();
-    outputPath_ = outputPath;
-    const bool started = spools_.Start(outputPath, workFolder);
+    const bool started = spools_.Start(outputPath, workFolder) && output_.Open(outputPath);
+    // Records 10 and 11 take their period from the whole run: their room comes first, their
+    // text at the close.
+    headerRoom_ = (mask_ & kHeader) != 0 ? 2 * (kLineWidth + 2) : 0;
+    if (started) output_.Write(std::string(headerRoom_, ' '));
     sixtyLines_ = 0;
     dayNumber_ = -1;
     firstDate_.clear();
@@ -90,7 +92,7 @@ void SintegraWriter::NoteDate(const std::string& date) {
 bool SintegraWriter::Body() {
     if (!open_) return false;
     ++sixtyLines_;
-    return spools_.Append(kBody, Finished(record_));
+    return output_.Write(Finished(record_));
 }
 
 void SintegraWriter::AddReductionZ(const SintegraReduction& v) {
@@ -160,7 +162,7 @@ void SintegraWriter::WriteDayItems() {
         if (!open_) return false;
         const std::string_view text(lines.data(), lines.size());
         sixtyLines_ += LineCount(text);
-        return spools_.Append(kBody, text);
+        return output_.Write(text);
     });
 }
 
@@ -197,16 +199,14 @@ std::string SintegraWriter::TotalsRecord(int64_t sixties, int64_t products, int6
 
 bool SintegraWriter::Close() {
     if (!open_) return false;
-    bool ok = !spools_.Failed() && output_.Open(outputPath_);
+    bool ok = !spools_.Failed() && output_.IsOpen();
     int64_t lines = 1;  // record 90
-    if ((mask_ & kHeader) != 0) {
-        ok = ok && output_.Write(HeaderRecord()) && output_.Write(ComplementRecord());
+    if (headerRoom_ > 0) {
+        const std::string header = HeaderRecord() + ComplementRecord();
+        ok = ok && header.size() == headerRoom_ && output_.Overwrite(0, header);
         lines += 2;
     }
     int64_t sixties = sixtyLines_;
-    ok = ok && spools_.DrainChunks(kBody, [this](std::span<char> lines) {
-        return output_.Write({lines.data(), lines.size()});
-    });
     if ((mask_ & k60R) != 0) {
         for (const auto& [key, sum] : months_) {
             const std::string& month = key.first;  // YYYYMM, written MMYYYY

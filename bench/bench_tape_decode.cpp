@@ -209,10 +209,17 @@ int WriteOutputs(const std::string& folder, const char* imagePath) {
     return 0;
 }
 
-BENCHMARK(BM_PlainRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeOnly)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeIntoAllOutputs)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainWriteOfOutputs)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+// Rates by the wall clock: a run's outputs are flushed to the disk before they take their names,
+// and that wait is part of what a file run costs.
+BENCHMARK(BM_PlainRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeOnly)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeIntoAllOutputs)
+    ->Arg(8)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_PlainWriteOfOutputs)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

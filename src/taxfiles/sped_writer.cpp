@@ -12,9 +12,9 @@ namespace taxfiles {
 
 namespace {
 
+// The documents' lines, and apart from them each item's sums for its day.
 const std::string kDocuments = "docs";
-// A line of the document scratch file that carries an item's sums, not a record of the file.
-constexpr char kSumsMark = '#';
+const std::string kSums = "sums";
 
 bool IsFieldBlank(char c) { return c == ' ' || c == '|' || static_cast<unsigned char>(c) < 0x20; }
 
@@ -181,8 +181,7 @@ void SpedWriter::AddItem(const CouponItemValues& item) {
     const bool cancelled = item.status == 'S';
     const int64_t quantity = Thousandths(item.quantity, item.quantityDecimals);
     // The sums of the item, read back when the days are summed.
-    line_.assign(1, kSumsMark);
-    line_ += '|';
+    line_ = "|";
     AppendNumber(line_, item.coo);
     line_ += '|';
     AppendClean(line_, item.totalizer);
@@ -195,7 +194,7 @@ void SpedWriter::AddItem(const CouponItemValues& item) {
     line_ += '|';
     AppendNumber(line_, item.total);
     line_ += cancelled ? "|S|\r\n" : "|N|\r\n";
-    spools_.Append(kDocuments, line_);
+    spools_.Append(kSums, line_);
     const ItemTax tax = TaxOf(item.totalizer);
     if (cancelled || !tax.icms) return;
     line_ = "|C470|";
@@ -234,8 +233,8 @@ const SintegraReduction* SpedWriter::ReductionOf(int64_t coo) const {
 }
 
 bool SpedWriter::SumDays(std::map<int64_t, Day>& days) {
-    // One pass over the scratch file: each document's COO finds its reduction.
-    return spools_.ReplayChunks(kDocuments, [&](std::span<char> lines) {
+    // One pass over the items' sums: each item's COO finds its reduction.
+    return spools_.DrainChunks(kSums, [&](std::span<char> lines) {
         return SpoolSet::ForEachLine(lines, [&](std::span<char> line) {
             SumLine(days, {line.data(), line.size()});
             return true;
@@ -244,7 +243,6 @@ bool SpedWriter::SumDays(std::map<int64_t, Day>& days) {
 }
 
 void SpedWriter::SumLine(std::map<int64_t, Day>& days, std::string_view line) {
-    if (line.empty() || line[0] != kSumsMark) return;
     std::array<std::string_view, 7> f;
     if (Fields(line, f) < f.size()) return;
     const SintegraReduction* r = ReductionOf(NumberOfDigits(f[0]));
@@ -316,7 +314,6 @@ bool SpedWriter::WriteDays(const std::map<int64_t, Day>& days) {
     };
     bool placing = false;
     ok = ok && spools_.Drain(kDocuments, [&](std::string& line) {
-        if (line.empty() || line[0] == kSumsMark) return true;
         if (line.compare(0, 6, "|C460|") == 0) {
             std::array<std::string_view, 4> f;
             const SintegraReduction* r =

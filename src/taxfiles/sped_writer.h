@@ -6,7 +6,8 @@
 //
 // Documents arrive before or after the reduction that closes their day, so they are kept in a
 // scratch file in the order they come (COO order) and placed under their reduction by its COO
-// range when the file is assembled; a document inside no reduction's range is left out.
+// range when the file is assembled; a document inside no reduction's range is left out. Each
+// item's sums for its day's totals go to a scratch file of their own, read once at the close.
 
 #include <cstdint>
 #include <map>
@@ -88,7 +89,7 @@ private:
     std::string Model() const;
     // Sums of the documents of each reduction; the reductions' keys are their CRZ.
     bool SumDays(std::map<int64_t, Day>& days);
-    // Adds an item's sums line of the scratch file to its day (other lines are passed over).
+    // Adds an item's sums line to its day (a line of another form is passed over).
     void SumLine(std::map<int64_t, Day>& days, std::string_view line);
     bool WriteDays(const std::map<int64_t, Day>& days);
     const SintegraReduction* ReductionOf(int64_t coo) const;

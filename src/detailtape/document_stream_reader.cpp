@@ -222,10 +222,15 @@ private:
                 return false;
             }
             const size_t length = code[2];
-            char body[256];
-            if (!in_.Read(body, length)) {
-                why = Who(d) + ": the image ends inside a record";
-                return false;
+            // The body where it lies, or copied when it crosses a block or the buffer.
+            char copy[256];
+            const char* body = length == 0 ? copy : in_.Take(length);
+            if (body == nullptr) {
+                if (!in_.Read(copy, length)) {
+                    why = Who(d) + ": the image ends inside a record";
+                    return false;
+                }
+                body = copy;
             }
             if (!Record(d, static_cast<uint16_t>(raw - codes_.codeShift),
                         std::string_view(body, length))) {

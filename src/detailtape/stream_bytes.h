@@ -22,16 +22,25 @@ public:
     // Exactly n bytes, or false (nothing is consumed then of what was missing).
     bool Read(void* out, size_t n) {
         // Most reads lie inside the buffer and inside the block under way: one copy.
-        const bool inBlock = blockSize_ == 0 || n <= leftInBlock_;
-        if (inBlock && n > 0 && position_ >= bufferStart_ &&
-            position_ - bufferStart_ + n <= bufferLength_) {
-            if (out != nullptr) std::memcpy(out, buffer_.data() + (position_ - bufferStart_), n);
-            position_ += n;
-            if (blockSize_ != 0) leftInBlock_ -= n;
-            consumed_ += n;
+        if (const char* in = Take(n)) {
+            if (out != nullptr) std::memcpy(out, in, n);
             return true;
         }
         return ReadAcross(static_cast<char*>(out), n);
+    }
+    // The next n bytes where they lie, consumed, when they lie inside the buffer and inside the
+    // block under way (valid until the next read); null, and nothing consumed, otherwise.
+    const char* Take(size_t n) {
+        const bool inBlock = blockSize_ == 0 || n <= leftInBlock_;
+        if (!inBlock || n == 0 || position_ < bufferStart_ ||
+            position_ - bufferStart_ + n > bufferLength_) {
+            return nullptr;
+        }
+        const char* in = buffer_.data() + (position_ - bufferStart_);
+        position_ += n;
+        if (blockSize_ != 0) leftInBlock_ -= n;
+        consumed_ += n;
+        return in;
     }
     bool Skip(size_t n);
     // No byte is left.

@@ -11,7 +11,7 @@ namespace {
 // A group's appends are gathered up to this size before they are written: one write for many
 // records, and no file I/O at all for a group read back before it grew this large (a day's 60I).
 constexpr std::size_t kWriteChunk = 256 * 1024;
-constexpr std::size_t kReadChunk = 256 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 }  // namespace
 
@@ -45,10 +45,14 @@ bool SpoolSet::Append(std::string_view group, std::string_view bytes) {
             return false;
         }
         it = spools_.emplace(std::string(group), Spool{std::move(file), {}}).first;
+        it->second.pending.reserve(kWriteChunk);
     }
     last_ = it;
-    it->second.pending.append(bytes);
-    if (it->second.pending.size() >= kWriteChunk && !WriteOut(it->second)) failed_ = true;
+    // What is held goes to the file before it would pass the chunk: the storage of a group never
+    // grows past one chunk (but for a single longer piece).
+    Spool& spool = it->second;
+    if (spool.pending.size() + bytes.size() > kWriteChunk && !WriteOut(spool)) failed_ = true;
+    spool.pending.append(bytes);
     return !failed_;
 }
 

@@ -1,7 +1,12 @@
 // Decoding a generation-3 detail-tape dump (numbered 4,224-byte blocks) into every output of a
-// file run, against a plain read of the same file. The image is written from the documented
-// layout by the test fixture, not by the decoder. Peak memory growth is reported for an 8 MiB and
-// a 64 MiB image: the same figure for both shows that nothing grows with the image.
+// file run, against a plain read of the same file and a plain write of as many bytes as the
+// outputs hold. The image is written from the documented layout by the test fixture, not by the
+// decoder. Peak memory growth is reported for an 8 MiB and a 64 MiB image: the same figure for
+// both shows that nothing grows with the image.
+//
+// `bench_tape_decode --write-outputs FOLDER [IMAGE]` writes the outputs of one run (of the 8 MiB
+// image, or of the generation-3 image given) into the folder and stops: their checksums before
+// and after a change to the decoder or the writers show whether any output byte moved.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -11,10 +16,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_bench_support.h"
 #include "jobs/decoder_shims.h"
+#include "platform/fs.h"
 #include "support/temp_dir.h"
 #include "taxfiles/detail_tape_mirror.h"
 #include "taxfiles/detail_tape_record_sink.h"
@@ -111,42 +118,118 @@ void BM_DecodeOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
 }
 
+// Decodes the image into every output of a run under the base name; the bytes the outputs hold,
+// or -1 with why set.
+int64_t DecodeIntoAllOutputs(const std::string& imagePath, const std::string& base,
+                             const std::string& workFolder, std::string& why) {
+    taxfiles::ReportOutputMux mux(3);
+    mux.SetCotepeMode(2);
+    mux.SetPafEnabled(true);
+    mux.SetSintegraSpedMask(0x010F);
+    mux.SetXmlMask(0x8000);
+    mux.SetEspMask(0xFF);
+    auto mirror = std::make_unique<taxfiles::DetailTapeMirror>();
+    taxfiles::DetailTapeRecordOptions options;
+    options.mirror = mirror.get();
+    mux.SetMirrorSink(std::move(mirror));
+    if (mux.Open(base, workFolder) != 0) {
+        why = "open failed";
+        return -1;
+    }
+    taxfiles::DetailTapeRecordSink sink(mux, options);
+    if (jobs::DecodeDetailTape(&sink, imagePath, 1, 3, &why) != 0) return -1;
+    if (mux.Close(base, "", "") != 0) {
+        why = "close failed";
+        return -1;
+    }
+    int64_t bytes = 0;
+    for (const std::string& name :
+         {taxfiles::ReportOutputMux::CotepeName(base), taxfiles::ReportOutputMux::PafName(base),
+          taxfiles::ReportOutputMux::MirrorName(base), taxfiles::ReportOutputMux::XmlName(base),
+          taxfiles::ReportOutputMux::SintegraName(base),
+          taxfiles::ReportOutputMux::SpedName(base)}) {
+        bytes += platform::FileSize(name);
+    }
+    return bytes;
+}
+
 void BM_DecodeIntoAllOutputs(benchmark::State& state) {
     const Image& image = ImageOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-tape-work");
     const long rssBefore = PeakRssKiB();
+    int64_t outputBytes = 0;
     for (auto _ : state) {
-        taxfiles::ReportOutputMux mux(3);
-        mux.SetCotepeMode(2);
-        mux.SetPafEnabled(true);
-        mux.SetSintegraSpedMask(0x010F);
-        mux.SetXmlMask(0x8000);
-        mux.SetEspMask(0xFF);
-        auto mirror = std::make_unique<taxfiles::DetailTapeMirror>();
-        taxfiles::DetailTapeRecordOptions options;
-        options.mirror = mirror.get();
-        mux.SetMirrorSink(std::move(mirror));
-        const std::string base = work.File("run");
-        if (mux.Open(base, work.Path()) != 0) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        taxfiles::DetailTapeRecordSink sink(mux, options);
         std::string why;
-        if (jobs::DecodeDetailTape(&sink, image.path, 1, 3, &why) != 0 ||
-            mux.Close(base, "", "") != 0) {
-            state.SkipWithError(why.empty() ? "close failed" : why.c_str());
+        outputBytes = DecodeIntoAllOutputs(image.path, work.File("run"), work.Path(), why);
+        if (outputBytes < 0) {
+            state.SkipWithError(why.c_str());
             return;
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
+    state.counters["output_MiB"] = static_cast<double>(outputBytes) / (1 << 20);
     state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);
 }
 
-BENCHMARK(BM_PlainRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeOnly)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeIntoAllOutputs)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The ceiling of the run above: a plain write of as many bytes as its outputs hold (measured by
+// one run first), in 64 KiB blocks. Its rate is given in image bytes, as the run's is, so that the
+// two figures compare.
+void BM_PlainWriteOfOutputs(benchmark::State& state) {
+    const Image& image = ImageOf(static_cast<int>(state.range(0)));
+    testsupport::TempDir work("tavro-bench-tape-plain");
+    std::string why;
+    const int64_t outputBytes =
+        DecodeIntoAllOutputs(image.path, work.File("run"), work.Path(), why);
+    if (outputBytes < 0) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const std::string path = work.File("plain.txt");
+    for (auto _ : state) {
+        if (!benchsupport::PlainWrite(path, outputBytes)) {
+            state.SkipWithError("the plain file could not be written");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
+    state.counters["output_MiB"] = static_cast<double>(outputBytes) / (1 << 20);
+}
+
+// The --write-outputs mode: 0 when every output was written.
+int WriteOutputs(const std::string& folder, const char* imagePath) {
+    const std::string image = imagePath != nullptr ? imagePath : ImageOf(8).path;
+    std::string why;
+    const int64_t bytes =
+        DecodeIntoAllOutputs(image, platform::JoinPath(folder, "run"), folder, why);
+    if (bytes < 0) {
+        std::fprintf(stderr, "bench_tape_decode: %s\n", why.c_str());
+        return 1;
+    }
+    std::printf("%lld output bytes in %s\n", static_cast<long long>(bytes), folder.c_str());
+    return 0;
+}
+
+// Rates by the wall clock: a run's outputs are flushed to the disk before they take their names,
+// and that wait is part of what a file run costs.
+BENCHMARK(BM_PlainRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeOnly)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeIntoAllOutputs)
+    ->Arg(8)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_PlainWriteOfOutputs)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string_view(argv[1]) == "--write-outputs") {
+        return WriteOutputs(argv[2], argc >= 4 ? argv[3] : nullptr);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

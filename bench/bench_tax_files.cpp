@@ -5,13 +5,11 @@
 // are assembled from scratch files, not from memory).
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <vector>
 
+#include "file_bench_support.h"
 #include "platform/fs.h"
 #include "support/temp_dir.h"
 #include "taxfiles/report_output_mux.h"
@@ -22,11 +20,7 @@ constexpr int kCouponsPerDay = 300;
 constexpr int kItemsPerCoupon = 3;
 constexpr int kFirstDay = 5604;
 
-long PeakRssKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
+using benchsupport::PeakRssKiB;
 
 // One run of the given number of days; answers the bytes of every file written.
 int64_t RunDays(const testsupport::TempDir& dir, int days) {
@@ -128,15 +122,12 @@ void BM_AllTaxFiles(benchmark::State& state) {
 void BM_PlainWrite(benchmark::State& state) {
     testsupport::TempDir dir("tavro-bench-tax-plain");
     const int64_t bytes = RunDays(dir, static_cast<int>(state.range(0)));
-    const std::vector<char> block(64 * 1024, 'x');
     const std::string path = dir.File("plain.txt");
     for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        for (int64_t left = bytes; left > 0; left -= static_cast<int64_t>(block.size())) {
-            std::fwrite(block.data(), 1, static_cast<size_t>(std::min<int64_t>(left, block.size())),
-                        f);
+        if (!benchsupport::PlainWrite(path, bytes)) {
+            state.SkipWithError("the plain file could not be written");
+            return;
         }
-        std::fclose(f);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }

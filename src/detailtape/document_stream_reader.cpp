@@ -60,10 +60,19 @@ public:
     }
     // A text field of the width, up to its first NUL.
     std::string Text(size_t width) {
+        std::string text;
+        TextInto(text, width);
+        return text;
+    }
+    // The same into a string whose storage is kept.
+    void TextInto(std::string& text, size_t width) {
         const unsigned char* p = Span(width);
-        if (p == nullptr) return {};
         const char* c = reinterpret_cast<const char*>(p);
-        return std::string(c, strnlen(c, width));
+        if (p == nullptr) {
+            text.clear();
+        } else {
+            text.assign(c, strnlen(c, width));
+        }
     }
     char Letter() {
         const unsigned char* p = Span(1);
@@ -186,41 +195,49 @@ public:
 
 private:
     std::string Where(uint64_t at) const { return "detail-tape stream byte " + std::to_string(at); }
+    // The start of what is said of a broken document.
+    static std::string Who(const DocumentHead& d) {
+        return "document COO " + std::to_string(d.coo);
+    }
 
     bool Document(const DocumentHead& d, std::string& why) {
         sink_.OnDocumentStart(d);
-        const std::string who = "document COO " + std::to_string(d.coo);
         while (true) {
             unsigned char code[3];
             if (!in_.Read(code, 2)) {
-                why = who + ": the image ends before the document's end";
+                why = Who(d) + ": the image ends before the document's end";
                 return false;
             }
             const uint16_t raw = static_cast<uint16_t>(Le(code, 2));
             if (raw == codes_.endCode) {
                 unsigned char end[6];
                 if (!in_.Read(end, sizeof end)) {
-                    why = who + ": the image ends inside the document's end record";
+                    why = Who(d) + ": the image ends inside the document's end record";
                     return false;
                 }
                 sink_.OnDocumentEnd(d, {static_cast<uint16_t>(Le(end, 2)), Le(end + 2, 4)});
                 return true;
             }
             if (!in_.Read(code + 2, 1)) {
-                why = who + ": the image ends inside a record";
+                why = Who(d) + ": the image ends inside a record";
                 return false;
             }
             const size_t length = code[2];
-            char body[256];
-            if (!in_.Read(body, length)) {
-                why = who + ": the image ends inside a record";
-                return false;
+            // The body where it lies, or copied when it crosses a block or the buffer.
+            char copy[256];
+            const char* body = length == 0 ? copy : in_.Take(length);
+            if (body == nullptr) {
+                if (!in_.Read(copy, length)) {
+                    why = Who(d) + ": the image ends inside a record";
+                    return false;
+                }
+                body = copy;
             }
             if (!Record(d, static_cast<uint16_t>(raw - codes_.codeShift),
                         std::string_view(body, length))) {
                 char text[32];
                 std::snprintf(text, sizeof text, "%04X", raw);
-                why = who + ": record " + text + " is shorter than its fields";
+                why = Who(d) + ": record " + text + " is shorter than its fields";
                 return false;
             }
         }
@@ -231,14 +248,14 @@ private:
         Body b(bytes);
         switch (code) {
             case kItem: {
-                SoldItem item;
+                SoldItem& item = item_;
                 item.number = b.U16();
-                item.code = b.Text(14);
-                item.description = b.Text(29);
+                b.TextInto(item.code, 14);
+                b.TextInto(item.description, 29);
                 item.quantity = b.I64();
-                item.unit = b.Text(2);
+                b.TextInto(item.unit, 2);
                 item.unitPrice = b.I64();
-                item.taxCode = b.Text(7);
+                b.TextInto(item.taxCode, 7);
                 item.total = b.I64();
                 if (b.ok()) sink_.OnItem(d, item);
                 break;
@@ -334,6 +351,8 @@ private:
     const StreamCodes& codes_;
     int keyByCoo_;
     DocumentSink& sink_;
+    // The item being read, its texts' storage kept from item to item.
+    SoldItem item_;
 };
 
 }  // namespace

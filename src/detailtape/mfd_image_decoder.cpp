@@ -90,6 +90,9 @@ public:
     }
 
 private:
+    // The start of what is said of a broken document.
+    static std::string Who(const DocumentHead& d) { return "document " + std::to_string(d.coo); }
+
     bool Compact(uint32_t& number) {
         unsigned char first;
         if (!in_.Read(&first, 1)) return false;
@@ -124,9 +127,8 @@ private:
             why = "a document's number is broken or cut";
             return false;
         }
-        const std::string who = "document " + std::to_string(d.coo);
         if (!in_.Read(when, sizeof when)) {
-            why = who + ": the image ends inside the document's head";
+            why = Who(d) + ": the image ends inside the document's head";
             return false;
         }
         d.day = static_cast<uint16_t>(Le(when, 2));
@@ -137,51 +139,50 @@ private:
         int64_t gross = 0;
         for (size_t records = 0;; ++records) {
             if (records >= MfdImageDecoder::kMaxRecords) {
-                why = who + ": no end record";
+                why = Who(d) + ": no end record";
                 return false;
             }
             unsigned char code[2];
             if (!in_.Read(code, 2)) {
-                why = who + ": the image ends before the document's end";
+                why = Who(d) + ": the image ends before the document's end";
                 return false;
             }
             const uint16_t c = static_cast<uint16_t>(Le(code, 2));
             if (c >= kEndRecordFirst && c <= kEndRecordLast) {
                 if (c != endCode) {
-                    why = who + ": its end record does not fit its type";
+                    why = Who(d) + ": its end record does not fit its type";
                     return false;
                 }
                 unsigned char end[6];
                 if (!in_.Read(end, sizeof end)) {
-                    why = who + ": the image ends inside the document's end record";
+                    why = Who(d) + ": the image ends inside the document's end record";
                     return false;
                 }
                 sink_.OnDocumentEnd(d, {static_cast<uint16_t>(Le(end, 2)), Le(end + 2, 4)});
                 if (d.type == kReductionZ) ++crz_;
                 return true;
             }
-            if (!Record(d, c, gross, who, why)) return false;
+            if (!Record(d, c, gross, why)) return false;
         }
     }
 
-    bool Record(const DocumentHead& d, uint16_t code, int64_t& gross, const std::string& who,
-                std::string& why) {
+    bool Record(const DocumentHead& d, uint16_t code, int64_t& gross, std::string& why) {
         if (IsLineRecord(code)) {
             unsigned char breaks;
             std::string line;
             if (!in_.Read(&breaks, 1)) {
-                why = who + ": the image ends inside a printed line";
+                why = Who(d) + ": the image ends inside a printed line";
                 return false;
             }
             while (true) {
                 char ch;
                 if (!in_.Read(&ch, 1)) {
-                    why = who + ": the image ends inside a printed line";
+                    why = Who(d) + ": the image ends inside a printed line";
                     return false;
                 }
                 if (ch == '\0') break;
                 if (line.size() >= kMaxComposedLine) {
-                    why = who + ": a printed line has no end";
+                    why = Who(d) + ": a printed line has no end";
                     return false;
                 }
                 line.push_back(ch);
@@ -192,7 +193,7 @@ private:
         if (code == kCounter) {
             unsigned char body[10];
             if (!in_.Read(body, sizeof body)) {
-                why = who + ": the image ends inside a counter record";
+                why = Who(d) + ": the image ends inside a counter record";
                 return false;
             }
             if (d.type == kDayStart) sink_.OnReductionFigures(d, {d.crz, 0, LeI64(body + 2)});
@@ -201,14 +202,14 @@ private:
         if (code == kNames) {
             // Count byte, twenty flags, twenty names each up to its NUL.
             if (!in_.Skip(21)) {
-                why = who + ": the image ends inside a name list";
+                why = Who(d) + ": the image ends inside a name list";
                 return false;
             }
             for (int n = 0; n < 20; ++n) {
                 for (size_t length = 0;; ++length) {
                     char ch;
                     if (!in_.Read(&ch, 1) || length > 255) {
-                        why = who + ": a name list is broken or cut";
+                        why = Who(d) + ": a name list is broken or cut";
                         return false;
                     }
                     if (ch == '\0') break;
@@ -219,7 +220,7 @@ private:
         unsigned char length;
         unsigned char body[256];
         if (!in_.Read(&length, 1) || !in_.Read(body, length)) {
-            why = who + ": the image ends inside a record";
+            why = Who(d) + ": the image ends inside a record";
             return false;
         }
         if (code == kItem && length >= 2 + 8 * 3 + 3 + 31) {

@@ -46,8 +46,7 @@ bool StreamBytes::EnterBlock() {
     return position_ < end_;
 }
 
-bool StreamBytes::Read(void* out, size_t n) {
-    char* to = static_cast<char*>(out);
+bool StreamBytes::ReadAcross(char* to, size_t n) {
     while (n > 0) {
         if (!EnterBlock()) return false;
         size_t take = n;

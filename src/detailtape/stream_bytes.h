@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/file.h"
@@ -19,7 +20,28 @@ public:
     StreamBytes(platform::File& file, uint64_t begin, uint64_t end, size_t blockSize);
 
     // Exactly n bytes, or false (nothing is consumed then of what was missing).
-    bool Read(void* out, size_t n);
+    bool Read(void* out, size_t n) {
+        // Most reads lie inside the buffer and inside the block under way: one copy.
+        if (const char* in = Take(n)) {
+            if (out != nullptr) std::memcpy(out, in, n);
+            return true;
+        }
+        return ReadAcross(static_cast<char*>(out), n);
+    }
+    // The next n bytes where they lie, consumed, when they lie inside the buffer and inside the
+    // block under way (valid until the next read); null, and nothing consumed, otherwise.
+    const char* Take(size_t n) {
+        const bool inBlock = blockSize_ == 0 || n <= leftInBlock_;
+        if (!inBlock || n == 0 || position_ < bufferStart_ ||
+            position_ - bufferStart_ + n > bufferLength_) {
+            return nullptr;
+        }
+        const char* in = buffer_.data() + (position_ - bufferStart_);
+        position_ += n;
+        if (blockSize_ != 0) leftInBlock_ -= n;
+        consumed_ += n;
+        return in;
+    }
     bool Skip(size_t n);
     // No byte is left.
     bool AtEnd();
@@ -29,6 +51,8 @@ public:
     bool ReadFailed() const { return readFailed_; }
 
 private:
+    // A read that crosses the buffer's end or a block's.
+    bool ReadAcross(char* to, size_t n);
     // Copies n physical bytes (out may be null to skip them).
     bool Physical(char* out, size_t n);
     // Makes sure the next logical byte lies in a block's body.

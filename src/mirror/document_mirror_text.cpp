@@ -19,14 +19,14 @@ bool DocumentMirrorText::Begin(int kind, uint32_t coo, std::string_view date,
                                std::string_view time) {
     inDocument_ = (mask_ & kind) != 0;
     if (!inDocument_) return false;
-    std::string heading(date.substr(0, 10));
-    heading += ' ';
-    heading += time.substr(0, 8);
-    heading.resize(kCooLabelColumn - 1, ' ');
+    heading_.assign(date.substr(0, 10));
+    heading_ += ' ';
+    heading_ += time.substr(0, 8);
+    heading_.resize(kCooLabelColumn - 1, ' ');
     char number[16];
     std::snprintf(number, sizeof number, "COO:%06u", coo % 1000000);
-    heading += number;
-    Put(heading);
+    heading_ += number;
+    Put(heading_);
     return true;
 }
 

@@ -41,6 +41,9 @@ public:
     // The text made since the last Take.
     std::string Take();
     size_t Pending() const { return text_.size(); }
+    // The same text, to be written and then cleared: the text to come reuses its storage.
+    std::string_view Text() const { return text_; }
+    void Clear() { text_.clear(); }
 
 private:
     void Put(std::string_view line);
@@ -48,6 +51,7 @@ private:
     int mask_;
     bool inDocument_ = false;
     std::string text_;
+    std::string heading_;
 };
 
 }  // namespace mirror

@@ -124,6 +124,23 @@ bool File::Write(std::string_view data) {
     return true;
 }
 
+bool File::WriteAt(uint64_t position, std::string_view data) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    while (!data.empty()) {
+        ssize_t put = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(position));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return Fail();
+        }
+        data.remove_prefix(static_cast<size_t>(put));
+        position += static_cast<uint64_t>(put);
+    }
+    return true;
+}
+
 bool File::Seek(uint64_t position) {
     if (fd_ < 0) {
         error_ = EBADF;
@@ -161,6 +178,18 @@ bool File::Sync() {
         return false;
     }
     return ::fsync(fd_) == 0 || Fail();
+}
+
+void File::StartWriteBack(uint64_t position, uint64_t length) {
+#ifdef __linux__
+    if (fd_ >= 0) {
+        ::sync_file_range(fd_, static_cast<off_t>(position), static_cast<off_t>(length),
+                          SYNC_FILE_RANGE_WRITE);
+    }
+#else
+    (void)position;
+    (void)length;
+#endif
 }
 
 bool File::Close() {

@@ -42,6 +42,8 @@ public:
     bool ReadAt(uint64_t position, void* buffer, size_t n);
     // Writes every byte, or false.
     bool Write(std::string_view data);
+    // Writes every byte at a position, without moving the file position, or false.
+    bool WriteAt(uint64_t position, std::string_view data);
     bool Write(const void* data, size_t n) {
         return Write(std::string_view(static_cast<const char*>(data), n));
     }
@@ -53,6 +55,10 @@ public:
     int64_t Size();
     // Flushes the content to the disk.
     bool Sync();
+    // Asks the system to start writing that part of the file to the disk, without waiting for it:
+    // a long write then overlaps its disk time with the work that follows, and the final Sync
+    // finds little left to wait for. Nothing happens where the system has no such call.
+    void StartWriteBack(uint64_t position, uint64_t length);
     // True when the file was open and closed cleanly: a write the system could only report at
     // closing shows here. The file is closed afterwards in any case.
     bool Close();

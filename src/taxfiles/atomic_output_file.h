@@ -22,6 +22,9 @@ public:
     bool Open(const std::string& finalPath);
     // Appends bytes; after a failure every later write fails too and Commit refuses.
     bool Write(std::string_view bytes);
+    // Writes bytes over some already written (a header whose content is known only at the end,
+    // for which room was written first); the same failures as Write.
+    bool Overwrite(uint64_t position, std::string_view bytes);
     // Flushes, closes and renames the temporary file over the final path; false (and the
     // temporary file removed) when any of that, or an earlier write, failed.
     bool Commit();
@@ -34,10 +37,14 @@ public:
 
 private:
     bool WriteOut();
+    bool WriteToFile(std::string_view bytes);
 
     platform::File file_;
     // Written bytes not yet handed to the file: one write for many records.
     std::string pending_;
+    // Bytes handed to the file, and how many of them the disk was asked to take already.
+    uint64_t written_ = 0;
+    uint64_t writeBackStart_ = 0;
     std::string finalPath_;
     std::string temporaryPath_;
     bool failed_ = false;

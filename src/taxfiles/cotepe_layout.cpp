@@ -1,9 +1,9 @@
 #include "taxfiles/cotepe_layout.h"
 
-#include <cstdio>
 #include <initializer_list>
 
 #include "taxfiles/document_records.h"
+#include "taxfiles/number_text.h"
 
 namespace taxfiles {
 
@@ -88,15 +88,16 @@ std::size_t CotepeRecordWidth(int type, bool longE14) {
 }
 
 std::string CotepeTypeName(int type) {
-    char name[8];
-    std::snprintf(name, sizeof name, "E%02d", type);
+    std::string name = "E";
+    AppendZeroFilled(name, static_cast<uint64_t>(type), 2);
     return name;
 }
 
 std::string CotepeBlankRecord(int type, const EcfIdentity& identity) {
     const std::string tail = CotepeBlankTemplate(type);
     if (tail.empty()) return {};
-    return KeyBlock(CotepeTypeName(type), identity).Body() + tail;
+    FixedWidthRecord record;
+    return KeyBlock(record, CotepeTypeName(type), identity).Body() + tail;
 }
 
 }  // namespace taxfiles

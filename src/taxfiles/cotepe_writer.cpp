@@ -32,13 +32,12 @@ bool CotepeWriter::Open(const std::string& outputPath, const std::string& workFo
     return started;
 }
 
-EcfIdentity CotepeWriter::Resolve(const EcfIdentity& given) const {
+const EcfIdentity& CotepeWriter::Resolve(const EcfIdentity& given) const {
     return given.serial.empty() ? identity_ : given;
 }
 
-void CotepeWriter::Spool(int type, const std::string& body) {
-    if (!open_) return;
-    spools_.Append(CotepeTypeName(type), body + "\r\n");
+void CotepeWriter::Spool(int type) {
+    if (open_) spools_.Append(CotepeTypeName(type), record_.EndLine().Body());
 }
 
 void CotepeWriter::SetIdentification(const EcfIdentification& values) { identification_ = values; }
@@ -72,74 +71,84 @@ void CotepeWriter::AddReduction(const EcfIdentity& id, const ReductionValues& va
 }
 
 void CotepeWriter::AddReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values) {
-    Spool(13, ReductionTotalRecord("E13", Resolve(id), values));
+    ReductionTotalRecord(record_, "E13", Resolve(id), values);
+    Spool(13);
 }
 
 void CotepeWriter::AddNonFiscalTotal(const EcfIdentity& id, const ReductionNamedTotal& values) {
-    Spool(17, NamedTotalRecord("E17", Resolve(id), values));
+    NamedTotalRecord(record_, "E17", Resolve(id), values);
+    Spool(17);
 }
 
 void CotepeWriter::AddPaymentTotal(const EcfIdentity& id, const ReductionNamedTotal& values) {
-    Spool(18, NamedTotalRecord("E18", Resolve(id), values));
+    NamedTotalRecord(record_, "E18", Resolve(id), values);
+    Spool(18);
 }
 
 void CotepeWriter::AddOtherDocument(const EcfIdentity& id, const OtherDocumentValues& values) {
-    Spool(16, OtherDocumentRecord("E16", Resolve(id), values, true));
+    OtherDocumentRecord(record_, "E16", Resolve(id), values, true);
+    Spool(16);
 }
 
 void CotepeWriter::SetPendingCoupon(const EcfIdentity& id, const CouponValues& values) {
-    pendingCoupon_ = Held<CouponValues>{id, values};
+    pendingCoupon_.Replace(id, values);
 }
 
 void CotepeWriter::FlushCoupon() {
-    if (!pendingCoupon_) return;
-    Spool(14, CouponRecord("E14", Resolve(pendingCoupon_->id), pendingCoupon_->values,
-                           longE14_ ? 9 : 6, false));
-    pendingCoupon_.reset();
+    for (const auto& coupon : pendingCoupon_) {
+        CouponRecord(record_, "E14", Resolve(coupon.id), coupon.values, longE14_ ? 9 : 6, false);
+        Spool(14);
+    }
+    pendingCoupon_.Clear();
 }
 
 void CotepeWriter::AddPendingItem(const EcfIdentity& id, const CouponItemValues& values) {
-    pendingItems_.push_back({id, values});
+    pendingItems_.Add(id, values);
 }
 
 void CotepeWriter::FlushItems() {
     for (const auto& item : pendingItems_) {
-        Spool(15, CouponItemRecord("E15", Resolve(item.id), item.values, false));
+        CouponItemRecord(record_, "E15", Resolve(item.id), item.values, false);
+        Spool(15);
     }
-    pendingItems_.clear();
+    pendingItems_.Clear();
 }
 
 void CotepeWriter::SetPendingNonFiscalVoucher(const EcfIdentity& id, const CouponValues& values) {
-    pendingVoucher_ = Held<CouponValues>{id, values};
+    pendingVoucher_.Replace(id, values);
 }
 
 void CotepeWriter::FlushNonFiscalVoucher() {
-    if (!pendingVoucher_) return;
-    Spool(19, CouponRecord("E19", Resolve(pendingVoucher_->id), pendingVoucher_->values, 6, true));
-    pendingVoucher_.reset();
+    for (const auto& voucher : pendingVoucher_) {
+        CouponRecord(record_, "E19", Resolve(voucher.id), voucher.values, 6, true);
+        Spool(19);
+    }
+    pendingVoucher_.Clear();
 }
 
 void CotepeWriter::AddPendingNonFiscalItem(const EcfIdentity& id,
                                            const NonFiscalItemValues& values) {
-    pendingVoucherItems_.push_back({id, values});
+    pendingVoucherItems_.Add(id, values);
 }
 
 void CotepeWriter::FlushNonFiscalItems() {
     for (const auto& item : pendingVoucherItems_) {
-        Spool(20, NonFiscalItemRecord("E20", Resolve(item.id), item.values));
+        NonFiscalItemRecord(record_, "E20", Resolve(item.id), item.values);
+        Spool(20);
     }
-    pendingVoucherItems_.clear();
+    pendingVoucherItems_.Clear();
 }
 
 void CotepeWriter::AddPendingPayment(const EcfIdentity& id, const PaymentValues& values) {
-    pendingPayments_.push_back({id, values});
+    pendingPayments_.Add(id, values);
 }
 
 void CotepeWriter::FlushPayments() {
     for (const auto& payment : pendingPayments_) {
-        Spool(21, PaymentRecord("E21", Resolve(payment.id), payment.values));
+        PaymentRecord(record_, "E21", Resolve(payment.id), payment.values);
+        Spool(21);
     }
-    pendingPayments_.clear();
+    pendingPayments_.Clear();
 }
 
 void CotepeWriter::NotePeriodBounds(const std::string& date, int64_t number) {
@@ -200,15 +209,20 @@ std::string CotepeWriter::CurrentUserRecord() const {
     if (user_.mfNumber != 0) id.mfLetter = static_cast<char>(0x40 + user_.mfNumber);
     const std::string cnpj =
         user_.cnpj.empty() && identification_ ? identification_->cnpj : user_.cnpj;
-    FixedWidthRecord r = KeyBlock("E02", id);
-    r.Digits(cnpj, 14).Text(user_.ie, 14).Text(user_.name, 40).Text(user_.address, 120);
+    FixedWidthRecord r;
+    KeyBlock(r, "E02", id)
+        .Digits(cnpj, 14)
+        .Text(user_.ie, 14)
+        .Text(user_.name, 40)
+        .Text(user_.address, 120);
     r.Date(user_.date).Time(user_.time).Digits(user_.cro, 6).Digits(user_.grandTotal, 18);
     r.Number(CurrentUserNumber(), 2);
     return r.Body();
 }
 
 std::string CotepeWriter::CountersRecord() const {
-    FixedWidthRecord r = KeyBlock("E11", identity_);
+    FixedWidthRecord r;
+    KeyBlock(r, "E11", identity_);
     for (int i = 0; i < 10; ++i) r.Digits((*counters_)[i], 6);
     r.Digits((*counters_)[10], 18).Date((*counters_)[11]).Time((*counters_)[12]);
     return r.Body();
@@ -231,7 +245,9 @@ bool CotepeWriter::WantsFiller(int type) const {
     }
 }
 
-bool CotepeWriter::WriteLine(const std::string& body) { return output_.Write(body + "\r\n"); }
+bool CotepeWriter::WriteLine(std::string_view body) {
+    return output_.Write(body) && output_.Write("\r\n");
+}
 
 bool CotepeWriter::WriteType(int type) {
     bool any = false;
@@ -241,18 +257,16 @@ bool CotepeWriter::WriteType(int type) {
         ok = WriteLine(CountersRecord());
     } else if (type == 12) {
         for (const auto& [crz, held] : reductions_) {
-            std::string line = ReductionRecord("E12", Resolve(held.id), held.values);
+            ReductionRecord(record_, "E12", Resolve(held.id), held.values);
+            std::string line = record_.Body();
             ResolveCurrentUser(line, CurrentUserNumber());
             any = true;
             ok = ok && WriteLine(line);
         }
     } else if (spools_.Has(CotepeTypeName(type))) {
-        const int user = CurrentUserNumber();
-        ok = spools_.Drain(CotepeTypeName(type), [&](std::string& line) {
-            any = true;
-            ResolveCurrentUser(line, user);
-            return output_.Write(line);
-        });
+        any = true;
+        ok = spools_.DrainChunks(CotepeTypeName(type),
+                                 WithCurrentUser(output_, CurrentUserNumber()));
     }
     if (ok && !any && WantsFiller(type)) ok = WriteLine(CotepeBlankRecord(type, identity_));
     return ok;

@@ -8,9 +8,11 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "taxfiles/atomic_output_file.h"
+#include "taxfiles/fixed_width_record.h"
+#include "taxfiles/held_records.h"
 #include "taxfiles/spool_set.h"
 #include "taxfiles/tax_records.h"
 
@@ -76,20 +78,15 @@ public:
     void Discard();
 
 private:
-    template <typename Values>
-    struct Held {
-        EcfIdentity id;
-        Values values;
-    };
-
-    EcfIdentity Resolve(const EcfIdentity& given) const;
-    void Spool(int type, const std::string& body);
+    const EcfIdentity& Resolve(const EcfIdentity& given) const;
+    // Spools the record just built in record_ with the records of its type.
+    void Spool(int type);
     std::string IdentificationRecord(const std::string& firstText,
                                      const std::string& lastText) const;
     std::string CurrentUserRecord() const;
     std::string CountersRecord() const;
     bool WantsFiller(int type) const;
-    bool WriteLine(const std::string& body);
+    bool WriteLine(std::string_view body);
     bool WriteType(int type);
 
     int mode_ = 0;
@@ -106,11 +103,14 @@ private:
     std::optional<CurrentCounterTexts> counters_;
     std::map<int64_t, Held<ReductionValues>> reductions_;
 
-    std::optional<Held<CouponValues>> pendingCoupon_;
-    std::vector<Held<CouponItemValues>> pendingItems_;
-    std::optional<Held<CouponValues>> pendingVoucher_;
-    std::vector<Held<NonFiscalItemValues>> pendingVoucherItems_;
-    std::vector<Held<PaymentValues>> pendingPayments_;
+    // The one record every spooled line is built in.
+    FixedWidthRecord record_;
+
+    HeldRecords<CouponValues> pendingCoupon_;
+    HeldRecords<CouponItemValues> pendingItems_;
+    HeldRecords<CouponValues> pendingVoucher_;
+    HeldRecords<NonFiscalItemValues> pendingVoucherItems_;
+    HeldRecords<PaymentValues> pendingPayments_;
 
     std::string firstDate_, lastDate_;
     std::optional<int64_t> firstNumber_, lastNumber_;

@@ -1,7 +1,6 @@
 #include "taxfiles/detail_tape_mirror.h"
 
-#include <cstdio>
-
+#include "taxfiles/number_text.h"
 #include "taxfiles/tax_dates.h"
 
 namespace taxfiles {
@@ -47,7 +46,8 @@ bool DetailTapeMirror::Open(const std::string& path, const std::string&, int kin
 
 bool DetailTapeMirror::Drain() {
     if (!text_ || !file_.IsOpen()) return false;
-    if (!file_.Write(text_->Take())) writeFailed_ = true;
+    if (!file_.Write(text_->Text())) writeFailed_ = true;
+    text_->Clear();
     return !writeFailed_;
 }
 
@@ -68,15 +68,18 @@ void DetailTapeMirror::Discard() {
 
 void DetailTapeMirror::OnDocumentStart(const detailtape::DocumentHead& head) {
     if (!text_) return;
+    // DD/MM/YYYY, blank when the day has no date; HH:MM:SS.
     const std::string ymd = DateTextFromDayNumber(head.day);
-    char date[16] = "";
+    std::string date;
     if (ymd.size() == 8) {
-        std::snprintf(date, sizeof date, "%.2s/%.2s/%.4s", ymd.c_str() + 6, ymd.c_str() + 4,
-                      ymd.c_str());
+        date.append(ymd, 6, 2).append(1, '/').append(ymd, 4, 2).append(1, '/').append(ymd, 0, 4);
     }
-    char time[16];
-    std::snprintf(time, sizeof time, "%02u:%02u:%02u", head.seconds / 3600 % 100,
-                  head.seconds / 60 % 60, head.seconds % 60);
+    std::string time;
+    AppendZeroFilled(time, head.seconds / 3600 % 100, 2);
+    time += ':';
+    AppendZeroFilled(time, head.seconds / 60 % 60, 2);
+    time += ':';
+    AppendZeroFilled(time, head.seconds % 60, 2);
     text_->Begin(KindOf(head.type), head.coo, date, time);
 }
 

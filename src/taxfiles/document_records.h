@@ -1,13 +1,16 @@
 #pragma once
 // The document records that the COTEPE file (Ato COTEPE/ICMS 17/04) and the PAF-ECF file share:
 // R02 is E12, R03 is E13, R04 is E14, R07 is E21 field for field, R05 is E15 with the production
-// indicator after the rounding indicator, R06 is E16 without the CRZ. Each builder gives the record
-// body without its line end.
+// indicator after the rounding indicator, R06 is E16 without the CRZ. Each builder starts the
+// record over in the one it is given (a writer keeps one for all its lines, so that no line
+// allocates) and leaves the record body there, without its line end.
 
-#include <string>
+#include <span>
 #include <string_view>
 
+#include "taxfiles/atomic_output_file.h"
 #include "taxfiles/fixed_width_record.h"
+#include "taxfiles/spool_set.h"
 #include "taxfiles/tax_records.h"
 
 namespace taxfiles {
@@ -18,28 +21,33 @@ inline constexpr std::string_view kCurrentUserMark = "\x01\x01";
 constexpr std::size_t kUserFieldOffset = 44;
 
 // Record type (three characters), serial (20), additional-MF letter (1), model (20).
-FixedWidthRecord KeyBlock(std::string_view type, const EcfIdentity& identity);
+FixedWidthRecord& KeyBlock(FixedWidthRecord& r, std::string_view type, const EcfIdentity& identity);
 // Puts the user number into a record line that carries the mark; other lines are left alone.
-void ResolveCurrentUser(std::string& line, int userNumber);
+void ResolveCurrentUser(std::span<char> line, int userNumber);
+// What drains spooled records into the output: the user number put into each line that waits for
+// it, then the lines written.
+SpoolSet::PerChunk WithCurrentUser(AtomicOutputFile& output, int userNumber);
 
-std::string ReductionRecord(std::string_view type, const EcfIdentity& id, const ReductionValues& v);
-std::string ReductionTotalRecord(std::string_view type, const EcfIdentity& id,
-                                 const ReductionTotalValues& v);
+void ReductionRecord(FixedWidthRecord& r, std::string_view type, const EcfIdentity& id,
+                     const ReductionValues& v);
+void ReductionTotalRecord(FixedWidthRecord& r, std::string_view type, const EcfIdentity& id,
+                          const ReductionTotalValues& v);
 // E17 and E18: a named totaliser of a reduction.
-std::string NamedTotalRecord(std::string_view type, const EcfIdentity& id,
-                             const ReductionNamedTotal& v);
+void NamedTotalRecord(FixedWidthRecord& r, std::string_view type, const EcfIdentity& id,
+                      const ReductionNamedTotal& v);
 // E14 and R04 (CCF, then COO; counterWidth 6, or 9 for the long layout); E19 with cooFirst (COO,
 // then GNF).
-std::string CouponRecord(std::string_view type, const EcfIdentity& id, const CouponValues& v,
-                         std::size_t counterWidth, bool cooFirst);
+void CouponRecord(FixedWidthRecord& r, std::string_view type, const EcfIdentity& id,
+                  const CouponValues& v, std::size_t counterWidth, bool cooFirst);
 // E15, and R05 with the production indicator.
-std::string CouponItemRecord(std::string_view type, const EcfIdentity& id,
-                             const CouponItemValues& v, bool withProduction);
-std::string NonFiscalItemRecord(std::string_view type, const EcfIdentity& id,
-                                const NonFiscalItemValues& v);
+void CouponItemRecord(FixedWidthRecord& r, std::string_view type, const EcfIdentity& id,
+                      const CouponItemValues& v, bool withProduction);
+void NonFiscalItemRecord(FixedWidthRecord& r, std::string_view type, const EcfIdentity& id,
+                         const NonFiscalItemValues& v);
 // E16 with the CRZ, R06 without.
-std::string OtherDocumentRecord(std::string_view type, const EcfIdentity& id,
-                                const OtherDocumentValues& v, bool withCrz);
-std::string PaymentRecord(std::string_view type, const EcfIdentity& id, const PaymentValues& v);
+void OtherDocumentRecord(FixedWidthRecord& r, std::string_view type, const EcfIdentity& id,
+                         const OtherDocumentValues& v, bool withCrz);
+void PaymentRecord(FixedWidthRecord& r, std::string_view type, const EcfIdentity& id,
+                   const PaymentValues& v);
 
 }  // namespace taxfiles

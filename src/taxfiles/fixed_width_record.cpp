@@ -1,10 +1,33 @@
 #include "taxfiles/fixed_width_record.h"
 
+#include "taxfiles/number_text.h"
+
 namespace taxfiles {
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t DigitCount(std::string_view text) {
+    std::size_t count = 0;
+    for (char c : text) count += IsDigit(c) ? 1 : 0;
+    return count;
+}
+
+// Hands the last `most` digits of the text to take, in order; the digits before them are left out.
+template <typename Take>
+void LastDigits(std::string_view text, std::size_t most, Take take) {
+    const std::size_t count = DigitCount(text);
+    std::size_t skip = count > most ? count - most : 0;
+    for (char c : text) {
+        if (!IsDigit(c)) continue;
+        if (skip > 0) {
+            --skip;
+        } else {
+            take(c);
+        }
+    }
+}
 
 char Printable(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -15,8 +38,10 @@ char Printable(char c) {
 
 FixedWidthRecord& FixedWidthRecord::Text(std::string_view value, std::size_t width) {
     const std::size_t used = value.size() < width ? value.size() : width;
-    for (std::size_t i = 0; i < used; ++i) body_.push_back(Printable(value[i]));
-    return Blanks(width - used);
+    const std::size_t at = body_.size();
+    body_.resize(at + width, ' ');
+    for (std::size_t i = 0; i < used; ++i) body_[at + i] = Printable(value[i]);
+    return *this;
 }
 
 FixedWidthRecord& FixedWidthRecord::Flag(char value) {
@@ -25,25 +50,14 @@ FixedWidthRecord& FixedWidthRecord::Flag(char value) {
 }
 
 FixedWidthRecord& FixedWidthRecord::Number(int64_t value, std::size_t width) {
-    uint64_t magnitude =
-        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    std::string digits(width, '0');
-    for (std::size_t i = width; i > 0 && magnitude != 0; --i) {
-        digits[i - 1] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    }
-    body_ += digits;
+    AppendZeroFilled(body_, Magnitude(value), width);
     return *this;
 }
 
 FixedWidthRecord& FixedWidthRecord::Digits(std::string_view value, std::size_t width) {
-    const std::string digits = DigitsOf(value);
-    if (digits.size() >= width) {
-        body_ += digits.substr(digits.size() - width);
-    } else {
-        Zeros(width - digits.size());
-        body_ += digits;
-    }
+    const std::size_t count = DigitCount(value);
+    Zeros(width - (count < width ? count : width));
+    LastDigits(value, width, [this](char c) { body_.push_back(c); });
     return *this;
 }
 
@@ -80,10 +94,8 @@ std::string DigitsOf(std::string_view text) {
 }
 
 int64_t NumberOfDigits(std::string_view text) {
-    std::string digits = DigitsOf(text);
-    if (digits.size() > 18) digits = digits.substr(digits.size() - 18);
     int64_t value = 0;
-    for (char c : digits) value = value * 10 + (c - '0');
+    LastDigits(text, 18, [&value](char c) { value = value * 10 + (c - '0'); });
     return value;
 }
 

@@ -15,6 +15,12 @@ public:
     FixedWidthRecord() = default;
     // Starts the record with its type text ("E14", "R04", "60").
     explicit FixedWidthRecord(std::string_view type) { Text(type, type.size()); }
+    // Starts another record with its type text in the same storage: a writer that keeps one
+    // record for all its lines builds them without allocating.
+    FixedWidthRecord& Restart(std::string_view type) {
+        body_.clear();
+        return Text(type, type.size());
+    }
 
     // An alphanumeric field: cut to the width, blanks after. Control characters become blanks, so
     // that a text from a file or a printer can never end the line early.
@@ -39,6 +45,8 @@ public:
     const std::string& Body() const { return body_; }
     // The record with the CR LF that ends every line of these files.
     std::string Line() const { return body_ + "\r\n"; }
+    // Puts that CR LF after the record itself: Body() is then the whole line.
+    FixedWidthRecord& EndLine() { return Raw("\r\n"); }
 
 private:
     FixedWidthRecord& DigitRun(std::string_view text, std::size_t width);

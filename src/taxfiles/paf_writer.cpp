@@ -19,12 +19,12 @@ bool PafWriter::Open(const std::string& outputPath, const std::string& workFolde
     return started;
 }
 
-EcfIdentity PafWriter::Resolve(const EcfIdentity& given) const {
+const EcfIdentity& PafWriter::Resolve(const EcfIdentity& given) const {
     return given.serial.empty() ? identity_ : given;
 }
 
-void PafWriter::Spool(const char* type, const std::string& body) {
-    if (open_) spools_.Append(type, body + "\r\n");
+void PafWriter::Spool(const char* type) {
+    if (open_) spools_.Append(type, record_.EndLine().Body());
 }
 
 void PafWriter::AddReduction(const EcfIdentity& id, const ReductionValues& values, bool onlyIfNew) {
@@ -33,44 +33,49 @@ void PafWriter::AddReduction(const EcfIdentity& id, const ReductionValues& value
 }
 
 void PafWriter::AddReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values) {
-    Spool("R03", ReductionTotalRecord("R03", Resolve(id), values));
+    ReductionTotalRecord(record_, "R03", Resolve(id), values);
+    Spool("R03");
 }
 
 void PafWriter::AddOtherDocument(const EcfIdentity& id, const OtherDocumentValues& values) {
-    Spool("R06", OtherDocumentRecord("R06", Resolve(id), values, false));
+    OtherDocumentRecord(record_, "R06", Resolve(id), values, false);
+    Spool("R06");
 }
 
 void PafWriter::SetPendingCoupon(const EcfIdentity& id, const CouponValues& values) {
-    pendingCoupon_ = Held<CouponValues>{id, values};
+    pendingCoupon_.Replace(id, values);
 }
 
 void PafWriter::FlushCoupon() {
-    if (!pendingCoupon_) return;
-    Spool("R04",
-          CouponRecord("R04", Resolve(pendingCoupon_->id), pendingCoupon_->values, 6, false));
-    pendingCoupon_.reset();
+    for (const auto& coupon : pendingCoupon_) {
+        CouponRecord(record_, "R04", Resolve(coupon.id), coupon.values, 6, false);
+        Spool("R04");
+    }
+    pendingCoupon_.Clear();
 }
 
 void PafWriter::AddPendingItem(const EcfIdentity& id, const CouponItemValues& values) {
-    pendingItems_.push_back({id, values});
+    pendingItems_.Add(id, values);
 }
 
 void PafWriter::FlushItems() {
     for (const auto& item : pendingItems_) {
-        Spool("R05", CouponItemRecord("R05", Resolve(item.id), item.values, true));
+        CouponItemRecord(record_, "R05", Resolve(item.id), item.values, true);
+        Spool("R05");
     }
-    pendingItems_.clear();
+    pendingItems_.Clear();
 }
 
 void PafWriter::AddPendingPayment(const EcfIdentity& id, const PaymentValues& values) {
-    pendingPayments_.push_back({id, values});
+    pendingPayments_.Add(id, values);
 }
 
 void PafWriter::FlushPayments() {
     for (const auto& payment : pendingPayments_) {
-        Spool("R07", PaymentRecord("R07", Resolve(payment.id), payment.values));
+        PaymentRecord(record_, "R07", Resolve(payment.id), payment.values);
+        Spool("R07");
     }
-    pendingPayments_.clear();
+    pendingPayments_.Clear();
 }
 
 std::string PafWriter::IdentificationRecord(const std::string& firstText,
@@ -95,7 +100,9 @@ std::string PafWriter::IdentificationRecord(const std::string& firstText,
     return r.Body();
 }
 
-bool PafWriter::WriteLine(const std::string& body) { return output_.Write(body + "\r\n"); }
+bool PafWriter::WriteLine(std::string_view body) {
+    return output_.Write(body) && output_.Write("\r\n");
+}
 
 bool PafWriter::Close(const std::string& firstText, const std::string& lastText) {
     if (!open_) return false;
@@ -105,15 +112,13 @@ bool PafWriter::Close(const std::string& firstText, const std::string& lastText)
     bool ok = !spools_.Failed() && output_.Open(outputPath_);
     ok = ok && WriteLine(IdentificationRecord(firstText, lastText));
     for (const auto& [crz, held] : reductions_) {
-        std::string line = ReductionRecord("R02", Resolve(held.id), held.values);
+        ReductionRecord(record_, "R02", Resolve(held.id), held.values);
+        std::string line = record_.Body();
         ResolveCurrentUser(line, userNumber_);
         ok = ok && WriteLine(line);
     }
     for (const char* type : {"R03", "R04", "R05", "R06", "R07"}) {
-        ok = ok && spools_.Drain(type, [&](std::string& line) {
-            ResolveCurrentUser(line, userNumber_);
-            return output_.Write(line);
-        });
+        ok = ok && spools_.DrainChunks(type, WithCurrentUser(output_, userNumber_));
     }
     ok = ok && output_.Commit();
     Discard();

@@ -8,9 +8,11 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "taxfiles/atomic_output_file.h"
+#include "taxfiles/fixed_width_record.h"
+#include "taxfiles/held_records.h"
 #include "taxfiles/spool_set.h"
 #include "taxfiles/tax_records.h"
 
@@ -54,17 +56,12 @@ public:
     void Discard();
 
 private:
-    template <typename Values>
-    struct Held {
-        EcfIdentity id;
-        Values values;
-    };
-
-    EcfIdentity Resolve(const EcfIdentity& given) const;
-    void Spool(const char* type, const std::string& body);
+    const EcfIdentity& Resolve(const EcfIdentity& given) const;
+    // Spools the record just built in record_ with the records of its type.
+    void Spool(const char* type);
     std::string IdentificationRecord(const std::string& firstText,
                                      const std::string& lastText) const;
-    bool WriteLine(const std::string& body);
+    bool WriteLine(std::string_view body);
 
     bool open_ = false;
     int userNumber_ = 1;
@@ -75,9 +72,11 @@ private:
     AtomicOutputFile output_;
     SpoolSet spools_;
     std::map<int64_t, Held<ReductionValues>> reductions_;
-    std::optional<Held<CouponValues>> pendingCoupon_;
-    std::vector<Held<CouponItemValues>> pendingItems_;
-    std::vector<Held<PaymentValues>> pendingPayments_;
+    // The one record every spooled line is built in.
+    FixedWidthRecord record_;
+    HeldRecords<CouponValues> pendingCoupon_;
+    HeldRecords<CouponItemValues> pendingItems_;
+    HeldRecords<PaymentValues> pendingPayments_;
     int rangeKind_ = 2;
     std::string rangeFirst_, rangeLast_;
 };

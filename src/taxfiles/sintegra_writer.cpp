@@ -1,5 +1,6 @@
 #include "taxfiles/sintegra_writer.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "taxfiles/fixed_width_record.h"
@@ -10,7 +11,6 @@ namespace taxfiles {
 namespace {
 
 constexpr std::size_t kLineWidth = 126;
-const std::string kBody = "body";
 const std::string kDayItems = "60I";
 // The ECF's fiscal coupon in the model code table.
 constexpr const char* kCouponModel = "2D";
@@ -27,9 +27,15 @@ std::string FirstAlphanumerics(const std::string& text, std::size_t n) {
 // A tax label made of a rate's four digits is a taxed item: its total is the base of the tax.
 bool IsRateLabel(const std::string& label) { return label.size() == 4 && IsAllDigits(label); }
 
-std::string Finished(FixedWidthRecord& record) {
+// Blank-fills the record to the line's width and ends the line: its body is then the whole line.
+const std::string& Finished(FixedWidthRecord& record) {
     record.Blanks(kLineWidth - std::min(kLineWidth, record.Size()));
-    return record.Line();
+    return record.EndLine().Body();
+}
+
+int64_t LineCount(std::string_view lines) {
+    const auto ends = std::count(lines.begin(), lines.end(), '\n');
+    return ends + (lines.empty() || lines.back() == '\n' ? 0 : 1);
 }
 
 }  // namespace
@@ -52,8 +58,11 @@ void SintegraWriter::SetIdentity(const std::string& serial, const std::string& e
 
 bool SintegraWriter::Open(const std::string& outputPath, const std::string& workFolder) {
     Discard();
-    outputPath_ = outputPath;
-    const bool started = spools_.Start(outputPath, workFolder);
+    const bool started = spools_.Start(outputPath, workFolder) && output_.Open(outputPath);
+    // Records 10 and 11 take their period from the whole run: their room comes first, their
+    // text at the close.
+    headerRoom_ = (mask_ & kHeader) != 0 ? 2 * (kLineWidth + 2) : 0;
+    if (started) output_.Write(std::string(headerRoom_, ' '));
     sixtyLines_ = 0;
     dayNumber_ = -1;
     firstDate_.clear();
@@ -66,34 +75,42 @@ bool SintegraWriter::Open(const std::string& outputPath, const std::string& work
     return started;
 }
 
+const std::string& SintegraWriter::DateOf(int dayNumber) {
+    if (dayNumber != dateDay_) {
+        dateText_ = DateTextFromDayNumber(dayNumber);
+        dateDay_ = dayNumber;
+    }
+    return dateText_;
+}
+
 void SintegraWriter::NoteDate(const std::string& date) {
     if (date.empty()) return;
     if (firstDate_.empty() || date < firstDate_) firstDate_ = date;
     if (lastDate_.empty() || date > lastDate_) lastDate_ = date;
 }
 
-bool SintegraWriter::Body(const std::string& line) {
+bool SintegraWriter::Body() {
     if (!open_) return false;
     ++sixtyLines_;
-    return spools_.Append(kBody, line);
+    return output_.Write(Finished(record_));
 }
 
 void SintegraWriter::AddReductionZ(const SintegraReduction& v) {
-    const std::string date = DateTextFromDayNumber(v.dayNumber);
+    const std::string& date = DateOf(v.dayNumber);
     NoteDate(date);
-    FixedWidthRecord r("60");
+    FixedWidthRecord& r = record_.Restart("60");
     r.Text("M", 1).Date(date).Text(serial_, 20).Digits(ecfNumber_, 3).Text(kCouponModel, 2);
     r.Number(v.firstCoo, 6).Number(v.coo, 6).Number(v.crz, 6).Number(v.cro, 3);
     r.Number(v.grossSale, 16).Number(v.grandTotal, 16);
-    Body(Finished(r));
+    Body();
 }
 
 int SintegraWriter::AddCouponItem(const SintegraItem& item) {
     if (!open_) return 1;
-    const std::string date = DateTextFromDayNumber(item.dayNumber);
+    const std::string& date = DateOf(item.dayNumber);
     NoteDate(date);
     const int64_t base = IsRateLabel(item.taxLabel) ? item.total : 0;
-    FixedWidthRecord r("60");
+    FixedWidthRecord& r = record_.Restart("60");
     r.Text("I", 1).Date(date).Text(serial_, 20).Text(kCouponModel, 2).Number(item.coo, 6);
     r.Number(item.position, 3).Text(item.code, 14).Number(item.quantity, 13);
     r.Number(item.total, 13).Number(base, 12).Text(item.taxLabel, 4).Number(item.taxAmount, 12);
@@ -111,27 +128,29 @@ int SintegraWriter::AddCouponItem(const SintegraItem& item) {
     month.quantity += item.quantity;
     month.value += item.total;
     month.base += base;
-    products_.emplace(item.code, Product{item.description, item.unit, item.taxLabel});
+    if (products_.find(item.code) == products_.end()) {
+        products_.emplace(item.code, Product{item.description, item.unit, item.taxLabel});
+    }
     return 0;
 }
 
 void SintegraWriter::WriteDaySummary(bool analytic, bool products) {
-    const std::string date = DateTextFromDayNumber(dayNumber_);
+    const std::string date = DateOf(dayNumber_);
     if (analytic) {
         for (const auto& [label, value] : dayLabels_) {
             if (label.empty()) continue;  // an item of no known totaliser
-            FixedWidthRecord r("60");
+            FixedWidthRecord& r = record_.Restart("60");
             r.Text("A", 1).Date(date).Text(serial_, 20).Text(label, 4).Number(value, 12);
-            Body(Finished(r));
+            Body();
         }
     }
     if (products) {
         for (const auto& [key, sum] : dayProducts_) {
-            FixedWidthRecord r("60");
+            FixedWidthRecord& r = record_.Restart("60");
             r.Text("D", 1).Date(date).Text(serial_, 20).Text(key.first, 14);
             r.Number(sum.quantity, 13).Number(sum.value, 16).Number(sum.base, 16);
             r.Text(key.second, 4).Number(sum.tax, 13);
-            Body(Finished(r));
+            Body();
         }
     }
     dayLabels_.clear();
@@ -139,7 +158,12 @@ void SintegraWriter::WriteDaySummary(bool analytic, bool products) {
 }
 
 void SintegraWriter::WriteDayItems() {
-    spools_.Drain(kDayItems, [this](std::string& line) { return Body(line); });
+    spools_.DrainChunks(kDayItems, [this](std::span<char> lines) {
+        if (!open_) return false;
+        const std::string_view text(lines.data(), lines.size());
+        sixtyLines_ += LineCount(text);
+        return output_.Write(text);
+    });
 }
 
 std::string SintegraWriter::HeaderRecord() const {
@@ -175,14 +199,14 @@ std::string SintegraWriter::TotalsRecord(int64_t sixties, int64_t products, int6
 
 bool SintegraWriter::Close() {
     if (!open_) return false;
-    bool ok = !spools_.Failed() && output_.Open(outputPath_);
+    bool ok = !spools_.Failed() && output_.IsOpen();
     int64_t lines = 1;  // record 90
-    if ((mask_ & kHeader) != 0) {
-        ok = ok && output_.Write(HeaderRecord()) && output_.Write(ComplementRecord());
+    if (headerRoom_ > 0) {
+        const std::string header = HeaderRecord() + ComplementRecord();
+        ok = ok && header.size() == headerRoom_ && output_.Overwrite(0, header);
         lines += 2;
     }
     int64_t sixties = sixtyLines_;
-    ok = ok && spools_.Drain(kBody, [this](std::string& line) { return output_.Write(line); });
     if ((mask_ & k60R) != 0) {
         for (const auto& [key, sum] : months_) {
             const std::string& month = key.first;  // YYYYMM, written MMYYYY

@@ -1,26 +1,35 @@
 #include "taxfiles/sped_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "taxfiles/fixed_width_record.h"
+#include "taxfiles/number_text.h"
 #include "taxfiles/tax_dates.h"
 
 namespace taxfiles {
 
 namespace {
 
+// The documents' lines, and apart from them each item's sums for its day.
 const std::string kDocuments = "docs";
-// A line of the document scratch file that carries an item's sums, not a record of the file.
-constexpr char kSumsMark = '#';
+const std::string kSums = "sums";
 
-// A field of a SPED line: no '|' and no control characters inside.
-std::string Clean(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c == '|' || static_cast<unsigned char>(c) < 0x20) c = ' ';
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
+bool IsFieldBlank(char c) { return c == ' ' || c == '|' || static_cast<unsigned char>(c) < 0x20; }
+
+// A field of a SPED line: no '|' and no control characters inside (they become blanks), no
+// blanks at its end, cut to at most `most` characters.
+void AppendClean(std::string& out, std::string_view text,
+                 std::size_t most = std::string_view::npos) {
+    std::size_t end = text.size();
+    while (end > 0 && IsFieldBlank(text[end - 1])) --end;
+    for (char c : text.substr(0, std::min(end, most))) out.push_back(IsFieldBlank(c) ? ' ' : c);
+}
+
+std::string Clean(std::string_view text, std::size_t most = std::string_view::npos) {
+    std::string out;
+    AppendClean(out, text, most);
     return out;
 }
 
@@ -41,58 +50,82 @@ int64_t Thousandths(int64_t quantity, int decimals) {
     return quantity;
 }
 
-// The fields of a '|'-separated line; the first and last '|' enclose them.
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
+// The fields of a '|'-separated line (the first and last '|' enclose them): the first N of them
+// into fields, and the count of all.
+template <std::size_t N>
+std::size_t Fields(std::string_view line, std::array<std::string_view, N>& fields) {
+    std::size_t count = 0;
     std::size_t start = line.find('|');
-    while (start != std::string::npos) {
+    while (start != std::string_view::npos) {
         const std::size_t end = line.find('|', start + 1);
-        if (end == std::string::npos) break;
-        fields.push_back(line.substr(start + 1, end - start - 1));
+        if (end == std::string_view::npos) break;
+        if (count < N) fields[count] = line.substr(start + 1, end - start - 1);
+        ++count;
         start = end;
     }
-    return fields;
+    return count;
 }
 
-struct ItemTax {
-    bool icms = false;  // an ICMS item: C470 and C490
-    std::string cst;
-    int rate = 0;  // hundredths of a percent
-    std::string rateText;
-};
+// The entry of a key, made when missing.
+template <typename Map>
+typename Map::mapped_type& Entry(Map& map, std::string_view key) {
+    auto it = map.find(key);
+    if (it == map.end()) it = map.emplace(std::string(key), typename Map::mapped_type{}).first;
+    return it->second;
+}
 
-// What the partial totaliser of an item says about its tax: "01T1800" taxed at 18.00 %, "F1"
-// substitution, "I1" exempt, "N1" not taxed; ISS totalisers ("01S0500", "FS1", ...) are not ICMS.
-ItemTax TaxOf(const std::string& totaliser, int taxedCst) {
-    ItemTax tax;
-    if (totaliser.size() >= 7 && totaliser[2] == 'T' && IsAllDigits(totaliser.substr(3, 4))) {
-        tax.icms = true;
-        tax.cst = Padded(taxedCst, 3);
-        tax.rate = static_cast<int>(NumberOfDigits(totaliser.substr(3, 4)));
-        tax.rateText = SpedWriter::Amount(tax.rate, 2);
-    } else if (!totaliser.empty() && totaliser.size() <= 2) {
-        static const std::map<char, const char*> kCst = {{'F', "060"}, {'I', "040"}, {'N', "041"}};
-        const auto it = kCst.find(totaliser[0]);
-        if (it != kCst.end()) {
-            tax.icms = true;
-            tax.cst = it->second;
-        }
-    }
-    return tax;
+void AppendAmount(std::string& out, int64_t value, int decimals) {
+    AppendFixedPoint(out, Magnitude(value), decimals, ',');
 }
 
 }  // namespace
 
 std::string SpedWriter::Amount(int64_t value, int decimals) {
-    uint64_t magnitude =
-        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    std::string digits = std::to_string(magnitude);
-    if (decimals <= 0) return digits;
-    if (digits.size() <= static_cast<std::size_t>(decimals)) {
-        digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+    std::string text;
+    AppendAmount(text, value, decimals);
+    return text;
+}
+
+void SpedWriter::SetParameters(const SpedParameters& parameters) {
+    parameters_ = parameters;
+    taxedCstText_ = Padded(parameters.taxedCst, 3);
+    cfopText_ = Padded(parameters.cfop, 4);
+}
+
+// "01T1800" taxed at 18.00 %, "F1" substitution, "I1" exempt, "N1" not taxed; ISS totalisers
+// ("01S0500", "FS1", ...) are not ICMS.
+SpedWriter::ItemTax SpedWriter::TaxOf(std::string_view totaliser) const {
+    ItemTax tax;
+    if (totaliser.size() >= 7 && totaliser[2] == 'T' && IsAllDigits(totaliser.substr(3, 4))) {
+        tax.icms = true;
+        tax.cst = taxedCstText_;
+        tax.rated = true;
+        tax.rate = static_cast<int>(NumberOfDigits(totaliser.substr(3, 4)));
+    } else if (!totaliser.empty() && totaliser.size() <= 2) {
+        switch (totaliser[0]) {
+            case 'F':
+                tax.cst = "060";
+                break;
+            case 'I':
+                tax.cst = "040";
+                break;
+            case 'N':
+                tax.cst = "041";
+                break;
+            default:
+                break;
+        }
+        tax.icms = !tax.cst.empty();
     }
-    digits.insert(digits.size() - static_cast<std::size_t>(decimals), ",");
-    return digits;
+    return tax;
+}
+
+void SpedWriter::AppendAnalyticKey(std::string& out, const ItemTax& tax) const {
+    out += tax.cst;
+    out += '|';
+    out += cfopText_;
+    out += '|';
+    if (tax.rated) AppendAmount(out, tax.rate, 2);
 }
 
 void SpedWriter::SetEquipment(const std::string& model, const std::string& serial,
@@ -123,44 +156,63 @@ void SpedWriter::AddDocument(const CouponValues& v) {
     if (!open_) return;
     currentCoo_ = v.coo;
     currentCancelled_ = v.cancelled == 'S';
-    std::vector<std::string> fields = {"C460", Model(), currentCancelled_ ? "02" : "00",
-                                       std::to_string(v.coo)};
+    line_ = "|C460|";
+    line_ += Model();
+    line_ += currentCancelled_ ? "|02|" : "|00|";
+    AppendNumber(line_, v.coo);
     if (currentCancelled_) {
-        fields.insert(fields.end(), 6, "");
+        line_ += "|||||||\r\n";
     } else {
-        fields.push_back(DdMmYyyy(v.date));
-        fields.push_back(Amount(v.netTotal, 2));
-        fields.push_back("");
-        fields.push_back("");
-        fields.push_back(v.consumerTaxId > 0 ? std::to_string(v.consumerTaxId) : "");
-        fields.push_back(Clean(v.consumerName).substr(0, 60));
+        line_ += '|';
+        line_ += DdMmYyyy(v.date);
+        line_ += '|';
+        AppendAmount(line_, v.netTotal, 2);
+        line_ += "|||";
+        if (v.consumerTaxId > 0) AppendNumber(line_, v.consumerTaxId);
+        line_ += '|';
+        AppendClean(line_, v.consumerName, 60);
+        line_ += "|\r\n";
     }
-    std::string line = "|";
-    for (const auto& f : fields) line += f + "|";
-    spools_.Append(kDocuments, line + "\r\n");
+    spools_.Append(kDocuments, line_);
 }
 
 void SpedWriter::AddItem(const CouponItemValues& item) {
     if (!open_ || item.coo != currentCoo_ || currentCancelled_) return;
-    const std::string code = Clean(item.code).substr(0, 60);
-    const std::string unit = Clean(item.unit).substr(0, 6);
     const bool cancelled = item.status == 'S';
     const int64_t quantity = Thousandths(item.quantity, item.quantityDecimals);
     // The sums of the item, read back when the days are summed.
-    std::string sums = std::string(1, kSumsMark) + "|" + std::to_string(item.coo) + "|" +
-                       Clean(item.totalizer) + "|" + code + "|" + std::to_string(quantity) + "|" +
-                       unit + "|" + std::to_string(item.total) + "|" + (cancelled ? "S" : "N") +
-                       "|\r\n";
-    spools_.Append(kDocuments, sums);
-    const ItemTax tax = TaxOf(item.totalizer, parameters_.taxedCst);
+    line_ = "|";
+    AppendNumber(line_, item.coo);
+    line_ += '|';
+    AppendClean(line_, item.totalizer);
+    line_ += '|';
+    AppendClean(line_, item.code, 60);
+    line_ += '|';
+    AppendNumber(line_, quantity);
+    line_ += '|';
+    AppendClean(line_, item.unit, 6);
+    line_ += '|';
+    AppendNumber(line_, item.total);
+    line_ += cancelled ? "|S|\r\n" : "|N|\r\n";
+    spools_.Append(kSums, line_);
+    const ItemTax tax = TaxOf(item.totalizer);
     if (cancelled || !tax.icms) return;
-    std::string line = "|C470|" + code + "|" + Amount(quantity, 3) + "|" +
-                       (item.cancelledQuantity > 0
-                            ? Amount(Thousandths(item.cancelledQuantity, item.quantityDecimals), 3)
-                            : "") +
-                       "|" + unit + "|" + Amount(item.total, 2) + "|" + tax.cst + "|" +
-                       Padded(parameters_.cfop, 4) + "|" + tax.rateText + "|||\r\n";
-    spools_.Append(kDocuments, line);
+    line_ = "|C470|";
+    AppendClean(line_, item.code, 60);
+    line_ += '|';
+    AppendAmount(line_, quantity, 3);
+    line_ += '|';
+    if (item.cancelledQuantity > 0) {
+        AppendAmount(line_, Thousandths(item.cancelledQuantity, item.quantityDecimals), 3);
+    }
+    line_ += '|';
+    AppendClean(line_, item.unit, 6);
+    line_ += '|';
+    AppendAmount(line_, item.total, 2);
+    line_ += '|';
+    AppendAnalyticKey(line_, tax);
+    line_ += "|||\r\n";
+    spools_.Append(kDocuments, line_);
 }
 
 bool SpedWriter::Line(const std::vector<std::string>& fields) {
@@ -181,40 +233,46 @@ const SintegraReduction* SpedWriter::ReductionOf(int64_t coo) const {
 }
 
 bool SpedWriter::SumDays(std::map<int64_t, Day>& days) {
-    // One pass over the scratch file: each document's COO finds its reduction.
-    return spools_.Replay(kDocuments, [&](std::string& line) {
-        if (line.empty() || line[0] != kSumsMark) return true;
-        const std::vector<std::string> f = Fields(line);
-        if (f.size() < 7) return true;
-        const SintegraReduction* r = ReductionOf(NumberOfDigits(f[0]));
-        if (r == nullptr) return true;
-        Day& day = days[r->crz];
-        const std::string& totaliser = f[1];
-        const int64_t value = NumberOfDigits(f[5]);
-        if (f[6] == "S") {
-            day.totalisers["CAN-T"].value += value;
+    // One pass over the items' sums: each item's COO finds its reduction.
+    return spools_.DrainChunks(kSums, [&](std::span<char> lines) {
+        return SpoolSet::ForEachLine(lines, [&](std::span<char> line) {
+            SumLine(days, {line.data(), line.size()});
             return true;
-        }
-        if (!totaliser.empty()) {
-            Totaliser& t = day.totalisers[totaliser];
-            t.value += value;
-            auto& summary = t.items[f[2]];
-            summary.quantity += NumberOfDigits(f[3]);
-            summary.unit = f[4];
-            summary.value += value;
-        }
-        const ItemTax tax = TaxOf(totaliser, parameters_.taxedCst);
-        if (tax.icms) {
-            Analytic& a =
-                day.analytic[tax.cst + "|" + Padded(parameters_.cfop, 4) + "|" + tax.rateText];
-            a.operation += value;
-            if (tax.rate > 0) {
-                a.base += value;
-                a.tax += value * tax.rate / 10000;
-            }
-        }
-        return true;
+        });
     });
+}
+
+void SpedWriter::SumLine(std::map<int64_t, Day>& days, std::string_view line) {
+    std::array<std::string_view, 7> f;
+    if (Fields(line, f) < f.size()) return;
+    const SintegraReduction* r = ReductionOf(NumberOfDigits(f[0]));
+    if (r == nullptr) return;
+    Day& day = days[r->crz];
+    const std::string_view totaliser = f[1];
+    const int64_t value = NumberOfDigits(f[5]);
+    if (f[6] == "S") {
+        Entry(day.totalisers, "CAN-T").value += value;
+        return;
+    }
+    if (!totaliser.empty()) {
+        Totaliser& t = Entry(day.totalisers, totaliser);
+        t.value += value;
+        auto& summary = Entry(t.items, f[2]);
+        summary.quantity += NumberOfDigits(f[3]);
+        summary.unit = f[4];
+        summary.value += value;
+    }
+    const ItemTax tax = TaxOf(totaliser);
+    if (tax.icms) {
+        key_.clear();
+        AppendAnalyticKey(key_, tax);
+        Analytic& a = Entry(day.analytic, key_);
+        a.operation += value;
+        if (tax.rate > 0) {
+            a.base += value;
+            a.tax += value * tax.rate / 10000;
+        }
+    }
 }
 
 bool SpedWriter::WriteDays(const std::map<int64_t, Day>& days) {
@@ -256,10 +314,10 @@ bool SpedWriter::WriteDays(const std::map<int64_t, Day>& days) {
     };
     bool placing = false;
     ok = ok && spools_.Drain(kDocuments, [&](std::string& line) {
-        if (line.empty() || line[0] == kSumsMark) return true;
         if (line.compare(0, 6, "|C460|") == 0) {
-            const std::vector<std::string> f = Fields(line);
-            const SintegraReduction* r = f.size() > 3 ? ReductionOf(NumberOfDigits(f[3])) : nullptr;
+            std::array<std::string_view, 4> f;
+            const SintegraReduction* r =
+                Fields(line, f) >= f.size() ? ReductionOf(NumberOfDigits(f[3])) : nullptr;
             placing = r != nullptr && (opened == reductions_.end() || r->crz >= opened->first);
             if (placing) advanceTo(r->crz);
         }
@@ -273,7 +331,7 @@ bool SpedWriter::WriteDays(const std::map<int64_t, Day>& days) {
 bool SpedWriter::Close() {
     if (!open_) return false;
     bool ok = !spools_.Failed() && output_.Open(outputPath_);
-    ok = ok && Line({"C400", Model(), Clean(model_).substr(0, 20), Clean(serial_).substr(0, 21),
+    ok = ok && Line({"C400", Model(), Clean(model_, 20), Clean(serial_, 21),
                      std::to_string(parameters_.cashRegister != 0 ? parameters_.cashRegister
                                                                   : NumberOfDigits(ecfNumber_))});
     std::map<int64_t, Day> days;

@@ -6,11 +6,13 @@
 //
 // Documents arrive before or after the reduction that closes their day, so they are kept in a
 // scratch file in the order they come (COO order) and placed under their reduction by its COO
-// range when the file is assembled; a document inside no reduction's range is left out.
+// range when the file is assembled; a document inside no reduction's range is left out. Each
+// item's sums for its day's totals go to a scratch file of their own, read once at the close.
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "taxfiles/atomic_output_file.h"
@@ -32,7 +34,8 @@ struct SpedParameters {
 
 class SpedWriter {
 public:
-    void SetParameters(const SpedParameters& parameters) { parameters_ = parameters; }
+    SpedWriter() { SetParameters({}); }
+    void SetParameters(const SpedParameters& parameters);
     // The printer of C400.
     void SetEquipment(const std::string& model, const std::string& serial,
                       const std::string& ecfNumber);
@@ -60,7 +63,7 @@ private:
             std::string unit;
             int64_t value = 0;
         };
-        std::map<std::string, Summary> items;
+        std::map<std::string, Summary, std::less<>> items;
     };
     struct Analytic {
         int64_t operation = 0;
@@ -68,19 +71,35 @@ private:
         int64_t tax = 0;
     };
     struct Day {
-        std::map<std::string, Totaliser> totalisers;
-        std::map<std::string, Analytic> analytic;  // "CST|CFOP|rate"
+        std::map<std::string, Totaliser, std::less<>> totalisers;
+        std::map<std::string, Analytic, std::less<>> analytic;  // "CST|CFOP|rate"
     };
+    // What the partial totaliser of an item says about its tax.
+    struct ItemTax {
+        bool icms = false;  // an ICMS item: C470 and C490
+        std::string_view cst;
+        bool rated = false;  // a taxed totaliser, with its rate
+        int rate = 0;        // hundredths of a percent
+    };
+    ItemTax TaxOf(std::string_view totaliser) const;
+    // "CST|CFOP|rate" of an ICMS item, after the text already in out.
+    void AppendAnalyticKey(std::string& out, const ItemTax& tax) const;
 
     bool Line(const std::vector<std::string>& fields);
     std::string Model() const;
     // Sums of the documents of each reduction; the reductions' keys are their CRZ.
     bool SumDays(std::map<int64_t, Day>& days);
+    // Adds an item's sums line to its day (a line of another form is passed over).
+    void SumLine(std::map<int64_t, Day>& days, std::string_view line);
     bool WriteDays(const std::map<int64_t, Day>& days);
     const SintegraReduction* ReductionOf(int64_t coo) const;
 
     SpedParameters parameters_;
+    // The parameters' CST of taxed items (three digits) and CFOP (four), as the lines show them.
+    std::string taxedCstText_, cfopText_;
     std::string model_, serial_, ecfNumber_;
+    // The line under construction (its storage kept from line to line) and an analytic key.
+    std::string line_, key_;
     bool open_ = false;
     std::string outputPath_;
     AtomicOutputFile output_;

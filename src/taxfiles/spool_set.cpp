@@ -1,14 +1,17 @@
 #include "taxfiles/spool_set.h"
 
+#include <cstring>
+
 #include "platform/fs.h"
 
 namespace taxfiles {
 
 namespace {
 
+// A group's appends are gathered up to this size before they are written: one write for many
+// records, and no file I/O at all for a group read back before it grew this large (a day's 60I).
+constexpr std::size_t kWriteChunk = 256 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
-// Appends are gathered up to this size before they are written, one write for many records.
-constexpr std::size_t kWriteChunk = 64 * 1024;
 
 }  // namespace
 
@@ -23,77 +26,94 @@ bool SpoolSet::Start(const std::string& outputPath, const std::string& workFolde
     return !failed_;
 }
 
-std::string SpoolSet::PathOf(const std::string& group) const {
-    return stem_ + "." + group + ".tmp";
+std::string SpoolSet::PathOf(std::string_view group) const {
+    std::string path = stem_;
+    path += '.';
+    path += group;
+    path += ".tmp";
+    return path;
 }
 
-bool SpoolSet::Append(const std::string& group, std::string_view bytes) {
+bool SpoolSet::Append(std::string_view group, std::string_view bytes) {
     if (failed_) return false;
-    auto it = spools_.find(group);
+    // Records of one group tend to come in runs: the group of the last append is tried first.
+    auto it = last_ != spools_.end() && last_->first == group ? last_ : spools_.find(group);
     if (it == spools_.end()) {
         platform::File file = platform::File::Open(PathOf(group), platform::File::Mode::Write);
         if (!file.IsOpen()) {
             failed_ = true;
             return false;
         }
-        it = spools_.emplace(group, Spool{std::move(file), {}}).first;
+        it = spools_.emplace(std::string(group), Spool{std::move(file), {}}).first;
+        it->second.pending.reserve(kWriteChunk);
     }
-    it->second.pending.append(bytes);
-    if (it->second.pending.size() >= kWriteChunk && !WriteOut(it->second)) failed_ = true;
+    last_ = it;
+    // What is held goes to the file before it would pass the chunk: the storage of a group never
+    // grows past one chunk (but for a single longer piece).
+    Spool& spool = it->second;
+    if (spool.pending.size() + bytes.size() > kWriteChunk && !WriteOut(spool)) failed_ = true;
+    spool.pending.append(bytes);
     return !failed_;
 }
 
 bool SpoolSet::WriteOut(Spool& spool) {
-    const bool ok = spool.pending.empty() || spool.file.Write(spool.pending);
+    if (spool.pending.empty()) return true;
+    spool.written = true;
+    const bool ok = spool.file.Write(spool.pending);
     spool.pending.clear();
     return ok;
 }
 
-bool SpoolSet::Drain(const std::string& group,
-                     const std::function<bool(std::string& line)>& perLine) {
+bool SpoolSet::DrainChunks(std::string_view group, const PerChunk& perChunk) {
     auto it = spools_.find(group);
     if (it == spools_.end()) return true;
-    // A replayed group was written out and closed already.
-    bool ok = !it->second.file.IsOpen() || (WriteOut(it->second) && it->second.file.Close());
+    Spool spool = std::move(it->second);
     spools_.erase(it);
+    last_ = spools_.end();
     const std::string path = PathOf(group);
-    ok = ok && ReadBack(path, perLine);
+    const bool ok = spool.file.Close() && ReadBack(path, spool, true, perChunk);
     platform::RemoveFile(path);
     if (!ok) failed_ = true;
     return ok;
 }
 
-bool SpoolSet::Replay(const std::string& group,
-                      const std::function<bool(std::string& line)>& perLine) {
+bool SpoolSet::ReplayChunks(std::string_view group, const PerChunk& perChunk) {
     auto it = spools_.find(group);
     if (it == spools_.end()) return true;
-    // Closing flushes what was written; the entry stays so that Drain and RemoveAll find it.
-    bool ok = WriteOut(it->second) && it->second.file.Close() && ReadBack(PathOf(group), perLine);
+    const bool ok = ReadBack(PathOf(group), it->second, false, perChunk);
     if (!ok) failed_ = true;
     return ok;
 }
 
-bool SpoolSet::ReadBack(const std::string& path,
-                        const std::function<bool(std::string& line)>& perLine) {
-    platform::File in = platform::File::Open(path, platform::File::Mode::Read);
-    bool ok = in.IsOpen();
-    std::string pending;
-    std::string chunk(kReadChunk, '\0');
-    while (ok) {
-        const int64_t got = in.Read(chunk.data(), chunk.size());
-        if (got < 0) ok = false;
-        if (got <= 0) break;
-        pending.append(chunk.data(), static_cast<std::size_t>(got));
-        std::size_t start = 0;
-        for (std::size_t end; ok && (end = pending.find('\n', start)) != std::string::npos;
-             start = end + 1) {
-            std::string line = pending.substr(start, end + 1 - start);
-            ok = perLine(line);
+bool SpoolSet::ReadBack(const std::string& path, Spool& spool, bool take,
+                        const PerChunk& perChunk) {
+    // What was read and not handed over yet: the start of a line still being read. It grows only
+    // for a line longer than itself.
+    std::string buffer;
+    std::size_t used = 0;
+    if (spool.written) {
+        platform::File in = platform::File::Open(path, platform::File::Mode::Read);
+        if (!in.IsOpen()) return false;
+        buffer.resize(kReadChunk);
+        while (true) {
+            if (used == buffer.size()) buffer.resize(2 * buffer.size());
+            const int64_t got = in.Read(buffer.data() + used, buffer.size() - used);
+            if (got < 0) return false;
+            if (got == 0) break;
+            used += static_cast<std::size_t>(got);
+            const std::size_t last = std::string_view(buffer.data(), used).rfind('\n');
+            if (last == std::string_view::npos) continue;
+            const std::size_t lines = last + 1;
+            if (!perChunk({buffer.data(), lines})) return false;
+            std::memmove(buffer.data(), buffer.data() + lines, used - lines);
+            used -= lines;
         }
-        pending.erase(0, start);
     }
-    if (ok && !pending.empty()) ok = perLine(pending);
-    return ok;
+    // Then what the group still holds in memory; a drain hands it over as it is.
+    if (take && used == 0) return spool.pending.empty() || perChunk(spool.pending);
+    buffer.resize(used);
+    buffer += spool.pending;
+    return buffer.empty() || perChunk(buffer);
 }
 
 void SpoolSet::RemoveAll() {
@@ -102,6 +122,7 @@ void SpoolSet::RemoveAll() {
         platform::RemoveFile(PathOf(group));
     }
     spools_.clear();
+    last_ = spools_.end();
 }
 
 }  // namespace taxfiles

@@ -1,6 +1,6 @@
 #include "taxfiles/tax_dates.h"
 
-#include <cstdio>
+#include "taxfiles/number_text.h"
 
 namespace taxfiles {
 
@@ -17,16 +17,21 @@ int DaysOfMonth(int month, int year) {
 
 std::string DateTextFromDayNumber(int dayNumber) {
     if (dayNumber < 0) return {};
-    int year = 2000;
-    int left = dayNumber;
+    // Whole four-year spans first (a leap year and three common ones), then the years of the last.
+    constexpr int kDaysOfFourYears = 4 * 365 + 1;
+    int year = 2000 + 4 * (dayNumber / kDaysOfFourYears);
+    int left = dayNumber % kDaysOfFourYears;
     while (left >= (year % 4 == 0 ? 366 : 365)) {
         left -= year % 4 == 0 ? 366 : 365;
-        if (++year > kLastYear) return {};
+        ++year;
     }
+    if (year > kLastYear) return {};
     int month = 1;
     while (left >= DaysOfMonth(month, year)) left -= DaysOfMonth(month++, year);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, left + 1);
+    std::string text;
+    AppendZeroFilled(text, static_cast<uint64_t>(year), 4);
+    AppendZeroFilled(text, static_cast<uint64_t>(month), 2);
+    AppendZeroFilled(text, static_cast<uint64_t>(left + 1), 2);
     return text;
 }
 

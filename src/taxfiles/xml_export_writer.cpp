@@ -1,34 +1,14 @@
 #include "taxfiles/xml_export_writer.h"
 
-#include "taxfiles/sped_writer.h"
+#include <string_view>
+
+#include "taxfiles/number_text.h"
 
 namespace taxfiles {
 
 namespace {
 
-std::string Attribute(const char* name, const std::string& value) {
-    return std::string(" ") + name + "=\"" + XmlExportWriter::Escaped(value) + "\"";
-}
-
-std::string Attribute(const char* name, int64_t value) {
-    return std::string(" ") + name + "=\"" + std::to_string(value) + "\"";
-}
-
-// Amounts with a decimal point: 3750 with two decimals is "37.50".
-std::string Decimal(int64_t value, int decimals) {
-    std::string text = SpedWriter::Amount(value, decimals);
-    for (char& c : text) {
-        if (c == ',') c = '.';
-    }
-    return value < 0 ? "-" + text : text;
-}
-
-std::string Flag(char c) { return c == 0 ? std::string() : std::string(1, c); }
-
-}  // namespace
-
-std::string XmlExportWriter::Escaped(const std::string& text) {
-    std::string out;
+void AppendEscaped(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
             case '&':
@@ -50,6 +30,45 @@ std::string XmlExportWriter::Escaped(const std::string& text) {
                 out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c);
         }
     }
+}
+
+// ` name="` before a value, `"` after it.
+void OpenValue(std::string& out, const char* name) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+}
+
+void Attribute(std::string& out, const char* name, std::string_view value) {
+    OpenValue(out, name);
+    AppendEscaped(out, value);
+    out += '"';
+}
+
+void Attribute(std::string& out, const char* name, int64_t value) {
+    OpenValue(out, name);
+    AppendNumber(out, value);
+    out += '"';
+}
+
+// Amounts with a decimal point: 3750 with two decimals is "37.50".
+void Decimal(std::string& out, const char* name, int64_t value, int decimals) {
+    OpenValue(out, name);
+    if (value < 0) out += '-';
+    AppendFixedPoint(out, Magnitude(value), decimals, '.');
+    out += '"';
+}
+
+// A one-letter value; the character 0 (no information) gives an empty one.
+void Flag(std::string& out, const char* name, char c) {
+    Attribute(out, name, c == 0 ? std::string_view() : std::string_view(&c, 1));
+}
+
+}  // namespace
+
+std::string XmlExportWriter::Escaped(const std::string& text) {
+    std::string out;
+    AppendEscaped(out, text);
     return out;
 }
 
@@ -66,33 +85,48 @@ int XmlExportWriter::KindOfDenomination(const std::string& denomination) {
 bool XmlExportWriter::Open(const std::string& outputPath) {
     Discard();
     if (!output_.Open(outputPath)) return false;
-    Write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<ArquivoECF" +
-          Attribute("numeroFabricacao", identity_.serial) +
-          Attribute("mfAdicional", Flag(identity_.mfLetter)) +
-          Attribute("modelo", identity_.model) + ">\r\n");
+    line_ = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<ArquivoECF";
+    Attribute(line_, "numeroFabricacao", identity_.serial);
+    Flag(line_, "mfAdicional", identity_.mfLetter);
+    Attribute(line_, "modelo", identity_.model);
+    line_ += ">\r\n";
+    Write();
     return true;
 }
 
 void XmlExportWriter::OpenDocument(const char* element, const CouponValues& v,
                                    const char* counterName) {
     CloseDocument();
-    Write(
-        std::string("  <") + element + Attribute("coo", v.coo) + Attribute(counterName, v.counter) +
-        Attribute("data", v.date) + Attribute("subtotal", Decimal(v.subtotal, 2)) +
-        Attribute("desconto", Decimal(v.discount, 2)) +
-        Attribute("tipoDesconto", Flag(v.discountKind)) +
-        Attribute("acrescimo", Decimal(v.increase, 2)) +
-        Attribute("tipoAcrescimo", Flag(v.increaseKind)) +
-        Attribute("total", Decimal(v.netTotal, 2)) + Attribute("cancelado", Flag(v.cancelled)) +
-        Attribute("consumidor", v.consumerName) +
-        Attribute("cpfCnpj", v.consumerTaxId > 0 ? std::to_string(v.consumerTaxId) : "") + ">\r\n");
+    line_ = "  <";
+    line_ += element;
+    Attribute(line_, "coo", v.coo);
+    Attribute(line_, counterName, v.counter);
+    Attribute(line_, "data", v.date);
+    Decimal(line_, "subtotal", v.subtotal, 2);
+    Decimal(line_, "desconto", v.discount, 2);
+    Flag(line_, "tipoDesconto", v.discountKind);
+    Decimal(line_, "acrescimo", v.increase, 2);
+    Flag(line_, "tipoAcrescimo", v.increaseKind);
+    Decimal(line_, "total", v.netTotal, 2);
+    Flag(line_, "cancelado", v.cancelled);
+    Attribute(line_, "consumidor", v.consumerName);
+    if (v.consumerTaxId > 0) {
+        Attribute(line_, "cpfCnpj", v.consumerTaxId);
+    } else {
+        Attribute(line_, "cpfCnpj", "");
+    }
+    line_ += ">\r\n";
+    Write();
     openElement_ = element;
     openCoo_ = v.coo;
 }
 
 void XmlExportWriter::CloseDocument() {
     if (openElement_ == nullptr) return;
-    Write(std::string("  </") + openElement_ + ">\r\n");
+    line_ = "  </";
+    line_ += openElement_;
+    line_ += ">\r\n";
+    Write();
     openElement_ = nullptr;
     openCoo_ = -1;
 }
@@ -107,46 +141,68 @@ void XmlExportWriter::AddNonFiscalVoucher(const CouponValues& values) {
 
 void XmlExportWriter::AddItem(const CouponItemValues& i) {
     if (!IsOpen() || i.coo != openCoo_) return;
-    Write("    <Item" + Attribute("numero", i.itemNumber) + Attribute("codigo", i.code) +
-          Attribute("descricao", i.description) +
-          Attribute("quantidade", Decimal(i.quantity, i.quantityDecimals)) +
-          Attribute("unidade", i.unit) +
-          Attribute("valorUnitario", Decimal(i.unitPrice, i.priceDecimals)) +
-          Attribute("desconto", Decimal(i.discount, 2)) +
-          Attribute("acrescimo", Decimal(i.increase, 2)) + Attribute("total", Decimal(i.total, 2)) +
-          Attribute("totalizador", i.totalizer) + Attribute("cancelado", Flag(i.status)) +
-          "/>\r\n");
+    line_ = "    <Item";
+    Attribute(line_, "numero", i.itemNumber);
+    Attribute(line_, "codigo", i.code);
+    Attribute(line_, "descricao", i.description);
+    Decimal(line_, "quantidade", i.quantity, i.quantityDecimals);
+    Attribute(line_, "unidade", i.unit);
+    Decimal(line_, "valorUnitario", i.unitPrice, i.priceDecimals);
+    Decimal(line_, "desconto", i.discount, 2);
+    Decimal(line_, "acrescimo", i.increase, 2);
+    Decimal(line_, "total", i.total, 2);
+    Attribute(line_, "totalizador", i.totalizer);
+    Flag(line_, "cancelado", i.status);
+    line_ += "/>\r\n";
+    Write();
 }
 
 void XmlExportWriter::AddNonFiscalItem(const NonFiscalItemValues& i) {
     if (!IsOpen() || i.coo != openCoo_) return;
-    Write("    <Item" + Attribute("numero", i.itemNumber) +
-          Attribute("totalizador", i.description) + Attribute("valor", Decimal(i.value, 2)) +
-          Attribute("desconto", Decimal(i.discount, 2)) +
-          Attribute("acrescimo", Decimal(i.increase, 2)) + Attribute("total", Decimal(i.total, 2)) +
-          Attribute("cancelado", Flag(i.status)) + "/>\r\n");
+    line_ = "    <Item";
+    Attribute(line_, "numero", i.itemNumber);
+    Attribute(line_, "totalizador", i.description);
+    Decimal(line_, "valor", i.value, 2);
+    Decimal(line_, "desconto", i.discount, 2);
+    Decimal(line_, "acrescimo", i.increase, 2);
+    Decimal(line_, "total", i.total, 2);
+    Flag(line_, "cancelado", i.status);
+    line_ += "/>\r\n";
+    Write();
 }
 
 void XmlExportWriter::AddPayment(const PaymentValues& p) {
     if (!IsOpen() || p.coo != openCoo_) return;
-    Write("    <Pagamento" + Attribute("meio", p.name) + Attribute("valor", Decimal(p.amount, 2)) +
-          Attribute("estorno", Flag(p.reversed)) +
-          Attribute("valorEstornado", Decimal(p.reversedAmount, 2)) + "/>\r\n");
+    line_ = "    <Pagamento";
+    Attribute(line_, "meio", p.name);
+    Decimal(line_, "valor", p.amount, 2);
+    Flag(line_, "estorno", p.reversed);
+    Decimal(line_, "valorEstornado", p.reversedAmount, 2);
+    line_ += "/>\r\n";
+    Write();
 }
 
 void XmlExportWriter::AddOtherDocument(const OtherDocumentValues& v) {
     if (!IsOpen()) return;
     CloseDocument();
-    Write("  <Documento" + Attribute("coo", v.coo) + Attribute("gnf", v.gnf) +
-          Attribute("grg", v.grg) + Attribute("cdc", v.cdc) + Attribute("crz", v.crz) +
-          Attribute("denominacao", v.denomination) + Attribute("data", v.date) +
-          Attribute("hora", v.time) + "/>\r\n");
+    line_ = "  <Documento";
+    Attribute(line_, "coo", v.coo);
+    Attribute(line_, "gnf", v.gnf);
+    Attribute(line_, "grg", v.grg);
+    Attribute(line_, "cdc", v.cdc);
+    Attribute(line_, "crz", v.crz);
+    Attribute(line_, "denominacao", v.denomination);
+    Attribute(line_, "data", v.date);
+    Attribute(line_, "hora", v.time);
+    line_ += "/>\r\n";
+    Write();
 }
 
 bool XmlExportWriter::Close() {
     if (!IsOpen()) return false;
     CloseDocument();
-    Write("</ArquivoECF>\r\n");
+    line_ = "</ArquivoECF>\r\n";
+    Write();
     return output_.Commit();
 }
 

@@ -45,13 +45,16 @@ public:
 private:
     void OpenDocument(const char* element, const CouponValues& values, const char* counterName);
     void CloseDocument();
-    void Write(const std::string& text) { output_.Write(text); }
+    // Writes the line built in line_.
+    void Write() { output_.Write(line_); }
 
     int kinds_ = 0;
     EcfIdentity identity_;
     AtomicOutputFile output_;
     const char* openElement_ = nullptr;
     int64_t openCoo_ = -1;
+    // The line under construction, its storage kept from line to line.
+    std::string line_;
 };
 
 }  // namespace taxfiles

@@ -22,6 +22,7 @@
 #include "file_bench_support.h"
 #include "jobs/decoder_shims.h"
 #include "platform/fs.h"
+#include "support/every_output.h"
 #include "support/temp_dir.h"
 #include "taxfiles/detail_tape_mirror.h"
 #include "taxfiles/detail_tape_record_sink.h"
@@ -123,15 +124,7 @@ void BM_DecodeOnly(benchmark::State& state) {
 int64_t DecodeIntoAllOutputs(const std::string& imagePath, const std::string& base,
                              const std::string& workFolder, std::string& why) {
     taxfiles::ReportOutputMux mux(3);
-    mux.SetCotepeMode(2);
-    mux.SetPafEnabled(true);
-    mux.SetSintegraSpedMask(0x010F);
-    mux.SetXmlMask(0x8000);
-    mux.SetEspMask(0xFF);
-    auto mirror = std::make_unique<taxfiles::DetailTapeMirror>();
-    taxfiles::DetailTapeRecordOptions options;
-    options.mirror = mirror.get();
-    mux.SetMirrorSink(std::move(mirror));
+    const taxfiles::DetailTapeRecordOptions options = testsupport::SetEveryOutput(mux);
     if (mux.Open(base, workFolder) != 0) {
         why = "open failed";
         return -1;

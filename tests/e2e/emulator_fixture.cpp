@@ -283,6 +283,12 @@ std::vector<std::string> EmulatorProcess::Refusals() const {
 
 std::vector<std::string> EmulatorProcess::AllRefusals() const { return RefusalsFrom(0); }
 
+std::string EmulatorProcess::AllRefusalsText() const {
+    std::string text;
+    for (const std::string& r : AllRefusals()) text += "\n  " + r;
+    return text;
+}
+
 std::vector<std::string> EmulatorProcess::RefusalsFrom(size_t firstLine) const {
     std::vector<std::string> refusals;
     std::istringstream in(ReadFile(logPath()));
@@ -417,8 +423,7 @@ void EmulatorTest::SetUp() {
 
 void EmulatorTest::TearDown() {
     if (emulator_ && !refusalsExpected_) {
-        std::string refused;
-        for (const auto& r : emulator_->AllRefusals()) refused += "\n  " + r;
+        const std::string refused = emulator_->AllRefusalsText();
         EXPECT_TRUE(refused.empty())
             << "the emulator refused requests a printer would not take:" << refused;
     }

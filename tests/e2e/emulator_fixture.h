@@ -84,6 +84,8 @@ public:
     std::vector<std::string> Refusals() const;
     // The same since the start, whatever ClearFrames() marked.
     std::vector<std::string> AllRefusals() const;
+    // AllRefusals() as one text, each on its own indented line; empty when there were none.
+    std::string AllRefusalsText() const;
     // Waits until the frame log holds `text` (a hexadecimal frame, a kind, or the text of a
     // NOTE line such as "host closed the device") after the ClearFrames() mark; woken by file
     // changes, not by sleeping. false when timeoutMs passes first.

@@ -22,6 +22,7 @@
 #include "images/image_header.h"
 #include "jobs/detail_tape_downloads.h"
 #include "support/business_days.h"
+#include "support/played_printer_suite.h"
 #include "support/rsa_test_key.h"
 #include "support/scoped_env.h"
 #include "support/session_on_emulator.h"
@@ -137,29 +138,11 @@ struct PlayedPrinter {
     std::map<std::string, std::string> rangeImages;
 };
 
-class TaxFilesFromTheEmulator : public ::testing::TestWithParam<Generation> {
+class TaxFilesFromTheEmulator : public testsupport::PlayedPrinterSuite<PlayedPrinter, Generation> {
 protected:
-    static void TearDownTestSuite() { printers_.clear(); }
+    std::string Profile() const override { return GetParam().profile; }
 
-    void SetUp() override {
-        auto& printer = printers_[GetParam().profile];
-        if (!printer) {
-            auto fresh = std::make_unique<PlayedPrinter>();
-            Play(*fresh);
-            if (HasFatalFailure()) return;
-            printer = std::move(fresh);
-        }
-        printer_ = printer.get();
-    }
-
-    void TearDown() override {
-        if (printer_ == nullptr) return;
-        std::string refused;
-        for (const std::string& r : printer_->emulator.AllRefusals()) refused += "\n  " + r;
-        EXPECT_TRUE(refused.empty()) << "the emulator refused:" << refused;
-    }
-
-    void Play(PlayedPrinter& p) {
+    void Play(PlayedPrinter& p) override {
         EmulatorOptions options;
         options.usb = false;
         options.state["profile"] = GetParam().profile;
@@ -215,12 +198,8 @@ protected:
         return it == printer_->rangeImages.end() ? printer_->tape : it->second;
     }
 
-    static std::map<std::string, std::unique_ptr<PlayedPrinter>> printers_;
-    PlayedPrinter* printer_ = nullptr;
     testsupport::TempDir output_{"tavro-tax-file-runs"};
 };
-
-std::map<std::string, std::unique_ptr<PlayedPrinter>> TaxFilesFromTheEmulator::printers_;
 
 TEST_P(TaxFilesFromTheEmulator, EachRangeGivesTheFilesOfItsDocumentsSignedAndAddingUp) {
     images::ImageHeaderInfo header;
@@ -232,19 +211,9 @@ TEST_P(TaxFilesFromTheEmulator, EachRangeGivesTheFilesOfItsDocumentsSignedAndAdd
         return library.Export<decltype(TAVRO_Verificar_Assinatura_Digital)>(
             "TAVRO_Verificar_Assinatura_Digital")(1, path.c_str());
     };
-    int number = 0;
-    for (const taxruns::RangeRun& run : taxruns::RangeRuns(printer_->played)) {
-        SCOPED_TRACE(run.name);
-        const std::string work = output_.File("run" + std::to_string(++number));
-        std::filesystem::create_directories(work);
-        const std::string base = work + "/run";
-        const taxruns::Decoded decoded =
-            taxruns::DecodeWithEveryOutput(ImageOf(run), header.layout, run, base, work);
-        ASSERT_EQ(decoded.decoded, 0) << decoded.why;
-        ASSERT_EQ(decoded.closed, 0);
-        taxruns::CheckRunFiles(base, printer_->played, run);
-        taxruns::SignAndVerify(base, printer_->keys, verify);
-    }
+    taxruns::CheckEveryRangeRun(
+        printer_->played, header.layout, [&](const taxruns::RangeRun& run) { return ImageOf(run); },
+        output_.Path(), printer_->keys, verify);
 }
 
 TEST_P(TaxFilesFromTheEmulator, TheFiscalMemorysReductionsAgreeWithTheDetailTapes) {

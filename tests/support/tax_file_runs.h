@@ -25,6 +25,7 @@
 #include "images/image_header.h"
 #include "jobs/decoder_shims.h"
 #include "support/business_days.h"
+#include "support/every_output.h"
 #include "taxfiles/detail_tape_mirror.h"
 #include "taxfiles/detail_tape_record_sink.h"
 #include "taxfiles/ead_signer.h"
@@ -107,22 +108,13 @@ struct Decoded {
 // The multiplexer's generation code for an image layout.
 inline int GenerationCodeOf(int layout) { return layout == 3 || layout == 4 ? layout : 2; }
 
-// Every output on: the detail tape's COTEPE records, PAF-ECF, SINTEGRA's 60M, 60A, 60D and 60I,
-// SPED's block C, the XML export of every kind and the mirror of every kind.
+// Every output on (SetEveryOutput), without the COTEPE fillers, under the run's range.
 inline Decoded DecodeWithEveryOutput(const std::string& image, int layout, const RangeRun& run,
                                      const std::string& base, const std::string& workFolder) {
     ReportOutputMux mux(GenerationCodeOf(layout));
     mux.SetRange(run.first, run.last, run.kind);
-    mux.SetCotepeMode(2);
-    mux.SetPafEnabled(true);
     mux.SetCtpSkipFillers(true);
-    mux.SetSintegraSpedMask(0x010F);
-    mux.SetXmlMask(0x8000);
-    mux.SetEspMask(0xFF);
-    auto mirror = std::make_unique<taxfiles::DetailTapeMirror>();
-    taxfiles::DetailTapeRecordOptions options;
-    options.mirror = mirror.get();
-    mux.SetMirrorSink(std::move(mirror));
+    const taxfiles::DetailTapeRecordOptions options = SetEveryOutput(mux);
     Decoded out;
     if (mux.Open(base, workFolder) != 0) return out;
     taxfiles::DetailTapeRecordSink sink(mux, options);
@@ -201,10 +193,10 @@ inline std::vector<std::string> XmlAttributes(const std::string& xml, const std:
     return values;
 }
 
-// The COOs of the mirror's document headings; every line at most 56 characters.
-inline std::set<int64_t> MirrorCoos(const std::string& path) {
+// The COOs of the mirror's document headings in file order; every line at most 56 characters.
+inline std::vector<int64_t> MirrorCooList(const std::string& path) {
     const std::string content = FileContent(path);
-    std::set<int64_t> coos;
+    std::vector<int64_t> coos;
     size_t start = 0;
     while (start < content.size()) {
         const size_t end = content.find('\n', start);
@@ -215,10 +207,15 @@ inline std::set<int64_t> MirrorCoos(const std::string& path) {
         const std::string line = content.substr(start, end - start);
         EXPECT_LE(line.size(), 56u) << line;
         if (line.size() == 56 && line.compare(46, 4, "COO:") == 0)
-            coos.insert(std::atoll(line.c_str() + 50));
+            coos.push_back(std::atoll(line.c_str() + 50));
         start = end + 1;
     }
     return coos;
+}
+
+inline std::set<int64_t> MirrorCoos(const std::string& path) {
+    const std::vector<int64_t> list = MirrorCooList(path);
+    return {list.begin(), list.end()};
 }
 
 // ---- what a run must show ----------------------------------------------------------------------
@@ -504,6 +501,27 @@ inline void SignAndVerify(const std::string& base, const taxfiles::EadKeyFiles& 
         EXPECT_EQ(line.substr(0, 3), "EAD") << name;
         EXPECT_EQ(line.find_first_not_of("0123456789ABCDEF", 3), std::string::npos) << name;
         EXPECT_EQ(verify(name), 0) << "the signature of " << name;
+    }
+}
+
+// Every range run of the played days, each decoded from imageOf(run) into a folder of its own
+// under outputFolder: its files checked, then signed and checked by `verify`.
+inline void CheckEveryRangeRun(const PlayedDays& played, int layout,
+                               const std::function<std::string(const RangeRun&)>& imageOf,
+                               const std::string& outputFolder, const taxfiles::EadKeyFiles& keys,
+                               const std::function<int(const std::string&)>& verify,
+                               const TapeRecords& tape = {}) {
+    int number = 0;
+    for (const RangeRun& run : RangeRuns(played)) {
+        SCOPED_TRACE(run.name);
+        const std::string work = outputFolder + "/run" + std::to_string(++number);
+        std::filesystem::create_directories(work);
+        const std::string base = work + "/run";
+        const Decoded decoded = DecodeWithEveryOutput(imageOf(run), layout, run, base, work);
+        ASSERT_EQ(decoded.decoded, 0) << decoded.why;
+        ASSERT_EQ(decoded.closed, 0);
+        CheckRunFiles(base, played, run, tape);
+        SignAndVerify(base, keys, verify);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "queries/configuration_queries.h"
 #include "queries/status_queries.h"
 #include "support/business_days.h"
+#include "support/played_printer_suite.h"
 #include "support/rsa_test_key.h"
 #include "support/session_on_emulator.h"
 #include "support/tax_file_runs.h"
@@ -134,30 +135,16 @@ struct PlayedPrinter {
     taxfiles::EadKeyFiles keys;
 };
 
-class RangeImageTaxFiles : public ::testing::TestWithParam<const char*> {
+class RangeImageTaxFiles : public testsupport::PlayedPrinterSuite<PlayedPrinter, const char*> {
 protected:
-    static void TearDownTestSuite() { printers_.clear(); }
+    std::string Profile() const override { return GetParam(); }
 
     void SetUp() override {
         if (std::string(TAVRO_EMULATOR_PATH).empty()) GTEST_SKIP() << "built without the emulator";
-        auto& printer = printers_[GetParam()];
-        if (!printer) {
-            auto fresh = std::make_unique<PlayedPrinter>();
-            Play(*fresh);
-            if (HasFatalFailure()) return;
-            printer = std::move(fresh);
-        }
-        printer_ = printer.get();
+        PlayedPrinterSuite::SetUp();
     }
 
-    void TearDown() override {
-        if (printer_ == nullptr) return;
-        std::string refused;
-        for (const std::string& r : printer_->emulator.AllRefusals()) refused += "\n  " + r;
-        EXPECT_TRUE(refused.empty()) << "the emulator refused:" << refused;
-    }
-
-    void Play(PlayedPrinter& p) {
+    void Play(PlayedPrinter& p) override {
         e2e::EmulatorOptions options;
         options.usb = false;
         options.state["profile"] = GetParam();
@@ -189,30 +176,17 @@ protected:
         p.layout = header.layout;
     }
 
-    static std::map<std::string, std::unique_ptr<PlayedPrinter>> printers_;
-    PlayedPrinter* printer_ = nullptr;
     testsupport::TempDir output_{"tavro-tax-file-runs-12"};
 };
-
-std::map<std::string, std::unique_ptr<PlayedPrinter>> RangeImageTaxFiles::printers_;
 
 TEST_P(RangeImageTaxFiles, EachRangeGivesTheFilesOfItsDocumentsSignedAndAddingUp) {
     EXPECT_TRUE(printer_->layout == 1 || printer_->layout == 2) << printer_->layout;
     taxfiles::EadSigner checker(printer_->keys);
     auto verify = [&](const std::string& path) { return checker.VerifyFile(1, path); };
-    int number = 0;
-    for (const taxruns::RangeRun& run : taxruns::RangeRuns(printer_->played)) {
-        SCOPED_TRACE(run.name);
-        const std::string work = output_.File("run" + std::to_string(++number));
-        std::filesystem::create_directories(work);
-        const std::string base = work + "/run";
-        const taxruns::Decoded decoded =
-            taxruns::DecodeWithEveryOutput(printer_->image, printer_->layout, run, base, work);
-        ASSERT_EQ(decoded.decoded, 0) << decoded.why;
-        ASSERT_EQ(decoded.closed, 0);
-        taxruns::CheckRunFiles(base, printer_->played, run, taxruns::kJournalRecords);
-        taxruns::SignAndVerify(base, printer_->keys, verify);
-    }
+    taxruns::CheckEveryRangeRun(
+        printer_->played, printer_->layout,
+        [&](const taxruns::RangeRun&) { return printer_->image; }, output_.Path(), printer_->keys,
+        verify, taxruns::kJournalRecords);
 }
 
 TEST_P(RangeImageTaxFiles, ACutCopyOfTheImageFailsSayingWhyAndLeavesNoFile) {

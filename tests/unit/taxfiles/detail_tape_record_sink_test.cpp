@@ -12,6 +12,7 @@
 
 #include "jobs/decoder_shims.h"
 #include "support/emulator_days.h"
+#include "support/tax_file_runs.h"
 #include "support/temp_dir.h"
 #include "taxfiles/detail_tape_mirror.h"
 #include "unit/detailtape/tape_image_fixture.h"
@@ -189,26 +190,6 @@ TEST(DetailTapeRecordSink, SintegraItemsShareTheSubtotalDiscount) {
     }
 }
 
-// The mirror lines of a file, each at most 56 characters; the COOs of its documents' headings.
-std::vector<int64_t> MirrorCoos(const std::string& path) {
-    std::string content = testing::FileContent(path);
-    std::vector<int64_t> coos;
-    size_t start = 0;
-    while (start < content.size()) {
-        const size_t end = content.find('\n', start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "a mirror line without its line feed";
-            break;
-        }
-        const std::string line = content.substr(start, end - start);
-        EXPECT_LE(line.size(), 56u) << line;
-        if (line.size() == 56 && line.compare(46, 4, "COO:") == 0)
-            coos.push_back(std::atoll(line.c_str() + 50));
-        start = end + 1;
-    }
-    return coos;
-}
-
 TEST(DetailTapeRecordSink, TheMirrorHoldsTheDocumentsOfItsMask) {
     testsupport::TempDir dir("tavro-tape-files");
     const std::string image = EmulatorImage(dir);
@@ -221,10 +202,11 @@ TEST(DetailTapeRecordSink, TheMirrorHoldsTheDocumentsOfItsMask) {
                   .decoded,
               0);
 
-    const auto everyCoo = MirrorCoos(ReportOutputMux::MirrorName(all));
+    const auto everyCoo = testsupport::taxruns::MirrorCooList(ReportOutputMux::MirrorName(all));
     ASSERT_FALSE(everyCoo.empty());
     for (size_t i = 1; i < everyCoo.size(); ++i) EXPECT_GT(everyCoo[i], everyCoo[i - 1]);
-    const auto couponCoos = MirrorCoos(ReportOutputMux::MirrorName(coupons));
+    const auto couponCoos =
+        testsupport::taxruns::MirrorCooList(ReportOutputMux::MirrorName(coupons));
     std::vector<int64_t> e14Coos;
     for (const std::string& e14 :
          RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(coupons)), "E14"))

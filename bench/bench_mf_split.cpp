@@ -25,19 +25,9 @@ namespace {
 
 constexpr const char* kSerial = "TV0123456789ABCDEF01";
 
-struct Image {
-    testsupport::TempDir dir{"tavro-bench-mf"};
-    std::string path;
-    uint64_t bytes = 0;
-};
-
 // A generation-4 image: per day the reduction, six partial totals, two payments, a non-fiscal
 // total, the tax-rate list and the day opening; a version change every 100 days.
-const Image& ImageOf(int reductions) {
-    static std::map<int, std::unique_ptr<Image>> images;
-    auto& slot = images[reductions];
-    if (slot) return *slot;
-    slot = std::make_unique<Image>();
+std::string MakeImage(int reductions) {
     testsupport::MfImageBuilder b;
     b.Identification(kSerial, "QX-K600G").User(1, "11222333000181", 1, 0, 1000, 36000);
     b.Version("01.00.00", 1000, 36000).Coding("ABCDEFGHIJ");
@@ -61,17 +51,18 @@ const Image& ImageOf(int reductions) {
         b.DayOpening(static_cast<uint16_t>(crz + 1), static_cast<uint32_t>(i * 40 + 1), day + 1);
         if (i % 100 == 0) b.Version("01.00.0" + std::to_string(i / 100 % 10), day, 40000);
     }
-    slot->path = slot->dir.File("mf.bin");
-    const std::string image = b.Gen4(kSerial);
-    testsupport::WriteFileBytes(slot->path, image);
-    slot->bytes = image.size();
-    return *slot;
+    return b.Gen4(kSerial);
+}
+
+const benchsupport::BenchImage& ImageOf(int reductions) {
+    return benchsupport::CachedImage("mf.bin", reductions,
+                                     [reductions] { return MakeImage(reductions); });
 }
 
 using benchsupport::PeakRssKiB;
 
 void BM_PlainRead(benchmark::State& state) {
-    const Image& image = ImageOf(static_cast<int>(state.range(0)));
+    const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     std::vector<char> buffer(1 << 16);
     for (auto _ : state) benchmark::DoNotOptimize(benchsupport::PlainRead(image.path, buffer));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
@@ -79,7 +70,7 @@ void BM_PlainRead(benchmark::State& state) {
 }
 
 void BM_SplitOnly(benchmark::State& state) {
-    const Image& image = ImageOf(static_cast<int>(state.range(0)));
+    const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-mf-work");
     for (auto _ : state) {
         if (jobs::SplitMfImage(image.path, work.Path(), 4) != 0) {
@@ -92,7 +83,7 @@ void BM_SplitOnly(benchmark::State& state) {
 }
 
 void BM_SplitAndWriteReadingText(benchmark::State& state) {
-    const Image& image = ImageOf(static_cast<int>(state.range(0)));
+    const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-mf-work");
     const long rssBefore = PeakRssKiB();
     for (auto _ : state) {

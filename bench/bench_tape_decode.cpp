@@ -32,18 +32,8 @@ namespace {
 
 using namespace tapefixture;
 
-struct Image {
-    testsupport::TempDir dir{"tavro-bench-tape"};
-    std::string path;
-    uint64_t bytes = 0;
-};
-
 // Days of 200 coupons of 5 items each (with their printed lines and payments) and a reduction.
-const Image& ImageOf(int mib) {
-    static std::map<int, std::unique_ptr<Image>> images;
-    auto& slot = images[mib];
-    if (slot) return *slot;
-    slot = std::make_unique<Image>();
+std::string MakeImage(int mib) {
     std::string memory = StreamHeader(3);
     uint32_t coo = 1;
     uint16_t crz = 1;
@@ -87,17 +77,17 @@ const Image& ImageOf(int mib) {
         memory += Encode(z, 3);
         ++crz;
     }
-    const std::string image = Dump(memory, 4224, true);
-    slot->path = slot->dir.File("tape.bin");
-    std::ofstream(slot->path, std::ios::binary) << image;
-    slot->bytes = image.size();
-    return *slot;
+    return Dump(memory, 4224, true);
+}
+
+const benchsupport::BenchImage& ImageOf(int mib) {
+    return benchsupport::CachedImage("tape.bin", mib, [mib] { return MakeImage(mib); });
 }
 
 using benchsupport::PeakRssKiB;
 
 void BM_PlainRead(benchmark::State& state) {
-    const Image& image = ImageOf(static_cast<int>(state.range(0)));
+    const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     std::vector<char> buffer(1 << 16);
     for (auto _ : state) benchmark::DoNotOptimize(benchsupport::PlainRead(image.path, buffer));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
@@ -108,7 +98,7 @@ struct NullSink : detailtape::DocumentSink {
 };
 
 void BM_DecodeOnly(benchmark::State& state) {
-    const Image& image = ImageOf(static_cast<int>(state.range(0)));
+    const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         NullSink sink;
         if (jobs::DecodeDetailTape(&sink, image.path, 1, 3) != 0) {
@@ -147,7 +137,7 @@ int64_t DecodeIntoAllOutputs(const std::string& imagePath, const std::string& ba
 }
 
 void BM_DecodeIntoAllOutputs(benchmark::State& state) {
-    const Image& image = ImageOf(static_cast<int>(state.range(0)));
+    const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-tape-work");
     const long rssBefore = PeakRssKiB();
     int64_t outputBytes = 0;
@@ -168,7 +158,7 @@ void BM_DecodeIntoAllOutputs(benchmark::State& state) {
 // one run first), in 64 KiB blocks. Its rate is given in image bytes, as the run's is, so that the
 // two figures compare.
 void BM_PlainWriteOfOutputs(benchmark::State& state) {
-    const Image& image = ImageOf(static_cast<int>(state.range(0)));
+    const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-tape-plain");
     std::string why;
     const int64_t outputBytes =

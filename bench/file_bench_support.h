@@ -1,16 +1,49 @@
 #pragma once
-// What the file benchmarks share: the plain read and the plain write they are measured against,
-// and the process's peak memory, which shows whether a reader grows with the file.
+// What the file benchmarks share: the images they measure, made once per process, the plain read
+// and the plain write they are measured against, and the process's peak memory, which shows
+// whether a reader grows with the file.
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace benchsupport {
+
+struct BenchImage {
+    std::string path;
+    uint64_t bytes = 0;
+};
+
+// The image of that name and size key, made by make() and written into a folder of its own the
+// first time it is asked for; kept until the process ends.
+inline const BenchImage& CachedImage(const std::string& name, int key,
+                                     const std::function<std::string()>& make) {
+    struct Slot {
+        testsupport::TempDir dir{"tavro-bench"};
+        BenchImage image;
+    };
+    static std::map<std::pair<std::string, int>, std::unique_ptr<Slot>> slots;
+    auto& slot = slots[{name, key}];
+    if (!slot) {
+        slot = std::make_unique<Slot>();
+        const std::string bytes = make();
+        slot->image.path = slot->dir.File(name);
+        std::ofstream(slot->image.path, std::ios::binary) << bytes;
+        slot->image.bytes = bytes.size();
+    }
+    return slot->image;
+}
 
 inline long PeakRssKiB() {
     rusage u{};

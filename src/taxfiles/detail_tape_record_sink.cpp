@@ -289,13 +289,11 @@ void DetailTapeRecordSink::Coupon() {
         shared.takesShare = !cancelled;
         shares.push_back(std::move(shared));
     }
-    if (pending_.subtotalDiscount > 0 || pending_.subtotalIncrease > 0) {
-        SubtotalAdjustments adjustments;
-        adjustments.discount.value = pending_.subtotalDiscount;
-        adjustments.increase.value = pending_.subtotalIncrease;
-        adjustments.order = pending_.adjustmentOrder;
-        ShareSubtotalAdjustments(shares, adjustments);
-    }
+    SubtotalAdjustments adjustments;
+    adjustments.discount.value = pending_.subtotalDiscount;
+    adjustments.increase.value = pending_.subtotalIncrease;
+    adjustments.order = pending_.adjustmentOrder;
+    ShareSubtotalAdjustments(shares, adjustments);
     for (size_t i = 0; i < sintegra.size(); ++i) {
         SintegraItem& sin = sintegra[i];
         const SharedItem& shared = shares[i];

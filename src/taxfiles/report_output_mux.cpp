@@ -145,10 +145,6 @@ void ReportOutputMux::OnCtpEcfIdentification(const EcfIdentification& values) {
     if (fits) cotepe_.SetIdentification(values);
 }
 
-void ReportOutputMux::OnCtpPeriodBounds(int dayNumber, const std::string& date, int64_t number) {
-    if (CotepeOn() && filter_.Passes(dayNumber, number)) cotepe_.NotePeriodBounds(date, number);
-}
-
 void ReportOutputMux::OnCtpPeriodBounds(const RecordKey& key, const std::string& date,
                                         int64_t crz) {
     if (CotepeOn() && InRange(key)) cotepe_.NotePeriodBounds(date, crz);

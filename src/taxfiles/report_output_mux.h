@@ -109,7 +109,9 @@ public:
     // the mode is 3.
     void OnCtpEcfIdentification(const EcfIdentification& values);
     // The E01 period: the first and the last date and number given inside the range.
-    void OnCtpPeriodBounds(int dayNumber, const std::string& date, int64_t number);
+    void OnCtpPeriodBounds(int dayNumber, const std::string& date, int64_t number) {
+        OnCtpPeriodBounds(RecordKey{dayNumber, number}, date, number);
+    }
     // The same for a document whose range key may be its COO: the key meets the filter, while E01
     // counts the period in reductions, so it is given the document's CRZ.
     void OnCtpPeriodBounds(const RecordKey& key, const std::string& date, int64_t crz);

@@ -73,7 +73,7 @@ public:
 
         std::vector<int64_t> shares(groups_.size(), 0);
         if (adjustment.kind == 'V' && remembered != nullptr && remembered->included &&
-            BigInteger(adjustment.value + 1) == totalBase) {
+            totalBase - BigInteger(1) == BigInteger(adjustment.value)) {
             // All but one cent: every group gives its whole base, the first with something sold
             // keeps the cent, so that the coupon is not sold for nothing.
             for (size_t g = 0; g < groups_.size(); ++g)

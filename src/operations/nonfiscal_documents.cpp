@@ -39,12 +39,15 @@ bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // ---- card vouchers ------------------------------------------------------------------------
 
-int NonFiscalOperations::CardVoucherVariant(int base) {
+int NonFiscalOperations::CardVoucherVariant(int base, int& variant) {
+    // Without the firmware number the variant is unknown: guessing the unshifted one would send
+    // a voucher the printer handles differently.
     int firmware = 0;
-    if (lookups_.Firmware(firmware) != 0) return base;
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
     const bool shifted = firmware >= kFirmwarePaperControl && session_.longCommandMode == 0 &&
                          session_.paperControlFlag != 0;
-    return shifted ? base + kPaperControlShift : base;
+    variant = shifted ? base + kPaperControlShift : base;
+    return 0;
 }
 
 int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value, int decimals,
@@ -61,8 +64,9 @@ int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value,
     session_.nonFiscal.blankLines = 0;
     std::string code, table;
     if (int r = PaymentCodeOf(lookups_, payment, code, table); r != 0) return r;
-    CommandParams params{CardVoucherVariant(kVoucherOpen),
-                         {code, scaled, CutText(installments, 255), CutText(coo, 255)}};
+    int variant = 0;
+    if (int r = CardVoucherVariant(kVoucherOpen, variant); r != 0) return r;
+    CommandParams params{variant, {code, scaled, CutText(installments, 255), CutText(coo, 255)}};
     CommandReply reply;
     return Run(catalogue::kNonFiscalCardVoucher, params, reply);
 }
@@ -77,8 +81,9 @@ int NonFiscalOperations::CancelCardVoucher(const char* payment, const char* valu
         std::string table;
         if (int r = PaymentCodeOf(lookups_, payment, code, table); r != 0) return r;
     }
-    CommandParams params{CardVoucherVariant(kVoucherCancel),
-                         {code, scaled, CutText(installments, 255), CutText(coo, 255)}};
+    int variant = 0;
+    if (int r = CardVoucherVariant(kVoucherCancel, variant); r != 0) return r;
+    CommandParams params{variant, {code, scaled, CutText(installments, 255), CutText(coo, 255)}};
     CommandReply reply;
     return Run(catalogue::kNonFiscalCardVoucher, params, reply);
 }
@@ -97,7 +102,9 @@ int NonFiscalOperations::CardVoucherFollowUp(int base, const char* requiredTypes
         session_.SetCommandError(refusal);
         return 1;
     }
-    CommandParams params{CardVoucherVariant(base), std::vector<std::string>(4)};
+    int variant = 0;
+    if (int r = CardVoucherVariant(base, variant); r != 0) return r;
+    CommandParams params{variant, std::vector<std::string>(4)};
     CommandReply reply;
     if (int r = Run(catalogue::kNonFiscalCardVoucher, params, reply); r != 0) return r;
     if (installment && JournalOn()) {
@@ -131,7 +138,8 @@ int NonFiscalOperations::OpenManagementReport(const char* report) {
     if (int r = lookups_.Firmware(firmware); r != 0) return r;
     if (firmware < kFirmwareReportCheck && session_.nonFiscal.spreadBackupDayOpeningCheck)
         session_.nonFiscal.spreadBackupDayOpeningCheck();
-    CommandParams params{4, {CutText(report, 2)}};
+    // The number goes as the application wrote it: "001" is report 1, not report 0.
+    CommandParams params{4, {report}};
     CommandReply reply;
     return Run(catalogue::kNonFiscalOpen, params, reply);
 }
@@ -249,8 +257,9 @@ int NonFiscalOperations::PrintNonFiscalText(const char* text) {
             const char c = all[i];
             if (IsLineBreak(c)) {
                 ++i;
-                // A CR LF or LF CR pair is one break.
-                if (i < all.size() && IsLineBreak(all[i]) && all[i] != c) ++i;
+                // Any second CR or LF right after a break belongs to it: "\r\n", "\n\n" and
+                // "\r\r" each end one line, and only a further break makes an empty one.
+                if (i < all.size() && IsLineBreak(all[i])) ++i;
                 broken = true;
                 break;
             }
@@ -258,9 +267,9 @@ int NonFiscalOperations::PrintNonFiscalText(const char* text) {
             ++i;
         }
         if (!broken && line.size() == kLineChars && i < all.size() && IsLineBreak(all[i])) {
-            // A break right after a full line belongs to it.
-            const char c = all[i++];
-            if (i < all.size() && IsLineBreak(all[i]) && all[i] != c) ++i;
+            // A break right after a full line belongs to it, with its second character.
+            ++i;
+            if (i < all.size() && IsLineBreak(all[i])) ++i;
         }
         slots[slot++] = line;
         if (slot == kBatchLines) {
@@ -320,28 +329,62 @@ int NonFiscalOperations::WithdrawalOrChangeFund(bool withdrawal, const char* val
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
     if (!Native()) return DkrEcfNotAvailable(withdrawal ? "CashWithdrawal" : "ChangeFund");
+    // The marker stands for a receipt this operation may have opened. A step the printer
+    // refused opened nothing (a refused opening may even mean another document is open, which
+    // is not ours to cancel), so the marker goes with it; after a step without an answer it stays
+    // for the next call, which looks at the printer first. A marker still pending from an
+    // earlier operation is not this one's to drop.
+    const bool markerIsOurs = session_.PendingProcessKind() == 0;
+    auto failedBeforeTheReceipt = [this, markerIsOurs](int r) {
+        const core::LastErrorRecord& e = session_.lastError;
+        if (markerIsOurs && e.libraryResult == 0 && e.returnCode != 0)
+            session_.DeleteProcessMarker();
+        return r;
+    };
     std::string places;
     if (withdrawal) {
         if (int r = lookups_.DecimalPlaces(places); r != 0) return r;
         session_.WriteProcessMarker(2, "");
     } else {
         session_.WriteProcessMarker(1, "");
-        if (int r = lookups_.DecimalPlaces(places); r != 0) return r;
+        if (int r = lookups_.DecimalPlaces(places); r != 0) return failedBeforeTheReceipt(r);
     }
-    if (int r = OpenNonFiscalReceipt("", "", "", "", 1, "", ""); r != 0) return r;
+    if (int r = OpenNonFiscalReceipt("", "", "", "", 1, "", ""); r != 0)
+        return failedBeforeTheReceipt(r);
     int r = SellNonFiscalItem(withdrawal ? "01" : "02", value, decimals);
     if (r == 0) r = CloseNonFiscalReceipt(1);
     if (r != 0) {
         // The failed step's return code is what the application sees, not the cancellation's.
         const int kept = session_.lastError.returnCode;
         const int parameterError = session_.lastError.parameterError;
-        // Once the printer took the cancellation nothing is left for the next call to settle.
-        if (CancelNonFiscalReceipt() == 0) session_.DeleteProcessMarker();
+        AbandonWithdrawalReceipt();
         session_.SetCommandError(kept);
         if (parameterError != 0) session_.lastError.parameterError = parameterError;
         return r;
     }
     session_.DeleteProcessMarker();
+    return 0;
+}
+
+void NonFiscalOperations::AbandonWithdrawalReceipt() {
+    // A close whose answer was lost may have finished the receipt: the cancellation would then
+    // void it (with no receipt open the printer cancels the last one closed). So it goes out
+    // only while the receipt is still open; with the status unknown the marker stays for the
+    // next call.
+    bool open = false;
+    if (NonFiscalDocumentOpen(open) != 0) return;
+    if (open && CancelNonFiscalReceipt() != 0) return;
+    session_.DeleteProcessMarker();
+}
+
+int NonFiscalOperations::NonFiscalDocumentOpen(bool& open) {
+    std::string status;
+    if (int r = lookups_.Status(status); r != 0) return r;
+    // StatusText is five "%04x" words; the fourth is the fiscal status, whose low digit is the
+    // open document's kind.
+    constexpr std::size_t kFiscalStatusLowDigit = 15;
+    if (status.size() <= kFiscalStatusLowDigit) return 1;
+    open = status[kFiscalStatusLowDigit] == '8';
     return 0;
 }
 

@@ -127,6 +127,10 @@ public:
     // The subtotal as TAVRO_NaoFiscal_Obter_SubTotal gives it: summed below firmware 244.
     int GetNonFiscalSubtotalByFirmware(std::string& out);
 
+    // Whether the printer has a non-fiscal document open, from its fiscal status word (low four
+    // bits 8). The status query's failure is the result.
+    int NonFiscalDocumentOpen(bool& open);
+
 private:
     int Run(int32_t index, const printerlink::CommandParams& params,
             printerlink::CommandReply& reply);
@@ -138,12 +142,17 @@ private:
     // The subtotal the journal records: summed below firmware 244.
     int JournalSubtotal(std::string& out);
     int LastDocumentType(std::string& type);
-    int CardVoucherVariant(int base);
+    // The card-voucher variant for the printer (shifted with paper control); the firmware
+    // reading's failure is the result.
+    int CardVoucherVariant(int base, int& variant);
     int CardVoucherFollowUp(int base, const char* requiredTypes, int refusal, bool installment);
     // The blank-line limit of older firmware: the 20th blank line in a row becomes ".".
     int LimitBlankLines(std::string& line);
     int PrintLinesOneByOne(const std::array<std::string, kBatchLines>& lines, bool dropTrailing);
     int WithdrawalOrChangeFund(bool withdrawal, const char* value, int decimals);
+    // After a failed step of a withdrawal or change fund whose receipt the printer opened: the
+    // receipt is cancelled while it is still open, and the marker goes once nothing is left.
+    void AbandonWithdrawalReceipt();
 
     NonFiscalLookups& facts_;
     CouponOperations coupon_;

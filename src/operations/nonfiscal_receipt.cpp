@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kFirmwareSubtotalCommand = 244;  // from here the printer answers the subtotal
 constexpr std::size_t kItemValueChars = 15;
-constexpr std::size_t kTotalizerChars = 2;
 constexpr std::size_t kItemNumberChars = 4;
 constexpr std::size_t kTotalizerRowChars = 34;
 constexpr std::size_t kCounterChars = 6;
@@ -150,7 +149,8 @@ int NonFiscalOperations::SellNonFiscalItem(const char* totalizer, const char* va
     if (!RescaleNumberText(cut.c_str(), decimals, 2, scaled)) return BadNumber(2);
     if (!Native()) return DkrEcfNotAvailable("SellNonFiscalItem");
 
-    const std::string number = CutText(totalizer, kTotalizerChars);
+    // The totaliser goes as the application wrote it: "001" is totaliser 1, not totaliser 0.
+    const std::string number = totalizer;
     CommandParams params{0, {number, scaled}};
     CommandReply reply;
     if (int r = Run(catalogue::kNonFiscalSellItem, params, reply); r != 0) return r;
@@ -239,8 +239,9 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalItemByNumber(const char* ite
     if (v.Check(1, item, core::kCheckNotEmpty) || v.Check(2, value, core::kCheckNotEmpty))
         return ArgumentFailed();
     if (!ItemNumberInForm(item)) return BadNumber(1);
+    // A percentage by item number already carries two decimals, as on the coupon.
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    if (!RescaleNumberText(value, isPercent != 0 ? 2 : decimals, 2, scaled)) return BadNumber(2);
     if (!Native()) return DkrEcfNotAvailable("DiscountOrIncreaseNonFiscalItemByNumber");
 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 3 : 4);

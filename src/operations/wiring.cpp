@@ -23,6 +23,10 @@ void WireOperations(session::InterfaceCore& session) {
         return WithNonFiscal(session,
                              [](NonFiscalOperations& n) { return n.CancelNonFiscalReceipt(); });
     };
+    hooks.nonFiscalDocumentOpen = [&session](bool& open) {
+        return WithNonFiscal(
+            session, [&open](NonFiscalOperations& n) { return n.NonFiscalDocumentOpen(open); });
+    };
     hooks.printNonFiscalText = [&session](const std::string& text) {
         return WithNonFiscal(session, [&text](NonFiscalOperations& n) {
             return n.PrintNonFiscalText(text.c_str());

@@ -192,19 +192,31 @@ int InterfaceCore::BeginCall(int needPrinter) {
             pendingProcessKind_ = ReadProcessMarker();
             firstCallDetectionPending = 0;
         }
-        if (pendingProcessKind_ != 0) {
-            int settled = 0;
-            if (pendingProcessKind_ == 1 || pendingProcessKind_ == 2) {
-                settled = hooks.cancelNonFiscalReceipt ? hooks.cancelNonFiscalReceipt() : 1;
-            } else if (pendingProcessKind_ == 3) {
-                settled = ResumeProcess();
-            }
-            if (settled == 0) DeleteProcessMarker();
-        }
+        if (pendingProcessKind_ != 0) SettlePendingProcess();
         SetCommandError(keptReturnCode);
     }
     SwitchEadSigning(config.EAD);
     return 0;
+}
+
+void InterfaceCore::SettlePendingProcess() {
+    // The marker outlives its document when the process died after the printer had finished it,
+    // or before the document opened; the cancellation would then void the last receipt closed.
+    // So the marker is acted on only while a non-fiscal document is open, and dropped when none
+    // is. While the status cannot be read it stays for the next call.
+    bool open = false;
+    if (!hooks.nonFiscalDocumentOpen || hooks.nonFiscalDocumentOpen(open) != 0) return;
+    if (!open) {
+        DeleteProcessMarker();
+        return;
+    }
+    int settled = 0;
+    if (pendingProcessKind_ == 1 || pendingProcessKind_ == 2) {
+        settled = hooks.cancelNonFiscalReceipt ? hooks.cancelNonFiscalReceipt() : 1;
+    } else if (pendingProcessKind_ == 3) {
+        settled = ResumeProcess();
+    }
+    if (settled == 0) DeleteProcessMarker();
 }
 
 int InterfaceCore::ReleaseCall() {

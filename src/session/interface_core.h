@@ -42,6 +42,9 @@ struct PrinterHooks {
     // Settling of an operation left half done by an earlier load.
     std::function<int()> cancelNonFiscalReceipt;
     std::function<int(const std::string& text)> printNonFiscalText;
+    // Whether the printer has a non-fiscal document open (the fiscal status word's low four bits
+    // are 8); non-zero result when the status cannot be read.
+    std::function<int(bool& open)> nonFiscalDocumentOpen;
     // The printer's command log: text (at most 270 characters) and its size text.
     std::function<int(std::string& log, std::string& size)> getCommandLog;
     // A new connection makes the sales journal ready for the connected printer.
@@ -195,6 +198,8 @@ private:
     // When a fiscal-file programme is on and the connection changed: the connected printer's
     // folders, then the sales journal's paths. Non-zero when the folders cannot be built.
     int PrepareSalesJournalIfPending();
+    // The pending process marker settled against the printer's open document.
+    void SettlePendingProcess();
     std::string PrinterFolderOrEmpty();
     bool FiscalFileProgrammeOn() const;
 

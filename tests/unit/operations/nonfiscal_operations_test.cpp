@@ -71,6 +71,19 @@ protected:
             return c.code == code ? Answer::Native(returnCode) : Answer::Ok();
         };
     }
+    // The status the lookups answer: a non-fiscal document open or not.
+    void DocumentOpen(bool open) {
+        lookups.status = std::string(12, '0') + (open ? "0008" : "0000") + "0000";
+    }
+    // The fake printer's status reply (0001) with the given fiscal status; every other command
+    // is taken.
+    void PrinterFiscalStatus(uint16_t fiscalStatus) {
+        printer->script = [fiscalStatus](const ReceivedCommand& c) {
+            Answer a = Answer::Ok();
+            if (c.code == "0001") a.fiscalStatus = fiscalStatus;
+            return a;
+        };
+    }
     std::vector<const ReceivedCommand*> Sent(const std::string& code) const {
         std::vector<const ReceivedCommand*> out;
         for (const ReceivedCommand& c : printer->received)
@@ -109,6 +122,41 @@ TEST_F(NonFiscalTest, ReceiptStepsSendTheirCommandsAndVariants) {
     EXPECT_EQ(r[6].extension, "0001");
     EXPECT_EQ(r[6].params, (std::vector<std::string>{"01", "02", "100"}));
     EXPECT_EQ(r[7].extension, "0001");  // with the cut
+}
+
+TEST_F(NonFiscalTest, NumbersGoAsTheApplicationWroteThem) {
+    struct Case {
+        const char* name;
+        std::function<int(NonFiscalOperations&)> call;
+        const char* code;
+        std::vector<std::string> params;
+    };
+    const Case cases[] = {
+        {"ReportOfThreeDigits",
+         [](auto& n) { return n.OpenManagementReport("001"); },
+         "0E01",
+         {"001"}},
+        {"TotalizerOfThreeDigits",
+         [](auto& n) { return n.SellNonFiscalItem("002", "500", 2); },
+         "0E15",
+         {"002", "500"}},
+        // A percentage by item number already has two decimals, whatever the decimals say.
+        {"PercentByNumber",
+         [](auto& n) { return n.DiscountOrIncreaseNonFiscalItemByNumber("1", "10", 0, 1, 1); },
+         "0E17",
+         {"1", "10"}},
+        {"AmountByNumber",
+         [](auto& n) { return n.DiscountOrIncreaseNonFiscalItemByNumber("2", "10", 0, 0, 0); },
+         "0E17",
+         {"2", "1000"}},
+    };
+    for (const Case& c : cases) {
+        printer->received.clear();
+        EXPECT_EQ(c.call(Ops()), 0) << c.name;
+        ASSERT_EQ(printer->received.size(), 1u) << c.name;
+        EXPECT_EQ(Last().code, c.code) << c.name;
+        EXPECT_EQ(Last().params, c.params) << c.name;
+    }
 }
 
 TEST_F(NonFiscalTest, CancellationsOfAdjustmentsNeverSendAnAdjustment) {
@@ -309,6 +357,31 @@ TEST_F(NonFiscalTest, CardVoucherVariantShiftsWithPaperControl) {
     }
 }
 
+TEST_F(NonFiscalTest, CardVoucherWithoutTheFirmwareNumberSendsNothing) {
+    lookups.results["Firmware"] = 28;
+    EXPECT_EQ(Ops().OpenCardVoucher("1", "1000", 2, "1", "0"), 28);
+    EXPECT_EQ(Ops().CancelCardVoucher("1", "1000", 2, "1", "0"), 28);
+    EXPECT_TRUE(printer->received.empty());
+}
+
+TEST_F(NonFiscalTest, VoucherAndReportOpeningsDiscardAPendingMarker) {
+    struct Case {
+        const char* name;
+        std::function<int(NonFiscalOperations&)> call;
+    };
+    const Case cases[] = {
+        {"CardVoucher", [](auto& n) { return n.OpenCardVoucher("1", "1000", 2, "1", "0"); }},
+        {"ManagementReport", [](auto& n) { return n.OpenManagementReport("1"); }},
+    };
+    for (const Case& c : cases) {
+        Core().WriteProcessMarker(2, "");
+        ASSERT_TRUE(MarkerExists()) << c.name;
+        EXPECT_EQ(c.call(Ops()), 0) << c.name;
+        EXPECT_FALSE(MarkerExists()) << c.name;
+        EXPECT_EQ(Core().PendingProcessKind(), 0) << c.name;
+    }
+}
+
 // ---- management report and lines ----------------------------------------------------------
 
 TEST_F(NonFiscalTest, ManagementReportIsRefusedInTheMonthsLastMinutesOnOldFirmware) {
@@ -365,6 +438,29 @@ TEST_F(NonFiscalTest, LongTextCutsLinesAt56Characters) {
     EXPECT_EQ(batches[0]->params[0], std::string(56, 'a'));
     EXPECT_EQ(batches[0]->params[1], std::string(56, 'b'));
     EXPECT_EQ(batches[0]->params[2], "bbbb");
+}
+
+TEST_F(NonFiscalTest, LongTextTakesASecondBreakCharacterAsPartOfTheBreak) {
+    const std::string full(56, 'a');
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"A\n\nB\r\rC\r\n\r\nD", {"A", "B", "C", "", "D"}},
+        {"A\n\rB\n\n\nC", {"A", "B", "", "C"}},
+        {full + "\n\nB", {full, "B"}},
+        {full + "\r\n\r\nB", {full, "", "B"}},
+    };
+    for (const Case& c : cases) {
+        printer->received.clear();
+        ASSERT_EQ(Ops().PrintNonFiscalText(c.text.c_str()), 0);
+        const auto batches = Sent("0E32");
+        ASSERT_EQ(batches.size(), 1u);
+        std::vector<std::string> expected = c.lines;
+        expected.resize(NonFiscalOperations::kBatchLines);
+        EXPECT_EQ(batches[0]->params, expected) << c.text;
+    }
 }
 
 TEST_F(NonFiscalTest, ShortTextIsOneLine) {
@@ -458,48 +554,127 @@ TEST_F(NonFiscalTest, WithdrawalValueInTheWrongFormSendsNothing) {
     EXPECT_FALSE(MarkerExists());
 }
 
-TEST_F(NonFiscalTest, FailedWithdrawalStepCancelsTheReceiptAndReportsItsCode) {
-    for (const char* failing : {"0E15", "0E06"}) {
+// A failed item or close cancels the receipt only while it is open: a close whose answer was
+// lost may have finished it, and the cancellation would then void the finished receipt.
+TEST_F(NonFiscalTest, FailedWithdrawalStepCancelsTheReceiptOnlyWhileItIsOpen) {
+    struct Case {
+        const char* failing;
+        bool open;
+        int statusResult;
+        bool cancelled;
+        bool markerStays;
+    };
+    const Case cases[] = {
+        {"0E15", true, 0, true, false},
+        {"0E06", true, 0, true, false},
+        {"0E06", false, 0, false, false},  // the printer had closed it
+        {"0E06", true, 1, false, true},    // the status is unknown: the next call looks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.failing) + (c.open ? " open" : " closed") +
+                     (c.statusResult != 0 ? " unknown" : ""));
+        Core().DeleteProcessMarker();
         printer->received.clear();
-        Refuse(failing, 0x0E05);
-        EXPECT_EQ(Ops().CashWithdrawal("1500", 2), 1) << failing;
-        EXPECT_EQ(Last().code, "0E18") << failing;
-        EXPECT_EQ(Last().extension, "0008") << failing;
-        EXPECT_EQ(Core().lastError.returnCode, 0x0E05) << failing;
-        // The receipt is cancelled: nothing is left for the next call to settle.
-        EXPECT_FALSE(MarkerExists()) << failing;
+        Refuse(c.failing, 0x0E05);
+        DocumentOpen(c.open);
+        lookups.results["Status"] = c.statusResult;
+        EXPECT_EQ(Ops().CashWithdrawal("1500", 2), 1);
+        EXPECT_EQ(Sent("0E18").size(), c.cancelled ? 1u : 0u);
+        if (c.cancelled) {
+            EXPECT_EQ(Sent("0E18")[0]->extension, "0008");
+        }
+        EXPECT_EQ(Core().lastError.returnCode, 0x0E05);
+        EXPECT_EQ(MarkerExists(), c.markerStays);
+        EXPECT_EQ(Core().PendingProcessKind(), c.markerStays ? 2 : 0);
     }
 }
 
-TEST_F(NonFiscalTest, OpeningFailureLeavesTheMarker) {
+// A refused opening opened nothing (the printer may even hold another document, which is not the
+// withdrawal's to cancel): no marker is left. An opening without an answer may have opened the
+// receipt: the marker stays for the next call.
+TEST_F(NonFiscalTest, OpeningTheWithdrawalFailedLeavesTheMarkerOnlyWithoutAnAnswer) {
+    struct Case {
+        const char* name;
+        const char* failing;
+        bool answered;
+        bool markerStays;
+    };
+    const Case cases[] = {
+        {"OpeningRefused", "0E01", true, false},
+        {"ConsumerDataRefused", "0A20", true, false},
+        {"OpeningUnanswered", "0E01", false, true},
+    };
+    for (const Case& c : cases) {
+        Core().DeleteProcessMarker();
+        printer->received.clear();
+        printer->script = [&c](const ReceivedCommand& r) {
+            if (r.code != c.failing) return Answer::Ok();
+            return c.answered ? Answer::Native(0x0E01) : Answer::Silent();
+        };
+        EXPECT_EQ(Ops().CashWithdrawal("1500", 2), 1) << c.name;
+        EXPECT_TRUE(Sent("0E15").empty()) << c.name;
+        EXPECT_EQ(MarkerExists(), c.markerStays) << c.name;
+        EXPECT_EQ(Core().PendingProcessKind(), c.markerStays ? 2 : 0) << c.name;
+    }
+}
+
+TEST_F(NonFiscalTest, RefusedOpeningKeepsAMarkerOfAnEarlierOperation) {
+    Core().WriteProcessMarker(1, "");
     Refuse("0E01", 0x0E01);
     EXPECT_EQ(Ops().CashWithdrawal("1500", 2), 1);
     EXPECT_TRUE(MarkerExists());
-    EXPECT_EQ(Core().PendingProcessKind(), 2);
+    EXPECT_EQ(Core().PendingProcessKind(), 1);
 }
 
-TEST_F(NonFiscalTest, NextProcessFirstCallCancelsTheInterruptedWithdrawal) {
-    std::ofstream(folder_ + "process.txt") << "2";
+// The next process's first call settles a marker only while the printer shows a non-fiscal
+// document open; with none open the marker goes and nothing is sent, since the cancellation
+// would void the last receipt closed.
+TEST_F(NonFiscalTest, NextProcessFirstCallSettlesTheMarkerOnlyWhileADocumentIsOpen) {
+    struct Case {
+        const char* name;
+        const char* marker;
+        uint16_t fiscalStatus;
+        bool silent;
+        std::vector<std::string> codes;
+        bool markerStays;
+    };
+    const Case cases[] = {
+        {"WithdrawalOpen", "2", 0x0008, false, {"0001", "0E18"}, false},
+        {"ChangeFundOpen", "1", 0xC008, false, {"0001", "0E18"}, false},
+        {"WithdrawalFinished", "2", 0xC000, false, {"0001"}, false},
+        {"CouponOpen", "1", 0x0001, false, {"0001"}, false},
+        {"TextOpen", "3linha um\nlinha dois", 0x0008, false, {"0001", "0E32"}, false},
+        {"TextFinished", "3linha um", 0x0000, false, {"0001"}, false},
+        {"StatusUnknown", "2", 0x0008, true, {"0001"}, true},
+    };
     Core().connection.state.firmwareNumber = 300;
     WireOperations(Core());
-    ASSERT_EQ(Core().BeginCall(1), 0);
-    ASSERT_FALSE(printer->received.empty());
-    EXPECT_EQ(Last().code, "0E18");
-    EXPECT_EQ(Last().extension, "0008");
-    EXPECT_FALSE(MarkerExists());
-    EXPECT_EQ(Core().PendingProcessKind(), 0);
-}
-
-TEST_F(NonFiscalTest, NextProcessFirstCallPrintsAnInterruptedText) {
-    std::ofstream(folder_ + "process.txt") << "3linha um\nlinha dois";
-    Core().connection.state.firmwareNumber = 300;
-    WireOperations(Core());
-    ASSERT_EQ(Core().BeginCall(1), 0);
-    const auto batches = Sent("0E32");
-    ASSERT_EQ(batches.size(), 1u);
-    EXPECT_EQ(batches[0]->params[0], "linha um");
-    EXPECT_EQ(batches[0]->params[1], "linha dois");
-    EXPECT_FALSE(MarkerExists());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder_ + "process.txt") << c.marker;
+        printer->received.clear();
+        PrinterFiscalStatus(c.fiscalStatus);
+        if (c.silent)
+            printer->script = [](const ReceivedCommand& r) {
+                return r.code == "0001" ? Answer::Silent() : Answer::Ok();
+            };
+        Core().firstCallDetectionPending = 1;
+        ASSERT_EQ(Core().BeginCall(1), 0);
+        std::vector<std::string> codes;
+        for (const std::string& code : Codes())
+            if (codes.empty() || codes.back() != code) codes.push_back(code);  // resends
+        EXPECT_EQ(codes, c.codes);
+        if (c.codes.back() == "0E18") {
+            EXPECT_EQ(Last().extension, "0008");
+        }
+        if (c.codes.back() == "0E32") {
+            EXPECT_EQ(Last().params[0], "linha um");
+            EXPECT_EQ(Last().params[1], "linha dois");
+        }
+        EXPECT_EQ(MarkerExists(), c.markerStays);
+        EXPECT_EQ(Core().PendingProcessKind() != 0, c.markerStays);
+        Core().DeleteProcessMarker();
+    }
 }
 
 TEST_F(NonFiscalTest, DkrEcfBranchesFailClearly) {

@@ -91,7 +91,14 @@ protected:
             autoZ_.push_back(mode);
             return 0;
         };
-        h.cancelNonFiscalReceipt = [this] { return cancelResult_; };
+        h.cancelNonFiscalReceipt = [this] {
+            ++cancels_;
+            return cancelResult_;
+        };
+        h.nonFiscalDocumentOpen = [this](bool& open) {
+            open = documentOpen_;
+            return statusResult_;
+        };
         return h;
     }
 
@@ -101,6 +108,9 @@ protected:
     fs::path dir_, data_, oldCwd_;
     int serialReads_ = 0;
     int cancelResult_ = 0;
+    int cancels_ = 0;
+    bool documentOpen_ = true;  // the printer shows a non-fiscal document open
+    int statusResult_ = 0;
     std::vector<std::string> spacing_;
     std::vector<int> autoZ_;
 };
@@ -199,6 +209,38 @@ TEST_F(CoreTest, InterruptedOperationIsSettledOnTheFirstPrinterCall) {
     ASSERT_EQ(core.BeginCall(1), 0);
     EXPECT_EQ(core.PendingProcessKind(), 0);
     EXPECT_TRUE(fs::exists(marker));
+}
+
+// The marker is settled only while the printer shows a non-fiscal document open: with none open
+// the cancellation would void the last receipt closed, so the marker goes and nothing is sent;
+// while the status cannot be read the marker waits for the next call.
+TEST_F(CoreTest, MarkerIsSettledOnlyWhileANonFiscalDocumentIsOpen) {
+    Config(0);
+    fs::create_directories(data_ / "BE0505SC0000000001");
+    const fs::path marker = data_ / "BE0505SC0000000001" / "process.txt";
+    struct Case {
+        const char* name;
+        bool open;
+        int statusResult;
+        int cancels;
+        bool markerStays;
+    } cases[] = {
+        {"Open", true, 0, 1, false},
+        {"NoneOpen", false, 0, 0, false},
+        {"StatusUnknown", true, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(marker, "2");
+        documentOpen_ = c.open;
+        statusResult_ = c.statusResult;
+        cancels_ = 0;
+        InterfaceCore core(Env(), Printer("BE0505SC0000000001"));
+        ASSERT_EQ(core.BeginCall(1), 0);
+        EXPECT_EQ(cancels_, c.cancels);
+        EXPECT_EQ(fs::exists(marker), c.markerStays);
+        EXPECT_EQ(core.PendingProcessKind(), c.markerStays ? 2 : 0);
+    }
 }
 
 // Without a readable serial number there is no per-printer folder: no marker is written, and no

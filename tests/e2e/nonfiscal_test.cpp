@@ -1,12 +1,14 @@
 // The non-fiscal documents end to end: the shared library loaded by name drives the emulator's
-// receipt, card vouchers and management report through its exported names, and a process killed
-// inside a withdrawal leaves "process.txt" for the next process's first call to settle.
+// receipt, card vouchers and management report through its exported names, and processes killed
+// inside withdrawals and change funds leave "process.txt" for the next process's first call to
+// settle, which cancels only a receipt still open.
 
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,31 +181,61 @@ TEST_F(NonFiscalTest, ReceiptWithItemsAdjustmentsPaymentsAndAMovedPayment) {
     EXPECT_EQ(State("fiscal_status").substr(3), "0");  // no document open
 }
 
-TEST_F(NonFiscalTest, EachAdjustmentGoesOnTheWireWithItsExtension) {
+TEST_F(NonFiscalTest, EachAdjustmentGoesOnTheWireWithItsExtensionAndFields) {
     LoadAndOpen();
     struct Case {
         const char* name;
         std::function<int()> call;
         const char* code;
         const char* extension;
+        std::vector<std::string> params;
     };
     auto item = LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Item);
     auto byNumber = LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX);
     auto subtotal = LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal);
+    // Values go in cents or hundredths of a percent; only the percentage by item number is taken
+    // as having two decimals already, whatever the decimals say.
     const Case cases[] = {
-        {"ItemPercentDiscount", [&] { return item("1000", 2, 1, 1); }, "0E16", "0000"},
-        {"ItemPercentSurcharge", [&] { return item("1000", 2, 0, 1); }, "0E16", "0001"},
-        {"ItemAmountDiscount", [&] { return item("100", 2, 1, 0); }, "0E16", "0004"},
-        {"ItemAmountSurcharge", [&] { return item("100", 2, 0, 0); }, "0E16", "0005"},
-        {"SubtotalPercentDiscount", [&] { return subtotal("1000", 2, 1, 1); }, "0E16", "0002"},
-        {"SubtotalPercentSurcharge", [&] { return subtotal("1000", 2, 0, 1); }, "0E16", "0003"},
-        {"SubtotalAmountDiscount", [&] { return subtotal("100", 2, 1, 0); }, "0E16", "0006"},
-        {"SubtotalAmountSurcharge", [&] { return subtotal("100", 2, 0, 0); }, "0E16", "0007"},
-        {"ByNumberPercentDiscount", [&] { return byNumber("1", "1000", 2, 1, 1); }, "0E17", "0000"},
-        {"ByNumberPercentSurcharge", [&] { return byNumber("1", "1000", 2, 0, 1); }, "0E17",
-         "0001"},
-        {"ByNumberAmountDiscount", [&] { return byNumber("1", "100", 2, 1, 0); }, "0E17", "0010"},
-        {"ByNumberAmountSurcharge", [&] { return byNumber("1", "100", 2, 0, 0); }, "0E17", "0011"},
+        {"ItemPercentDiscount", [&] { return item("10", 0, 1, 1); }, "0E16", "0000", {"1000"}},
+        {"ItemPercentSurcharge", [&] { return item("1250", 2, 0, 1); }, "0E16", "0001", {"1250"}},
+        {"ItemAmountDiscount", [&] { return item("1", 0, 1, 0); }, "0E16", "0004", {"100"}},
+        {"ItemAmountSurcharge", [&] { return item("155", 2, 0, 0); }, "0E16", "0005", {"155"}},
+        {"SubtotalPercentDiscount",
+         [&] { return subtotal("5", 0, 1, 1); },
+         "0E16",
+         "0002",
+         {"500"}},
+        {"SubtotalPercentSurcharge",
+         [&] { return subtotal("1000", 2, 0, 1); },
+         "0E16",
+         "0003",
+         {"1000"}},
+        {"SubtotalAmountDiscount", [&] { return subtotal("2", 0, 1, 0); }, "0E16", "0006", {"200"}},
+        {"SubtotalAmountSurcharge",
+         [&] { return subtotal("300", 2, 0, 0); },
+         "0E16",
+         "0007",
+         {"300"}},
+        {"ByNumberPercentDiscount",
+         [&] { return byNumber("1", "10", 0, 1, 1); },
+         "0E17",
+         "0000",
+         {"1", "10"}},
+        {"ByNumberPercentSurcharge",
+         [&] { return byNumber("1", "1000", 2, 0, 1); },
+         "0E17",
+         "0001",
+         {"1", "1000"}},
+        {"ByNumberAmountDiscount",
+         [&] { return byNumber("1", "1", 0, 1, 0); },
+         "0E17",
+         "0010",
+         {"1", "100"}},
+        {"ByNumberAmountSurcharge",
+         [&] { return byNumber("1", "250", 2, 0, 0); },
+         "0E17",
+         "0011",
+         {"1", "250"}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0) << c.name;
@@ -211,8 +244,22 @@ TEST_F(NonFiscalTest, EachAdjustmentGoesOnTheWireWithItsExtension) {
         EXPECT_EQ(c.call(), 0) << c.name;
         EXPECT_EQ(Codes(), (std::vector<std::string>{c.code})) << c.name;
         EXPECT_EQ(LastExtensionOf(c.code), c.extension) << c.name;
+        EXPECT_EQ(ParamsOf(c.code), (std::vector<std::vector<std::string>>{c.params})) << c.name;
         ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)(), 0) << c.name;
     }
+}
+
+// The printer numbers its reports and totalisers; the application may write "001".
+TEST_F(NonFiscalTest, ThreeDigitNumbersReachTheirReportAndTotalizer) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("001"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0), 0);
+    EXPECT_EQ(ParamsOf("0E01"), (std::vector<std::vector<std::string>>{{"001"}}));
+    EXPECT_EQ(LastDocumentType(29), 29);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("002", "500", 2), 0);
+    EXPECT_EQ(ParamsOf("0E15"), (std::vector<std::vector<std::string>>{{"002", "500"}}));
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)(), 0);
 }
 
 TEST_F(NonFiscalTest, ReceiptCancelledWhileOpenAndAfterClosingWithAVoucherOwed) {
@@ -310,10 +357,15 @@ TEST_F(NonFiscalTest, ManagementReportOfFortyLinesGoesInBatchesOfFifteen) {
     for (int i = 1; i <= 40; ++i) text += "linha " + std::to_string(i) + "\r\n";
     emulator().ClearFrames();
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_LinhaEX)(text.c_str()), 0);
-    EXPECT_EQ(Count("0E32"), 3);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_15Linhas)("a", "b", "c", "d", "e", "f", "g", "h",
                                                              "i", "j", "k", "l", "m", "n", "o"),
               0);
+    // Lines 1-15, 16-30, 31-40 with five empty ones, then the fifteen given.
+    std::vector<std::vector<std::string>> expected(4);
+    for (int i = 1; i <= 40; ++i) expected[(i - 1) / 15].push_back("linha " + std::to_string(i));
+    expected[2].resize(15);
+    expected[3] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o"};
+    EXPECT_EQ(ParamsOf("0E32"), expected);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0), 0);
     EXPECT_EQ(LastDocumentType(29), 29);
     EXPECT_EQ(StateOnceItIs("nf_lines_printed", "60"), "60");
@@ -359,8 +411,10 @@ TEST_F(NonFiscalTest, BarcodeLinesInAManagementReport) {
 TEST_F(NonFiscalTest, WithdrawalAndChangeFundOnTheirTotalizers) {
     LoadAndOpen();
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Sangria)("5000", 2), 0);
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("2500", 2), 0);
-    EXPECT_EQ(Count("0E15"), 2);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("25", 0), 0);
+    // The withdrawal goes on totaliser 01, the change fund on 02, in cents.
+    EXPECT_EQ(ParamsOf("0E15"),
+              (std::vector<std::vector<std::string>>{{"01", "5000"}, {"02", "2500"}}));
     EXPECT_EQ(LastDocumentType(24), 24);
     EXPECT_FALSE(fs::exists(Marker()));
     emulator().ClearFrames();
@@ -368,37 +422,130 @@ TEST_F(NonFiscalTest, WithdrawalAndChangeFundOnTheirTotalizers) {
     EXPECT_TRUE(Codes().empty());
 }
 
-TEST_F(NonFiscalTest, ProcessKilledInsideAWithdrawalIsSettledByTheNextProcess) {
-    // The item's reply never comes, so the withdrawal is still inside its receipt when killed.
-    emulator().SetControl({{"match", "0E15"}, {"drop", "always"}});
+// A process of its own: the library loaded afresh by name, COM1 opened, then one call, whose
+// result is the exit status. The tests that use it never load the library in their own process,
+// so each child starts as a new application would.
+template <class Call>
+pid_t SpawnLibraryProcess(Call call) {
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        void* h = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
-        if (h == nullptr) _exit(2);
-        FindExport<decltype(TAVRO_Serial_Abrir_Porta)>(h, "TAVRO_Serial_Abrir_Porta")(115200, 1);
-        FindExport<decltype(TAVRO_NaoFiscal_Sangria)>(h, "TAVRO_NaoFiscal_Sangria")("5000", 2);
-        _exit(0);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Count("0E15") == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_GT(Count("0E15"), 0);
-    ASSERT_TRUE(fs::exists(Marker()));
-    EXPECT_EQ(StateOnceItIs("nf_kind", "1"), "1");  // the printer keeps the receipt open
+    if (child != 0) return child;
+    void* h = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) _exit(100);
+    if (FindExport<decltype(TAVRO_Serial_Abrir_Porta)>(h, "TAVRO_Serial_Abrir_Porta")(115200, 1) !=
+        0)
+        _exit(101);
+    _exit(call(h));
+}
 
+// The exit status of a child, -signal when a signal ended it.
+int WaitForChild(pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+int Withdrawal(void* h) {
+    return FindExport<decltype(TAVRO_NaoFiscal_Sangria)>(h, "TAVRO_NaoFiscal_Sangria")("5000", 2);
+}
+int ChangeFund(void* h) {
+    return FindExport<decltype(TAVRO_NaoFiscal_Fundo_Troco)>(h, "TAVRO_NaoFiscal_Fundo_Troco")(
+        "2500", 2);
+}
+// Any call that needs the printer: the next application's first.
+int ReadCounters(void* h) {
+    char counters[128] = {};
+    return FindExport<decltype(TAVRO_Obter_Contadores)>(h, "TAVRO_Obter_Contadores")(counters);
+}
+
+// A process killed (kill -9) anywhere inside a withdrawal or a change fund: the next process's
+// first call cancels the receipt that is still open, never one the printer finished (with none
+// open the cancellation would void the last receipt closed), and no marker is left behind. Each
+// kill comes while the process waits for the reply the printer withheld to one of its requests,
+// after the printer carried it out: every request of both operations, in an order drawn from a
+// fixed seed, so that the document before each kill varies (finished, cancelled, none).
+TEST_F(NonFiscalTest, ProcessKilledInsideAWithdrawalOrChangeFundIsSettledByTheNextProcess) {
+    struct Operation {
+        const char* name;
+        int (*call)(void*);
+        std::vector<std::string> codes;  // what a whole run sends
+        std::size_t first = 0;           // the first request of the operation itself
+    };
+    Operation operations[] = {{"withdrawal", Withdrawal, {}, 0},
+                              {"change fund", ChangeFund, {}, 0}};
+    // A whole run of each shows its requests: those of the port opening and of the first call's
+    // detection, then the operation's from its decimal places on.
+    for (Operation& op : operations) {
+        emulator().ClearFrames();
+        ASSERT_EQ(WaitForChild(SpawnLibraryProcess(op.call)), 0) << op.name;
+        op.codes = Codes();
+        const auto at = std::find(op.codes.begin(), op.codes.end(), "0585");
+        ASSERT_NE(at, op.codes.end()) << op.name;
+        op.first = static_cast<std::size_t>(at - op.codes.begin());
+        ASSERT_EQ(std::vector<std::string>(at, op.codes.end()),
+                  (std::vector<std::string>{"0585", "0A20", "0585", "0E01", "0E15", "0E06"}))
+            << op.name;
+    }
+    struct Point {
+        const Operation* op;
+        std::size_t request;  // whose reply is withheld
+    };
+    std::vector<Point> points;
+    for (const Operation& op : operations)
+        for (std::size_t k = op.first - 1; k < op.codes.size(); ++k) points.push_back({&op, k});
+    constexpr unsigned kSeed = 17;
+    std::mt19937 random(kSeed);
+    std::shuffle(points.begin(), points.end(), random);
+
+    for (const Point& p : points) {
+        SCOPED_TRACE(std::string(p.op->name) + " killed waiting for the reply to " +
+                     p.op->codes[p.request] + " (request " + std::to_string(p.request) + ", seed " +
+                     std::to_string(kSeed) + ")");
+        emulator().ClearFrames();
+        emulator().SetControl({{"skip", std::to_string(p.request)}, {"drop", "1"}});
+        const pid_t child = SpawnLibraryProcess(p.op->call);
+        const bool dropped =
+            emulator().WaitForLog("reply to " + p.op->codes[p.request] + " dropped");
+        kill(child, SIGKILL);
+        ASSERT_EQ(WaitForChild(child), -SIGKILL);
+        ASSERT_TRUE(dropped);
+        const std::vector<std::string> sent = Codes();
+        ASSERT_EQ(sent.back(), p.op->codes[p.request]);
+        const bool opened = std::find(sent.begin(), sent.end(), "0E01") != sent.end();
+        const bool finished = std::find(sent.begin(), sent.end(), "0E06") != sent.end();
+        const bool open = opened && !finished;
+
+        emulator().ClearControl();
+        emulator().ClearFrames();
+        ASSERT_EQ(WaitForChild(SpawnLibraryProcess(ReadCounters)), 0);
+        EXPECT_EQ(Count("0E18"), open ? 1 : 0);
+        EXPECT_FALSE(fs::exists(Marker()));
+        EXPECT_EQ(StateOnceItIs("nf_kind", "0"), "0");
+        // 25: the receipt cancelled while open; 24: the finished one stands.
+        if (open) {
+            EXPECT_EQ(LastDocumentType(25), 25);
+        }
+        if (finished) {
+            EXPECT_EQ(LastDocumentType(24), 24);
+        }
+    }
+}
+
+// A withdrawal whose opening the printer refused opened nothing: it leaves no marker, and the next
+// call cancels nothing, neither the change fund finished before it nor anything later.
+TEST_F(NonFiscalTest, RefusedWithdrawalOpeningLeavesNothingToCancel) {
+    LoadAndOpen();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("2500", 2), 0);
+    EXPECT_EQ(LastDocumentType(24), 24);
+    emulator().SetControl({{"match", "0E01"}, {"return_code", "0E01/1"}});
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Sangria)("5000", 2), 1);
+    EXPECT_FALSE(fs::exists(Marker()));
     emulator().ClearControl();
     emulator().ClearFrames();
-    LoadAndOpen();
     char counters[128] = {};
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Contadores)(counters), 0);
-    EXPECT_EQ(Count("0E18"), 1);
-    EXPECT_FALSE(fs::exists(Marker()));
-    EXPECT_EQ(StateOnceItIs("nf_kind", "0"), "0");
-    EXPECT_EQ(LastDocumentType(25), 25);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Contadores)(counters), 0);
+    EXPECT_EQ(Count("0E18"), 0);
+    EXPECT_EQ(LastDocumentType(24), 24);
 }
 
 // A printer below firmware 244 sums the receipt itself: after a subtotal adjustment the library

@@ -221,6 +221,27 @@ TEST_F(PrinterStatistics, EachComesBackUnderItsName) {
     EXPECT_EQ(state[0], '1');
 }
 
+// The owner's CNPJ, IE and IM lose their blanks; the IE and the IM lose '.', '-' and '/' from the
+// left only while they are longer than their 15 characters; each stands right-aligned in its
+// width (18, 15, 15).
+class PrinterOwnerData : public PrinterQueries {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = PrinterQueries::EmulatorSetup();
+        o.state["cnpj"] = "12.345.678 /0001-95";
+        o.state["ie"] = "1.2.3.4.5.6.7.8.9 0";
+        o.state["im"] = "98 76-5";
+        return o;
+    }
+};
+
+TEST_F(PrinterOwnerData, UserDataWithoutBlanksAndWithItsPunctuationCutToItsWidths) {
+    const auto [result, text] = Text("TAVRO_Obter_Dados_Usuario");
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(text, std::string("12.345.678/0001-95") + "1234.5.6.7.8.90" + std::string(9, ' ') +
+                        "9876-5");
+}
+
 // Below firmware 244 the printer has no gross-sale query of its own (090C): the first output is
 // the day's gross total, the second the gross sale of the last reduction, read from the
 // fiscal-memory reading of that reduction alone.

@@ -43,6 +43,15 @@ void WireOperations(session::InterfaceCore& session) {
         return FiscalMemoryReadings(session).PrintFiscalMemoryReport(
             from.c_str(), to.c_str(), fmmode::kByDate | fmmode::kPrint, nullptr, "", nullptr, 0);
     };
+    // The reading of older firmware's gross sale: by reduction counters, as text into a buffer;
+    // the file name is never written in that mode.
+    session.reports.readFiscalMemoryReportByCrz = [&session](const std::string& from,
+                                                             const std::string& to, int bufferSize,
+                                                             std::string& text) {
+        int length = 0;
+        return FiscalMemoryReadings(session).PrintFiscalMemoryReport(
+            from.c_str(), to.c_str(), fmmode::kToBuffer, &text, "x.txt", &length, bufferSize);
+    };
     session.coupon.closeNonFiscalReceipt = [&session](int flag) {
         return WithNonFiscal(
             session, [flag](NonFiscalOperations& n) { return n.CloseNonFiscalReceipt(flag); });

@@ -81,6 +81,7 @@ int IdentityQueries::GetPrinterData(std::string* printerData) {
         if (r != 0) return r;
         status.PutCachedReply(session::ReplyCache::kPrinterDataKey, reply);
     }
+    if (RequireSlots(s, reply, 6, "GetPrinterData") != 0) return kResultFailed;
     std::string text;
     for (size_t i = 0; i < 5; ++i) text += RightAligned(Slot(reply, i), kFieldWidth);
     text += RightAligned(Slot(reply, 5), 8);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "link/command_catalogue.h"
 #include "queries/identity_queries.h"
@@ -68,6 +69,8 @@ int JournalQueries::GetJournalTotals(char kind, const char* reductionCounter, st
     const int r = RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeJournalTotals,
                                    params, reply);
     if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
+    if (RequireSlots(session_, reply, std::size(kJournalLayout), "GetJournalTotals") != 0)
+        return kResultFailed;
     std::string text;
     for (const JournalField& f : kJournalLayout) {
         if (!AppendMoney(text, Slot(reply, f.field - 1), f.width))

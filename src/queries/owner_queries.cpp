@@ -29,6 +29,8 @@ constexpr size_t kClicheLines = 4;
 constexpr size_t kClicheWidth = 40;
 constexpr size_t kClicheWideWidth = 56;
 constexpr size_t kOperatorWidth = 20;
+// The paper-cut flag as the query leaves it when the reply carries no flag field.
+constexpr int32_t kFlagNotAnswered = -1;
 
 // The signer of the printer's key block lives with the tax files, above this layer; without it
 // the query fails clearly, never passing an unsigned block off as signed.
@@ -65,6 +67,7 @@ int OwnerQueries::GetUserData(std::string* userData) {
         return DkrEcfBranchMissing(session_, "GetUserData");
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
+    if (RequireSlots(session_, reply, kImSlot + 1, "GetUserData") != 0) return kResultFailed;
     const std::string cnpj = WithoutBlanks(Slot(reply, kCnpjSlot));
     std::string ie = WithoutBlanks(Slot(reply, kIeSlot));
     std::string im = WithoutBlanks(Slot(reply, kImSlot));
@@ -80,6 +83,8 @@ int OwnerQueries::GetUserNumber(std::string* number) {
         return DkrEcfBranchMissing(session_, "GetUserNumber");
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
+    if (RequireSlots(session_, reply, kUserNumberSlot + 1, "GetUserNumber") != 0)
+        return kResultFailed;
     *number = RightAligned(Slot(reply, kUserNumberSlot), 1);
     return 0;
 }
@@ -89,6 +94,7 @@ int OwnerQueries::ClicheLines(const char* operation, std::string* cliche, size_t
     if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
+    if (RequireSlots(session_, reply, kClicheLines, operation) != 0) return kResultFailed;
     std::string text;
     for (size_t line = 0; line < kClicheLines; ++line) {
         text += LeftAligned(FromPrinterCodePage(Slot(reply, line)), width);
@@ -113,6 +119,7 @@ int OwnerQueries::OneField(const char* operation, const std::string* output, int
     CommandReply reply;
     const int r = RunNativeCommand(session_, cat::kNativeQueryGroup, index, params, reply);
     if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
+    if (RequireSlots(session_, reply, 1, operation) != 0) return kResultFailed;
     field = Slot(reply, 0);
     return 0;
 }
@@ -157,6 +164,7 @@ int OwnerQueries::GetCommandLog(std::string* log, std::string* length) {
     const int r =
         RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeCommandLog, params, reply);
     if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
+    if (RequireSlots(session_, reply, 2, "GetCommandLog") != 0) return kResultFailed;
     *log = Slot(reply, 0);
     if (length != nullptr) *length = Slot(reply, 1);
     return 0;
@@ -168,9 +176,11 @@ int OwnerQueries::GetPaperCutStatus(int* enabled) {
         return DkrEcfBranchMissing(session_, "GetPaperCutStatus");
     CommandParams params;
     CommandReply reply;
+    reply.flag = kFlagNotAnswered;
     const int r = RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativePaperCutState,
                                    params, reply);
     if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
+    if (reply.flag == kFlagNotAnswered) return ReplyOutOfShape(session_, "GetPaperCutStatus");
     *enabled = reply.flag != 0 ? 1 : 0;
     return 0;
 }
@@ -182,6 +192,7 @@ int OwnerQueries::GetOperatingTimes(std::string* times) {
     const int r = RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeOperatingTimes,
                                    params, reply);
     if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
+    if (RequireSlots(session_, reply, 2, "GetOperatingTimes") != 0) return kResultFailed;
     *times = Slot(reply, 0) + Slot(reply, 1);
     return 0;
 }
@@ -195,6 +206,7 @@ int OwnerQueries::GetDsKey(std::string* keyText) {
     const int r = RunNativeCommandUnrecorded(session_, cat::kNativeQueryGroup, cat::kNativeKeyBlock,
                                              params, reply);
     if (r != 0 || reply.returnCode != 0) return kResultFailed;
+    if (RequireSlots(session_, reply, 1, "GetDsKey") != 0) return kResultFailed;
     std::string signedText;
     if (SignPrinterBlock(session_, Slot(reply, 0), signedText) != 0) return kResultFailed;
     *keyText = signedText;
@@ -207,6 +219,8 @@ int OwnerQueries::GetEcfStoreNumber(std::string* numbers) {
         return DkrEcfBranchMissing(session_, "GetEcfStoreNumber");
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
+    if (RequireSlots(session_, reply, kStoreNumberSlot + 1, "GetEcfStoreNumber") != 0)
+        return kResultFailed;
     *numbers = RightAligned(Slot(reply, kEcfNumberSlot), 3) +
                RightAligned(Slot(reply, kStoreNumberSlot), 4);
     return 0;
@@ -222,6 +236,7 @@ int OwnerQueries::GetDecimalPlaces(std::string* decimals) {
                                                  cat::kNativeDecimalPlaces, params, reply),
                                 reply, true);
     if (r != 0) return r;
+    if (RequireSlots(session_, reply, 2, "GetDecimalPlaces") != 0) return kResultFailed;
     session::PrinterCaches& c = session_.caches;
     c.decimalPlacesQuantity = Slot(reply, 0).substr(0, kDecimalTextWidth);
     c.decimalPlacesPrice = Slot(reply, 1).substr(0, kDecimalTextWidth);
@@ -249,6 +264,7 @@ int OwnerQueries::GetRoundTruncManufacturing(std::string* rounding, std::string*
         *manufacturing = "N";
         return 0;
     }
+    if (RequireSlots(session_, reply, 2, "GetRoundTruncManufacturing") != 0) return kResultFailed;
     *rounding = Slot(reply, 0);
     *manufacturing = Slot(reply, 1);
     return 0;

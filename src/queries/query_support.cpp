@@ -57,6 +57,12 @@ int ReplyOutOfShape(session::InterfaceCore& session, const char* operation) {
     return kResultFailed;
 }
 
+int RequireSlots(session::InterfaceCore& session, const printerlink::CommandReply& reply,
+                 size_t count, const char* operation) {
+    if (reply.slots.size() >= count) return 0;
+    return ReplyOutOfShape(session, operation);
+}
+
 std::string RightAligned(std::string_view text, size_t width) {
     text = text.substr(0, width);
     std::string out(width - text.size(), ' ');

@@ -45,6 +45,13 @@ int DkrEcfBranchMissing(session::InterfaceCore& session, const char* operation);
 // gives 1. Never a shifted or cut value in the output.
 int ReplyOutOfShape(session::InterfaceCore& session, const char* operation);
 
+// The reply reached each of the first `count` slots that the operation reads: 0. A reply that
+// stops short of them (a printer answering with its status words alone) is out of shape, so that
+// fields it never sent are not read as zeros or blanks. Needs a reply that started empty: the
+// command fills the slots only as far as the reply goes.
+int RequireSlots(session::InterfaceCore& session, const printerlink::CommandReply& reply,
+                 size_t count, const char* operation);
+
 // "%<w>.<w>s": cut to width, blanks in front of a shorter text.
 std::string RightAligned(std::string_view text, size_t width);
 // "%-<w>.<w>s": cut to width, blanks after a shorter text.

@@ -1,5 +1,7 @@
 #include "queries/statistics_queries.h"
 
+#include <algorithm>
+
 #include "link/command_catalogue.h"
 #include "queries/query_support.h"
 
@@ -29,6 +31,7 @@ int StatisticsQueries::Values(const char* operation, std::string* out,
     if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
     CommandReply reply;
     if (ReadStatistics(reply) != 0) return kResultFailed;
+    if (RequireSlots(session_, reply, std::max(numbers), operation) != 0) return kResultFailed;
     std::string text;
     for (size_t number : numbers) {
         const long value = DecimalValue(Slot(reply, number - 1));
@@ -43,6 +46,8 @@ int StatisticsQueries::GetDipSwitchState(char* state) {
     if (RequireOutputs(session_, {state}) != 0) return kResultFailed;
     CommandReply reply;
     if (ReadStatistics(reply) != 0) return kResultFailed;
+    if (RequireSlots(session_, reply, kDipSwitchStatistic, "GetDipSwitchState") != 0)
+        return kResultFailed;
     const std::string& text = Slot(reply, kDipSwitchStatistic - 1);
     *state = text.empty() ? '\0' : text[0];
     return 0;

@@ -25,6 +25,13 @@ constexpr int kCommandPending = 0x0200;
 // The firmware range whose ticket-status query reports a pending command as 0x0102.
 constexpr int kPendingCommandFirstFirmware = 244;
 constexpr int kPendingCommandLastFirmware = 268;
+// Slots the answers carry: the fourteen counters; the journal data's ten texts and three flags;
+// the coupon's and the non-fiscal document's status values; an item's eight fields.
+constexpr size_t kCounters = 14;
+constexpr size_t kJournalDataSlots = 13;
+constexpr size_t kCouponStatusSlots = 11;
+constexpr size_t kNonFiscalStatusSlots = 9;
+constexpr size_t kItemSlots = 8;
 
 std::string Bits(int word) {
     std::string bits(16, '0');
@@ -139,8 +146,9 @@ int StatusQueries::GetCounters(std::string* countersText) {
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeCounters, 0, reply), reply, true);
     if (r != 0) return r;
+    if (RequireSlots(session_, reply, kCounters, "GetCounters") != 0) return kResultFailed;
     std::string text;
-    for (size_t i = 0; i < 14; ++i)
+    for (size_t i = 0; i < kCounters; ++i)
         text += Format("%06d", static_cast<int>(DecimalValue(Slot(reply, i))));
     *countersText = text;
     return 0;
@@ -153,6 +161,7 @@ int StatusQueries::GetRealTimeClock(std::string* dateTime) {
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeClock, 0, reply), reply, true);
     if (r != 0) return r;
+    if (RequireSlots(session_, reply, 2, "GetRealTimeClock") != 0) return kResultFailed;
     *dateTime = RightAligned(Slot(reply, 0), 8) + RightAligned(Slot(reply, 1), 6);
     return 0;
 }
@@ -173,6 +182,7 @@ int StatusQueries::GetLastDocumentInfo(std::string* info) {
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeLastDocument, 0, reply), reply, true);
     if (r != 0) return r;
+    if (RequireSlots(session_, reply, 4, "GetLastDocumentInfo") != 0) return kResultFailed;
     *info = Format("%02d%08ld%06ld%014ld", static_cast<int>(DecimalValue(Slot(reply, 0))),
                    DecimalValue(Slot(reply, 1)), DecimalValue(Slot(reply, 2)),
                    DecimalValue(Slot(reply, 3)));
@@ -186,6 +196,7 @@ int StatusQueries::GetLastDocumentDateTime(std::string* date, std::string* time)
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeLastDocument, 0, reply), reply, true);
     if (r != 0) return r;
+    if (RequireSlots(session_, reply, 3, "GetLastDocumentDateTime") != 0) return kResultFailed;
     const std::string ddmmyyyy = RightAligned(Slot(reply, 1), 8);
     *date = ddmmyyyy.substr(4, 4) + ddmmyyyy.substr(2, 2) + ddmmyyyy.substr(0, 2);
     *time = RightAligned(Slot(reply, 2), 6);
@@ -199,6 +210,8 @@ int StatusQueries::GetJournalData(std::string* data) {
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeJournalData, 0, reply), reply, false);
     if (r != 0) return r;
+    if (RequireSlots(session_, reply, kJournalDataSlots, "GetJournalData") != 0)
+        return kResultFailed;
     std::string text = RightAligned(Slot(reply, 0), 8) + RightAligned(Slot(reply, 1), 6) +
                        RightAligned(Slot(reply, 2), 8) + RightAligned(Slot(reply, 3), 6);
     for (size_t i = 4; i < 10; ++i)
@@ -215,6 +228,7 @@ int StatusQueries::GetJournalDateTime(std::string* dateTime) {
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeJournalData, 1, reply), reply, false);
     if (r != 0) return r;
+    if (RequireSlots(session_, reply, 2, "GetJournalDateTime") != 0) return kResultFailed;
     *dateTime = RightAligned(Slot(reply, 0), 8) + RightAligned(Slot(reply, 1), 6);
     return 0;
 }
@@ -247,6 +261,9 @@ int StatusQueries::GetTicketStatus(std::string* status) {
                              params, detail);
         if (r == kResultPrintingError) return r;
         if (r != 0 || detail.returnCode != 0) return kResultFailed;
+        if (RequireSlots(s, detail, coupon ? kCouponStatusSlots : kNonFiscalStatusSlots,
+                         "GetTicketStatus") != 0)
+            return kResultFailed;
         s.SetLastResult(0, detail.printerStatus, detail.fiscalStatus, 0);
         long values[11] = {};
         if (coupon) {
@@ -289,6 +306,7 @@ int StatusQueries::GetItemInformation(const char* itemNumber, std::string* info)
     const int r =
         NativeOutcome(SendQuery(cat::kNativeItemInformation, 0, reply, &number), reply, true);
     if (r != 0) return r;
+    if (RequireSlots(s, reply, kItemSlots, "GetItemInformation") != 0) return kResultFailed;
     auto n = [&](size_t i) { return static_cast<int>(DecimalValue(Slot(reply, i))); };
     *info = RightAligned(Slot(reply, 0), 14) + Format("%08d", n(1)) +
             RightAligned(Slot(reply, 2), 3) + Format("%012d", n(3)) +
@@ -303,6 +321,7 @@ int StatusQueries::GetLastItemNumber(std::string* number) {
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeLastItemNumber, 0, reply), reply, true);
     if (r != 0) return r;
+    if (RequireSlots(session_, reply, 1, "GetLastItemNumber") != 0) return kResultFailed;
     *number = Format("%03d", static_cast<int>(DecimalValue(Slot(reply, 0))));
     return 0;
 }

@@ -43,8 +43,10 @@ public:
     int GetTotalChange(std::string* total);
     // InterfaceCore::GetGrossSaleTotal: field 2 whole.
     int GetGrossSaleTotal(std::string* total);
-    // InterfaceCore::GetGrossSaleFromReport: needs the fiscal-memory reading, not built yet; a
-    // clear failure until it is.
+    // InterfaceCore::GetGrossSaleFromReport: the gross sale of the last reduction ("%ld" of its
+    // cents), read from the fiscal-memory reading of that reduction alone (the session's
+    // readFiscalMemoryReportByCrz seam). A reading without that reduction writes nothing and
+    // gives 0; a reduction whose gross sale is not there in its form is a failure.
     int GetGrossSaleFromReport(std::string* total);
     // InterfaceCore::GetDailyGrossSale: the three fields of 090C, at most 14, 14 and 13
     // characters. 28 passes.
@@ -58,8 +60,8 @@ public:
 
 private:
     // The 0906 reply of the kind (1 the day, 2 the open coupon), after the output checks and the
-    // command-set check of the named operation.
-    int ReadTotals(const char* operation, const std::string* output, int kind,
+    // command-set check of the named operation; it must carry the first fieldsRead fields.
+    int ReadTotals(const char* operation, const std::string* output, int kind, size_t fieldsRead,
                    printerlink::CommandReply& reply);
     // The fields (counted from 1) of the day's totals, each "%0<width>lld", into output.
     int MoneyFields(const char* operation, std::string* output,

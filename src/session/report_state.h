@@ -1,9 +1,10 @@
 #pragma once
 // What the readings, the reduction Z and the day opening reach beyond the printer: the sales
 // journal, the segmented detail-tape copy, the last-reduction record with the post-reduction file
-// job, and the fiscal-memory report that the day opening prints on one firmware. Each is a seam
-// filled by the subsystem that owns the step; an empty seam is a step that is not there yet and
-// is skipped, never one that pretends to have run.
+// job, the fiscal-memory report that the day opening prints on one firmware, and the reading whose
+// text gives the gross sale on older firmware. Each is a seam filled by the subsystem that owns the
+// step; an empty seam is a step that is not there yet and is skipped (or, where the caller needs
+// its answer, fails), never one that pretends to have run.
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,13 @@ struct ReportState {
     // ---- fiscal-memory report by date (DDMMYYYY limits), printed without output file
     std::function<int(const std::string& from, const std::string& to)>
         printFiscalMemoryReportByDate;
+
+    // ---- fiscal-memory report by reduction counters, its text handed back whole (the gross sale
+    // of firmware that has no query of its own for it); fails when the text would need more than
+    // bufferSize characters with its terminator
+    std::function<int(const std::string& from, const std::string& to, int bufferSize,
+                      std::string& text)>
+        readFiscalMemoryReportByCrz;
 };
 
 }  // namespace session

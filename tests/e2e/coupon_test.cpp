@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,30 @@ protected:
                                                      tax, 1);
     }
 
+    // The parameters of each request with the command code as the printer received them (the
+    // extension word left out, escapes undone).
+    std::vector<std::vector<std::string>> ParamsOf(const std::string& code) {
+        std::vector<std::vector<std::string>> out;
+        for (const LoggedFrame& f : emulator().Received("COM1")) {
+            if (f.kind != "native" || NativeCommandOf(f.bytes) != code) continue;
+            const std::size_t end = f.bytes.rfind('\x03');
+            std::vector<std::string> fields;
+            for (std::size_t at = f.bytes.find('\x1C'); at != std::string::npos && at < end;) {
+                const std::size_t next = f.bytes.find('\x1C', at + 1);
+                std::string plain;
+                for (std::size_t i = at + 1; i < std::min(next, end); ++i) {
+                    if (f.bytes[i] == '\x1B' && i + 1 < end) ++i;
+                    plain += f.bytes[i];
+                }
+                fields.push_back(plain);
+                at = next;
+            }
+            if (!fields.empty()) fields.erase(fields.begin());
+            out.push_back(fields);
+        }
+        return out;
+    }
+
     std::string data_;
     void* handle_ = nullptr;
 };
@@ -33,21 +58,36 @@ TEST_F(CouponSale, WholeCouponAdvancesTheCooAndAnswersInFixedFormats) {
     const std::string status = Status();
     ASSERT_EQ(status.size(), 20u) << status;  // five "%04x" words
 
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("12345678909", "Maria da Silva",
-                                                    "Rua das Flores 10", "Centro", 0),
-              0);
+    // Opened with the consumer's data at its start (mode 1: 0A20 before 0A01). Each text is cut
+    // to its field (20, 30, 40 and 39 characters) and loses the blanks that end it.
     emulator().ClearFrames();
-    EXPECT_EQ(Sell("7891000100103", "Arroz 5 kg", "2000", "2350", "1800"), 0);  // rate lookup
-    std::string itemFrame;
-    for (const LoggedFrame& f : emulator().Received("COM1"))
-        if (f.kind == "native" && NativeCommandOf(f.bytes) == "0A02") itemFrame = f.bytes;
-    // The rate 18.00 % stands in the printer's tax table as "Ta"; the quantity and the price go
-    // in the printer's decimal places (3 and 2).
-    EXPECT_NE(itemFrame.find("Arroz 5 kg"), std::string::npos) << ToHex(itemFrame);
-    EXPECT_NE(itemFrame.find("Ta"), std::string::npos) << ToHex(itemFrame);
-    EXPECT_EQ(Sell("7891000053508", "Oleo de soja", "1000", "799", "F"), 0);
-    EXPECT_EQ(Sell("7891000315507", "Feijao 1 kg", "1000", "850", "I"), 0);
-    EXPECT_EQ(Sell("7891910000197", "Acucar 1 kg", "3000", "449", "N"), 0);
+    const std::string id = "12345678909" + std::string(12, ' ');
+    const std::string name = "Maria da Silva" + std::string(20, ' ') + "X";
+    const std::string street = "Rua das Flores, 10, apartamento 101, bloco B";
+    const std::string district = "Centro   ";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)(id.c_str(), name.c_str(), street.c_str(),
+                                                    district.c_str(), 1),
+              0);
+    EXPECT_EQ(ParamsOf("0A20"),
+              (std::vector<std::vector<std::string>>{
+                  {"12345678909", "Maria da Silva", street.substr(0, 40), "Centro"}}));
+    EXPECT_EQ(ParamsOf("0A01").size(), 1u);
+
+    // Quantities and prices go in the printer's decimal places (3 and 2) without leading zeros;
+    // the rate 18.00 % stands in the printer's tax table as "Ta".
+    emulator().ClearFrames();
+    auto sell = LOAD_EXPORT(TAVRO_Fiscal_Vender_Item);
+    EXPECT_EQ(sell("7891000100103", "Arroz 5 kg", "2", 0, "un", "2350", 2, "1800", 1), 0);
+    EXPECT_EQ(sell("7891000053508", "Oleo de soja", "1000", 3, "un", "0799", 2, "F", 1), 0);
+    EXPECT_EQ(sell("7891000315507", "Feijao 1 kg", "10", 1, "un", "85", 1, "I", 1), 0);
+    EXPECT_EQ(sell("7891910000197", "Acucar 1 kg", "3000", 3, "un", "449", 2, "N", 1), 0);
+    EXPECT_EQ(ParamsOf("0A02"), (std::vector<std::vector<std::string>>{
+                                    {"7891000100103", "Arroz 5 kg", "2000", "un", "2350", "Ta"},
+                                    {"7891000053508", "Oleo de soja", "1000", "un", "799", "F"},
+                                    {"7891000315507", "Feijao 1 kg", "1000", "un", "850", "I"},
+                                    {"7891910000197", "Acucar 1 kg", "3000", "un", "449", "N"},
+                                }));
+
     // A discount on the last item, a surcharge on item 2, item 3 cancelled.
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("100", 2, 1, 0), 0);
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_ItemEX)("002", "50", 2, 0, 0), 0);

@@ -598,6 +598,11 @@ TEST_F(MonthEndNonFiscalTest, NoManagementReportInTheMonthsLastMinutes) {
     EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 1);
     EXPECT_EQ(Count("0E01"), 0);
     EXPECT_EQ(Count("0502"), 1);  // the clock was read
+    // The refusal stands in the last-error record as the printer's word for a command it does
+    // not take in this state.
+    char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
+    EXPECT_STREQ(code, "0101");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The printer queries end to end: the shared library, loaded by name, reads the day's totals,
 // tables, owner data and statistics from the emulator through its exported functions.
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -218,6 +219,82 @@ TEST_F(PrinterStatistics, EachComesBackUnderItsName) {
     char state[2] = {};
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Microchaves)(state), 0);
     EXPECT_EQ(state[0], '1');
+}
+
+// The owner's CNPJ, IE and IM lose their blanks; the IE and the IM lose '.', '-' and '/' from the
+// left only while they are longer than their 15 characters; each stands right-aligned in its
+// width (18, 15, 15).
+class PrinterOwnerData : public PrinterQueries {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = PrinterQueries::EmulatorSetup();
+        o.state["cnpj"] = "12.345.678 /0001-95";
+        o.state["ie"] = "1.2.3.4.5.6.7.8.9 0";
+        o.state["im"] = "98 76-5";
+        return o;
+    }
+};
+
+TEST_F(PrinterOwnerData, UserDataWithoutBlanksAndWithItsPunctuationCutToItsWidths) {
+    const auto [result, text] = Text("TAVRO_Obter_Dados_Usuario");
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(text, std::string("12.345.678/0001-95") + "1234.5.6.7.8.90" + std::string(9, ' ') +
+                        "9876-5");
+}
+
+// Below firmware 244 the printer has no gross-sale query of its own (090C): the first output is
+// the day's gross total, the second the gross sale of the last reduction, read from the
+// fiscal-memory reading of that reduction alone.
+class OlderFirmwareQueries : public PrinterQueries {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = PrinterQueries::EmulatorSetup();
+        o.state["profile"] = "k28-lmii@243";
+        return o;
+    }
+    // The native requests the printer received, in order, with their parameters.
+    std::vector<std::pair<std::string, std::vector<std::string>>> Requests() {
+        std::vector<std::pair<std::string, std::vector<std::string>>> out;
+        for (const LoggedFrame& f : emulator().Received("COM1")) {
+            if (f.kind != "native") continue;
+            const std::size_t end = f.bytes.rfind('\x03');
+            std::vector<std::string> fields;
+            for (std::size_t at = f.bytes.find('\x1C'); at != std::string::npos && at < end;) {
+                const std::size_t next = f.bytes.find('\x1C', at + 1);
+                fields.push_back(f.bytes.substr(at + 1, std::min(next, end) - at - 1));
+                at = next;
+            }
+            if (!fields.empty()) fields.erase(fields.begin());  // the extension word
+            out.emplace_back(NativeCommandOf(f.bytes), fields);
+        }
+        return out;
+    }
+};
+
+TEST_F(OlderFirmwareQueries, GrossSaleOfTheLastReductionComesFromItsReading) {
+    PrinterSession::SellCoupon("123456");  // R$ 1.234,56 on the day that the reduction closes
+    char counter[16] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', counter), 0);
+    const std::string crz = Counters().substr(8, 4);  // counter 2, in the reading's four digits
+    PrinterSession::SellCoupon("700");                // the next day's gross so far
+
+    emulator().ClearFrames();
+    char gross[32] = "unchanged", reduction[32] = "unchanged";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Venda_Bruta)(gross, reduction), 0);
+    EXPECT_STREQ(gross, "700");
+    EXPECT_STREQ(reduction, "123456");
+
+    // The totals, the counters and the reading of that one reduction as text; no 090C.
+    std::vector<std::string> codes;
+    for (const auto& [code, params] : Requests()) {
+        if (code == "0910") {
+            ASSERT_GE(params.size(), 2u);
+            EXPECT_EQ(params[0], crz);
+            EXPECT_EQ(params[1], crz);
+        }
+        if (codes.empty() || codes.back() != code) codes.push_back(code);
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"0906", "0907", "0910"}));
 }
 
 // Missing outputs and arguments give their parameter-error word and nothing reaches the printer.

@@ -125,6 +125,8 @@ protected:
         SetFirmware(300);
         Session().connection.state.dsKeyAnswered = 1;
         target = (std::filesystem::current_path() / "dump.bin").string();
+        // The statistics the large blocks' progress reads: an empty memory unless a case says.
+        answers["090B"] = Reply(std::vector<std::string>(16, "0"));
         SetScript([this](const ReceivedCommand& c) {
             if (c.code == "090E") return memory(c);
             auto it = answers.find(c.code);
@@ -306,6 +308,7 @@ TEST_F(DetailTapeDownloadTest, NoFrameOfABlockExchangeGoesToTheDayLog) {
     ASSERT_EQ(Downloads().ReadMfdDumpBlock(address, block, &size, &more), 0);
     EXPECT_EQ(frameLines(), 0u);
     // The configured level is back for the commands after it.
+    answers["0907"] = Reply(std::vector<std::string>(14, "0"));
     std::string counters;
     ASSERT_EQ(queries::StatusQueries(Session()).GetCounters(&counters), 0);
     EXPECT_GT(frameLines(), 0u);

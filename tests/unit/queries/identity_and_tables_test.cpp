@@ -172,13 +172,18 @@ TEST_F(QueryTest, PaymentTableSkipsARefusedEntry) {
     EXPECT_EQ(table.substr(44 + 43, 1), "N");
 }
 
+// At most 14, 14 and 13 characters; shorter fields stay as they are.
 TEST_F(QueryTest, DailyGrossSaleCutsItsFields) {
-    answers["090C"] = Reply({std::string(20, '1'), "22", "33"});
+    answers["090C"] = Reply({std::string(20, '1'), std::string(20, '2'), std::string(20, '3')});
     std::string a, b, c;
     ASSERT_EQ(TotalsQueries(Session()).GetDailyGrossSale(&a, &b, &c), 0);
     EXPECT_EQ(a, std::string(14, '1'));
-    EXPECT_EQ(b + c, "2233");
+    EXPECT_EQ(b, std::string(14, '2'));
+    EXPECT_EQ(c, std::string(13, '3'));
     EXPECT_EQ(Received().back().extension, "0000");
+    answers["090C"] = Reply({"1", "22", "333"});
+    ASSERT_EQ(TotalsQueries(Session()).GetDailyGrossSale(&a, &b, &c), 0);
+    EXPECT_EQ(a + "|" + b + "|" + c, "1|22|333");
 }
 
 TEST_F(QueryTest, AutomaticZIsReadAndSetWithTheConfiguration) {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "queries/query_support.h"
 #include "queries/wiring.h"
 #include "query_fixture.h"
 
@@ -37,6 +38,29 @@ TEST_F(QueryTest, JournalTotalsLayout) {
     EXPECT_EQ(totals.substr(264, 14), "31122026235959");
     EXPECT_EQ(totals.substr(278, 17), "00000003000000000");
     EXPECT_EQ(totals.substr(295), "1800000000000100007000000000000025");
+}
+
+// The rate pairs, each in its place: eighteen at most (a nineteenth is left out), and none after
+// the first pair without a rate.
+TEST_F(QueryTest, JournalTotalsCarryAtMostEighteenRatePairs) {
+    std::vector<std::string> pairs;
+    for (int n = 1; n <= 19; ++n) {
+        pairs.push_back(Format("%04d", 100 + n));
+        pairs.push_back(std::to_string(1000 * n + n));
+    }
+    answers["090D"] = Reply(JournalFields(pairs));
+    std::string totals;
+    ASSERT_EQ(JournalQueries(Session()).GetJournalTotals('T', "12", &totals), 0);
+    ASSERT_EQ(totals.size(), 295u + 18 * 17);
+    for (int n = 1; n <= 18; ++n) {
+        EXPECT_EQ(totals.substr(295 + 17 * static_cast<size_t>(n - 1), 17),
+                  Format("%04d%013d", 100 + n, 1000 * n + n))
+            << n;
+    }
+
+    answers["090D"] = Reply(JournalFields({"1800", "10", "", "20", "0700", "30"}));
+    ASSERT_EQ(JournalQueries(Session()).GetJournalTotals('T', "12", &totals), 0);
+    EXPECT_EQ(totals.substr(295), "18000000000000010");
 }
 
 TEST_F(QueryTest, JournalTotalsKindAndArguments) {

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "queries/owner_queries.h"
+#include "queries/query_support.h"
 #include "queries/statistics_queries.h"
 #include "queries/table_queries.h"
 #include "queries/totals_queries.h"
@@ -144,30 +145,127 @@ TEST_F(QueryTest, TaxTypeTotalsSumTheRatesOfTheirType) {
     }
 }
 
+// The fiscal-memory reading of one reduction as the printer words it: the header, then the
+// reduction's lines, its gross sale grouped by thousands.
+std::string ReadingOf(const std::string& reductions) {
+    return std::string(17, ' ') + "LEITURA MEMORIA FISCAL\n" +
+           "CRZ INICIAL: 0012  CRZ FINAL: 0012\n" + std::string(56, '-') + "\n" + "\n" +
+           std::string(20, ' ') + "REDUCOES DIARIAS\n" + reductions + std::string(56, '-') +
+           "\nTOTAL DE REDUCOES: 0001";
+}
+
+std::string ReductionLines(const char* crz, const char* gross) {
+    return std::string("CRZ:") + crz + " COO:000123 CRO:0001 USUARIO:01\n" +
+           "MOVIMENTO: 09/03/2026 EMISSAO: 09/03/2026 23:00:00\n" +
+           "VENDA BRUTA:" + std::string(44 - std::string(gross).size(), ' ') + gross + "\n" +
+           "GT:" + std::string(45, ' ') + "9.999,99\n";
+}
+
 TEST_F(QueryTest, GrossSaleFollowsTheFirmware) {
     answers["0906"] = Reply(NumberedTotals());
     answers["090C"] = Reply({"123456789012345", "2", "3"});
+    std::vector<std::string> counters(14, "0");
+    counters[1] = "12";
+    answers["0907"] = Reply(counters);
+    Session().reports.readFiscalMemoryReportByCrz = [](const std::string&, const std::string&, int,
+                                                       std::string& text) {
+        text = ReadingOf(ReductionLines("0012", "1.234,56"));
+        return 0;
+    };
     struct Case {
         int firmware;
-        int result;
         std::vector<std::string> codes;
         const char* first;
         const char* second;
     } cases[] = {
-        {244, 0, {"090C"}, "12345678901234", "2"},
-        {310, 0, {"090C"}, "12345678901234", "2"},
-        // Below 244 the second output needs the fiscal-memory reading, not built yet.
-        {243, 1, {"0906"}, "2147483648", "unchanged"},
+        {244, {"090C"}, "12345678901234", "2"},
+        {310, {"090C"}, "12345678901234", "2"},
+        // Below 244: the day's gross total, and the last reduction's gross sale from its reading.
+        {243, {"0906", "0907"}, "2147483648", "123456"},
     };
     for (const Case& c : cases) {
         ClearReceived();
         Session().connection.state.firmwareNumber = c.firmware;
         std::string first = "unchanged", second = "unchanged";
-        EXPECT_EQ(TotalsQueries(Session()).GetGrossSale(&first, &second), c.result) << c.firmware;
+        EXPECT_EQ(TotalsQueries(Session()).GetGrossSale(&first, &second), 0) << c.firmware;
         EXPECT_EQ(Codes(), c.codes) << c.firmware;
         EXPECT_EQ(first, c.first) << c.firmware;
         EXPECT_EQ(second, c.second) << c.firmware;
     }
+}
+
+// The last reduction's gross sale, read from the fiscal-memory reading of that reduction alone.
+TEST_F(QueryTest, GrossSaleFromTheReadingOfTheLastReduction) {
+    std::vector<std::string> counters(14, "0");
+    counters[1] = "12";
+    answers["0907"] = Reply(counters);
+    struct Case {
+        const char* name;
+        std::string reading;
+        int readResult;
+        int result;
+        const char* expected;  // nullptr: the output stays
+    } cases[] = {
+        {"grouped by thousands", ReadingOf(ReductionLines("0012", "12.345.678,90")), 0, 0,
+         "1234567890"},
+        {"below one real", ReadingOf(ReductionLines("0012", "0,05")), 0, 0, "5"},
+        {"beyond 32 bits", ReadingOf(ReductionLines("0012", "98.765.432,10")), 0, 0, "9876543210"},
+        {"the asked reduction after another",
+         ReadingOf(ReductionLines("0011", "1,00") + ReductionLines("0012", "2,00")), 0, 0, "200"},
+        // A reading without that reduction has nothing to report.
+        {"no reduction in the reading", ReadingOf("SEM REDUCOES NO PERIODO\n"), 0, 0, nullptr},
+        {"a longer number is another reduction", ReadingOf(ReductionLines("00123", "1,00")), 0, 0,
+         nullptr},
+        // The reduction is there but its gross sale is not in its form: never a guess.
+        {"amount without decimals", ReadingOf(ReductionLines("0012", "1.234")), 0, 1, nullptr},
+        {"amount with a letter", ReadingOf(ReductionLines("0012", "1.2x4,56")), 0, 1, nullptr},
+        {"amount of 19 digits", ReadingOf(ReductionLines("0012", "12345678901234567,89")), 0, 1,
+         nullptr},
+        {"reduction without its gross sale", ReadingOf("CRZ:0012 COO:000123\nGT: 1,00\n"), 0, 1,
+         nullptr},
+        {"the reading failed", "", 1, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearReceived();
+        std::string from, to;
+        int bufferSize = 0;
+        Session().reports.readFiscalMemoryReportByCrz =
+            [&](const std::string& f, const std::string& t, int size, std::string& text) {
+                from = f;
+                to = t;
+                bufferSize = size;
+                text = c.reading;
+                return c.readResult;
+            };
+        std::string out = "unchanged";
+        EXPECT_EQ(TotalsQueries(Session()).GetGrossSaleFromReport(&out), c.result);
+        EXPECT_EQ(out, c.expected != nullptr ? c.expected : "unchanged");
+        EXPECT_EQ(Codes(), (std::vector<std::string>{"0907"}));
+        EXPECT_EQ(from, "0012");  // the last reduction, in the reading's four digits
+        EXPECT_EQ(to, "0012");
+        EXPECT_EQ(bufferSize, 6144);
+    }
+
+    // Without the reading wired in, a clear failure; without an output, nothing is asked.
+    Session().reports.readFiscalMemoryReportByCrz = nullptr;
+    std::string out = "unchanged";
+    EXPECT_EQ(TotalsQueries(Session()).GetGrossSaleFromReport(&out), 1);
+    EXPECT_EQ(out, "unchanged");
+    EXPECT_EQ(Session().lastError.returnCode, kReturnCodeNotSupported);
+    ClearReceived();
+    EXPECT_EQ(TotalsQueries(Session()).GetGrossSaleFromReport(nullptr), 1);
+    EXPECT_TRUE(Received().empty());
+}
+
+// The change is the first 13 characters of its field, not padded.
+TEST_F(QueryTest, TotalChangeIsItsFieldsFirstThirteenCharacters) {
+    std::vector<std::string> totals = NumberedTotals();
+    totals[14] = "12345678901234567890";
+    answers["0906"] = Reply(totals);
+    std::string change;
+    ASSERT_EQ(TotalsQueries(Session()).GetTotalChange(&change), 0);
+    EXPECT_EQ(change, "1234567890123");
 }
 
 TEST_F(QueryTest, GrossSaleStopsWhenTheFirmwareCannotBeRead) {

@@ -113,6 +113,11 @@ private:
     int RunConfiguration(int index, const printerlink::CommandParams& params);
     // Every text present, the first missing one stored as its parameter-error word.
     bool TextsPresent(std::initializer_list<const char*> texts);
+    // 0 on a link of the native set. On a DKR/ECF link, where this operation's commands are not
+    // built, the not-supported word is stored and 1 given before anything is sent.
+    int NativeLinkOnly(const char* operation);
+    // The kept owner-data reply no longer stands for the printer's.
+    void ForgetUserData();
     // FirmwareNumber, read once; 0 or the reading's result.
     int EnsureFirmwareNumber();
     // A text cut to width and converted to the printer's code page.

@@ -6,7 +6,9 @@
 // Every command returns 0 when the run and the printer's return code are both 0, else 1, after
 // storing the outcome as the last result; a failed argument check stores its parameter-error word
 // and returns 1 before any traffic. Texts are cut to the printer's field before the code-page
-// conversion, so the printer never receives more than its field.
+// conversion, so the printer never receives more than its field. On a DKR/ECF link, where none of
+// these commands is built, each stores the not-supported word and returns 1 before any traffic
+// (the automatic-Z mode reads as off there).
 
 #include <string>
 

@@ -6,7 +6,7 @@ namespace printerlink {
 
 int32_t PrinterCommand::DispatchLoadedNative() {
     NativeDispatcher dispatcher = NativeCommandSet::DispatcherOfGroup(group_);
-    if (dispatcher == nullptr) return 1;
+    if (dispatcher == nullptr) return kNotRunHere;
     return dispatcher(link_, index_, params_, reply_);
 }
 
@@ -59,12 +59,18 @@ int32_t PrinterCommand::ExecuteNative(bool withPair) {
     return result;
 }
 
-int32_t PrinterCommand::Execute() { return ExecuteNative(true); }
+// A native request on a link that speaks the second command set would go out in that set's frame,
+// where the first byte of its code names another command (0541 there closes a coupon): it is never
+// sent.
+int32_t PrinterCommand::Execute() {
+    if (link_.GetProtocolVariant() != kNativeProtocolVariant) return kNotRunHere;
+    return ExecuteNative(true);
+}
 
 int32_t PrinterCommand::ExecuteDkrEcf(int32_t context) {
     if (context >= 0) lastDkrEcfContext_ = context;
     DkrEcfDispatcher dispatcher = DkrEcfCommandSet::DispatcherOfGroup(group_);
-    if (dispatcher == nullptr) return 1;
+    if (dispatcher == nullptr) return kNotRunHere;
     return dispatcher(link_, index_, dkrParams_, dkrReply_);
 }
 

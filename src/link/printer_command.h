@@ -86,6 +86,12 @@ inline constexpr int kBadFrameTries = 3;
 
 class PrinterCommand {
 public:
+    // The link's protocol variant of the native command set and frame.
+    static constexpr int32_t kNativeProtocolVariant = 0;
+    // The result of a run that sent nothing: a group without dispatcher, or a command of the
+    // other set than the link speaks.
+    static constexpr int32_t kNotRunHere = 1;
+
     explicit PrinterCommand(PrinterLink& link) : link_(link) {}
     PrinterCommand(const PrinterCommand&) = delete;
     PrinterCommand& operator=(const PrinterCommand&) = delete;
@@ -120,7 +126,8 @@ public:
         return 0;
     }
 
-    // Runs the loaded native command: 0 or a TransportStatus, 1 for a group without dispatcher.
+    // Runs the loaded native command: 0 or a TransportStatus; 1 for a group without dispatcher,
+    // and 1 without sending anything while the link speaks the DKR/ECF set.
     int32_t Execute();
     // Runs the loaded DKR/ECF command. A context code of 0 or more is stored as the last DKR/ECF
     // context; a negative one keeps it.

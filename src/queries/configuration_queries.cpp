@@ -78,6 +78,13 @@ bool ConfigurationQueries::TextsPresent(std::initializer_list<const char*> texts
     return true;
 }
 
+int ConfigurationQueries::NativeLinkOnly(const char* operation) {
+    if (session_.connection.UsesNativeProtocol()) return 0;
+    return DkrEcfBranchMissing(session_, operation);
+}
+
+void ConfigurationQueries::ForgetUserData() { session_.caches.replies.userData.filled = false; }
+
 int ConfigurationQueries::EnsureFirmwareNumber() {
     if (session_.connection.state.firmwareNumber != -1) return 0;
     return IdentityQueries(session_).ReadFirmwareNumber();
@@ -92,9 +99,8 @@ std::string ConfigurationQueries::ForPrinter(const char* text, size_t width) {
 // ---- settings -----------------------------------------------------------------------------
 
 int ConfigurationQueries::ConfigureLineSpacing(const char* value, int preset) {
-    session::InterfaceCore& s = session_;
     if (!TextsPresent({value})) return kResultFailed;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "ConfigureLineSpacing");
+    if (int r = NativeLinkOnly("ConfigureLineSpacing"); r != 0) return r;
     CommandParams params;
     params.variant = preset == 1 ? 1 : 0;
     params.text = {value};
@@ -103,6 +109,7 @@ int ConfigurationQueries::ConfigureLineSpacing(const char* value, int preset) {
 
 int ConfigurationQueries::SetDocumentSpacing(const char* value) {
     if (!TextsPresent({value})) return kResultFailed;
+    if (int r = NativeLinkOnly("SetDocumentSpacing"); r != 0) return r;
     CommandParams params;
     params.text = {value};
     return RunConfiguration(cat::kConfigDocumentSpacing, params);
@@ -112,6 +119,7 @@ int ConfigurationQueries::ConfigureUserTexts(const char* t1, const char* t2, con
                                              const char* t4, const char* t5, const char* t6,
                                              const char* t7) {
     if (!TextsPresent({t1, t2, t3, t4, t5, t6, t7})) return kResultFailed;
+    if (int r = NativeLinkOnly("ConfigureUserTexts"); r != 0) return r;
     const size_t width = IdentityQueries(session_).GetFiscalGeneration() == 3
                              ? kUserTextWidthGeneration3
                              : kUserTextWidth;
@@ -123,7 +131,10 @@ int ConfigurationQueries::ConfigureUserTexts(const char* t1, const char* t2, con
                    t5,
                    t6,
                    t7};
-    return RunConfiguration(cat::kConfigUserTexts, params);
+    const int r = RunConfiguration(cat::kConfigUserTexts, params);
+    // The owner data is kept for ten seconds: once it changed, the next read asks the printer.
+    if (r == 0) ForgetUserData();
+    return r;
 }
 
 int ConfigurationQueries::ConfigureLogoBitmap(const char* bitmap, int count, const char* text) {
@@ -134,6 +145,7 @@ int ConfigurationQueries::ConfigureLogoBitmap(const char* bitmap, int count, con
         s.SetLastError(s.validator.ErrorCode(), 0, 0, 0, 0);
         return kResultFailed;
     }
+    if (int r = NativeLinkOnly("ConfigureLogoBitmap"); r != 0) return r;
     CommandParams params;
     params.text = {CutTo(bitmap, kBitmapWidth), std::to_string(std::max(count, 0)), text};
     return RunConfiguration(cat::kConfigLogo, params);
@@ -142,6 +154,7 @@ int ConfigurationQueries::ConfigureLogoBitmap(const char* bitmap, int count, con
 int ConfigurationQueries::EnableLogo(int on) { return EnableLogoMode(on != 0 ? 1 : 0); }
 
 int ConfigurationQueries::EnableLogoMode(int mode) {
+    if (int r = NativeLinkOnly("EnableLogoMode"); r != 0) return r;
     CommandParams params;
     if (mode != 0) {
         if (int r = EnsureFirmwareNumber(); r != 0) return r;
@@ -155,6 +168,7 @@ int ConfigurationQueries::EnableLogoMode(int mode) {
 
 int ConfigurationQueries::SetCurrencySymbol(const char* symbol) {
     if (!TextsPresent({symbol})) return kResultFailed;
+    if (int r = NativeLinkOnly("SetCurrencySymbol"); r != 0) return r;
     CommandParams params;
     params.text = {symbol};
     return RunConfiguration(cat::kConfigCurrencySymbol, params);
@@ -162,6 +176,7 @@ int ConfigurationQueries::SetCurrencySymbol(const char* symbol) {
 
 int ConfigurationQueries::SetDecimalPlaces(const char* quantity, const char* price) {
     if (!TextsPresent({quantity, price})) return kResultFailed;
+    if (int r = NativeLinkOnly("SetDecimalPlaces"); r != 0) return r;
     CommandParams params;
     params.text = {quantity, price};
     const int r = RunConfiguration(cat::kConfigDecimalPlaces, params);
@@ -173,6 +188,7 @@ int ConfigurationQueries::SetDecimalPlaces(const char* quantity, const char* pri
 int ConfigurationQueries::SetRoundTruncManufacturing(const char* roundTrunc,
                                                      const char* manufacturing) {
     if (!TextsPresent({roundTrunc, manufacturing})) return kResultFailed;
+    if (int r = NativeLinkOnly("SetRoundTruncManufacturing"); r != 0) return r;
     CommandParams params;
     params.variant = roundTrunc[0] == 'T' ? 0 : 1;
     params.text = {roundTrunc, manufacturing};
@@ -182,14 +198,14 @@ int ConfigurationQueries::SetRoundTruncManufacturing(const char* roundTrunc,
 }
 
 int ConfigurationQueries::SetPaperCut(int on) {
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "SetPaperCut");
+    if (int r = NativeLinkOnly("SetPaperCut"); r != 0) return r;
     CommandParams params;
     params.variant = on != 0 ? 1 : 0;
     return RunConfiguration(cat::kConfigPaperCut, params);
 }
 
 int ConfigurationQueries::SetIssDiscount(int value) {
+    if (int r = NativeLinkOnly("SetIssDiscount"); r != 0) return r;
     CommandParams params;
     params.variant = value == 1 ? 1 : 0;
     return RunConfiguration(cat::kConfigIssDiscount, params);
@@ -206,6 +222,7 @@ int ConfigurationQueries::SetPrinterBaudRate(const char* speed) {
     const auto it = std::find_if(std::begin(kSpeeds), std::end(kSpeeds),
                                  [text](const SpeedKind& s) { return s.speed == text; });
     if (it == std::end(kSpeeds)) return kResultFailed;
+    if (int r = NativeLinkOnly("SetPrinterBaudRate"); r != 0) return r;
     CommandParams params;
     params.variant = it->kind;
     return RunConfiguration(cat::kConfigSerialSpeed, params);
@@ -218,6 +235,7 @@ int ConfigurationQueries::SetDsKey(const char* key) {
 int ConfigurationQueries::SetDsKeyWithReply(const char* key, std::string* o1, std::string* o2,
                                             std::string* o3, std::string* o4, std::string* o5) {
     if (!TextsPresent({key})) return kResultFailed;
+    if (int r = NativeLinkOnly("SetDsKeyWithReply"); r != 0) return r;
     CommandParams params;
     params.text = {CutTo(key, kKeyWidth)};
     CommandReply reply;
@@ -231,12 +249,14 @@ int ConfigurationQueries::SetDsKeyWithReply(const char* key, std::string* o1, st
 // A missing key is refused on every generation: the printer would take the empty field as one.
 int ConfigurationQueries::EnableDsKey(const char* key) {
     if (!TextsPresent({key})) return kResultFailed;
+    if (int r = NativeLinkOnly("EnableDsKey"); r != 0) return r;
     CommandParams params;
     params.text = {key};
     return RunConfiguration(cat::kConfigEnableKey, params);
 }
 
 int ConfigurationQueries::StartNewJournalMemory() {
+    if (int r = NativeLinkOnly("StartNewJournalMemory"); r != 0) return r;
     return RunConfiguration(cat::kConfigNewDetailMemory, CommandParams{});
 }
 
@@ -247,6 +267,7 @@ int ConfigurationQueries::ConfirmFiscalization() {
 int ConfigurationQueries::ConfirmFiscalizationWithReply(std::string* o1, std::string* o2,
                                                         std::string* o3, std::string* o4,
                                                         std::string* o5, std::string* o6) {
+    if (int r = NativeLinkOnly("ConfirmFiscalizationWithReply"); r != 0) return r;
     CommandReply reply;
     const int r = RunConfiguration(cat::kConfigConfirmFiscalization, CommandParams{}, reply);
     if (r != 0) return r;
@@ -257,6 +278,7 @@ int ConfigurationQueries::ConfirmFiscalizationWithReply(std::string* o1, std::st
 int ConfigurationQueries::SetFiscalizationData(const char* t1, const char* t2, const char* t3,
                                                const char* t4, const char* t5, const char* t6) {
     if (!TextsPresent({t1, t2, t3, t4, t5, t6})) return kResultFailed;
+    if (int r = NativeLinkOnly("SetFiscalizationData"); r != 0) return r;
     CommandParams params;
     params.text = {t1, t2, t3, t4, t5, t6};
     return RunConfiguration(cat::kConfigFiscalizationData, params);
@@ -266,6 +288,7 @@ int ConfigurationQueries::SetFiscalizationDataByGeneration(const char* t1, const
                                                            const char* t3, const char* t4,
                                                            const char* t5, const char* t6) {
     if (!TextsPresent({t1, t2, t3, "", t5, t6})) return kResultFailed;
+    if (int r = NativeLinkOnly("SetFiscalizationDataByGeneration"); r != 0) return r;
     CommandParams params;
     params.variant = IdentityQueries(session_).GetFiscalGeneration() == 3 ? 1 : 0;
     params.text = {t1, t2, t3, OrEmpty(t4), t5, t6};
@@ -274,6 +297,7 @@ int ConfigurationQueries::SetFiscalizationDataByGeneration(const char* t1, const
 
 int ConfigurationQueries::EnableFiscalization(const char* text) {
     if (!TextsPresent({text})) return kResultFailed;
+    if (int r = NativeLinkOnly("EnableFiscalization"); r != 0) return r;
     CommandParams params;
     params.text = {text};
     return RunConfiguration(cat::kConfigEnableFiscalization, params);
@@ -281,17 +305,19 @@ int ConfigurationQueries::EnableFiscalization(const char* text) {
 
 int ConfigurationQueries::AddMunicipalRegistration(const char* registration) {
     if (!TextsPresent({registration})) return kResultFailed;
+    if (int r = NativeLinkOnly("AddMunicipalRegistration"); r != 0) return r;
     CommandParams params;
     params.text = {registration};
-    return RunConfiguration(cat::kConfigMunicipalRegistration, params);
+    const int r = RunConfiguration(cat::kConfigMunicipalRegistration, params);
+    if (r == 0) ForgetUserData();
+    return r;
 }
 
 // ---- clock, daylight saving, automatic reduction Z -------------------------------------------
 
 int ConfigurationQueries::SetClock(const char* date, const char* time, int flag) {
-    session::InterfaceCore& s = session_;
     if (!TextsPresent({date, time})) return kResultFailed;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "SetClock");
+    if (int r = NativeLinkOnly("SetClock"); r != 0) return r;
     CommandParams params;
     params.variant = flag != 0 ? 1 : 0;
     params.text = {date, time};
@@ -301,7 +327,7 @@ int ConfigurationQueries::SetClock(const char* date, const char* time, int flag)
 int ConfigurationQueries::GetDaylightSavingMode(int* mode) {
     session::InterfaceCore& s = session_;
     if (RequireOutputs(s, {mode}) != 0) return kResultFailed;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "GetDaylightSavingMode");
+    if (int r = NativeLinkOnly("GetDaylightSavingMode"); r != 0) return r;
     CommandParams params;
     CommandReply reply;
     const int r = NativeOutcome(
@@ -314,7 +340,7 @@ int ConfigurationQueries::GetDaylightSavingMode(int* mode) {
 
 int ConfigurationQueries::ToggleDaylightSaving() {
     session::InterfaceCore& s = session_;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "ToggleDaylightSaving");
+    if (int r = NativeLinkOnly("ToggleDaylightSaving"); r != 0) return r;
     if (int r = EnsureFirmwareNumber(); r != 0) return r;
     if (RunConfiguration(cat::kConfigToggleDaylightSaving, CommandParams{}) != 0)
         return kResultFailed;
@@ -351,8 +377,7 @@ int ConfigurationQueries::GetAutoReductionZMode(int* mode) {
 // would only be refused there.
 int ConfigurationQueries::ConfigureAutoReductionZ(int on) {
     session::InterfaceCore& s = session_;
-    if (!s.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(s, "ConfigureAutoReductionZ");
+    if (int r = NativeLinkOnly("ConfigureAutoReductionZ"); r != 0) return r;
     s.detailTapeKeeper.CheckAtDayOpening();
     CommandParams params;
     params.variant = on == 1 ? 1 : 0;

@@ -6,7 +6,9 @@
 // Every command returns 0 when the run and the printer's return code are both 0, else 1, after
 // storing the outcome as the last result; a failed argument check stores its parameter-error word
 // and returns 1 before any traffic. Texts are cut to the printer's field before the code-page
-// conversion, so the printer never receives more than its field.
+// conversion, so the printer never receives more than its field. On a DKR/ECF link, where none of
+// these commands is built, each stores the not-supported word and returns 1 before any traffic
+// (the automatic-Z mode reads as off there).
 
 #include <string>
 
@@ -113,6 +115,11 @@ private:
     int RunConfiguration(int index, const printerlink::CommandParams& params);
     // Every text present, the first missing one stored as its parameter-error word.
     bool TextsPresent(std::initializer_list<const char*> texts);
+    // 0 on a link of the native set. On a DKR/ECF link, where this operation's commands are not
+    // built, the not-supported word is stored and 1 given before anything is sent.
+    int NativeLinkOnly(const char* operation);
+    // The kept owner-data reply no longer stands for the printer's.
+    void ForgetUserData();
     // FirmwareNumber, read once; 0 or the reading's result.
     int EnsureFirmwareNumber();
     // A text cut to width and converted to the printer's code page.

@@ -50,7 +50,7 @@ int ConfigurationQueries::RunTableCommand(int group, int index, const CommandPar
 int ConfigurationQueries::AddVat(const char* rate, int iss) {
     session::InterfaceCore& s = session_;
     if (!TextsPresent({rate})) return kResultFailed;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "AddVat");
+    if (int r = NativeLinkOnly("AddVat"); r != 0) return r;
     CommandParams params;
     params.variant = iss != 0 ? 2 : 1;
     params.text = {rate};
@@ -63,9 +63,8 @@ int ConfigurationQueries::AddVat(const char* rate, int iss) {
 }
 
 int ConfigurationQueries::AddManagerReport(const char* description) {
-    session::InterfaceCore& s = session_;
     if (!TextsPresent({description})) return kResultFailed;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "AddManagerReport");
+    if (int r = NativeLinkOnly("AddManagerReport"); r != 0) return r;
     CommandParams params;
     params.text = {ForPrinter(description, kDescriptionWidth)};
     CommandReply reply;
@@ -76,7 +75,7 @@ int ConfigurationQueries::AddPaymentMethod(int linked, const char* number,
                                            const char* description) {
     session::InterfaceCore& s = session_;
     if (!TextsPresent({number, description})) return kResultFailed;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "AddPaymentMethod");
+    if (int r = NativeLinkOnly("AddPaymentMethod"); r != 0) return r;
     CommandParams params;
     params.variant = linked != 0 ? 1 : 0;
     params.text = {number, ForPrinter(description, kDescriptionWidth)};
@@ -90,7 +89,7 @@ int ConfigurationQueries::AddPaymentMethod(int linked, const char* number,
 int ConfigurationQueries::AddPaymentNextFree(int linked, const char* description) {
     session::InterfaceCore& s = session_;
     if (!TextsPresent({description})) return kResultFailed;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "AddPaymentNextFree");
+    if (int r = NativeLinkOnly("AddPaymentNextFree"); r != 0) return r;
     std::string table;
     if (int r = TableQueries(s).GetPaymentTable(&table); r != 0) return r;
     for (size_t row = 0; row < kPaymentRows; ++row) {
@@ -114,7 +113,7 @@ int ConfigurationQueries::AddNonFiscalTotalizer(const char* description, int* nu
         s.SetLastError(core::kArgumentMissing * 256 + 2, 0, 0, 0, 0);
         return kResultFailed;
     }
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "AddNonFiscalTotalizer");
+    if (int r = NativeLinkOnly("AddNonFiscalTotalizer"); r != 0) return r;
     CommandParams params;
     params.text = {ForPrinter(description, kDescriptionWidth)};
     CommandReply reply;
@@ -128,6 +127,7 @@ int ConfigurationQueries::AddNonFiscalTotalizer(const char* description, int* nu
 
 int ConfigurationQueries::DeleteVat(const char* position) {
     if (!TextsPresent({position})) return kResultFailed;
+    if (int r = NativeLinkOnly("DeleteVat"); r != 0) return r;
     CommandParams params;
     params.text = {position};
     const int r = RunConfiguration(cat::kConfigDeleteTaxRate, params);
@@ -137,6 +137,7 @@ int ConfigurationQueries::DeleteVat(const char* position) {
 
 int ConfigurationQueries::DeleteManagerReport(const char* position) {
     if (!TextsPresent({position})) return kResultFailed;
+    if (int r = NativeLinkOnly("DeleteManagerReport"); r != 0) return r;
     CommandParams params;
     params.text = {position};
     return RunConfiguration(cat::kConfigDeleteReport, params);
@@ -144,6 +145,7 @@ int ConfigurationQueries::DeleteManagerReport(const char* position) {
 
 int ConfigurationQueries::DeletePayment(const char* position) {
     if (!TextsPresent({position})) return kResultFailed;
+    if (int r = NativeLinkOnly("DeletePayment"); r != 0) return r;
     CommandParams params;
     params.text = {position};
     const int r = RunConfiguration(cat::kConfigDeletePayment, params);
@@ -153,6 +155,7 @@ int ConfigurationQueries::DeletePayment(const char* position) {
 
 int ConfigurationQueries::DeleteNonFiscalTotalizer(const char* position) {
     if (!TextsPresent({position})) return kResultFailed;
+    if (int r = NativeLinkOnly("DeleteNonFiscalTotalizer"); r != 0) return r;
     CommandParams params;
     params.text = {position};
     const int r = RunConfiguration(cat::kConfigDeleteTotalizer, params);
@@ -163,7 +166,7 @@ int ConfigurationQueries::DeleteNonFiscalTotalizer(const char* position) {
 int ConfigurationQueries::ConfigureOperator(const char* name, int compare) {
     session::InterfaceCore& s = session_;
     if (!TextsPresent({name})) return kResultFailed;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "ConfigureOperator");
+    if (int r = NativeLinkOnly("ConfigureOperator"); r != 0) return r;
     std::string wanted = Trimmed(ForPrinter(name, kOperatorWidth));
     if (compare != 0) {
         CommandParams ask;

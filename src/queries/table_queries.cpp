@@ -1,5 +1,6 @@
 #include "queries/table_queries.h"
 
+#include <string_view>
 #include <vector>
 
 #include "core/text_helpers.h"
@@ -22,44 +23,95 @@ constexpr int kManagerReportKind = 3;
 constexpr int kDayKind = 1;
 constexpr int kOpenCouponKind = 2;
 constexpr size_t kTaxRowWidth = 23;
-// 18 rate rows and the six summary rows, and a row to spare.
+constexpr size_t kTaxCodeWidth = 2;
+constexpr size_t kTaxRateWidth = 4;
+constexpr size_t kTaxTotalWidth = 17;
+constexpr size_t kTaxTotalOffset = kTaxCodeWidth + kTaxRateWidth;
+constexpr size_t kSummaryLabelWidth = 6;
+// The most rate rows a tax table has in either command set; a caller's buffer holds no more.
+constexpr size_t kMaxRateRows = 18;
+// The coupon's table as the caller's buffer takes it.
 constexpr size_t kTicketTableMax = 532;
+constexpr int64_t kRateScale = 10000;  // rates in hundredths of a percent
 // Fields 16..21 of the day's totals: the six summary rows.
 constexpr size_t kFirstSummarySlot = 15;
 constexpr const char* kSummaryLabels[] = {"F", "I", "N", "FS", "IS", "NS"};
+// The widths of the entry tables' fields.
+constexpr size_t kEntryNameWidth = 15;
+constexpr size_t kEntryAmountWidth = 13;
+constexpr size_t kEntryCountWidth = 4;
+
+// A rate row: code "%2.2s", rate "%04d", total in 17 digits. False, with out unchanged, when the
+// rate or the total does not fit its width: a longer row would shift every row after it.
+bool AppendTaxRow(std::string& out, const core::TaxTotalEntry& entry) {
+    const int64_t rate = DecimalValue64(entry.rate);
+    if (rate < 0 || rate >= kRateScale) return false;
+    std::string row =
+        RightAligned(entry.code, kTaxCodeWidth) + Format("%04d", static_cast<int>(rate));
+    if (!AppendMoney(row, entry.value, kTaxTotalWidth)) return false;
+    out += row;
+    return true;
+}
+
+// Adds a row's tax, total times rate in hundredths of a percent, cut to whole cents. The product
+// of a 17-digit total and a 4-digit rate does not fit 64 bits while the tax does, so the total is
+// split at the scale. False when the sum overflows.
+bool AddTax(int64_t& sum, int64_t total, int64_t rate) {
+    const int64_t tax = total / kRateScale * rate + total % kRateScale * rate / kRateScale;
+    return !__builtin_add_overflow(sum, tax, &sum);
+}
+
+// "%017lld" of a tax sum into out; false when the sum overflowed or needs more digits.
+bool TaxSumText(bool fits, int64_t sum, std::string& out) {
+    std::string text;
+    if (!fits || !AppendMoney(text, std::to_string(sum), kTaxTotalWidth)) return false;
+    out = text;
+    return true;
+}
 
 }  // namespace
 
 int TableQueries::ReadTaxRates(int kind, std::vector<core::TaxTotalEntry>& rows) {
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "ReadTaxRates");
     CommandParams params;
     params.variant = kind;
     CommandReply reply;
     const int r =
         RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeTaxRates, params, reply);
     if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
-    rows.clear();
+    std::vector<core::TaxTotalEntry> read;
+    std::string row;
     for (size_t i = 0; i + 2 < reply.slots.size() && !reply.slots[i].empty(); i += 3) {
-        rows.push_back({reply.slots[i], reply.slots[i + 1], reply.slots[i + 2]});
+        read.push_back({reply.slots[i], reply.slots[i + 1], reply.slots[i + 2]});
+        if (read.size() > kMaxRateRows || !AppendTaxRow(row, read.back()))
+            return ReplyOutOfShape(session_, "ReadTaxRates");
     }
+    rows = std::move(read);
     return 0;
 }
 
 int TableQueries::ReadRatesAndSummary(int kind, std::string& text) {
+    text.clear();
     std::vector<core::TaxTotalEntry> entries;
     if (ReadTaxRates(kind, entries) != 0) return kResultFailed;
-    entries.push_back({});
-    text.clear();
-    core::FormatTaxTotals(entries, text, 0, 0);
+    std::string rows;
+    for (const core::TaxTotalEntry& entry : entries) AppendTaxRow(rows, entry);
     CommandParams params;
     params.variant = kind;
     CommandReply totals;
     const int r =
         RunNativeCommand(session_, cat::kNativeQueryGroup, cat::kNativeTotals, params, totals);
-    if (NativeOutcome(r, totals, false) != 0) return kResultFailed;
-    for (size_t i = 0; i < std::size(kSummaryLabels); ++i) {
-        text +=
-            LeftAligned(kSummaryLabels[i], 6) + ZeroPadded(Slot(totals, kFirstSummarySlot + i), 17);
+    if (NativeOutcome(r, totals, false) != 0) {
+        text = rows;  // the rate rows stand when only the totals failed
+        return kResultFailed;
     }
+    for (size_t i = 0; i < std::size(kSummaryLabels); ++i) {
+        rows += LeftAligned(kSummaryLabels[i], kSummaryLabelWidth);
+        if (!AppendMoney(rows, Slot(totals, kFirstSummarySlot + i), kTaxTotalWidth))
+            return ReplyOutOfShape(session_, "ReadRatesAndSummary");
+    }
+    text = rows;
     return 0;
 }
 
@@ -82,16 +134,27 @@ int TableQueries::GetTicketVatTable(std::string* table, std::string* icmsTax,
     if (ReadRatesAndSummary(kOpenCouponKind, text) != 0) return kResultFailed;
     // The tax the coupon carries per tax type: each rate row's total times its rate.
     int64_t icms = 0, issqn = 0;
+    bool icmsFits = true, issqnFits = true;
     for (size_t row = 0; row + kTaxRowWidth <= text.size(); row += kTaxRowWidth) {
         const char type = text[row];
         if (type != 'T' && type != 'S') continue;
-        const int64_t total = DecimalValue64(std::string_view(text).substr(row + 6, 17));
-        const int64_t rate = DecimalValue64(std::string_view(text).substr(row + 2, 4));
-        (type == 'T' ? icms : issqn) += total * rate / 10000;
+        const std::string_view view(text);
+        const int64_t total = DecimalValue64(view.substr(row + kTaxTotalOffset, kTaxTotalWidth));
+        const int64_t rate = DecimalValue64(view.substr(row + kTaxCodeWidth, kTaxRateWidth));
+        if (type == 'T')
+            icmsFits = icmsFits && AddTax(icms, total, rate);
+        else
+            issqnFits = issqnFits && AddTax(issqn, total, rate);
     }
-    if (table != nullptr) *table = text.substr(0, kTicketTableMax);
-    if (icmsTax != nullptr) *icmsTax = Format("%017lld", static_cast<long long>(icms));
-    if (issqnTax != nullptr) *issqnTax = Format("%017lld", static_cast<long long>(issqn));
+    // Nothing is written unless every output asked for fits.
+    std::string icmsText, issqnText;
+    if ((table != nullptr && text.size() > kTicketTableMax) ||
+        (icmsTax != nullptr && !TaxSumText(icmsFits, icms, icmsText)) ||
+        (issqnTax != nullptr && !TaxSumText(issqnFits, issqn, issqnText)))
+        return ReplyOutOfShape(session_, "GetTicketVatTable");
+    if (table != nullptr) *table = text;
+    if (icmsTax != nullptr) *icmsTax = icmsText;
+    if (issqnTax != nullptr) *issqnTax = issqnText;
     return 0;
 }
 
@@ -114,7 +177,10 @@ int TableQueries::ReadEntryTable(int kind, std::string& out, Row row) {
         } else if (reply.returnCode != 0) {
             continue;  // a refused entry has no row
         }
-        text += row(entry, reply);
+        // A value wider than its field would shift every later row: the table is not answered.
+        std::string line = Format("%02d", entry) + LeftAligned(Slot(reply, 0), kEntryNameWidth);
+        if (!row(reply, line)) return ReplyOutOfShape(session_, "ReadEntryTable");
+        text += line;
     }
     out = FromPrinterCodePage(text);
     return 0;
@@ -124,11 +190,13 @@ int TableQueries::GetPaymentTable(std::string* table) {
     if (RequireOutputs(session_, {table}) != 0) return kResultFailed;
     if (!session_.connection.UsesNativeProtocol())
         return DkrEcfBranchMissing(session_, "GetPaymentTable");
-    return ReadEntryTable(kPaymentKind, *table, [](int entry, const CommandReply& reply) {
+    return ReadEntryTable(kPaymentKind, *table, [](const CommandReply& reply, std::string& line) {
         const std::string& flag = Slot(reply, 3);
-        return Format("%02d", entry) + LeftAligned(Slot(reply, 0), 15) +
-               ZeroPadded(Slot(reply, 1), 13) + ZeroPadded(Slot(reply, 2), 13) +
-               (!flag.empty() && flag[0] == '0' ? 'N' : 'S');
+        if (!AppendMoney(line, Slot(reply, 1), kEntryAmountWidth) ||
+            !AppendMoney(line, Slot(reply, 2), kEntryAmountWidth))
+            return false;
+        line += !flag.empty() && flag[0] == '0' ? 'N' : 'S';
+        return true;
     });
 }
 
@@ -136,10 +204,9 @@ int TableQueries::GetNonFiscalTotalizerTable(std::string* table) {
     if (RequireOutputs(session_, {table}) != 0) return kResultFailed;
     if (!session_.connection.UsesNativeProtocol())
         return DkrEcfBranchMissing(session_, "GetNonFiscalTotalizerTable");
-    return ReadEntryTable(kNonFiscalKind, *table, [](int entry, const CommandReply& reply) {
-        return Format("%02d", entry) + LeftAligned(Slot(reply, 0), 15) +
-               ZeroPadded(Slot(reply, 1), 13) +
-               Format("%04d", static_cast<int>(DecimalValue(Slot(reply, 2))));
+    return ReadEntryTable(kNonFiscalKind, *table, [](const CommandReply& reply, std::string& line) {
+        return AppendMoney(line, Slot(reply, 1), kEntryAmountWidth) &&
+               AppendMoney(line, Slot(reply, 2), kEntryCountWidth);
     });
 }
 
@@ -147,10 +214,10 @@ int TableQueries::GetManagerReportTable(std::string* table) {
     if (RequireOutputs(session_, {table}) != 0) return kResultFailed;
     if (!session_.connection.UsesNativeProtocol())
         return DkrEcfBranchMissing(session_, "GetManagerReportTable");
-    return ReadEntryTable(kManagerReportKind, *table, [](int entry, const CommandReply& reply) {
-        return Format("%02d", entry) + LeftAligned(Slot(reply, 0), 15) +
-               Format("%04d", static_cast<int>(DecimalValue(Slot(reply, 1))));
-    });
+    return ReadEntryTable(kManagerReportKind, *table,
+                          [](const CommandReply& reply, std::string& line) {
+                              return AppendMoney(line, Slot(reply, 1), kEntryCountWidth);
+                          });
 }
 
 int TableQueries::GetVatTableCached(std::string* table) {

@@ -16,15 +16,19 @@ public:
     explicit TableQueries(session::InterfaceCore& session) : session_(session) {}
 
     // InterfaceCore::GetVatTable: rate rows of 23 characters (code, "%04d" rate, total in 17
-    // digits), then the six summary rows F, I, N, FS, IS, NS.
+    // digits), then the six summary rows F, I, N, FS, IS, NS. Every row keeps its width: a value
+    // that does not fit gives 1 and leaves the output alone.
     int GetVatTable(std::string* table);
     // InterfaceCore::GetTicketVatTable: the same table for the open coupon (at most 532
     // characters), and the tax the coupon carries for ICMS and for ISSQN ("%017lld" each: every
-    // rate row's total times its rate). Each output is written only when given.
+    // rate row's total times its rate). Each output is written only when given, and none when one
+    // asked for does not fit (a longer table, a sum beyond 17 digits or 64 bits): then 1.
     int GetTicketVatTable(std::string* table, std::string* icmsTax, std::string* issqnTax);
-    // The rows of 0542 of the kind (1 the day, 2 the open coupon): code, rate, total.
+    // The rows of 0542 of the kind (1 the day, 2 the open coupon): code, rate, total. A reply
+    // whose rate or total does not fit its row, or with more rows than a table has, is a failure.
     int ReadTaxRates(int kind, std::vector<core::TaxTotalEntry>& rows);
-    // InterfaceCore::GetPaymentTable: up to 20 rows of 44 characters.
+    // InterfaceCore::GetPaymentTable: up to 20 rows of 44 characters. The entry tables keep their
+    // widths as the tax table does.
     int GetPaymentTable(std::string* table);
     // InterfaceCore::GetNonFiscalTotalizerTable: up to 20 rows of 34 characters.
     int GetNonFiscalTotalizerTable(std::string* table);
@@ -39,9 +43,10 @@ public:
 
 private:
     // The rate rows of 0542 and the six summary rows of 0906, both of the kind; the rate rows
-    // stay in text when the totals fail.
+    // stay in text when the totals command fails, and nothing does when a value does not fit.
     int ReadRatesAndSummary(int kind, std::string& text);
-    // Entries 1..20 of the 0902 table of the kind; row builds one row from an entry's reply.
+    // Entries 1..20 of the 0902 table of the kind; row appends an entry's values after its
+    // number and name, and gives false when one does not fit its width.
     template <class Row>
     int ReadEntryTable(int kind, std::string& out, Row row);
 

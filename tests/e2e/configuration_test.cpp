@@ -1,6 +1,8 @@
 // Printer configuration end to end: each configuration entry point puts its command on the wire
-// and the emulator's tables and settings read back what it changed; the post-command work-around
-// is armed only where the firmware needs it; argument checks stop before any traffic.
+// and the library's own queries read back what it changed; the daylight-saving and automatic-Z
+// settings are saved as the printer took them; the post-command work-around is armed only where
+// the firmware needs it; argument checks stop before any traffic; and a printer of the second
+// command set never receives a native command.
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,51 @@ struct WireRequest {
     std::string bytes;
 };
 
+std::string Printed(const char* format, int number, const std::string& name) {
+    char row[64];
+    std::snprintf(row, sizeof row, format, number, name.c_str());
+    return row;
+}
+
+// The tables as the library writes them for a printer without sales (every amount zero), from
+// the entries the test expects.
+// Tax table: each rate row ("Ta1800" and its total), then the six summary rows.
+std::string TaxTable(const std::vector<std::string>& rates) {
+    std::string table;
+    for (const std::string& rate : rates) table += rate + std::string(17, '0');
+    for (const char* label : {"F     ", "I     ", "N     ", "FS    ", "IS    ", "NS    "})
+        table += label + std::string(17, '0');
+    return table;
+}
+// Payment table: twenty rows of number, name, two amounts and 'S' for a method tied to a card
+// voucher (written with '*' after its name here).
+std::string PaymentTable(const std::vector<std::string>& methods) {
+    std::string table;
+    for (int n = 1; n <= 20; ++n) {
+        std::string name = n <= static_cast<int>(methods.size()) ? methods[n - 1] : "";
+        const bool linked = !name.empty() && name.back() == '*';
+        if (linked) name.pop_back();
+        table += Printed("%02d%-15s", n, name) + std::string(26, '0') + (linked ? 'S' : 'N');
+    }
+    return table;
+}
+// Non-fiscal totaliser table: twenty rows of number, name, total and count.
+std::string NonFiscalTable(const std::vector<std::string>& names) {
+    std::string table;
+    for (int n = 1; n <= 20; ++n)
+        table += Printed("%02d%-15s", n, n <= static_cast<int>(names.size()) ? names[n - 1] : "") +
+                 std::string(17, '0');
+    return table;
+}
+// Management report table: twenty rows of number, name and count.
+std::string ReportTable(const std::vector<std::string>& names) {
+    std::string table;
+    for (int n = 1; n <= 20; ++n)
+        table += Printed("%02d%-15s", n, n <= static_cast<int>(names.size()) ? names[n - 1] : "") +
+                 "0000";
+    return table;
+}
+
 class Configuration : public EmulatorTest {
 protected:
     EmulatorOptions EmulatorSetup() const override {
@@ -40,9 +88,7 @@ protected:
     void SetUp() override {
         EmulatorTest::SetUp();
         if (HasFatalFailure()) return;
-        std::ofstream(workDir() + "/InterfaceTavro.xml")
-            << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << workDir()
-            << "/DataFiles/</Path><PortAuto>0</PortAuto></FISCAL></TAVRO>";
+        WriteConfiguration();
         handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
     }
@@ -60,7 +106,14 @@ protected:
         return FindExport<Fn>(handle_, name);
     }
 
-    void Open() { ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0); }
+    // The library's configuration, read when it loads.
+    virtual void WriteConfiguration() {
+        std::ofstream(workDir() + "/InterfaceTavro.xml")
+            << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << workDir()
+            << "/DataFiles/</Path><PortAuto>0</PortAuto></FISCAL></TAVRO>";
+    }
+
+    virtual void Open() { ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0); }
 
     std::vector<WireRequest> Requests() {
         std::vector<WireRequest> out;
@@ -81,16 +134,23 @@ protected:
         return out;
     }
 
-    // The emulator writes its state file once the reply is out: the value of a key once it
-    // equals the expected one, or the last value seen after two seconds.
-    std::string SettledState(const std::string& key, const std::string& expected) {
-        std::string value;
-        for (int i = 0; i < 200; ++i) {
-            value = emulator().ReadState()[key];
-            if (value == expected) break;
-            usleep(10000);
-        }
-        return value;
+    // The return code the last call left, through the status-bits query (which keeps it).
+    std::string LastReturnCode() {
+        char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
+        return code;
+    }
+
+    // One of the library's text queries, its output as the caller's buffer holds it.
+    std::string Text(int (*query)(char*)) {
+        char out[2048] = {};
+        EXPECT_EQ(query(out), 0);
+        return out;
+    }
+    std::string Number(int (*query)(int*)) {
+        int value = -1;
+        EXPECT_EQ(query(&value), 0);
+        return std::to_string(value);
     }
 
     std::map<std::string, std::string> initialState;
@@ -102,57 +162,74 @@ struct Expected {
     std::vector<std::string> params;
 };
 
-TEST_F(Configuration, EachChangeGoesOnTheWireAndIsReadBack) {
+TEST_F(Configuration, EachChangeGoesOnTheWireAndTheLibraryReadsItBack) {
     Open();
     if (HasFatalFailure()) return;
     struct Case {
         const char* what;
         std::function<int()> call;
         Expected frame;
-        std::map<std::string, std::string> state;  // emulator state keys afterwards
+        std::function<std::string()> readBack;  // through the library's own query
+        std::string expected;
     };
+    auto taxes = [&] { return Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas)); };
+    auto payments = [&] { return Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Pagamentos)); };
+    auto totalisers = [&] { return Text(LOAD_EXPORT(TAVRO_Obter_Tabela_NaoFiscais)); };
+    auto reports = [&] { return Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Relatorios_Gerenciais)); };
     int totaliser = 0;
     const Case cases[] = {
         {"ICMS rate",
          [&] { return LOAD_EXPORT(TAVRO_Config_Aliquota)("1500", 0); },
          {0x0540, 0x0000, {"1500"}},
-         {{"tax_table", "T1800,T1200,T0700,T2500,S0500,S0200,T1500"}}},
+         taxes,
+         TaxTable({"Ta1800", "Tb1200", "Tc0700", "Td2500", "Sa0500", "Sb0200", "Te1500"})},
         {"ISSQN rate",
          [&] { return LOAD_EXPORT(TAVRO_Config_Aliquota)("0300", 1); },
          {0x0540, 0x0001, {"0300"}},
-         {{"tax_table", "T1800,T1200,T0700,T2500,S0500,S0200,T1500,S0300"}}},
+         taxes,
+         TaxTable(
+             {"Ta1800", "Tb1200", "Tc0700", "Td2500", "Sa0500", "Sb0200", "Te1500", "Sc0300"})},
         {"rate deleted",
          [&] { return LOAD_EXPORT(TAVRO_Delete_Vat)("02"); },
          {0x0541, 0x0000, {"02"}},
-         {{"tax_table", "T1800,,T0700,T2500,S0500,S0200,T1500,S0300"}}},
+         taxes,
+         TaxTable({"Ta1800", "Tb0700", "Tc2500", "Sa0500", "Sb0200", "Td1500", "Sc0300"})},
         {"payment method by number, tied to a card voucher",
          [&] { return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(1, "05", "Vale Refeicao"); },
          {0x050C, 0x0001, {"05", "Vale Refeicao"}},
-         {{"payment_table", "Dinheiro,Cheque,Cartao Credito*,Cartao Debito*,Vale Refeicao*"}}},
+         payments,
+         PaymentTable(
+             {"Dinheiro", "Cheque", "Cartao Credito*", "Cartao Debito*", "Vale Refeicao*"})},
         {"payment method deleted",
          [&] { return LOAD_EXPORT(TAVRO_Delete_Payment)("02"); },
          {0x050E, 0x0000, {"02"}},
-         {{"payment_table", "Dinheiro,,Cartao Credito*,Cartao Debito*,Vale Refeicao*"}}},
+         payments,
+         PaymentTable({"Dinheiro", "", "Cartao Credito*", "Cartao Debito*", "Vale Refeicao*"})},
         {"payment method in the next free position",
          [&] { return LOAD_EXPORT(TAVRO_Config_Forma_PagamentoEX)(0, "Pix"); },
          {0x050C, 0x0000, {"02", "Pix"}},
-         {{"payment_table", "Dinheiro,Pix,Cartao Credito*,Cartao Debito*,Vale Refeicao*"}}},
+         payments,
+         PaymentTable({"Dinheiro", "Pix", "Cartao Credito*", "Cartao Debito*", "Vale Refeicao*"})},
         {"non-fiscal totaliser",
          [&] { return LOAD_EXPORT(TAVRO_Config_Totalizador_NaoFiscal)("Recebimento", &totaliser); },
          {0x0572, 0x0000, {"Recebimento"}},
-         {{"nonfiscal_table", "Sangria,Suprimento,Recebimento"}}},
+         totalisers,
+         NonFiscalTable({"Sangria", "Suprimento", "Recebimento"})},
         {"non-fiscal totaliser deleted",
          [&] { return LOAD_EXPORT(TAVRO_Delete_Non_Fiscal)("03"); },
          {0x0576, 0x0000, {"03"}},
-         {{"nonfiscal_table", "Sangria,Suprimento"}}},
+         totalisers,
+         NonFiscalTable({"Sangria", "Suprimento"})},
         {"management report",
          [&] { return LOAD_EXPORT(TAVRO_Config_Relatorio_Gerencial)("Fechamento"); },
          {0x0570, 0x0000, {"Fechamento"}},
-         {{"report_table", "Relatorio Geral,Fechamento"}}},
+         reports,
+         ReportTable({"Relatorio Geral", "Fechamento"})},
         {"management report deleted",
          [&] { return LOAD_EXPORT(TAVRO_Delete_Manager_Report)("01"); },
          {0x0574, 0x0000, {"01"}},
-         {{"report_table", ",Fechamento"}}},
+         reports,
+         ReportTable({"", "Fechamento"})},
         {"owner texts",
          [&] {
              return LOAD_EXPORT(TAVRO_Configurar_Usuario)("MERCADO BOM PRECO", "AV BRASIL 2000",
@@ -163,41 +240,56 @@ TEST_F(Configuration, EachChangeGoesOnTheWireAndIsReadBack) {
           0x0000,
           {"MERCADO BOM PRECO", "AV BRASIL 2000", "CENTRO", "", "", "98.765.432/0001-10",
            "987654321"}},
-         {{"cliche", "MERCADO BOM PRECO,AV BRASIL 2000,CENTRO,"},
-          {"cnpj", "98.765.432/0001-10"},
-          {"ie", "987654321"}}},
+         [&] {
+             return Text(LOAD_EXPORT(TAVRO_Obter_Cliche_Usuario)) + "|" +
+                    Text(LOAD_EXPORT(TAVRO_Obter_Dados_Usuario));
+         },
+         "MERCADO BOM PRECO" + std::string(23, ' ') + "AV BRASIL 2000" + std::string(26, ' ') +
+             "CENTRO" + std::string(34, ' ') + std::string(40, ' ') +
+             "|98.765.432/0001-10      987654321        1234567"},
         {"municipal registration",
          [&] { return LOAD_EXPORT(TAVRO_Config_IM)("7654321"); },
          {0x050A, 0x0000, {"7654321"}},
-         {{"im", "7654321"}}},
+         [&] { return Text(LOAD_EXPORT(TAVRO_Obter_Dados_Usuario)); },
+         "98.765.432/0001-10      987654321        7654321"},
         {"operator",
          [&] { return LOAD_EXPORT(TAVRO_Config_Operador)("  Joao  "); },
          {0x0550, 0x0000, {"Joao"}},
-         {{"operator", "Joao"}}},
+         [&] { return Text(LOAD_EXPORT(TAVRO_Obter_Operador)); },
+         "Joao"},
         {"decimal places",
          [&] { return LOAD_EXPORT(TAVRO_Config_Decimal_Places)("2", "3"); },
          {0x0508, 0x0000, {"2", "3"}},
-         {{"quantity_decimals", "2"}, {"price_decimals", "3"}}},
+         [&] { return Text(LOAD_EXPORT(TAVRO_Obter_Casas_Decimais)); },
+         "002003"},
         {"currency symbol",
          [&] { return LOAD_EXPORT(TAVRO_Set_Currency_Symbol)("US$"); },
          {0x0580, 0x0000, {"US$"}},
-         {{"currency", "US$"}}},
+         [&] { return Text(LOAD_EXPORT(TAVRO_Obter_Simbolo_Moeda)); },
+         " US$"},
         {"ISS discount",
          [&] { return LOAD_EXPORT(TAVRO_Configurar_Desconto_ISS)(1); },
          {0x0512, 0x0001, {}},
-         {{"iss_discount", "S"}}},
+         [&] { return Text(LOAD_EXPORT(TAVRO_Obter_Desconto_Iss)); },
+         "S"},
         {"paper cut off",
          [&] { return LOAD_EXPORT(TAVRO_Config_Corte_Papel)(0); },
          {0x0754, 0x0000, {}},
-         {{"paper_cut", "N"}}},
+         [&] { return Number(LOAD_EXPORT(TAVRO_Obter_Estado_Corte_Papel)); },
+         "0"},
         {"automatic reduction Z",
          [&] { return LOAD_EXPORT(TAVRO_Config_ReducaoZ_Automatica)(1); },
          {0x0803, 0x0001, {}},
-         {{"auto_reduction_z", "1"}}},
+         [&] { return Number(LOAD_EXPORT(TAVRO_Obter_Estado_ReducaoZ_Automatica)); },
+         "1"},
         {"clock",
          [&] { return LOAD_EXPORT(TAVRO_Ajustar_Relogio)("311226", "235958", 0); },
          {0x0501, 0x0000, {"311226", "235958"}},
-         {{"daylight_saving", "0"}}},
+         [&] {
+             return Text(LOAD_EXPORT(TAVRO_Obter_Hora_Relogio)).substr(0, 12) + " " +
+                    Number(LOAD_EXPORT(TAVRO_Obter_Estado_Horario_Verao));
+         },
+         "311220262359 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,47 +305,102 @@ TEST_F(Configuration, EachChangeGoesOnTheWireAndIsReadBack) {
                                                                c.frame.extension, c.frame.params)));
         }
         EXPECT_TRUE(found) << code << " not sent";
-        for (const auto& [key, value] : c.state) EXPECT_EQ(SettledState(key, value), value) << key;
+        EXPECT_EQ(c.readBack(), c.expected);
     }
     EXPECT_EQ(totaliser, 3);
-
-    // The clock reads back as it was set, and the settings through their queries.
-    char clock[32] = {};
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Hora_Relogio)(clock), 0);
-    EXPECT_EQ(std::string(clock).substr(0, 12), "311220262359") << clock;
-    int autoZ = -1;
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ReducaoZ_Automatica)(&autoZ), 0);
-    EXPECT_EQ(autoZ, 1);
 }
 
-TEST_F(Configuration, DaylightSavingToggleFollowsThePrinter) {
+// Settings the library saves go to the configuration it was read from: here the registry
+// stand-in, as a program without an InterfaceTavro.xml has it.
+class ConfigurationInTheRegistry : public Configuration {
+protected:
+    void WriteConfiguration() override {
+        std::ofstream(registryPath())
+            << "Log=dword:1\nPath=sz:" << workDir() << "/DataFiles/\nPortAuto=dword:0\n";
+    }
+
+    // The number the library saved under a name ("" when the registry has none).
+    std::string SavedSetting(const std::string& name) const {
+        std::smatch m;
+        const std::string registry = ReadFile(registryPath());
+        if (!std::regex_search(registry, m, std::regex("(^|\n)" + name + "=dword:(\\d+)")))
+            return "";
+        return m[2];
+    }
+};
+
+// The daylight-saving mode and the automatic reduction Z are saved in the configuration as the
+// printer reports them once it took the change, both ways; a refused change saves nothing.
+TEST_F(ConfigurationInTheRegistry, DaylightSavingAndAutomaticZAreSavedAsThePrinterTookThem) {
     Open();
     if (HasFatalFailure()) return;
     int on = -1;
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Horario_Verao)(&on), 0);
-    EXPECT_EQ(on, 0);
-    emulator().ClearFrames();
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Horario_Verao)(), 0);
-    bool toggled = false;
-    for (const WireRequest& r : Requests())
-        if (r.code == "0510")
-            toggled = ToHex(r.bytes) == ToHex(NativeRequestFrame(SequenceOf(r.bytes), 0x0510, 0));
-    EXPECT_TRUE(toggled);
-    EXPECT_EQ(SettledState("daylight_saving", "1"), "1");
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Horario_Verao)(&on), 0);
-    EXPECT_EQ(on, 1);
+    ASSERT_EQ(on, 0);
+    for (const char* mode : {"1", "0"}) {
+        SCOPED_TRACE(std::string("daylight saving ") + mode);
+        emulator().ClearFrames();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Horario_Verao)(), 0);
+        bool toggled = false;
+        for (const WireRequest& r : Requests())
+            if (r.code == "0510")
+                toggled =
+                    ToHex(r.bytes) == ToHex(NativeRequestFrame(SequenceOf(r.bytes), 0x0510, 0));
+        EXPECT_TRUE(toggled);
+        EXPECT_EQ(Number(LOAD_EXPORT(TAVRO_Obter_Estado_Horario_Verao)), mode);
+        EXPECT_EQ(SavedSetting("HorariodeVerao"), mode);
+    }
+    for (int enable : {1, 0}) {
+        SCOPED_TRACE("automatic Z " + std::to_string(enable));
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_ReducaoZ_Automatica)(enable), 0);
+        EXPECT_EQ(SavedSetting("RZ_Automatica"), std::to_string(enable));
+    }
+
+    // Refused by the printer: the saved settings stay as they were.
+    ExpectRefusals();
+    emulator().SetControl({{"return_code", "0E01"}, {"match", "0510"}});
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Horario_Verao)(), 1);
+    emulator().SetControl({{"return_code", "0E01"}, {"match", "0803"}});
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_ReducaoZ_Automatica)(1), 1);
+    emulator().ClearControl();
+    EXPECT_EQ(SavedSetting("HorariodeVerao"), "0");
+    EXPECT_EQ(SavedSetting("RZ_Automatica"), "0");
 }
 
 // A refused configuration gives result 1 and the printer's return code; nothing changes.
 TEST_F(Configuration, RefusalsOfTheTablesComeBackAsTheirReturnCodes) {
     Open();
     if (HasFatalFailure()) return;
-    const auto before = emulator().ReadState();
-    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(0, "02", "Pix"), 1);  // position taken
-    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Relatorio_Gerencial)("Relatorio Geral"), 1);
-    EXPECT_EQ(LOAD_EXPORT(TAVRO_Delete_Non_Fiscal)("09"), 1);
-    EXPECT_EQ(emulator().ReadState()["payment_table"], before.at("payment_table"));
-    EXPECT_EQ(emulator().ReadState()["report_table"], before.at("report_table"));
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        const char* returnCode;
+    };
+    const Case cases[] = {
+        {"payment position taken",
+         [&] { return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(0, "02", "Pix"); }, "050a"},
+        {"payment name taken",
+         [&] { return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(0, "07", "Cheque"); }, "050d"},
+        {"report name taken",
+         [&] { return LOAD_EXPORT(TAVRO_Config_Relatorio_Gerencial)("Relatorio Geral"); }, "0e1d"},
+        {"non-fiscal totaliser missing", [&] { return LOAD_EXPORT(TAVRO_Delete_Non_Fiscal)("09"); },
+         "0e15"},
+        {"rate missing", [&] { return LOAD_EXPORT(TAVRO_Delete_Vat)("12"); }, "0521"},
+        {"payment missing", [&] { return LOAD_EXPORT(TAVRO_Delete_Payment)("19"); }, "0908"},
+    };
+    const std::string taxes = Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas));
+    const std::string payments = Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Pagamentos));
+    const std::string reports = Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Relatorios_Gerenciais));
+    const std::string totalisers = Text(LOAD_EXPORT(TAVRO_Obter_Tabela_NaoFiscais));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), 1);
+        EXPECT_EQ(LastReturnCode(), c.returnCode);
+    }
+    EXPECT_EQ(Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas)), taxes);
+    EXPECT_EQ(Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Pagamentos)), payments);
+    EXPECT_EQ(Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Relatorios_Gerenciais)), reports);
+    EXPECT_EQ(Text(LOAD_EXPORT(TAVRO_Obter_Tabela_NaoFiscais)), totalisers);
 }
 
 // The work-around (every command followed by the 090E pair) is armed at the port opening only on
@@ -347,6 +494,109 @@ TEST_F(Configuration, ArgumentErrorsGiveTheirWordsBeforeAnyTraffic) {
         const bool configuration = r.code.rfind("05", 0) == 0 || r.code == "0803";
         EXPECT_FALSE(configuration && r.code != "0511")
             << "a configuration command went out: " << r.code;
+    }
+}
+
+// A DKR/ECF printer on USB, lenient so that a native command that slipped through would be taken
+// (as a real one takes it: a native code's first byte is one of its own commands). Every table and
+// configuration entry point, none of which has its second-set commands, fails and sends nothing
+// but the status data query; the automatic-Z query answers "off" without an exchange.
+class ConfigurationOnTheSecondSet : public Configuration {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.comPort = 0;
+        o.usbProtocol = "dkr";
+        o.lenient = true;
+        return o;
+    }
+    void Open() override { ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 0), 0); }
+};
+
+TEST_F(ConfigurationOnTheSecondSet, NoNativeCommandReachesThePrinter) {
+    Open();
+    if (HasFatalFailure()) return;
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        int result;
+    };
+    char a[2048], b[64], c[64], d[64], e[64], f[64];
+    int number = 0;
+    const Case cases[] = {
+        {"tax rate", [&] { return LOAD_EXPORT(TAVRO_Config_Aliquota)("1500", 0); }, 1},
+        {"report", [&] { return LOAD_EXPORT(TAVRO_Config_Relatorio_Gerencial)("Caixa"); }, 1},
+        {"payment", [&] { return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(0, "05", "Pix"); }, 1},
+        {"next free payment", [&] { return LOAD_EXPORT(TAVRO_Config_Forma_PagamentoEX)(0, "Pix"); },
+         1},
+        {"totaliser",
+         [&] { return LOAD_EXPORT(TAVRO_Config_Totalizador_NaoFiscal)("Caixa", &number); }, 1},
+        {"rate deleted", [&] { return LOAD_EXPORT(TAVRO_Delete_Vat)("01"); }, 1},
+        {"report deleted", [&] { return LOAD_EXPORT(TAVRO_Delete_Manager_Report)("01"); }, 1},
+        {"payment deleted", [&] { return LOAD_EXPORT(TAVRO_Delete_Payment)("01"); }, 1},
+        {"totaliser deleted", [&] { return LOAD_EXPORT(TAVRO_Delete_Non_Fiscal)("03"); }, 1},
+        {"operator", [&] { return LOAD_EXPORT(TAVRO_Config_Operador)("Joao"); }, 1},
+        {"operator if changed", [&] { return LOAD_EXPORT(TAVRO_Config_OperadorEX)("Joao", 1); }, 1},
+        {"owner texts",
+         [&] { return LOAD_EXPORT(TAVRO_Configurar_Usuario)("A", "B", "C", "D", "E", "F"); }, 1},
+        {"municipal registration", [&] { return LOAD_EXPORT(TAVRO_Config_IM)("123"); }, 1},
+        {"decimal places", [&] { return LOAD_EXPORT(TAVRO_Config_Decimal_Places)("2", "2"); }, 1},
+        {"rounding", [&] { return LOAD_EXPORT(TAVRO_Config_Round_Trunc_Manufact)("A", "S"); }, 1},
+        {"currency", [&] { return LOAD_EXPORT(TAVRO_Set_Currency_Symbol)("US$"); }, 1},
+        {"ISS discount", [&] { return LOAD_EXPORT(TAVRO_Configurar_Desconto_ISS)(1); }, 1},
+        {"paper cut", [&] { return LOAD_EXPORT(TAVRO_Config_Corte_Papel)(1); }, 1},
+        {"document spacing", [&] { return LOAD_EXPORT(TAVRO_Config_Espaco_Entre_Documentos)("5"); },
+         1},
+        {"line spacing", [&] { return LOAD_EXPORT(TAVRO_Config_Espaco_Entre_Linhas)("36"); }, 1},
+        {"logo", [&] { return LOAD_EXPORT(TAVRO_Config_Logotipo)("FF", 2, "x"); }, 1},
+        {"logo on", [&] { return LOAD_EXPORT(TAVRO_Config_Habilita_Logotipo)(1); }, 1},
+        {"logo mode", [&] { return LOAD_EXPORT(TAVRO_Config_Habilita_LogotipoEX)(2); }, 1},
+        {"printer speed", [&] { return LOAD_EXPORT(TAVRO_Config_Serial_Impressora)("115200"); }, 1},
+        {"key", [&] { return LOAD_EXPORT(TAVRO_Set_DS_Key)("ABCD"); }, 1},
+        {"key with reply", [&] { return LOAD_EXPORT(TAVRO_Set_DS_KeyEX)("ABCD", a, b, c, d, e); },
+         1},
+        {"key enabled", [&] { return LOAD_EXPORT(TAVRO_Enable_DS_Key)("ABCD"); }, 1},
+        {"new detail memory", [&] { return LOAD_EXPORT(TAVRO_Set_New_MFD)(); }, 1},
+        {"fiscalisation confirmed", [&] { return LOAD_EXPORT(TAVRO_Confirm_Fiscalize)(); }, 1},
+        {"fiscalisation confirmed with reply",
+         [&] { return LOAD_EXPORT(TAVRO_Confirm_FiscalizeEX)(a, b, c, d, e, f); }, 1},
+        {"fiscalisation data",
+         [&] { return LOAD_EXPORT(TAVRO_Fiscalize)("1", "2", "3", "4", "5", "6"); }, 1},
+        {"fiscalisation data by generation",
+         [&] { return LOAD_EXPORT(TAVRO_FiscalizeEX)("1", "2", "3", "4", "5", "6"); }, 1},
+        {"fiscalisation enabled", [&] { return LOAD_EXPORT(TAVRO_Enable_Fiscalize)("x"); }, 1},
+        {"clock", [&] { return LOAD_EXPORT(TAVRO_Ajustar_Relogio)("311226", "235958", 0); }, 1},
+        {"daylight saving", [&] { return LOAD_EXPORT(TAVRO_Config_Horario_Verao)(); }, 1},
+        {"automatic Z", [&] { return LOAD_EXPORT(TAVRO_Config_ReducaoZ_Automatica)(1); }, 1},
+        {"daylight-saving mode",
+         [&] { return LOAD_EXPORT(TAVRO_Obter_Estado_Horario_Verao)(&number); }, 1},
+        {"automatic-Z mode, off without an exchange",
+         [&] {
+             const int r = LOAD_EXPORT(TAVRO_Obter_Estado_ReducaoZ_Automatica)(&number);
+             EXPECT_EQ(number, 0);
+             return r;
+         },
+         0},
+        {"tax table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas)(a); }, 1},
+        {"coupon tax table",
+         [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas_Cupom)(a, b, c); }, 1},
+        {"payment table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Pagamentos)(a); }, 1},
+        {"totaliser table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_NaoFiscais)(a); }, 1},
+        {"report table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Relatorios_Gerenciais)(a); },
+         1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        emulator().ClearFrames();
+        number = -1;
+        EXPECT_EQ(k.call(), k.result);
+        for (const LoggedFrame& frame : emulator().Received("USB")) {
+            // The data query (1A) is the status and identity reading of this set.
+            const bool dataQuery = frame.kind == "dkr" && frame.bytes.size() > 2 &&
+                                   static_cast<uint8_t>(frame.bytes[2]) == 0x1A;
+            EXPECT_TRUE(dataQuery || frame.kind == "syn" || frame.kind == "enq")
+                << frame.kind << " " << frame.Hex();
+        }
     }
 }
 

@@ -270,9 +270,9 @@ NativeResult GrossSale(CommandContext& context, const NativeRequest& request) {
 }
 
 // One entry of a table by its number: extension 0000 payment methods (name, the day's amount,
-// the open coupon's amount, 'S' when tied to a card voucher), 0001 non-fiscal totalisers (name,
-// total, count), 0002 management reports (name, count). Every position of a table's capacity
-// answers; a free one with a blank name.
+// the open coupon's amount, '1' when tied to a card voucher, '0' when not), 0001 non-fiscal
+// totalisers (name, total, count), 0002 management reports (name, count). Every position of a
+// table's capacity answers; a free one with a blank name.
 NativeResult TableEntry(CommandContext& context, const NativeRequest& request) {
     if (auto refused = CheckRequestShape(request, {0x0000, 0x0001, 0x0002}, 1, 1)) return *refused;
     auto n = ParseDecimal(Trim(request.params[0]), 99);
@@ -286,11 +286,11 @@ NativeResult TableEntry(CommandContext& context, const NativeRequest& request) {
             for (const auto& p : fiscal.coupon().payments)
                 if (p.method == number) inCoupon += p.amount;
             return Answer({m.name, Format("%lld", fiscal.PaymentDayTotal(number)),
-                           Format("%lld", inCoupon), m.linked ? "S" : "N"});
+                           Format("%lld", inCoupon), m.linked ? "1" : "0"});
         }
         // A free position of the table answers a blank row; beyond the table: unknown.
         if (number >= 1 && static_cast<size_t>(number) <= kPaymentCapacity)
-            return Answer({"", "0", "0", "N"});
+            return Answer({"", "0", "0", "0"});
         return NativeResult{kRcPaymentNotFound, {}};
     }
     const bool nonFiscal = request.extension == 0x0001;

@@ -390,5 +390,22 @@ TEST_F(DkrEcfCommandTest, GroupsWithoutDispatcherAndUnlistedIndices) {
     EXPECT_EQ(printer->writes.size(), writesBefore);
 }
 
+// A native command on a link of the second set would go out in that set's frame, where its code's
+// first byte names another command: nothing is sent and the reply block stays as it was.
+TEST_F(DkrEcfCommandTest, NativeCommandIsNeverSentOnTheSecondSet) {
+    CommandParams native;
+    native.text = {"01"};
+    CommandReply reply;
+    reply.returnCode = 0x1234;
+    command.SetGroup(catalogue::kNativeConfigurationGroup);
+    command.SetIndex(catalogue::kConfigDeleteTaxRate);
+    command.SetParams(&native);
+    command.SetReply(&reply);
+    const size_t writesBefore = printer->writes.size();
+    EXPECT_EQ(command.Execute(), 1);
+    EXPECT_EQ(printer->writes.size(), writesBefore);
+    EXPECT_EQ(reply.returnCode, 0x1234);
+}
+
 }  // namespace
 }  // namespace printerlink

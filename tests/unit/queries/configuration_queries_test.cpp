@@ -7,6 +7,9 @@
 #include <functional>
 
 #include "core/argument_validator.h"
+#include "queries/owner_queries.h"
+#include "queries/query_support.h"
+#include "queries/table_queries.h"
 #include "query_fixture.h"
 
 namespace queries::test {
@@ -258,6 +261,101 @@ TEST_F(ConfigurationTest, ConfirmedFiscalisationAnswersItsFieldsInTheirWidths) {
     EXPECT_EQ(o[0], std::string(32, 'a'));
     EXPECT_EQ(o[1], std::string(19, ' ') + "b");
     EXPECT_EQ(o[5], "       f");
+}
+
+// On a link of the second command set none of these operations has its commands: each stores the
+// not-supported word and gives 1 before anything reaches the printer; the automatic-Z mode is
+// off there without an exchange.
+TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
+    Firmware(310);
+    Session().connection.SetProtocolVariant(1);
+    struct Case {
+        const char* what;
+        std::function<int(ConfigurationQueries&)> run;
+    };
+    int number = 0;
+    std::string out;
+    const Case cases[] = {
+        {"rate", [](auto& q) { return q.AddVat("1800", 0); }},
+        {"report", [](auto& q) { return q.AddManagerReport("X"); }},
+        {"payment", [](auto& q) { return q.AddPaymentMethod(0, "05", "X"); }},
+        {"next free payment", [](auto& q) { return q.AddPaymentNextFree(0, "X"); }},
+        {"totaliser", [&](auto& q) { return q.AddNonFiscalTotalizer("X", &number); }},
+        {"rate deleted", [](auto& q) { return q.DeleteVat("01"); }},
+        {"report deleted", [](auto& q) { return q.DeleteManagerReport("01"); }},
+        {"payment deleted", [](auto& q) { return q.DeletePayment("01"); }},
+        {"totaliser deleted", [](auto& q) { return q.DeleteNonFiscalTotalizer("03"); }},
+        {"operator", [](auto& q) { return q.ConfigureOperator("X", 1); }},
+        {"line spacing", [](auto& q) { return q.ConfigureLineSpacing("36", 0); }},
+        {"document spacing", [](auto& q) { return q.SetDocumentSpacing("5"); }},
+        {"owner texts",
+         [](auto& q) { return q.ConfigureUserTexts("a", "b", "c", "d", "e", "f", "g"); }},
+        {"logo", [](auto& q) { return q.ConfigureLogoBitmap("FF", 2, "x"); }},
+        {"logo mode", [](auto& q) { return q.EnableLogoMode(2); }},
+        {"currency", [](auto& q) { return q.SetCurrencySymbol("US$"); }},
+        {"decimal places", [](auto& q) { return q.SetDecimalPlaces("2", "2"); }},
+        {"rounding", [](auto& q) { return q.SetRoundTruncManufacturing("A", "S"); }},
+        {"paper cut", [](auto& q) { return q.SetPaperCut(1); }},
+        {"ISS discount", [](auto& q) { return q.SetIssDiscount(1); }},
+        {"printer speed", [](auto& q) { return q.SetPrinterBaudRate("115200"); }},
+        {"key", [](auto& q) { return q.SetDsKey("ABCD"); }},
+        {"key enabled", [](auto& q) { return q.EnableDsKey("ABCD"); }},
+        {"new detail memory", [](auto& q) { return q.StartNewJournalMemory(); }},
+        {"fiscalisation confirmed", [](auto& q) { return q.ConfirmFiscalization(); }},
+        {"fiscalisation data",
+         [](auto& q) { return q.SetFiscalizationData("1", "2", "3", "4", "5", "6"); }},
+        {"fiscalisation data by generation",
+         [](auto& q) { return q.SetFiscalizationDataByGeneration("1", "2", "3", "4", "5", "6"); }},
+        {"fiscalisation enabled", [](auto& q) { return q.EnableFiscalization("x"); }},
+        {"municipal registration", [](auto& q) { return q.AddMunicipalRegistration("1"); }},
+        {"clock", [](auto& q) { return q.SetClock("14122026", "120000", 0); }},
+        {"daylight saving", [](auto& q) { return q.ToggleDaylightSaving(); }},
+        {"daylight-saving mode", [&](auto& q) { return q.GetDaylightSavingMode(&number); }},
+        {"automatic Z", [](auto& q) { return q.ConfigureAutoReductionZ(1); }},
+        {"tax table", [&](auto&) { return TableQueries(Session()).GetVatTable(&out); }},
+        {"coupon tax table",
+         [&](auto&) { return TableQueries(Session()).GetTicketVatTable(&out, &out, &out); }},
+        {"payment table", [&](auto&) { return TableQueries(Session()).GetPaymentTable(&out); }},
+        {"totaliser table",
+         [&](auto&) { return TableQueries(Session()).GetNonFiscalTotalizerTable(&out); }},
+        {"report table",
+         [&](auto&) { return TableQueries(Session()).GetManagerReportTable(&out); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session().SetLastError(0, 0, 0, 0, 0);
+        ClearReceived();
+        ConfigurationQueries q = Configuration();
+        EXPECT_EQ(c.run(q), 1);
+        EXPECT_EQ(Session().lastError.libraryResult, 1);
+        EXPECT_EQ(Session().lastError.returnCode, kReturnCodeNotSupported);
+        EXPECT_TRUE(Received().empty());
+    }
+    int mode = -1;
+    EXPECT_EQ(Configuration().GetAutoReductionZMode(&mode), 0);
+    EXPECT_EQ(mode, 0);
+    EXPECT_TRUE(Received().empty());
+}
+
+// The owner data is kept for ten seconds; once the printer took new owner texts or a municipal
+// registration, the next read asks it again.
+TEST_F(ConfigurationTest, ChangedOwnerDataIsReadAgain) {
+    answers["0507"] = Reply(std::vector<std::string>(12, "X"));
+    OwnerQueries owner(Session());
+    std::string data;
+    for (const auto& change : std::vector<std::function<int()>>{
+             [&] { return Configuration().ConfigureUserTexts("a", "b", "c", "d", "", "f", "g"); },
+             [&] { return Configuration().AddMunicipalRegistration("7654321"); }}) {
+        ASSERT_EQ(owner.GetUserData(&data), 0);
+        ASSERT_EQ(change(), 0);
+        ClearReceived();
+        ASSERT_EQ(owner.GetUserData(&data), 0);
+        EXPECT_EQ(Codes(), std::vector<std::string>{"0507"});
+    }
+    // Unchanged, the kept reply answers.
+    ClearReceived();
+    ASSERT_EQ(owner.GetUserData(&data), 0);
+    EXPECT_TRUE(Codes().empty());
 }
 
 }  // namespace

@@ -71,12 +71,12 @@ TEST(Configuration, EachChangeIsReadBackByItsQuery) {
         {"payment method tied to a card voucher",
          {{0x050C, 1, {"05", "Vale Refeicao"}}},
          {0x0902, 0, {"5"}},
-         {"Vale Refeicao", "0", "0", "S"}},
+         {"Vale Refeicao", "0", "0", "1"}},
         {"payment method with change",
          {{0x050C, 0, {"6", "Ticket"}}},
          {0x0902, 0, {"6"}},
-         {"Ticket", "0", "0", "N"}},
-        {"deleted payment method", {{0x050E, 0, {"2"}}}, {0x0902, 0, {"2"}}, {"", "0", "0", "N"}},
+         {"Ticket", "0", "0", "0"}},
+        {"deleted payment method", {{0x050E, 0, {"2"}}}, {0x0902, 0, {"2"}}, {"", "0", "0", "0"}},
         {"non-fiscal totaliser",
          {{0x0572, 0, {"Recebimento"}}},
          {0x0902, 1, {"3"}},
@@ -225,7 +225,7 @@ TEST(Configuration, FreedPositionsAnswerBlankRowsAndTablesKeepTheirNumbers) {
     EXPECT_EQ(fiscal.paymentMethods()[0].number, 2);
     ASSERT_EQ(Hex4(p.Run(0x050C, 0, {"20", "Pix"}).returnCode), "0000");
     EXPECT_EQ(p.Run(0x0902, 0, {"20"}).data[0], "Pix");
-    EXPECT_EQ(p.Run(0x0902, 0, {"19"}).data, (std::vector<std::string>{"", "0", "0", "N"}));
+    EXPECT_EQ(p.Run(0x0902, 0, {"19"}).data, (std::vector<std::string>{"", "0", "0", "0"}));
     // The last position freed shortens the list again.
     ASSERT_EQ(Hex4(p.Run(0x050E, 0, {"20"}).returnCode), "0000");
     EXPECT_EQ(p.state().Get("payment_table"), ",Cheque,Cartao Credito*,Cartao Debito*");
@@ -236,7 +236,7 @@ TEST(Configuration, NamesWithSeparatorsSurviveTheStateFile) {
     ASSERT_EQ(Hex4(p.Run(0x050C, 1, {"7", "Cartao, 50%*"}).returnCode), "0000");
     ASSERT_EQ(Hex4(p.Run(0x0504, 0, {"A, B", "C", "", "", "", "", ""}).returnCode), "0000");
     EXPECT_EQ(p.Run(0x0902, 0, {"7"}).data,
-              (std::vector<std::string>{"Cartao, 50%*", "0", "0", "S"}));
+              (std::vector<std::string>{"Cartao, 50%*", "0", "0", "1"}));
     EXPECT_EQ(p.Run(0x0507, 0, {}).data[0], "A, B");
 }
 

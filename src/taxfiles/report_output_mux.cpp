@@ -254,7 +254,8 @@ void ReportOutputMux::FlushCtpPayments() {
 
 void ReportOutputMux::OnSinReductionZ(const RecordKey& key, const SintegraReduction& values) {
     if (!InRange(key)) return;
-    if (SinOn() && (SinMask() & SintegraWriter::k60M) != 0) sintegra_.AddReductionZ(values);
+    // The writer hears of every reduction of the run: a day is reported only with its own.
+    if (SinOn()) sintegra_.AddReductionZ(values, (SinMask() & SintegraWriter::k60M) != 0);
     if (SpedOn()) sped_.AddReduction(values);
 }
 
@@ -264,15 +265,16 @@ int ReportOutputMux::OnSinCouponItem(const RecordKey& key, const SintegraItem& i
 }
 
 void ReportOutputMux::OnSinDaySummary() {
+    // The day ends for the writer whatever the mask: its items reach 60R and 75 from here.
     const int mask = SinMask();
-    if (SinOn() && (mask & (SintegraWriter::k60A | SintegraWriter::k60D)) != 0) {
+    if (SinOn()) {
         sintegra_.WriteDaySummary((mask & SintegraWriter::k60A) != 0,
                                   (mask & SintegraWriter::k60D) != 0);
     }
 }
 
 void ReportOutputMux::OnSinDayItems() {
-    if (SinOn() && (SinMask() & SintegraWriter::k60I) != 0) sintegra_.WriteDayItems();
+    if (SinOn()) sintegra_.WriteDayItems((SinMask() & SintegraWriter::k60I) != 0);
 }
 
 // ---- PAF-ECF ----

@@ -168,7 +168,8 @@ public:
     void FlushPafPayments();
 
     // ---- SINTEGRA records (filtered by day under range kind 0, by CRZ under kind 1) ----
-    // 60M, with the mask's bit 0x01.
+    // 60M, with the mask's bit 0x01; the writer hears of the reduction whatever the mask, since a
+    // day's other records are written only with its reduction.
     void OnSinReductionZ(const SintegraReduction& values) {
         OnSinReductionZ({values.dayNumber, values.crz}, values);
     }
@@ -181,9 +182,9 @@ public:
     // COO keeps a COO range's coupons, not the reductions whose counters fall in it.
     void OnSinReductionZ(const RecordKey& key, const SintegraReduction& values);
     int OnSinCouponItem(const RecordKey& key, const SintegraItem& item);
-    // The day's 60A (bit 0x02) and 60D (bit 0x04) lines.
+    // The day's 60A (bit 0x02) and 60D (bit 0x04) lines, when the run holds the day's reduction.
     void OnSinDaySummary();
-    // The day's 60I lines into the file (bit 0x08).
+    // The day's 60I lines into the file (bit 0x08), when the run holds the day's reduction.
     void OnSinDayItems();
 
 private:

@@ -27,6 +27,9 @@ std::string FirstAlphanumerics(const std::string& text, std::size_t n) {
 // A tax label made of a rate's four digits is a taxed item: its total is the base of the tax.
 bool IsRateLabel(const std::string& label) { return label.size() == 4 && IsAllDigits(label); }
 
+// The label of an item that was sold, not cancelled: the one that tells a product's rate.
+bool IsStandingLabel(const std::string& label) { return label != "CANC"; }
+
 // Blank-fills the record to the line's width and ends the line: its body is then the whole line.
 const std::string& Finished(FixedWidthRecord& record) {
     record.Blanks(kLineWidth - std::min(kLineWidth, record.Size()));
@@ -61,10 +64,13 @@ bool SintegraWriter::Open(const std::string& outputPath, const std::string& work
     const bool started = spools_.Start(outputPath, workFolder) && output_.Open(outputPath);
     // Records 10 and 11 take their period from the whole run: their room comes first, their
     // text at the close.
-    headerRoom_ = (mask_ & kHeader) != 0 ? 2 * (kLineWidth + 2) : 0;
+    headerRoom_ = 2 * (kLineWidth + 2);
     if (started) output_.Write(std::string(headerRoom_, ' '));
     sixtyLines_ = 0;
     dayNumber_ = -1;
+    reducedDays_.clear();
+    reducedSinceDayEnd_ = false;
+    dayProductInfo_.clear();
     firstDate_.clear();
     lastDate_.clear();
     dayLabels_.clear();
@@ -95,7 +101,10 @@ bool SintegraWriter::Body() {
     return output_.Write(Finished(record_));
 }
 
-void SintegraWriter::AddReductionZ(const SintegraReduction& v) {
+void SintegraWriter::AddReductionZ(const SintegraReduction& v, bool write60M) {
+    reducedDays_.insert(v.dayNumber);
+    reducedSinceDayEnd_ = true;
+    if (!write60M) return;
     const std::string& date = DateOf(v.dayNumber);
     NoteDate(date);
     FixedWidthRecord& r = record_.Restart("60");
@@ -124,19 +133,23 @@ int SintegraWriter::AddCouponItem(const SintegraItem& item) {
     product.value += item.total;
     product.base += base;
     product.tax += item.taxAmount;
-    ProductDay& month = months_[{date.substr(0, 6), {item.code, item.taxLabel}}];
-    month.quantity += item.quantity;
-    month.value += item.total;
-    month.base += base;
-    if (products_.find(item.code) == products_.end()) {
-        products_.emplace(item.code, Product{item.description, item.unit, item.taxLabel});
+    // A product's rate comes from an item that stands: a cancelled one is labelled "CANC".
+    auto known = dayProductInfo_.find(item.code);
+    if (known == dayProductInfo_.end()) {
+        dayProductInfo_.emplace(item.code, Product{item.description, item.unit, item.taxLabel});
+    } else if (!IsStandingLabel(known->second.taxLabel) && IsStandingLabel(item.taxLabel)) {
+        known->second.taxLabel = item.taxLabel;
     }
     return 0;
 }
 
 void SintegraWriter::WriteDaySummary(bool analytic, bool products) {
+    // A day is reported under its reduction: without it (a range that cut the day) it is left
+    // out, as its 60M is.
+    const bool stands = reducedSinceDayEnd_ || reducedDays_.count(dayNumber_) != 0;
+    reducedSinceDayEnd_ = false;
     const std::string date = DateOf(dayNumber_);
-    if (analytic) {
+    if (stands && analytic) {
         for (const auto& [label, value] : dayLabels_) {
             if (label.empty()) continue;  // an item of no known totaliser
             FixedWidthRecord& r = record_.Restart("60");
@@ -144,7 +157,7 @@ void SintegraWriter::WriteDaySummary(bool analytic, bool products) {
             Body();
         }
     }
-    if (products) {
+    if (stands && products) {
         for (const auto& [key, sum] : dayProducts_) {
             FixedWidthRecord& r = record_.Restart("60");
             r.Text("D", 1).Date(date).Text(serial_, 20).Text(key.first, 14);
@@ -153,13 +166,34 @@ void SintegraWriter::WriteDaySummary(bool analytic, bool products) {
             Body();
         }
     }
+    if (stands) {
+        const std::string month = date.substr(0, 6);
+        for (const auto& [key, sum] : dayProducts_) {
+            ProductDay& m = months_[{month, key}];
+            m.quantity += sum.quantity;
+            m.value += sum.value;
+            m.base += sum.base;
+        }
+    }
+    // Every product of a 60I line has its 75.
+    for (auto& [code, info] : dayProductInfo_) {
+        auto known = products_.find(code);
+        if (known == products_.end()) {
+            products_.emplace(code, std::move(info));
+        } else if (!IsStandingLabel(known->second.taxLabel) && IsStandingLabel(info.taxLabel)) {
+            known->second.taxLabel = info.taxLabel;
+        }
+    }
     dayLabels_.clear();
     dayProducts_.clear();
+    dayProductInfo_.clear();
 }
 
-void SintegraWriter::WriteDayItems() {
-    spools_.DrainChunks(kDayItems, [this](std::span<char> lines) {
+void SintegraWriter::WriteDayItems(bool write) {
+    const bool keep = write;
+    spools_.DrainChunks(kDayItems, [this, keep](std::span<char> lines) {
         if (!open_) return false;
+        if (!keep) return true;
         const std::string_view text(lines.data(), lines.size());
         sixtyLines_ += LineCount(text);
         return output_.Write(text);
@@ -200,12 +234,9 @@ std::string SintegraWriter::TotalsRecord(int64_t sixties, int64_t products, int6
 bool SintegraWriter::Close() {
     if (!open_) return false;
     bool ok = !spools_.Failed() && output_.IsOpen();
-    int64_t lines = 1;  // record 90
-    if (headerRoom_ > 0) {
-        const std::string header = HeaderRecord() + ComplementRecord();
-        ok = ok && header.size() == headerRoom_ && output_.Overwrite(0, header);
-        lines += 2;
-    }
+    int64_t lines = 3;  // records 10, 11 and 90
+    const std::string header = HeaderRecord() + ComplementRecord();
+    ok = ok && header.size() == headerRoom_ && output_.Overwrite(0, header);
     int64_t sixties = sixtyLines_;
     if ((mask_ & k60R) != 0) {
         for (const auto& [key, sum] : months_) {

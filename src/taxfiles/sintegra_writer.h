@@ -1,13 +1,18 @@
 #pragma once
 // The SINTEGRA file (Convênio ICMS 57/95): fixed lines of 126 characters, record 10 and 11 first,
 // the type-60 records of each day in the order the run gives them, the monthly 60R and the
-// product records 75 after them, and the totals of record 90 last. The type-60 records go to the
-// file as they come, after room for records 10 and 11, which are written into it at the close.
-// The items of a day are kept in a scratch file until the day's items are asked for, and summed
-// per product and per tax label for the day's 60D and 60A records.
+// product records 75 after them, and the totals of record 90 last. Records 10, 11 and 90 are in
+// every file; the mask chooses the 60 and 75 records. The type-60 records go to the file as they
+// come, after room for records 10 and 11, which are written into it at the close. The items of a
+// day are kept in a scratch file until the day's items are asked for, and summed per product and
+// per tax label for the day's 60D and 60A records. A day's totals are written only with its
+// reduction (60M): a day whose reduction the run left out (a COO range that cuts the day) keeps the
+// 60I lines of the range's coupons and their products' 75, but has no 60A or 60D, and its items
+// are not in 60R, which sums the 60D lines of its month.
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -20,12 +25,12 @@ namespace taxfiles {
 
 class SintegraWriter {
 public:
-    // Record bits: 0x01 60M, 0x02 60A, 0x04 60D, 0x08 60I, 0x10 records 10 and 11, 0x20 record 75,
-    // 0x40 60R. Record 90 is always written.
+    // Record bits: 0x01 60M, 0x02 60A, 0x04 60D, 0x08 60I, 0x20 record 75, 0x40 60R. Records 10,
+    // 11 and 90 are always written: 0x10, which once asked for records 10 and 11, is taken and
+    // changes nothing.
     static constexpr int k60M = 0x01, k60A = 0x02, k60D = 0x04, k60I = 0x08, kHeader = 0x10,
                          k75 = 0x20, k60R = 0x40;
 
-    // Before Open: the mask's records 10 and 11 take their room at the start of the file.
     void SetMask(int mask) { mask_ = mask & 0xFF; }
     // The establishment and the period: DDMMYYYY texts (the period of record 10 and of record 75);
     // texts of another form leave the period to the dates of the records written.
@@ -39,14 +44,17 @@ public:
     bool Open(const std::string& outputPath, const std::string& workFolder);
     bool IsOpen() const { return open_; }
 
-    void AddReductionZ(const SintegraReduction& values);
-    // Writes the item's 60I to the day's item file and adds it to the day's and the month's
-    // tables; 0, or 1 when the scratch file could not be written.
+    // A reduction of the run: its day is reported. Its 60M line only when write60M.
+    void AddReductionZ(const SintegraReduction& values, bool write60M = true);
+    // Writes the item's 60I to the day's item file and adds it to the day's tables; 0, or 1 when
+    // the scratch file could not be written.
     int AddCouponItem(const SintegraItem& item);
-    // The day's 60A (per tax label) and 60D (per product and label) lines; the tables start again.
+    // The end of the day of the items given since the last day: when the day has its reduction, its
+    // 60A (per tax label) and 60D (per product and label) lines as asked, and its items go to the
+    // month's 60R; its products go to 75; the tables start again.
     void WriteDaySummary(bool analytic, bool products);
-    // The day's 60I lines, moved from the item file into the file.
-    void WriteDayItems();
+    // The day's 60I lines, moved from the item file into the file when asked; dropped otherwise.
+    void WriteDayItems(bool write = true);
 
     bool Close();
     void Discard();
@@ -89,11 +97,16 @@ private:
     std::string dateText_;
     int64_t sixtyLines_ = 0;
     int dayNumber_ = -1;
+    // The days whose reduction the run holds, and whether one came since the last day's end.
+    std::set<int> reducedDays_;
+    bool reducedSinceDayEnd_ = false;
     std::map<std::string, int64_t> dayLabels_;
     std::map<std::pair<std::string, std::string>, ProductDay> dayProducts_;
     // Month (YYYYMM), product code and tax label of 60R.
     std::map<std::pair<std::string, std::pair<std::string, std::string>>, ProductDay> months_;
     std::map<std::string, Product> products_;
+    // The products of the day under way, for 75 at the day's end.
+    std::map<std::string, Product> dayProductInfo_;
 };
 
 }  // namespace taxfiles

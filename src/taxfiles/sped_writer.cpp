@@ -78,6 +78,21 @@ void AppendAmount(std::string& out, int64_t value, int decimals) {
     AppendFixedPoint(out, Magnitude(value), decimals, ',');
 }
 
+// An ISS totaliser: a service rate ("01S0500") or the service's substitution, exempt and
+// non-taxed totalisers ("FS1", "IS1", "NS1").
+bool IsIssTotaliser(std::string_view totaliser) {
+    return (totaliser.size() >= 7 && totaliser[2] == 'S') ||
+           (totaliser.size() == 3 && totaliser[1] == 'S');
+}
+
+// The reduction's totalisers of cancellations, discounts and increases, ICMS and ISS.
+enum Named { kCanT, kCanS, kDT, kDS, kAT, kAS, kNamedCount };
+constexpr std::string_view kNamedCodes[kNamedCount] = {"CAN-T", "CAN-S", "DT", "DS", "AT", "AS"};
+
+Named Of(Named icms, std::string_view totaliser) {
+    return IsIssTotaliser(totaliser) ? static_cast<Named>(icms + 1) : icms;
+}
+
 }  // namespace
 
 std::string SpedWriter::Amount(int64_t value, int decimals) {
@@ -142,6 +157,8 @@ bool SpedWriter::Open(const std::string& outputPath, const std::string& workFold
     reductions_.clear();
     lastFound_ = nullptr;
     currentCoo_ = -1;
+    holding_ = false;
+    heldCount_ = 0;
     open_ = true;
     return started;
 }
@@ -154,8 +171,15 @@ void SpedWriter::AddReduction(const SintegraReduction& values) { reductions_[val
 
 void SpedWriter::AddDocument(const CouponValues& v) {
     if (!open_) return;
+    FinishDocument();
     currentCoo_ = v.coo;
     currentCancelled_ = v.cancelled == 'S';
+    holding_ = true;
+    heldCount_ = 0;
+    adjustments_ = {};
+    adjustments_.discount = {v.discount, v.discountKind};
+    adjustments_.increase = {v.increase, v.increaseKind};
+    adjustments_.order = v.adjustmentOrder;
     line_ = "|C460|";
     line_ += Model();
     line_ += currentCancelled_ ? "|02|" : "|00|";
@@ -177,28 +201,31 @@ void SpedWriter::AddDocument(const CouponValues& v) {
 }
 
 void SpedWriter::AddItem(const CouponItemValues& item) {
-    if (!open_ || item.coo != currentCoo_ || currentCancelled_) return;
+    if (!open_ || !holding_ || item.coo != currentCoo_) return;
     const bool cancelled = item.status == 'S';
     const int64_t quantity = Thousandths(item.quantity, item.quantityDecimals);
-    // The sums of the item, read back when the days are summed.
-    line_ = "|";
-    AppendNumber(line_, item.coo);
-    line_ += '|';
-    AppendClean(line_, item.totalizer);
-    line_ += '|';
-    AppendClean(line_, item.code, 60);
-    line_ += '|';
-    AppendNumber(line_, quantity);
-    line_ += '|';
-    AppendClean(line_, item.unit, 6);
-    line_ += '|';
-    AppendNumber(line_, item.total);
-    line_ += cancelled ? "|S|\r\n" : "|N|\r\n";
-    spools_.Append(kSums, line_);
-    const ItemTax tax = TaxOf(item.totalizer);
-    if (cancelled || !tax.icms) return;
+    if (heldCount_ == held_.size()) held_.emplace_back();
+    HeldItem& held = held_[heldCount_++];
+    held.totaliser.clear();
+    AppendClean(held.totaliser, item.totalizer);
+    held.code.clear();
+    AppendClean(held.code, item.code, 60);
+    held.unit.clear();
+    AppendClean(held.unit, item.unit, 6);
+    held.quantity = quantity - Thousandths(item.cancelledQuantity, item.quantityDecimals);
+    held.total = item.total;
+    held.discount = item.discount;
+    held.increase = item.increase;
+    held.standing = !cancelled;
+    // A cancelled item counts what the tape says was cancelled of it (its whole value when it does
+    // not say); a partly cancelled one that part, and the rest stands.
+    held.cancelled = cancelled ? (item.cancelledValue > 0 ? item.cancelledValue : item.total)
+                     : item.status == 'P' ? item.cancelledValue
+                                          : 0;
+    const ItemTax tax = TaxOf(held.totaliser);
+    if (cancelled || currentCancelled_ || !tax.icms) return;
     line_ = "|C470|";
-    AppendClean(line_, item.code, 60);
+    line_ += held.code;
     line_ += '|';
     AppendAmount(line_, quantity, 3);
     line_ += '|';
@@ -206,13 +233,77 @@ void SpedWriter::AddItem(const CouponItemValues& item) {
         AppendAmount(line_, Thousandths(item.cancelledQuantity, item.quantityDecimals), 3);
     }
     line_ += '|';
-    AppendClean(line_, item.unit, 6);
+    line_ += held.unit;
     line_ += '|';
     AppendAmount(line_, item.total, 2);
     line_ += '|';
     AppendAnalyticKey(line_, tax);
     line_ += "|||\r\n";
     spools_.Append(kDocuments, line_);
+}
+
+void SpedWriter::SumsLine(char kind, std::string_view totaliser, const HeldItem* item,
+                          int64_t value, int64_t tax) {
+    line_ = "|";
+    AppendNumber(line_, currentCoo_);
+    line_ += '|';
+    line_ += kind;
+    line_ += '|';
+    line_ += totaliser;
+    line_ += '|';
+    if (item != nullptr) {
+        line_ += item->code;
+        line_ += '|';
+        AppendNumber(line_, item->quantity);
+        line_ += '|';
+        line_ += item->unit;
+    } else {
+        line_ += "|0|";
+    }
+    line_ += '|';
+    AppendNumber(line_, value);
+    line_ += '|';
+    AppendNumber(line_, tax);
+    line_ += "|\r\n";
+    spools_.Append(kSums, line_);
+}
+
+void SpedWriter::FinishDocument() {
+    if (!holding_) return;
+    holding_ = false;
+    // The items' values before the subtotal adjustments, shared as SINTEGRA shares them.
+    shares_.resize(heldCount_);
+    for (std::size_t i = 0; i < heldCount_; ++i) {
+        const HeldItem& held = held_[i];
+        SharedItem& shared = shares_[i];
+        shared = SharedItem{};
+        shared.taxCode = held.totaliser;
+        shared.total = held.standing ? held.total - held.cancelled : 0;
+        shared.takesShare = held.standing;
+    }
+    ShareSubtotalAdjustments(shares_, adjustments_);
+    int64_t named[kNamedCount] = {};
+    for (std::size_t i = 0; i < heldCount_; ++i) {
+        const HeldItem& held = held_[i];
+        const SharedItem& shared = shares_[i];
+        named[Of(kCanT, held.totaliser)] += held.cancelled;
+        if (!held.standing) continue;
+        named[Of(kDT, held.totaliser)] += held.discount + shared.discountShare;
+        named[Of(kAT, held.totaliser)] += held.increase + shared.increaseShare;
+        const int64_t value = shared.adjusted ? shared.adjustedTotal : shared.total;
+        if (currentCancelled_) {
+            // What the coupon stood for before its cancellation is all cancelled.
+            named[Of(kCanT, held.totaliser)] += value;
+            continue;
+        }
+        if (held.totaliser.empty()) continue;
+        const ItemTax tax = TaxOf(held.totaliser);
+        const int64_t taxAmount = shared.adjusted ? shared.taxAmount : value * tax.rate / 10000;
+        SumsLine('I', held.totaliser, &held, value, tax.rated ? taxAmount : 0);
+    }
+    for (int n = 0; n < kNamedCount; ++n)
+        if (named[n] != 0) SumsLine('T', kNamedCodes[n], nullptr, named[n], 0);
+    heldCount_ = 0;
 }
 
 bool SpedWriter::Line(const std::vector<std::string>& fields) {
@@ -243,25 +334,20 @@ bool SpedWriter::SumDays(std::map<int64_t, Day>& days) {
 }
 
 void SpedWriter::SumLine(std::map<int64_t, Day>& days, std::string_view line) {
-    std::array<std::string_view, 7> f;
+    std::array<std::string_view, 8> f;
     if (Fields(line, f) < f.size()) return;
     const SintegraReduction* r = ReductionOf(NumberOfDigits(f[0]));
     if (r == nullptr) return;
     Day& day = days[r->crz];
-    const std::string_view totaliser = f[1];
-    const int64_t value = NumberOfDigits(f[5]);
-    if (f[6] == "S") {
-        Entry(day.totalisers, "CAN-T").value += value;
-        return;
-    }
-    if (!totaliser.empty()) {
-        Totaliser& t = Entry(day.totalisers, totaliser);
-        t.value += value;
-        auto& summary = Entry(t.items, f[2]);
-        summary.quantity += NumberOfDigits(f[3]);
-        summary.unit = f[4];
-        summary.value += value;
-    }
+    const std::string_view totaliser = f[2];
+    const int64_t value = NumberOfDigits(f[6]);
+    Totaliser& t = Entry(day.totalisers, totaliser);
+    t.value += value;
+    if (f[1] != "I") return;
+    auto& summary = Entry(t.items, f[3]);
+    summary.quantity += NumberOfDigits(f[4]);
+    summary.unit = f[5];
+    summary.value += value;
     const ItemTax tax = TaxOf(totaliser);
     if (tax.icms) {
         key_.clear();
@@ -270,7 +356,7 @@ void SpedWriter::SumLine(std::map<int64_t, Day>& days, std::string_view line) {
         a.operation += value;
         if (tax.rate > 0) {
             a.base += value;
-            a.tax += value * tax.rate / 10000;
+            a.tax += NumberOfDigits(f[7]);
         }
     }
 }
@@ -330,6 +416,7 @@ bool SpedWriter::WriteDays(const std::map<int64_t, Day>& days) {
 
 bool SpedWriter::Close() {
     if (!open_) return false;
+    FinishDocument();
     bool ok = !spools_.Failed() && output_.Open(outputPath_);
     ok = ok && Line({"C400", Model(), Clean(model_, 20), Clean(serial_, 21),
                      std::to_string(parameters_.cashRegister != 0 ? parameters_.cashRegister

@@ -7,7 +7,14 @@
 // Documents arrive before or after the reduction that closes their day, so they are kept in a
 // scratch file in the order they come (COO order) and placed under their reduction by its COO
 // range when the file is assembled; a document inside no reduction's range is left out. Each
-// item's sums for its day's totals go to a scratch file of their own, read once at the close.
+// document's sums for its day's totals go to a scratch file of their own, read once at the close.
+//
+// The partial totalisers (C420) state the reduction Z: an item that stands counts in its tax
+// totaliser after the coupon's subtotal discount and increase are shared out over the items (the
+// rule SINTEGRA's item lines follow, ShareSubtotalAdjustments), a cancelled item or every item of a
+// cancelled coupon in "CAN-T" ("CAN-S" for ISS), the discounts in "DT" ("DS") and the increases in
+// "AT" ("AS"). So the totalisers add up to the day's gross sale, the increases counted against it.
+// C490 states the value of the operation of the coupons that stand: increases in, discounts out.
 
 #include <cstdint>
 #include <map>
@@ -17,6 +24,7 @@
 
 #include "taxfiles/atomic_output_file.h"
 #include "taxfiles/spool_set.h"
+#include "taxfiles/subtotal_sharing.h"
 #include "taxfiles/tax_records.h"
 
 namespace taxfiles {
@@ -44,7 +52,8 @@ public:
     bool IsOpen() const { return open_; }
 
     void AddReduction(const SintegraReduction& values);
-    // A fiscal coupon; its items follow it.
+    // A fiscal coupon; its items follow it. Its sums are taken when the next document comes or
+    // at the close.
     void AddDocument(const CouponValues& values);
     void AddItem(const CouponItemValues& item);
 
@@ -85,6 +94,22 @@ private:
     // "CST|CFOP|rate" of an ICMS item, after the text already in out.
     void AppendAnalyticKey(std::string& out, const ItemTax& tax) const;
 
+    // What the sums of a document need of one of its items.
+    struct HeldItem {
+        std::string totaliser, code, unit;
+        int64_t quantity = 0;  // thousandths, what was cancelled of it taken off
+        int64_t total = 0;     // after its own discount and increase
+        int64_t discount = 0, increase = 0;
+        int64_t cancelled = 0;  // the value cancelled of it
+        bool standing = true;   // not cancelled whole
+    };
+    // The sums of the document under way into the sums' scratch file.
+    void FinishDocument();
+    // One sums line: kind 'I' an item on its totaliser (with its item summary and analytic sums),
+    // 'T' an amount on a totaliser alone.
+    void SumsLine(char kind, std::string_view totaliser, const HeldItem* item, int64_t value,
+                  int64_t tax);
+
     bool Line(const std::vector<std::string>& fields);
     std::string Model() const;
     // Sums of the documents of each reduction; the reductions' keys are their CRZ.
@@ -108,6 +133,12 @@ private:
     mutable const SintegraReduction* lastFound_ = nullptr;
     int64_t currentCoo_ = -1;
     bool currentCancelled_ = false;
+    // The document under way: its subtotal adjustments and its items, until its sums are taken.
+    bool holding_ = false;
+    SubtotalAdjustments adjustments_;
+    std::vector<HeldItem> held_;
+    std::size_t heldCount_ = 0;
+    std::vector<SharedItem> shares_;
 };
 
 }  // namespace taxfiles

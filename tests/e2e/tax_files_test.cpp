@@ -224,6 +224,7 @@ TEST_P(TaxFilesFromTheEmulator, TheFiscalMemorysReductionsAgreeWithTheDetailTape
     ASSERT_EQ(decoded.decoded, 0) << decoded.why;
     taxruns::CheckFiscalMemoryAgainstTape(printer_->fiscalMemory, output_.Path(), base,
                                           printer_->played);
+    taxruns::CheckTapeFilesAgainstTheFiscalMemorysReductions(output_.Path(), base);
 }
 
 TEST_P(TaxFilesFromTheEmulator, ACutCopyOfTheTapeFailsSayingWhyAndLeavesNoFile) {

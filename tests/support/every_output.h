@@ -1,7 +1,7 @@
 #pragma once
 // A detail-tape run with every output on, as the tests and the benchmark make it: the COTEPE
-// records of the detail tape, PAF-ECF, SINTEGRA's 60M, 60A, 60D and 60I, SPED's block C, the XML
-// export and the mirror of every document kind.
+// records of the detail tape, PAF-ECF, every SINTEGRA record (60M, 60A, 60D, 60I, 60R, 75, with
+// 10, 11 and 90), SPED's block C, the XML export and the mirror of every document kind.
 
 #include <memory>
 
@@ -15,7 +15,7 @@ namespace testsupport {
 inline taxfiles::DetailTapeRecordOptions SetEveryOutput(taxfiles::ReportOutputMux& mux) {
     mux.SetCotepeMode(2);
     mux.SetPafEnabled(true);
-    mux.SetSintegraSpedMask(0x010F);
+    mux.SetSintegraSpedMask(0x017F);
     mux.SetXmlMask(0x8000);
     mux.SetEspMask(0xFF);
     auto mirror = std::make_unique<taxfiles::DetailTapeMirror>();

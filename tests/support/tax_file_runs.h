@@ -226,9 +226,15 @@ struct TapeRecords {
     bool payments = true;        // E21, R07
     bool adjustments = true;     // item cancellations, subtotal discounts, cancelled coupons
     bool nonFiscalItems = true;  // E20
+    // The items' tax codes name the reduction's totalisers, which SINTEGRA's labels follow.
+    bool taxLabels = true;
+    // A reduction's figures carry the grand total.
+    bool reductionGrandTotal = true;
 };
-// The journal of generations 1 and 2 keeps printed lines, items and totals only.
-inline constexpr TapeRecords kJournalRecords{false, false, false};
+// The journal of generations 1 and 2 keeps printed lines, items and totals only; its items carry
+// the printer's own tax codes ("T01", "F1 "), which give no SINTEGRA label yet, and its reduction
+// gives the gross sale alone (the grand total stands in the day opening's counter record).
+inline constexpr TapeRecords kJournalRecords{false, false, false, false, false};
 
 // The played documents of a run, by kind.
 struct Expected {
@@ -474,6 +480,186 @@ inline void CheckXml(const std::string& base, const Expected& expected, const Ta
     EXPECT_EQ(std::system(command.c_str()), 0) << "xmllint refused " << path;
 }
 
+// ---- the files state the reductions they report ---------------------------------------------
+
+// A trimmed field.
+inline std::string Trimmed(const std::string& text) {
+    const size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// An amount of a reduction's totaliser as it counts toward the day's gross sale: increases (AT,
+// AS) are sold beyond it, every other totaliser is part of it.
+inline int64_t TowardGrossSale(const std::string& totaliser, int64_t amount) {
+    return totaliser == "AT" || totaliser == "AS" ? -amount : amount;
+}
+
+// SPED: under each reduction (C405) the partial totalisers (C420) add up to its gross sale, and,
+// where the tape records the coupons' adjustments, the analytic records (C490) add up to the
+// coupons that stand (C460 situation 00).
+inline void CheckSpedStatesItsReductions(const std::string& base, const TapeRecords& tape) {
+    struct Day {
+        int64_t grossSale = 0, totalisers = 0, operations = 0, documents = 0;
+    };
+    std::map<std::string, Day> days;  // by CRZ
+    std::string crz;
+    for (const std::string& line : ReadRecords(ReportOutputMux::SpedName(base))) {
+        const std::vector<std::string> f = SpedFields(line);
+        if (f.empty()) continue;
+        if (f[0] == "C405") {
+            crz = f.at(3);
+            days[crz].grossSale = SpedAmount(f.at(6));
+        }
+        if (crz.empty()) continue;
+        Day& day = days[crz];
+        if (f[0] == "C420") day.totalisers += TowardGrossSale(f.at(1), SpedAmount(f.at(2)));
+        if (f[0] == "C490") day.operations += SpedAmount(f.at(4));
+        if (f[0] == "C460" && f.at(2) == "00") day.documents += SpedAmount(f.at(5));
+    }
+    for (const auto& [number, day] : days) {
+        SCOPED_TRACE("SPED, the reduction of CRZ " + number);
+        EXPECT_EQ(day.totalisers, day.grossSale) << "C420 against C405 VL_BRT";
+        if (tape.adjustments) {
+            EXPECT_EQ(day.operations, day.documents) << "C490 against C460";
+        }
+    }
+}
+
+// SINTEGRA: records 10 and 11 first and 90 last, counting the file's lines; a day's 60A and 60D
+// only with its 60M; each 60M's gross sale the sum of its day's 60A; each 60D the sum of its day's
+// 60I of its product and label, each 60R the sum of its month's 60D; the grand total of each 60M
+// the one before it plus its own gross sale.
+inline void CheckSintegraDays(const std::string& base, const TapeRecords& tape) {
+    const auto sin = ReadRecords(ReportOutputMux::SintegraName(base));
+    ASSERT_GE(sin.size(), 3u);
+    EXPECT_EQ(sin.front().substr(0, 2), "10");
+    EXPECT_EQ(sin[1].substr(0, 2), "11");
+    const std::string& totals = sin.back();
+    ASSERT_EQ(totals.substr(0, 2), "90");
+    std::map<int64_t, int64_t> counted;  // record type -> count in record 90
+    for (size_t at = 31; at + 9 < 126; at += 10) {
+        const std::string type = Field(totals, at, at + 1);
+        if (type == "  ") break;
+        counted[std::atoll(type.c_str())] = Number(totals, at + 2, at + 9);
+    }
+    EXPECT_EQ(counted[60], static_cast<int64_t>(RecordsOfType(sin, "60").size())) << totals;
+    EXPECT_EQ(counted[75], static_cast<int64_t>(RecordsOfType(sin, "75").size())) << totals;
+    EXPECT_EQ(counted[99], static_cast<int64_t>(sin.size())) << totals;
+
+    const auto sixtyM = RecordsOfType(sin, "60M");
+    std::map<std::string, const std::string*> reductions;  // by date
+    for (const std::string& m : sixtyM) reductions[Field(m, 4, 11)] = &m;
+    std::map<std::string, int64_t> analyticOf;                               // date
+    std::map<std::pair<std::string, std::string>, int64_t> itemsOf, daysOf;  // date|code|label
+    std::map<std::pair<std::string, std::string>, int64_t> monthsOf;         // MMYYYY|code|label
+    for (const std::string& a : RecordsOfType(sin, "60A")) {
+        EXPECT_TRUE(reductions.count(Field(a, 4, 11))) << "a 60A without its 60M: " << a;
+        analyticOf[Field(a, 4, 11)] += Number(a, 36, 47);
+    }
+    for (const std::string& i : RecordsOfType(sin, "60I"))
+        itemsOf[{Field(i, 4, 11), Field(i, 43, 56) + Field(i, 95, 98)}] += Number(i, 70, 82);
+    for (const std::string& d : RecordsOfType(sin, "60D")) {
+        const std::string date = Field(d, 4, 11);
+        EXPECT_TRUE(reductions.count(date)) << "a 60D without its 60M: " << d;
+        const std::string product = Field(d, 32, 45) + Field(d, 91, 94);
+        daysOf[{date, product}] += Number(d, 59, 74);
+        monthsOf[{date.substr(4, 2) + date.substr(0, 4), product}] += Number(d, 59, 74);
+    }
+    for (const auto& [key, value] : daysOf)
+        EXPECT_EQ(value, itemsOf[key]) << "60D against its 60I: " << key.first << " " << key.second;
+    std::map<std::pair<std::string, std::string>, int64_t> reported;
+    for (const std::string& r : RecordsOfType(sin, "60R"))
+        reported[{Field(r, 4, 9), Field(r, 10, 23) + Field(r, 69, 72)}] += Number(r, 37, 52);
+    EXPECT_EQ(reported, monthsOf) << "60R against the month's 60D";
+
+    const std::string* before = nullptr;
+    for (const auto& [date, m] : reductions) {
+        SCOPED_TRACE("SINTEGRA, the day " + date);
+        if (tape.taxLabels) {
+            EXPECT_EQ(analyticOf[date], Number(*m, 58, 73)) << "60A against 60M";
+        }
+        if (tape.reductionGrandTotal && before != nullptr &&
+            Number(*before, 49, 54) + 1 == Number(*m, 49, 54)) {
+            EXPECT_EQ(Number(*m, 74, 89) - Number(*before, 74, 89), Number(*m, 58, 73))
+                << "the grand total grows by the day's gross sale";
+        }
+        before = m;
+    }
+}
+
+// The folder's fiscal-memory run of CheckFiscalMemoryAgainstTape: its base name.
+inline std::string FiscalMemoryRunBase(const std::string& folder) {
+    return folder + "/fiscal-memory/mf";
+}
+
+// The detail tape's files of a run of everything (`tapeBase`) against the fiscal memory's own
+// reductions (the COTEPE file of CheckFiscalMemoryAgainstTape in `folder`): for each reduction,
+// SINTEGRA's 60A of each label is the reduction's totaliser (E13) of that label and its 60M's
+// grand total grows by the gross sale; SPED's C405 is the reduction's gross sale (E12) and each
+// C420 the reduction's totaliser of its code, every totaliser with an amount among them.
+inline void CheckTapeFilesAgainstTheFiscalMemorysReductions(const std::string& folder,
+                                                            const std::string& tapeBase) {
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(FiscalMemoryRunBase(folder)));
+    std::map<int64_t, std::map<std::string, int64_t>> totalsOf;  // CRZ -> E13 code -> amount
+    std::map<int64_t, int64_t> grossOf;                          // CRZ -> E12 gross sale
+    for (const std::string& r : RecordsOfType(ctp, "E12"))
+        grossOf[Number(r, 47, 52)] = Number(r, 87, 100);
+    for (const std::string& r : RecordsOfType(ctp, "E13"))
+        totalsOf[Number(r, 47, 52)][Trimmed(Field(r, 53, 59))] += Number(r, 60, 72);
+    ASSERT_FALSE(grossOf.empty());
+
+    // SINTEGRA's label of a totaliser ("" for those it has no label for).
+    auto labelOf = [](const std::string& code) -> std::string {
+        if (code.size() == 7 && code[2] == 'T') return code.substr(3, 4);
+        if (code == "F1" || code == "I1" || code == "N1") return code.substr(0, 1);
+        if (code == "Can-T") return "CANC";
+        if (code == "DT") return "DESC";
+        return "";
+    };
+    const auto sin = ReadRecords(ReportOutputMux::SintegraName(tapeBase));
+    std::map<std::string, int64_t> crzOfDate;
+    for (const std::string& m : RecordsOfType(sin, "60M")) {
+        const int64_t crz = Number(m, 49, 54);
+        crzOfDate[Field(m, 4, 11)] = crz;
+        EXPECT_EQ(Number(m, 58, 73), grossOf[crz]) << "60M against E12: " << m;
+    }
+    std::map<int64_t, std::map<std::string, int64_t>> labelsOf;
+    for (const std::string& a : RecordsOfType(sin, "60A")) {
+        ASSERT_TRUE(crzOfDate.count(Field(a, 4, 11))) << a;
+        labelsOf[crzOfDate[Field(a, 4, 11)]][Trimmed(Field(a, 32, 35))] = Number(a, 36, 47);
+    }
+    std::map<int64_t, std::map<std::string, int64_t>> spedOf;  // CRZ -> C420 code -> amount
+    std::map<int64_t, int64_t> spedGrossOf;
+    int64_t crz = -1;
+    for (const std::string& line : ReadRecords(ReportOutputMux::SpedName(tapeBase))) {
+        const std::vector<std::string> f = SpedFields(line);
+        if (f.at(0) == "C405") {
+            crz = std::atoll(f.at(3).c_str());
+            spedGrossOf[crz] = SpedAmount(f.at(6));
+        }
+        if (f.at(0) == "C420") {
+            std::string code = f.at(1);
+            if (code == "CAN-T" || code == "CAN-S") code = code == "CAN-T" ? "Can-T" : "Can-S";
+            spedOf[crz][code] = SpedAmount(f.at(2));
+        }
+    }
+    for (const auto& [number, totals] : totalsOf) {
+        SCOPED_TRACE("the reduction of CRZ " + std::to_string(number));
+        std::map<std::string, int64_t> labels, totalisers;
+        for (const auto& [code, amount] : totals) {
+            if (amount == 0) continue;
+            totalisers[code] = amount;
+            if (!labelOf(code).empty()) labels[labelOf(code)] += amount;
+        }
+        EXPECT_EQ(labelsOf[number], labels) << "SINTEGRA 60A against the reduction's E13";
+        std::map<std::string, int64_t> sped;
+        for (const auto& [code, amount] : spedOf[number])
+            if (amount != 0) sped[code] = amount;
+        EXPECT_EQ(sped, totalisers) << "SPED C420 against the reduction's E13";
+        EXPECT_EQ(spedGrossOf[number], grossOf[number]) << "SPED C405 against the reduction's E12";
+    }
+}
+
 // Every check of one run's files.
 inline void CheckRunFiles(const std::string& base, const PlayedDays& played, const RangeRun& run,
                           const TapeRecords& tape = {}) {
@@ -485,6 +671,8 @@ inline void CheckRunFiles(const std::string& base, const PlayedDays& played, con
     CheckCotepeAndPaf(base, expected, tape, figures);
     CheckSintegraAndSped(base, expected, tape, figures);
     CheckXml(base, expected, tape);
+    CheckSpedStatesItsReductions(base, tape);
+    CheckSintegraDays(base, tape);
     EXPECT_EQ(MirrorCoos(ReportOutputMux::MirrorName(base)), expected.all) << "the mirror";
 }
 

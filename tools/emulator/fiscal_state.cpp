@@ -8,6 +8,7 @@
 
 #include "bytes.h"
 #include "nonfiscal_state.h"
+#include "subtotal_sharing.h"
 
 namespace emulator {
 
@@ -667,25 +668,34 @@ uint16_t FiscalState::ApplicationMessage() {
 }
 
 std::map<std::string, int64_t> FiscalState::CouponTaxTotals() const {
-    // Each item's net goes to its tax code; a subtotal adjustment is shared out in proportion to
-    // the items' nets, the rounding rest going to the last code.
-    std::map<std::string, int64_t> totals;
-    for (const auto& it : coupon_.items)
-        if (!it.cancelled) totals[it.tax] += it.Net();
-    const int64_t adjust = coupon_.subtotalSurcharge - coupon_.subtotalDiscount;
-    const int64_t base = coupon_.ItemsNet();
-    if (adjust != 0 && base > 0 && !totals.empty()) {
-        int64_t given = 0;
-        std::string last;
-        for (auto& [code, value] : totals) {
-            int64_t share = RoundedShare(value, adjust, base);
-            value += share;
-            given += share;
-            last = code;
-        }
-        totals[last] += adjust - given;
+    // Each item's net goes to its tax code; a subtotal adjustment is shared out over the items
+    // first, by the rule the tax files follow too (subtotal_sharing.h).
+    std::vector<SharedCouponItem> shared;
+    for (const auto& it : coupon_.items) {
+        SharedCouponItem item;
+        item.totaliser = TotaliserOf(it.tax);
+        item.value = it.Net();
+        item.takesShare = !it.cancelled;
+        shared.push_back(std::move(item));
     }
+    const bool discount = coupon_.subtotalDiscount != 0;
+    ShareSubtotalAdjustment(shared, discount ? coupon_.subtotalDiscount : coupon_.subtotalSurcharge,
+                            discount, state_.Get("iss_discount") == "S");
+    std::map<std::string, int64_t> totals;
+    for (size_t i = 0; i < coupon_.items.size(); ++i)
+        if (!coupon_.items[i].cancelled) totals[coupon_.items[i].tax] += shared[i].adjusted;
     return totals;
+}
+
+std::string FiscalState::TotaliserOf(const std::string& code) const {
+    for (size_t i = 0; i < taxRates_.size(); ++i) {
+        if (taxRates_[i].code != code) continue;
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d%c%04d", static_cast<int>(i + 1), code[0],
+                      taxRates_[i].rate);
+        return text;
+    }
+    return code + "1";
 }
 
 void FiscalState::EndCoupon(int documentType, int64_t value) {
@@ -751,7 +761,9 @@ uint16_t FiscalState::Close() {
         paymentTotals_[std::to_string(p.method)] += kept;
     }
     const int64_t net = coupon_.Due();
-    state_.SetInt("grand_total", state_.GetInt("grand_total") + net);
+    // The grand total grows by the gross sale: what a cancellation or a discount takes off later
+    // is counted in its own totaliser, never taken back from the grand total.
+    state_.SetInt("grand_total", state_.GetInt("grand_total") + gross);
     state_.Set("last_coupon", std::to_string(coupon_.coo) + "," + std::to_string(coupon_.ccf) +
                                   "," + std::to_string(net) + ",0");
     state_.Set("last_coupon_taxes", FormatTotals(taxes));
@@ -770,6 +782,7 @@ uint16_t FiscalState::CancelCoupon(int64_t* cooOut) {
         dayTotals_["gross"] += gross;
         dayTotals_["voids_icms"] += voidsIcms;
         dayTotals_["voids_iss"] += voidsIss;
+        state_.SetInt("grand_total", state_.GetInt("grand_total") + gross);
         if (cooOut) *cooOut = coupon_.coo;
         state_.SetCounter(kCounterCancelledCoupons, state_.Counter(kCounterCancelledCoupons) + 1);
         state_.SetInt("day_cancelled", state_.GetInt("day_cancelled") + 1);
@@ -797,7 +810,6 @@ uint16_t FiscalState::CancelCoupon(int64_t* cooOut) {
         dayTaxTotals_[code] -= value;
         dayTotals_[IsIss(code) ? "voids_iss" : "voids_icms"] += value;
     }
-    state_.SetInt("grand_total", state_.GetInt("grand_total") - net);
     state_.SetCounter(kCounterCancelledCoupons, state_.Counter(kCounterCancelledCoupons) + 1);
     state_.SetInt("day_cancelled", state_.GetInt("day_cancelled") + 1);
     state_.Set("last_coupon", std::to_string(Int(last, 0)) + "," + std::to_string(Int(last, 1)) +

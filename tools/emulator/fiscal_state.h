@@ -205,6 +205,9 @@ public:
 
 private:
     CouponItem* FindItem(int itemNumber);
+    // The totaliser of a tax code as the reduction names it: "01T1800" for a programmed rate (its
+    // position in the table), "F1", "FS1", ... for the others.
+    std::string TotaliserOf(const std::string& code) const;
     uint16_t CheckSelling() const;  // a coupon open and still taking items
     std::string PrinterDate() const;
     std::string PrinterTime() const;

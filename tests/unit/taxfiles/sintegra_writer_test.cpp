@@ -214,17 +214,18 @@ TEST_F(SintegraTest, TheDaysTotalsAddUpAndRecord90CountsEveryLine) {
     EXPECT_EQ(SinTypes(lines)[1], "11");
 }
 
-TEST_F(SintegraTest, TheMaskChoosesTheRecords) {
+TEST_F(SintegraTest, TheMaskChoosesTheSixtiesAndSeventyFivesAroundRecordsTenElevenAndNinety) {
     struct Case {
         int mask;
         std::vector<std::string> types;
     };
     const Case cases[] = {
-        {0x01, {"60M", "90"}},
-        {0x08, {"60I", "60I", "60I", "60I", "60I", "90"}},
-        {0x06, {"60M", "60A", "60A", "60A", "60D", "60D", "60D", "60D", "90"}},
-        {0x10, {"10", "11", "60M", "90"}},
-        {0x20, {"60M", "75", "75", "75", "75", "90"}},
+        {0x01, {"10", "11", "60M", "90"}},
+        {0x08, {"10", "11", "60I", "60I", "60I", "60I", "60I", "90"}},
+        {0x06, {"10", "11", "60A", "60A", "60A", "60D", "60D", "60D", "60D", "90"}},
+        {0x10, {"10", "11", "90"}},  // the bit that once asked for records 10 and 11
+        {0x20, {"10", "11", "75", "75", "75", "75", "90"}},
+        {0x41, {"10", "11", "60M", "60R", "60R", "60R", "60R", "90"}},
     };
     for (const Case& c : cases) {
         SintegraWriter w;
@@ -235,18 +236,61 @@ TEST_F(SintegraTest, TheMaskChoosesTheRecords) {
                                  Item(3, 1, "A1", 5, "1800", 1)}) {
             w.AddCouponItem(item);
         }
-        // What the multiplexer would write with this mask.
-        if ((c.mask & SintegraWriter::k60M) != 0 || c.mask == 0x06 || c.mask == 0x10 ||
-            c.mask == 0x20) {
-            w.AddReductionZ(Reduction());
-        }
-        if ((c.mask & 0x06) != 0) {
-            w.WriteDaySummary((c.mask & 0x02) != 0, (c.mask & 0x04) != 0);
-        }
-        if ((c.mask & 0x08) != 0) w.WriteDayItems();
+        // As the multiplexer hands a day over under this mask.
+        w.AddReductionZ(Reduction(), (c.mask & SintegraWriter::k60M) != 0);
+        w.WriteDaySummary((c.mask & 0x02) != 0, (c.mask & 0x04) != 0);
+        w.WriteDayItems((c.mask & 0x08) != 0);
         ASSERT_TRUE(w.Close());
         EXPECT_EQ(SinTypes(ReadRecords(Path())), c.types) << std::hex << c.mask;
     }
+}
+
+// A run that holds a day's items but not its reduction (a COO range that cuts the day) writes no
+// totals of that day: its 60I lines and their products' 75, but no 60A or 60D, and 60R, which sums
+// the month's 60D lines, leaves its items out. The next day, with its reduction, is whole.
+TEST_F(SintegraTest, ADaysTotalsAreWrittenOnlyWithItsReduction) {
+    Start(0x7F);
+    writer.AddCouponItem(Item(1, 1, "A1", 100, "1800", 18, kDay));
+    writer.AddCouponItem(Item(1, 2, "Z9", 700, "F", 0, kDay));
+    writer.WriteDaySummary(true, true);
+    writer.WriteDayItems();
+    writer.AddCouponItem(Item(2, 1, "A1", 300, "1800", 54, kDay + 1));
+    writer.AddReductionZ(Reduction(kDay + 1));
+    writer.WriteDaySummary(true, true);
+    writer.WriteDayItems();
+    ASSERT_TRUE(writer.Close());
+    const auto lines = ReadRecords(Path());
+    EXPECT_EQ(SinTypes(lines), (std::vector<std::string>{"10", "11", "60I", "60I", "60M", "60A",
+                                                         "60D", "60I", "60R", "75", "75", "90"}));
+    for (const auto& type : {"60M", "60A", "60D"}) {
+        for (const auto& line : RecordsOfType(lines, type))
+            EXPECT_EQ(Field(line, 4, 11), "20150507");
+    }
+    const auto month = RecordsOfType(lines, "60R");
+    ASSERT_EQ(month.size(), 1u);
+    EXPECT_EQ(Field(month[0], 10, 23) + Field(month[0], 37, 52), "A1            0000000000000300");
+}
+
+// 75 gives a product's ICMS rate from an item of it that was sold: the first one met may have
+// been cancelled ("CANC").
+TEST_F(SintegraTest, AProductsRateComesFromAnItemThatStands) {
+    Start(0x20);
+    writer.AddCouponItem(Item(1, 1, "A1", 100, "CANC", 0));
+    writer.AddCouponItem(Item(2, 1, "B2", 100, "CANC", 0));
+    writer.AddReductionZ(Reduction(kDay), false);
+    writer.WriteDaySummary(false, false);
+    writer.WriteDayItems(false);
+    writer.AddCouponItem(Item(3, 1, "A1", 100, "CANC", 0, kDay + 1));
+    writer.AddCouponItem(Item(3, 2, "A1", 100, "1800", 18, kDay + 1));
+    writer.AddReductionZ(Reduction(kDay + 1), false);
+    writer.WriteDaySummary(false, false);
+    writer.WriteDayItems(false);
+    ASSERT_TRUE(writer.Close());
+    const auto products = RecordsOfType(ReadRecords(Path()), "75");
+    ASSERT_EQ(products.size(), 2u);
+    EXPECT_EQ(Field(products[0], 19, 32) + Field(products[0], 105, 108), "A1            1800");
+    EXPECT_EQ(Field(products[1], 19, 32) + Field(products[1], 105, 108), "B2            0000")
+        << "a product only ever cancelled has no rate to give";
 }
 
 TEST_F(SintegraTest, ItemsOfTwoDaysStayInTheirDays) {
@@ -261,10 +305,10 @@ TEST_F(SintegraTest, ItemsOfTwoDaysStayInTheirDays) {
     writer.WriteDayItems();
     ASSERT_TRUE(writer.Close());
     const auto lines = ReadRecords(Path());
-    EXPECT_EQ(SinTypes(lines), (std::vector<std::string>{"60M", "60A", "60D", "60I", "60M", "60A",
-                                                         "60D", "60I", "90"}));
-    EXPECT_EQ(Field(lines[2], 4, 11) + Field(lines[2], 59, 74), "201505060000000000000100");
-    EXPECT_EQ(Field(lines[6], 4, 11) + Field(lines[6], 59, 74), "201505070000000000000300");
+    EXPECT_EQ(SinTypes(lines), (std::vector<std::string>{"10", "11", "60M", "60A", "60D", "60I",
+                                                         "60M", "60A", "60D", "60I", "90"}));
+    EXPECT_EQ(Field(lines[4], 4, 11) + Field(lines[4], 59, 74), "201505060000000000000100");
+    EXPECT_EQ(Field(lines[8], 4, 11) + Field(lines[8], 59, 74), "201505070000000000000300");
 }
 
 TEST_F(SintegraTest, RecordTenTakesItsPeriodFromTheRecordsWhenTheTextsAreNoDates) {

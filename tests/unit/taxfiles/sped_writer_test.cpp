@@ -38,6 +38,8 @@ CouponValues Coupon(int64_t coo, int64_t total, char cancelled = 'N') {
     c.coo = coo;
     c.netTotal = total;
     c.cancelled = cancelled;
+    c.discount = c.increase = 0;
+    c.discountKind = c.increaseKind = 'V';
     return c;
 }
 
@@ -52,6 +54,8 @@ CouponItemValues Item(int64_t coo, int number, const char* code, const char* tot
     i.quantity = 2;
     i.quantityDecimals = 0;
     i.cancelledQuantity = 0;
+    i.cancelledValue = 0;
+    i.discount = i.increase = 0;
     return i;
 }
 
@@ -106,7 +110,7 @@ TEST_F(SpedTest, TheDayIsWrittenAsItsHierarchy) {
         "|C420|01T1800|42,00|||",
         "|C425|A1|4,000|KG|12,00|||",
         "|C425|B2|2,000|KG|30,00|||",
-        "|C420|CAN-T|0,99|||",
+        "|C420|CAN-T|1,99|||",  // the cancelled item and the cancelled coupon
         "|C420|F1|5,00|||",
         "|C425|C3|2,000|KG|5,00|||",
         "|C460|2D|00|101|06052015|40,00|||12345678909|MARIA DA SILVA|",
@@ -145,6 +149,54 @@ TEST_F(SpedTest, TotalsAddUpAcrossTheRegisters) {
     EXPECT_EQ(c420["F1"], c425ByTotaliser["F1"]);
     EXPECT_EQ(c470, c490) << "C490 sums the day's C470 items";
     EXPECT_EQ(c470, c420["01T1800"] + c420["F1"]);
+}
+
+// The partial totalisers are the reduction Z's: the subtotal discount and increase shared out over
+// the items (the truncations' rest to the rate that sold most), item discounts and the subtotal
+// discount in DT, increases in AT, cancelled items and cancelled coupons in CAN-T; they add up to
+// the day's gross sale, increases counted against it. C490 holds what the coupons that stand were
+// sold for.
+TEST_F(SpedTest, TheTotalisersStateTheReductionZ) {
+    Start();
+    CouponValues discounted = Coupon(101, 1350);
+    discounted.discount = 100;
+    discounted.adjustmentOrder = 'D';
+    writer.AddDocument(discounted);
+    CouponItemValues rice = Item(101, 1, "A1", "01T1800", 950);
+    rice.discount = 50;
+    writer.AddItem(rice);
+    writer.AddItem(Item(101, 2, "B2", "F1", 500));
+    CouponItemValues voided = Item(101, 3, "C3", "01T1800", 300, 'S');
+    voided.cancelledValue = 300;
+    writer.AddItem(voided);
+    writer.AddDocument(Coupon(102, 0, 'S'));
+    writer.AddItem(Item(102, 1, "A1", "01T1800", 200));
+    CouponValues increased = Coupon(103, 100);
+    increased.increase = 10;
+    increased.adjustmentOrder = 'A';
+    writer.AddDocument(increased);
+    writer.AddItem(Item(103, 1, "D4", "02T0700", 90));
+    writer.AddReduction(Reduction(kDay, 101, 104, 12));
+    ASSERT_TRUE(writer.Close());
+
+    std::map<std::string, int64_t> c420;
+    std::map<std::string, std::vector<std::string>> c490;
+    for (const auto& line : testing::ReadRecords(Path())) {
+        const auto f = Fields(line);
+        if (f[0] == "C420") c420[f[1]] = Cents(f[2]);
+        if (f[0] == "C490") c490[f[1] + "|" + f[3]] = {f[4], f[5], f[6]};
+    }
+    EXPECT_EQ(c420, (std::map<std::string, int64_t>{{"01T1800", 884},
+                                                    {"F1", 466},
+                                                    {"02T0700", 100},
+                                                    {"CAN-T", 300 + 200},
+                                                    {"DT", 50 + 100},
+                                                    {"AT", 10}}));
+    EXPECT_EQ(c490, (std::map<std::string, std::vector<std::string>>{
+                        {"000|18,00", {"8,84", "8,84", "1,59"}},
+                        {"060|", {"4,66", "0,00", "0,00"}},
+                        {"000|7,00", {"1,00", "1,00", "0,07"}}}))
+        << "the coupons that stand: 13,50 and 1,00";
 }
 
 TEST_F(SpedTest, ReductionsWithoutDocumentsStillHaveTheirDay) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "bytes.h"
 #include "commands.h"
@@ -135,7 +136,8 @@ TEST(FiscalCoupon, AWholeCouponAdvancesTheCountersAndEndsClosed) {
     EXPECT_EQ(f.DayTotal("gross"), 1100 + 399 + 4990 + 1000 + 499);
     EXPECT_EQ(f.DayTotal("voids_icms"), 399);
     EXPECT_EQ(f.DayTotal("change"), 500);
-    EXPECT_EQ(f.GrandTotal(), 7500);
+    // The grand total grows by the gross sale, not by what was paid.
+    EXPECT_EQ(f.GrandTotal(), f.DayTotal("gross"));
     EXPECT_EQ(f.PaymentDayTotal(1), 4500);  // the change left the drawer
     EXPECT_EQ(f.PaymentDayTotal(3), 3000);
 
@@ -183,17 +185,59 @@ TEST(FiscalCoupon, CancelWhileOpenKeepsTheCooAndCancelAfterCloseIssuesADocument)
     ASSERT_EQ(p.Code(Sell10("F")), kRcOk);
     ASSERT_EQ(p.Code(Pay("1", "1000")), kRcOk);
     ASSERT_EQ(p.Code(Close()), kRcOk);
-    EXPECT_EQ(FiscalState(p.state(), 0).GrandTotal(), 1000);
+    // The coupon cancelled while open was sold and cancelled: the grand total holds both coupons.
+    EXPECT_EQ(FiscalState(p.state(), 0).GrandTotal(), 2000);
     EXPECT_EQ(p.state().Counter(kCounterCoo), 2);
     ASSERT_EQ(p.Code(Cancel(kCancelCoupon, "01")), kRcOk);
     EXPECT_EQ(p.state().Counter(kCounterCoo), 3);  // the cancellation is a document
     EXPECT_EQ(p.state().Counter(kCounterCcf), 2);
     EXPECT_EQ(p.state().Counter(kCounterCancelledCoupons), 2);
     FiscalState f(p.state(), 0);
-    EXPECT_EQ(f.GrandTotal(), 0);
+    EXPECT_EQ(f.GrandTotal(), 2000) << "a cancellation takes nothing off the grand total";
     EXPECT_EQ(f.DayTaxTotals()["F"], 0);
     EXPECT_EQ(f.DayTotal("voids_icms"), 1000 + 1000);
     EXPECT_EQ(p.Code(Cancel(kCancelCoupon, "01")), kRcCannotCancelLast);
+}
+
+// A subtotal adjustment reaches the day's totals by tax code as the tax files share it over the
+// items: a ratio truncated at fifteen decimals, the rest to the rate that sold most (the first of
+// equals), a discount of all but one cent leaving that cent with the first rate that sold.
+TEST(FiscalCoupon, TheSubtotalAdjustmentReachesEachTaxCodeAsTheTaxFilesShareIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> items;  // price, tax
+        uint16_t extension;
+        const char* amount;
+        std::map<std::string, int64_t> taxes;
+    };
+    const Case cases[] = {
+        {"a discount over three equal rates: the truncations' rest goes to the first",
+         {{"1000", "Ta"}, {"1000", "Tb"}, {"1000", "F"}},
+         kSubtotalDiscountAmount,
+         "200",
+         {{"Ta", 932}, {"Tb", 934}, {"F", 934}}},
+        {"a surcharge: the rest goes to the rate that sold most",
+         {{"333", "Ta"}, {"667", "F"}, {"1", "Ta"}},
+         0x0007,
+         "101",
+         {{"Ta", 367}, {"F", 735}}},
+        {"all but one cent: the first rate that sold keeps it",
+         {{"500", "F"}, {"500", "Ta"}},
+         kSubtotalDiscountAmount,
+         "999",
+         {{"F", 1}, {"Ta", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FiscalPrinter p;
+        ASSERT_EQ(p.Code(Open()), kRcOk);
+        for (const auto& [price, tax] : c.items)
+            ASSERT_EQ(p.Code(Sell("1", "A", "1000", price, tax)), kRcOk);
+        ASSERT_EQ(p.Code(Adjust(c.extension, c.amount)), kRcOk);
+        ASSERT_EQ(p.Code(Pay("1", "99999")), kRcOk);
+        ASSERT_EQ(p.Code(Close()), kRcOk);
+        EXPECT_EQ(FiscalState(p.state(), 0).DayTaxTotals(), c.taxes);
+    }
 }
 
 TEST(FiscalCoupon, AdjustmentCancellationsAndPartialCancellation) {

@@ -94,7 +94,9 @@ private:
 
     ReportOutputMux& mux_;
     DetailTapeRecordOptions options_;
-    EcfIdentity identity_;
+    // Records go without an identity of their own: they take the outputs', which the image's
+    // header, the fiscal memory of the run and the identity setters make up.
+    const EcfIdentity identity_;
     Pending pending_;
     // The last coupon closed, until the document after it shows whether it was cancelled.
     std::optional<Pending> held_;

@@ -109,8 +109,9 @@ TEST(DetailTapeRecordSink, TheEmulatorsDayBecomesTaxFilesThatAddUp) {
     }
     EXPECT_GT(netOfDay, 0);
 
-    // Every reduction the tape holds is listed, and the PAF-ECF file carries the same coupons.
-    EXPECT_FALSE(RecordsOfType(ctp, "E12").empty());
+    // Without a fiscal memory in the run the tape lists no reduction (the detail-tape file's
+    // record set has no E12), and the PAF-ECF file carries the same coupons.
+    EXPECT_TRUE(RecordsOfType(ctp, "E12").empty());
     const auto paf = ReadRecords(ReportOutputMux::PafName(base));
     EXPECT_EQ(RecordsOfType(paf, "R04").size(), coupons.size());
     EXPECT_EQ(RecordsOfType(paf, "R05").size(), items.size());

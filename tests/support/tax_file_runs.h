@@ -804,6 +804,26 @@ inline void CheckCouponNets(const std::string& base, const TapeRecords& tape) {
     }
 }
 
+// The period: R01 names the dates E01 names, those of the documents the run holds; each
+// reduction's partial totals (E13, R03) come in ascending order of their codes.
+inline void CheckPeriodAndTotalsOrder(const std::string& base) {
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
+    const auto paf = ReadRecords(ReportOutputMux::PafName(base));
+    ASSERT_FALSE(ctp.empty());
+    ASSERT_FALSE(paf.empty());
+    const std::string period = Field(ctp[0], 128, 143);
+    EXPECT_EQ(Field(paf[0], 291, 306), period) << "R01 against E01";
+    EXPECT_NE(period.substr(0, 8), "00000000") << ctp[0];
+    EXPECT_LE(period.substr(0, 8), period.substr(8)) << ctp[0];
+    for (const auto& [records, type] : {std::pair{&ctp, "E13"}, std::pair{&paf, "R03"}}) {
+        std::vector<std::string> keys;
+        for (const std::string& r : RecordsOfType(*records, type)) keys.push_back(Field(r, 45, 59));
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << ::testing::PrintToString(keys);
+    }
+    EXPECT_EQ(RecordsOfType(ctp, "E13").empty(), RecordsOfType(ctp, "E12").empty())
+        << "E13 with its E12";
+}
+
 // ---- signing -----------------------------------------------------------------------------------
 
 // The signed files of a run (those the data-file job signs: COTEPE and mirror), each checked by
@@ -882,6 +902,7 @@ inline void CheckEveryRangeRun(const PlayedDays& played, int layout,
             ASSERT_EQ(decoded.decoded, 0) << decoded.why;
             ASSERT_EQ(decoded.closed, 0);
             CheckRunFiles(base, played, run, tape, sources);
+            CheckPeriodAndTotalsOrder(base);
             CheckPrinterIdentityAndCounters(base, printer, sources);
             CheckDigitsOnlyFields(base);
             CheckRequiredFields(base, tape);

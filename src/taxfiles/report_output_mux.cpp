@@ -76,6 +76,9 @@ void ReportOutputMux::NoteFiscalMemoryReduction(const EcfIdentity& id,
     z.values = values;
     z.grandTotal = grandTotal;
     z.totals.clear();
+    z.nonFiscalTotals.clear();
+    z.paymentTotals.clear();
+    fiscalReductionCrzAtCoo_[values.coo] = values.crz;
 }
 
 void ReportOutputMux::NoteFiscalMemoryTotal(const ReductionTotalValues& total) {
@@ -98,6 +101,12 @@ const ReportOutputMux::FiscalMemoryReduction* ReportOutputMux::FiscalMemoryReduc
     int64_t crz) const {
     auto it = fiscalReductions_.find(crz);
     return it == fiscalReductions_.end() ? nullptr : &it->second;
+}
+
+const ReportOutputMux::FiscalMemoryReduction* ReportOutputMux::FiscalMemoryReductionAtCoo(
+    int64_t coo) const {
+    auto it = fiscalReductionCrzAtCoo_.find(coo);
+    return it == fiscalReductionCrzAtCoo_.end() ? nullptr : FiscalMemoryReductionOf(it->second);
 }
 
 int ReportOutputMux::Open(const std::string& baseName, const std::string& workFolder) {

@@ -111,6 +111,8 @@ public:
     void NoteFiscalMemoryPaymentTotal(const ReductionNamedTotal& total);
     // The reduction of a CRZ, null when the fiscal memory of the run has none.
     const FiscalMemoryReduction* FiscalMemoryReductionOf(int64_t crz) const;
+    // The reduction whose own document has that COO, null when there is none.
+    const FiscalMemoryReduction* FiscalMemoryReductionAtCoo(int64_t coo) const;
     // The printer's tax table as the fiscal memory's reductions name it, for the detail tape of
     // generations 1 and 2 (jobs::DecodeDetailTape).
     detailtape::TaxRateTable& TaxRates() { return taxRates_; }
@@ -267,6 +269,7 @@ private:
     XmlExportWriter xml_;
     std::string sinSerial_, sinEcfNumber_, sinCnpj_, sinIe_;
     std::map<int64_t, FiscalMemoryReduction> fiscalReductions_;
+    std::map<int64_t, int64_t> fiscalReductionCrzAtCoo_;
     detailtape::TaxRateTable taxRates_;
     std::unique_ptr<MirrorSink> mirror_;
     bool mirrorOpen_ = false;

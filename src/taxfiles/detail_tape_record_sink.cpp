@@ -387,7 +387,11 @@ void DetailTapeRecordSink::OtherDocument(const detailtape::DocumentEnd& end) {
 
 void DetailTapeRecordSink::Reduction() {
     const detailtape::DocumentHead& head = pending_.head;
-    const int64_t crz = pending_.hasFigures ? pending_.figures.crz : head.crz;
+    // The fiscal memory's reduction closed by this document is found by its COO: the journal of
+    // generations 1 and 2 counts reductions from the start of its range, not the printer's CRZ.
+    const auto* known = mux_.FiscalMemoryReductionAtCoo(head.coo);
+    int64_t crz = pending_.hasFigures ? pending_.figures.crz : head.crz;
+    if (known != nullptr) crz = known->values.crz;
     char crzText[16];
     std::snprintf(crzText, sizeof crzText, "%06lld", static_cast<long long>(crz));
     const std::string movement = DateTextFromDayNumber(head.day);
@@ -403,7 +407,7 @@ void DetailTapeRecordSink::Reduction() {
                             0,
                             pending_.figures.grossSale,
                             pending_.figures.grandTotal};
-        if (const auto* known = mux_.FiscalMemoryReductionOf(crz)) {
+        if (known != nullptr) {
             z.cro = known->values.cro;
             if (z.grandTotal == 0) z.grandTotal = known->grandTotal;
         }

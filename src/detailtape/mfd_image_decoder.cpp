@@ -61,8 +61,9 @@ bool IsLineRecord(uint16_t code) {
 
 class Walker {
 public:
-    Walker(StreamBytes& in, int keyByCoo, DocumentSink& sink, uint16_t firstCrz)
-        : in_(in), keyByCoo_(keyByCoo), sink_(sink), crz_(firstCrz) {}
+    Walker(StreamBytes& in, int keyByCoo, DocumentSink& sink, uint16_t firstCrz,
+           const TaxRateTable* rates)
+        : in_(in), keyByCoo_(keyByCoo), sink_(sink), crz_(firstCrz), rates_(rates) {}
 
     int Run(std::string& why) {
         while (!in_.AtEnd()) {
@@ -229,8 +230,14 @@ private:
             item.quantity = LeI64(body + 2);
             item.unitPrice = LeI64(body + 10);
             item.total = LeI64(body + 18);
-            item.taxCode.assign(reinterpret_cast<char*>(body + 26),
-                                strnlen(reinterpret_cast<char*>(body + 26), 3));
+            const std::string_view code(reinterpret_cast<char*>(body + 26),
+                                        strnlen(reinterpret_cast<char*>(body + 26), 3));
+            // The rate named once here, so that every output sees the same code.
+            if (rates_ != nullptr) {
+                item.taxCode = rates_->TotaliserCodeOf(code);
+            } else {
+                item.taxCode = TrimmedTaxCode(code);
+            }
             item.description.assign(reinterpret_cast<char*>(body + 29),
                                     strnlen(reinterpret_cast<char*>(body + 29), 31));
             gross += item.total;
@@ -250,6 +257,7 @@ private:
     int keyByCoo_;
     DocumentSink& sink_;
     uint16_t crz_;
+    const TaxRateTable* rates_;
 };
 
 }  // namespace
@@ -297,7 +305,7 @@ int MfdImageDecoder::Decode(const std::string& imagePath, int keyByCoo) {
     }
     sink_.OnImage(identity);
     std::string why;
-    Walker walker(in, keyByCoo, sink_, firstCrz);
+    Walker walker(in, keyByCoo, sink_, firstCrz, rates_);
     if (walker.Run(why) != 0) return fail(why);
     if (in.ReadFailed()) return fail("the detail-tape image could not be read to its end");
     sink_.OnImageEnd();

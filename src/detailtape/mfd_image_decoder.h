@@ -7,12 +7,19 @@
 #include <string>
 
 #include "detailtape/document_sink.h"
+#include "detailtape/tax_rate_table.h"
 
 namespace detailtape {
 
 class MfdImageDecoder {
 public:
     explicit MfdImageDecoder(DocumentSink& sink) : sink_(sink) {}
+
+    // The printer's tax table: each item's tax code ("T01") is handed over as the totaliser code
+    // of its rate ("01T1800"), so that every output names the same rate. Without one (or for a
+    // position it lacks) the code goes as it is, trailing blanks dropped. The table must outlive
+    // Decode.
+    void SetTaxRates(const TaxRateTable* rates) { rates_ = rates; }
 
     // keyByCoo 1: the range filter sees each document's COO; 0: its CRZ. 0 when the whole image
     // was decoded; 1 when it is broken (the sink was told why).
@@ -27,6 +34,7 @@ public:
 
 private:
     DocumentSink& sink_;
+    const TaxRateTable* rates_ = nullptr;
     std::string failure_;
 };
 

@@ -124,7 +124,7 @@ int WriteMfReadingText(const std::string& imagePath, const std::string& workFold
 }
 
 int DecodeDetailTape(detailtape::DocumentSink* sink, const std::string& imagePath, int keyByCoo,
-                     int32_t layout, std::string* why) {
+                     int32_t layout, std::string* why, const detailtape::TaxRateTable* taxRates) {
     std::string failure;
     int result = 1;
     if (sink == nullptr) {
@@ -139,6 +139,7 @@ int DecodeDetailTape(detailtape::DocumentSink* sink, const std::string& imagePat
         failure = decoder.Failure();
     } else {
         detailtape::MfdImageDecoder decoder(*sink);
+        decoder.SetTaxRates(taxRates);
         result = decoder.Decode(imagePath, keyByCoo);
         failure = decoder.Failure();
     }

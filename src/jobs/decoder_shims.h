@@ -16,7 +16,8 @@ class InterfaceCore;
 
 namespace detailtape {
 class DocumentSink;  // the detail-tape decoders' output, with the tax-file multiplexer
-}
+class TaxRateTable;
+}  // namespace detailtape
 
 namespace jobs {
 
@@ -71,9 +72,11 @@ int WriteMfReadingText(const std::string& imagePath, const std::string& workFold
 
 // Decodes a detail-tape image of the layout into the sink (keyByCoo 1: documents keyed by COO,
 // 0: by CRZ). 0 when the whole image was decoded; 1 otherwise, the sink told why and why saying
-// it too.
+// it too. The tax table names the rates of generation-1/2 items (their journal keeps the rate's
+// place in the table only); the other generations' items name their rates themselves.
 int DecodeDetailTape(detailtape::DocumentSink* sink, const std::string& imagePath, int keyByCoo,
-                     int32_t layout, std::string* why = nullptr);
+                     int32_t layout, std::string* why = nullptr,
+                     const detailtape::TaxRateTable* taxRates = nullptr);
 
 // ---- the process-wide generation-1/2 report builder's look-ups over its record files
 void SetMfFolder(const std::string& workFolder);

@@ -64,13 +64,17 @@ int CotepeWriter::CurrentUserNumber() const {
 
 void CotepeWriter::SetCurrentCounters(const CurrentCounterTexts& texts) { counters_ = texts; }
 
-void CotepeWriter::AddReduction(const EcfIdentity& id, const ReductionValues& values,
-                                bool onlyIfNew) {
-    if (onlyIfNew && reductions_.count(values.crz) != 0) return;
+void CotepeWriter::AddReduction(const EcfIdentity& id, const ReductionValues& values) {
     reductions_[values.crz] = {id, values};
 }
 
 void CotepeWriter::AddReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values) {
+    reductionTotals_.Add(id, values, [this](const EcfIdentity& i, const ReductionTotalValues& v) {
+        WriteReductionTotal(i, v);
+    });
+}
+
+void CotepeWriter::WriteReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values) {
     ReductionTotalRecord(record_, "E13", Resolve(id), values);
     Spool(13);
 }
@@ -279,6 +283,8 @@ bool CotepeWriter::Close(const std::string& firstText, const std::string& lastTe
     FlushNonFiscalVoucher();
     FlushNonFiscalItems();
     FlushPayments();
+    reductionTotals_.Flush(
+        [this](const EcfIdentity& i, const ReductionTotalValues& v) { WriteReductionTotal(i, v); });
     bool ok = !spools_.Failed() && output_.Open(outputPath_);
     ok = ok && WriteLine(IdentificationRecord(firstText, lastText));
     ok = ok && WriteLine(CurrentUserRecord());
@@ -289,6 +295,7 @@ bool CotepeWriter::Close(const std::string& firstText, const std::string& lastTe
 }
 
 void CotepeWriter::Discard() {
+    reductionTotals_.Flush([](const EcfIdentity&, const ReductionTotalValues&) {});
     output_.Discard();
     spools_.RemoveAll();
     open_ = false;

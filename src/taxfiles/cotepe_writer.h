@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "taxfiles/atomic_output_file.h"
+#include "taxfiles/document_records.h"
 #include "taxfiles/fixed_width_record.h"
 #include "taxfiles/held_records.h"
 #include "taxfiles/spool_set.h"
@@ -45,9 +46,9 @@ public:
 
     // The relation of reductions, one entry per CRZ (a later entry for the same CRZ replaces the
     // earlier one), written in CRZ order at the close.
-    // onlyIfNew keeps an entry already made for the CRZ (a reduction known only by its CRZ and
-    // date never replaces one read with its counters and totals).
-    void AddReduction(const EcfIdentity& id, const ReductionValues& values, bool onlyIfNew = false);
+    // One entry per CRZ: a later one for the same CRZ replaces the earlier.
+    void AddReduction(const EcfIdentity& id, const ReductionValues& values);
+    bool HasReduction(int64_t crz) const { return reductions_.count(crz) != 0; }
     void AddReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values);
     void AddNonFiscalTotal(const EcfIdentity& id, const ReductionNamedTotal& values);
     void AddPaymentTotal(const EcfIdentity& id, const ReductionNamedTotal& values);
@@ -85,6 +86,7 @@ private:
                                      const std::string& lastText) const;
     std::string CurrentUserRecord() const;
     std::string CountersRecord() const;
+    void WriteReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values);
     bool WantsFiller(int type) const;
     bool WriteLine(std::string_view body);
     bool WriteType(int type);
@@ -102,6 +104,7 @@ private:
     CurrentUserValues user_;
     std::optional<CurrentCounterTexts> counters_;
     std::map<int64_t, Held<ReductionValues>> reductions_;
+    ReductionTotalsInOrder reductionTotals_;
 
     // The one record every spooled line is built in.
     FixedWidthRecord record_;

@@ -17,6 +17,11 @@ std::string TimeText(uint32_t secondsOfDay) {
     return text;
 }
 
+std::string Trimmed(const std::string& text) {
+    const size_t end = text.find_last_not_of(std::string(" \0", 2));
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
 int64_t DigitsOf(const std::string& text) {
     int64_t value = 0;
     int digits = 0;
@@ -75,10 +80,14 @@ bool DetailTapeRecordSink::Room(size_t size) {
 }
 
 void DetailTapeRecordSink::OnImage(const detailtape::ImageIdentity& identity) {
-    identity_.serial = identity.serial;
+    // The header names the printer by its serial: every output takes it, its other parts come
+    // from the fiscal memory of the run or the identity setters.
+    EcfIdentity printer;
+    printer.serial = Trimmed(identity.serial);
+    mux_.OnImageIdentity(printer);
     if (!options_.identification) return;
     EcfIdentification values;
-    values.identity = identity_;
+    values.softwareVersion = Trimmed(identity.firmwareVersion);
     values.sourceKind = "MFD";
     mux_.OnCtpEcfIdentification(values);
     mux_.OnPafEcfIdentification(values);
@@ -378,15 +387,31 @@ void DetailTapeRecordSink::OtherDocument(const detailtape::DocumentEnd& end) {
 
 void DetailTapeRecordSink::Reduction() {
     const detailtape::DocumentHead& head = pending_.head;
-    const int64_t crz = pending_.hasFigures ? pending_.figures.crz : head.crz;
+    // The fiscal memory's reduction closed by this document is found by its COO: the journal of
+    // generations 1 and 2 counts reductions from the start of its range, not the printer's CRZ.
+    const auto* known = mux_.FiscalMemoryReductionAtCoo(head.coo);
+    int64_t crz = pending_.hasFigures ? pending_.figures.crz : head.crz;
+    if (known != nullptr) crz = known->values.crz;
     char crzText[16];
     std::snprintf(crzText, sizeof crzText, "%06lld", static_cast<long long>(crz));
     const std::string movement = DateTextFromDayNumber(head.day);
     mux_.OnCtpReductionSeen(Key(), crzText, movement);
     mux_.OnPafReductionSeen(Key(), crzText, movement);
     if (options_.sintegraReductions && pending_.hasFigures) {
-        mux_.OnSinReductionZ(Key(), {head.day, dayFirstCoo_, head.coo, crz, 0,
-                                     pending_.figures.grossSale, pending_.figures.grandTotal});
+        // The tape keeps no CRO (and the journal of generations 1 and 2 no grand total at the
+        // reduction): the fiscal memory of the run gives them; without one, zeros.
+        SintegraReduction z{head.day,
+                            dayFirstCoo_,
+                            head.coo,
+                            crz,
+                            0,
+                            pending_.figures.grossSale,
+                            pending_.figures.grandTotal};
+        if (known != nullptr) {
+            z.cro = known->values.cro;
+            if (z.grandTotal == 0) z.grandTotal = known->grandTotal;
+        }
+        mux_.OnSinReductionZ(Key(), z);
     }
     mux_.OnSinDaySummary();
     mux_.OnSinDayItems();

@@ -1,8 +1,9 @@
 #pragma once
 // Hands what a detail-tape decoder reads to the report multiplexer: each fiscal coupon becomes
 // E14/R04 with its items E15/R05 (and SINTEGRA 60I), its payments E21/R07; each non-fiscal voucher
-// E19 with its items E20 and payments; the other documents E16/R06; each reduction Z the reduction
-// seen (E12/R02), SINTEGRA's 60M and the day's 60A, 60D and 60I lines. A document is handed over
+// E19 with its items E20 and payments; the other documents E16/R06; each reduction Z its E12/R02
+// and totals as the fiscal memory of the run holds them (none without one), SINTEGRA's 60M with
+// that fiscal memory's CRO, and the day's 60A, 60D and 60I lines. A document is handed over
 // at its end, when its adjustments and cancellations are known (a closed coupon waits for the next
 // document, which may be its cancellation); a broken image marks the run failed, so that it leaves
 // no files. The mirror gets the documents that the run's range holds.
@@ -20,8 +21,8 @@ struct DetailTapeRecordOptions {
     // E01/R01 from the image's header (source "MFD"): off when a fiscal-memory image of the same
     // run identifies the printer.
     bool identification = true;
-    // SINTEGRA's 60M from the tape's reductions: off when the fiscal memory of the same run gives
-    // them.
+    // SINTEGRA's 60M (and SPED's C405) from the tape's reductions: off when the fiscal memory of
+    // the same run writes its own reduction records (FiscalMemoryRecordOptions).
     bool sintegraReductions = true;
     // Where the documents' printed lines go as they are read (the run's mirror); none when null.
     detailtape::DocumentSink* mirror = nullptr;
@@ -94,7 +95,9 @@ private:
 
     ReportOutputMux& mux_;
     DetailTapeRecordOptions options_;
-    EcfIdentity identity_;
+    // Records go without an identity of their own: they take the outputs', which the image's
+    // header, the fiscal memory of the run and the identity setters make up.
+    const EcfIdentity identity_;
     Pending pending_;
     // The last coupon closed, until the document after it shows whether it was cancelled.
     std::optional<Pending> held_;

@@ -5,11 +5,14 @@
 // record over in the one it is given (a writer keeps one for all its lines, so that no line
 // allocates) and leaves the record body there, without its line end.
 
+#include <algorithm>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "taxfiles/atomic_output_file.h"
 #include "taxfiles/fixed_width_record.h"
+#include "taxfiles/held_records.h"
 #include "taxfiles/spool_set.h"
 #include "taxfiles/tax_records.h"
 
@@ -49,5 +52,36 @@ void OtherDocumentRecord(FixedWidthRecord& r, std::string_view type, const EcfId
                          const OtherDocumentValues& v, bool withCrz);
 void PaymentRecord(FixedWidthRecord& r, std::string_view type, const EcfIdentity& id,
                    const PaymentValues& v);
+
+// The partial totalisers of one reduction (E13, R03), held until another reduction's come or the
+// file closes and then handed on in ascending order of their codes: the printer gives them in the
+// order of its own table, the layout's classification table sorts them by CRZ, then totaliser.
+class ReductionTotalsInOrder {
+public:
+    // Holds the total; what is held of another reduction goes to write first.
+    template <typename Write>
+    void Add(const EcfIdentity& id, const ReductionTotalValues& v, Write&& write) {
+        if (!held_.empty() &&
+            (held_.front().values.crz != v.crz || held_.front().id.serial != id.serial)) {
+            Flush(write);
+        }
+        held_.push_back({id, v});
+    }
+    // Hands on every total held, in order, and forgets them.
+    template <typename Write>
+    void Flush(Write&& write) {
+        std::stable_sort(held_.begin(), held_.end(), [](const auto& a, const auto& b) {
+            if (a.values.userNumber != b.values.userNumber) {
+                return a.values.userNumber < b.values.userNumber;
+            }
+            return a.values.totalizer < b.values.totalizer;
+        });
+        for (const Held<ReductionTotalValues>& total : held_) write(total.id, total.values);
+        held_.clear();
+    }
+
+private:
+    std::vector<Held<ReductionTotalValues>> held_;
+};
 
 }  // namespace taxfiles

@@ -31,6 +31,7 @@ void FiscalMemoryRecordSink::OnIdentification(const fiscalmemory::MfIdentificati
     identification_.identity.mfLetter = id.additionalMemory == ' ' ? 0 : id.additionalMemory;
     identification_.brand = id.brand;
     identification_.ecfType = id.ecfType;
+    mux_.OnImageIdentity(identification_.identity);
     HandIdentification();
 }
 
@@ -71,6 +72,8 @@ void FiscalMemoryRecordSink::OnReductionZ(const fiscalmemory::MfReductionZ& r) {
     values.issueTime = TimeText(r.when.seconds);
     values.grossSale = r.grossSale;
     values.issDiscount = r.issDiscount;
+    mux_.NoteFiscalMemoryReduction(identification_.identity, values, r.grandTotal);
+    if (!options_.reductionRecords) return;
     const RecordKey key = KeyOf(r.crz);
     mux_.OnCtpReduction(key, identification_.identity, values);
     mux_.OnPafReduction(key, identification_.identity, values);
@@ -83,21 +86,30 @@ void FiscalMemoryRecordSink::OnReductionZ(const fiscalmemory::MfReductionZ& r) {
 
 void FiscalMemoryRecordSink::OnPartialTotal(const fiscalmemory::MfPartialTotal& total) {
     const ReductionTotalValues values{reductionUser_, total.crz, total.code, total.amount};
+    mux_.NoteFiscalMemoryTotal(values);
+    if (!options_.reductionRecords) return;
     mux_.OnCtpReductionTotal(KeyOf(total.crz), identification_.identity, values);
     mux_.OnPafReductionTotal(KeyOf(total.crz), identification_.identity, values);
 }
 
 void FiscalMemoryRecordSink::OnNonFiscalTotal(const fiscalmemory::MfNonFiscalTotal& total) {
-    mux_.OnCtpReductionNonFiscalTotal(KeyOf(total.crz), identification_.identity,
-                                      {total.crz, total.name, total.amount});
+    const ReductionNamedTotal values{total.crz, total.name, total.amount};
+    mux_.NoteFiscalMemoryNonFiscalTotal(values);
+    if (options_.reductionRecords) {
+        mux_.OnCtpReductionNonFiscalTotal(KeyOf(total.crz), identification_.identity, values);
+    }
 }
 
 void FiscalMemoryRecordSink::OnPaymentTotal(const fiscalmemory::MfPaymentTotal& total) {
-    mux_.OnCtpReductionPaymentTotal(KeyOf(total.crz), identification_.identity,
-                                    {total.crz, total.name, total.amount});
+    const ReductionNamedTotal values{total.crz, total.name, total.amount};
+    mux_.NoteFiscalMemoryPaymentTotal(values);
+    if (options_.reductionRecords) {
+        mux_.OnCtpReductionPaymentTotal(KeyOf(total.crz), identification_.identity, values);
+    }
 }
 
 void FiscalMemoryRecordSink::OnPeriodBounds(const fiscalmemory::MfPeriodBounds& bounds) {
+    if (!options_.reductionRecords) return;
     mux_.OnCtpPeriodBounds(static_cast<int>(bounds.firstDay), DateText(bounds.firstDay),
                            bounds.firstCrz);
     mux_.OnCtpPeriodBounds(static_cast<int>(bounds.lastDay), DateText(bounds.lastDay),

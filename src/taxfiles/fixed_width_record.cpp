@@ -67,7 +67,7 @@ FixedWidthRecord& FixedWidthRecord::Raw(std::string_view bytes) {
 }
 
 FixedWidthRecord& FixedWidthRecord::DigitRun(std::string_view text, std::size_t width) {
-    if (text.size() != width || !IsAllDigits(text)) return Blanks(width);
+    if (text.size() != width || !IsAllDigits(text)) return Zeros(width);
     body_ += text;
     return *this;
 }

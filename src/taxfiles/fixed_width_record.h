@@ -33,7 +33,8 @@ public:
     // A numeric field from a text: only its digits count ("12.345.678/0001-90" gives
     // 12345678000190), right-aligned and zero-filled; more digits than the width keep the last.
     FixedWidthRecord& Digits(std::string_view value, std::size_t width);
-    // A date YYYYMMDD or a time HHMMSS: the text when it is exactly that many digits, else blanks.
+    // A date YYYYMMDD or a time HHMMSS: the text when it is exactly that many digits, else zeros
+    // (the layouts allow digits only in these fields and name no other form for "no information").
     FixedWidthRecord& Date(std::string_view yyyymmdd) { return DigitRun(yyyymmdd, 8); }
     FixedWidthRecord& Time(std::string_view hhmmss) { return DigitRun(hhmmss, 6); }
     FixedWidthRecord& Blanks(std::size_t n) { return Repeat(' ', n); }

@@ -27,12 +27,17 @@ void PafWriter::Spool(const char* type) {
     if (open_) spools_.Append(type, record_.EndLine().Body());
 }
 
-void PafWriter::AddReduction(const EcfIdentity& id, const ReductionValues& values, bool onlyIfNew) {
-    if (onlyIfNew && reductions_.count(values.crz) != 0) return;
+void PafWriter::AddReduction(const EcfIdentity& id, const ReductionValues& values) {
     reductions_[values.crz] = {id, values};
 }
 
 void PafWriter::AddReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values) {
+    reductionTotals_.Add(id, values, [this](const EcfIdentity& i, const ReductionTotalValues& v) {
+        WriteReductionTotal(i, v);
+    });
+}
+
+void PafWriter::WriteReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values) {
     ReductionTotalRecord(record_, "R03", Resolve(id), values);
     Spool("R03");
 }
@@ -82,13 +87,13 @@ std::string PafWriter::IdentificationRecord(const std::string& firstText,
                                             const std::string& lastText) const {
     const EcfIdentification e = identification_.value_or(EcfIdentification{});
     const EcfIdentity id = Resolve(e.identity);
-    std::string firstDate, lastDate;
-    if (rangeKind_ == 0) {
-        firstDate = rangeFirst_;
-        lastDate = rangeLast_;
-    } else if (IsDateText(firstText) && IsDateText(lastText)) {
+    std::string firstDate = firstDate_, lastDate = lastDate_;
+    if (firstDate.empty() && IsDateText(firstText) && IsDateText(lastText)) {
         firstDate = firstText;
         lastDate = lastText;
+    } else if (firstDate.empty() && rangeKind_ == 0) {
+        firstDate = rangeFirst_;
+        lastDate = rangeLast_;
     }
     FixedWidthRecord r("R01");
     r.Text(id.serial, 20).Flag(id.mfLetter).Text(e.ecfType, 7).Text(e.brand, 20);
@@ -100,6 +105,12 @@ std::string PafWriter::IdentificationRecord(const std::string& firstText,
     return r.Body();
 }
 
+void PafWriter::NotePeriodDate(const std::string& date) {
+    if (!IsDateText(date)) return;
+    if (firstDate_.empty() || date < firstDate_) firstDate_ = date;
+    if (lastDate_.empty() || date > lastDate_) lastDate_ = date;
+}
+
 bool PafWriter::WriteLine(std::string_view body) {
     return output_.Write(body) && output_.Write("\r\n");
 }
@@ -109,6 +120,8 @@ bool PafWriter::Close(const std::string& firstText, const std::string& lastText)
     FlushCoupon();
     FlushItems();
     FlushPayments();
+    reductionTotals_.Flush(
+        [this](const EcfIdentity& i, const ReductionTotalValues& v) { WriteReductionTotal(i, v); });
     bool ok = !spools_.Failed() && output_.Open(outputPath_);
     ok = ok && WriteLine(IdentificationRecord(firstText, lastText));
     for (const auto& [crz, held] : reductions_) {
@@ -126,8 +139,12 @@ bool PafWriter::Close(const std::string& firstText, const std::string& lastText)
 }
 
 void PafWriter::Discard() {
+    reductionTotals_.Flush([](const EcfIdentity&, const ReductionTotalValues&) {});
     output_.Discard();
     spools_.RemoveAll();
+    firstDate_.clear();
+    lastDate_.clear();
+    reductions_.clear();
     open_ = false;
 }
 

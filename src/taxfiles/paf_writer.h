@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "taxfiles/atomic_output_file.h"
+#include "taxfiles/document_records.h"
 #include "taxfiles/fixed_width_record.h"
 #include "taxfiles/held_records.h"
 #include "taxfiles/spool_set.h"
@@ -38,9 +39,9 @@ public:
     bool IsOpen() const { return open_; }
 
     void SetIdentification(const EcfIdentification& values) { identification_ = values; }
-    // onlyIfNew keeps an entry already made for the CRZ (a reduction known only by its CRZ and
-    // date never replaces one read with its counters and totals).
-    void AddReduction(const EcfIdentity& id, const ReductionValues& values, bool onlyIfNew = false);
+    // One entry per CRZ: a later one for the same CRZ replaces the earlier.
+    void AddReduction(const EcfIdentity& id, const ReductionValues& values);
+    bool HasReduction(int64_t crz) const { return reductions_.count(crz) != 0; }
     void AddReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values);
     void AddOtherDocument(const EcfIdentity& id, const OtherDocumentValues& values);
     void SetPendingCoupon(const EcfIdentity& id, const CouponValues& values);
@@ -50,8 +51,11 @@ public:
     void AddPendingPayment(const EcfIdentity& id, const PaymentValues& values);
     void FlushPayments();
 
-    // Writes what is still pending and puts the file under its name; the two texts, when they
-    // are dates YYYYMMDD and the range gave none, are the R01 period.
+    // The period of R01: the first and the last date given, as E01 takes its period.
+    void NotePeriodDate(const std::string& date);
+
+    // Writes what is still pending and puts the file under its name. The R01 period is the dates
+    // seen; else the two texts, when they are dates YYYYMMDD; else the dates of a range by date.
     bool Close(const std::string& firstText, const std::string& lastText);
     void Discard();
 
@@ -61,6 +65,7 @@ private:
     void Spool(const char* type);
     std::string IdentificationRecord(const std::string& firstText,
                                      const std::string& lastText) const;
+    void WriteReductionTotal(const EcfIdentity& id, const ReductionTotalValues& values);
     bool WriteLine(std::string_view body);
 
     bool open_ = false;
@@ -72,6 +77,7 @@ private:
     AtomicOutputFile output_;
     SpoolSet spools_;
     std::map<int64_t, Held<ReductionValues>> reductions_;
+    ReductionTotalsInOrder reductionTotals_;
     // The one record every spooled line is built in.
     FixedWidthRecord record_;
     HeldRecords<CouponValues> pendingCoupon_;
@@ -79,6 +85,7 @@ private:
     HeldRecords<PaymentValues> pendingPayments_;
     int rangeKind_ = 2;
     std::string rangeFirst_, rangeLast_;
+    std::string firstDate_, lastDate_;
 };
 
 }  // namespace taxfiles

@@ -7,11 +7,11 @@ namespace taxfiles {
 
 namespace {
 
-ReductionValues SeenReduction(const std::string& crzText, const std::string& movementDate) {
-    ReductionValues values;
-    values.crz = NumberOfDigits(crzText);
-    values.movementDate = movementDate;
-    return values;
+// Each part the image gives replaces the one held.
+void Fill(EcfIdentity& held, const EcfIdentity& given) {
+    if (!given.serial.empty()) held.serial = given.serial.substr(0, 20);
+    if (given.mfLetter != 0) held.mfLetter = given.mfLetter;
+    if (!given.model.empty()) held.model = given.model.substr(0, 20);
 }
 
 }  // namespace
@@ -47,11 +47,66 @@ int ReportOutputMux::SetCotepeMode(int mode) {
 void ReportOutputMux::SetCtpEcfIdentity(const std::string& serial, char mfLetter,
                                         const std::string& model) {
     cotepe_.SetIdentity({serial.substr(0, 20), mfLetter, model.substr(0, 20)});
+    xml_.SetIdentity(cotepe_.Identity());
 }
 
 void ReportOutputMux::SetPafEcfIdentity(const std::string& serial, char mfLetter,
                                         const std::string& model) {
     if (pafEnabled_) paf_.SetIdentity({serial.substr(0, 20), mfLetter, model.substr(0, 20)});
+}
+
+void ReportOutputMux::OnImageIdentity(const EcfIdentity& identity) {
+    EcfIdentity ctp = cotepe_.Identity();
+    Fill(ctp, identity);
+    cotepe_.SetIdentity(ctp);
+    EcfIdentity paf = paf_.Identity();
+    Fill(paf, identity);
+    paf_.SetIdentity(paf);
+    xml_.SetIdentity(ctp);
+    if (!identity.serial.empty()) {
+        sinSerial_ = identity.serial.substr(0, 20);
+        sintegra_.SetIdentity(sinSerial_, sinEcfNumber_, sinCnpj_, sinIe_);
+    }
+}
+
+void ReportOutputMux::NoteFiscalMemoryReduction(const EcfIdentity& id,
+                                                const ReductionValues& values, int64_t grandTotal) {
+    FiscalMemoryReduction& z = fiscalReductions_[values.crz];
+    z.id = id;
+    z.values = values;
+    z.grandTotal = grandTotal;
+    z.totals.clear();
+    z.nonFiscalTotals.clear();
+    z.paymentTotals.clear();
+    fiscalReductionCrzAtCoo_[values.coo] = values.crz;
+}
+
+void ReportOutputMux::NoteFiscalMemoryTotal(const ReductionTotalValues& total) {
+    auto it = fiscalReductions_.find(total.crz);
+    if (it != fiscalReductions_.end()) it->second.totals.push_back(total);
+    taxRates_.Learn(total.totalizer);
+}
+
+void ReportOutputMux::NoteFiscalMemoryNonFiscalTotal(const ReductionNamedTotal& total) {
+    auto it = fiscalReductions_.find(total.crz);
+    if (it != fiscalReductions_.end()) it->second.nonFiscalTotals.push_back(total);
+}
+
+void ReportOutputMux::NoteFiscalMemoryPaymentTotal(const ReductionNamedTotal& total) {
+    auto it = fiscalReductions_.find(total.crz);
+    if (it != fiscalReductions_.end()) it->second.paymentTotals.push_back(total);
+}
+
+const ReportOutputMux::FiscalMemoryReduction* ReportOutputMux::FiscalMemoryReductionOf(
+    int64_t crz) const {
+    auto it = fiscalReductions_.find(crz);
+    return it == fiscalReductions_.end() ? nullptr : &it->second;
+}
+
+const ReportOutputMux::FiscalMemoryReduction* ReportOutputMux::FiscalMemoryReductionAtCoo(
+    int64_t coo) const {
+    auto it = fiscalReductionCrzAtCoo_.find(coo);
+    return it == fiscalReductionCrzAtCoo_.end() ? nullptr : FiscalMemoryReductionOf(it->second);
 }
 
 int ReportOutputMux::Open(const std::string& baseName, const std::string& workFolder) {
@@ -147,7 +202,9 @@ void ReportOutputMux::OnCtpEcfIdentification(const EcfIdentification& values) {
 
 void ReportOutputMux::OnCtpPeriodBounds(const RecordKey& key, const std::string& date,
                                         int64_t crz) {
-    if (CotepeOn() && InRange(key)) cotepe_.NotePeriodBounds(date, crz);
+    if (!InRange(key)) return;
+    if (CotepeOn()) cotepe_.NotePeriodBounds(date, crz);
+    if (PafOn()) paf_.NotePeriodDate(date);
 }
 
 void ReportOutputMux::OnCtpClearPeriod(int flag) {
@@ -155,10 +212,18 @@ void ReportOutputMux::OnCtpClearPeriod(int flag) {
 }
 
 void ReportOutputMux::OnCtpReductionSeen(const RecordKey& key, const std::string& crzText,
-                                         const std::string& movementDate) {
-    if (CotepeOn() && InRange(key)) {
-        cotepe_.AddReduction({}, SeenReduction(crzText, movementDate), true);
+                                         const std::string&) {
+    if (!CotepeOn() || !InRange(key)) return;
+    const FiscalMemoryReduction* z = FiscalMemoryReductionOf(NumberOfDigits(crzText));
+    // A reduction the fiscal memory's own records already gave is written once.
+    if (z == nullptr || cotepe_.HasReduction(z->values.crz)) return;
+    cotepe_.AddReduction(z->id, z->values);
+    for (const ReductionTotalValues& total : z->totals) cotepe_.AddReductionTotal(z->id, total);
+    if (!CotepeDocuments()) return;
+    for (const ReductionNamedTotal& total : z->nonFiscalTotals) {
+        cotepe_.AddNonFiscalTotal(z->id, total);
     }
+    for (const ReductionNamedTotal& total : z->paymentTotals) cotepe_.AddPaymentTotal(z->id, total);
 }
 
 void ReportOutputMux::OnCtpReduction(const RecordKey& key, const EcfIdentity& id,
@@ -284,8 +349,12 @@ void ReportOutputMux::OnPafEcfIdentification(const EcfIdentification& values) {
 }
 
 void ReportOutputMux::OnPafReductionSeen(const RecordKey& key, const std::string& crzText,
-                                         const std::string& movementDate) {
-    if (PafOn() && InRange(key)) paf_.AddReduction({}, SeenReduction(crzText, movementDate), true);
+                                         const std::string&) {
+    if (!PafOn() || !InRange(key)) return;
+    const FiscalMemoryReduction* z = FiscalMemoryReductionOf(NumberOfDigits(crzText));
+    if (z == nullptr || paf_.HasReduction(z->values.crz)) return;
+    paf_.AddReduction(z->id, z->values);
+    for (const ReductionTotalValues& total : z->totals) paf_.AddReductionTotal(z->id, total);
 }
 
 void ReportOutputMux::OnPafReduction(const RecordKey& key, const EcfIdentity& id,

@@ -8,9 +8,12 @@
 // a run a decoder marked failed leaves no output.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "detailtape/tax_rate_table.h"
 #include "taxfiles/cotepe_writer.h"
 #include "taxfiles/mirror_sink.h"
 #include "taxfiles/paf_writer.h"
@@ -74,7 +77,46 @@ public:
         sintegra_.SetIdentity(serial, ecfNumber, cnpj, ie);
         sinSerial_ = serial;
         sinEcfNumber_ = ecfNumber;
+        sinCnpj_ = cnpj;
+        sinIe_ = ie;
     }
+
+    // The printer as an image names it (a detail tape's header: its serial; a fiscal memory's
+    // identification: serial, letter and model): each text it gives replaces that part of every
+    // output's identity (COTEPE, PAF-ECF, SINTEGRA, SPED's C400 and the XML export), whatever the
+    // identity setters gave, since the files report that image; the parts it leaves empty keep
+    // the setters' values.
+    void OnImageIdentity(const EcfIdentity& identity);
+    // The identity the outputs name (the COTEPE file's).
+    const EcfIdentity& Identity() const { return cotepe_.Identity(); }
+
+    // ---- The fiscal memory of a run that reads both images ----
+    // A reduction Z of the fiscal memory, with the totals the fiscal memory keeps of it: a detail
+    // tape decoded in the same run takes from it what the tape does not record (the CRO, the
+    // user, the emission), and the relation of reductions (E12, R02) and their totals (E13, R03)
+    // of the reductions that the tape meets inside the run's range.
+    struct FiscalMemoryReduction {
+        EcfIdentity id;
+        ReductionValues values;
+        int64_t grandTotal = 0;
+        std::vector<ReductionTotalValues> totals;
+        std::vector<ReductionNamedTotal> nonFiscalTotals, paymentTotals;
+    };
+    // Kept whatever the range and the outputs (a later detail tape applies them).
+    void NoteFiscalMemoryReduction(const EcfIdentity& id, const ReductionValues& values,
+                                   int64_t grandTotal);
+    // A total of the reduction noted with that CRZ: partial (E13), non-fiscal (E17), payment (E18).
+    void NoteFiscalMemoryTotal(const ReductionTotalValues& total);
+    void NoteFiscalMemoryNonFiscalTotal(const ReductionNamedTotal& total);
+    void NoteFiscalMemoryPaymentTotal(const ReductionNamedTotal& total);
+    // The reduction of a CRZ, null when the fiscal memory of the run has none.
+    const FiscalMemoryReduction* FiscalMemoryReductionOf(int64_t crz) const;
+    // The reduction whose own document has that COO, null when there is none.
+    const FiscalMemoryReduction* FiscalMemoryReductionAtCoo(int64_t coo) const;
+    // The printer's tax table as the fiscal memory's reductions name it, for the detail tape of
+    // generations 1 and 2 (jobs::DecodeDetailTape).
+    detailtape::TaxRateTable& TaxRates() { return taxRates_; }
+    const detailtape::TaxRateTable& TaxRates() const { return taxRates_; }
 
     // ---- Opening and closing ----
     // Opens every enabled output under the base name followed by its ending; scratch files go to
@@ -99,6 +141,13 @@ public:
     static std::string XmlName(const std::string& base) { return base + "_.xml"; }
     static std::string SintegraName(const std::string& base) { return base + "_SIN.txt"; }
     static std::string SpedName(const std::string& base) { return base + "_SPED.txt"; }
+    // The outputs a file job signs with the EAD line after the close, those the data-file job
+    // signs: the COTEPE file and the mirror. The XML export is never signed (the line after its
+    // root element would leave it no XML); PAF-ECF, SINTEGRA and SPED are signed, when at all, by
+    // the application that hands them on.
+    static std::vector<std::string> SignedNames(const std::string& base) {
+        return {CotepeName(base), MirrorName(base)};
+    }
 
     // ---- COTEPE records ----
     // E11, unless the mode is 0 or 2.
@@ -108,7 +157,7 @@ public:
     // E01, when the source kind fits the mode ("MF" with 1 or 5, "MFD" with 2, "RZ " with 4) or
     // the mode is 3.
     void OnCtpEcfIdentification(const EcfIdentification& values);
-    // The E01 period: the first and the last date and number given inside the range.
+    // The E01 and R01 period: the first and the last date and number given inside the range.
     void OnCtpPeriodBounds(int dayNumber, const std::string& date, int64_t number) {
         OnCtpPeriodBounds(RecordKey{dayNumber, number}, date, number);
     }
@@ -117,7 +166,9 @@ public:
     void OnCtpPeriodBounds(const RecordKey& key, const std::string& date, int64_t crz);
     // Forgets the period's dates, and its numbers unless flag is 1 in mode 4.
     void OnCtpClearPeriod(int flag);
-    // E12 known only by its CRZ and movement date.
+    // A reduction a detail tape met, known there by its CRZ and movement date: E12 and its E13
+    // as the fiscal memory of the run holds them; nothing when the run has no fiscal memory (the
+    // detail-tape file's record set is E01, E02 and E14 to E21).
     void OnCtpReductionSeen(const RecordKey& key, const std::string& crzText,
                             const std::string& movementDate);
     // E12 and E13 as the fiscal memory holds them.
@@ -152,6 +203,7 @@ public:
     // ---- PAF-ECF records ----
     // R01 (the state registration included).
     void OnPafEcfIdentification(const EcfIdentification& values);
+    // R02 and its R03 the same way.
     void OnPafReductionSeen(const RecordKey& key, const std::string& crzText,
                             const std::string& movementDate);
     void OnPafReduction(const RecordKey& key, const EcfIdentity& id, const ReductionValues& values);
@@ -216,7 +268,10 @@ private:
     SintegraWriter sintegra_;
     SpedWriter sped_;
     XmlExportWriter xml_;
-    std::string sinSerial_, sinEcfNumber_;
+    std::string sinSerial_, sinEcfNumber_, sinCnpj_, sinIe_;
+    std::map<int64_t, FiscalMemoryReduction> fiscalReductions_;
+    std::map<int64_t, int64_t> fiscalReductionCrzAtCoo_;
+    detailtape::TaxRateTable taxRates_;
     std::unique_ptr<MirrorSink> mirror_;
     bool mirrorOpen_ = false;
 };

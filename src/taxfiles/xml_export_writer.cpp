@@ -84,18 +84,23 @@ int XmlExportWriter::KindOfDenomination(const std::string& denomination) {
 
 bool XmlExportWriter::Open(const std::string& outputPath) {
     Discard();
-    if (!output_.Open(outputPath)) return false;
+    return output_.Open(outputPath);
+}
+
+void XmlExportWriter::StartFile() {
+    if (started_) return;
+    started_ = true;
     line_ = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<ArquivoECF";
     Attribute(line_, "numeroFabricacao", identity_.serial);
     Flag(line_, "mfAdicional", identity_.mfLetter);
     Attribute(line_, "modelo", identity_.model);
     line_ += ">\r\n";
     Write();
-    return true;
 }
 
 void XmlExportWriter::OpenDocument(const char* element, const CouponValues& v,
                                    const char* counterName) {
+    StartFile();
     CloseDocument();
     line_ = "  <";
     line_ += element;
@@ -184,6 +189,7 @@ void XmlExportWriter::AddPayment(const PaymentValues& p) {
 
 void XmlExportWriter::AddOtherDocument(const OtherDocumentValues& v) {
     if (!IsOpen()) return;
+    StartFile();
     CloseDocument();
     line_ = "  <Documento";
     Attribute(line_, "coo", v.coo);
@@ -200,6 +206,7 @@ void XmlExportWriter::AddOtherDocument(const OtherDocumentValues& v) {
 
 bool XmlExportWriter::Close() {
     if (!IsOpen()) return false;
+    StartFile();
     CloseDocument();
     line_ = "</ArquivoECF>\r\n";
     Write();
@@ -208,6 +215,7 @@ bool XmlExportWriter::Close() {
 
 void XmlExportWriter::Discard() {
     output_.Discard();
+    started_ = false;
     openElement_ = nullptr;
     openCoo_ = -1;
 }

@@ -21,9 +21,12 @@ public:
     // Which document kinds the export holds.
     void SetKinds(int kinds) { kinds_ = kinds; }
     int Kinds() const { return kinds_; }
+    // The printer of the root element, written with the first document: an identity the image
+    // gives after the opening still names the file.
     void SetIdentity(const EcfIdentity& identity) { identity_ = identity; }
 
     // The file is written in place of its temporary name from the start and renamed at the close.
+    // The file is never signed: an EAD line after the root element would leave it no XML.
     bool Open(const std::string& outputPath);
     bool IsOpen() const { return output_.IsOpen(); }
 
@@ -45,12 +48,15 @@ public:
 private:
     void OpenDocument(const char* element, const CouponValues& values, const char* counterName);
     void CloseDocument();
+    // The declaration and the root element's start, once, before the first content.
+    void StartFile();
     // Writes the line built in line_.
     void Write() { output_.Write(line_); }
 
     int kinds_ = 0;
     EcfIdentity identity_;
     AtomicOutputFile output_;
+    bool started_ = false;
     const char* openElement_ = nullptr;
     int64_t openCoo_ = -1;
     // The line under construction, its storage kept from line to line.

@@ -132,6 +132,8 @@ struct PlayedPrinter {
     std::string tape;
     std::string fiscalMemory;
     taxfiles::EadKeyFiles keys;
+    // What the printer's fiscal memory says of it.
+    taxruns::PrinterFacts facts;
     // The printer's range reading of every document, as the file jobs download it.
     std::string rangeOfEverything;
     // Generation 4: the printer's range reading of each ranged run, by run name.
@@ -170,6 +172,7 @@ protected:
                           p.fiscalMemory.c_str()),
                       0);
         }
+        p.facts = taxruns::ReadPrinterFacts(p.fiscalMemory, p.folder.Path());
         testsupport::SessionOnEmulator session(p.emulator.deviceDir(), p.folder.Path());
         ASSERT_EQ(session.Opened(), 0);
         auto download = [&](char letter, const std::string& first, const std::string& last) {
@@ -213,7 +216,7 @@ TEST_P(TaxFilesFromTheEmulator, EachRangeGivesTheFilesOfItsDocumentsSignedAndAdd
     };
     taxruns::CheckEveryRangeRun(
         printer_->played, header.layout, [&](const taxruns::RangeRun& run) { return ImageOf(run); },
-        output_.Path(), printer_->keys, verify);
+        output_.Path(), printer_->keys, verify, printer_->facts);
 }
 
 TEST_P(TaxFilesFromTheEmulator, TheFiscalMemorysReductionsAgreeWithTheDetailTapes) {

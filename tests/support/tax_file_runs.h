@@ -4,8 +4,11 @@
 // range; then what every file must show of what was played. Each record has its layout's width;
 // only the documents of the range appear, in every file; each coupon's items make its total and
 // each whole day's items its reduction's gross sale; the XML export is well formed; each file
-// signed with the EAD line passes the check. Shared by the end-to-end tests (generations 3 and 4)
-// and the unit tests (generations 1 and 2), which get their images in their own ways.
+// signed with the EAD line passes the check. Each range is run twice: the detail tape alone, and
+// with the printer's fiscal memory read first in the same run (the TDM file); the files must name
+// the printer, its CRO and its reductions as its own fiscal memory does, fill every required field
+// and keep digits-only fields digits. Shared by the end-to-end tests (generations 3 and 4) and the
+// unit tests (generations 1 and 2), which get their images in their own ways.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "detailtape/tax_rate_table.h"
+#include "fiscalmemory/mf_report_sink.h"
 #include "images/image_header.h"
 #include "jobs/decoder_shims.h"
 #include "support/business_days.h"
@@ -97,6 +102,54 @@ inline std::vector<RangeRun> RangeRuns(const PlayedDays& played) {
     return runs;
 }
 
+// ---- the printer, as its own fiscal memory says ----------------------------------------------
+
+// What the fiscal-memory image says of the printer, read by the report builder into a sink of the
+// test's own (not through the multiplexer): the truth the files are checked against.
+struct PrinterFacts {
+    std::string fiscalMemory;  // the image
+    std::string serial, model;
+    std::map<int64_t, fiscalmemory::MfReductionZ> reductions;  // by CRZ
+    // The printer's tax table, as a file job reads it (from the printer or its fiscal memory).
+    detailtape::TaxRateTable taxRates;
+};
+
+class PrinterFactsSink : public fiscalmemory::MfReportSink {
+public:
+    explicit PrinterFactsSink(PrinterFacts& facts) : facts_(facts) {}
+    void OnIdentification(const fiscalmemory::MfIdentification& id) override {
+        facts_.serial = id.serial;
+        facts_.model = id.model;
+    }
+    void OnReductionZ(const fiscalmemory::MfReductionZ& z) override {
+        facts_.reductions[z.crz] = z;
+    }
+    void OnPartialTotal(const fiscalmemory::MfPartialTotal& t) override {
+        facts_.taxRates.Learn(t.code);
+    }
+    void OnFailure(std::string_view why) override { ADD_FAILURE() << why; }
+
+private:
+    PrinterFacts& facts_;
+};
+
+inline PrinterFacts ReadPrinterFacts(const std::string& fiscalMemory, const std::string& folder) {
+    PrinterFacts facts;
+    facts.fiscalMemory = fiscalMemory;
+    images::ImageHeaderInfo header;
+    EXPECT_EQ(images::ReadImageHeader(fiscalMemory, header), 0) << header.failure;
+    const std::string work = folder + "/printer-facts";
+    std::filesystem::create_directories(work);
+    EXPECT_EQ(jobs::SplitMfImage(fiscalMemory, work, header.layout), 0);
+    PrinterFactsSink sink(facts);
+    EXPECT_EQ(jobs::BuildMfTaxRecords(sink, {}, work, fiscalMemory, header.layout), 0);
+    EXPECT_FALSE(facts.serial.empty());
+    EXPECT_FALSE(facts.model.empty());
+    EXPECT_FALSE(facts.reductions.empty());
+    EXPECT_FALSE(facts.taxRates.Empty());
+    return facts;
+}
+
 // ---- decoding ----------------------------------------------------------------------------------
 
 struct Decoded {
@@ -108,17 +161,58 @@ struct Decoded {
 // The multiplexer's generation code for an image layout.
 inline int GenerationCodeOf(int layout) { return layout == 3 || layout == 4 ? layout : 2; }
 
-// Every output on (SetEveryOutput), without the COTEPE fillers, under the run's range.
+// The images a run reads: the detail tape alone (the detail-tape file, COTEPE mode 2), or the
+// printer's fiscal memory first and then the tape (the TDM file, mode 3).
+enum class Sources { kTapeAlone, kWithFiscalMemory };
+inline const char* NameOf(Sources s) {
+    return s == Sources::kTapeAlone ? "the detail tape alone" : "with the fiscal memory";
+}
+
+// Every output on (SetEveryOutput), without the COTEPE fillers, under the run's range. With the
+// printer's facts, the run is set up as the data-file job sets it: the identity setters get what
+// the images do not carry (the model, the printer's number in the shop), the serial comes from
+// the images, the generation-1/2 tape gets the printer's tax table; with the fiscal memory, its
+// reductions are read first and written where the tape meets them.
 inline Decoded DecodeWithEveryOutput(const std::string& image, int layout, const RangeRun& run,
-                                     const std::string& base, const std::string& workFolder) {
+                                     const std::string& base, const std::string& workFolder,
+                                     const PrinterFacts* printer = nullptr,
+                                     Sources sources = Sources::kTapeAlone) {
     ReportOutputMux mux(GenerationCodeOf(layout));
     mux.SetRange(run.first, run.last, run.kind);
     mux.SetCtpSkipFillers(true);
-    const taxfiles::DetailTapeRecordOptions options = SetEveryOutput(mux);
+    taxfiles::DetailTapeRecordOptions options = SetEveryOutput(mux);
+    const detailtape::TaxRateTable* rates = nullptr;
+    if (printer != nullptr) {
+        mux.SetCtpEcfIdentity("", 0, printer->model);
+        mux.SetPafEcfIdentity("", 0, printer->model);
+        mux.SetSinEcfIdentity("", "001", "12.345.678/0001-90", "111.222.333.444");
+        rates = &printer->taxRates;
+    }
+    const bool withMemory = printer != nullptr && sources == Sources::kWithFiscalMemory;
+    if (withMemory) mux.SetCotepeMode(3);
     Decoded out;
     if (mux.Open(base, workFolder) != 0) return out;
+    if (withMemory) {
+        const std::string records = workFolder + "/fiscal-memory-records";
+        std::filesystem::create_directories(records);
+        images::ImageHeaderInfo header;
+        if (images::ReadImageHeader(printer->fiscalMemory, header) != 0 ||
+            jobs::SplitMfImage(printer->fiscalMemory, records, header.layout) != 0) {
+            out.why = "the fiscal memory could not be split";
+            return out;
+        }
+        taxfiles::FiscalMemoryRecordSink memory(mux, "TDM", {false});
+        if (jobs::BuildMfTaxRecords(memory, {}, records, printer->fiscalMemory, header.layout) !=
+            0) {
+            out.why = "the fiscal memory could not be read";
+            return out;
+        }
+        std::filesystem::remove(records);
+        options.identification = false;
+        rates = &mux.TaxRates();
+    }
     taxfiles::DetailTapeRecordSink sink(mux, options);
-    out.decoded = jobs::DecodeDetailTape(&sink, image, run.keyByCoo, layout, &out.why);
+    out.decoded = jobs::DecodeDetailTape(&sink, image, run.keyByCoo, layout, &out.why, rates);
     out.closed = mux.Close(base, "", "");
     return out;
 }
@@ -230,11 +324,13 @@ struct TapeRecords {
     bool taxLabels = true;
     // A reduction's figures carry the grand total.
     bool reductionGrandTotal = true;
+    bool itemCodes = true;  // an item's code and unit
 };
-// The journal of generations 1 and 2 keeps printed lines, items and totals only; its items carry
-// the printer's own tax codes ("T01", "F1 "), which give no SINTEGRA label yet, and its reduction
-// gives the gross sale alone (the grand total stands in the day opening's counter record).
-inline constexpr TapeRecords kJournalRecords{false, false, false, false, false};
+// The journal of generations 1 and 2 keeps printed lines, items (without code or unit) and totals;
+// its items name their rate by its place in the printer's tax table, which the runs translate
+// through the fiscal memory's reductions, and its reduction gives the gross sale alone (the grand
+// total stands in the day opening's counter record).
+inline constexpr TapeRecords kJournalRecords{false, false, false, true, false, false};
 
 // The played documents of a run, by kind.
 struct Expected {
@@ -297,7 +393,12 @@ inline std::string CancelledFlag(const Expected& expected, const TapeRecords& ta
 // subtotal, its subtotal and adjustments its net total, and its payments cover that; a coupon
 // cancelled after it closed says so.
 inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
-                              const TapeRecords& tape, std::map<int64_t, CouponFigures>& figures) {
+                              const TapeRecords& tape, Sources sources,
+                              std::map<int64_t, CouponFigures>& figures) {
+    // The relation of reductions comes from the fiscal memory; the detail-tape file has none.
+    const std::set<int64_t> noReductions;
+    const std::set<int64_t>& listedCrz =
+        sources == Sources::kWithFiscalMemory ? expected.reductionCrz : noReductions;
     const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
     ExpectLayoutWidths(ctp, "COTEPE");
     ASSERT_FALSE(ctp.empty());
@@ -317,10 +418,12 @@ inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
         << "E20";
     EXPECT_EQ(NumbersAt(RecordsOfType(ctp, "E21"), 47, 52), paid) << "E21";
     const auto e12 = RecordsOfType(ctp, "E12");
-    EXPECT_EQ(NumbersAt(e12, 47, 52), expected.reductionCrz) << "E12";
+    EXPECT_EQ(NumbersAt(e12, 47, 52), listedCrz) << "E12";
     std::set<std::string> e12Dates;
     for (const std::string& r : e12) e12Dates.insert(Field(r, 65, 72));
-    EXPECT_EQ(e12Dates, expected.reductionDates) << "E12";
+    if (!listedCrz.empty()) {
+        EXPECT_EQ(e12Dates, expected.reductionDates) << "E12";
+    }
     for (const std::string& e16 : RecordsOfType(ctp, "E16")) {
         const int64_t coo = Number(e16, 47, 52);
         const bool reduction = expected.reductions.count(coo) != 0;
@@ -365,7 +468,7 @@ inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
     EXPECT_EQ(NumbersAt(RecordsOfType(paf, "R05"), 47, 52), expected.coupons) << "R05";
     EXPECT_EQ(NumbersAt(RecordsOfType(paf, "R06"), 47, 52), others) << "R06";
     EXPECT_EQ(NumbersAt(RecordsOfType(paf, "R07"), 47, 52), paid) << "R07";
-    EXPECT_EQ(NumbersAt(RecordsOfType(paf, "R02"), 47, 52), expected.reductionCrz) << "R02";
+    EXPECT_EQ(NumbersAt(RecordsOfType(paf, "R02"), 47, 52), listedCrz) << "R02";
     EXPECT_EQ(RecordsOfType(paf, "R05").size(), e15.size());
     for (const std::string& r : r04) {
         EXPECT_EQ(Number(r, 109, 122), netOf[Number(r, 53, 58)]) << "R04 against E14: " << r;
@@ -662,13 +765,13 @@ inline void CheckTapeFilesAgainstTheFiscalMemorysReductions(const std::string& f
 
 // Every check of one run's files.
 inline void CheckRunFiles(const std::string& base, const PlayedDays& played, const RangeRun& run,
-                          const TapeRecords& tape = {}) {
+                          const TapeRecords& tape = {}, Sources sources = Sources::kTapeAlone) {
     for (const std::string& name : OutputNames(base))
         ASSERT_TRUE(std::filesystem::exists(name)) << name;
     const Expected expected(played, run);
     ASSERT_FALSE(expected.all.empty());
     std::map<int64_t, CouponFigures> figures;
-    CheckCotepeAndPaf(base, expected, tape, figures);
+    CheckCotepeAndPaf(base, expected, tape, sources, figures);
     CheckSintegraAndSped(base, expected, tape, figures);
     CheckXml(base, expected, tape);
     CheckSpedStatesItsReductions(base, tape);
@@ -676,40 +779,325 @@ inline void CheckRunFiles(const std::string& base, const PlayedDays& played, con
     EXPECT_EQ(MirrorCoos(ReportOutputMux::MirrorName(base)), expected.all) << "the mirror";
 }
 
-// Signs every file of the run with the key files and has `verify` check each; a signed file ends
-// with its EAD line.
-inline void SignAndVerify(const std::string& base, const taxfiles::EadKeyFiles& keys,
-                          const std::function<int(const std::string&)>& verify) {
-    taxfiles::EadSigner signer(keys);
-    for (const std::string& name : OutputNames(base)) {
-        ASSERT_EQ(signer.SignFile(1, name), 0) << name;
-        const std::string content = FileContent(name);
-        ASSERT_GE(content.size(), taxfiles::kEadLineLength + 2) << name;
-        const std::string line = content.substr(content.size() - taxfiles::kEadLineLength);
-        EXPECT_EQ(line.substr(0, 3), "EAD") << name;
-        EXPECT_EQ(line.find_first_not_of("0123456789ABCDEF", 3), std::string::npos) << name;
-        EXPECT_EQ(verify(name), 0) << "the signature of " << name;
+// ---- the printer's identity, its counters, and the fields every record must fill ------------
+
+inline std::string PaddedTo(const std::string& text, size_t width) {
+    std::string out = text.substr(0, width);
+    out.resize(width, ' ');
+    return out;
+}
+
+inline std::string Trimmed(const std::string& text) {
+    const size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// Serial, model and CRO are the printer's in every output: the key block of every COTEPE and
+// PAF-ECF record (E01 and R01 too, so E01 and E02 agree), SINTEGRA's 60 records, SPED's C400 and
+// the XML export's root; with the fiscal memory each listed reduction (E12, R02) is the printer's
+// own, and the CRO of 60M and C405 its CRO; without it no source has the CRO: zeros.
+inline void CheckPrinterIdentityAndCounters(const std::string& base, const PrinterFacts& printer,
+                                            Sources sources) {
+    const std::string serial = PaddedTo(printer.serial, 20), model = PaddedTo(printer.model, 20);
+    for (const char* file : {"COTEPE", "PAF-ECF"}) {
+        const bool cotepe = std::string(file) == "COTEPE";
+        const auto records = ReadRecords(cotepe ? ReportOutputMux::CotepeName(base)
+                                                : ReportOutputMux::PafName(base));
+        ASSERT_FALSE(records.empty()) << file;
+        for (const std::string& r : records) {
+            const bool head = r.compare(1, 2, "01") == 0;
+            EXPECT_EQ(Field(r, 4, 23), serial) << file << " serial: " << r;
+            EXPECT_EQ(head ? Field(r, 52, 71) : Field(r, 25, 44), model) << file << " model: " << r;
+        }
+        const bool withMemory = sources == Sources::kWithFiscalMemory;
+        for (const std::string& z : RecordsOfType(records, cotepe ? "E12" : "R02")) {
+            ASSERT_TRUE(withMemory) << "a reduction listed without the fiscal memory: " << z;
+            auto it = printer.reductions.find(Number(z, 47, 52));
+            ASSERT_NE(it, printer.reductions.end()) << z;
+            const fiscalmemory::MfReductionZ& mz = it->second;
+            EXPECT_EQ(Number(z, 45, 46), mz.user) << z;
+            EXPECT_EQ(Number(z, 53, 58), mz.coo) << z;
+            EXPECT_EQ(Number(z, 59, 64), mz.cro) << z;
+            EXPECT_GT(mz.cro, 0);
+            EXPECT_EQ(Field(z, 65, 72), taxfiles::DateTextFromDayNumber(mz.movementDay)) << z;
+            EXPECT_EQ(Field(z, 73, 80), taxfiles::DateTextFromDayNumber(mz.when.day)) << z;
+            EXPECT_EQ(Number(z, 87, 100), mz.grossSale) << z;
+        }
+    }
+    auto croOf = [&](int64_t crz) -> int64_t {
+        if (sources == Sources::kTapeAlone) return 0;
+        auto it = printer.reductions.find(crz);
+        return it == printer.reductions.end() ? -1 : it->second.cro;
+    };
+    for (const std::string& r : ReadRecords(ReportOutputMux::SintegraName(base))) {
+        if (r.compare(0, 2, "60") != 0 || r[2] == 'R') continue;
+        EXPECT_EQ(Field(r, 12, 31), serial) << "SINTEGRA serial: " << r;
+        if (r[2] == 'M') {
+            EXPECT_EQ(Number(r, 55, 57), croOf(Number(r, 49, 54))) << "60M CRO: " << r;
+        }
+    }
+    for (const std::string& line : ReadRecords(ReportOutputMux::SpedName(base))) {
+        const std::vector<std::string> f = SpedFields(line);
+        if (f.at(0) == "C400") {
+            EXPECT_EQ(f.at(2), Trimmed(model)) << line;
+            EXPECT_EQ(f.at(3), Trimmed(serial)) << line;
+        }
+        if (f.at(0) == "C405") {
+            EXPECT_EQ(f.at(2), std::to_string(croOf(std::atoll(f.at(3).c_str())))) << line;
+        }
+    }
+    const std::string xml = FileContent(ReportOutputMux::XmlName(base));
+    EXPECT_EQ(XmlAttributes(xml, "ArquivoECF", "numeroFabricacao"),
+              std::vector<std::string>{printer.serial});
+    EXPECT_EQ(XmlAttributes(xml, "ArquivoECF", "modelo"), std::vector<std::string>{printer.model});
+}
+
+// The numeric (N), date (D) and time (H) fields of each record layout, which hold digits only.
+inline const std::map<std::string, std::vector<std::pair<size_t, size_t>>>& DigitFields() {
+    using Spans = std::vector<std::pair<size_t, size_t>>;
+    static const Spans kCoupon = {{45, 46}, {47, 52},  {53, 58},   {59, 66},   {67, 80},
+                                  {81, 93}, {95, 107}, {109, 122}, {124, 136}, {178, 191}};
+    static const Spans kPayment = {{45, 46}, {47, 52}, {53, 58}, {59, 64}, {80, 92}, {94, 106}};
+    static const Spans kReduction = {{45, 46}, {47, 52}, {53, 58}, {59, 64},
+                                     {65, 72}, {73, 80}, {81, 86}, {87, 100}};
+    static const Spans kTotal = {{45, 46}, {47, 52}, {60, 72}};
+    static const Spans kItem = {{45, 46},   {47, 52},   {53, 58},   {59, 61},
+                                {176, 182}, {186, 193}, {194, 201}, {202, 209},
+                                {210, 223}, {232, 238}, {239, 251}, {252, 264}};
+    Spans e15 = kItem, r05 = kItem;
+    e15.insert(e15.end(), {{266, 266}, {267, 267}});
+    r05.insert(r05.end(), {{267, 267}, {268, 268}});
+    static const std::map<std::string, Spans> kFields = {
+        {"E01",
+         {{82, 89}, {90, 95}, {96, 98}, {99, 112}, {116, 121}, {122, 127}, {128, 135}, {136, 143}}},
+        {"E02", {{45, 58}, {233, 240}, {241, 246}, {247, 252}, {253, 270}, {271, 272}}},
+        {"E12", kReduction},
+        {"E13", kTotal},
+        {"E14", kCoupon},
+        {"E15", e15},
+        {"E16", {{45, 46}, {47, 52}, {53, 58}, {59, 64}, {65, 68}, {69, 74}, {77, 84}, {85, 90}}},
+        {"E17", {{45, 46}, {47, 52}, {68, 80}}},
+        {"E18", {{45, 46}, {47, 52}, {68, 80}}},
+        {"E19", kCoupon},
+        {"E20",
+         {{45, 46},
+          {47, 52},
+          {53, 58},
+          {59, 61},
+          {77, 89},
+          {90, 102},
+          {103, 115},
+          {116, 128},
+          {130, 142}}},
+        {"E21", kPayment},
+        {"R01", {{82, 89}, {90, 95}, {96, 98}, {99, 112}, {127, 140}, {291, 298}, {299, 306}}},
+        {"R02", kReduction},
+        {"R03", kTotal},
+        {"R04", kCoupon},
+        {"R05", r05},
+        {"R06", {{45, 46}, {47, 52}, {53, 58}, {59, 64}, {65, 68}, {71, 78}, {79, 84}}},
+        {"R07", kPayment},
+        {"60M", {{4, 11}, {32, 34}, {37, 42}, {43, 48}, {49, 54}, {55, 57}, {58, 73}, {74, 89}}},
+        {"60A", {{4, 11}, {36, 47}}},
+        {"60D", {{4, 11}, {46, 58}, {59, 74}, {75, 90}, {95, 107}}},
+        {"60I", {{4, 11}, {34, 39}, {40, 42}, {57, 69}, {70, 82}, {83, 94}, {99, 110}}},
+    };
+    return kFields;
+}
+
+// Every digits-only field of every COTEPE, PAF-ECF and SINTEGRA 60 record holds digits (a field
+// without a value is zeros, as the layouts fill N fields).
+inline void CheckDigitsOnlyFields(const std::string& base) {
+    for (const std::string& path :
+         {ReportOutputMux::CotepeName(base), ReportOutputMux::PafName(base),
+          ReportOutputMux::SintegraName(base)}) {
+        for (const std::string& r : ReadRecords(path)) {
+            auto it = DigitFields().find(r.substr(0, 3));
+            if (it == DigitFields().end()) continue;
+            for (const auto& [from, to] : it->second) {
+                const std::string field = Field(r, from, to);
+                EXPECT_EQ(field.find_first_not_of("0123456789"), std::string::npos)
+                    << "positions " << from << "-" << to << " of " << r;
+            }
+        }
     }
 }
 
-// Every range run of the played days, each decoded from imageOf(run) into a folder of its own
-// under outputFolder: its files checked, then signed and checked by `verify`.
+// A partial-totaliser code in the tax files' form: a rate named by itself ("01T1800", "02S0500")
+// or a letter code ("F1", "I1", "N1", their ISS forms, "Can-T", "DT", ...), never the journal's
+// place in the table ("T01").
+inline bool IsTotaliserCode(const std::string& code) {
+    auto digits = [](const std::string& t) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (code.size() == 7 && (code[2] == 'T' || code[2] == 'S'))
+        return digits(code.substr(0, 2)) && digits(code.substr(3));
+    static const std::set<std::string> kLetters = {"F1",  "I1",    "N1",    "FS1",   "IS1",
+                                                   "NS1", "Can-T", "Can-S", "CAN-T", "CAN-S",
+                                                   "DT",  "DS",    "AT",    "AS"};
+    return kLetters.count(code) != 0;
+}
+
+// No required field blank: every item's totaliser (E15, R05) and SINTEGRA label (60I) name its
+// tax; SPED's mandatory fields hold a value (the item's code and unit, which the journal of
+// generations 1 and 2 does not keep, excepted there).
+inline void CheckRequiredFields(const std::string& base, const TapeRecords& tape) {
+    for (const std::string& r :
+         RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(base)), "E15"))
+        EXPECT_TRUE(IsTotaliserCode(Trimmed(Field(r, 224, 230)))) << "E15 totaliser: " << r;
+    for (const std::string& r : RecordsOfType(ReadRecords(ReportOutputMux::PafName(base)), "R05"))
+        EXPECT_TRUE(IsTotaliserCode(Trimmed(Field(r, 224, 230)))) << "R05 totaliser: " << r;
+    for (const std::string& r :
+         RecordsOfType(ReadRecords(ReportOutputMux::SintegraName(base)), "60I"))
+        EXPECT_NE(Field(r, 95, 98), "    ") << "60I tax label: " << r;
+    // Per SPED record, the mandatory fields (1-based field numbers after REG).
+    const std::map<std::string, std::vector<size_t>> kRequired = {
+        {"C400", {2, 3, 4, 5}},    {"C405", {2, 3, 4, 5, 6, 7}}, {"C420", {2, 3}},
+        {"C460", {2, 3, 4, 5, 6}}, {"C470", {2, 3, 5, 6, 7, 8}}, {"C490", {2, 3, 5, 6, 7}},
+    };
+    for (const std::string& line : ReadRecords(ReportOutputMux::SpedName(base))) {
+        const std::vector<std::string> f = SpedFields(line);
+        auto it = kRequired.find(f.at(0));
+        if (it == kRequired.end()) continue;
+        for (size_t field : it->second) {
+            if (f.at(0) == "C460" && field >= 5 && f.at(2) == "02") continue;  // cancelled
+            if (f.at(0) == "C470" && (field == 2 || field == 5) && !tape.itemCodes) continue;
+            ASSERT_LT(field - 1, f.size()) << line;
+            EXPECT_FALSE(f[field - 1].empty()) << "field " << field << " of " << line;
+        }
+        if (f.at(0) == "C420") {
+            EXPECT_TRUE(IsTotaliserCode(f.at(1))) << line;
+        }
+    }
+}
+
+// Each coupon's net total (E14) is its items after their adjustments and the subtotal's, and the
+// payments (E21) cover it (where the tape records adjustments and payments: the journal of
+// generations 1 and 2 keeps the printed total only).
+inline void CheckCouponNets(const std::string& base, const TapeRecords& tape) {
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
+    std::map<int64_t, int64_t> itemsNet, paid;
+    for (const std::string& r : RecordsOfType(ctp, "E15"))
+        itemsNet[Number(r, 47, 52)] += Number(r, 210, 223) - Number(r, 239, 251);
+    for (const std::string& r : RecordsOfType(ctp, "E21"))
+        paid[Number(r, 47, 52)] += Number(r, 80, 92);
+    for (const std::string& r : RecordsOfType(ctp, "E14")) {
+        const int64_t coo = Number(r, 53, 58), net = Number(r, 109, 122);
+        if (tape.adjustments) {
+            EXPECT_EQ(itemsNet[coo] - Number(r, 81, 93) + Number(r, 95, 107), net)
+                << "E14 net against its E15 items: " << r;
+        }
+        if (tape.payments && Field(r, 123, 123) == "N") {
+            EXPECT_GE(paid[coo], net) << "E21 against E14 net: " << r;
+        }
+    }
+}
+
+// The period: R01 names the dates E01 names, those of the documents the run holds; each
+// reduction's partial totals (E13, R03) come in ascending order of their codes.
+inline void CheckPeriodAndTotalsOrder(const std::string& base) {
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
+    const auto paf = ReadRecords(ReportOutputMux::PafName(base));
+    ASSERT_FALSE(ctp.empty());
+    ASSERT_FALSE(paf.empty());
+    const std::string period = Field(ctp[0], 128, 143);
+    EXPECT_EQ(Field(paf[0], 291, 306), period) << "R01 against E01";
+    EXPECT_NE(period.substr(0, 8), "00000000") << ctp[0];
+    EXPECT_LE(period.substr(0, 8), period.substr(8)) << ctp[0];
+    for (const auto& [records, type] : {std::pair{&ctp, "E13"}, std::pair{&paf, "R03"}}) {
+        std::vector<std::string> keys;
+        for (const std::string& r : RecordsOfType(*records, type)) keys.push_back(Field(r, 45, 59));
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << ::testing::PrintToString(keys);
+    }
+    EXPECT_EQ(RecordsOfType(ctp, "E13").empty(), RecordsOfType(ctp, "E12").empty())
+        << "E13 with its E12";
+}
+
+// ---- signing -----------------------------------------------------------------------------------
+
+// The signed files of a run (those the data-file job signs: COTEPE and mirror), each checked by
+// `verify`, by the public key alone (openssl gives back 0x10, the MD5 of what the line signs and
+// blank filler) and with one byte tampered (the check fails); the XML export, never signed, stays
+// well formed.
+inline void SignAndVerify(const std::string& base, const taxfiles::EadKeyFiles& keys,
+                          const std::function<int(const std::string&)>& verify) {
+    taxfiles::EadSigner signer(keys);
+    for (const std::string& name : ReportOutputMux::SignedNames(base)) {
+        SCOPED_TRACE(name);
+        const std::string before = FileContent(name);
+        ASSERT_EQ(signer.SignFile(1, name), 0);
+        const std::string content = FileContent(name);
+        ASSERT_GE(content.size(), taxfiles::kEadLineLength + 2);
+        const std::string line = content.substr(content.size() - taxfiles::kEadLineLength);
+        const std::string signedPart = content.substr(0, content.size() - line.size());
+        EXPECT_EQ(signedPart.substr(0, before.size()), before) << "the file before its EAD line";
+        EXPECT_EQ(line.substr(0, 3), "EAD");
+        EXPECT_EQ(line.find_first_not_of("0123456789ABCDEF", 3), std::string::npos);
+        EXPECT_EQ(verify(name), 0) << "the signature";
+
+        std::string signature;
+        for (size_t i = 3; i + 1 < line.size(); i += 2)
+            signature.push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        const std::string sigFile = name + ".sig", recovered = name + ".rec";
+        const std::string partFile = name + ".part", digestFile = name + ".md5";
+        std::ofstream(sigFile, std::ios::binary) << signature;
+        std::ofstream(partFile, std::ios::binary) << signedPart;
+        const std::string command =
+            "openssl pkeyutl -verifyrecover -pubin -inkey '" + keys.publicKey +
+            "' -pkeyopt rsa_padding_mode:none -in '" + sigFile + "' -out '" + recovered +
+            "' 2>&1 && openssl dgst -md5 -binary '" + partFile + "' > '" + digestFile + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string block = FileContent(recovered), digest = FileContent(digestFile);
+        ASSERT_EQ(block.size(), taxfiles::kEadBlockSize);
+        ASSERT_EQ(digest.size(), 16u);
+        EXPECT_EQ(block[0], '\x10');
+        EXPECT_EQ(block.substr(1, 16), digest) << "the MD5 the key recovers";
+        EXPECT_EQ(block.substr(17), std::string(taxfiles::kEadBlockSize - 17, ' '));
+        for (const std::string& scratch : {sigFile, recovered, partFile, digestFile})
+            std::filesystem::remove(scratch);
+
+        const std::string tampered = name + ".tampered";
+        std::string changed = content;
+        changed[changed.size() / 3] ^= 0x01;
+        std::ofstream(tampered, std::ios::binary) << changed;
+        EXPECT_NE(verify(tampered), 0) << "a tampered byte passes the check";
+        std::filesystem::remove(tampered);
+    }
+    const std::string xml = ReportOutputMux::XmlName(base);
+    EXPECT_EQ(FileContent(xml).find("EAD"), std::string::npos) << "the XML export was signed";
+    if (std::system("command -v xmllint > /dev/null 2>&1") == 0) {
+        const std::string command = "xmllint --noout '" + xml + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "xmllint refused " << xml;
+    }
+}
+
+// Every range run of the played days, from the tape alone and with the fiscal memory, each
+// decoded from imageOf(run) into a folder of its own under outputFolder: its files checked, then
+// signed and checked by `verify`.
 inline void CheckEveryRangeRun(const PlayedDays& played, int layout,
                                const std::function<std::string(const RangeRun&)>& imageOf,
                                const std::string& outputFolder, const taxfiles::EadKeyFiles& keys,
                                const std::function<int(const std::string&)>& verify,
-                               const TapeRecords& tape = {}) {
+                               const PrinterFacts& printer, const TapeRecords& tape = {}) {
     int number = 0;
-    for (const RangeRun& run : RangeRuns(played)) {
-        SCOPED_TRACE(run.name);
-        const std::string work = outputFolder + "/run" + std::to_string(++number);
-        std::filesystem::create_directories(work);
-        const std::string base = work + "/run";
-        const Decoded decoded = DecodeWithEveryOutput(imageOf(run), layout, run, base, work);
-        ASSERT_EQ(decoded.decoded, 0) << decoded.why;
-        ASSERT_EQ(decoded.closed, 0);
-        CheckRunFiles(base, played, run, tape);
-        SignAndVerify(base, keys, verify);
+    for (const Sources sources : {Sources::kTapeAlone, Sources::kWithFiscalMemory}) {
+        for (const RangeRun& run : RangeRuns(played)) {
+            SCOPED_TRACE(run.name + ", " + NameOf(sources));
+            const std::string work = outputFolder + "/run" + std::to_string(++number);
+            std::filesystem::create_directories(work);
+            const std::string base = work + "/run";
+            const Decoded decoded =
+                DecodeWithEveryOutput(imageOf(run), layout, run, base, work, &printer, sources);
+            ASSERT_EQ(decoded.decoded, 0) << decoded.why;
+            ASSERT_EQ(decoded.closed, 0);
+            CheckRunFiles(base, played, run, tape, sources);
+            CheckPeriodAndTotalsOrder(base);
+            CheckPrinterIdentityAndCounters(base, printer, sources);
+            CheckDigitsOnlyFields(base);
+            CheckRequiredFields(base, tape);
+            CheckCouponNets(base, tape);
+            SignAndVerify(base, keys, verify);
+        }
     }
 }
 

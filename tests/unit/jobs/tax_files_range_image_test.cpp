@@ -16,6 +16,7 @@
 #include "e2e/emulator_fixture.h"
 #include "images/image_header.h"
 #include "jobs/detail_tape_downloads.h"
+#include "jobs/fiscal_memory_downloads.h"
 #include "operations/coupon_operations.h"
 #include "operations/nonfiscal_operations.h"
 #include "operations/reports.h"
@@ -133,6 +134,8 @@ struct PlayedPrinter {
     std::string image;
     int layout = 0;
     taxfiles::EadKeyFiles keys;
+    // What the printer's fiscal memory says of it.
+    taxruns::PrinterFacts facts;
 };
 
 class RangeImageTaxFiles : public testsupport::PlayedPrinterSuite<PlayedPrinter, const char*> {
@@ -174,6 +177,14 @@ protected:
         images::ImageHeaderInfo header;
         ASSERT_EQ(images::ReadImageHeader(p.image, header), 0) << header.failure;
         p.layout = header.layout;
+
+        const std::string fiscalMemory = p.folder.File("mf.bin");
+        ASSERT_EQ(session.Call([&] {
+            return FiscalMemoryDownloads(session.Core())
+                .SaveFiscalMemoryBinary(fiscalMemory.c_str());
+        }),
+                  0);
+        p.facts = taxruns::ReadPrinterFacts(fiscalMemory, p.folder.Path());
     }
 
     testsupport::TempDir output_{"tavro-tax-file-runs-12"};
@@ -186,7 +197,7 @@ TEST_P(RangeImageTaxFiles, EachRangeGivesTheFilesOfItsDocumentsSignedAndAddingUp
     taxruns::CheckEveryRangeRun(
         printer_->played, printer_->layout,
         [&](const taxruns::RangeRun&) { return printer_->image; }, output_.Path(), printer_->keys,
-        verify, taxruns::kJournalRecords);
+        verify, printer_->facts, taxruns::kJournalRecords);
 }
 
 TEST_P(RangeImageTaxFiles, ACutCopyOfTheImageFailsSayingWhyAndLeavesNoFile) {

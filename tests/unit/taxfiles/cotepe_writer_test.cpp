@@ -400,7 +400,7 @@ TEST_F(CotepeWriterTest, ThePeriodOfE01ComesFromTheBoundsThenTheCloseTextsThenTh
         std::string first, last;
         std::string crzs, dates;  // positions 116-127 and 128-143
     };
-    const std::string noDates(16, ' ');
+    const std::string noDates(16, '0');  // digits only: no date is zeros
     const Case cases[] = {
         {"nothing known", [](CotepeWriter&) {}, "", "", "000000000000", noDates},
         {"bounds keep the first and the last given",
@@ -491,7 +491,7 @@ TEST_F(CotepeWriterTest, DocumentsCarryTheUserNumberLearntAtTheEnd) {
     writer.FlushCoupon();
     ReductionValues z;
     z.crz = 7;
-    writer.AddReduction({}, z, true);
+    writer.AddReduction({}, z);
     CurrentUserValues user;
     user.userNumber = "04";
     writer.UpdateCurrentUser(user);  // the sales journal gives its user after the documents
@@ -509,7 +509,7 @@ TEST_F(CotepeWriterTest, DocumentsCarryTheUserNumberLearntAtTheEnd) {
     EXPECT_EQ(Field(RecordsOfType(ReadRecords(Path()), "E14").at(0), 45, 46), "01");
 }
 
-TEST_F(CotepeWriterTest, TheRelationOfReductionsIsInCrzOrderAndKeepsTheFullerEntry) {
+TEST_F(CotepeWriterTest, TheRelationOfReductionsIsInCrzOrderAndTheirTotalsInCodeOrder) {
     Open();
     writer.SetSkipFillers(true);
     const EcfIdentity id = testing::SampleIdentity();
@@ -520,18 +520,23 @@ TEST_F(CotepeWriterTest, TheRelationOfReductionsIsInCrzOrderAndKeepsTheFullerEnt
         z.coo = crz * 100;
         writer.AddReduction(id, z);
     }
-    ReductionValues seen;
-    seen.crz = 5;
-    seen.movementDate = "20150506";
-    writer.AddReduction({}, seen, true);  // known only by CRZ and date: the full one stays
-    seen.crz = 6;
-    writer.AddReduction({}, seen, true);
-    const auto e12 = RecordsOfType(CloseAndRead(), "E12");
-    ASSERT_EQ(e12.size(), 4u);
+    // The printer hands a reduction's totals in the order of its own table.
+    for (int crz : {3, 5}) {
+        for (const char* code : {"F1", "02T1200", "Can-T", "01T1800", "DT", "I1"})
+            writer.AddReductionTotal(id, {1, crz, code, 100});
+    }
+    const auto lines = CloseAndRead();
     std::vector<std::string> crzCoo;
-    for (const auto& r : e12) crzCoo.push_back(Field(r, 47, 58));
-    EXPECT_EQ(crzCoo, (std::vector<std::string>{"000003000300", "000005000500", "000006000000",
-                                                "000009000900"}));
+    for (const auto& r : RecordsOfType(lines, "E12")) crzCoo.push_back(Field(r, 47, 58));
+    EXPECT_EQ(crzCoo, (std::vector<std::string>{"000003000300", "000005000500", "000009000900"}));
+    std::vector<std::string> totals;
+    for (const auto& r : RecordsOfType(lines, "E13")) totals.push_back(Field(r, 47, 59));
+    const std::vector<std::string> inOrder = {"01T1800", "02T1200", "Can-T  ",
+                                              "DT     ", "F1     ", "I1     "};
+    std::vector<std::string> expected;
+    for (const char* crz : {"000003", "000005"})
+        for (const std::string& code : inOrder) expected.push_back(crz + code);
+    EXPECT_EQ(totals, expected);
 }
 
 TEST_F(CotepeWriterTest, TheLongE14HasNineDigitCounters) {

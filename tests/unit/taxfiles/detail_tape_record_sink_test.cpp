@@ -109,8 +109,9 @@ TEST(DetailTapeRecordSink, TheEmulatorsDayBecomesTaxFilesThatAddUp) {
     }
     EXPECT_GT(netOfDay, 0);
 
-    // Every reduction the tape holds is listed, and the PAF-ECF file carries the same coupons.
-    EXPECT_FALSE(RecordsOfType(ctp, "E12").empty());
+    // Without a fiscal memory in the run the tape lists no reduction (the detail-tape file's
+    // record set has no E12), and the PAF-ECF file carries the same coupons.
+    EXPECT_TRUE(RecordsOfType(ctp, "E12").empty());
     const auto paf = ReadRecords(ReportOutputMux::PafName(base));
     EXPECT_EQ(RecordsOfType(paf, "R04").size(), coupons.size());
     EXPECT_EQ(RecordsOfType(paf, "R05").size(), items.size());
@@ -286,6 +287,80 @@ TEST(DetailTapeRecordSink, TheTaxLabelOfSintegraFollowsTheTaxCode) {
         SintegraTaxOf(c.code, c.total, label, amount);
         EXPECT_EQ(label, c.label) << c.code;
         EXPECT_EQ(amount, c.amount) << c.code;
+    }
+}
+
+}  // namespace
+}  // namespace taxfiles
+
+namespace taxfiles {
+namespace {
+
+// A reduction the tape meets takes from the fiscal memory of the run what the tape does not keep:
+// the reduction is found by its COO (the generation-1/2 journal counts reductions from the start
+// of its range), its E12 and R02 are the fiscal memory's, its 60M and C405 carry its CRO; without
+// a fiscal memory there is no E12 or R02 and the CRO is zeros.
+TEST(DetailTapeRecordSink, AReductionTakesItsCountersFromTheFiscalMemoryOfTheRun) {
+    for (const bool withMemory : {true, false}) {
+        SCOPED_TRACE(withMemory ? "with the fiscal memory" : "the tape alone");
+        testsupport::TempDir dir;
+        const std::string base = dir.File("run");
+        ReportOutputMux mux(2);
+        mux.SetCotepeMode(withMemory ? 3 : 2);
+        mux.SetPafEnabled(true);
+        mux.SetCtpSkipFillers(true);
+        mux.SetSintegraSpedMask(0x0101);
+        ASSERT_EQ(mux.Open(base, dir.Path()), 0);
+        const EcfIdentity printer{"SERIAL0001", 0, "MODELO X"};
+        if (withMemory) {
+            ReductionValues z;
+            z.userNumber = 2;
+            z.crz = 57;
+            z.coo = 120;
+            z.cro = 3;
+            z.movementDate = "20260309";
+            z.issueDate = "20260309";
+            z.issueTime = "223000";
+            z.grossSale = 4589;
+            mux.NoteFiscalMemoryReduction(printer, z, 987654);
+            mux.NoteFiscalMemoryTotal({2, 57, "01T1800", 4589});
+        }
+        DetailTapeRecordSink sink(mux);
+        detailtape::DocumentHead head;
+        head.type = detailtape::kReductionZ;
+        head.coo = 120;
+        head.day = 9564;
+        head.crz = 1;
+        head.key = 1;
+        sink.OnDocumentStart(head);
+        sink.OnReductionFigures(head, {1, 4589, 0});
+        sink.OnDocumentEnd(head, {9564, 80000});
+        sink.OnImageEnd();
+        ASSERT_EQ(mux.Close(base, "", ""), 0);
+
+        const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
+        const auto paf = ReadRecords(ReportOutputMux::PafName(base));
+        const auto e12 = RecordsOfType(ctp, "E12");
+        const auto m = RecordsOfType(ReadRecords(ReportOutputMux::SintegraName(base)), "60M");
+        ASSERT_EQ(m.size(), 1u);
+        std::string c405;
+        for (const std::string& line : ReadRecords(ReportOutputMux::SpedName(base)))
+            if (line.rfind("|C405|", 0) == 0) c405 = line;
+        if (withMemory) {
+            ASSERT_EQ(e12.size(), 1u);
+            EXPECT_EQ(Field(e12[0], 4, 13), "SERIAL0001");
+            EXPECT_EQ(Field(e12[0], 45, 86), "020000570001200000032026030920260309223000");
+            EXPECT_EQ(Field(RecordsOfType(ctp, "E13").at(0), 47, 59), "00005701T1800");
+            EXPECT_EQ(Field(RecordsOfType(paf, "R02").at(0), 45, 64), "02000057000120000003");
+            EXPECT_EQ(Field(m[0], 49, 57), "000057003") << "CRZ and CRO";
+            EXPECT_EQ(Number(m[0], 74, 89), 987654) << "the grand total the journal lacks";
+            EXPECT_EQ(c405, "|C405|09032026|3|57|120|9876,54|45,89|");
+        } else {
+            EXPECT_TRUE(e12.empty());
+            EXPECT_TRUE(RecordsOfType(paf, "R02").empty());
+            EXPECT_EQ(Field(m[0], 49, 57), "000001000") << "CRZ and CRO";
+            EXPECT_EQ(c405, "|C405|09032026|0|1|120|0,00|45,89|");
+        }
     }
 }
 

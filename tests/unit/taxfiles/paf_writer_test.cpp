@@ -47,7 +47,7 @@ TEST_F(PafWriterTest, EveryRecordFollowsItsPublicLayout) {
     z.crz = 12;
     z.coo = 4570;
     z.movementDate = "20150506";
-    writer.AddReduction({}, z, true);
+    writer.AddReduction({}, z);
     writer.AddReductionTotal(id, {-1, 12, "F1", 990});
     writer.SetPendingCoupon(id, testing::SampleCoupon());
     writer.FlushCoupon();
@@ -133,23 +133,33 @@ TEST_F(PafWriterTest, SharedRecordsMatchTheirCotepeTwinsAfterTheType) {
               RecordsOfType(ctpLines, "E21").at(0).substr(3));
 }
 
-TEST_F(PafWriterTest, ThePeriodComesFromTheRangeElseFromDatedCloseTexts) {
+TEST_F(PafWriterTest, ThePeriodIsTheDatesSeenElseDatedCloseTextsElseTheRangeByDate) {
     struct Case {
+        const char* what;
         int kind;
+        std::vector<std::string> seen;
         std::string first, last;
         std::string expected;
     };
     const Case cases[] = {
-        {0, "", "", "2015050120150531"},
-        {1, "20150601", "20150630", "2015060120150630"},
-        {1, "0003", "0009", std::string(16, ' ')},
+        {"the dates seen",
+         1,
+         {"20150507", "20150503", "garbage", "20150505"},
+         "",
+         "",
+         "2015050320150507"},
+        {"the dates seen rather than the range", 0, {"20150510"}, "", "", "2015051020150510"},
+        {"the range by date", 0, {}, "", "", "2015050120150531"},
+        {"dated close texts", 1, {}, "20150601", "20150630", "2015060120150630"},
+        {"no date anywhere: zeros, digits only", 1, {}, "0003", "0009", std::string(16, '0')},
     };
     for (const Case& c : cases) {
         PafWriter writer;
         writer.SetRange(c.kind, c.kind == 0 ? "20150501" : "3", c.kind == 0 ? "20150531" : "9");
         ASSERT_TRUE(writer.Open(Path(), dir.Path()));
+        for (const std::string& date : c.seen) writer.NotePeriodDate(date);
         ASSERT_TRUE(writer.Close(c.first, c.last));
-        EXPECT_EQ(Field(ReadRecords(Path()).at(0), 291, 306), c.expected) << c.kind;
+        EXPECT_EQ(Field(ReadRecords(Path()).at(0), 291, 306), c.expected) << c.what;
     }
 }
 

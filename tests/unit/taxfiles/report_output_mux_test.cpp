@@ -43,6 +43,10 @@ protected:
         mux.OnPafOtherDocument(key, id, testing::SampleOtherDocument());
         mux.FlushCtpCouponItems();
         mux.FlushPafCouponItems();
+        ReductionValues z;  // the fiscal memory of the run holds the reduction the tape meets
+        z.crz = 12;
+        z.movementDate = "20150506";
+        mux.NoteFiscalMemoryReduction(id, z, 0);
         mux.OnCtpReductionSeen(key, "000012", "20150506");
         mux.OnPafReductionSeen(key, "000012", "20150506");
     }
@@ -326,7 +330,7 @@ TEST_F(MuxTest, TheCloseTextsGiveTheCotepePeriodOnlyWithoutDatedBounds) {
     other.OnCtpPeriodBounds(5604, "20150506", 12);
     other.OnCtpClearPeriod(1);  // any other mode forgets the numbers too
     ASSERT_EQ(other.Close(Base(), "", ""), 0);
-    EXPECT_EQ(Field(Cotepe().at(0), 116, 143), "000000000000" + std::string(16, ' '));
+    EXPECT_EQ(Field(Cotepe().at(0), 116, 143), std::string(28, '0'));
 }
 
 }  // namespace

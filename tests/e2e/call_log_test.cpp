@@ -195,6 +195,9 @@ protected:
     struct Call {
         const char* name;
         std::function<int()> run;
+        // Also run with the printer at hand: the second reduction of a day waits seconds for
+        // the printer, and the first has shown the same frame.
+        bool withPrinter = true;
     };
 
     // Every logged entry point that has outputs, each output a filled buffer.
@@ -284,7 +287,7 @@ protected:
                  return LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', Out(0));
              }},
             {"TAVRO_RelatorioFiscal_RZ",
-             [=, this] { return LOAD_EXPORT(TAVRO_RelatorioFiscal_RZ)("", "", 0, Out(0)); }},
+             [=, this] { return LOAD_EXPORT(TAVRO_RelatorioFiscal_RZ)("", "", 0, Out(0)); }, false},
         };
         // The queries of one text output, by name.
         for (const char* name : {"TAVRO_Obter_Dados_Usuario",
@@ -371,7 +374,7 @@ TEST_F(OutputBuffersInTheResultLine, NoByteOfAnUnwrittenOrUnterminatedBufferIsLo
         std::string rest = outputs.substr(outputs.find('"', outputs.find('"') + 1) + 1);
         for (size_t at = rest.find(", \"\""); at != std::string::npos; at = rest.find(", \"\""))
             rest.erase(at, 4);
-        EXPECT_EQ(rest, "") << name << ": " << line.substr(0, 80);
+        EXPECT_EQ(rest.substr(0, 40), "") << name;
     }
 
     // With the printer, the calls the emulator answers write their outputs and show them; the
@@ -380,7 +383,8 @@ TEST_F(OutputBuffersInTheResultLine, NoByteOfAnUnwrittenOrUnterminatedBufferIsLo
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Contadores)(Out(0)), 0);
     const std::string counters = buffers_[0].get();
-    for (const Call& call : calls) call.run();
+    for (const Call& call : calls)
+        if (call.withPrinter) call.run();
     // The automatic search for the printer writes its outputs too.
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_PortaADEX)(Out(0), Out(1)), 0);

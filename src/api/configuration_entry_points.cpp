@@ -76,7 +76,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Totalizador_NaoFiscal(const char* descript
     return api::RunFrameAB(
         api::logged::TAVRO_Config_Totalizador_NaoFiscal, api::Args(description), 1,
         [&] { return Configuration().AddNonFiscalTotalizer(description, numberOut); },
-        [&](api::CallLogLine& line) { line.Items(numberOut != nullptr ? *numberOut : 0); });
+        api::Outs(api::NumberAt(numberOut)));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Corte_Papel(int enable) {

@@ -186,8 +186,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Obter_SubTotal(char* subtotalOut) {
             if (r == 0) CopyOut(subtotalOut, subtotal, kSubtotalChars);
             c.ReleaseCall();
         }
-        api::LogLine(core::ResultLine(r, Style::Standard,
-                                      api::Cut(subtotalOut, static_cast<int>(kSubtotalChars))));
+        api::CallLogLine line = core::ResultLine(r);
+        api::ShowOutput(line, api::Cut(subtotalOut, static_cast<int>(kSubtotalChars)), r == 0);
+        api::LogLine(line);
         c.EndCall(r);
         return r;
     });

@@ -55,7 +55,8 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart
         }
         r = queries::StatusQueries(c).CheckPrintingErrorAfterReport(r);
         api::CallLogLine line = core::ResultLine(r);
-        if (began && toBuffer && length > 0) line.Items(LoggedReport(text).c_str(), length);
+        if (began && toBuffer && length > 0)
+            line.Items(api::Verbatim(LoggedReport(text).c_str()), length);
         api::LogLine(line);
         c.EndCall(r);
         return r;

@@ -30,6 +30,7 @@ namespace api {
 using core::AsFlag;
 using core::CallLogLine;
 using core::Cut;
+using core::Verbatim;
 using Style = core::CallLogLine::Style;
 
 // The process-wide objects built at load.
@@ -67,14 +68,59 @@ void LogArgs(const ArgList<Values...>& args) {
         args.values));
 }
 
+// ---- outputs on the result line
+//
+// An output is shown only once the call wrote it, which for the frames is when its operation
+// returned 0; a call that did not write it shows it empty. Until then the caller's buffer holds
+// the caller's own bytes, which need not end anywhere and are nobody's business in the day log.
+// A written text is read no further than its width (Cut), or than a line can show.
+
+// An output number the caller points at: shown as 'T'/'F', or as a number.
+struct FlagOutput {
+    const int* value;
+};
+struct NumberOutput {
+    const int* value;
+};
+inline FlagOutput FlagAt(const int* value) { return {value}; }
+inline NumberOutput NumberAt(const int* value) { return {value}; }
+
+// How far a written output without a width of its own is read: no line shows more.
+inline constexpr int kShownOutputMax = static_cast<int>(core::kCallLogBufferSize);
+
+inline void ShowOutput(CallLogLine& line, const char* text, bool written) {
+    if (written)
+        line.TextCut(text, kShownOutputMax);
+    else
+        line.Text("");
+}
+inline void ShowOutput(CallLogLine& line, core::CutText text, bool written) {
+    if (written)
+        line.TextCut(text.text, text.limit);
+    else
+        line.Text("");
+}
+inline void ShowOutput(CallLogLine& line, FlagOutput flag, bool written) {
+    if (written)
+        line.Flag(flag.value != nullptr ? *flag.value : 0);
+    else
+        line.Text("");
+}
+inline void ShowOutput(CallLogLine& line, NumberOutput number, bool written) {
+    if (written)
+        line.Number(number.value != nullptr ? *number.value : 0);
+    else
+        line.Text("");
+}
+
 // The outputs that follow the result on the result line, read when the line is written, that
 // is after the operation.
 template <class... Values>
 struct OutList {
     std::tuple<Values...> values;
 
-    void operator()(CallLogLine& line) const {
-        std::apply([&](const Values&... each) { line.Items(each...); }, values);
+    void operator()(CallLogLine& line, bool written) const {
+        std::apply([&](const Values&... each) { (ShowOutput(line, each, written), ...); }, values);
     }
 };
 
@@ -84,9 +130,19 @@ OutList<std::decay_t<Values>...> Outs(const Values&... values) {
 }
 
 struct NoResultsT {
-    void operator()(CallLogLine&) const {}
+    void operator()(CallLogLine&, bool) const {}
 };
 inline constexpr NoResultsT NoResults{};
+
+// Adds a frame's outputs to its result line: an OutList, or a wrapper's own callable, which
+// shows only what the library itself holds.
+template <class Results>
+void AddResults(const Results& results, CallLogLine& line, bool written) {
+    if constexpr (std::is_invocable_v<const Results&, CallLogLine&, bool>)
+        results(line, written);
+    else
+        results(line);
+}
 
 // Runs fn; an escaping exception (memory exhausted) becomes result 1.
 template <class Fn>
@@ -113,7 +169,7 @@ int RunFrameAB(const char* name, const ArgsT& args, int needPrinter, Op&& op,
             c.ReleaseCall();
         }
         CallLogLine res = core::ResultLine(r, resultStyle);
-        results(res);
+        AddResults(results, res, r == 0);
         LogLine(res);
         c.EndCall(r);
         return r;
@@ -151,7 +207,7 @@ int RunFrameE(const char* name, const ArgsT& args, Op&& op, const Results& resul
         LogArgs(args);
         int r = op();
         CallLogLine res = core::ResultLine(r);
-        results(res);
+        AddResults(results, res, r == 0);
         LogLine(res);
         if (withEndCall) c.EndCall(r);
         return r;
@@ -170,7 +226,7 @@ int RunFrameF(const char* name, const ArgsT& args, int needPrinter, Op&& op,
         LogArgs(args);
         r = op();
         CallLogLine res = core::ResultLine(r);
-        results(res);
+        AddResults(results, res, r == 0);
         LogLine(res);
         c.EndCall(r);
         c.ReleaseCall();

@@ -144,8 +144,13 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ImpressoraEX(char* printerStatusOut,
                 returnCodeOut ? std::string_view(returnCodeOut) : std::string_view(), messageOut,
                 core::ErrorTextTable::kMaxMessageLength + 1);
         }
-        api::LogLine(core::ResultLine(r, api::Style::Standard, printerStatusOut, fiscalStatusOut,
-                                      returnCodeOut, messageOut));
+        api::CallLogLine line = core::ResultLine(r);
+        for (const char* out : {printerStatusOut, fiscalStatusOut, returnCodeOut})
+            api::ShowOutput(line, out, r == 0);
+        api::ShowOutput(
+            line, api::Cut(messageOut, static_cast<int>(core::ErrorTextTable::kMaxMessageLength)),
+            true);
+        api::LogLine(line);
         c.EndCall(r);
         return r;
     });
@@ -225,18 +230,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ReducaoZ_Automatica(int* enabledOut)
     return api::RunFrameAB(
         api::logged::TAVRO_Obter_Estado_ReducaoZ_Automatica, api::NoArgs, 1,
         [&] { return queries::ConfigurationQueries(Core()).GetAutoReductionZMode(enabledOut); },
-        [&](api::CallLogLine& line) {
-            line.Items(api::AsFlag(enabledOut != nullptr ? *enabledOut : 0));
-        });
+        api::Outs(api::FlagAt(enabledOut)));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Horario_Verao(int* enabledOut) {
     return api::RunFrameAB(
         api::logged::TAVRO_Obter_Estado_Horario_Verao, api::NoArgs, 1,
         [&] { return queries::ConfigurationQueries(Core()).GetDaylightSavingMode(enabledOut); },
-        [&](api::CallLogLine& line) {
-            line.Items(api::AsFlag(enabledOut != nullptr ? *enabledOut : 0));
-        });
+        api::Outs(api::FlagAt(enabledOut)));
 }
 
 // ---- totals, tables, owner data and statistics
@@ -466,10 +467,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Ultima_RZEX(char* reductionDataOut) {
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Corte_Papel(int* enabledOut) {
     return api::RunFrameAB(
         api::logged::TAVRO_Obter_Estado_Corte_Papel, api::NoArgs, 1,
-        [&] { return Owner().GetPaperCutStatus(enabledOut); },
-        [&](api::CallLogLine& line) {
-            line.Items(api::AsFlag(enabledOut != nullptr ? *enabledOut : 0));
-        });
+        [&] { return Owner().GetPaperCutStatus(enabledOut); }, api::Outs(api::FlagAt(enabledOut)));
 }
 
 // Frame E: the printer is asked on the connection as it stands.
@@ -514,6 +512,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Bruta(char* grossSaleOut, char* secon
     return api::Guarded([&] {
         session::InterfaceCore& c = Core();
         api::LogName(api::logged::TAVRO_Obter_Venda_Bruta);
+        bool wroteFirst = false;
         int r = c.BeginCall(1);
         if (r == 0) {
             if (c.connection.state.firmwareNumber == -1 && Identity().ReadFirmwareNumber() != 0) {
@@ -523,11 +522,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Bruta(char* grossSaleOut, char* secon
             std::string first, second;
             r = Totals().GetGrossSale(Into(grossSaleOut, first), Into(secondTotalOut, second));
             // What the first step wrote stands even when the second fails.
-            if (!first.empty() || r == 0) CopyOut(grossSaleOut, first);
+            wroteFirst = !first.empty() || r == 0;
+            if (wroteFirst) CopyOut(grossSaleOut, first);
             if (r == 0) CopyOut(secondTotalOut, second);
             c.ReleaseCall();
         }
-        api::LogLine(core::ResultLine(r, api::Style::Standard, grossSaleOut, secondTotalOut));
+        api::CallLogLine line = core::ResultLine(r);
+        api::ShowOutput(line, grossSaleOut, wroteFirst);
+        api::ShowOutput(line, secondTotalOut, r == 0);
+        api::LogLine(line);
         c.EndCall(r);
         return r;
     });

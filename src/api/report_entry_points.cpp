@@ -30,13 +30,16 @@ int RunReportFrame(const char* name, const ArgsT& args, Op&& op, const Results& 
         api::LogName(name);
         api::LogArgs(args);
         int r = c.BeginCall(1);
+        bool wrote = false;
         if (r == 0) {
             r = op();
+            wrote = r == 0;
             c.ReleaseCall();
         }
         r = queries::StatusQueries(c).CheckPrintingErrorAfterReport(r);
         api::CallLogLine line = core::ResultLine(r);
-        results(line);
+        // A printing error found afterwards leaves the counter the reduction wrote.
+        api::AddResults(results, line, wrote);
         api::LogLine(line);
         c.EndCall(r);
         return r;

@@ -36,7 +36,10 @@ int RunDetection(const char* name, char* speedOut, char* portOut, bool markStart
             CopyOut(speedOut, speed);
             CopyOut(portOut, port);
         }
-        api::LogLine(core::ResultLine(r, Style::Padded, speedOut, portOut));
+        CallLogLine line = core::ResultLine(r, Style::Padded);
+        api::ShowOutput(line, speedOut, r == 0);
+        api::ShowOutput(line, portOut, r == 0);
+        api::LogLine(line);
         c.EndCall(r);
         return r;
     });

@@ -4,9 +4,51 @@
 
 namespace core {
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr std::string_view kNull = "(null)";
+
+}  // namespace
+
+void AppendEscaped(std::string& out, std::string_view text, size_t limit) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        char unit[4];
+        size_t length = 2;
+        unit[0] = '\\';
+        switch (byte) {
+            case '\r':
+                unit[1] = 'r';
+                break;
+            case '\n':
+                unit[1] = 'n';
+                break;
+            case '\t':
+                unit[1] = 't';
+                break;
+            case '\\':
+                unit[1] = '\\';
+                break;
+            default:
+                if (byte >= 0x20 && byte != 0x7F) {
+                    unit[0] = c;
+                    length = 1;
+                } else {
+                    unit[1] = 'x';
+                    unit[2] = kHexDigits[byte >> 4];
+                    unit[3] = kHexDigits[byte & 0x0F];
+                    length = 4;
+                }
+        }
+        if (out.size() + length > limit) return;
+        out.append(unit, length);
+    }
+}
+
 CallLogLine::CallLogLine(const char* head, Style style) : line_(head), style_(style) {}
 
-void CallLogLine::Item(const std::string& value) {
+void CallLogLine::Item(std::string_view value, bool escape) {
     if (first_) {
         if (style_ == Style::Padded) line_ += ' ';
     } else {
@@ -14,36 +56,52 @@ void CallLogLine::Item(const std::string& value) {
     }
     first_ = false;
     line_ += '"';
-    line_ += value;
+    // Nothing past the shared buffer shows, so nothing past it is read or escaped.
+    if (escape) {
+        AppendEscaped(line_, value, kCallLogBufferSize - 1);
+    } else {
+        const size_t room =
+            kCallLogBufferSize - 1 > line_.size() ? kCallLogBufferSize - 1 - line_.size() : 0;
+        line_.append(value.substr(0, room));
+    }
     line_ += '"';
 }
 
 CallLogLine& CallLogLine::Text(const char* value) {
-    Item(value ? value : "(null)");
-    return *this;
+    return TextCut(value, static_cast<int>(kCallLogBufferSize));
 }
 
 CallLogLine& CallLogLine::TextCut(const char* value, int limit) {
     if (!value) {
-        Item("(null)");
+        Item(kNull, false);
     } else {
-        Item(std::string(value, strnlen(value, limit < 0 ? 0 : static_cast<size_t>(limit))));
+        Item(std::string_view(value, strnlen(value, limit < 0 ? 0 : static_cast<size_t>(limit))),
+             true);
+    }
+    return *this;
+}
+
+CallLogLine& CallLogLine::Verbatim(const char* value) {
+    if (!value) {
+        Item(kNull, false);
+    } else {
+        Item(std::string_view(value, strnlen(value, kCallLogBufferSize)), false);
     }
     return *this;
 }
 
 CallLogLine& CallLogLine::Number(long long value) {
-    Item(std::to_string(value));
+    Item(std::to_string(value), false);
     return *this;
 }
 
 CallLogLine& CallLogLine::Flag(long long value) {
-    Item(value != 0 ? "T" : "F");
+    Item(value != 0 ? "T" : "F", false);
     return *this;
 }
 
 CallLogLine& CallLogLine::Char(char value) {
-    Item(std::string(1, value));
+    Item(std::string_view(&value, 1), true);
     return *this;
 }
 

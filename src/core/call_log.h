@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <string>
+#include <string_view>
 
 namespace core {
 
@@ -23,6 +24,20 @@ inline FlagItem AsFlag(long long value) { return {value}; }
 // A text shown up to `limit` characters, for buffers that may lack a terminator.
 inline CutText Cut(const char* text, int limit) { return {text, limit}; }
 
+// A text of several lines that the line shows as it is (the ends of a long reading that the
+// printer composed); every other text has its control bytes escaped.
+struct VerbatimText {
+    const char* text;
+};
+inline VerbatimText Verbatim(const char* text) { return {text}; }
+
+// Appends `text` to `out` as a log line shows it, so that no text can end a line or start a
+// forged one: each byte below 0x20 and 0x7F becomes "\r", "\n", "\t" or "\xHH" (two upper-case
+// hexadecimal digits), and a backslash becomes "\\", so the escapes read back unambiguously.
+// Bytes from 0x80 are the host's code page and stay. Stops before an escape that would take
+// `out` past `limit` bytes, so a cut never splits one.
+void AppendEscaped(std::string& out, std::string_view text, size_t limit);
+
 class CallLogLine {
 public:
     enum class Style {
@@ -33,15 +48,18 @@ public:
 
     explicit CallLogLine(const char* head, Style style = Style::Standard);
 
+    // Texts and characters have their control bytes escaped (AppendEscaped).
     CallLogLine& Text(const char* value);                // "%s"; a null text shows as (null)
     CallLogLine& TextCut(const char* value, int limit);  // "%.<limit>s"
+    CallLogLine& Verbatim(const char* value);            // "%s", control bytes kept
     CallLogLine& Number(long long value);                // "%d"
     CallLogLine& Flag(long long value);                  // 'T' when not 0, else 'F'
     CallLogLine& Char(char value);                       // "%c"
 
     // One item per value, in order, chosen by the value's type: a text (const char* or char*)
     // as Text, a char as Char, any other integer as Number, FlagItem as Flag, CutText as
-    // TextCut. A wrapper's whole line is then one expression of its own arguments.
+    // TextCut, VerbatimText as Verbatim. A wrapper's whole line is then one expression of its own
+    // arguments.
     template <class... Values>
     CallLogLine& Items(const Values&... values) {
         (Add(values), ...);
@@ -52,12 +70,13 @@ public:
     std::string Str() const;
 
 private:
-    void Item(const std::string& value);
+    void Item(std::string_view value, bool escape);
 
     void Add(const char* value) { Text(value); }
     void Add(char value) { Char(value); }
     void Add(FlagItem value) { Flag(value.value); }
     void Add(CutText value) { TextCut(value.text, value.limit); }
+    void Add(VerbatimText value) { Verbatim(value.text); }
     template <std::integral T>
     requires(!std::same_as<T, char> && !std::same_as<T, bool>) void Add(T value) {
         Number(static_cast<long long>(value));

@@ -149,7 +149,6 @@ constexpr NativeCommandShape kIssDiscount{"0512", ExtOneIfVariant1, 0, NullBlock
 constexpr NativeCommandShape kPaperCut{"0754", ExtPreset, 0, NullBlock::kDefault, "", {}};
 constexpr NativeCommandShape kSerialSpeed{"000A", ExtSerialSpeed, 0, NullBlock::kDefault, "", {}};
 constexpr NativeCommandShape kLogoPrinting{"0591", ExtLogoPrinting, 0, NullBlock::kDefault, "", {}};
-constexpr NativeCommandShape kEnableKey{"0525", ExtAlways0000, 1, NullBlock::kRefuse, "", {}};
 constexpr NativeCommandShape kNewDetailMemory{"0412", ExtAlways0000, 0, NullBlock::kDefault, "0000",
                                               {}};
 constexpr NativeCommandShape kConfirmFiscalization{
@@ -230,6 +229,18 @@ TransportStatus BuildSetKey(PrinterLink& link, const CommandParams* p, CommandRe
     return ReadReply(link, kKeyReplySlots, reply);
 }
 
+// 0525 enabling the key: the key goes out as raw text, and like 0521's it stays out of the frame
+// dumps, whether the printer takes it, refuses it or the frame is sent again.
+TransportStatus BuildEnableKey(PrinterLink& link, const CommandParams* p, CommandReply* reply) {
+    if (p == nullptr) return status::kNullData;
+    const std::string key = p->text.empty() ? std::string() : p->text[0];
+    const RequestField fields[] = {
+        {"0525", kFieldHexText}, {"0000", kFieldHexText}, {key, kFieldRaw}};
+    TransportStatus r = ExchangeFields(link, fields, /*secret=*/true);
+    if (r != status::kSuccess || reply == nullptr) return r;
+    return ReadReply(link, {}, reply);
+}
+
 // 0509: only the second text goes out.
 TransportStatus BuildRoundTrunc(PrinterLink& link, const CommandParams* p, CommandReply* reply) {
     TransportStatus r;
@@ -267,7 +278,7 @@ constexpr NativeEntry kConfigurationCommands[] = {
     {catalogue::kConfigSerialSpeed, RunOrEmpty<kSerialSpeed>},
     {catalogue::kConfigLogoPrinting, RunOrEmpty<kLogoPrinting>},
     {catalogue::kConfigSetKey, BuildSetKey},
-    {catalogue::kConfigEnableKey, Run<kEnableKey>},
+    {catalogue::kConfigEnableKey, BuildEnableKey},
     {catalogue::kConfigNewDetailMemory, Run<kNewDetailMemory>},
     {catalogue::kConfigConfirmFiscalization, Run<kConfirmFiscalization>},
     {catalogue::kConfigEnableFiscalization, RunOrEmpty<kEnableFiscalization>},

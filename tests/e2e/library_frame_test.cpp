@@ -152,8 +152,8 @@ TEST_F(LibraryFrame, UnloadLineOfALogStartedAfterLoadGetsAWholeBanner) {
 }
 
 // A value that is not in the registry leaves the caller's 1,025-byte buffer untouched; the result
-// line shows no more of it than the buffer holds, even when nothing in it ends the text.
-TEST_F(LibraryFrame, ResultLineOfAMissingRegistryValueStaysInsideTheBuffer) {
+// line shows the output empty, since the call never wrote it, and reads none of the buffer.
+TEST_F(LibraryFrame, ResultLineOfAMissingRegistryValueShowsNothingOfTheBuffer) {
     WriteConfig(1);
     Load();
     // The filler beyond the buffer is a byte no log line holds otherwise (a letter could stand
@@ -164,8 +164,11 @@ TEST_F(LibraryFrame, ResultLineOfAMissingRegistryValueStaysInsideTheBuffer) {
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Valor_Registro)("NaoExiste", memory.data()), 1);
     Unload();
     std::vector<std::string> lines = Unstamped(ReadFile(DayFile()));
-    EXPECT_TRUE(Contains(lines, "HLO {\"1\", \"" + std::string(1024, 'X') + "\"}"));
-    for (const auto& l : lines) EXPECT_EQ(l.find('~'), std::string::npos) << l.substr(0, 40);
+    EXPECT_TRUE(Contains(lines, "HLO {\"1\", \"\"}"));
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.find('~'), std::string::npos) << l.substr(0, 40);
+        EXPECT_EQ(l.find("XXXX"), std::string::npos) << l.substr(0, 40);
+    }
 }
 
 // Each call's own lines, exactly as the log shows them (durations reduced to "Exec").

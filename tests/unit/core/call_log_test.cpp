@@ -66,5 +66,47 @@ TEST(CallLogLine, LongTextsAreCutWhereTheSharedBufferEnds) {
     EXPECT_EQ(whole.Str().size(), kCallLogBufferSize - 1);
 }
 
+// Control bytes and the backslash that introduces their escapes, in texts and characters alike:
+// no text can end the log line or begin one of its own; the host's code page stays as it is.
+TEST(CallLogLine, ControlBytesOfTextsAreEscaped) {
+    struct Case {
+        std::string text;
+        const char* shown;
+    } cases[] = {
+        {"A\r\nB", "A\\r\\nB"},
+        {"a\tb", "a\\tb"},
+        {"\x01\x1F\x7F", "\\x01\\x1F\\x7F"},
+        {"C:\\dados\\", "C:\\\\dados\\\\"},
+        {"10:00:00  HLI {\"x\"}", "10:00:00  HLI {\"x\"}"},
+        {"P\xE3o \xA5", "P\xE3o \xA5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ArgumentLine(Style::Standard, c.text.c_str()).Str(),
+                  std::string("HLI {\"") + c.shown + "\"}")
+            << c.shown;
+        EXPECT_EQ(ResultLine(1, Style::Standard, Cut(c.text.c_str(), 100)).Str(),
+                  std::string("HLO {\"1\", \"") + c.shown + "\"}")
+            << c.shown;
+    }
+    EXPECT_EQ(ArgumentLine(Style::Tight, '\n', 'T').Str(), "HLI {\"\\n\",\"T\"}");
+    // A text the printer composed of several lines keeps them.
+    EXPECT_EQ(ResultLine(0, Style::Standard, Verbatim("a\nb")).Str(), "HLO {\"0\", \"a\nb\"}");
+}
+
+// Where the shared buffer ends a line, it ends it between two escapes, never inside one.
+TEST(CallLogLine, TheCutOfALongLineSplitsNoEscape) {
+    for (size_t lead = 0; lead < 4; ++lead) {
+        const std::string text = std::string(lead, 'a') + std::string(3000, '\n');
+        const std::string line = ArgumentLine(Style::Standard, text.c_str()).Str();
+        ASSERT_EQ(line.substr(0, 6 + lead), "HLI {\"" + std::string(lead, 'a'));
+        std::string escapes = line.substr(6 + lead);
+        while (!escapes.empty() && (escapes.back() == '"' || escapes.back() == '}'))
+            escapes.pop_back();
+        ASSERT_EQ(escapes.size() % 2, 0u) << lead;
+        for (size_t i = 0; i < escapes.size(); i += 2) ASSERT_EQ(escapes.substr(i, 2), "\\n");
+        EXPECT_LE(line.size(), kCallLogBufferSize - 1);
+    }
+}
+
 }  // namespace
 }  // namespace core

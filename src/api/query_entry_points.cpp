@@ -512,7 +512,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Bruta(char* grossSaleOut, char* secon
     return api::Guarded([&] {
         session::InterfaceCore& c = Core();
         api::LogName(api::logged::TAVRO_Obter_Venda_Bruta);
-        bool wroteFirst = false;
+        bool wroteFirst = false, wroteSecond = false;
         int r = c.BeginCall(1);
         if (r == 0) {
             if (c.connection.state.firmwareNumber == -1 && Identity().ReadFirmwareNumber() != 0) {
@@ -524,12 +524,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Bruta(char* grossSaleOut, char* secon
             // What the first step wrote stands even when the second fails.
             wroteFirst = !first.empty() || r == 0;
             if (wroteFirst) CopyOut(grossSaleOut, first);
-            if (r == 0) CopyOut(secondTotalOut, second);
+            // Below firmware 244 a reading without the last reduction reports nothing: the
+            // caller's second output stays as it was.
+            wroteSecond = r == 0 && !second.empty();
+            if (wroteSecond) CopyOut(secondTotalOut, second);
             c.ReleaseCall();
         }
         api::CallLogLine line = core::ResultLine(r);
         api::ShowOutput(line, grossSaleOut, wroteFirst);
-        api::ShowOutput(line, secondTotalOut, r == 0);
+        api::ShowOutput(line, secondTotalOut, wroteSecond);
         api::LogLine(line);
         c.EndCall(r);
         return r;

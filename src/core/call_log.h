@@ -38,6 +38,13 @@ inline VerbatimText Verbatim(const char* text) { return {text}; }
 // `out` past `limit` bytes, so a cut never splits one.
 void AppendEscaped(std::string& out, std::string_view text, size_t limit);
 
+// `text` escaped as AppendEscaped does, whole: for free log lines that carry a caller's path.
+inline std::string Escaped(std::string_view text) {
+    std::string out;
+    AppendEscaped(out, text, static_cast<size_t>(-1));
+    return out;
+}
+
 class CallLogLine {
 public:
     enum class Style {

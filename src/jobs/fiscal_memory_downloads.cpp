@@ -1,6 +1,7 @@
 // The fiscal-memory downloads and the record count.
 
 #include "jobs/fiscal_memory_downloads.h"
+#include "core/call_log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,7 +92,7 @@ int FiscalMemoryDownloads::BlockCapability(int firmware, bool& capable) {
 }
 
 int FiscalMemoryDownloads::FileFailed(const char* what, const std::string& path) {
-    session_.Log(std::string("MF: ") + what + ": " + path);
+    session_.Log(std::string("MF: ") + what + ": " + core::Escaped(path));
     session_.lastError = core::LastErrorRecord{};
     return queries::kResultFailed;
 }

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "core/code_page.h"
+#include "core/call_log.h"
 #include "core/safe_names.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
@@ -186,7 +187,7 @@ int FiscalMemoryReadings::RunMemoryReport(int32_t variant, const std::string& fr
 
 int FiscalMemoryReadings::WriteReadingFile(const std::string& path, const std::string& text) {
     if (!platform::WriteFileAtomically(path, text)) {
-        session_.Log("Leitura: arquivo nao gravado: " + path);
+        session_.Log("Leitura: arquivo nao gravado: " + core::Escaped(path));
         session_.SetLastError(0, kResultFailed, 0, 0, 0);
         return kResultFailed;
     }
@@ -322,12 +323,12 @@ int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* 
         if (session_.config.EAD) {
             const auto& sign = session_.fileSigning.signFile;
             if (!sign) {
-                session_.Log("Leitura MF: assinatura EAD nao disponivel: " + path);
+                session_.Log("Leitura MF: assinatura EAD nao disponivel: " + core::Escaped(path));
                 session_.SetLastError(0, kResultFailed, 0, 0, queries::kReturnCodeNotSupported);
                 return kResultFailed;
             }
             if (sign(1, path) != 0) {
-                session_.Log("Leitura MF: assinatura EAD nao realizada: " + path);
+                session_.Log("Leitura MF: assinatura EAD nao realizada: " + core::Escaped(path));
                 session_.SetLastError(0, kResultFailed, 0, 0, 0);
                 return kResultFailed;
             }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/byte_order.h"
+#include "core/call_log.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 
@@ -62,7 +63,7 @@ std::string PaymentOrderTable::Path() {
 
 void PaymentOrderTable::LogOpenFailure(const std::string& path) {
     session_.Log("ERRO AO ABRIR O ARQUIVO");
-    session_.Log(path);
+    session_.Log(core::Escaped(path));
 }
 
 int PaymentOrderTable::Load(Record& record) {

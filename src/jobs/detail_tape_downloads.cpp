@@ -15,12 +15,12 @@
 #include "core/text_helpers.h"
 #include "jobs/decoder_shims.h"
 #include "jobs/fiscal_memory_downloads.h"
-#include "jobs/staged_file.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
 #include "operations/detail_memory_readings.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
 #include "queries/statistics_queries.h"
@@ -273,7 +273,7 @@ int DetailTapeDownloads::DownloadMfdDumpFile(const char* path, char* progress) {
     if (int r = ReadMfdDumpBlock(address, block.data(), &size, &more); r != 0) return r;
     if (MfdDumpHeaderCheck(target, block.data(), static_cast<size_t>(size)) == 1) return 0;
 
-    StagedFile file(target);
+    platform::StagedFile file(target);
     if (!file.Begin()) return queries::kResultFailed;
     if (size < kProgressSmallBlocksBelow) {
         bytes_.SetTotal(kProgressTotalSmallBlocks);
@@ -439,7 +439,7 @@ int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
     if (firstResult != 0) {
         // A range without documents still leaves its (empty) image: the key alone.
         if (length == -1) {
-            StagedFile empty(work.outputPath);
+            platform::StagedFile empty(work.outputPath);
             if (!empty.Begin() || !empty.Write(key) || !empty.Commit())
                 s.Log("DownloadMfdRange: the empty range image cannot be written");
         }
@@ -448,7 +448,7 @@ int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
     if (MfdDumpHeaderCheck(work.outputPath, part.data(), static_cast<size_t>(length)) == 1)
         return 0;
 
-    StagedFile file(work.outputPath);
+    platform::StagedFile file(work.outputPath);
     if (!file.Begin()) return queries::kResultFailed;
     bool written = true;
     if (older && !(length >= 3 && std::memcmp(part.data(), "MFD", 3) == 0))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 #include "support/temp_dir.h"
 #include "taxfiles/atomic_output_file.h"
 #include "taxfiles/spool_set.h"
@@ -22,13 +23,13 @@ TEST(AtomicOutputFile, NothingAppearsUnderTheNameBeforeTheCommit) {
     EXPECT_FALSE(platform::PathExists(path));
     ASSERT_TRUE(out.Commit());
     EXPECT_EQ(testing::FileContent(path), "E01...\r\n");
-    EXPECT_FALSE(platform::PathExists(out.TemporaryPath()));
+    EXPECT_TRUE(platform::TemporaryFilesOf(path).empty());
 }
 
 TEST(AtomicOutputFile, AFullDiskAtTheLastBlockFailsTheCommit) {
     testsupport::TempDir dir;
     const std::string path = dir.File("out_CTP.txt");
-    ASSERT_EQ(symlink("/dev/full", (path + ".part").c_str()), 0);
+    platform::TemporaryFileFault full(platform::TemporaryFileFault::Kind::kDiskFull);
     AtomicOutputFile out;
     ASSERT_TRUE(out.Open(path));
     EXPECT_TRUE(out.Write("short"));
@@ -54,7 +55,7 @@ TEST(AtomicOutputFile, AFullDiskLeavesNoHalfFile) {
     const std::string path = dir.File("out_CTP.txt");
     ASSERT_TRUE(platform::WriteFileAtomically(path, "yesterday\r\n"));
     // Every write to the temporary file fails as on a full disk.
-    ASSERT_EQ(symlink("/dev/full", (path + ".part").c_str()), 0);
+    platform::TemporaryFileFault full(platform::TemporaryFileFault::Kind::kDiskFull);
     AtomicOutputFile out;
     ASSERT_TRUE(out.Open(path));
     EXPECT_TRUE(out.Write("a few bytes")) << "gathered, not yet written";
@@ -62,7 +63,7 @@ TEST(AtomicOutputFile, AFullDiskLeavesNoHalfFile) {
     EXPECT_FALSE(out.Write("more")) << "a failure sticks";
     EXPECT_FALSE(out.Commit());
     EXPECT_EQ(testing::FileContent(path), "yesterday\r\n");
-    EXPECT_FALSE(platform::PathExists(path + ".part"));
+    EXPECT_TRUE(platform::TemporaryFilesOf(path).empty());
 }
 
 TEST(AtomicOutputFile, ARenameThatFailsIsReportedAndCleansUp) {
@@ -74,7 +75,7 @@ TEST(AtomicOutputFile, ARenameThatFailsIsReportedAndCleansUp) {
     ASSERT_TRUE(out.Write("x"));
     EXPECT_FALSE(out.Commit());
     EXPECT_TRUE(platform::IsDirectory(path));
-    EXPECT_FALSE(platform::PathExists(path + ".part"));
+    EXPECT_TRUE(platform::TemporaryFilesOf(path).empty());
 }
 
 TEST(AtomicOutputFile, AFolderThatDoesNotExistFailsAtOpen) {

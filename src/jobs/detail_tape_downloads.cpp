@@ -79,6 +79,8 @@ constexpr int kModeBufferThirdSet = 6;
 // The date conversion's work: the fiscal memory fetched up to date, and the journal's day starts.
 constexpr const char* kIncrementalImage = "temp_mf_inc.bin";
 constexpr int32_t kNoDay = 0xFFFF;
+// The layout of a fiscal-memory image that is the records alone.
+constexpr int32_t kPlainRecordLayout = 1;
 constexpr size_t kCooFieldBytes = 4;
 
 std::string_view Bytes(const uint8_t* data, size_t n) {
@@ -554,10 +556,13 @@ int DetailTapeDownloads::ConvertDateRangeToCooRange(std::string& first, std::str
     const int firstDay = core::DaysSince2000(first);
     const int lastDay = core::DaysSince2000(last);
     ImageHeaderInfo header;
-    if (firstDay < 0 || lastDay < 0 || ReadImageHeader(s, image, header) != 0 ||
-        SplitMfImage(image, workFolder_, header.layout) != 0) {
+    if (firstDay < 0 || lastDay < 0 || ReadImageHeader(s, image, header) != 0)
         return queries::kResultFailed;
-    }
+    // The incremental image of a printer whose full images have a stream header starts without
+    // one when it starts afresh: it is split by its own form, not by the printer's.
+    const bool headered = header.boardTag == "ZEKTA" || header.boardTag == "PRD-C";
+    if (SplitMfImage(image, workFolder_, headered ? header.layout : kPlainRecordLayout) != 0)
+        return queries::kResultFailed;
     SetMfFolder(workFolder_);
     struct RecordFiles {
         ~RecordFiles() { DeleteMfRecordFiles(); }

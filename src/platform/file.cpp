@@ -19,7 +19,7 @@ int Flags(File::Mode mode) {
         case File::Mode::CreateExclusive:
             return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
         case File::Mode::Write:
-            return O_WRONLY | O_CREAT | O_TRUNC;
+            return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
     }
     return O_RDONLY;
 }

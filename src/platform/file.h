@@ -16,7 +16,7 @@ public:
         Read,             // an existing file, read only
         Append,           // written at its end, created when missing; never truncated
         CreateExclusive,  // a new file only: fails when the name already exists, a link too
-        Write,            // created when missing, emptied when present
+        Write,            // created when missing, emptied when present; never through a link
     };
 
     File() = default;

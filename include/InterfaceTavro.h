@@ -717,9 +717,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Documentos(const char* lineCo
    TAVRO_Set_Spaces_Between_Lines. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Linhas(const char* spacing);
 
-/* Loads the logo printed at the top of documents. Also exported as TAVRO_Config_Bitmap,
+/* Loads the logo printed at the top of documents from a bitmap given as hexadecimal characters,
+   the second argument counting those characters. Also exported as TAVRO_Config_Bitmap,
    TAVRO_Configurar_Logotipo. */
-TAVRO_API int TAVRO_CALL TAVRO_Config_Logotipo(const char* bitmap, int logoNumber, const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Logotipo(const char* bitmap, int hexCharCount, const char* text);
 
 /* Turns the printing of the logo on or off. Also exported as TAVRO_Impressao_Logotipo,
    TAVRO_Print_Bitmap. */

@@ -112,11 +112,11 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Linhas(const char* spacing) {
                            [&] { return Configuration().ConfigureLineSpacing(spacing, 0); });
 }
 
-TAVRO_API int TAVRO_CALL TAVRO_Config_Logotipo(const char* bitmap, int logoNumber,
+TAVRO_API int TAVRO_CALL TAVRO_Config_Logotipo(const char* bitmap, int hexCharCount,
                                                const char* text) {
     return api::RunFrameAB(
-        api::logged::TAVRO_Config_Logotipo, api::Args(api::Cut(bitmap, 64), logoNumber, text), 1,
-        [&] { return Configuration().ConfigureLogoBitmap(bitmap, logoNumber, text); });
+        api::logged::TAVRO_Config_Logotipo, api::Args(api::Cut(bitmap, 64), hexCharCount, text), 1,
+        [&] { return Configuration().ConfigureLogoBitmap(bitmap, hexCharCount, text); });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Logotipo(int enable) {

@@ -70,9 +70,12 @@ void TranslateAttributeTags(std::string& text) {
     text = std::move(out);
 }
 
+bool IsBarcodeFont(int p5) { return p5 >= -'0' && p5 <= 0xFF - '0'; }
+
 int BuildBarcodeCommand(int type, int p2, int p3, int p4, int p5, std::string_view data,
                         std::string& out, int32_t& count) {
     count = 0;
+    if (!IsBarcodeFont(p5)) return kBarcodeBadFont;
     if (data.empty()) return 0;
     const char typeLetter = type == 0 ? 'A' : static_cast<char>(type);
     out.clear();

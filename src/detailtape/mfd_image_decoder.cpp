@@ -240,7 +240,11 @@ private:
             }
             item.description.assign(reinterpret_cast<char*>(body + 29),
                                     strnlen(reinterpret_cast<char*>(body + 29), 31));
-            gross += item.total;
+            // Amounts come from the file: a sum past 64 bits is a broken image, not a total.
+            if (__builtin_add_overflow(gross, item.total, &gross)) {
+                why = Who(d) + ": the items' amounts overflow their sum";
+                return false;
+            }
             sink_.OnItem(d, item);
         } else if (code == kTotal && length >= 9) {
             const int64_t amount = LeI64(body);

@@ -627,30 +627,24 @@ int MfReportBuilder::ReadSerialNumber(const std::string& imagePath, std::string&
 
 // ---- MfReadingTextFile
 
-MfReadingTextFile::MfReadingTextFile(std::string path)
-    : path_(std::move(path)), temporary_(path_ + ".part") {}
+MfReadingTextFile::MfReadingTextFile(std::string path) : path_(path), file_(std::move(path)) {}
 
-MfReadingTextFile::~MfReadingTextFile() {
-    if (!finished_ && opened_) {
-        file_.Close();
-        platform::RemoveFile(temporary_);
-    }
-}
+// A reading not finished leaves nothing: the staged file is abandoned with this object.
+MfReadingTextFile::~MfReadingTextFile() = default;
 
 bool MfReadingTextFile::Flush() {
     if (failed_) return false;
     if (!opened_) {
-        file_ = platform::File::Open(temporary_, platform::File::Mode::Write);
         opened_ = true;
-        if (!file_) {
+        if (!file_.Begin()) {
             failed_ = true;
-            failure_ = "cannot create " + temporary_;
+            failure_ = "cannot create a work file beside " + path_;
             return false;
         }
     }
     if (!buffer_.empty() && !file_.Write(buffer_)) {
         failed_ = true;
-        failure_ = "cannot write " + temporary_;
+        failure_ = "cannot write " + path_;
     }
     buffer_.clear();
     return !failed_;
@@ -670,12 +664,10 @@ void MfReadingTextFile::OnFailure(std::string_view why) {
 int MfReadingTextFile::Finish() {
     if (finished_) return failed_ ? 1 : 0;
     finished_ = true;
-    const bool written = Flush() && file_.Sync() && file_.Close();
-    if (!written || !platform::RenameFile(temporary_, path_)) {
+    if (!Flush() || !file_.Commit()) {
         if (!failed_) failure_ = "cannot write " + path_;
         failed_ = true;
-        file_.Close();
-        platform::RemoveFile(temporary_);
+        file_.Abandon();
         return 1;
     }
     return 0;

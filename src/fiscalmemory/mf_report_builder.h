@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fiscalmemory/mf_report_sink.h"
-#include "platform/file.h"
+#include "platform/staged_file.h"
 
 namespace fiscalmemory {
 
@@ -96,13 +96,12 @@ private:
     bool Flush();
 
     std::string path_;
-    std::string temporary_;
     std::string buffer_;
     bool opened_ = false;
     bool failed_ = false;
     bool finished_ = false;
     std::string failure_;
-    platform::File file_;
+    platform::StagedFile file_;
 };
 
 // Texts of the reading (exposed for the tests of the layouts they follow).

@@ -15,12 +15,12 @@
 #include "core/text_helpers.h"
 #include "jobs/decoder_shims.h"
 #include "jobs/fiscal_memory_downloads.h"
-#include "jobs/staged_file.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
 #include "operations/detail_memory_readings.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
 #include "queries/statistics_queries.h"
@@ -78,8 +78,10 @@ constexpr int kModeBufferSecondSet = 4;
 constexpr int kModeBufferThirdSet = 6;
 // The date conversion's work: the fiscal memory fetched up to date, and the journal's day starts.
 constexpr const char* kIncrementalImage = "temp_mf_inc.bin";
-constexpr uint8_t kDayStartType = 8;
 constexpr int32_t kNoDay = 0xFFFF;
+// The layout of a fiscal-memory image that is the records alone.
+constexpr int32_t kPlainRecordLayout = 1;
+constexpr size_t kCooFieldBytes = 4;
 
 std::string_view Bytes(const uint8_t* data, size_t n) {
     return std::string_view(reinterpret_cast<const char*>(data), n);
@@ -112,13 +114,18 @@ std::string KeyNumber(const std::string& text, size_t width) {
     return std::string(width - cut.size(), '0') + cut;
 }
 
-// A day-start document at an offset of a part: type u16 8, its number in the compact form of the
-// generation-1/2 stream (one to four bytes by its first byte), then its day u16.
-bool DayStartAt(const uint8_t* data, size_t length, size_t at, int32_t& day) {
-    if (length < at + 3 || data[at] != kDayStartType || data[at + 1] != 0) return false;
-    const uint8_t lead = data[at + 2];
-    const size_t numberBytes = lead < 0x80 ? 1 : lead < 0xC0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const size_t dayAt = at + 2 + numberBytes;
+// The day of the document that starts at an offset of a part. In the generation-1/2 stream a
+// document is its type u16 (below 0x100: never the FF FF of a continued page), its number in the
+// compact form (one to four bytes by its first byte), then its day u16; in the stream of
+// generations 3 and 4 its type u16, its COO u32, then its day u16.
+bool DocumentDayAt(const uint8_t* data, size_t length, size_t at, bool rebuiltStream,
+                   int32_t& day) {
+    if (length < at + 3 || data[at + 1] != 0) return false;
+    size_t dayAt = at + 2 + kCooFieldBytes;
+    if (rebuiltStream) {
+        const uint8_t lead = data[at + 2];
+        dayAt = at + 2 + (lead < 0x80 ? 1 : lead < 0xC0 ? 2 : lead < 0xF0 ? 3 : 4);
+    }
     if (length < dayAt + 2) return false;
     day = data[dayAt] | data[dayAt + 1] << 8;
     return true;
@@ -273,7 +280,7 @@ int DetailTapeDownloads::DownloadMfdDumpFile(const char* path, char* progress) {
     if (int r = ReadMfdDumpBlock(address, block.data(), &size, &more); r != 0) return r;
     if (MfdDumpHeaderCheck(target, block.data(), static_cast<size_t>(size)) == 1) return 0;
 
-    StagedFile file(target);
+    platform::StagedFile file(target);
     if (!file.Begin()) return queries::kResultFailed;
     if (size < kProgressSmallBlocksBelow) {
         bytes_.SetTotal(kProgressTotalSmallBlocks);
@@ -439,7 +446,7 @@ int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
     if (firstResult != 0) {
         // A range without documents still leaves its (empty) image: the key alone.
         if (length == -1) {
-            StagedFile empty(work.outputPath);
+            platform::StagedFile empty(work.outputPath);
             if (!empty.Begin() || !empty.Write(key) || !empty.Commit())
                 s.Log("DownloadMfdRange: the empty range image cannot be written");
         }
@@ -448,7 +455,7 @@ int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
     if (MfdDumpHeaderCheck(work.outputPath, part.data(), static_cast<size_t>(length)) == 1)
         return 0;
 
-    StagedFile file(work.outputPath);
+    platform::StagedFile file(work.outputPath);
     if (!file.Begin()) return queries::kResultFailed;
     bool written = true;
     if (older && !(length >= 3 && std::memcmp(part.data(), "MFD", 3) == 0))
@@ -505,32 +512,36 @@ int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
 
 // ---- date range to COO range ------------------------------------------------------------------
 
-int DetailTapeDownloads::DayOfNextDayStart(int32_t fromCoo, int32_t& day) {
+int DetailTapeDownloads::DayOpenedAfter(int32_t reductionCoo, int32_t& day) {
     DetailMemoryReadings readings(session_);
-    const std::string first = std::to_string(fromCoo);
+    // A reading by COO begins with the day start of the fiscal day that holds its first number:
+    // from the number after the reduction, that is the day the reduction was followed by.
+    const std::string first = std::to_string(static_cast<int64_t>(reductionCoo) + 1);
     const std::string workFile = platform::JoinPath(workFolder_, kReadingWorkFile);
     std::vector<uint8_t> part(kRangePartRoom);
-    int32_t more = 1;
-    for (int64_t n = 0; n < kMaxRangeParts && more == 1; ++n) {
-        int32_t length = 0;
+    int32_t more = 0;
+    auto read = [&](int requestType, int32_t& length) {
         DetailMemoryOutput out;
         out.hexFile = workFile.c_str();
         out.buffer = part.data();
         out.capacity = part.size();
         out.offset = &length;
         out.more = &more;
-        if (readings.ReadDetailMemory(first.c_str(), "999999", kModeBufferSecondSet, n == 0 ? 1 : 0,
-                                      out) != 0 ||
-            length <= 0) {
-            return 0;
-        }
-        // The first part opens with the stream header; a document starts where it ends.
-        size_t at = 0;
-        if (n == 0 && length >= 3 && std::memcmp(part.data(), "MFD", 3) == 0)
-            at = kStreamHeaderBytes;
-        if (DayStartAt(part.data(), static_cast<size_t>(length), at, day)) return 1;
+        return readings.ReadDetailMemory(first.c_str(), "999999", kModeBufferSecondSet, requestType,
+                                         out) == 0 &&
+               length > 0;
+    };
+    int32_t length = 0;
+    if (!read(1, length)) return 0;
+    const auto* data = part.data();
+    if (length >= 3 && std::memcmp(data, "MFD", 3) == 0) {
+        // The rebuilt stream of generations 1 and 2: the first part holds the stream header and
+        // the journal's opening documents alone; the documents begin the second part.
+        if (more != 1 || !read(0, length)) return 0;
+        return DocumentDayAt(data, static_cast<size_t>(length), 0, true, day) ? 1 : 0;
     }
-    return 0;
+    // Generations 3 and 4: the documents follow the stream header.
+    return DocumentDayAt(data, static_cast<size_t>(length), kStreamHeaderBytes, false, day) ? 1 : 0;
 }
 
 int DetailTapeDownloads::ConvertDateRangeToCooRange(std::string& first, std::string& last,
@@ -545,10 +556,13 @@ int DetailTapeDownloads::ConvertDateRangeToCooRange(std::string& first, std::str
     const int firstDay = core::DaysSince2000(first);
     const int lastDay = core::DaysSince2000(last);
     ImageHeaderInfo header;
-    if (firstDay < 0 || lastDay < 0 || ReadImageHeader(s, image, header) != 0 ||
-        SplitMfImage(image, workFolder_, header.layout) != 0) {
+    if (firstDay < 0 || lastDay < 0 || ReadImageHeader(s, image, header) != 0)
         return queries::kResultFailed;
-    }
+    // The incremental image of a printer whose full images have a stream header starts without
+    // one when it starts afresh: it is split by its own form, not by the printer's.
+    const bool headered = header.boardTag == "ZEKTA" || header.boardTag == "PRD-C";
+    if (SplitMfImage(image, workFolder_, headered ? header.layout : kPlainRecordLayout) != 0)
+        return queries::kResultFailed;
     SetMfFolder(workFolder_);
     struct RecordFiles {
         ~RecordFiles() { DeleteMfRecordFiles(); }
@@ -559,7 +573,7 @@ int DetailTapeDownloads::ConvertDateRangeToCooRange(std::string& first, std::str
     if (DetailMemoryReadings(s).RequestJournalReportOfLastDocument() != 0)
         return queries::kResultFailed;
     int32_t dayA = 0;
-    DayOfNextDayStart(cooA, dayA);
+    if (!DayOpenedAfter(cooA, dayA)) dayA = 0;
     if (dayA >= firstDay) {
         crzA += 1;
     } else {
@@ -570,8 +584,11 @@ int DetailTapeDownloads::ConvertDateRangeToCooRange(std::string& first, std::str
     FindLastReductionUpTo(lastDay, cooB, crzB);
     if (cooA > cooB) return queries::kResultFailed;
     int32_t dayB = kNoDay;
-    if (!DayOfNextDayStart(cooB, dayB)) dayB = kNoDay;
+    if (!DayOpenedAfter(cooB, dayB)) dayB = kNoDay;
     if (dayB <= lastDay) crzB += 1;
+    // No fiscal day was opened in the range (it lies before the first day, or inside one day
+    // that was opened before it): nothing to read.
+    if (crzA > crzB) return queries::kResultFailed;
 
     int32_t firstCoo = 1;
     if (crzA > 1) {

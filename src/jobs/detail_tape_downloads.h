@@ -115,9 +115,12 @@ private:
     int ReadRangePart(const RangeRequest& r, char letter, int generation, int requestType,
                       uint8_t* buffer, size_t capacity, int32_t& length, int32_t& more);
 
-    // Reads by COO from the number on until a part starts with a day-start document: 1 and its
-    // day, or 0 when the reading fails or ends first.
-    int DayOfNextDayStart(int32_t fromCoo, int32_t& day);
+    // The day the fiscal day after a reduction was opened: the day of its first document (its
+    // day start when it has one), read by COO from the number after the reduction's. 1 and the
+    // day, or 0 when no document follows the reduction or the reading fails. Only the parts up
+    // to that document are read: a day without a day start never sends the reading on through
+    // the rest of the memory.
+    int DayOpenedAfter(int32_t reductionCoo, int32_t& day);
 
     session::InterfaceCore& session_;
     std::string workFolder_;

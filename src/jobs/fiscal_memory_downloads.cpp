@@ -10,8 +10,8 @@
 #include "fiscalmemory/mf_record_stream.h"
 #include "fiscalmemory/mf_records.h"
 #include "jobs/decoder_shims.h"
-#include "jobs/staged_file.h"
 #include "operations/raw_commands.h"
+#include "platform/staged_file.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
 
@@ -97,7 +97,8 @@ int FiscalMemoryDownloads::FileFailed(const char* what, const std::string& path)
     return queries::kResultFailed;
 }
 
-bool FiscalMemoryDownloads::WriteRecord(StagedFile& file, const FiscalMemoryRecord& record) {
+bool FiscalMemoryDownloads::WriteRecord(platform::StagedFile& file,
+                                        const FiscalMemoryRecord& record) {
     std::string bytes;
     bytes.reserve(kRecordHeadBytes + record.data.size());
     PutLe(bytes, record.type, 4);
@@ -166,7 +167,7 @@ int FiscalMemoryDownloads::WriteFiscalMemoryRecords(const std::string& path) {
     session::InterfaceCore& s = session_;
     BinaryFiscalMemory memory(s);
     const int generation = queries::IdentityQueries(s).GetFiscalGeneration();
-    StagedFile file(path);
+    platform::StagedFile file(path);
     if (!file.Begin()) return FileFailed("arquivo nao pode ser criado", path);
     FiscalMemoryRecord record;
     if (generation == 3) {
@@ -190,7 +191,7 @@ int FiscalMemoryDownloads::WriteFiscalMemoryBlocks(const std::string& path) {
     BinaryFiscalMemory memory(s);
     // Asked before the transfer starts, so that no other command comes between its steps.
     const int generation = queries::IdentityQueries(s).GetFiscalGeneration();
-    StagedFile file(path);
+    platform::StagedFile file(path);
     if (!file.Begin()) return FileFailed("arquivo nao pode ser criado", path);
     FiscalMemoryRecord record;
     if (int r =
@@ -241,7 +242,7 @@ int FiscalMemoryDownloads::DownloadIncrementalFiscalMemory(const std::string& pa
             r != 0)
             return r;
     }
-    StagedFile file(path);
+    platform::StagedFile file(path);
     // Closing data behind the records is left out: records appended after it would not be read.
     const bool opened = held.count == 0 ? file.Begin() : file.BeginFromTarget(held.end);
     if (!opened) return FileFailed("arquivo nao pode ser aberto", path);

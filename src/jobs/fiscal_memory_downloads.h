@@ -18,9 +18,11 @@
 #include "operations/binary_fiscal_memory.h"
 #include "session/interface_core.h"
 
-namespace jobs {
-
+namespace platform {
 class StagedFile;
+}
+
+namespace jobs {
 
 class FiscalMemoryDownloads {
 public:
@@ -62,7 +64,7 @@ private:
     int BlockCapability(int firmware, bool& capable);
     // The file could not be made or written: the last-error record cleared, result 1.
     int FileFailed(const char* what, const std::string& path);
-    bool WriteRecord(StagedFile& file, const operations::FiscalMemoryRecord& record);
+    bool WriteRecord(platform::StagedFile& file, const operations::FiscalMemoryRecord& record);
 
     session::InterfaceCore& session_;
 };

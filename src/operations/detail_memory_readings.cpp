@@ -8,7 +8,7 @@
 #include "core/argument_validator.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
-#include "platform/file.h"
+#include "platform/staged_file.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
 #include "queries/status_queries.h"
@@ -119,11 +119,10 @@ int DetailMemoryReadings::Read(Form form, const char* first, const char* last, c
         if (int r = SessionCouponLookups(s).Firmware(firmware); r != 0) return r;
     }
 
-    platform::File file;
-    if (WritesFile(mode)) {
-        file = platform::File::Open(out.hexFile, platform::File::Mode::Write);
-        if (!file) return queries::kResultFailed;
-    }
+    // The file is written beside its name and put in its place only once the printer gave the
+    // part: no printer, a lost or refused reply or an empty range leave the previous file.
+    platform::StagedFile file(WritesFile(mode) ? out.hexFile : std::string());
+    if (WritesFile(mode) && !file.Begin()) return queries::kResultFailed;
     if (WritesBuffer(mode)) *out.offset = 0;
 
     CommandParams params;
@@ -160,13 +159,14 @@ int DetailMemoryReadings::Read(Form form, const char* first, const char* last, c
     if (rangeOver && out.offset != nullptr) *out.offset = -1;
 
     const std::string& part = queries::Slot(reply, 1);
-    if (WritesFile(mode)) {
-        if (!file.Write(HexText(part)) || !file.Close()) return queries::kResultFailed;
+    const bool toBuffer = WritesBuffer(mode) || (rangeOver && out.buffer != nullptr);
+    // A part larger than the room the caller gave is refused whole, never cut.
+    if (toBuffer && part.size() > out.capacity)
+        return queries::ReplyOutOfShape(s, "ReadDetailMemory: part larger than the buffer");
+    if (WritesFile(mode) && !rangeOver) {
+        if (!file.Write(HexText(part)) || !file.Commit()) return queries::kResultFailed;
     }
-    if (WritesBuffer(mode) || (rangeOver && out.buffer != nullptr)) {
-        // A part larger than the room the caller gave is refused whole, never cut.
-        if (part.size() > out.capacity)
-            return queries::ReplyOutOfShape(s, "ReadDetailMemory: part larger than the buffer");
+    if (toBuffer) {
         std::memcpy(out.buffer, part.data(), part.size());
         if (out.more != nullptr) *out.more = reply.flag;
         if (rangeOver) return queries::kResultFailed;

@@ -303,10 +303,12 @@ int NonFiscalOperations::PrintNonFiscalBarcode(int type, int height, int width, 
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(6, data, core::kCheckNotEmpty)) return ArgumentFailed();
+    // The font goes out as the character '0' + font: one that is no byte is the caller's error.
+    if (!core::IsBarcodeFont(font)) return BadNumber(5);
     std::string command;
     int32_t count = 0;
     // The builder's output is a string of its own length: nothing unwritten can be printed.
-    if (core::BuildBarcodeCommand(type, height, width, hriPosition, font, data, command, count) ==
+    if (core::BuildBarcodeCommand(type, height, width, hriPosition, font, data, command, count) <=
         0)
         return 1;
     if (count == 0) return PrintNonFiscalBarcodeLine(command.c_str());

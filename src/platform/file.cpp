@@ -17,9 +17,9 @@ int Flags(File::Mode mode) {
         case File::Mode::Append:
             return O_WRONLY | O_CREAT | O_APPEND;
         case File::Mode::CreateExclusive:
-            return O_WRONLY | O_CREAT | O_EXCL;
+            return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
         case File::Mode::Write:
-            return O_WRONLY | O_CREAT | O_TRUNC;
+            return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
     }
     return O_RDONLY;
 }
@@ -40,7 +40,7 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::Open(const std::string& path, Mode mode) {
+File File::Open(const std::string& path, Mode mode, unsigned permissions) {
     File file;
     if (path.empty()) {
         file.error_ = ENOENT;
@@ -48,8 +48,8 @@ File File::Open(const std::string& path, Mode mode) {
     }
     int fd;
     do {
-        // The same rights a C library "w" or "a" gives a new file (the umask applies).
-        fd = ::open(path.c_str(), Flags(mode) | O_CLOEXEC, 0666);
+        fd =
+            ::open(path.c_str(), Flags(mode) | O_CLOEXEC, static_cast<mode_t>(permissions & 07777));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         file.error_ = errno;
@@ -178,6 +178,14 @@ bool File::Sync() {
         return false;
     }
     return ::fsync(fd_) == 0 || Fail();
+}
+
+bool File::SetPermissions(unsigned permissions) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    return ::fchmod(fd_, static_cast<mode_t>(permissions & 07777)) == 0 || Fail();
 }
 
 void File::StartWriteBack(uint64_t position, uint64_t length) {

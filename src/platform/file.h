@@ -15,8 +15,8 @@ public:
     enum class Mode {
         Read,             // an existing file, read only
         Append,           // written at its end, created when missing; never truncated
-        CreateExclusive,  // a new file only: fails when the name already exists
-        Write,            // created when missing, emptied when present
+        CreateExclusive,  // a new file only: fails when the name already exists, a link too
+        Write,            // created when missing, emptied when present; never through a link
     };
 
     File() = default;
@@ -26,8 +26,9 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // An open file, or a closed one whose Error() tells why it did not open.
-    static File Open(const std::string& path, Mode mode);
+    // An open file, or a closed one whose Error() tells why it did not open. A file it creates
+    // gets the given rights less the umask (by default those a C library "w" or "a" gives).
+    static File Open(const std::string& path, Mode mode, unsigned permissions = 0666);
 
     bool IsOpen() const { return fd_ >= 0; }
     explicit operator bool() const { return IsOpen(); }
@@ -55,6 +56,8 @@ public:
     int64_t Size();
     // Flushes the content to the disk.
     bool Sync();
+    // Sets the access rights exactly (the umask does not apply).
+    bool SetPermissions(unsigned permissions);
     // Asks the system to start writing that part of the file to the disk, without waiting for it:
     // a long write then overlaps its disk time with the work that follows, and the final Sync
     // finds little left to wait for. Nothing happens where the system has no such call.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/staged_file.h"
 
 namespace platform {
 
@@ -102,40 +103,12 @@ int64_t FileSize(const std::string& path) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view content) {
-    std::string tmp = path + ".tmp~";
     struct stat before {};
     const bool replacing = stat(path.c_str(), &before) == 0;
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    if (replacing) fchmod(fd, before.st_mode & 07777);
-    const char* p = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            unlink(tmp.c_str());
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    std::string folder = ParentFolder(path);
-    int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return true;
+    StagedFile file(path, 0644);
+    if (!file.Begin()) return false;
+    if (replacing && !file.SetPermissions(before.st_mode & 07777)) return false;
+    return file.Write(content) && file.Commit();
 }
 
 bool SyncToDisk(const std::string& path, bool isFolder) {

@@ -15,16 +15,15 @@ constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
 bool AtomicOutputFile::Open(const std::string& finalPath) {
     Discard();
     finalPath_ = finalPath;
-    temporaryPath_ = finalPath + ".part";
     failed_ = false;
     pending_.clear();
     written_ = writeBackStart_ = 0;
-    file_ = platform::File::Open(temporaryPath_, platform::File::Mode::Write);
-    return file_.IsOpen();
+    file_ = std::make_unique<platform::StagedFile>(finalPath);
+    return file_->Begin();
 }
 
 bool AtomicOutputFile::Write(std::string_view bytes) {
-    if (!file_.IsOpen() || failed_) return false;
+    if (!IsOpen() || failed_) return false;
     if (pending_.size() + bytes.size() < kWriteChunk) {
         pending_.append(bytes);
         return true;
@@ -39,8 +38,8 @@ bool AtomicOutputFile::Write(std::string_view bytes) {
 }
 
 bool AtomicOutputFile::Overwrite(uint64_t position, std::string_view bytes) {
-    if (!file_.IsOpen() || failed_ || !WriteOut()) return false;
-    if (position + bytes.size() > written_ || !file_.WriteAt(position, bytes)) failed_ = true;
+    if (!IsOpen() || failed_ || !WriteOut()) return false;
+    if (position + bytes.size() > written_ || !file_->WriteAt(position, bytes)) failed_ = true;
     return !failed_;
 }
 
@@ -51,37 +50,30 @@ bool AtomicOutputFile::WriteOut() {
 }
 
 bool AtomicOutputFile::WriteToFile(std::string_view bytes) {
-    if (!file_.Write(bytes)) {
+    if (!file_->Write(bytes)) {
         failed_ = true;
         return false;
     }
     written_ += bytes.size();
     if (written_ - writeBackStart_ >= kWriteBackStep) {
-        file_.StartWriteBack(writeBackStart_, written_ - writeBackStart_);
+        file_->StartWriteBack(writeBackStart_, written_ - writeBackStart_);
         writeBackStart_ = written_;
     }
     return true;
 }
 
 bool AtomicOutputFile::Commit() {
-    if (!file_.IsOpen()) return false;
-    bool ok = WriteOut() && file_.Sync();
-    ok = file_.Close() && ok;
-    ok = ok && platform::RenameFile(temporaryPath_, finalPath_);
-    if (!ok) {
-        platform::RemoveFile(temporaryPath_);
+    if (!IsOpen()) return false;
+    if (!WriteOut()) {
+        Discard();
         return false;
     }
-    std::string folder = platform::ParentFolder(finalPath_);
-    platform::SyncToDisk(folder.empty() ? "." : folder, true);
-    return true;
+    return file_->Commit();
 }
 
 void AtomicOutputFile::Discard() {
     pending_.clear();
-    if (!file_.IsOpen()) return;
-    file_.Close();
-    platform::RemoveFile(temporaryPath_);
+    if (file_ != nullptr) file_->Abandon();
 }
 
 }  // namespace taxfiles

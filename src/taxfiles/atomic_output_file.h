@@ -4,10 +4,11 @@
 // when everything was written. A crash, a full disk or a run given up leaves whatever the final
 // name held before, never half a file.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/file.h"
+#include "platform/staged_file.h"
 
 namespace taxfiles {
 
@@ -31,22 +32,20 @@ public:
     // Closes and removes the temporary file; the final path is left untouched.
     void Discard();
 
-    bool IsOpen() const { return file_.IsOpen(); }
+    bool IsOpen() const { return file_ != nullptr && file_->IsOpen(); }
     const std::string& FinalPath() const { return finalPath_; }
-    const std::string& TemporaryPath() const { return temporaryPath_; }
 
 private:
     bool WriteOut();
     bool WriteToFile(std::string_view bytes);
 
-    platform::File file_;
+    std::unique_ptr<platform::StagedFile> file_;
     // Written bytes not yet handed to the file: one write for many records.
     std::string pending_;
     // Bytes handed to the file, and how many of them the disk was asked to take already.
     uint64_t written_ = 0;
     uint64_t writeBackStart_ = 0;
     std::string finalPath_;
-    std::string temporaryPath_;
     bool failed_ = false;
 };
 

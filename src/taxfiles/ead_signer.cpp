@@ -21,6 +21,7 @@
 #include "core/text_helpers.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 
 namespace taxfiles {
 namespace {
@@ -234,43 +235,6 @@ private:
     bool ok_ = false;
 };
 
-// A copy of the file that is still being written beside it; removed unless it is put in the
-// file's place.
-class PendingCopy {
-public:
-    explicit PendingCopy(std::string path) : path_(std::move(path)) {}
-    ~PendingCopy() {
-        if (!done_) {
-            file_.Close();
-            platform::RemoveFile(path_);
-        }
-    }
-    PendingCopy(const PendingCopy&) = delete;
-    PendingCopy& operator=(const PendingCopy&) = delete;
-
-    bool Create() {
-        // A copy left by an interrupted signing of the same file is ours to replace.
-        if (platform::PathExists(path_)) platform::RemoveFile(path_);
-        file_ = platform::File::Open(path_, platform::File::Mode::CreateExclusive);
-        return file_.IsOpen();
-    }
-    bool Write(const void* data, size_t n) { return file_.Write(data, n); }
-    // Flushed to the disk and renamed over the target, so that a crash leaves the old file or
-    // the signed one, never a half-written line.
-    bool ReplaceTarget(const std::string& target) {
-        if (!file_.Sync() || !file_.Close() || !platform::RenameFile(path_, target)) return false;
-        done_ = true;
-        const std::string folder = platform::ParentFolder(target);
-        platform::SyncToDisk(folder.empty() ? "." : folder, true);
-        return true;
-    }
-
-private:
-    std::string path_;
-    platform::File file_;
-    bool done_ = false;
-};
-
 }  // namespace
 
 EadKeyFiles EadKeyFilesFromConfig(const core::InterfaceConfig& config,
@@ -303,8 +267,10 @@ bool AppendEadLine(const std::string& path, const SignBlockFn& sign, std::string
         why = "arquivo nao pode ser aberto";
         return false;
     }
-    PendingCopy copy(path + ".ead~");
-    if (!copy.Create()) {
+    // A copy beside the file, put in its place only when complete, so that a crash leaves the
+    // old file or the signed one, never a half-written line.
+    platform::StagedFile copy(path);
+    if (!copy.Begin()) {
         why = "copia de trabalho nao pode ser criada";
         return false;
     }
@@ -321,7 +287,7 @@ bool AppendEadLine(const std::string& path, const SignBlockFn& sign, std::string
         if (n == 0) break;
         const auto count = static_cast<size_t>(n);
         md5.Update(buffer.data(), count);
-        if (!copy.Write(buffer.data(), count)) {
+        if (!copy.Write(std::string_view(buffer.data(), count))) {
             why = "copia de trabalho nao pode ser gravada";
             return false;
         }
@@ -333,7 +299,7 @@ bool AppendEadLine(const std::string& path, const SignBlockFn& sign, std::string
     if (!empty && last != '\r' && last != '\n') {
         static constexpr char kCrLf[] = "\r\n";
         md5.Update(kCrLf, 2);
-        if (!copy.Write(kCrLf, 2)) {
+        if (!copy.Write(std::string_view(kCrLf, 2))) {
             why = "copia de trabalho nao pode ser gravada";
             return false;
         }
@@ -349,7 +315,7 @@ bool AppendEadLine(const std::string& path, const SignBlockFn& sign, std::string
         return false;
     }
     const std::string line = "EAD" + UpperHex(signature);
-    if (!copy.Write(line.data(), line.size()) || !copy.ReplaceTarget(path)) {
+    if (!copy.Write(line) || !copy.Commit()) {
         why = "arquivo assinado nao pode ser gravado";
         return false;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 
 namespace taxfiles {
 
@@ -39,12 +40,15 @@ bool SpoolSet::Append(std::string_view group, std::string_view bytes) {
     // Records of one group tend to come in runs: the group of the last append is tried first.
     auto it = last_ != spools_.end() && last_->first == group ? last_ : spools_.find(group);
     if (it == spools_.end()) {
-        platform::File file = platform::File::Open(PathOf(group), platform::File::Mode::Write);
+        // A name of its own beside the group's, made afresh and never through a link.
+        std::string path;
+        platform::File file = platform::CreateTemporaryBeside(PathOf(group), path);
         if (!file.IsOpen()) {
             failed_ = true;
             return false;
         }
-        it = spools_.emplace(std::string(group), Spool{std::move(file), {}}).first;
+        it = spools_.emplace(std::string(group), Spool{std::move(file), {}, false, std::move(path)})
+                 .first;
         it->second.pending.reserve(kWriteChunk);
     }
     last_ = it;
@@ -70,7 +74,7 @@ bool SpoolSet::DrainChunks(std::string_view group, const PerChunk& perChunk) {
     Spool spool = std::move(it->second);
     spools_.erase(it);
     last_ = spools_.end();
-    const std::string path = PathOf(group);
+    const std::string path = spool.path;
     const bool ok = spool.file.Close() && ReadBack(path, spool, true, perChunk);
     platform::RemoveFile(path);
     if (!ok) failed_ = true;
@@ -80,7 +84,7 @@ bool SpoolSet::DrainChunks(std::string_view group, const PerChunk& perChunk) {
 bool SpoolSet::ReplayChunks(std::string_view group, const PerChunk& perChunk) {
     auto it = spools_.find(group);
     if (it == spools_.end()) return true;
-    const bool ok = ReadBack(PathOf(group), it->second, false, perChunk);
+    const bool ok = ReadBack(it->second.path, it->second, false, perChunk);
     if (!ok) failed_ = true;
     return ok;
 }
@@ -119,7 +123,7 @@ bool SpoolSet::ReadBack(const std::string& path, Spool& spool, bool take,
 void SpoolSet::RemoveAll() {
     for (auto& [group, spool] : spools_) {
         spool.file.Close();
-        platform::RemoveFile(PathOf(group));
+        platform::RemoveFile(spool.path);
     }
     spools_.clear();
     last_ = spools_.end();

@@ -56,6 +56,8 @@ public:
     void RemoveAll();
     // True once a scratch file could not be made or written.
     bool Failed() const { return failed_; }
+    // The name the group's scratch file is made beside ("<output name>.<group>.tmp" and an ending
+    // of its own, see platform::CreateTemporaryBeside).
     std::string PathOf(std::string_view group) const;
 
     // Calls perLine for every line of a piece, each line (line end included) a span of the piece;
@@ -78,6 +80,7 @@ private:
         platform::File file;
         std::string pending;
         bool written = false;  // the file holds some of the group
+        std::string path;      // the scratch file's name
     };
 
     template <typename PerLine>

@@ -210,18 +210,18 @@ TEST_F(Faults, RegistryNamesLikeCommentsReadBackWithoutPilingUp) {
 }
 
 TEST_F(Faults, FailedSaveOfASettingIsLogged) {
-    // No configuration file: the registry stand-in is the store, and its work file's name is taken
-    // by a folder, so no write can reach it.
-    WriteFile(dir_ / "InterfaceTavro.reg", "Log=dword:1\nPath=sz:" + dataDir_.string() + "\n");
-    fs::create_directories(dir_ / "InterfaceTavro.reg.tmp~");
+    // No configuration file: the registry stand-in is the store, and its name is as long as a
+    // name can be, so no work file can be made beside it and no write can reach it.
+    const fs::path registry = dir_ / std::string(250, 'r');
+    registryEnv_.emplace("TAVRO_REGISTRY_FILE", registry.string());
+    WriteFile(registry, "Log=dword:1\nPath=sz:" + dataDir_.string() + "\n");
     Load();
     EXPECT_EQ(Export<IntFn>("TAVRO_Config_Habilita_CAT52_Auto")(1), 0);
     Unload();
     const std::string day = ReadFile(DayFile());
     EXPECT_NE(day.find("Valores ausentes do registro nao gravados"), std::string::npos) << day;
     EXPECT_NE(day.find("ERRO: configuracao CAT52 nao gravada"), std::string::npos) << day;
-    EXPECT_EQ(ReadFile(dir_ / "InterfaceTavro.reg"),
-              "Log=dword:1\nPath=sz:" + dataDir_.string() + "\n");
+    EXPECT_EQ(ReadFile(registry), "Log=dword:1\nPath=sz:" + dataDir_.string() + "\n");
 }
 
 }  // namespace

@@ -205,6 +205,26 @@ TEST_F(FiscalMemoryDownload, FaultPartWayLeavesThePreviousImage) {
               ParseImage(previous).records.size());
 }
 
+// Beside the image: a link planted at the name work files once had, pointing at another file, and
+// the work file of a run killed half way (its process number is none that runs). The download
+// writes a work file of its own: the link's target stays as it was and the leftover goes.
+TEST_F(FiscalMemoryDownload, APlantedLinkRedirectsNothingAndALeftoverGoes) {
+    BusinessDay();
+    const std::string path = Path("image.bin"), victim = Path("victim.txt");
+    std::ofstream(victim, std::ios::binary) << "must stay";
+    std::filesystem::create_symlink(victim, path + ".part~");
+    const std::string leftover = path + ".part~999999999-Ab3dEf";
+    std::ofstream(leftover, std::ios::binary) << "half an image";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Salvar_Binario_MF)(path.c_str()), 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(victim), "must stay");
+    const Image image = ParseImage(testsupport::ReadFileBytes(path));
+    EXPECT_TRUE(image.wellFormed);
+    EXPECT_FALSE(image.records.empty());
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".part~")) << "not a name of ours: left alone";
+}
+
 TEST_F(FiscalMemoryDownload, OneRecordInBinaryForm) {
     BusinessDay();
     unsigned short type = 0, length = 0;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,16 @@ std::string FileBytes(const std::string& path) {
 uint32_t Le32(const std::string& bytes, size_t at) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Whether a work file of a staged write (the target's name, ".part~" and a unique ending) lies
+// beside the target.
+bool WorkFileBeside(const std::string& target) {
+    const std::filesystem::path path(target);
+    const std::string prefix = path.filename().string() + ".part~";
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+    return false;
 }
 
 std::string Today() {
@@ -104,7 +115,7 @@ TEST_F(DetailTape, WholeMemoryIntoAFileAndItsHeaderReadBack) {
     EXPECT_EQ(dump.substr(4 + 19, 20), "TV081500000000001234");
     EXPECT_EQ(dump[4 + kHeaderBytes - 1], '2');
     EXPECT_EQ(dump.substr(dump.size() - 280, 9), "MFDBIN310");
-    EXPECT_FALSE(std::filesystem::exists(path + ".part~"));
+    EXPECT_FALSE(WorkFileBeside(path));
 
     // The same memory again: the file in place is current, only its first block is asked for.
     emulator().ClearFrames();
@@ -196,6 +207,57 @@ TEST_F(DetailTape, ReadingsByCooDateAndReductionCounter) {
     EXPECT_EQ(LastReturnCode(), "0915");
 }
 
+// The file forms of the three readings write the caller's file only with a part the printer gave:
+// a lost reply, a refusal or a range without documents leave the file that was there.
+TEST_F(DetailTape, AReadingIntoAFileThatFailsLeavesThePreviousFile) {
+    BusinessDay();
+    const std::string coo = std::to_string(Coo()), crz = std::to_string(Crz());
+    const std::string today = Today();
+    using Reading =
+        int(const char*, const char*, int, int, const char*, unsigned char*, int32_t*, int32_t*);
+    struct Case {
+        const char* name;
+        Reading* reading;
+        std::string first, last;
+        std::map<std::string, std::string> control;
+    };
+    auto* byCoo = LOAD_EXPORT(TAVRO_Leitura_MFD);
+    auto* byDate = LOAD_EXPORT(TAVRO_Leitura_MFD_Data);
+    auto* byCrz = LOAD_EXPORT(TAVRO_Leitura_MFD_CRZ);
+    const Case cases[] = {
+        {"by COO, reply lost", byCoo, coo, coo, {{"match", "0940"}, {"drop", "always"}}},
+        {"by COO, refused", byCoo, coo, coo, {{"match", "0940"}, {"return_code", "0101"}}},
+        {"by date, refused", byDate, today, today, {{"match", "0942"}, {"return_code", "0101"}}},
+        {"by date, no documents in the range", byDate, "01012001", "02012001", {}},
+        {"by reduction counter, refused",
+         byCrz,
+         crz,
+         crz,
+         {{"match", "0943"}, {"return_code", "0101"}}},
+    };
+    ExpectRefusals();
+    const std::string hexFile = Path("part.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(hexFile, std::ios::binary) << "the previous reading";
+        emulator().SetControl(c.control);
+        int32_t offset = 0, more = 0;
+        std::vector<unsigned char> buffer(kPartRoom);
+        EXPECT_EQ(c.reading(c.first.c_str(), c.last.c_str(), 1, 1, hexFile.c_str(), buffer.data(),
+                            &offset, &more),
+                  1);
+        EXPECT_EQ(FileBytes(hexFile), "the previous reading");
+        EXPECT_FALSE(WorkFileBeside(hexFile));
+        emulator().ClearControl();
+    }
+    // Once the printer answers, the reading takes the file's place.
+    int32_t offset = 0, more = 0;
+    std::vector<unsigned char> buffer(kPartRoom);
+    ASSERT_EQ(byCrz(crz.c_str(), crz.c_str(), 1, 1, hexFile.c_str(), buffer.data(), &offset, &more),
+              0);
+    EXPECT_EQ(FileBytes(hexFile).substr(0, 15), "5a 45 4b 54 41 ");  // "ZEKTA"
+}
+
 // A detail tape of several blocks: the emulator fills it with coupons at start.
 class FilledDetailTape : public DetailTape {
 protected:
@@ -220,7 +282,7 @@ TEST_F(FilledDetailTape, ADownloadCutByAPrinterFaultLeavesThePreviousImage) {
     EXPECT_NE(DumpToFile(path), 0);
     emulator().ClearControl();
     EXPECT_TRUE(FileBytes(path) == previous);
-    EXPECT_FALSE(std::filesystem::exists(path + ".part~"));
+    EXPECT_FALSE(WorkFileBeside(path));
     EXPECT_EQ(LastReturnCode(), "0101");
 
     // Once the printer answers again the download completes.

@@ -12,6 +12,7 @@
 
 #include "platform/fs.h"
 #include "platform/registry.h"
+#include "platform/staged_file.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "unit/platform/counting_registry_writer.h"
@@ -505,9 +506,9 @@ TEST_F(ConfigStoreTest, WriteBackThatFailsAtLoadIsGivenAsAReason) {
         const std::string reason = store_.Load(c);
         EXPECT_NE(reason.find(platform::RegistryFilePath()), std::string::npos) << reason;
     }
-    // The rewrite of an older file: its work file's name is taken by a folder.
+    // The rewrite of an older file: no work file can be made beside it.
     Put(host_, Document("<Version>99</Version><CAT52>5</CAT52>"));
-    std::filesystem::create_directories(XmlPath(host_) + ".tmp~");
+    platform::TemporaryFileFault fault(platform::TemporaryFileFault::Kind::kCannotCreate);
     InterfaceConfig c;
     const std::string reason = store_.Load(c);
     EXPECT_EQ(c.CAT52, 1);
@@ -524,10 +525,11 @@ TEST_F(ConfigStoreTest, SaveThatDoesNotReachItsPlaceIsTold) {
         bool failingRegistry;
         const char* told;  // a text of the line told; nullptr: the save is not a failure
     };
+    std::optional<platform::TemporaryFileFault> fault;
     const Case cases[] = {
         {"registry", nullptr, [] {}, true, "registro"},
-        {"file", &host_, [&] { std::filesystem::create_directories(hostFile + ".tmp~"); }, false,
-         "nao pode ser gravado"},
+        {"file", &host_, [&] { fault.emplace(platform::TemporaryFileFault::Kind::kCannotCreate); },
+         false, "nao pode ser gravado"},
         {"broken file", &host_, [&] { Put(host_, "<TAVRO><FISCAL>"); }, false,
          "InterfaceTavro.xml"},
         {"file without FISCAL", &host_, [&] { Put(host_, "<TAVRO/>"); }, false, "TAVRO/FISCAL"},
@@ -538,7 +540,7 @@ TEST_F(ConfigStoreTest, SaveThatDoesNotReachItsPlaceIsTold) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         std::filesystem::remove_all(dir_ + "/reg");
-        std::filesystem::remove_all(hostFile + ".tmp~");
+        fault.reset();
         for (const std::string& f : {host_, cwd_}) std::filesystem::remove(XmlPath(f));
         if (k.fileFolder) Put(*k.fileFolder, doc);
         InterfaceConfig c;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,6 +84,36 @@ TEST(PrinterTextTest, BuildBarcodeCommandPlainData) {
     EXPECT_EQ(BuildBarcodeCommand('I', 1, 1, 1, 0, "", out, count), 0);
     EXPECT_EQ(out, "keep");
     EXPECT_EQ(count, 0);
+}
+
+TEST(PrinterTextTest, BuildBarcodeCommandTakesOnlyAFontThatMakesAByte) {
+    struct Case {
+        int font;
+        int result;
+        char fontByte;  // when built
+    };
+    const Case cases[] = {
+        {-'0', 11, '\0'},
+        {0xFF - '0', 11, '\xFF'},
+        {-'0' - 1, kBarcodeBadFont, 0},
+        {0xFF - '0' + 1, kBarcodeBadFont, 0},
+        {INT_MAX - '0' + 1, kBarcodeBadFont, 0},  // '0' + font would overflow
+        {INT_MAX, kBarcodeBadFont, 0},
+        {INT_MIN, kBarcodeBadFont, 0},
+    };
+    for (const Case& c : cases) {
+        std::string out = "keep";
+        int32_t count = 9;
+        EXPECT_EQ(BuildBarcodeCommand('A', 1, 1, 1, c.font, "7891", out, count), c.result)
+            << c.font;
+        EXPECT_EQ(count, 0) << c.font;
+        if (c.result > 0) {
+            ASSERT_EQ(out.size(), 11u);
+            EXPECT_EQ(out[6], c.fontByte) << c.font;
+        } else {
+            EXPECT_EQ(out, "keep") << c.font;
+        }
+    }
 }
 
 TEST(PrinterTextTest, PackCodeSetCDigits) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -232,6 +233,10 @@ TEST(MfdImageDecoder, BrokenStreamsFailWithTheirReason) {
         {"end record of another type", header + wrongEnd, "does not fit"},
         {"line without its end", header + endless, "no end"},
         {"number below the compact forms", header + badNumber, "number"},
+        {"items past 64 bits", header + Encode12({2, 1, Item12(1, INT64_MAX) + Item12(2, 1)}),
+         "overflow"},
+        {"items below 64 bits", header + Encode12({2, 1, Item12(1, INT64_MIN) + Item12(2, -1)}),
+         "overflow"},
     };
     for (const auto& c : cases) {
         const Result r = Decode(dir, c.bytes);

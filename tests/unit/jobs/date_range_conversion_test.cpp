@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/text_helpers.h"
 #include "jobs/detail_tape_downloads.h"
@@ -39,9 +40,13 @@ std::string ReductionData(uint16_t crz, uint32_t coo, uint16_t day) {
 }
 
 // A generation-2 printer of firmware 292: a fiscal memory with four reductions, one a day, and a
-// journal whose day-start documents say when each day was opened.
+// journal of five fiscal days of ten numbers each (day k holds COO 10k-9 .. 10k, the reduction Z
+// last), each day opened by a day start on its date.
 class DateRangeTest : public QueryTest {
 protected:
+    static constexpr int kNumbersADay = 10;
+    static constexpr int kLastCoo = 45;
+
     void SetUp() override {
         QueryTest::SetUp();
         // The printer's folders are named by its serial number, which the queries read.
@@ -54,13 +59,14 @@ protected:
         const char* days[] = {"30012026", "31012026", "01022026", "02022026"};
         for (uint16_t i = 0; i < 4; ++i) {
             const uint16_t day = uint16_t(Day(days[i]));
-            records.push_back({0x22, day, ReductionData(uint16_t(i + 1), 10u * (i + 1), day)});
+            records.push_back(
+                {0x22, day, ReductionData(uint16_t(i + 1), uint32_t(kNumbersADay * (i + 1)), day)});
         }
-        // The day start after each reduction: the day the next fiscal day was opened.
-        dayStartAfter = {{10, Day("31012026")},
-                         {20, Day("01022026")},
-                         {30, Day("02022026")},
-                         {40, Day("03022026")}};
+        dayOpened = {{1, Day("30012026")},
+                     {2, Day("31012026")},
+                     {3, Day("01022026")},
+                     {4, Day("02022026")},
+                     {5, Day("03022026")}};
         SetScript([this](const ReceivedCommand& c) { return Respond(c); });
     }
 
@@ -87,26 +93,41 @@ protected:
         return Answer::Ok();
     }
 
-    // By COO from a reduction's number: the stream header and the opening documents first, the
-    // day start of the next day in the second part.
+    // A document's head in the rebuilt stream: type, number (compact: below 64 one byte), day.
+    static std::string DocumentHead(uint8_t type, int coo, int day) {
+        std::string doc{char(type), '\0', char(0x40 + coo), char(day & 0xFF), char(day >> 8)};
+        return doc;
+    }
+
+    // By COO, as the rebuilt stream hands it out: the stream header and the journal's opening
+    // documents alone in the first part, then the documents from the first one of the fiscal day
+    // that holds the first number (its day start, when the day has one).
     Answer Reading(const ReceivedCommand& c) {
+        const int from = std::atoi(c.params[0].c_str());
+        if (from < 1 || from > kLastCoo) return Reply({}, 0, 0, 0x0915);
+        const int fiscalDay = (from - 1) / kNumbersADay + 1;
         const bool first = c.extension == "0002" || c.extension == "0001";
         if (first) {
+            part = 0;
             std::string header = "MFD001COO" + c.params[0] + c.params[1];
             header.resize(108, ' ');
-            return Reply({"S", "0", header + std::string("\x0C\x00\x40", 3)});
+            return Reply({"S", "0", header + DocumentHead(12, 0, dayOpened[1])});
         }
-        const auto it = dayStartAfter.find(std::atoi(c.params[0].c_str()));
-        if (it == dayStartAfter.end()) return Reply({"N", "0", ""});
-        std::string doc("\x08\x00", 2);
-        doc += char(0x40 + 1);
-        doc += char(it->second & 0xFF);
-        doc += char(it->second >> 8);
-        return Reply({"N", "0", doc});
+        ++part;
+        const int firstCoo = (fiscalDay - 1) * kNumbersADay + 1;
+        if (part == 1) {
+            const uint8_t type = daysWithoutDayStart.count(fiscalDay) ? 2 : 8;
+            return Reply({"S", "0", DocumentHead(type, firstCoo, dayOpened[fiscalDay])});
+        }
+        // What lies further on: a reading that goes on past the day's first document meets a day
+        // start of another day.
+        return Reply({"N", "0", DocumentHead(8, firstCoo + 5, Day("28022026"))});
     }
 
     std::vector<Record> records;
-    std::map<int, int> dayStartAfter;
+    std::map<int, int> dayOpened;  // fiscal day (its reduction's CRZ) -> the day it was opened
+    std::set<int> daysWithoutDayStart;
+    int part = 0;
     std::vector<ReceivedCommand> readings;
 };
 
@@ -122,6 +143,7 @@ TEST_F(DateRangeTest, DaysBecomeTheNumbersBetweenTheirReductions) {
     const Case cases[] = {
         // One day: after the reduction of the day before, up to its own reduction.
         {"01022026", "01022026", "21", "30", "3", "3"},
+        {"30012026", "30012026", "1", "10", "1", "1"},
         {"31012026", "02022026", "11", "40", "2", "4"},
         // Up to today: the open day has no reduction yet.
         {"03022026", "03022026", "41", "999999", "5", "5"},
@@ -143,12 +165,41 @@ TEST_F(DateRangeTest, DaysBecomeTheNumbersBetweenTheirReductions) {
     }
 }
 
-TEST_F(DateRangeTest, ARangeBeforeAnyReductionHoldsNothing) {
-    std::string first = "01012025", last = "02012025", firstCrz, lastCrz;
-    EXPECT_EQ(
+// A fiscal day whose first document is no day start: its first document tells the day it was
+// opened, and the search reads no further.
+TEST_F(DateRangeTest, ADayWithoutADayStartIsDatedByItsFirstDocument) {
+    for (int day : {3, 4}) daysWithoutDayStart.insert(day);
+    std::string first = "01022026", last = "01022026", firstCrz, lastCrz;
+    ASSERT_EQ(
         DetailTapeDownloads(Session()).ConvertDateRangeToCooRange(first, last, firstCrz, lastCrz),
-        1);
-    EXPECT_EQ(first, "01012025");
+        0);
+    EXPECT_EQ(first, "21");
+    EXPECT_EQ(last, "30");
+    EXPECT_EQ(firstCrz, "3");
+    EXPECT_EQ(lastCrz, "3");
+}
+
+TEST_F(DateRangeTest, ARangeWhereNoFiscalDayWasOpenedHoldsNothing) {
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* last;
+        int openedTheEveningBefore;  // a fiscal day opened the day before its reduction; 0 none
+    };
+    const Case cases[] = {
+        {"before the first reduction", "01012025", "02012025", 0},
+        // The day reduced on 01/02 was opened on 31/01: it belongs to 31/01.
+        {"a day whose fiscal day began the day before", "01022026", "01022026", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.openedTheEveningBefore != 0) dayOpened[c.openedTheEveningBefore] = Day("31012026");
+        std::string first = c.first, last = c.last, firstCrz, lastCrz;
+        EXPECT_EQ(DetailTapeDownloads(Session()).ConvertDateRangeToCooRange(first, last, firstCrz,
+                                                                            lastCrz),
+                  1);
+        EXPECT_EQ(first, c.first);
+    }
 }
 
 TEST_F(DateRangeTest, TheRangeDownloadReadsTheConvertedNumbers) {

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "core/daily_log.h"
-#include "jobs/staged_file.h"
+#include "platform/staged_file.h"
 #include "queries/query_support.h"
 #include "queries/status_queries.h"
 #include "support/temp_dir.h"
@@ -152,9 +152,7 @@ protected:
         return out;
     }
 
-    bool WorkFileLeft() const {
-        return std::filesystem::exists(StagedFile(target).TemporaryPath());
-    }
+    bool WorkFileLeft() const { return !platform::TemporaryFilesOf(target).empty(); }
 
     DumpMemory memory;
     std::string target;
@@ -660,7 +658,7 @@ TEST_F(RangeDownloadTest, AFailedReadingLeavesThePreviousImage) {
         ClearReceived();
         EXPECT_EQ(Range('X', "1", "2"), 1);
         EXPECT_EQ(FileBytes(output), "the previous image");
-        EXPECT_FALSE(std::filesystem::exists(StagedFile(output).TemporaryPath()));
+        EXPECT_TRUE(platform::TemporaryFilesOf(output).empty());
         // The refusal stays in the last-error record, the journal report notwithstanding.
         EXPECT_EQ(Session().lastError.returnCode, 0x0101);
         bool asked = false;

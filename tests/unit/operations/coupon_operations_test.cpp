@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -174,6 +175,12 @@ TEST_F(CouponTest, ConsumerModeOutsideOneToThreeFailsWithoutAWord) {
 TEST_F(CouponTest, BarcodeSlotOutsideOneToEightStoresNothing) {
     EXPECT_EQ(Coupon().SetSaleMessageBarcode(9, 1, 2, 3, 4, 5), 1);
     EXPECT_EQ(Coupon().SetSaleMessageBarcode(0, 1, 2, 3, 4, 5), 1);
+    // The font goes out as the character '0' + font: one that is no byte is refused.
+    for (int font : {INT_MAX, INT_MAX - '0', 0xFF - '0' + 1, -'0' - 1, INT_MIN}) {
+        Core().lastError.Clear();
+        EXPECT_EQ(Coupon().SetSaleMessageBarcode(1, 1, 2, 3, 4, font), 1) << font;
+        EXPECT_EQ(Core().lastError.parameterError, 0x906) << font;
+    }
     for (const auto& b : Core().coupon.barcodes) EXPECT_FALSE(b.armed);
     EXPECT_EQ(Coupon().SetSaleMessageBarcode(8, 1, 2, 3, 4, 5), 0);
     EXPECT_TRUE(Core().coupon.barcodes[7].armed);

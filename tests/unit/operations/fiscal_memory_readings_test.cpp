@@ -10,6 +10,7 @@
 
 #include "operations/wiring.h"
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 #include "unit/queries/query_fixture.h"
 
 namespace operations {
@@ -242,7 +243,7 @@ TEST_F(FiscalMemoryReadingsTest, FileIsReplacedOnlyByAFinishedReading) {
                                                  nullptr, 0),
               1);
     EXPECT_EQ(Read(path), "previous reading\n");
-    EXPECT_FALSE(platform::PathExists(path + ".tmp~"));
+    EXPECT_TRUE(platform::TemporaryFilesOf(path).empty());
 
     parts = {{{"A"}, true}, {{"B"}, false}};
     partsSent = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -221,6 +222,12 @@ TEST_F(NonFiscalTest, BadArgumentsAreRefusedBeforeAnyTraffic) {
          0x101},
         {"BarcodeEmpty", [](auto& n) { return n.PrintNonFiscalBarcode(0, 50, 2, 0, 0, ""); },
          0x606},
+        // The font goes out as the character '0' + font: a font past a byte is the caller's.
+        {"BarcodeFontNearIntMax",
+         [](auto& n) { return n.PrintNonFiscalBarcode(0, 50, 2, 0, INT_MAX - 10, "789"); }, 0x905},
+        {"BarcodeFontPastAByte",
+         [](auto& n) { return n.PrintNonFiscalBarcode(0, 50, 2, 0, 0xFF - '0' + 1, "789"); },
+         0x905},
     };
     for (const Case& c : cases) {
         Core().lastError.Clear();

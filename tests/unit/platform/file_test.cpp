@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,6 +78,15 @@ TEST_F(FileTest, EachModeOpensCreatesAndKeepsAsItPromises) {
         EXPECT_EQ(Get(c.name), c.after);
     }
     EXPECT_FALSE(File::Open("", File::Mode::Append).IsOpen());
+
+    // A link at the name: the modes that make or empty a file never write through it.
+    Put("target", "old");
+    ASSERT_EQ(symlink(PathOf("target").c_str(), PathOf("link").c_str()), 0);
+    for (File::Mode mode : {File::Mode::Write, File::Mode::CreateExclusive}) {
+        File f = File::Open(PathOf("link"), mode);
+        EXPECT_FALSE(f.IsOpen());
+    }
+    EXPECT_EQ(Get("target"), "old");
 }
 
 TEST_F(FileTest, ReadsSeeksAndKnowsItsSize) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/staged_file.h"
+#include "support/killed_writer.h"
 #include "support/rsa_test_key.h"
 #include "support/temp_dir.h"
 
@@ -96,7 +98,7 @@ TEST_F(EadSignerTest, SignedFileEndsWithTheLineOfItsDigestAndVerifies) {
                   ExpectedBlock(Md5Of(c.signedPart)))
             << c.name;
         EXPECT_EQ(Signer().VerifyFile(1, path), 0) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(path + ".ead~")) << c.name;
+        EXPECT_TRUE(platform::TemporaryFilesOf(path).empty()) << c.name;
     }
 }
 
@@ -209,7 +211,7 @@ TEST_F(EadSignerTest, WithoutAUsablePrivateKeyTheFileStaysAsItWas) {
         logged_.clear();
         EXPECT_EQ(Signer().SignFile(1, path), 1) << c.name;
         EXPECT_EQ(ReadFile(path), "sem final de linha") << c.name;
-        EXPECT_FALSE(std::filesystem::exists(path + ".ead~")) << c.name;
+        EXPECT_TRUE(platform::TemporaryFilesOf(path).empty()) << c.name;
         // Says why, naming the key file but never showing its content.
         EXPECT_NE(Logged().find("chave privada " + keyPath), std::string::npos) << Logged();
         EXPECT_EQ(Logged().find("BEGIN"), std::string::npos) << Logged();
@@ -231,21 +233,22 @@ TEST_F(EadSignerTest, AFileThatCannotBeRewrittenStaysAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(dir_.File("missing.txt")));
     EXPECT_EQ(Signer().SignFile(1, dir_.Path()), 1);  // a folder: nothing to read
 
-    // The working copy's name is taken by a folder that cannot be removed.
+    // No working copy can be made beside the file.
     WriteFile(path, "abc\r\n");
-    std::filesystem::create_directories(path + ".ead~/inside");
-    logged_.clear();
-    EXPECT_EQ(Signer().SignFile(1, path), 1);
-    EXPECT_EQ(ReadFile(path), "abc\r\n");
-    EXPECT_NE(Logged().find(path), std::string::npos) << Logged();
-    std::filesystem::remove_all(path + ".ead~");
+    {
+        platform::TemporaryFileFault fault(platform::TemporaryFileFault::Kind::kCannotCreate);
+        logged_.clear();
+        EXPECT_EQ(Signer().SignFile(1, path), 1);
+        EXPECT_EQ(ReadFile(path), "abc\r\n");
+        EXPECT_NE(Logged().find(path), std::string::npos) << Logged();
+    }
 
-    // A copy left by an interrupted signing is replaced, not appended to.
-    WriteFile(path + ".ead~", "restos");
+    // A copy left by a signing killed half way is cleared away, never appended to.
+    ASSERT_EQ(testsupport::LeaveKilledWriter(path, "restos").size(), 1u);
     EXPECT_EQ(Signer().SignFile(1, path), 0);
     EXPECT_EQ(ReadFile(path).substr(0, 5), "abc\r\n");
     EXPECT_EQ(Signer().VerifyFile(1, path), 0);
-    EXPECT_FALSE(std::filesystem::exists(path + ".ead~"));
+    EXPECT_TRUE(platform::TemporaryFilesOf(path).empty());
 }
 
 TEST_F(EadSignerTest, CallersKeySignsWhenBothTextsAre256HexDigits) {

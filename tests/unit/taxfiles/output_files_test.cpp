@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 #include "support/temp_dir.h"
 #include "taxfiles/atomic_output_file.h"
 #include "taxfiles/spool_set.h"
@@ -22,13 +23,13 @@ TEST(AtomicOutputFile, NothingAppearsUnderTheNameBeforeTheCommit) {
     EXPECT_FALSE(platform::PathExists(path));
     ASSERT_TRUE(out.Commit());
     EXPECT_EQ(testing::FileContent(path), "E01...\r\n");
-    EXPECT_FALSE(platform::PathExists(out.TemporaryPath()));
+    EXPECT_TRUE(platform::TemporaryFilesOf(path).empty());
 }
 
 TEST(AtomicOutputFile, AFullDiskAtTheLastBlockFailsTheCommit) {
     testsupport::TempDir dir;
     const std::string path = dir.File("out_CTP.txt");
-    ASSERT_EQ(symlink("/dev/full", (path + ".part").c_str()), 0);
+    platform::TemporaryFileFault full(platform::TemporaryFileFault::Kind::kDiskFull);
     AtomicOutputFile out;
     ASSERT_TRUE(out.Open(path));
     EXPECT_TRUE(out.Write("short"));
@@ -54,7 +55,7 @@ TEST(AtomicOutputFile, AFullDiskLeavesNoHalfFile) {
     const std::string path = dir.File("out_CTP.txt");
     ASSERT_TRUE(platform::WriteFileAtomically(path, "yesterday\r\n"));
     // Every write to the temporary file fails as on a full disk.
-    ASSERT_EQ(symlink("/dev/full", (path + ".part").c_str()), 0);
+    platform::TemporaryFileFault full(platform::TemporaryFileFault::Kind::kDiskFull);
     AtomicOutputFile out;
     ASSERT_TRUE(out.Open(path));
     EXPECT_TRUE(out.Write("a few bytes")) << "gathered, not yet written";
@@ -62,7 +63,7 @@ TEST(AtomicOutputFile, AFullDiskLeavesNoHalfFile) {
     EXPECT_FALSE(out.Write("more")) << "a failure sticks";
     EXPECT_FALSE(out.Commit());
     EXPECT_EQ(testing::FileContent(path), "yesterday\r\n");
-    EXPECT_FALSE(platform::PathExists(path + ".part"));
+    EXPECT_TRUE(platform::TemporaryFilesOf(path).empty());
 }
 
 TEST(AtomicOutputFile, ARenameThatFailsIsReportedAndCleansUp) {
@@ -74,7 +75,7 @@ TEST(AtomicOutputFile, ARenameThatFailsIsReportedAndCleansUp) {
     ASSERT_TRUE(out.Write("x"));
     EXPECT_FALSE(out.Commit());
     EXPECT_TRUE(platform::IsDirectory(path));
-    EXPECT_FALSE(platform::PathExists(path + ".part"));
+    EXPECT_TRUE(platform::TemporaryFilesOf(path).empty());
 }
 
 TEST(AtomicOutputFile, AFolderThatDoesNotExistFailsAtOpen) {
@@ -104,12 +105,29 @@ TEST(SpoolSet, GroupsGiveTheirLinesBackInOrderAndVanish) {
     ASSERT_TRUE(spools.Drain("E15", collect));
     EXPECT_EQ(lines, (std::vector<std::string>{"item 1\r\n", "item 2\r\n", "item 3\r\n"}));
     EXPECT_FALSE(spools.Has("E15"));
-    EXPECT_FALSE(platform::PathExists(spools.PathOf("E15")));
+    EXPECT_TRUE(platform::TemporaryFilesOf(spools.PathOf("E15")).empty());
     lines.clear();
     ASSERT_TRUE(spools.Drain("E16", collect)) << "an empty group hands over nothing";
     EXPECT_TRUE(lines.empty());
     spools.RemoveAll();
     EXPECT_EQ(platform::FolderEntries(dir.Path()), std::vector<std::string>{"out"});
+}
+
+TEST(SpoolSet, ALinkAtAScratchFilesNameRedirectsNoWrite) {
+    testsupport::TempDir dir;
+    const std::string victim = dir.File("victim.txt");
+    ASSERT_TRUE(platform::WriteFileAtomically(victim, "must stay"));
+    SpoolSet spools;
+    ASSERT_TRUE(spools.Start(dir.File("base_CTP.txt"), ""));
+    ASSERT_EQ(symlink(victim.c_str(), spools.PathOf("E15").c_str()), 0);
+    ASSERT_TRUE(spools.Append("E15", std::string(300000, 'x') + "\r\n"));
+    std::string back;
+    ASSERT_TRUE(spools.Drain("E15", [&](std::string& line) {
+        back += line;
+        return true;
+    }));
+    EXPECT_EQ(back.size(), 300002u);
+    EXPECT_EQ(testing::FileContent(victim), "must stay");
 }
 
 TEST(SpoolSet, LinesLongerThanOneReadChunkArriveWhole) {
@@ -149,7 +167,7 @@ TEST(SpoolSet, ARefusedLineFailsTheDrain) {
     ASSERT_TRUE(spools.Append("E14", "a\r\nb\r\n"));
     EXPECT_FALSE(spools.Drain("E14", [](std::string&) { return false; }));
     EXPECT_TRUE(spools.Failed());
-    EXPECT_FALSE(platform::PathExists(spools.PathOf("E14")));
+    EXPECT_TRUE(platform::TemporaryFilesOf(spools.PathOf("E14")).empty());
 }
 
 }  // namespace
@@ -166,14 +184,14 @@ TEST(SpoolSet, AReplayKeepsTheGroupForItsDrain) {
     int replayed = 0;
     ASSERT_TRUE(spools.Replay("docs", [&](std::string&) { return ++replayed > 0; }));
     EXPECT_EQ(replayed, 2);
-    EXPECT_TRUE(platform::PathExists(spools.PathOf("docs")));
+    EXPECT_FALSE(platform::TemporaryFilesOf(spools.PathOf("docs")).empty());
     std::string drained;
     ASSERT_TRUE(spools.Drain("docs", [&](std::string& line) {
         drained += line;
         return true;
     }));
     EXPECT_EQ(drained, "one\r\ntwo\r\n");
-    EXPECT_FALSE(platform::PathExists(spools.PathOf("docs")));
+    EXPECT_TRUE(platform::TemporaryFilesOf(spools.PathOf("docs")).empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 #include "support/temp_dir.h"
 #include "taxfiles/atomic_output_file.h"
 #include "taxfiles/document_records.h"
@@ -39,7 +40,7 @@ protected:
             ASSERT_TRUE(spools_.Append("E15", std::string_view(text_).substr(at, n)));
             at += n;
         }
-        ASSERT_TRUE(platform::PathExists(spools_.PathOf("E15")));
+        ASSERT_FALSE(platform::TemporaryFilesOf(spools_.PathOf("E15")).empty());
     }
 
     // Everything a read of the group hands over, checking that each chunk holds whole lines.
@@ -67,7 +68,7 @@ TEST_F(SpoolChunks, FileAndMemoryComeBackInOrderForEveryReplayAndTheDrain) {
     ASSERT_TRUE(spools_.DrainChunks("E15", Collect(back)));
     EXPECT_TRUE(back == text_);
     EXPECT_FALSE(spools_.Has("E15"));
-    EXPECT_FALSE(platform::PathExists(spools_.PathOf("E15")));
+    EXPECT_TRUE(platform::TemporaryFilesOf(spools_.PathOf("E15")).empty());
 }
 
 TEST_F(SpoolChunks, TheCurrentUserReachesLinesFromTheFileAndFromMemory) {

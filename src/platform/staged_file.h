@@ -1,0 +1,86 @@
+#pragma once
+// A file written beside its target under a temporary name, flushed and renamed onto the target
+// only when it is complete: a write that fails half way leaves the previous file as it was, never a
+// half file under the final name.
+//
+// The temporary file gets a fresh name of its own ("<target>.part~<process>-<six letters>"), is
+// created exclusively and never through a symbolic link, so a link planted beside the target
+// cannot redirect the write. Every failure removes it; what a killed process left under that
+// pattern for the same target is removed by the next write there.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace platform {
+
+class StagedFile {
+public:
+    // A new file gets the given rights less the umask (by default those a C library "w" gives).
+    explicit StagedFile(std::string target, unsigned permissions = 0666);
+    // A file that was neither committed nor abandoned is abandoned.
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Opens a temporary file empty; false when it cannot be made.
+    bool Begin();
+    // Opens a temporary file holding the first `bytes` bytes of the target, to go on from there;
+    // false when it cannot be made or the target does not hold that many bytes.
+    bool BeginFromTarget(uint64_t bytes);
+    // Gives the temporary file these access rights (exactly, whatever the umask).
+    bool SetPermissions(unsigned permissions);
+    // Appends every byte, or false (the file is then no longer committable).
+    bool Write(std::string_view data);
+    // Writes over bytes already written; the same failures as Write.
+    bool WriteAt(uint64_t position, std::string_view data);
+    // Asks the disk to start taking that part of the file (see File::StartWriteBack).
+    void StartWriteBack(uint64_t position, uint64_t length);
+    // Flushes the temporary file to disk and renames it onto the target; false (the temporary
+    // file removed, the target untouched) when any step fails or a write failed before.
+    bool Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Abandon();
+
+    bool IsOpen() const { return open_; }
+    const std::string& Target() const { return target_; }
+    // The temporary file's name while one is open, else "".
+    const std::string& TemporaryPath() const { return temporary_; }
+
+private:
+    std::string target_;
+    std::string temporary_;
+    unsigned permissions_;
+    File file_;
+    bool failed_ = false;
+    bool open_ = false;
+};
+
+// Creates a new, empty file of a fresh temporary name beside the target (never following a link,
+// never reusing a name that exists), after removing the leftovers of killed processes for that
+// target; its name goes to `temporaryPath`. A closed File when it cannot be made.
+File CreateTemporaryBeside(const std::string& target, std::string& temporaryPath,
+                           unsigned permissions = 0666);
+// Whether a name in the target's folder is one of our temporary names for that target.
+bool IsTemporaryNameOf(std::string_view target, std::string_view name);
+// The paths of every temporary file of ours beside the target, whoever left it.
+std::vector<std::string> TemporaryFilesOf(const std::string& target);
+// Removes the temporary files that processes no longer running left for the target; files of
+// living processes (a write going on now) and every other name stay.
+void RemoveLeftoverTemporaries(const std::string& target);
+
+// Tests make every temporary file fail while one of these lives: none can be created, or every
+// write to one fails as on a full disk.
+class TemporaryFileFault {
+public:
+    enum class Kind { kCannotCreate, kDiskFull };
+    explicit TemporaryFileFault(Kind kind);
+    ~TemporaryFileFault();
+    TemporaryFileFault(const TemporaryFileFault&) = delete;
+    TemporaryFileFault& operator=(const TemporaryFileFault&) = delete;
+};
+
+}  // namespace platform

@@ -1,12 +1,12 @@
 // The fiscal-memory downloads and the record count.
 
 #include "jobs/fiscal_memory_downloads.h"
-#include "core/call_log.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
+#include "core/call_log.h"
 #include "fiscalmemory/mf_record_stream.h"
 #include "fiscalmemory/mf_records.h"
 #include "jobs/decoder_shims.h"

@@ -5,8 +5,8 @@
 
 #include <cctype>
 
-#include "core/code_page.h"
 #include "core/call_log.h"
+#include "core/code_page.h"
 #include "core/safe_names.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"

@@ -438,6 +438,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MF(const char* fileName);
    TAVRO_Get_Records_Configurations_from_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Quantidade_Registros_da_MF(char* countsOut);
 
+/* Writes the text of a fiscal-memory reading for a range from an image file on disk. Also
+   exported as TAVRO_Get_LMF_Mirror. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Espelho_LMF(const char* imageFile, const char* outputBase, const char* readingKind, const char* rangeKind, const char* rangeStart, const char* rangeEnd);
+
 /* Reads one block of the whole detail-tape memory; call again while more blocks follow. Also
    exported as TAVRO_Get_Dump_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MFD(char* blockAddress, unsigned char* blockOut, int* blockSizeOut, char* moreBlocksOut);

@@ -1,11 +1,13 @@
 // Entry points of the fiscal-memory downloads: the binary reading of one record, the whole memory
-// into an image file, and the count of the memory's records.
+// into an image file, and the count of the memory's records; and the fiscal-memory reading mirror
+// made from an image file on disk.
 
 #include <cstring>
 #include <string>
 
 #include "api/frame.h"
 #include "jobs/fiscal_memory_downloads.h"
+#include "jobs/fiscal_memory_mirror.h"
 #include "operations/binary_fiscal_memory.h"
 
 using api::Core;
@@ -60,5 +62,17 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Quantidade_Registros_da_MF(char* countsOut)
         },
         [&](api::CallLogLine& line) {
             if (!counts.empty()) line.Items(counts.c_str());
+        });
+}
+
+// Frame E: the mirror is made from a file on disk, so no printer frame runs around it.
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Espelho_LMF(const char* imageFile, const char* outputBase,
+                                                 const char* readingKind, const char* rangeKind,
+                                                 const char* rangeStart, const char* rangeEnd) {
+    return api::RunFrameE(
+        api::logged::TAVRO_Obter_Espelho_LMF,
+        api::Args(imageFile, outputBase, readingKind, rangeKind, rangeStart, rangeEnd), [&] {
+            return jobs::FiscalMemoryMirror(Core()).GetFiscalMemoryReadingMirror(
+                imageFile, outputBase, readingKind, rangeKind, rangeStart, rangeEnd);
         });
 }

@@ -63,8 +63,12 @@ int CountMfRecords(const std::string& imagePath, int32_t layout) {
     return fiscalmemory::MfImageSplitter().CountRecords(imagePath);
 }
 
-int SplitMfImage(const std::string& imagePath, const std::string& workFolder, int32_t layout) {
-    return SplitterFor(layout)->Split(imagePath, workFolder);
+int SplitMfImage(const std::string& imagePath, const std::string& workFolder, int32_t layout,
+                 std::string* why) {
+    const auto splitter = SplitterFor(layout);
+    const int result = splitter->Split(imagePath, workFolder);
+    if (result != 0 && why != nullptr) *why = splitter->Failure();
+    return result;
 }
 
 int BuildMfTaxRecords(fiscalmemory::MfReportSink& sink, const DecoderShims& shims,

@@ -47,8 +47,10 @@ int ScanMfdSerialNumber(const std::string& imagePath, std::string& serial);
 // Records in a fiscal-memory image of the layout; 0 when the file cannot be read, holds a record
 // type not known or a record longer than 512 bytes.
 int CountMfRecords(const std::string& imagePath, int32_t layout);
-// Splits the image into the record files mf01.tmp.. of the folder; 0 on success.
-int SplitMfImage(const std::string& imagePath, const std::string& workFolder, int32_t layout);
+// Splits the image into the record files mf01.tmp.. of the folder; 0 on success, else 1 with no
+// record file left and why (when given) saying why.
+int SplitMfImage(const std::string& imagePath, const std::string& workFolder, int32_t layout,
+                 std::string* why = nullptr);
 
 // Reads the record files of the folder and hands the tax-file records to the sink (reductions
 // filtered by the shim record's range when it is on); the record files are deleted afterwards.

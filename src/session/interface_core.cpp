@@ -172,6 +172,7 @@ int InterfaceCore::BeginCall(int needPrinter) {
             std::string serial;
             if (hooks.readSerialNumber && hooks.readSerialNumber(serial) == 0) {
                 generationClass = SerialGenerationClass(serial);
+                generationClassSerial = serial;
             }
             if (generationClass == 2) {
                 generationClassLimit = 3000;

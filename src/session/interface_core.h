@@ -188,6 +188,9 @@ public:
     int firstCallDetectionPending = 0;
     int generationClass = 0;
     int generationClassLimit = 0;
+    // The serial number the class was read from (empty until one was read): the limit holds for
+    // that printer's memory only.
+    std::string generationClassSerial;
     uint8_t longCommandMode = 0;
     uint8_t paperControlFlag = 0;
     std::string printerFolder;  // '#' until resolved

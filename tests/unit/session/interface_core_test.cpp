@@ -157,6 +157,8 @@ TEST_F(CoreTest, FirstPrinterCallClassifiesOnceAndAdaptsTheLibrary) {
         ASSERT_EQ(core.BeginCall(1), 0);
         EXPECT_EQ(core.generationClass, c.generationClass);
         EXPECT_EQ(core.generationClassLimit, c.limit);
+        // The limit is that printer's: the fiscal-memory mirror applies it to its memory only.
+        EXPECT_EQ(core.generationClassSerial, c.serial);
         EXPECT_EQ(spacing_, c.spacing);
         EXPECT_EQ(autoZ_, c.autoZ);
         ASSERT_EQ(core.BeginCall(1), 0);

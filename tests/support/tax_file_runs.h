@@ -775,7 +775,10 @@ inline void CheckRunFiles(const std::string& base, const PlayedDays& played, con
     CheckSintegraAndSped(base, expected, tape, figures);
     CheckXml(base, expected, tape);
     CheckSpedStatesItsReductions(base, tape);
-    CheckSintegraDays(base, tape);
+    // With the fiscal memory, a reduction's grand total comes from it whatever the tape keeps.
+    TapeRecords days = tape;
+    if (sources == Sources::kWithFiscalMemory) days.reductionGrandTotal = true;
+    CheckSintegraDays(base, days);
     EXPECT_EQ(MirrorCoos(ReportOutputMux::MirrorName(base)), expected.all) << "the mirror";
 }
 

@@ -39,7 +39,7 @@ HandlePort::HandlePort(void* handle, bool commDevice)
     if (comm_) {
         // Writes wait on the event with the caller's time-out, never on a device time-out.
         COMMTIMEOUTS t{};
-        t.ReadIntervalTimeout = MAXDWORD;
+        t.ReadTotalTimeoutConstant = 1;
         SetCommTimeouts(handle_, &t);
         readTimeoutSet_ = 0;
     }
@@ -56,16 +56,14 @@ HandlePort::~HandlePort() {
 
 bool HandlePort::SetReadTimeout(uint32_t timeoutMs) {
     if (!comm_ || readTimeoutSet_ == static_cast<int64_t>(timeoutMs)) return true;
+    // A total time-out for the bytes asked: a read asks only for bytes already waiting, or for a
+    // single byte when none is, so it ends at the first byte or after timeoutMs. (The special
+    // interval settings that end a longer read at its first byte are not honoured by every
+    // serial driver, Wine's among them.)
     COMMTIMEOUTS t{};
-    if (timeoutMs == 0) {
-        // Whatever is already there, at once.
-        t.ReadIntervalTimeout = MAXDWORD;
-    } else {
-        // Ends at the first byte received, or after timeoutMs without any.
-        t.ReadIntervalTimeout = MAXDWORD;
-        t.ReadTotalTimeoutMultiplier = MAXDWORD;
-        t.ReadTotalTimeoutConstant = timeoutMs == MAXDWORD ? MAXDWORD - 1 : timeoutMs;
-    }
+    t.ReadTotalTimeoutConstant = timeoutMs == 0          ? 1
+                                 : timeoutMs == MAXDWORD ? MAXDWORD - 1
+                                                         : timeoutMs;
     if (!SetCommTimeouts(handle_, &t)) {
         readTimeoutSet_ = -1;
         return false;
@@ -121,11 +119,21 @@ IoResult HandlePort::Write(const uint8_t* data, size_t length, uint32_t timeoutM
 IoResult HandlePort::Read(uint8_t* data, size_t capacity, uint32_t timeoutMs, size_t& got) {
     got = 0;
     if (capacity == 0) return IoResult::kTimeout;
+    DWORD want = capacity > 0x10000 ? 0x10000 : static_cast<DWORD>(capacity);
+    if (comm_) {
+        const long waiting = PendingInput();
+        if (waiting > 0) {
+            want = static_cast<DWORD>(waiting) < want ? static_cast<DWORD>(waiting) : want;
+        } else if (timeoutMs == 0) {
+            return IoResult::kTimeout;
+        } else {
+            want = 1;
+        }
+    }
     if (!SetReadTimeout(timeoutMs)) return Failure(GetLastError());
     OVERLAPPED ov{};
     ov.hEvent = readEvent_;
     ResetEvent(readEvent_);
-    const DWORD want = capacity > 0x10000 ? 0x10000 : static_cast<DWORD>(capacity);
     DWORD n = 0;
     if (!ReadFile(handle_, data, want, &n, &ov)) {
         const DWORD error = GetLastError();

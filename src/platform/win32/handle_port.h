@@ -1,8 +1,8 @@
 #pragma once
 // A BytePort over a Windows handle opened for overlapped I/O: every wait is a wait on the
 // operation's event with the call's time-out, after which an unfinished operation is cancelled.
-// A communications device (a COM port) also has its read time-outs set so that a read ends at its
-// first byte, its buffers purged with PurgeComm and its waiting input counted by ClearCommError.
+// A communications device (a COM port) reads the bytes ClearCommError counts as waiting, or waits
+// for one byte with a total read time-out; its buffers are purged with PurgeComm.
 
 #include <cstdint>
 
@@ -32,8 +32,8 @@ protected:
     uint32_t TakeLineErrors();
 
 private:
-    // Sets the read time-outs of a communications device: return at the first byte, or after
-    // timeoutMs without one. Skipped when unchanged since the last read.
+    // Sets the total read time-out of a communications device. Skipped when unchanged since the
+    // last read.
     bool SetReadTimeout(uint32_t timeoutMs);
     IoResult Finish(void* overlapped, uint32_t waitMs, unsigned long& moved);
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/data_folders.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -74,6 +75,32 @@ TEST(Win32Paths, DataFilesFallbacksAreTheWindowsFolders) {
     EXPECT_EQ(fallbacks[0], "C:\\Tavro\\InterfaceTavro\\DataFiles\\");
     EXPECT_EQ(fallbacks[1], "D:\\Pos\\Tavro\\InterfaceTavro\\DataFiles\\");
     EXPECT_EQ(fallbacks[2], "\\");
+}
+
+TEST(Win32DataFolders, DataFileNamesFollowTheDriveLetterRules) {
+    struct Case {
+        const char* name;
+        int mode;
+        const char* path;
+    } cases[] = {
+        {"C:\\x.txt", 0, "C:\\x.txt"},
+        {"ab\\x.txt", 0, "ab\\x.txt"},  // a letter with '\' third counts as a full path
+        {"x.txt", 0, "D:\\Base\\x.txt"},
+        {"x.txt", 1, "./x.txt"},
+        {"\\x.txt", 0, "D:\\Base\\\\x.txt"},  // a leading '\' counts as relative
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(core::MakeDataFilePath("D:\\Base", c.name, c.mode), c.path) << c.name;
+    }
+}
+
+TEST(Win32DataFolders, CreatePathMakesEveryMissingFolderOfABackslashPath) {
+    TempFolder dir;
+    EXPECT_EQ(core::iCreatePath(dir / "A\\B\\"), 0);
+    EXPECT_TRUE(platform::IsDirectory(dir / "A\\B"));
+    EXPECT_EQ(core::iCreatePath(dir / "A\\B\\"), 0);  // existing and writable
+    RemoveDirectoryA((dir / "A\\B").c_str());
+    RemoveDirectoryA((dir / "A").c_str());
 }
 
 TEST(Win32Files, BytesAreStoredAsWrittenWhateverTheLineEnds) {

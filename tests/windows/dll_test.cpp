@@ -77,6 +77,13 @@ TEST_F(Dll, WithoutXmlTheValuesLiveInTheMachineKeyAndTheDataInTheFixedFolder) {
     EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
+TEST_F(Dll, WithoutAUsbPrinterTheUsbPortIsNotFoundCleanly) {
+    using OpenPortFn = int(__stdcall*)(int, int);
+    using CloseFn = int(__stdcall*)();
+    EXPECT_NE(Export<OpenPortFn>("TAVRO_Serial_Abrir_Porta")(115200, 0), 0);
+    EXPECT_EQ(Export<CloseFn>("TAVRO_Serial_Fechar_Porta")(), 1);  // nothing was open
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

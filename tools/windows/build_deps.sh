@@ -4,7 +4,8 @@
 # statically for one mingw-w64 target, from the Debian source packages of the versions the Linux
 # build links, into a cache outside the clone:
 #   tools/windows/build_deps.sh <i686|x86_64> <cache folder>
-# A target whose stamp matches the source versions is left alone, so later runs cost nothing.
+# A target whose stamp matches the source versions and this recipe is left alone, so later runs
+# cost nothing.
 # zlib comes from Debian's libz-mingw-w64-dev. Expects the cross compilers, dpkg-dev and m4
 # (./run windows installs them).
 set -euo pipefail
@@ -23,6 +24,8 @@ source_of() {
 packages=(libssl-dev libgmp-dev libzip-dev libpugixml-dev)
 versions=""
 for p in "${packages[@]}"; do versions+="$(source_of "$p") "; done
+# A changed recipe (this script) builds again too.
+versions+="recipe:$(sha256sum "$0" | cut -c1-16)"
 stamp="$prefix/.built"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$versions" ]; then
     exit 0
@@ -58,7 +61,7 @@ log="$build/build.log"
 step() { echo "build_deps ($arch): $*"; }
 fail() { echo "build_deps ($arch): failed; log in $log" >&2; tail -n 30 "$log" >&2; exit 1; }
 
-read -r ssl gmp zip pugi <<<"$versions"
+read -r ssl gmp zip pugi _ <<<"$versions"
 
 step "GMP (mini-gmp)"
 # The big-number code uses a handful of mpz functions, all of which GMP's own portable

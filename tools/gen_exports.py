@@ -10,7 +10,9 @@ files cover the built entry points only:
   logged_names.h        the name each built wrapper logs (api::logged::NAME)
   aliases.cpp           one C-linkage thunk per other name, named by asm label
   exports.map           GNU ld version script: exactly the exported names
-  InterfaceTavro.def    module-definition file for the Windows build
+  InterfaceTavro.def    module-definition file for the Windows build (with
+                        --stdcall-def: the 32-bit form, Name@N internal names,
+                        and InterfaceTavro.imports.def for its import library)
   exported_names.txt    every exported name, sorted, one per line
 
 Outputs are rewritten only when their content changes, so that an unchanged
@@ -375,12 +377,33 @@ def render_version_script(built: list[EntryPoint]) -> str:
     return "{\n  global:\n" + body + "  local: *;\n};\n"
 
 
-def render_def(built: list[EntryPoint]) -> str:
+def stdcall_symbol(entry: EntryPoint) -> str:
+    # The 32-bit stdcall symbol: the name, '@' and the bytes of arguments; every argument kind
+    # of the table (int, char, pointer) takes one 4-byte stack slot.
+    return f"{entry.canonical}@{4 * len(entry.kinds)}"
+
+
+def render_def(built: list[EntryPoint], stdcall: bool = False) -> str:
+    # The 64-bit form names the plain symbols. The 32-bit form (stdcall) names the decorated
+    # ones, which the linker's --kill-at exports undecorated: a table whose argument count
+    # disagrees with a definition then fails the link instead of exporting a wrong entry.
     out = ["; " + GENERATED_NOTE, "LIBRARY InterfaceTavro", "EXPORTS"]
     for entry in built:
-        out.append(f"    {entry.canonical}")
+        internal = stdcall_symbol(entry) if stdcall else entry.canonical
+        out.append(f"    {internal}")
         for name in entry.others:
-            out.append(f"    {name}={entry.canonical}")
+            out.append(f"    {name}={internal}")
+    return "\n".join(out) + "\n"
+
+
+def render_import_def(built: list[EntryPoint]) -> str:
+    # For the 32-bit import library: every name with the stdcall decoration a C caller's
+    # declaration gives it, imported by its undecorated name (dlltool --kill-at).
+    out = ["; " + GENERATED_NOTE, "LIBRARY InterfaceTavro.dll", "EXPORTS"]
+    for entry in built:
+        size = 4 * len(entry.kinds)
+        for name in entry.names:
+            out.append(f"    {name}@{size}")
     return "\n".join(out) + "\n"
 
 
@@ -401,6 +424,8 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--table", required=True, type=Path)
     parser.add_argument("--api-dir", required=True, type=Path)
     parser.add_argument("--out", required=True, type=Path)
+    parser.add_argument("--stdcall-def", action="store_true",
+                        help="write the module-definition file for 32-bit Windows")
     args = parser.parse_args(argv)
 
     try:
@@ -431,10 +456,12 @@ def main(argv: list[str] | None = None) -> int:
         "InterfaceTavro.h": render_header(built),
         "aliases.cpp": render_aliases(built),
         "exports.map": render_version_script(built),
-        "InterfaceTavro.def": render_def(built),
+        "InterfaceTavro.def": render_def(built, args.stdcall_def),
         "logged_names.h": render_logged_names(built),
         "exported_names.txt": "".join(f"{name}\n" for name in exported_names(built)),
     }
+    if args.stdcall_def:
+        outputs["InterfaceTavro.imports.def"] = render_import_def(built)
     for name, content in outputs.items():
         write_if_changed(args.out / name, content)
     return 0

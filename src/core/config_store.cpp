@@ -383,7 +383,7 @@ void ConfigStore::SetSearchFolders(std::string hostFolder, std::string currentFo
 std::vector<std::string> ConfigStore::SearchFolders() const {
     if (!folders_.empty()) return folders_;
     return {platform::ParentFolder(platform::HostExecutablePath()), platform::CurrentDirectory(),
-            "/"};
+            std::string(1, platform::kPathSeparator)};
 }
 
 std::string ConfigStore::HostFolder() const { return SearchFolders().front(); }

@@ -64,15 +64,10 @@ int iCreatePath(const std::string& folder) {
 
 DataFolderFallbacks DefaultDataFolderFallbacks(const std::string& fixedRoot,
                                                const std::string& hostExecutablePath) {
-    std::string root = fixedRoot;
-    while (!root.empty() && root.back() == platform::kPathSeparator) root.pop_back();
-    DataFolderFallbacks f;
-    f.candidates.push_back(root + "/var/lib/tavro/InterfaceTavro/DataFiles/");
-    std::string host = platform::ParentFolder(
+    const std::string host = platform::ParentFolder(
         hostExecutablePath.empty() ? platform::HostExecutablePath() : hostExecutablePath);
-    if (!host.empty())
-        f.candidates.push_back(platform::JoinPath(host, "Tavro/InterfaceTavro/DataFiles/"));
-    f.candidates.push_back(root + "/");
+    DataFolderFallbacks f;
+    f.candidates = platform::DataFilesFallbacks(fixedRoot, host);
     return f;
 }
 
@@ -128,9 +123,10 @@ int BuildPaths(const std::string& base, const std::string& serial, DataFolderPat
     }
     const std::string root = platform::WithTrailingSeparator(base);
     paths.szDataFilesPath = root;
-    paths.szTempFilesTavroPath = root + "Temp/";
-    paths.szTavroPrinterPath = root + name + "/";
-    paths.szTempFilesTavroPrinterPath = paths.szTavroPrinterPath + "Temp/";
+    const std::string temp = std::string("Temp") + platform::kPathSeparator;
+    paths.szTempFilesTavroPath = root + temp;
+    paths.szTavroPrinterPath = root + name + platform::kPathSeparator;
+    paths.szTempFilesTavroPrinterPath = paths.szTavroPrinterPath + temp;
     if (paths.szTempFilesTavroPrinterPath.size() > kFolderTextMax) {
         LogLine(log, "ERRO: CAMINHO MAIOR QUE 1024 CARACTERES:");
         LogLine(log, paths.szTempFilesTavroPrinterPath);
@@ -182,7 +178,7 @@ bool ResolvePrinterFolder(std::string& printerFolder, const std::string& base,
         printerFolder = "#";
         return false;
     }
-    std::string folder = platform::WithTrailingSeparator(base) + name + "/";
+    std::string folder = platform::WithTrailingSeparator(base) + name + platform::kPathSeparator;
     if (folder.size() > kFolderTextMax) {
         printerFolder = "#";
         return false;

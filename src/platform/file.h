@@ -67,10 +67,15 @@ public:
     bool Close();
 
 private:
-    explicit File(int fd) : fd_(fd) {}
+#if defined(_WIN32)
+    using Descriptor = intptr_t;  // a HANDLE; INVALID_HANDLE_VALUE is -1
+#else
+    using Descriptor = int;
+#endif
+    explicit File(Descriptor fd) : fd_(fd) {}
     bool Fail();
 
-    int fd_ = -1;
+    Descriptor fd_ = -1;
     int error_ = 0;
 };
 

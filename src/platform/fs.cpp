@@ -128,6 +128,16 @@ bool CanCreateFileIn(const std::string& folder) {
     return true;
 }
 
+std::vector<std::string> DataFilesFallbacks(const std::string& fixedRoot,
+                                            const std::string& hostFolder) {
+    std::string root = fixedRoot;
+    while (!root.empty() && root.back() == kPathSeparator) root.pop_back();
+    std::vector<std::string> out{root + "/var/lib/tavro/InterfaceTavro/DataFiles/"};
+    if (!hostFolder.empty()) out.push_back(JoinPath(hostFolder, "Tavro/InterfaceTavro/DataFiles/"));
+    out.push_back(root + "/");
+    return out;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& content) {
     File f = File::Open(path, File::Mode::Read);
     if (!f) return false;

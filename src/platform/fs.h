@@ -1,6 +1,7 @@
 #pragma once
-// Files and folders. The library was designed around '\'-joined paths and drive letters; here the
-// separator is '/', and an absolute POSIX path plays the role of a drive-letter path.
+// Files and folders. The library was designed around '\'-joined paths and drive letters; on POSIX
+// systems the separator is '/', and an absolute POSIX path plays the role of a drive-letter path.
+// On Windows the separator is '\' and the drive-letter rules apply as they are.
 
 #include <cstdint>
 #include <string>
@@ -9,12 +10,18 @@
 
 namespace platform {
 
+#if defined(_WIN32)
+constexpr char kPathSeparator = '\\';
+#else
 constexpr char kPathSeparator = '/';
+#endif
 
 // Joins two path parts with exactly one separator between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
 // Appends the separator unless the text is empty or already ends with one.
 std::string WithTrailingSeparator(std::string_view folder);
+// POSIX: a path that starts with '/'. Windows: a letter followed by ':', or by any character and
+// '\' (the rule the system has always applied to the names it is given), or a "\\server" path.
 bool IsAbsolutePath(std::string_view path);
 // The folder part of a path ("" when it has none), and the last component.
 std::string ParentFolder(std::string_view path);
@@ -43,6 +50,13 @@ bool SyncToDisk(const std::string& path, bool isFolder);
 // Creates and removes a file of a fresh name of our own in the folder: whether files can be made
 // there, without touching any file that is already there.
 bool CanCreateFileIn(const std::string& folder);
+// The DataFiles fallbacks, in the order they are tried: the fixed folder, the host program's
+// folder followed by the fixed tail, and the root of the drive. POSIX:
+// /var/lib/tavro/InterfaceTavro/DataFiles/, <host>/Tavro/InterfaceTavro/DataFiles/ and "/";
+// Windows: C:\Tavro\InterfaceTavro\DataFiles\, <host>\Tavro\InterfaceTavro\DataFiles\ and "\". A
+// non-empty fixedRoot (tests) stands for the machine's root; an empty hostFolder is left out.
+std::vector<std::string> DataFilesFallbacks(const std::string& fixedRoot,
+                                            const std::string& hostFolder);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& content);
 // The names in a folder, without "." and ".."; empty when it cannot be read.

@@ -11,6 +11,10 @@
 // backslash escapes the next character ("\\", "\n", "\r", and "\=", "\#", "\;" in names), so
 // neither a name nor a value taken from an application can add lines of its own to the file, and a
 // name never reads back as a comment line.
+//
+// On Windows the key is the registry's own: HKLM\SOFTWARE\TAVRO\InterfaceTavro in its 32-bit view
+// (both DLLs share it), REG_SZ and REG_DWORD values; a RegistryKey built with a text names
+// another key ("HKLM\..." or "HKCU\..."). Writing below HKLM needs administrator rights.
 
 #include <cstdint>
 #include <functional>

@@ -1,12 +1,13 @@
 #pragma once
 // Serial lines. COMn is $TAVRO_DEVICE_DIR/COMn when that variable is set and the entry exists
-// (normally a symbolic link to a tty or a pseudo-terminal), else /dev/ttyS{n-1}.
+// (normally a symbolic link to a tty or a pseudo-terminal), else /dev/ttyS{n-1}; on Windows it is
+// "\\.\COMn".
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "platform/fd_port.h"
+#include "platform/native_port.h"
 
 namespace platform {
 
@@ -19,7 +20,7 @@ enum class SerialOpenError {
     kOther,
 };
 
-class SerialPort : public FdPort {
+class SerialPort : public NativePort {
 public:
     // Opens COM<portNumber> for reading and writing, exclusively, non-blocking.
     static std::unique_ptr<SerialPort> Open(int portNumber, SerialOpenError& error);
@@ -33,7 +34,7 @@ public:
     // TIOCMGET; a line without modem signals (a pseudo-terminal) reports CTS and DSR on.
     bool GetModemLines(ModemLines& lines) override;
 
-    using FdPort::FdPort;
+    using NativePort::NativePort;
     // Gives up the exclusive hold, which would otherwise outlive us while another process (an
     // emulator keeping its side of a pseudo-terminal open) holds the line.
     ~SerialPort() override;

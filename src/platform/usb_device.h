@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/fd_port.h"
+#include "platform/native_port.h"
 
 namespace platform {
 
 // The candidate device paths, in a stable (sorted) order; empty when none exists.
 std::vector<std::string> UsbPrinterDevicePaths();
 
-class UsbDevice : public FdPort {
+class UsbDevice : public NativePort {
 public:
     // Opens one path read/write, non-blocking; nullptr when it does not open.
     static std::unique_ptr<UsbDevice> Open(const std::string& path);
-    using FdPort::FdPort;
+    using NativePort::NativePort;
 };
 
 // The first candidate that opens, or nullptr.

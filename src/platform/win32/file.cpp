@@ -1,0 +1,222 @@
+#include "platform/file.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/win32/win_error.h"
+
+namespace platform {
+namespace {
+
+HANDLE H(intptr_t fd) { return reinterpret_cast<HANDLE>(fd); }
+
+// Reads and writes move at most this much per system call (a DWORD count).
+constexpr size_t kMaxChunk = 1u << 30;
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, 0)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = std::exchange(other.error_, 0);
+    }
+    return *this;
+}
+
+File File::Open(const std::string& path, Mode mode) {
+    File file;
+    if (path.empty()) {
+        file.error_ = ENOENT;
+        return file;
+    }
+    DWORD access = GENERIC_WRITE;
+    DWORD disposition = OPEN_ALWAYS;
+    switch (mode) {
+        case Mode::Read:
+            access = GENERIC_READ;
+            disposition = OPEN_EXISTING;
+            break;
+        case Mode::Append:
+            // Appending access alone: every write lands at the end, as O_APPEND does.
+            access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+            disposition = OPEN_ALWAYS;
+            break;
+        case Mode::CreateExclusive:
+            disposition = CREATE_NEW;
+            break;
+        case Mode::Write:
+            disposition = CREATE_ALWAYS;
+            break;
+    }
+    // Shared like a POSIX file: others may read, write, rename or delete it meanwhile.
+    HANDLE h =
+        CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        file.error_ = win32::LastErrno();
+        return file;
+    }
+    file.fd_ = reinterpret_cast<intptr_t>(h);
+    return file;
+}
+
+bool File::Fail() {
+    error_ = win32::LastErrno();
+    return false;
+}
+
+int64_t File::Read(void* buffer, size_t n) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return -1;
+    }
+    auto* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        DWORD got = 0;
+        const size_t want = n - done > kMaxChunk ? kMaxChunk : n - done;
+        if (!ReadFile(H(fd_), p + done, static_cast<DWORD>(want), &got, nullptr)) {
+            error_ = win32::LastErrno();
+            return -1;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool File::ReadExactly(void* buffer, size_t n) {
+    const int64_t got = Read(buffer, n);
+    return got >= 0 && static_cast<size_t>(got) == n;
+}
+
+bool File::ReadAt(uint64_t position, void* buffer, size_t n) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    // A positioned read moves the file pointer of a synchronous handle: put it back afterwards.
+    const int64_t at = Tell();
+    if (at < 0) return false;
+    auto* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < n) {
+        OVERLAPPED ov{};
+        const uint64_t where = position + done;
+        ov.Offset = static_cast<DWORD>(where);
+        ov.OffsetHigh = static_cast<DWORD>(where >> 32);
+        DWORD got = 0;
+        const size_t want = n - done > kMaxChunk ? kMaxChunk : n - done;
+        if (!ReadFile(H(fd_), p + done, static_cast<DWORD>(want), &got, &ov)) {
+            if (GetLastError() != ERROR_HANDLE_EOF) Fail();
+            ok = false;
+        } else if (got == 0) {
+            ok = false;  // the file ends first
+        }
+        done += got;
+    }
+    return Seek(static_cast<uint64_t>(at)) && ok;
+}
+
+bool File::Write(std::string_view data) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    while (!data.empty()) {
+        DWORD put = 0;
+        const size_t want = data.size() > kMaxChunk ? kMaxChunk : data.size();
+        if (!WriteFile(H(fd_), data.data(), static_cast<DWORD>(want), &put, nullptr)) return Fail();
+        data.remove_prefix(put);
+    }
+    return true;
+}
+
+bool File::WriteAt(uint64_t position, std::string_view data) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    const int64_t at = Tell();
+    if (at < 0) return false;
+    bool ok = true;
+    while (ok && !data.empty()) {
+        OVERLAPPED ov{};
+        ov.Offset = static_cast<DWORD>(position);
+        ov.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD put = 0;
+        const size_t want = data.size() > kMaxChunk ? kMaxChunk : data.size();
+        if (!WriteFile(H(fd_), data.data(), static_cast<DWORD>(want), &put, &ov)) {
+            ok = Fail();
+        }
+        data.remove_prefix(put);
+        position += put;
+    }
+    return Seek(static_cast<uint64_t>(at)) && ok;
+}
+
+bool File::Seek(uint64_t position) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(position);
+    return SetFilePointerEx(H(fd_), to, nullptr, FILE_BEGIN) || Fail();
+}
+
+int64_t File::Tell() {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return -1;
+    }
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER at{};
+    if (!SetFilePointerEx(H(fd_), zero, &at, FILE_CURRENT)) {
+        Fail();
+        return -1;
+    }
+    return at.QuadPart;
+}
+
+int64_t File::Size() {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return -1;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(H(fd_), &size)) {
+        Fail();
+        return -1;
+    }
+    return size.QuadPart;
+}
+
+bool File::Sync() {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    return FlushFileBuffers(H(fd_)) || Fail();
+}
+
+void File::StartWriteBack(uint64_t position, uint64_t length) {
+    // No call starts a write-back without waiting for it; the final Sync does the work.
+    (void)position;
+    (void)length;
+}
+
+bool File::Close() {
+    if (fd_ < 0) return false;
+    return CloseHandle(H(std::exchange(fd_, -1))) || Fail();
+}
+
+}  // namespace platform

@@ -787,11 +787,6 @@ inline std::string PaddedTo(const std::string& text, size_t width) {
     return out;
 }
 
-inline std::string Trimmed(const std::string& text) {
-    const size_t end = text.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 // Serial, model and CRO are the printer's in every output: the key block of every COTEPE and
 // PAF-ECF record (E01 and R01 too, so E01 and E02 agree), SINTEGRA's 60 records, SPED's C400 and
 // the XML export's root; with the fiscal memory each listed reduction (E12, R02) is the printer's

@@ -18,6 +18,9 @@ constexpr std::size_t kMaxHeaderBytes = 1024 * 1024;
 // The input ranges noted for the parts: a file as the writer makes it needs a few per part (one
 // per record type); a file scattered beyond this is refused rather than held in memory.
 constexpr std::size_t kMaxRuns = 4 * 1024 * 1024;
+// A file up to this size is held in memory for the run; a larger one is read in chunks.
+constexpr uint64_t kDefaultInMemoryLimit = 64 * 1024 * 1024;
+constexpr std::size_t kDefaultPartChunk = 1024 * 1024;
 
 constexpr std::size_t kE01HeadWidth = 115;
 constexpr std::size_t kE01TailOffset = 143;
@@ -220,13 +223,22 @@ bool ParseCotepeLine(std::string_view line, CotepeLine& out, std::string& reason
 // ---------------------------------------------------------------------------------------------
 // The split
 
-CotepeBreaker::CotepeBreaker() = default;
+CotepeBreaker::CotepeBreaker()
+    : inMemoryLimit_(kDefaultInMemoryLimit), partChunk_(kDefaultPartChunk) {}
+
+void CotepeBreaker::SetReadLimits(uint64_t inMemoryLimit, std::size_t partChunk) {
+    inMemoryLimit_ = inMemoryLimit;
+    // A chunk holds at least one whole line with its line end.
+    partChunk_ = std::max(partChunk, CotepeLineReader::kMaxLine + 3);
+}
 
 int CotepeBreaker::Fail(const std::string& reason) {
     failure_ = reason;
     if (log_) log_("COTEPE file not split: " + reason);
     input_.Close();
     written_.clear();
+    content_ = std::string();
+    chunk_ = std::vector<char>();
     return 1;
 }
 
@@ -277,7 +289,28 @@ int CotepeBreaker::Run(const std::string& inputPath) {
                 ? name
                 : name.substr(0, dot + 1);
 
-    auto source = [this](char* buffer, std::size_t n) { return input_.Read(buffer, n); };
+    // A file of moderate size is read once into memory; a larger one is read again from the disk,
+    // run by run, when the parts are written.
+    content_.clear();
+    inMemory_ = false;
+    const int64_t size = input_.Size();
+    if (size >= 0 && static_cast<uint64_t>(size) <= inMemoryLimit_) {
+        content_.resize(static_cast<std::size_t>(size));
+        if (!input_.ReadExactly(content_.data(), content_.size())) {
+            return Fail("reading " + inputPath + " failed");
+        }
+        inMemory_ = true;
+    } else {
+        chunk_.resize(partChunk_);
+    }
+    std::size_t consumed = 0;
+    auto source = [this, &consumed](char* buffer, std::size_t n) -> int64_t {
+        if (!inMemory_) return input_.Read(buffer, n);
+        const std::size_t take = std::min(n, content_.size() - consumed);
+        std::memcpy(buffer, content_.data() + consumed, take);
+        consumed += take;
+        return static_cast<int64_t>(take);
+    };
     CotepeLineReader reader(source);
     if (!ReadHead(reader)) return 1;
     if (mfd_) {
@@ -287,13 +320,17 @@ int CotepeBreaker::Run(const std::string& inputPath) {
         for (int index = 1; index < kPartSlots; ++index) {
             if (parts_[index].firstCoo != 0 && !CreatePart(index)) return 1;
         }
-        if (!input_.Seek(0)) return Fail("cannot read " + inputPath + " again");
+        consumed = 0;
+        if (!inMemory_ && !input_.Seek(0)) return Fail("cannot read " + inputPath + " again");
         CotepeLineReader again(source);
         if (!ReadHead(again) || !SplitLines(again)) return 1;
     } else if (!SplitLines(reader)) {
         return 1;
     }
-    if (!WriteParts()) return 1;
+    const bool written = WriteParts();
+    content_ = std::string();
+    chunk_ = std::vector<char>();
+    if (!written) return 1;
     input_.Close();
     return 0;
 }
@@ -384,9 +421,9 @@ bool CotepeBreaker::SplitLines(CotepeLineReader& reader) {
     for (;;) {
         const CotepeLineReader::Status status = reader.Next(line, offset, raw);
         if (status == CotepeLineReader::Status::End) return true;
-        const std::string where = "line " + std::to_string(reader.LineNumber() + 1);
         if (status == CotepeLineReader::Status::TooLong) {
-            return Refuse(where + " is longer than 1,024 characters");
+            return Refuse("line " + std::to_string(reader.LineNumber() + 1) +
+                          " is longer than 1,024 characters");
         }
         if (status == CotepeLineReader::Status::ReadError) {
             return Refuse("reading " + inputPath_ + " failed");
@@ -626,8 +663,12 @@ void CotepeBreaker::WriteBlankRecords(std::string& out, int fromType, int toType
 }
 
 bool CotepeBreaker::WritePart(const Part& part, int index, const std::string& temporary) {
-    platform::RemoveFile(temporary);  // a leftover of an interrupted run
     platform::File out = platform::File::Open(temporary, platform::File::Mode::CreateExclusive);
+    if (!out) {
+        // A leftover of an interrupted run (or a link planted there) is removed, never followed.
+        platform::RemoveFile(temporary);
+        out = platform::File::Open(temporary, platform::File::Mode::CreateExclusive);
+    }
     if (!out) return false;
     std::string text;
     text.reserve(kWriteChunk + 4096);
@@ -661,24 +702,36 @@ bool CotepeBreaker::WritePart(const Part& part, int index, const std::string& te
         flush(false);
     };
     for (std::size_t i = 1; i < header_.size(); ++i) put(header_[i]);
-    for (const Span& run : part.runs) {
-        uint64_t position = run.offset;
-        const uint64_t end = run.offset + run.length;
-        CotepeLineReader reader([&](char* buffer, std::size_t n) -> int64_t {
-            const std::size_t take =
-                static_cast<std::size_t>(std::min<uint64_t>(n, end - position));
-            if (take == 0) return 0;
-            if (!input_.ReadAt(position, buffer, take)) return -1;
-            position += take;
-            return static_cast<int64_t>(take);
-        });
-        std::string_view line;
-        uint64_t offset = 0, raw = 0;
-        for (;;) {
-            const CotepeLineReader::Status status = reader.Next(line, offset, raw);
-            if (status == CotepeLineReader::Status::End) break;
-            if (status != CotepeLineReader::Status::Line) return false;
+    // The lines of a run were checked when the run was noted: here they are only cut apart.
+    auto putLines = [&](std::string_view bytes) {
+        while (!bytes.empty()) {
+            std::size_t end = bytes.find('\n');
+            std::string_view line = bytes.substr(0, end);
+            bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+                line.remove_suffix(1);
+            }
             if (line.size() >= 3) put(line);
+        }
+    };
+    for (const Span& run : part.runs) {
+        if (inMemory_) {
+            putLines(std::string_view(content_).substr(run.offset, run.length));
+            continue;
+        }
+        // Read in chunks of whole lines; a line cut by a chunk's end is read again with the next.
+        for (uint64_t position = run.offset, end = run.offset + run.length; position < end;) {
+            const std::size_t take =
+                static_cast<std::size_t>(std::min<uint64_t>(chunk_.size(), end - position));
+            if (!input_.ReadAt(position, chunk_.data(), take)) return false;
+            std::string_view bytes(chunk_.data(), take);
+            if (position + take < end) {
+                const std::size_t last = bytes.rfind('\n');
+                if (last == std::string_view::npos) return false;
+                bytes = bytes.substr(0, last + 1);
+            }
+            putLines(bytes);
+            position += bytes.size();
         }
         if (!ok) break;
     }

@@ -88,6 +88,10 @@ public:
     void SetMode(int mode) { mode_ = mode; }
     int Mode() const { return mode_; }
 
+    // Files up to inMemoryLimit bytes are read once into memory; larger ones are read again in
+    // chunks of partChunk bytes when the parts are written (64 MiB and 1 MiB unless set).
+    void SetReadLimits(uint64_t inMemoryLimit, std::size_t partChunk);
+
     // 0 when the file was split; 1 when it was not (the reason is logged).
     int Run(const std::string& inputPath);
 
@@ -135,10 +139,15 @@ private:
 
     LogFn log_;
     int mode_ = 0;
+    uint64_t inMemoryLimit_;
+    std::size_t partChunk_;
 
     // One run.
     std::string inputPath_;
     platform::File input_;
+    std::string content_;  // the whole input, when it is held in memory
+    bool inMemory_ = false;
+    std::vector<char> chunk_;  // a chunk of the input otherwise
     std::string stem_;
     std::string folder_;
     std::string e01Head_;

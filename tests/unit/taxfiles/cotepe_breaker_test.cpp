@@ -129,6 +129,24 @@ TEST_F(CotepeBreakerTest, DetailTapeFileSplitsIntoOnePartPerReduction) {
     EXPECT_EQ(entries, (std::vector<std::string>{"ato._0012.txt", "ato._0013.txt", "ato.txt"}));
 }
 
+// A file too large to hold in memory is read again run by run, in chunks that cut lines: the
+// parts are the same.
+TEST_F(CotepeBreakerTest, LargeFileGivesTheSamePartsReadInChunks) {
+    const std::string input = Input(fixture.File("TDM", testsupport::ConsecutiveDays(40, 9)));
+    ASSERT_EQ(breaker.Run(input), 0) << breaker.LastFailure();
+    std::map<std::string, std::string> inMemory;
+    for (const std::string& part : breaker.PartsWritten()) {
+        inMemory[part] = testing::FileContent(part);
+        ASSERT_TRUE(platform::RemoveFile(part));
+    }
+    breaker.SetReadLimits(0, 1500);
+    ASSERT_EQ(breaker.Run(input), 0) << breaker.LastFailure();
+    ASSERT_EQ(breaker.PartsWritten().size(), inMemory.size());
+    for (const std::string& part : breaker.PartsWritten()) {
+        EXPECT_EQ(testing::FileContent(part), inMemory[part]) << part;
+    }
+}
+
 // A day of a detail-tape file without coupons is dated by its reading X; one with neither has
 // no date.
 TEST_F(CotepeBreakerTest, DetailTapeDayWithoutCouponsIsDatedByItsReadingX) {

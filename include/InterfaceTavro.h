@@ -442,6 +442,24 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Quantidade_Registros_da_MF(char* countsOut)
    exported as TAVRO_Get_LMF_Mirror. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Espelho_LMF(const char* imageFile, const char* outputBase, const char* readingKind, const char* rangeKind, const char* rangeStart, const char* rangeEnd);
 
+/* Splits an Ato COTEPE file into its parts. Also exported as TAVRO_AtoCOTEPE_Breaker. */
+TAVRO_API int TAVRO_CALL TAVRO_Separar_AtoCOTEPE(const char* fileName);
+
+/* Splits an Ato COTEPE file into its parts. Also exported as TAVRO_Get_AtoCOTEPE_Breaked. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_Separado(const char* fileName);
+
+/* Splits an Ato COTEPE file into its parts, naming them by the given mode. Also exported as
+   TAVRO_Get_AtoCOTEPE_Breaked_EX, TAVRO_ObterAtoCOTEPESeparadoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_Separado_EX(const char* fileName, int namingMode);
+
+/* Splits an Ato COTEPE file into its parts, naming them by the given mode. Also exported as
+   TAVRO_Get_AtoCOTEPE_BreakedEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_SeparadoEX(const char* fileName, int namingMode);
+
+/* Renames the last Ato COTEPE file after the printer's serial number, date and time. Also
+   exported as TAVRO_Config_Rename_Ato_Cotepe. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Renomeia_Ato_Cotepe(const char* baseName, int memoryKind, int namingStyle);
+
 /* Reads one block of the whole detail-tape memory; call again while more blocks follow. Also
    exported as TAVRO_Get_Dump_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MFD(char* blockAddress, unsigned char* blockOut, int* blockSizeOut, char* moreBlocksOut);

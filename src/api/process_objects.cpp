@@ -3,6 +3,7 @@
 
 #include "DUMP_III/source/tavro_ej_interface_iii.h"
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
+#include "api/cotepe_breaker_object.h"
 #include "api/ead_signing.h"
 #include "api/frame.h"
 #include "journal/ej_interface_12.h"
@@ -36,6 +37,14 @@ struct SessionWiring {
     }
 } g_wiring;
 
+// The COTEPE file breaker: no printer, its refusals go to the day log.
+struct CotepeBreakerAtLoad {
+    taxfiles::CotepeBreaker breaker;
+    CotepeBreakerAtLoad() {
+        breaker.SetLog([](const std::string& line) { g_core.Log(line); });
+    }
+} g_cotepeBreaker;
+
 // The journal-dump interfaces of the three generations. Nothing exported reaches them yet: the
 // journal-dump downloads that ask them for a saved dump's documents come with the file jobs.
 journal::EJInterface_12 g_journal12;
@@ -46,4 +55,5 @@ journal::EJInterface_IV g_journalIV;
 
 namespace api {
 session::InterfaceCore& Core() { return g_core; }
+taxfiles::CotepeBreaker& CotepeBreakerObject() { return g_cotepeBreaker.breaker; }
 }  // namespace api

@@ -1,0 +1,82 @@
+// The COTEPE file breaker on a 1,000-day file against a plain copy of the same file: the breaker
+// reads the file twice (once to note each day's ranges, once to write the days one at a time) and
+// writes every byte once more with the days' E01, header and blank records, each part flushed to
+// the disk before the parts are renamed into place. Goal: at least a quarter of the copy's speed.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "file_bench_support.h"
+#include "support/cotepe_fixture.h"
+#include "support/temp_dir.h"
+#include "taxfiles/cotepe_breaker.h"
+
+namespace {
+
+constexpr int kCouponsPerDay = 20;
+
+const benchsupport::BenchImage& FileOf(int days) {
+    return benchsupport::CachedImage("ato.txt", days, [days] {
+        return testsupport::CotepeFixture().File(
+            "TDM", testsupport::ConsecutiveDays(days, kCouponsPerDay));
+    });
+}
+
+// Copies the file in 64 KiB blocks; with sync, flushes the copy to the disk at the end.
+bool PlainCopy(const std::string& from, const std::string& to, bool sync) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = in && out;
+    std::vector<char> block(64 * 1024);
+    size_t n;
+    while (ok && (n = std::fread(block.data(), 1, block.size(), in)) > 0) {
+        ok = std::fwrite(block.data(), 1, n, out) == n;
+    }
+    if (out && sync) ok = std::fflush(out) == 0 && fsync(fileno(out)) == 0 && ok;
+    if (in) std::fclose(in);
+    if (out) ok = std::fclose(out) == 0 && ok;
+    return ok;
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+    const benchsupport::BenchImage& file = FileOf(static_cast<int>(state.range(0)));
+    testsupport::TempDir work("tavro-bench-cotepe-copy");
+    const bool sync = state.range(1) != 0;
+    for (auto _ : state) {
+        if (!PlainCopy(file.path, work.File("copy.txt"), sync)) {
+            state.SkipWithError("copy failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
+    state.counters["file_KiB"] = static_cast<double>(file.bytes) / 1024;
+}
+
+void BM_Breaker(benchmark::State& state) {
+    const benchsupport::BenchImage& file = FileOf(static_cast<int>(state.range(0)));
+    taxfiles::CotepeBreaker breaker;
+    const long rssBefore = benchsupport::PeakRssKiB();
+    for (auto _ : state) {
+        if (breaker.Run(file.path) != 0) {
+            state.SkipWithError(breaker.LastFailure().c_str());
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
+    state.counters["parts"] = static_cast<double>(breaker.PartsWritten().size());
+    state.counters["peak_rss_growth_KiB"] =
+        static_cast<double>(benchsupport::PeakRssKiB() - rssBefore);
+}
+
+}  // namespace
+
+// The file is made before the first timing.
+static const bool kFileMade = (FileOf(1000), true);
+
+BENCHMARK(BM_PlainCopy)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Breaker)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,221 @@
+// The journal against a writer killed at random moments and against a write that fails half way:
+// a fresh opening finds every operation that returned, whole, and a seal that matches.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jobs/sales_journal.h"
+#include "platform/clock.h"
+#include "support/temp_dir.h"
+#include "unit/jobs/journal_file_reader.h"
+
+namespace {
+
+using jobs::JournalStatus;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string U32(uint32_t v) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(v >> (8 * i));
+    return b;
+}
+
+struct Folders {
+    testsupport::TempDir dir{"journal-crash"};
+    Folders() {
+        mkdir((dir.Path() + "/printer").c_str(), 0777);
+        mkdir((dir.Path() + "/work").c_str(), 0777);
+    }
+    std::string Work() const { return dir.Path() + "/work"; }
+    std::string JournalPath() const { return Work() + "/temp_ctp.dat"; }
+    JournalStatus Start(jobs::SalesJournal& j) const {
+        return j.SetPaths(dir.Path(), dir.Path() + "/printer", Work(), "temp_ctp.dat");
+    }
+    bool SealMatches() const {
+        return journaltest::UnmaskedSealHex(Work() + "/temp_jornal_info.dat",
+                                            jobs::DefaultJournalIntegrityMask().data()) ==
+               journaltest::Sha1Hex(ReadAll(JournalPath()));
+    }
+};
+
+// The writer's operations, numbered from 1: number n sets the expected CRZ to n when n is a
+// multiple of 3, appends an event of COO n when n % 3 == 1, and otherwise puts a document of COO
+// n with one item into the slots and commits it.
+JournalStatus RunOperation(jobs::SalesJournal& journal, uint32_t n) {
+    if (n % 3 == 0) return journal.SetDayOpeningCrz(n);
+    if (n % 3 == 1) {
+        std::string event(36, '\0');
+        std::memcpy(event.data(), U32(n).data(), 4);
+        std::memcpy(event.data() + 20, "CN20260115100000", 16);
+        return journal.AppendLogRecord('T', event);
+    }
+    const JournalStatus put = journal.Update([&](jobs::JournalView&, jobs::JournalChange& change) {
+        std::string doc(190, '\0');
+        std::memcpy(doc.data(), U32(n).data(), 4);      // CCF
+        std::memcpy(doc.data() + 8, U32(n).data(), 4);  // COO
+        std::string item(188, '\0');
+        std::memcpy(item.data(), U32(1).data(), 4);
+        std::memcpy(item.data() + 18, "ITEM", 4);
+        change.Put(644, doc);
+        change.Put(834, item);
+        change.PutU32(443, 834 + 188);
+        return true;
+    });
+    if (put != JournalStatus::Ok) return put;
+    return journal.CommitDocument();
+}
+
+// What the journal holds: the numbers of its log's events and documents, in order.
+struct Recorded {
+    std::vector<uint32_t> logged;
+    uint32_t expectedCrz = 0;
+    bool torn = false;
+    size_t unknownBytes = 0;
+    std::string slotItems;  // description of item slot 1
+};
+
+Recorded ReadRecorded(const std::string& path) {
+    const auto j = journaltest::ReadJournalFile(path);
+    Recorded r;
+    for (const auto& record : j.log) {
+        if (record.tag == 'T') r.logged.push_back(journaltest::U32At(record.record, 0));
+        if (record.tag == 'M') r.logged.push_back(journaltest::U32At(record.record, 8));
+    }
+    r.expectedCrz = j.expectedCrz;
+    // Once the log has begun, the file ends where the header says the log does.
+    r.torn = j.torn || (j.bytes.size() > 190682 && j.logEnd != j.bytes.size());
+    r.unknownBytes = j.unknownBytes.size();
+    return r;
+}
+
+uint32_t LastApplied(const Recorded& r) {
+    uint32_t last = r.expectedCrz;
+    for (uint32_t n : r.logged) last = std::max(last, n);
+    return last;
+}
+
+TEST(SalesJournalCrash, AWriterKilledAtRandomMomentsLosesNoReturnedOperation) {
+    Folders folders;
+    {
+        platform::FakeClock clock;
+        jobs::SalesJournal journal(clock);
+        ASSERT_EQ(folders.Start(journal), JournalStatus::Ok);
+    }
+    std::mt19937 random(20261214);
+    // A change takes a few fsyncs (some milliseconds): the window spans several of them.
+    std::uniform_int_distribution<int> pause(0, 120000);  // microseconds
+    uint32_t returned = 0;
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int reports[2];
+        ASSERT_EQ(pipe(reports), 0);
+        const uint32_t from = LastApplied(ReadRecorded(folders.JournalPath())) + 1;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(reports[0]);
+            platform::FakeClock clock;
+            jobs::SalesJournal journal(clock);
+            if (folders.Start(journal) != JournalStatus::Ok) _exit(2);
+            const uint32_t ready = 0;
+            if (write(reports[1], &ready, sizeof ready) != sizeof ready) _exit(4);
+            for (uint32_t n = from;; ++n) {
+                if (RunOperation(journal, n) != JournalStatus::Ok) _exit(3);
+                // Reported only once the operation returned.
+                if (write(reports[1], &n, sizeof n) != sizeof n) _exit(4);
+            }
+        }
+        close(reports[1]);
+        // The kill comes at a random moment once the writer has opened the journal.
+        uint32_t ready = 1;
+        ASSERT_EQ(read(reports[0], &ready, sizeof ready), static_cast<ssize_t>(sizeof ready));
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
+        uint32_t n = 0;
+        while (read(reports[0], &n, sizeof n) == sizeof n) returned = std::max(returned, n);
+        close(reports[0]);
+
+        jobs::SalesJournal fresh;
+        ASSERT_EQ(folders.Start(fresh), JournalStatus::Ok) << fresh.LastError();
+        EXPECT_TRUE(fresh.SealValid()) << "a crash was taken for tampering";
+        EXPECT_TRUE(folders.SealMatches());
+        EXPECT_FALSE(std::ifstream(folders.JournalPath() + ".redo").good());
+        const Recorded r = ReadRecorded(folders.JournalPath());
+        ASSERT_FALSE(r.torn);
+        EXPECT_EQ(r.unknownBytes, 0u);
+        // The log holds exactly the operations 1, 2, 4, 5, 7... up to the last one applied,
+        // which is the last one that returned or the one under way at the kill.
+        const uint32_t last = LastApplied(r);
+        EXPECT_GE(last, returned);
+        EXPECT_LE(last, returned + 1);
+        std::vector<uint32_t> expected;
+        for (uint32_t k = 1; k <= last; ++k) {
+            if (k % 3 != 0) expected.push_back(k);
+        }
+        EXPECT_EQ(r.logged, expected);
+        EXPECT_GE(r.expectedCrz + 3, last);
+        EXPECT_EQ(r.expectedCrz % 3, 0u);
+    }
+    EXPECT_GT(returned, 16u) << "the writer hardly ran: the kills did not land among its writes";
+}
+
+TEST(SalesJournalCrash, AWriteThatFailsHalfWayKeepsTheOldContent) {
+    Folders folders;
+    platform::FakeClock clock;
+    jobs::SalesJournal journal(clock);
+    ASSERT_EQ(folders.Start(journal), JournalStatus::Ok);
+    ASSERT_EQ(RunOperation(journal, 1), JournalStatus::Ok);
+    const std::string before = ReadAll(folders.JournalPath());
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file-size limit in the middle of the next append stands for a full disk.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 20, before.size() + 20};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        platform::FakeClock childClock;
+        jobs::SalesJournal writer(childClock);
+        if (folders.Start(writer) != JournalStatus::Ok) _exit(3);
+        const JournalStatus status = RunOperation(writer, 4);
+        if (status != JournalStatus::WriteFailed) _exit(4);
+        if (writer.LastError().find("nothing was changed") == std::string::npos) _exit(5);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(ReadAll(folders.JournalPath()), before);
+    EXPECT_TRUE(folders.SealMatches());
+    EXPECT_FALSE(std::ifstream(folders.JournalPath() + ".redo").good());
+    jobs::SalesJournal fresh(clock);
+    ASSERT_EQ(folders.Start(fresh), JournalStatus::Ok);
+    EXPECT_TRUE(fresh.SealValid());
+    // With room again the same operation goes through.
+    ASSERT_EQ(RunOperation(fresh, 4), JournalStatus::Ok);
+    EXPECT_EQ(ReadRecorded(folders.JournalPath()).logged, (std::vector<uint32_t>{1, 4}));
+    EXPECT_TRUE(folders.SealMatches());
+}
+
+}  // namespace

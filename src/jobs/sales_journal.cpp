@@ -277,7 +277,8 @@ JournalStatus SalesJournal::DoOpen() {
         return Fail(JournalStatus::Unavailable, "cannot lock the journal (" + LockFilePath() +
                                                     "): " + ErrorText(lock_.Error()));
     }
-    Recover();
+    // A change that cannot be finished must not be overwritten by the next one.
+    if (!Recover()) return Fail(JournalStatus::Unavailable, lastError_);
     const JournalStatus status = OpenOrCreate();
     if (status != JournalStatus::Ok) return status;
     CheckSealIfChanged();
@@ -413,10 +414,10 @@ bool SalesJournal::WriteSealFor(const Sha1Digest& digest) {
 // A change file left by a process that stopped in the middle of a change: the change is finished
 // from it. Its digests tell a crash from tampering: the seal may hold the digest from before the
 // change or after it, and the journal must come out with the digest after it.
-void SalesJournal::Recover() {
+bool SalesJournal::Recover() {
     const std::string path = ChangeFilePath();
     const int64_t size = platform::FileSize(path);
-    if (size < 0) return;
+    if (size < 0) return true;
     std::string data;
     ChangeRecord record;
     const bool usable = static_cast<uint64_t>(size) <= kMaxChangeFileSize &&
@@ -426,7 +427,7 @@ void SalesJournal::Recover() {
         // Not a change of ours, or its journal is gone: nothing to finish.
         if (!usable) lastError_ = "a damaged change file " + path + " was dropped";
         platform::RemoveFile(path);
-        return;
+        return true;
     }
     bool written = true;
     for (const JournalChange::Write& w : record.writes)
@@ -434,8 +435,9 @@ void SalesJournal::Recover() {
     written = written && journal.Sync();
     if (!written) {
         // Left for the next opening to finish.
-        lastError_ = "an interrupted change to " + journalPath_ + " could not be finished";
-        return;
+        lastError_ = "an interrupted change to " + journalPath_ +
+                     " could not be finished: " + ErrorText(journal.Error());
+        return false;
     }
     Sha1Digest digest{};
     const bool digested = Sha1OfStream(journal, &digest);
@@ -451,6 +453,7 @@ void SalesJournal::Recover() {
     digest_ = digest;
     sealedStamp_ = platform::StampOf(journalPath_);
     platform::RemoveFile(path);
+    return true;
 }
 
 bool SalesJournal::DigestWithChange(const JournalChange& change, uint64_t oldSize, uint64_t newSize,
@@ -816,7 +819,7 @@ JournalStatus SalesJournal::ArchiveJournal() {
             return Fail(JournalStatus::Unavailable,
                         "cannot lock the journal: " + ErrorText(ownLock.Error()));
         }
-        Recover();
+        if (!Recover()) return Fail(JournalStatus::ArchiveFailed, lastError_);
         platform::File journal = platform::File::Open(journalPath_, platform::File::Mode::Read);
         if (!journal) {
             if (journal.Error() == ENOENT) return JournalStatus::Ok;

@@ -211,7 +211,8 @@ private:
     bool PositionsValid(std::string* why) const;
     void TakePositions();
     void CheckSealIfChanged();
-    void Recover();
+    // Finishes a change a stopped process left; false when it cannot be finished now.
+    bool Recover();
     JournalStatus Store(const JournalChange& change);
     bool Rollback(const std::vector<JournalChange::Write>& writes,
                   const std::vector<std::string>& before, uint64_t oldSize);

@@ -125,7 +125,8 @@ TEST(SalesJournalCrash, AWriterKilledAtRandomMomentsLosesNoReturnedOperation) {
         SCOPED_TRACE("round " + std::to_string(round));
         int reports[2];
         ASSERT_EQ(pipe(reports), 0);
-        const uint32_t from = LastApplied(ReadRecorded(folders.JournalPath())) + 1;
+        const uint32_t before = LastApplied(ReadRecorded(folders.JournalPath()));
+        const uint32_t from = before + 1;
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -162,11 +163,12 @@ TEST(SalesJournalCrash, AWriterKilledAtRandomMomentsLosesNoReturnedOperation) {
         const Recorded r = ReadRecorded(folders.JournalPath());
         ASSERT_FALSE(r.torn);
         EXPECT_EQ(r.unknownBytes, 0u);
-        // The log holds exactly the operations 1, 2, 4, 5, 7... up to the last one applied,
-        // which is the last one that returned or the one under way at the kill.
+        // The log holds exactly the operations 1, 2, 4, 5, 7... up to the last one applied:
+        // every one that returned, and at most the one under way at the kill (or one that
+        // returned just before its report could be sent).
         const uint32_t last = LastApplied(r);
         EXPECT_GE(last, returned);
-        EXPECT_LE(last, returned + 1);
+        EXPECT_LE(last, std::max(returned, before) + 1);
         std::vector<uint32_t> expected;
         for (uint32_t k = 1; k <= last; ++k) {
             if (k % 3 != 0) expected.push_back(k);

@@ -283,6 +283,33 @@ TEST(SalesJournalFile, PositionsOutsideTheirRegionsAreRefusedAndNothingIsWritten
     }
 }
 
+TEST(SalesJournalFile, AChangeFileThatIsNotOneOfOursIsDroppedUnapplied) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"foreign bytes", std::string(500, 'z')},
+        {"our magic, nothing valid after it", "TVJCHG01" + std::string(200, '\0')},
+        {"our magic, writes far past the end",
+         "TVJCHG01" + std::string(8, '\xFF') + std::string(8, '\xFF') + std::string(300, '\x01')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Day day;
+        ASSERT_EQ(day.Start(), JournalStatus::Ok);
+        const std::string before = ReadAll(day.JournalPath());
+        WriteAll(day.JournalPath() + ".redo", c.bytes);
+        jobs::SalesJournal fresh(day.clock);
+        ASSERT_EQ(
+            fresh.SetPaths(day.dir.Path(), day.dir.Path() + "/printer", day.Work(), "temp_ctp.dat"),
+            JournalStatus::Ok);
+        EXPECT_EQ(ReadAll(day.JournalPath()), before);
+        EXPECT_FALSE(std::ifstream(day.JournalPath() + ".redo").good());
+        EXPECT_TRUE(fresh.SealValid());
+    }
+}
+
 TEST(SalesJournalFile, TheSerialOfASavedJournalComesBack) {
     Day day;
     ASSERT_EQ(day.Start(), JournalStatus::Ok);

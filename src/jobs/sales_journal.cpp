@@ -277,6 +277,7 @@ JournalStatus SalesJournal::DoOpen() {
         return Fail(JournalStatus::Unavailable, "cannot lock the journal (" + LockFilePath() +
                                                     "): " + ErrorText(lock_.Error()));
     }
+    RemoveLeftovers();
     // A change that cannot be finished must not be overwritten by the next one.
     if (!Recover()) return Fail(JournalStatus::Unavailable, lastError_);
     const JournalStatus status = OpenOrCreate();
@@ -286,6 +287,26 @@ JournalStatus SalesJournal::DoOpen() {
     if (!PositionsValid(&why)) return Fail(JournalStatus::BadFile, why);
     TakePositions();
     return JournalStatus::Ok;
+}
+
+// The temporary files of a process killed before it renamed them: ".<name>.XXXXXX" beside the
+// journal, its change file and its seal. Nothing of ours writes them while the lock is held.
+void SalesJournal::RemoveLeftovers() {
+    const std::string folder = platform::ParentFolder(journalPath_);
+    const std::string name = platform::FileName(journalPath_);
+    const std::string prefixes[] = {"." + name + ".", "." + name + ".redo.",
+                                    "." + std::string(kSealFileName) + "."};
+    for (const std::string& entry : platform::FolderEntries(folder.empty() ? "." : folder)) {
+        for (const std::string& prefix : prefixes) {
+            if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) {
+                continue;
+            }
+            const bool ours = std::all_of(entry.begin() + prefix.size(), entry.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            });
+            if (ours) platform::RemoveFile(platform::JoinPath(folder, entry));
+        }
+    }
 }
 
 JournalStatus SalesJournal::OpenOrCreate() {

@@ -204,6 +204,7 @@ public:
 private:
     JournalStatus DoOpen();
     JournalStatus Fail(JournalStatus status, std::string text);
+    void RemoveLeftovers();
     JournalStatus OpenOrCreate();
     JournalStatus Create();
     bool MoveBadJournalAside();

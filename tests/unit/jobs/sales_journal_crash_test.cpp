@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,7 +161,13 @@ TEST(SalesJournalCrash, AWriterKilledAtRandomMomentsLosesNoReturnedOperation) {
         ASSERT_EQ(folders.Start(fresh), JournalStatus::Ok) << fresh.LastError();
         EXPECT_TRUE(fresh.SealValid()) << "a crash was taken for tampering";
         EXPECT_TRUE(folders.SealMatches());
-        EXPECT_FALSE(std::ifstream(folders.JournalPath() + ".redo").good());
+        // Nothing is left of the change under way: no change file, no temporary file.
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folders.Work())) {
+            names.insert(e.path().filename().string());
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"temp_ctp.dat", "temp_ctp.dat.lck",
+                                                "temp_jornal_info.dat"}));
         const Recorded r = ReadRecorded(folders.JournalPath());
         ASSERT_FALSE(r.torn);
         EXPECT_EQ(r.unknownBytes, 0u);

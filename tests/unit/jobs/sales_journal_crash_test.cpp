@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -186,6 +187,47 @@ TEST(SalesJournalCrash, AWriterKilledAtRandomMomentsLosesNoReturnedOperation) {
         EXPECT_EQ(r.expectedCrz % 3, 0u);
     }
     EXPECT_GT(returned, 16u) << "the writer hardly ran: the kills did not land among its writes";
+}
+
+TEST(SalesJournalCrash, TwoProcessesWritingAtOnceTakeTurns) {
+    Folders folders;
+    {
+        jobs::SalesJournal journal;
+        ASSERT_EQ(folders.Start(journal), JournalStatus::Ok);
+    }
+    // Each appends 15 events: the first COO 1, 3, 5..., the second COO 2, 4, 6...
+    pid_t children[2];
+    for (uint32_t c = 0; c < 2; ++c) {
+        children[c] = fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            platform::FakeClock clock;
+            jobs::SalesJournal journal(clock);
+            if (folders.Start(journal) != JournalStatus::Ok) _exit(2);
+            for (uint32_t k = 0; k < 15; ++k) {
+                if (RunOperation(journal, 1 + 3 * (2 * k + c)) != JournalStatus::Ok) _exit(3);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const Recorded r = ReadRecorded(folders.JournalPath());
+    EXPECT_FALSE(r.torn);
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> second;
+    for (uint32_t n : r.logged) ((n - 1) / 3 % 2 == 0 ? first : second).push_back(n);
+    ASSERT_EQ(first.size(), 15u);
+    ASSERT_EQ(second.size(), 15u);
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
+    EXPECT_TRUE(std::is_sorted(second.begin(), second.end()));
+    EXPECT_TRUE(folders.SealMatches());
+    jobs::SalesJournal fresh;
+    ASSERT_EQ(folders.Start(fresh), JournalStatus::Ok);
+    EXPECT_TRUE(fresh.SealValid());
 }
 
 TEST(SalesJournalCrash, AWriteThatFailsHalfWayKeepsTheOldContent) {

@@ -189,6 +189,8 @@ public:
     void SetIntegrityMask(const JournalIntegrityMask& mask) { mask_ = mask; }
 
     // --- state
+    // The header as the last operation found or left it (zero before the first one).
+    const std::array<char, journal::kHeaderSize>& Header() const { return header_; }
     uint32_t LogEnd() const { return logEnd_; }
     uint32_t ItemWritePosition() const { return itemPosition_; }
     uint32_t PaymentWritePosition() const { return paymentPosition_; }

@@ -320,6 +320,7 @@ TEST(SalesJournalFile, TheSerialOfASavedJournalComesBack) {
     std::string serial;
     ASSERT_EQ(job.SetJournalFile(day.JournalPath(), &serial), JournalStatus::Ok);
     EXPECT_EQ(serial, "ABCDEFGHIJ0123456789");
+    EXPECT_EQ(std::string(job.Header().data() + 8, 20), "ABCDEFGHIJ0123456789");
 }
 
 TEST(SalesJournalFile, AnAppendLeavesZeroesBetweenTheSlotsAndTheLog) {
@@ -389,6 +390,10 @@ TEST(SalesJournalLog, TheTotalRegionsAreReadUpToTheFirstEntryOfAnotherTag) {
         return true;
     }),
               JournalStatus::Ok);
+    // The first total reaches past the new journal's end; the gap reads as zero bytes.
+    const std::string bytes = ReadAll(day.JournalPath());
+    EXPECT_GE(bytes.size(), 189534u);
+    EXPECT_EQ(bytes.substr(189330, 189506 - 189330), std::string(189506 - 189330, '\0'));
     std::vector<std::string> e;
     std::vector<std::string> u;
     ASSERT_EQ(day.journal.ReadTotals('E', &e), JournalStatus::Ok);

@@ -110,12 +110,6 @@ int MoveFileNoReplace(const std::string& from, const std::string& to) {
     return 0;
 }
 
-int64_t WriteTimeSeconds(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
-    return static_cast<int64_t>(st.st_mtim.tv_sec);
-}
-
 FileLock::~FileLock() { Release(); }
 
 FileLock::FileLock(FileLock&& other) noexcept

@@ -37,9 +37,6 @@ int PublishNewFile(const std::string& path, std::string_view content);
 // name (EEXIST then). Returns 0 or the errno.
 int MoveFileNoReplace(const std::string& from, const std::string& to);
 
-// Last write time of a file, in whole seconds since 1970 (-1 when it cannot be examined).
-int64_t WriteTimeSeconds(const std::string& path);
-
 // An exclusive lock held on a lock file while the object lives; other processes (and other
 // objects of this one) that ask for the same file wait. The lock file is created when missing and
 // never removed.

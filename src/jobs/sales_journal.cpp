@@ -213,8 +213,9 @@ std::string SalesJournal::SealPath() const {
 
 JournalStatus SalesJournal::SetPaths(std::string_view baseFolder, std::string_view printerFolder,
                                      std::string_view workFolder, std::string_view journalPath) {
+    // Whoever held the journal open, it is closed before it moves.
+    openDepth_ = std::min(openDepth_, 1);
     Close();
-    openDepth_ = 0;
     baseFolder_ = platform::WithTrailingSeparator(baseFolder);
     printerFolder_ = platform::WithTrailingSeparator(printerFolder);
     workFolder_ = platform::WithTrailingSeparator(workFolder);
@@ -226,8 +227,9 @@ JournalStatus SalesJournal::SetPaths(std::string_view baseFolder, std::string_vi
 }
 
 JournalStatus SalesJournal::SetJournalFile(std::string_view journalPath, std::string* serial) {
+    // Whoever held the journal open, it is closed before it moves.
+    openDepth_ = std::min(openDepth_, 1);
     Close();
-    openDepth_ = 0;
     journalPath_ = std::string(journalPath);
     sealedStamp_ = {};
     const JournalStatus status = LoadPositions();

@@ -121,9 +121,13 @@ TEST(SalesJournalCrash, AWriterKilledAtRandomMomentsLosesNoReturnedOperation) {
         ASSERT_EQ(folders.Start(journal), JournalStatus::Ok);
     }
     std::mt19937 random(20261214);
-    // A change takes a few fsyncs (some milliseconds): the window spans several of them.
-    std::uniform_int_distribution<int> pause(0, 120000);  // microseconds
+    // The kill comes after a random number of operations returned and a random pause: a change
+    // takes a few fsyncs (some milliseconds), so the pause lands anywhere inside the next one or
+    // two, whatever the machine's load.
+    std::uniform_int_distribution<int> done(0, 3);
+    std::uniform_int_distribution<int> pause(0, 15000);  // microseconds
     uint32_t returned = 0;
+    uint32_t awaited = 0;
     for (int round = 0; round < 16; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         int reports[2];
@@ -146,9 +150,13 @@ TEST(SalesJournalCrash, AWriterKilledAtRandomMomentsLosesNoReturnedOperation) {
             }
         }
         close(reports[1]);
-        // The kill comes at a random moment once the writer has opened the journal.
-        uint32_t ready = 1;
-        ASSERT_EQ(read(reports[0], &ready, sizeof ready), static_cast<ssize_t>(sizeof ready));
+        const int wait = done(random);
+        for (int k = 0; k <= wait; ++k) {  // the first report says the journal is open
+            uint32_t n = 0;
+            ASSERT_EQ(read(reports[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
+            returned = std::max(returned, n);
+        }
+        awaited += static_cast<uint32_t>(wait);
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         kill(child, SIGKILL);
         int status = 0;
@@ -186,7 +194,7 @@ TEST(SalesJournalCrash, AWriterKilledAtRandomMomentsLosesNoReturnedOperation) {
         EXPECT_GE(r.expectedCrz + 3, last);
         EXPECT_EQ(r.expectedCrz % 3, 0u);
     }
-    EXPECT_GT(returned, 16u) << "the writer hardly ran: the kills did not land among its writes";
+    EXPECT_GE(returned, awaited);
 }
 
 TEST(SalesJournalCrash, TwoProcessesWritingAtOnceTakeTurns) {

@@ -162,7 +162,7 @@ bool JournalLogReader::Fetch(uint64_t offset, char* out, size_t n) {
         const size_t length = static_cast<size_t>(std::min<uint64_t>(kLogWindow, end_ - offset));
         if (length < n) return false;
         window_.resize(length);
-        if (!file_.ReadAt(offset, window_.data(), length)) {
+        if (!view_.Read(offset, window_.data(), length)) {
             window_.clear();
             return false;
         }
@@ -782,8 +782,9 @@ JournalStatus SalesJournal::WalkLog(const std::function<bool(const JournalLogEnt
                                     LogStep* last) {
     const JournalStatus status = Open();
     if (status != JournalStatus::Ok) return status;
-    const int64_t size = file_.Size();
-    JournalLogReader reader(file_, kLogOffset, size < 0 ? 0 : static_cast<uint64_t>(size));
+    JournalView view(file_);
+    const int64_t size = view.Size();
+    JournalLogReader reader(view, kLogOffset, size < 0 ? 0 : static_cast<uint64_t>(size));
     JournalLogEntry entry;
     LogStep step;
     for (;;) {

@@ -105,18 +105,19 @@ enum class LogStep {
     ReadFailed,
 };
 
-// Walks tagged records of an open journal from `start` up to `end` (the file's size).
+// Walks tagged records of the journal from `start` up to `end` (the file's size). Built on the
+// view an operation gets, so that a record writer can find a record and change it in one step.
 class JournalLogReader {
 public:
-    JournalLogReader(platform::File& file, uint64_t start, uint64_t end)
-        : file_(file), position_(start), end_(end) {}
+    JournalLogReader(JournalView& view, uint64_t start, uint64_t end)
+        : view_(view), position_(start), end_(end) {}
     LogStep Next(JournalLogEntry* entry);
     uint64_t Position() const { return position_; }
 
 private:
     bool Fetch(uint64_t offset, char* out, size_t n);
 
-    platform::File& file_;
+    JournalView& view_;
     uint64_t position_;
     uint64_t end_;
     std::string window_;

@@ -381,6 +381,37 @@ TEST(SalesJournalLog, TheWalkReturnsRecordsPassesUnknownBytesAndStopsWhereTheLog
     }
 }
 
+TEST(SalesJournalLog, ARecordFoundByAWalkIsRewrittenInTheSameStep) {
+    Day day;
+    ASSERT_EQ(day.Start(), JournalStatus::Ok);
+    for (const char* denomination : {"LX", "RZ", "CN"}) {
+        std::string event(36, '\0');
+        Put(event, 20, denomination);
+        ASSERT_EQ(day.journal.AppendLogRecord('T', event), JournalStatus::Ok);
+    }
+    std::string replacement(36, '\0');
+    Put(replacement, 16, U32(13));
+    Put(replacement, 20, "RZ20260115235900");
+    ASSERT_EQ(day.journal.Update([&](jobs::JournalView& view, jobs::JournalChange& change) {
+        jobs::JournalLogReader reader(view, 190682, static_cast<uint64_t>(view.Size()));
+        jobs::JournalLogEntry entry;
+        while (reader.Next(&entry) == jobs::LogStep::Record) {
+            if (entry.tag == 'T' && entry.record.compare(20, 2, "RZ") == 0) {
+                change.Put(entry.offset + 1, replacement);
+                return true;
+            }
+        }
+        return false;
+    }),
+              JournalStatus::Ok);
+    const auto j = ReadJournalFile(day.JournalPath());
+    ASSERT_EQ(j.log.size(), 3u);
+    EXPECT_EQ(j.log[0].record.substr(20, 2), "LX");
+    EXPECT_EQ(j.log[1].record, replacement);
+    EXPECT_EQ(j.log[2].record.substr(20, 2), "CN");
+    EXPECT_TRUE(SealMatches(day.Work()));
+}
+
 TEST(SalesJournalLog, TheTotalRegionsAreReadUpToTheFirstEntryOfAnotherTag) {
     Day day;
     ASSERT_EQ(day.Start(), JournalStatus::Ok);

@@ -369,6 +369,7 @@ JournalStatus SalesJournal::Create() {
     // The seal first: a crash between the two leaves a seal of the new journal and no journal,
     // and the next opening makes the same journal again, which the seal then matches.
     const bool sealed = WriteSealFor(digest);
+    Reach(JournalWritePoint::NewJournalSealed);
     const int rc = platform::PublishNewFile(journalPath_, content);
     if (rc != 0 && rc != EEXIST) {
         return Fail(JournalStatus::Unavailable,
@@ -537,10 +538,13 @@ JournalStatus SalesJournal::Store(const JournalChange& change) {
         return Fail(JournalStatus::WriteFailed,
                     "cannot write the change file " + ChangeFilePath() + ": " + ErrorText(rc));
     }
+    Reach(JournalWritePoint::ChangeFileWritten);
     bool written = true;
     for (const JournalChange::Write& w : change.Writes()) {
         written = written && file_.WriteAt(w.offset, w.bytes);
+        Reach(JournalWritePoint::JournalPartlyWritten);
     }
+    Reach(JournalWritePoint::JournalWritten);
     written = written && file_.Sync();
     if (!written) {
         const int error = file_.Error();
@@ -552,10 +556,13 @@ JournalStatus SalesJournal::Store(const JournalChange& change) {
     }
     // The seal follows every change this process makes while it is valid, whatever the file
     // system's write time says.
+    Reach(JournalWritePoint::JournalFlushed);
     if (sealValid_ && !WriteSealFor(record.newDigest)) {
         lastError_ = "cannot write the seal " + SealPath();
     }
+    Reach(JournalWritePoint::Sealed);
     platform::RemoveFile(ChangeFilePath());
+    Reach(JournalWritePoint::ChangeFileRemoved);
     digest_ = record.newDigest;
     sealedStamp_ = platform::StampOf(journalPath_);
     for (const JournalChange::Write& w : change.Writes()) {

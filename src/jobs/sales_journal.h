@@ -124,6 +124,17 @@ private:
     uint64_t windowStart_ = 0;
 };
 
+// The moments of a change at which a process may stop; tests stop a writer at each in turn.
+enum class JournalWritePoint {
+    NewJournalSealed,      // a new journal's seal is written, the journal not yet
+    ChangeFileWritten,     // the change file is on disk, the journal untouched
+    JournalPartlyWritten,  // after each write into the journal
+    JournalWritten,        // every write done, not yet flushed
+    JournalFlushed,        // the journal flushed, the seal not yet replaced
+    Sealed,                // the seal replaced, the change file still there
+    ChangeFileRemoved,     // the change is complete
+};
+
 class SalesJournal {
 public:
     explicit SalesJournal(platform::Clock& clock = platform::GetClock());
@@ -188,6 +199,10 @@ public:
     std::string ArchiveName();
     void SetNoZip(bool noZip) { noZip_ = noZip; }
     void SetIntegrityMask(const JournalIntegrityMask& mask) { mask_ = mask; }
+    // Called at each write point of a change (for the crash tests; empty otherwise).
+    void SetWritePointHook(std::function<void(JournalWritePoint)> hook) {
+        writePointHook_ = std::move(hook);
+    }
 
     // --- state
     // The header as the last operation found or left it (zero before the first one).
@@ -205,6 +220,9 @@ public:
     const std::string& LastError() const { return lastError_; }
 
 private:
+    void Reach(JournalWritePoint point) {
+        if (writePointHook_) writePointHook_(point);
+    }
     JournalStatus DoOpen();
     JournalStatus Fail(JournalStatus status, std::string text);
     void RemoveLeftovers();
@@ -253,6 +271,7 @@ private:
     uint32_t sealCount_ = 0;
     bool noZip_ = false;
     std::string lastError_;
+    std::function<void(JournalWritePoint)> writePointHook_;
 };
 
 }  // namespace jobs

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -195,6 +196,108 @@ TEST(SalesJournalCrash, AWriterKilledAtRandomMomentsLosesNoReturnedOperation) {
         EXPECT_EQ(r.expectedCrz % 3, 0u);
     }
     EXPECT_GE(returned, awaited);
+}
+
+// Runs `work` in a child that kills itself at the `occurrence`-th time it reaches `point`; true
+// when it did.
+bool KilledAt(jobs::JournalWritePoint point, int occurrence,
+              const std::function<void(jobs::SalesJournal&)>& before,
+              const std::function<void(jobs::SalesJournal&)>& work, const Folders& folders) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        platform::FakeClock clock;
+        jobs::SalesJournal journal(clock);
+        before(journal);
+        int seen = 0;
+        journal.SetWritePointHook([&](jobs::JournalWritePoint reached) {
+            if (reached == point && ++seen == occurrence) raise(SIGKILL);
+        });
+        work(journal);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST(SalesJournalCrash, AWriterStoppedAtEachWritePointInTurnLeavesItsChangeWholeAndSealed) {
+    using P = jobs::JournalWritePoint;
+    const struct {
+        P point;
+        int occurrence;
+    } cases[] = {
+        {P::ChangeFileWritten, 1},
+        {P::JournalPartlyWritten, 1},
+        {P::JournalPartlyWritten, 2},
+        {P::JournalPartlyWritten, 4},
+        {P::JournalWritten, 1},
+        {P::JournalFlushed, 1},
+        {P::Sealed, 1},
+        {P::ChangeFileRemoved, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.point) * 10 + c.occurrence);
+        Folders folders;
+        {
+            jobs::SalesJournal journal;
+            ASSERT_EQ(folders.Start(journal), JournalStatus::Ok);
+            ASSERT_EQ(RunOperation(journal, 1), JournalStatus::Ok);
+            ASSERT_EQ(RunOperation(journal, 2), JournalStatus::Ok);
+        }
+        // The commit of document 5: a log append, the slots cleared, the header's positions.
+        ASSERT_TRUE(KilledAt(
+            c.point, c.occurrence,
+            [&](jobs::SalesJournal& journal) {
+                if (folders.Start(journal) != JournalStatus::Ok) _exit(2);
+                if (RunOperation(journal, 4) != JournalStatus::Ok) _exit(3);
+                std::string doc(190, '\0');
+                std::memcpy(doc.data(), U32(5).data(), 4);
+                std::memcpy(doc.data() + 8, U32(5).data(), 4);
+                std::string item(188, '\0');
+                std::memcpy(item.data() + 18, "ITEM", 4);
+                if (journal.Update([&](jobs::JournalView&, jobs::JournalChange& change) {
+                        change.Put(644, doc);
+                        change.Put(834, item);
+                        return true;
+                    }) != JournalStatus::Ok) {
+                    _exit(4);
+                }
+            },
+            [](jobs::SalesJournal& journal) { journal.CommitDocument(); }, folders));
+
+        jobs::SalesJournal fresh;
+        ASSERT_EQ(folders.Start(fresh), JournalStatus::Ok) << fresh.LastError();
+        EXPECT_TRUE(fresh.SealValid());
+        EXPECT_TRUE(folders.SealMatches());
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folders.Work())) {
+            names.insert(e.path().filename().string());
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"temp_ctp.dat", "temp_ctp.dat.lck",
+                                                "temp_jornal_info.dat"}));
+        // The change file was on disk before the journal was touched: the commit is finished.
+        const Recorded r = ReadRecorded(folders.JournalPath());
+        EXPECT_FALSE(r.torn);
+        EXPECT_EQ(r.logged, (std::vector<uint32_t>{1, 2, 4, 5}));
+        const auto j = journaltest::ReadJournalFile(folders.JournalPath());
+        EXPECT_TRUE(j.items.empty());
+        EXPECT_EQ(j.itemPosition, 834u);
+        EXPECT_EQ(journaltest::U32At(j.document, 8), 0u);
+    }
+}
+
+TEST(SalesJournalCrash, AWriterStoppedBetweenANewSealAndItsJournalLeavesAMatchingPair) {
+    Folders folders;
+    ASSERT_TRUE(KilledAt(
+        jobs::JournalWritePoint::NewJournalSealed, 1, [](jobs::SalesJournal&) {},
+        [&](jobs::SalesJournal& journal) { folders.Start(journal); }, folders));
+    EXPECT_FALSE(std::ifstream(folders.JournalPath()).good());
+    jobs::SalesJournal fresh;
+    ASSERT_EQ(folders.Start(fresh), JournalStatus::Ok);
+    EXPECT_TRUE(fresh.SealValid());
+    EXPECT_TRUE(folders.SealMatches());
+    EXPECT_EQ(ReadAll(folders.JournalPath()).size(), 189330u);
 }
 
 TEST(SalesJournalCrash, TwoProcessesWritingAtOnceTakeTurns) {

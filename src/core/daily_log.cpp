@@ -1,7 +1,5 @@
 #include "core/daily_log.h"
 
-#include <zip.h>
-
 #include <cstdio>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/zip_archive.h"
 
 namespace core {
 namespace {
@@ -267,42 +266,9 @@ void DailyLog::Rotate() {
 }
 
 bool DailyLog::ZipDayFile(const std::string& name) {
-    const std::string textPath = PathOf(name, ".txt");
-    const std::string zipPath = PathOf(name, ".zip");
     // Built beside the archive and renamed over it only when complete, so an interrupted rotation
     // never replaces a good archive by a broken one.
-    const std::string partPath = zipPath + ".part";
-    platform::RemoveFile(partPath);
-
-    int error = 0;
-    zip_t* archive = zip_open(partPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr) return false;
-    zip_source_t* source = zip_source_file(archive, textPath.c_str(), 0, -1);
-    if (source == nullptr) {
-        zip_discard(archive);
-        return false;
-    }
-    const std::string entryName = name + ".txt";
-    const zip_int64_t index =
-        zip_file_add(archive, entryName.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        zip_discard(archive);
-        return false;
-    }
-    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) !=
-            0 ||
-        zip_close(archive) != 0) {
-        zip_discard(archive);
-        platform::RemoveFile(partPath);
-        return false;
-    }
-    if (!platform::SyncToDisk(partPath, false) || !platform::RenameFile(partPath, zipPath)) {
-        platform::RemoveFile(partPath);
-        return false;
-    }
-    platform::SyncToDisk(folder_, true);
-    return true;
+    return platform::ZipSingleFile(PathOf(name, ".txt"), name + ".txt", PathOf(name, ".zip"));
 }
 
 }  // namespace core

@@ -20,6 +20,8 @@ int Flags(File::Mode mode) {
             return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
         case File::Mode::Write:
             return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        case File::Mode::Update:
+            return O_RDWR | O_NOFOLLOW;
     }
     return O_RDONLY;
 }
@@ -170,6 +172,18 @@ int64_t File::Size() {
         return -1;
     }
     return static_cast<int64_t>(st.st_size);
+}
+
+bool File::Truncate(uint64_t size) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    int rc;
+    do {
+        rc = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 || Fail();
 }
 
 bool File::Sync() {

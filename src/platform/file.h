@@ -17,6 +17,7 @@ public:
         Append,           // written at its end, created when missing; never truncated
         CreateExclusive,  // a new file only: fails when the name already exists, a link too
         Write,            // created when missing, emptied when present; never through a link
+        Update,           // an existing file, read and written in place; never made, emptied or linked
     };
 
     File() = default;
@@ -58,6 +59,8 @@ public:
     bool Sync();
     // Sets the access rights exactly (the umask does not apply).
     bool SetPermissions(unsigned permissions);
+    // Cuts or extends the file to that size (an extension reads as zero bytes).
+    bool Truncate(uint64_t size);
     // Asks the system to start writing that part of the file to the disk, without waiting for it:
     // a long write then overlaps its disk time with the work that follows, and the final Sync
     // finds little left to wait for. Nothing happens where the system has no such call.

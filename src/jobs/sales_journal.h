@@ -1,0 +1,277 @@
+#pragma once
+// The sales journal: the library's own record of the fiscal day, "temp_ctp.dat" in the
+// per-printer work folder (layout in sales_journal_layout.h), sealed by "temp_jornal_info.dat".
+//
+// Every operation takes the journal's lock file, so that two processes on one data folder take
+// turns, and stores its change as one atomic step: the bytes to write (and the bytes they replace)
+// go first into a change file beside the journal, made durable by rename; then the journal is
+// written and flushed, the seal replaced, and the change file removed. A process killed at any
+// point leaves a change file that the next opening replays; a write that fails (a full disk) is
+// undone from it. So the journal always holds every operation that returned, whole, and a seal
+// that matches it: a crash is not tampering.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jobs/journal_seal.h"
+#include "jobs/sales_journal_layout.h"
+#include "platform/clock.h"
+#include "platform/durable_files.h"
+#include "platform/file.h"
+
+namespace jobs {
+
+enum class JournalStatus {
+    Ok,
+    NoPaths,        // no journal path was given
+    Unavailable,    // the journal can be neither opened nor created (or its lock not taken)
+    BadFile,        // the journal's header points outside its regions
+    WriteFailed,    // the change was not stored; the journal holds what it held before
+    ArchiveFailed,  // the archive was not written; the journal stays
+};
+
+// The owner fields of the header that the day opening writes; each is copied into its field,
+// at most the field's width.
+struct JournalOwnerData {
+    std::string serial;
+    std::string ecfType;
+    std::string brand;
+    std::string model;
+    std::string softwareVersion;
+    std::string ecfNumber;
+    std::string cnpj;
+    std::string ie;
+    std::string userName;
+    std::string userAddress;
+    std::string registrationDate;  // YYYYMMDD, "00000000" when unknown
+    std::string zeroCounter = "000000";
+    std::string cro;
+    std::string userNumber;  // two digits
+};
+
+// The ten counters of the reduction's counter record, with grand total, date and time.
+struct JournalDayCounters {
+    std::string crz, cro, coo, gnf, ccf, cvc, cbp, grg, cmv, cfd;
+    std::string grandTotal;
+    std::string date;  // YYYYMMDD
+    std::string time;  // HHMMSS
+};
+
+using JournalPafTexts = std::array<std::string, 8>;
+
+// Byte ranges written into the journal as one atomic step.
+class JournalChange {
+public:
+    struct Write {
+        uint64_t offset;
+        std::string bytes;
+    };
+    void Put(uint64_t offset, std::string bytes) { writes_.push_back({offset, std::move(bytes)}); }
+    void PutU32(uint64_t offset, uint32_t value);
+    const std::vector<Write>& Writes() const { return writes_; }
+    bool Empty() const { return writes_.empty(); }
+
+private:
+    std::vector<Write> writes_;
+};
+
+// The journal as it stands while an operation holds it: bytes past the end read as zero.
+class JournalView {
+public:
+    explicit JournalView(platform::File& file) : file_(file) {}
+    bool Read(uint64_t offset, char* out, size_t n);
+    std::string Read(uint64_t offset, size_t n);
+    int64_t Size() { return file_.Size(); }
+
+private:
+    platform::File& file_;
+};
+
+// One step of a walk over the log.
+struct JournalLogEntry {
+    char tag = 0;
+    uint64_t offset = 0;  // of the tag byte
+    std::string record;   // the record the tag names; empty for a byte that is no tag
+};
+enum class LogStep {
+    Record,       // a tagged record
+    UnknownByte,  // a non-zero byte that is no tag: passed on, the walk goes on at the next byte
+    End,          // the end of the file or a zero byte
+    Torn,         // a tag whose record runs past the end of the file
+    ReadFailed,
+};
+
+// Walks tagged records of the journal from `start` up to `end` (the file's size). Built on the
+// view an operation gets, so that a record writer can find a record and change it in one step.
+class JournalLogReader {
+public:
+    JournalLogReader(JournalView& view, uint64_t start, uint64_t end)
+        : view_(view), position_(start), end_(end) {}
+    LogStep Next(JournalLogEntry* entry);
+    uint64_t Position() const { return position_; }
+
+private:
+    bool Fetch(uint64_t offset, char* out, size_t n);
+
+    JournalView& view_;
+    uint64_t position_;
+    uint64_t end_;
+    std::string window_;
+    uint64_t windowStart_ = 0;
+};
+
+// The moments of a change at which a process may stop; tests stop a writer at each in turn.
+enum class JournalWritePoint {
+    NewJournalSealed,      // a new journal's seal is written, the journal not yet
+    ChangeFileWritten,     // the change file is on disk, the journal untouched
+    JournalPartlyWritten,  // after each write into the journal
+    JournalWritten,        // every write done, not yet flushed
+    JournalFlushed,        // the journal flushed, the seal not yet replaced
+    Sealed,                // the seal replaced, the change file still there
+    ChangeFileRemoved,     // the change is complete
+};
+
+class SalesJournal {
+public:
+    explicit SalesJournal(platform::Clock& clock = platform::GetClock());
+    ~SalesJournal();
+    SalesJournal(const SalesJournal&) = delete;
+    SalesJournal& operator=(const SalesJournal&) = delete;
+
+    // --- set-up and header operations
+    // The three folders (a separator is appended) and the journal's path (a bare name is taken
+    // inside the work folder); then LoadPositions.
+    JournalStatus SetPaths(std::string_view baseFolder, std::string_view printerFolder,
+                           std::string_view workFolder, std::string_view journalPath);
+    // Points the journal at a saved journal (the data-file job); the serial (20 characters at
+    // header offset 8, up to its first zero byte) comes back.
+    JournalStatus SetJournalFile(std::string_view journalPath, std::string* serial);
+    JournalStatus SetOwnerData(const JournalOwnerData& owner);
+    JournalStatus SetDayDate(std::string_view date);
+    JournalStatus SetReductionHeaderData(std::string_view grandTotal, std::string_view cro,
+                                         std::string_view grossSale, std::string_view crz);
+    // Kept in memory (for the counter record of the tax files) and written into the header.
+    JournalStatus SetDayCounters(const JournalDayCounters& counters);
+    JournalStatus SetDayOpeningCrz(uint32_t crz);
+    // Kept in memory and written into the PAF-ECF block.
+    JournalStatus SetPafData(const JournalPafTexts& texts);
+    JournalStatus LoadDayCountersFromHeader();
+    // Opens (creating a journal where none exists), reads the write positions, closes.
+    JournalStatus LoadPositions();
+
+    // --- opening and closing. Every operation opens and closes on its own; a caller that runs
+    // several in a row may hold the journal (and its lock) open around them. Nested calls count.
+    JournalStatus Open();
+    void Close();
+
+    // --- what the record writers build on
+    // Runs `build` on the journal as it stands and stores the change it makes as one atomic step.
+    // `build` returns false to change nothing.
+    JournalStatus Update(const std::function<bool(JournalView&, JournalChange&)>& build);
+    // Appends one tagged record at the log end and moves the log end past it.
+    JournalStatus AppendLogRecord(char tag, std::string_view record);
+    // Moves the document in the slots into the log (document, its items, its payments), clears
+    // the slots and resets the write positions, all in one step.
+    JournalStatus CommitDocument();
+
+    // --- reading
+    // Walks the log from its start to the end of the file; `visit` returns false to stop. The
+    // walk's last step comes back in *last (End, Torn or ReadFailed).
+    JournalStatus WalkLog(const std::function<bool(const JournalLogEntry&)>& visit,
+                          LogStep* last = nullptr);
+    // The entries of the 'E' (non-fiscal totals) or 'U' (payment totals) region, up to the first
+    // entry with another tag.
+    JournalStatus ReadTotals(char tag, std::vector<std::string>* records);
+
+    // --- seal and archive
+    // True while the seal followed every change (false from the moment it was found broken).
+    bool SealValid() const { return sealValid_; }
+    // The check of a generation: the journal's digest now against the seal file.
+    bool VerifySeal();
+    // Zips the journal into the per-printer folder and deletes it once the archive is complete.
+    JournalStatus ArchiveJournal();
+    // The archive's file name that ArchiveJournal would use now (without the suffix a second
+    // same-day error archive gets).
+    std::string ArchiveName();
+    void SetNoZip(bool noZip) { noZip_ = noZip; }
+    void SetIntegrityMask(const JournalIntegrityMask& mask) { mask_ = mask; }
+    // Called at each write point of a change (for the crash tests; empty otherwise).
+    void SetWritePointHook(std::function<void(JournalWritePoint)> hook) {
+        writePointHook_ = std::move(hook);
+    }
+
+    // --- state
+    // The header as the last operation found or left it (zero before the first one).
+    const std::array<char, journal::kHeaderSize>& Header() const { return header_; }
+    uint32_t LogEnd() const { return logEnd_; }
+    uint32_t ItemWritePosition() const { return itemPosition_; }
+    uint32_t PaymentWritePosition() const { return paymentPosition_; }
+    const JournalDayCounters& DayCounters() const { return counters_; }
+    const JournalPafTexts& PafTexts() const { return paf_; }
+    const std::string& JournalPath() const { return journalPath_; }
+    const std::string& BaseFolder() const { return baseFolder_; }
+    const std::string& PrinterFolder() const { return printerFolder_; }
+    const std::string& WorkFolder() const { return workFolder_; }
+    // Why the last operation failed, in words (empty after success); never holds the mask.
+    const std::string& LastError() const { return lastError_; }
+
+private:
+    void Reach(JournalWritePoint point) {
+        if (writePointHook_) writePointHook_(point);
+    }
+    JournalStatus DoOpen();
+    JournalStatus Fail(JournalStatus status, std::string text);
+    void RemoveLeftovers();
+    JournalStatus OpenOrCreate();
+    JournalStatus Create();
+    bool MoveBadJournalAside();
+    bool ReadHeader();
+    bool PositionsValid(std::string* why) const;
+    void TakePositions();
+    void CheckSealIfChanged();
+    // Finishes a change a stopped process left; false when it cannot be finished now.
+    bool Recover();
+    JournalStatus Store(const JournalChange& change);
+    bool Rollback(const std::vector<JournalChange::Write>& writes,
+                  const std::vector<std::string>& before, uint64_t oldSize);
+    bool DigestWithChange(const JournalChange& change, uint64_t oldSize, uint64_t newSize,
+                          Sha1Digest* out);
+    bool WriteSealFor(const Sha1Digest& digest);
+    JournalStatus UpdateHeader(const std::function<void(char* header)>& edit);
+    std::string ChangeFilePath() const { return journalPath_ + ".redo"; }
+    std::string LockFilePath() const { return journalPath_ + ".lck"; }
+    std::string SealPath() const;
+
+    platform::Clock& clock_;
+    std::string baseFolder_;
+    std::string printerFolder_;
+    std::string workFolder_;
+    std::string journalPath_;
+
+    platform::FileLock lock_;
+    platform::File file_;
+    int openDepth_ = 0;
+    std::array<char, journal::kHeaderSize> header_{};
+
+    uint32_t logEnd_ = journal::kLogOffset;
+    uint32_t itemPosition_ = journal::kItemOffset;
+    uint32_t paymentPosition_ = journal::kPaymentOffset;
+
+    JournalDayCounters counters_;
+    JournalPafTexts paf_;
+
+    JournalIntegrityMask mask_ = DefaultJournalIntegrityMask();
+    bool sealValid_ = false;
+    platform::FileStamp sealedStamp_;  // the journal as it was at the last seal or check
+    Sha1Digest digest_{};              // its digest then
+    uint32_t sealCount_ = 0;
+    bool noZip_ = false;
+    std::string lastError_;
+    std::function<void(JournalWritePoint)> writePointHook_;
+};
+
+}  // namespace jobs

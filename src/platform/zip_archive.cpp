@@ -1,0 +1,45 @@
+#include "platform/zip_archive.h"
+
+#include <zip.h>
+
+#include "platform/fs.h"
+
+namespace platform {
+
+bool ZipSingleFile(const std::string& sourcePath, const std::string& entryName,
+                   const std::string& zipPath) {
+    const std::string partPath = zipPath + ".part";
+    RemoveFile(partPath);
+
+    int error = 0;
+    zip_t* archive = zip_open(partPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) return false;
+    zip_source_t* source = zip_source_file(archive, sourcePath.c_str(), 0, -1);
+    if (source == nullptr) {
+        zip_discard(archive);
+        return false;
+    }
+    const zip_int64_t index =
+        zip_file_add(archive, entryName.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        zip_discard(archive);
+        return false;
+    }
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) !=
+            0 ||
+        zip_close(archive) != 0) {
+        zip_discard(archive);
+        RemoveFile(partPath);
+        return false;
+    }
+    if (!SyncToDisk(partPath, false) || !RenameFile(partPath, zipPath)) {
+        RemoveFile(partPath);
+        return false;
+    }
+    const std::string folder = ParentFolder(zipPath);
+    SyncToDisk(folder.empty() ? "." : folder, true);
+    return true;
+}
+
+}  // namespace platform

@@ -17,7 +17,7 @@ public:
         Append,           // written at its end, created when missing; never truncated
         CreateExclusive,  // a new file only: fails when the name already exists, a link too
         Write,            // created when missing, emptied when present; never through a link
-        Update,           // an existing file, read and written in place; never made, emptied or linked
+        Update,           // an existing file, read and written in place; not through a link
     };
 
     File() = default;

@@ -147,6 +147,46 @@ TEST_P(RangeGap, CatchesUpOrSetsTheCopyAside) {
 
 INSTANTIATE_TEST_SUITE_P(Gaps, RangeGap, ::testing::Values(GapCase{10, false}, GapCase{11, true}));
 
+// The management report and the table commands check the copy before they print or change a
+// table: one too far behind is set aside there too.
+struct TriggerCase {
+    const char* name;
+    int (*run)(SegmentedKeeper& t);
+};
+void PrintTo(const TriggerCase& c, std::ostream* os) { *os << c.name; }
+
+class RangeTrigger : public RangeLayout, public ::testing::WithParamInterface<TriggerCase> {
+public:
+    int ManagementReport() {
+        const int r = LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1");
+        LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0);
+        return r;
+    }
+    int AddManagementReport() { return LOAD_EXPORT(TAVRO_Config_Relatorio_Gerencial)("SANGRIAS"); }
+};
+
+TEST_P(RangeTrigger, SetsAsideACopyTooFarBehind) {
+    ASSERT_EQ(Switch(1), 0);
+    ASSERT_EQ(OpenDay(), 0);
+    const int start = LastCoo(FileBytes(Copy()));
+    ReadingsWhileOff(11);
+    const std::string day = DayDate();
+    ASSERT_EQ(GetParam().run(*this), 0);
+    const std::string aside = folder_ + "/" + serial_ + "_" + day + "_ERROR.ERR";
+    ASSERT_TRUE(fs::exists(aside));
+    EXPECT_EQ(LastCoo(FileBytes(aside)), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, RangeTrigger,
+    ::testing::Values(TriggerCase{"management_report",
+                                  [](SegmentedKeeper& t) {
+                                      return static_cast<RangeTrigger&>(t).ManagementReport();
+                                  }},
+                      TriggerCase{"management_report_added", [](SegmentedKeeper& t) {
+                                      return static_cast<RangeTrigger&>(t).AddManagementReport();
+                                  }}));
+
 // ---- stream layout (firmware 300 on) -----------------------------------------------------------
 
 struct StreamCase {

@@ -117,6 +117,36 @@ TEST_F(RangeLayout, FollowsTheDayAndClosesItUnderItsDate) {
     EXPECT_EQ(trailer.substr(122 + 4, 4), day.substr(0, 4));  // DDMMYYYY...
 }
 
+// Each name of the switch turns the copy on and off: a reading X of a closed day starts it.
+TEST_F(RangeLayout, EveryNameOfTheSwitch) {
+    for (const char* name : {"TAVRO_MFD_Spread_Download", "TAVRO_Config_Download_Segmentado_MFD",
+                             "TAVRO_ConfigDownloadSegmentMFD", "TAVRO_Config_MFD_Spread_Download",
+                             "TAVRO_Download_Segmentado_MFD"}) {
+        ASSERT_EQ(Export<int(int)>(name)(1), 0) << name;
+        ASSERT_EQ(ReadingX(), 0);
+        EXPECT_EQ(LastCoo(FileBytes(Copy())), Coo()) << name;
+        ASSERT_EQ(Export<int(int)>(name)(0), 0) << name;
+        fs::remove(Copy());
+        ASSERT_EQ(ReadingX(), 0);
+        EXPECT_FALSE(fs::exists(Copy())) << name;
+    }
+    ASSERT_NE(Export<int()>("TAVRO_Config_Ajust_Spread_Binary"), nullptr);
+}
+
+// A library loaded with SpreadDownload on keeps the copy without being switched.
+TEST_F(RangeLayout, OnFromTheConfigurationAtLoad) {
+    LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
+    dlclose(handle_);
+    std::ofstream(workDir() + "/InterfaceTavro.xml")
+        << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << data_
+        << "/</Path><SpreadDownload>1</SpreadDownload><PortAuto>0</PortAuto></FISCAL></TAVRO>";
+    handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+    ASSERT_EQ(OpenDay(), 0);
+    EXPECT_EQ(LastCoo(FileBytes(Copy())), Coo());
+}
+
 struct GapCase {
     int gap;
     bool setAside;

@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "queries/wiring.h"
 #include "support/temp_dir.h"
+#include "unit/queries/query_fixture.h"
 
 namespace jobs {
 namespace {
@@ -393,6 +396,43 @@ TEST_F(Keeper, OffDoesNothing) {
     EXPECT_EQ(keeper.DeleteFile(), 0);
     EXPECT_TRUE(fs::exists(File()));
     EXPECT_TRUE(printer.readings.empty());
+}
+
+// ---- the seams --------------------------------------------------------------------------------
+
+// The keeper's queries run on the session's printer, and whatever they meet, the operation that
+// ran the keeper still reports its own words.
+class KeeperSeams : public queries::test::QueryTest {};
+
+TEST_F(KeeperSeams, LeaveTheCallersLastErrorAsItWas) {
+    session::InterfaceCore& s = Session();
+    queries::WireQueries(s);
+    // The serial number gives the copy its path; the counters come back out of shape.
+    answers["0402"] = Reply({"TV051500000000000202", "F2", "F3", "QX-K28 LMII", "F5", "01.00.05"});
+    SessionSpreadBackupPrinter printer(s);
+    SpreadBackup keeper;
+    keeper.Attach(&printer, true);
+    WireSpreadBackup(s, keeper);
+    const std::vector<std::function<void()>> seams = {
+        [&] { s.coupon.syncSpreadBackup(false); },
+        [&] { s.coupon.syncSpreadBackup(true); },
+        [&] { s.nonFiscal.spreadBackupDayOpeningCheck(); },
+        [&] { s.detailTapeKeeper.CheckAtDayOpening(); },
+        [&] { s.detailTapeKeeper.SyncLayout(310); },
+        [&] { s.reports.spreadBackup(session::SpreadBackupStep::kCheckBeforeReading); },
+        [&] { s.reports.spreadBackup(session::SpreadBackupStep::kCloseDay); },
+    };
+    for (size_t i = 0; i < seams.size(); ++i) {
+        s.lastError.SetLastResult(0, 0x1111, 0x2222, 0x3333);
+        const core::LastErrorRecord before = s.lastError;
+        ClearReceived();
+        seams[i]();
+        EXPECT_FALSE(Codes().empty()) << i;  // the keeper asked the printer
+        EXPECT_EQ(s.lastError.returnCode, before.returnCode) << i;
+        EXPECT_EQ(s.lastError.libraryResult, before.libraryResult) << i;
+        EXPECT_EQ(s.lastError.parameterError, before.parameterError) << i;
+        EXPECT_EQ(s.lastError.printerStatus, before.printerStatus) << i;
+    }
 }
 
 }  // namespace

@@ -189,6 +189,9 @@ std::string SpreadBackup::WorkPath() {
 }
 
 std::string SpreadBackup::DatedName(const std::string& date, bool error) {
+    // The printer's date becomes part of the name: eight digits or no name.
+    int64_t digits = 0;
+    if (!Digits(date, 0, 8, digits)) return std::string();
     const std::string& path = Path();
     // DDMMYYYY to _YYYYMMDD
     std::string name = path.substr(0, path.size() - 4) + "_" + date.substr(4, 4) +
@@ -217,8 +220,9 @@ int SpreadBackup::ReadIntoWorkFile(const std::string& first, const std::string& 
     std::string tag;
     if (first != "0" && firmware >= kTaggedReadingFirmware && printer_->TaggedReading()) {
         if (tag_.empty()) {
-            std::string last;
-            if (printer_->LastDocument(last) == 0 && last.size() >= 10) tag_ = last.substr(2, 8);
+            std::string document;
+            if (printer_->LastDocument(document) == 0 && document.size() >= 10)
+                tag_ = document.substr(2, 8);
         }
         tag = tag_;
     }
@@ -319,6 +323,7 @@ int SpreadBackup::GapCheck(bool beforeReadingX) {
         // Too far behind to catch up: set aside under the day's error name.
         if (printer_->FiscalDayData(dayData) != 0 || dayData.size() < kFiscalDayDataChars) return 1;
         const std::string aside = DatedName(dayData.substr(0, 8), true);
+        if (aside.empty()) return 1;
         if (platform::PathExists(aside)) platform::RemoveFile(aside);
         if (!platform::RenameFile(path, aside)) return 1;
     }
@@ -344,6 +349,8 @@ int SpreadBackup::CloseDay() {
     if (path.empty()) return 1;
     std::string dayData, grandTotal, counters, clock;
     if (printer_->FiscalDayData(dayData) != 0 || dayData.size() < kFiscalDayDataChars) return 1;
+    const std::string closedName = DatedName(dayData.substr(0, 8), false);
+    if (closedName.empty()) return 1;
     const int64_t size = platform::FileSize(path);
     if (size < 0 || size > kSpreadFileMax) return 1;
     if (printer_->GrandTotal(grandTotal) != 0 || printer_->Counters(counters) != 0 ||
@@ -359,7 +366,7 @@ int SpreadBackup::CloseDay() {
         return 1;
     // A name that cannot be taken leaves the closed file under its own name; the next day opening
     // finds it too far behind and sets it aside.
-    platform::RenameFile(path, DatedName(dayData.substr(0, 8), false));
+    platform::RenameFile(path, closedName);
     return 0;
 }
 

@@ -253,6 +253,21 @@ TEST_F(Keeper, TooFarBehindIsSetAsideUnderTheDaysErrorName) {
     EXPECT_EQ(printer.readingsX, 0);  // the day is open
 }
 
+TEST_F(Keeper, APrinterDateThatIsNoDateNamesNoFile) {
+    for (const char* date : {"14/12/26", "        ", "1412202"}) {
+        RangeFile(100, 120);
+        const std::string before = Bytes(File());
+        printer.dayDate = date;
+        printer.dayDate.resize(8, ' ');
+        printer.coo = 140;
+        EXPECT_EQ(keeper.CheckAtDayOpening(), 1) << date;
+        EXPECT_EQ(keeper.CloseDay(), 1) << date;
+        EXPECT_EQ(Bytes(File()), before) << date;
+    }
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().string(), File());  // nothing set aside, nothing renamed
+}
+
 TEST_F(Keeper, ClosedDayGetsItsTrailerAndDatedName) {
     RangeFile(100, 120);
     const std::string before = Bytes(File());

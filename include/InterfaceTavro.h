@@ -96,6 +96,18 @@ TAVRO_API int TAVRO_CALL TAVRO_Log(const char* folder, int level);
 /* Writes one line of the caller's text into the day log. Also exported as TAVRO_Log_Line. */
 TAVRO_API int TAVRO_CALL TAVRO_LogLine(const char* text);
 
+/* Turns the segmented copy of the detail-tape memory on or off; the setting is saved at once.
+   Also exported as TAVRO_MFD_Spread_Download. */
+TAVRO_API int TAVRO_CALL TAVRO_Download_Segmentado_MFD(int enable);
+
+/* Turns the segmented copy of the detail-tape memory on or off; the setting is saved at once.
+   Also exported as TAVRO_ConfigDownloadSegmentMFD, TAVRO_Config_MFD_Spread_Download. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Download_Segmentado_MFD(int enable);
+
+/* Adjusts the layout of the segmented detail-tape copy kept on disk. Also exported as
+   TAVRO_Config_Ajust_Spread_Binary. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Ajusta_Binario_Segmentado(void);
+
 /* Turns the automatic CAT52 file after each reduction Z on or off; the setting is saved at once.
    Also exported as TAVRO_Config_Enable_CAT52_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_CAT52_Auto(int enable);

@@ -6,6 +6,7 @@
 #include "api/cotepe_breaker_object.h"
 #include "api/ead_signing.h"
 #include "api/frame.h"
+#include "api/segmented_keeper.h"
 #include "journal/ej_interface_12.h"
 #include "operations/wiring.h"
 #include "platform/clock.h"
@@ -28,6 +29,7 @@ struct SessionWiring {
     SessionWiring() {
         queries::WireQueries(g_core);
         operations::WireOperations(g_core);
+        api::WireSegmentedKeeper();
         g_core.hooks.signPrinterBlock = [](const std::string& keyBlock, std::string& out) {
             return api::EadSignerFor(g_core).SignPrinterBlock(keyBlock, out);
         };

@@ -393,6 +393,12 @@ int InterfaceCore::SwitchEadSigning(int on) {
     return 0;
 }
 
+int InterfaceCore::SwitchSegmentedDownload(int on) {
+    config.SpreadDownload = on != 0;
+    SaveKey(kConfigKeySpreadDownload);
+    return 0;
+}
+
 int InterfaceCore::SwitchSintegraAuto(int on) {
     config.SINTEGRA = on != 0;
     SaveKey(kConfigKeySINTEGRA);

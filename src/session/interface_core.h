@@ -122,6 +122,8 @@ public:
     // ---- library switches: store the flag, save the key, return 0
     int SwitchEadSigning(int on);
     int SwitchSintegraAuto(int on);
+    // Stores and saves SpreadDownload; the keeper itself is switched by its owner.
+    int SwitchSegmentedDownload(int on);
     int SwitchCat52Auto(int on);
     int SwitchRjSser16Auto(int on);
     int SwitchCupomManiaMessage(int on);

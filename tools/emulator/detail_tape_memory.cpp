@@ -294,8 +294,10 @@ std::vector<std::string> RebuiltRangePages(const PrinterState& state, TapeRangeK
         first = std::min(first, i);
         last = i;
     }
-    if (first == entries.size()) return {};
-    while (first > 0 && entries[first].type != kTapeDayStart &&
+    // The COO range 0..0 is the reading's header alone, the start of a new day's copy.
+    const bool headerAlone = kind == TapeRangeKind::Coo && from == 0 && to == 0;
+    if (first == entries.size() && !headerAlone) return {};
+    while (!headerAlone && first > 0 && entries[first].type != kTapeDayStart &&
            entries[first - 1].crz == entries[first].crz)
         --first;
 
@@ -312,6 +314,7 @@ std::vector<std::string> RebuiltRangePages(const PrinterState& state, TapeRangeK
                          PadRight("02.13.00", 8) + "01" +
                          std::to_string(GenerationOf(state) <= 1 ? 1 : 2);
     header = PadRight(header, kStreamHeaderSize);
+    if (headerAlone) return {header + std::string(kEndMark)};
 
     const size_t budget = kRebuiltPageSize - kEndMark.size();
     std::vector<std::string> pages(1, header);

@@ -817,10 +817,15 @@ uint16_t FiscalState::CancelCoupon(int64_t* cooOut) {
     if (coo > 999999) return kRcValueTooLarge;
     state_.SetCounter(kCounterCoo, coo);
     const int64_t net = Int(last, 2);
-    for (const auto& [code, value] : ParseTotals(state_.Get("last_coupon_taxes")))
-        dayTaxTotals_[code] -= value;
-    for (const auto& [total, change] : ParseTotals(state_.Get("last_coupon_undo")))
-        dayTotals_[total] += change;
+    const auto taxes = ParseTotals(state_.Get("last_coupon_taxes"));
+    for (const auto& [code, value] : taxes) dayTaxTotals_[code] -= value;
+    const std::string undo = state_.Get("last_coupon_undo");
+    for (const auto& [total, change] : ParseTotals(undo)) dayTotals_[total] += change;
+    // A coupon closed by an emulator that kept no such record: its net is what can be cancelled.
+    if (undo.empty()) {
+        for (const auto& [code, value] : taxes)
+            dayTotals_[IsIss(code) ? "voids_iss" : "voids_icms"] += value;
+    }
     state_.SetCounter(kCounterCancelledCoupons, state_.Counter(kCounterCancelledCoupons) + 1);
     state_.SetInt("day_cancelled", state_.GetInt("day_cancelled") + 1);
     state_.Set("last_coupon", std::to_string(Int(last, 0)) + "," + std::to_string(Int(last, 1)) +

@@ -281,15 +281,17 @@ void DetailTapeRecordSink::Coupon() {
         sin.description = sold.description;
         sin.unit = sold.unit;
         const bool cancelled = values.status == 'S' || pending_.cancelled;
-        // What was sold of the item: a cancelled item keeps its value under "CANC".
-        sin.total = cancelled ? sold.total - item.discount
-                              : sold.total - item.discount + item.increase - item.cancelled;
+        // What was sold of the item. A cancelled item (or an item of a cancelled coupon) goes
+        // under "CANC" at the value it was registered for: a sale that did not happen was granted
+        // no discount, so its discounts leave "DESC" as its increases leave the sale.
+        sin.total =
+            cancelled ? sold.total : sold.total - item.discount + item.increase - item.cancelled;
         SintegraTaxOf(sold.taxCode, sin.total, sin.taxLabel, sin.taxAmount);
         if (cancelled) {
             sin.taxLabel = "CANC";
             sin.taxAmount = 0;
         }
-        sin.discount = item.discount;
+        sin.discount = cancelled ? 0 : item.discount;
         sin.cancelledValue = item.cancelled;
         sintegra.push_back(std::move(sin));
         SharedItem shared;

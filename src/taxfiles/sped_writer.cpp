@@ -271,6 +271,23 @@ void SpedWriter::SumsLine(char kind, std::string_view totaliser, const HeldItem*
 void SpedWriter::FinishDocument() {
     if (!holding_) return;
     holding_ = false;
+    int64_t named[kNamedCount] = {};
+    auto finishSums = [&] {
+        for (int n = 0; n < kNamedCount; ++n)
+            if (named[n] != 0) SumsLine('T', kNamedCodes[n], nullptr, named[n], 0);
+        heldCount_ = 0;
+    };
+    if (currentCancelled_) {
+        // A cancelled coupon is a sale that did not happen: each of its items is a cancellation
+        // at the value it was registered for, and no discount or increase was given on it.
+        for (std::size_t i = 0; i < heldCount_; ++i) {
+            const HeldItem& held = held_[i];
+            named[Of(kCanT, held.totaliser)] +=
+                held.standing ? held.total + held.discount - held.increase : held.cancelled;
+        }
+        finishSums();
+        return;
+    }
     // The items' values before the subtotal adjustments, shared as SINTEGRA shares them.
     shares_.resize(heldCount_);
     for (std::size_t i = 0; i < heldCount_; ++i) {
@@ -282,7 +299,6 @@ void SpedWriter::FinishDocument() {
         shared.takesShare = held.standing;
     }
     ShareSubtotalAdjustments(shares_, adjustments_);
-    int64_t named[kNamedCount] = {};
     for (std::size_t i = 0; i < heldCount_; ++i) {
         const HeldItem& held = held_[i];
         const SharedItem& shared = shares_[i];
@@ -291,19 +307,12 @@ void SpedWriter::FinishDocument() {
         named[Of(kDT, held.totaliser)] += held.discount + shared.discountShare;
         named[Of(kAT, held.totaliser)] += held.increase + shared.increaseShare;
         const int64_t value = shared.adjusted ? shared.adjustedTotal : shared.total;
-        if (currentCancelled_) {
-            // What the coupon stood for before its cancellation is all cancelled.
-            named[Of(kCanT, held.totaliser)] += value;
-            continue;
-        }
         if (held.totaliser.empty()) continue;
         const ItemTax tax = TaxOf(held.totaliser);
         const int64_t taxAmount = shared.adjusted ? shared.taxAmount : value * tax.rate / 10000;
         SumsLine('I', held.totaliser, &held, value, tax.rated ? taxAmount : 0);
     }
-    for (int n = 0; n < kNamedCount; ++n)
-        if (named[n] != 0) SumsLine('T', kNamedCodes[n], nullptr, named[n], 0);
-    heldCount_ = 0;
+    finishSums();
 }
 
 bool SpedWriter::Line(const std::vector<std::string>& fields) {

@@ -87,6 +87,9 @@ public:
     int DiscountSubtotal(const char* cents) override {
         return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(cents, 2, 1, 0);
     }
+    int IncreaseSubtotal(const char* cents) override {
+        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(cents, 2, 0, 0);
+    }
     int Pay(const char* method, const char* cents) override {
         return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)(method, cents, 2, "", "");
     }

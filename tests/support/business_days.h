@@ -1,6 +1,7 @@
 #pragma once
 // Two business days played on a printer through a till: coupons (one with an item cancelled and a
-// subtotal discount), a coupon cancelled after it closed, a change fund (a non-fiscal receipt), a
+// subtotal discount), coupons cancelled after they closed (one plain, one with a subtotal discount,
+// one with a subtotal increase), a change fund (a non-fiscal receipt), a
 // reading X and a reduction Z each day, the days on two dates the till sets on the printer's
 // clock. What was printed is written down as the printer's COO said after each document, so
 // that the tax files made from its memories can be held against it.
@@ -25,6 +26,7 @@ public:
                          const char* price, const char* tax) = 0;
     virtual int CancelItem(const char* number) = 0;
     virtual int DiscountSubtotal(const char* cents) = 0;
+    virtual int IncreaseSubtotal(const char* cents) = 0;
     virtual int Pay(const char* method, const char* cents) = 0;
     virtual int CloseCoupon() = 0;
     virtual int CancelCoupon() = 0;
@@ -107,14 +109,29 @@ inline void PlayTwoBusinessDays(Till& till, int crzBefore, PlayedDays& played) {
         ASSERT_EQ(till.ReadingX(), 0);
         printed(PlayedDocument::kReadingX);
 
+        auto closeAndCancel = [&] {
+            ASSERT_EQ(till.Pay("01", "5000"), 0);
+            ASSERT_EQ(till.CloseCoupon(), 0);
+            printed(PlayedDocument::kCoupon);
+            ASSERT_EQ(till.CancelCoupon(), 0);
+            played.documents.back().cancelled = true;
+            printed(PlayedDocument::kCouponCancellation);
+        };
         ASSERT_EQ(till.OpenCoupon(), 0);
         ASSERT_EQ(till.SellItem("7891000100103", "ARROZ 5 KG", "2000", price.c_str(), "1800"), 0);
-        ASSERT_EQ(till.Pay("01", "5000"), 0);
-        ASSERT_EQ(till.CloseCoupon(), 0);
-        printed(PlayedDocument::kCoupon);
-        ASSERT_EQ(till.CancelCoupon(), 0);
-        played.documents.back().cancelled = true;
-        printed(PlayedDocument::kCouponCancellation);
+        closeAndCancel();
+        // A cancelled sale was given no discount and no increase: the reduction counts each of
+        // these coupons' items as a cancellation at the value it was registered for.
+        ASSERT_EQ(till.OpenCoupon(), 0);
+        ASSERT_EQ(till.SellItem("7891910000197", "ACUCAR 1 KG", "2000", "449", "1800"), 0);
+        ASSERT_EQ(till.SellItem("7891000315507", "FEIJAO 1 KG", "1000", "850", "I"), 0);
+        ASSERT_EQ(till.DiscountSubtotal(d == 0 ? "137" : "95"), 0);
+        closeAndCancel();
+        ASSERT_EQ(till.OpenCoupon(), 0);
+        ASSERT_EQ(till.SellItem("7896005800010", "CAFE 500 G", "1000", "1590", "1800"), 0);
+        ASSERT_EQ(till.SellItem("7891000053508", "OLEO DE SOJA", "1000", "799", "F"), 0);
+        ASSERT_EQ(till.IncreaseSubtotal("55"), 0);
+        closeAndCancel();
 
         ASSERT_EQ(till.OpenCoupon(), 0);
         ASSERT_EQ(till.SellItem("7891000053508", "OLEO DE SOJA", "1000", "799", "F"), 0);

@@ -46,6 +46,13 @@ public:
             },
             true);
     }
+    int IncreaseSubtotal(const char* cents) override {
+        return Coupon(
+            [&](operations::CouponOperations& c) {
+                return c.DiscountOrIncreaseSubtotal(cents, 2, 0, 0);
+            },
+            true);
+    }
     int Pay(const char* method, const char* cents) override {
         return Coupon([&](operations::CouponOperations& c) {
             return c.AddPayment(method, cents, 2, "", "");

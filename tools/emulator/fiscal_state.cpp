@@ -736,6 +736,17 @@ uint16_t FiscalState::Close() {
         }
     }
     for (const auto& [code, value] : taxes) dayTaxTotals_[code] += value;
+    // What a later cancellation of this coupon changes in the day's totals: the items that stand
+    // become cancellations at what they were sold for, and the discounts and surcharges given on
+    // them are given no more (a sale that never happened was granted nothing).
+    std::map<std::string, int64_t> undo;
+    for (const auto& it : coupon_.items)
+        if (!it.cancelled) undo[IsIss(it.tax) ? "voids_iss" : "voids_icms"] += it.total;
+    undo["discounts_icms"] = -discIcms;
+    undo["discounts_iss"] = -discIss;
+    undo["surcharges_icms"] = -surIcms;
+    undo["surcharges_iss"] = -surIss;
+    state_.Set("last_coupon_undo", FormatTotals(undo));
     dayTotals_["gross"] += gross;
     dayTotals_["voids_icms"] += voidsIcms;
     dayTotals_["voids_iss"] += voidsIss;
@@ -806,9 +817,14 @@ uint16_t FiscalState::CancelCoupon(int64_t* cooOut) {
     if (coo > 999999) return kRcValueTooLarge;
     state_.SetCounter(kCounterCoo, coo);
     const int64_t net = Int(last, 2);
-    for (const auto& [code, value] : ParseTotals(state_.Get("last_coupon_taxes"))) {
-        dayTaxTotals_[code] -= value;
-        dayTotals_[IsIss(code) ? "voids_iss" : "voids_icms"] += value;
+    const auto taxes = ParseTotals(state_.Get("last_coupon_taxes"));
+    for (const auto& [code, value] : taxes) dayTaxTotals_[code] -= value;
+    const std::string undo = state_.Get("last_coupon_undo");
+    for (const auto& [total, change] : ParseTotals(undo)) dayTotals_[total] += change;
+    // A coupon closed by an emulator that kept no such record: its net is what can be cancelled.
+    if (undo.empty()) {
+        for (const auto& [code, value] : taxes)
+            dayTotals_[IsIss(code) ? "voids_iss" : "voids_icms"] += value;
     }
     state_.SetCounter(kCounterCancelledCoupons, state_.Counter(kCounterCancelledCoupons) + 1);
     state_.SetInt("day_cancelled", state_.GetInt("day_cancelled") + 1);

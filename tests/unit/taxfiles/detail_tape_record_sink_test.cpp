@@ -191,6 +191,70 @@ TEST(DetailTapeRecordSink, SintegraItemsShareTheSubtotalDiscount) {
     }
 }
 
+// A coupon cancelled after it closed was a sale that did not happen: SINTEGRA lists each of its
+// items under "CANC" at the value it was registered for (the item cancelled inside it too), and
+// neither its item discount nor its subtotal discount reaches "DESC", which holds the discounts of
+// the coupons that stand; the day's labels still make up its gross sale, as the reduction's
+// totalisers do.
+TEST(DetailTapeRecordSink, ACouponCancelledAfterItClosedIsCancelledWholeWithoutItsDiscounts) {
+    testsupport::TempDir dir("tavro-tape-cancelled");
+    using namespace tapefixture;
+    auto adjustment = [](const char* kind, int64_t amount, int item = 0) {
+        std::string body;
+        if (item != 0) U16(body, item);
+        Text(body, kind, 1), I64(body, amount);
+        return body;
+    };
+    auto totalOf = [](int64_t total) {
+        std::string body;
+        I64(body, total), I64(body, total);
+        return body;
+    };
+    Document cancelled;
+    cancelled.coo = 7;
+    cancelled.Add(0x0101, ItemBody(1, "CAFE", 1000, 1000, "01T1800", 1000));
+    cancelled.Add(0x0103, adjustment("D", 50, 1));
+    cancelled.Add(0x0101, ItemBody(2, "PAO", 1000, 3000, "01T1800", 3000));
+    std::string voidedItem;
+    U16(voidedItem, 2), I64(voidedItem, 3000);
+    cancelled.Add(0x0102, voidedItem);
+    cancelled.Add(0x0101, ItemBody(3, "LEITE", 1000, 500, "F1", 500));
+    cancelled.Add(0x0110, adjustment("D", 400));
+    cancelled.Add(0x0130, totalOf(1050));
+    Document cancellation;
+    cancellation.type = 4;
+    cancellation.coo = 8;
+    std::string names;
+    U32(names, 7), I64(names, 1050);
+    cancellation.Add(0x0140, names);
+    Document stands;
+    stands.coo = 9;
+    stands.Add(0x0101, ItemBody(1, "CAFE", 1000, 200, "01T1800", 200));
+    stands.Add(0x0110, adjustment("D", 10));
+    stands.Add(0x0130, totalOf(190));
+    Document z;
+    z.type = 3;
+    z.coo = 10;
+    std::string figures;
+    U16(figures, 1), I64(figures, 4700), I64(figures, 4700);
+    z.Add(0x0180, figures);
+    const std::string image = dir.File("tape.bin");
+    std::ofstream(image, std::ios::binary) << StreamHeader(3) + Encode(cancelled, 3) +
+                                                  Encode(cancellation, 3) + Encode(stands, 3) +
+                                                  Encode(z, 3);
+    const std::string base = dir.File("cancelled");
+    const DecodeRun run = DecodeInto(image, base, dir.Path(), 1);
+    ASSERT_EQ(run.decoded, 0) << run.why;
+    ASSERT_EQ(run.closed, 0);
+
+    std::map<std::string, int64_t> labels;
+    for (const std::string& a :
+         RecordsOfType(ReadRecords(ReportOutputMux::SintegraName(base)), "60A"))
+        labels[Field(a, 32, 35)] = Number(a, 36, 47);
+    EXPECT_EQ(labels, (std::map<std::string, int64_t>{
+                          {"CANC", 1000 + 3000 + 500}, {"DESC", 10}, {"1800", 190}}));
+}
+
 TEST(DetailTapeRecordSink, TheMirrorHoldsTheDocumentsOfItsMask) {
     testsupport::TempDir dir("tavro-tape-files");
     const std::string image = EmulatorImage(dir);

@@ -153,7 +153,8 @@ TEST_F(SpedTest, TotalsAddUpAcrossTheRegisters) {
 
 // The partial totalisers are the reduction Z's: the subtotal discount and increase shared out over
 // the items (the truncations' rest to the rate that sold most), item discounts and the subtotal
-// discount in DT, increases in AT, cancelled items and cancelled coupons in CAN-T; they add up to
+// discount in DT, increases in AT, cancelled items and cancelled coupons in CAN-T (a cancelled
+// coupon's items at what they were registered for, its adjustments given no more); they add up to
 // the day's gross sale, increases counted against it. C490 holds what the coupons that stand were
 // sold for.
 TEST_F(SpedTest, TheTotalisersStateTheReductionZ) {
@@ -169,8 +170,20 @@ TEST_F(SpedTest, TheTotalisersStateTheReductionZ) {
     CouponItemValues voided = Item(101, 3, "C3", "01T1800", 300, 'S');
     voided.cancelledValue = 300;
     writer.AddItem(voided);
-    writer.AddDocument(Coupon(102, 0, 'S'));
-    writer.AddItem(Item(102, 1, "A1", "01T1800", 200));
+    // Cancelled after it closed: its items are cancellations at the values they were registered
+    // for (2,00 and 0,40, the 0,05 increase and 0,03 discount of the first never given), its 0,30
+    // subtotal discount was never given either, and the item cancelled inside it counts once.
+    CouponValues voidedCoupon = Coupon(102, 0, 'S');
+    voidedCoupon.discount = 30;
+    voidedCoupon.adjustmentOrder = 'D';
+    writer.AddDocument(voidedCoupon);
+    CouponItemValues increasedThenVoided = Item(102, 1, "A1", "01T1800", 202);
+    increasedThenVoided.increase = 5;
+    increasedThenVoided.discount = 3;
+    writer.AddItem(increasedThenVoided);
+    CouponItemValues voidedInside = Item(102, 2, "B2", "F1", 40, 'S');
+    voidedInside.cancelledValue = 40;
+    writer.AddItem(voidedInside);
     CouponValues increased = Coupon(103, 100);
     increased.increase = 10;
     increased.adjustmentOrder = 'A';
@@ -189,7 +202,7 @@ TEST_F(SpedTest, TheTotalisersStateTheReductionZ) {
     EXPECT_EQ(c420, (std::map<std::string, int64_t>{{"01T1800", 884},
                                                     {"F1", 466},
                                                     {"02T0700", 100},
-                                                    {"CAN-T", 300 + 200},
+                                                    {"CAN-T", 300 + 200 + 40},
                                                     {"DT", 50 + 100},
                                                     {"AT", 10}}));
     EXPECT_EQ(c490, (std::map<std::string, std::vector<std::string>>{

@@ -199,6 +199,46 @@ TEST(FiscalCoupon, CancelWhileOpenKeepsTheCooAndCancelAfterCloseIssuesADocument)
     EXPECT_EQ(p.Code(Cancel(kCancelCoupon, "01")), kRcCannotCancelLast);
 }
 
+// A coupon cancelled after it closed was a sale that did not happen: each of its items counts as a
+// cancellation at the value it was registered for (an item cancelled inside it once, at its own),
+// and no discount or surcharge stays in the day's totals, so that the day's taxed totals, its
+// cancellations and its adjustments still make up its gross sale.
+TEST(FiscalCoupon, ACouponCancelledAfterItClosedIsCancelledWholeAndAdjustedNoMore) {
+    struct Case {
+        const char* what;
+        uint16_t itemAdjustment;  // on the last item sold, 0 none
+        uint16_t subtotalAdjustment;
+        const char* amount;
+    };
+    const Case cases[] = {
+        {"a subtotal discount", 0, kSubtotalDiscountAmount, "137"},
+        {"a subtotal surcharge", 0, 0x0007, "55"},
+        {"an item discount and a subtotal surcharge", kItemDiscountAmount, 0x0007, "55"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FiscalPrinter p;
+        ASSERT_EQ(p.Code(Open()), kRcOk);
+        ASSERT_EQ(p.Code(Sell("1", "A", "2000", "449", "Ta")), kRcOk);
+        ASSERT_EQ(p.Code(Sell("2", "B", "1000", "399", "F")), kRcOk);
+        ASSERT_EQ(p.Code(Cancel(kCancelItem, "2")), kRcOk);
+        ASSERT_EQ(p.Code(Sell("3", "C", "1000", "850", "F")), kRcOk);
+        if (c.itemAdjustment != 0) {
+            ASSERT_EQ(p.Code(Adjust(c.itemAdjustment, "20")), kRcOk);
+        }
+        ASSERT_EQ(p.Code(Adjust(c.subtotalAdjustment, c.amount)), kRcOk);
+        ASSERT_EQ(p.Code(Pay("1", "99999")), kRcOk);
+        ASSERT_EQ(p.Code(Close()), kRcOk);
+        ASSERT_EQ(p.Code(Cancel(kCancelCoupon, "01")), kRcOk);
+        FiscalState f(p.state(), 0);
+        for (const auto& [code, value] : f.DayTaxTotals()) EXPECT_EQ(value, 0) << code;
+        EXPECT_EQ(f.DayTotal("gross"), 898 + 399 + 850);
+        EXPECT_EQ(f.DayTotal("voids_icms"), 898 + 399 + 850);
+        EXPECT_EQ(f.DayTotal("discounts_icms"), 0);
+        EXPECT_EQ(f.DayTotal("surcharges_icms"), 0);
+    }
+}
+
 // A subtotal adjustment reaches the day's totals by tax code as the tax files share it over the
 // items: a ratio truncated at fifteen decimals, the rest to the rate that sold most (the first of
 // equals), a discount of all but one cent leaving that cent with the first rate that sold.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,16 @@ TEST(Win32Clock, TheTickAndTheLocalTimeAreTheSystems) {
     GetLocalTime(&st);
     EXPECT_EQ(now.year, st.wYear);
     EXPECT_EQ(now.weekday, st.wDayOfWeek);
+
+    // A calendar time converts to the local time the system shows for it.
+    platform::LocalTime at;
+    ASSERT_TRUE(platform::LocalTimeAt(clock.EpochSeconds(), at));
+    GetLocalTime(&st);
+    const int shown = ((st.wDay * 24 + st.wHour) * 60 + st.wMinute) * 60 + st.wSecond;
+    const int converted = ((at.day * 24 + at.hour) * 60 + at.minute) * 60 + at.second;
+    EXPECT_LE(std::abs(shown - converted), 2);
+    EXPECT_EQ(at.weekday, st.wDayOfWeek);
+    EXPECT_EQ(at.year * 100 + at.month, st.wYear * 100 + st.wMonth);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/config_keys.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
+#include "platform/clock.h"
 #include "queries/query_support.h"
 #include "queries/status_queries.h"
 
@@ -177,11 +178,10 @@ void ReportOperations::ComputeReductionZDateTime(std::string& date, std::string&
     }
     log += queries::Format("\t\tNewRtcT %lld", static_cast<long long>(newTime));
 
-    const std::time_t t = static_cast<std::time_t>(newTime);
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr) return;
-    date = queries::Format("%02d%02d%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-    time = queries::Format("%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    platform::LocalTime local;
+    if (!platform::LocalTimeAt(newTime, local)) return;
+    date = queries::Format("%02d%02d%04d", local.day, local.month, local.year);
+    time = queries::Format("%02d%02d%02d", local.hour, local.minute, local.second);
 }
 
 int ReportOperations::PrintReductionZ(const char* date, const char* time, char daylight,

@@ -55,4 +55,19 @@ Clock& GetClock() { return g_installed ? *g_installed : SystemClock(); }
 
 void SetClock(Clock* clock) { g_installed = clock; }
 
+bool LocalTimeAt(int64_t epochSeconds, LocalTime& out) {
+    const time_t t = static_cast<time_t>(epochSeconds);
+    tm parts{};
+    if (localtime_r(&t, &parts) == nullptr) return false;
+    out = LocalTime{};
+    out.year = parts.tm_year + 1900;
+    out.month = parts.tm_mon + 1;
+    out.day = parts.tm_mday;
+    out.hour = parts.tm_hour;
+    out.minute = parts.tm_min;
+    out.second = parts.tm_sec;
+    out.weekday = parts.tm_wday;
+    return true;
+}
+
 }  // namespace platform

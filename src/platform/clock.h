@@ -37,6 +37,10 @@ Clock& GetClock();
 // Installs a clock (nullptr restores the system clock). The caller keeps ownership.
 void SetClock(Clock* clock);
 
+// The machine's local date and time at a calendar time in seconds (the time zone and daylight
+// saving of the system); false when the system cannot convert it.
+bool LocalTimeAt(int64_t epochSeconds, LocalTime& out);
+
 // A clock for tests: time moves only when told to, and sleeping advances it.
 class FakeClock : public Clock {
 public:

@@ -10,14 +10,32 @@
 
 namespace testsupport {
 
+namespace envdetail {
+// Windows has no setenv: _putenv_s sets a variable, and an empty value removes it.
+inline void Set(const std::string& name, const char* value) {
+#if defined(_WIN32)
+    _putenv_s(name.c_str(), value);
+#else
+    setenv(name.c_str(), value, 1);
+#endif
+}
+inline void Unset(const std::string& name) {
+#if defined(_WIN32)
+    _putenv_s(name.c_str(), "");
+#else
+    unsetenv(name.c_str());
+#endif
+}
+}  // namespace envdetail
+
 class ScopedEnv {
 public:
     ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
         if (const char* old = getenv(name_.c_str())) old_ = old;
         if (value) {
-            setenv(name_.c_str(), value, 1);
+            envdetail::Set(name_, value);
         } else {
-            unsetenv(name_.c_str());
+            envdetail::Unset(name_);
         }
     }
     ScopedEnv(std::string name, const std::string& value)
@@ -37,9 +55,9 @@ private:
         if (!active_) return;
         active_ = false;
         if (old_) {
-            setenv(name_.c_str(), old_->c_str(), 1);
+            envdetail::Set(name_, old_->c_str());
         } else {
-            unsetenv(name_.c_str());
+            envdetail::Unset(name_);
         }
     }
 

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -22,6 +23,21 @@ public:
         std::filesystem::path base = std::filesystem::temp_directory_path(ec);
         if (ec) base = "/tmp";
         std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
+#if defined(_WIN32)
+        // No mkdtemp: a fresh name from the clock and a counter, made only when it is new.
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            std::string candidate =
+                pattern.substr(0, pattern.size() - 6) +
+                std::to_string((static_cast<unsigned long long>(now) ^ (++counter * 2654435761u)) %
+                               1000000000u);
+            if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
+        }
+        if (path_.empty()) {
+            throw std::runtime_error("cannot make a temporary folder from " + pattern);
+        }
+#else
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (mkdtemp(buffer.data()) == nullptr) {
@@ -29,6 +45,7 @@ public:
                                      std::strerror(errno));
         }
         path_ = buffer.data();
+#endif
     }
     ~TempDir() {
         std::error_code ignored;

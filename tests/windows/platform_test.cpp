@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/data_folders.h"
 #include "platform/clock.h"
@@ -12,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/registry.h"
 #include "platform/serial_port.h"
+#include "platform/staged_file.h"
 #include "platform/usb_device.h"
 
 namespace {
@@ -163,6 +166,110 @@ TEST(Win32Files, AtomicWriteReplacesAndRenameReplacesTheTarget) {
     EXPECT_EQ(platform::FolderEntries(dir.path()).size(), 1u);
 }
 
+TEST(Win32StagedFiles, UniqueNamesBesideTheTargetAndTheTargetReplacedOnlyWhenComplete) {
+    TempFolder dir;
+    const std::string target = dir / "day.txt";
+    ASSERT_TRUE(platform::WriteFileAtomically(target, "old"));
+
+    platform::StagedFile first(target);
+    platform::StagedFile second(target);
+    ASSERT_TRUE(first.Begin());
+    ASSERT_TRUE(second.Begin());
+    EXPECT_NE(first.TemporaryPath(), second.TemporaryPath());
+    for (const std::string& path : {first.TemporaryPath(), second.TemporaryPath()}) {
+        EXPECT_EQ(platform::ParentFolder(path), dir.path());
+        const std::string name = platform::FileName(path);
+        EXPECT_TRUE(platform::IsTemporaryNameOf(target, name)) << name;
+        EXPECT_EQ(name.rfind("day.txt.part~" + std::to_string(GetCurrentProcessId()) + "-", 0), 0u)
+            << name;
+    }
+
+    // A write that fails leaves the target as it was and nothing beside it.
+    ASSERT_TRUE(first.Write("half"));
+    {
+        platform::TemporaryFileFault full(platform::TemporaryFileFault::Kind::kDiskFull);
+        platform::StagedFile failing(target);
+        ASSERT_TRUE(failing.Begin());
+        EXPECT_FALSE(failing.Write("new"));
+        EXPECT_FALSE(failing.Commit());
+    }
+    first.Abandon();
+    EXPECT_EQ(Contents(target), "old");
+    EXPECT_EQ(platform::TemporaryFilesOf(target), std::vector<std::string>{second.TemporaryPath()});
+
+    // A complete one replaces it, bytes as written.
+    ASSERT_TRUE(second.Write("new\r\n\x1a"));
+    ASSERT_TRUE(second.Commit());
+    EXPECT_EQ(Contents(target), "new\r\n\x1a");
+    EXPECT_TRUE(platform::TemporaryFilesOf(target).empty());
+}
+
+// The number of a process that has ended while we hold its handle, so that the number stays
+// taken by it.
+DWORD EndedProcess(HANDLE& handle) {
+    char self[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command = std::string("\"") + self + "\" --gtest_filter=NoSuchTest";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        return 0;
+    }
+    CloseHandle(info.hThread);
+    WaitForSingleObject(info.hProcess, 60000);
+    handle = info.hProcess;
+    return info.dwProcessId;
+}
+
+TEST(Win32StagedFiles, TheNextWriteRemovesWhatEndedProcessesLeftAndKeepsTheRest) {
+    TempFolder dir;
+    const std::string target = dir / "t.bin";
+    HANDLE ended = nullptr;
+    const DWORD endedId = EndedProcess(ended);
+    ASSERT_NE(endedId, 0u);
+    struct Case {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {"t.bin.part~" + std::to_string(endedId) + "-abcDEF", false},  // ended, number held
+        {"t.bin.part~999999996-abcDEF", false},                        // no such process
+        {"t.bin.part~" + std::to_string(GetCurrentProcessId()) + "-abcDEF", true},  // living
+        {"t.bin.part~999999996-abcDE", true},   // not our pattern
+        {"t.bin.tmp~999999996-abcDEF", true},   // not our pattern
+        {"u.bin.part~999999996-abcDEF", true},  // another target's
+    };
+    for (const Case& c : cases) ASSERT_TRUE(platform::WriteFileAtomically(dir / c.name, "x"));
+    ASSERT_TRUE(platform::WriteFileAtomically(target, "data"));
+    CloseHandle(ended);
+    for (const Case& c : cases) EXPECT_EQ(platform::PathExists(dir / c.name), c.stays) << c.name;
+    EXPECT_EQ(Contents(target), "data");
+}
+
+TEST(Win32StagedFiles, AWriteNeverGoesThroughALinkAtTheName) {
+    TempFolder dir;
+    const std::string victim = dir / "victim";
+    const std::string link = dir / "link";
+    ASSERT_TRUE(platform::WriteFileAtomically(victim, "kept"));
+    // Wine answers success without making the link: only a real one is tested.
+    const DWORD attributes = CreateSymbolicLinkA(link.c_str(), "victim", 0)
+                                 ? GetFileAttributesA(link.c_str())
+                                 : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    for (File::Mode mode : {File::Mode::Write, File::Mode::CreateExclusive}) {
+        File f = File::Open(link, mode);
+        EXPECT_FALSE(f);
+        EXPECT_NE(f.Error(), 0);
+    }
+    // The staged file replaces the link itself, never what it points to.
+    ASSERT_TRUE(platform::WriteFileAtomically(link, "new"));
+    EXPECT_EQ(Contents(victim), "kept");
+    EXPECT_EQ(Contents(link), "new");
+}
+
 TEST(Win32Folders, MakeDirectoryReportsTheErrnoTheCallersExpect) {
     TempFolder dir;
     EXPECT_EQ(platform::MakeDirectory(dir / "a"), 0);
@@ -240,6 +347,16 @@ TEST(Win32Clock, TheTickAndTheLocalTimeAreTheSystems) {
     GetLocalTime(&st);
     EXPECT_EQ(now.year, st.wYear);
     EXPECT_EQ(now.weekday, st.wDayOfWeek);
+
+    // A calendar time converts to the local time the system shows for it.
+    platform::LocalTime at;
+    ASSERT_TRUE(platform::LocalTimeAt(clock.EpochSeconds(), at));
+    GetLocalTime(&st);
+    const int shown = ((st.wDay * 24 + st.wHour) * 60 + st.wMinute) * 60 + st.wSecond;
+    const int converted = ((at.day * 24 + at.hour) * 60 + at.minute) * 60 + at.second;
+    EXPECT_LE(std::abs(shown - converted), 2);
+    EXPECT_EQ(at.weekday, st.wDayOfWeek);
+    EXPECT_EQ(at.year * 100 + at.month, st.wYear * 100 + st.wMonth);
 }
 
 }  // namespace

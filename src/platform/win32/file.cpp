@@ -30,7 +30,9 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::Open(const std::string& path, Mode mode) {
+File File::Open(const std::string& path, Mode mode, unsigned permissions) {
+    // Windows files carry no POSIX rights: a new file takes the access rules of its folder.
+    (void)permissions;
     File file;
     if (path.empty()) {
         file.error_ = ENOENT;
@@ -38,6 +40,7 @@ File File::Open(const std::string& path, Mode mode) {
     }
     DWORD access = GENERIC_WRITE;
     DWORD disposition = OPEN_ALWAYS;
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
     switch (mode) {
         case Mode::Read:
             access = GENERIC_READ;
@@ -50,20 +53,44 @@ File File::Open(const std::string& path, Mode mode) {
             break;
         case Mode::CreateExclusive:
             disposition = CREATE_NEW;
+            flags |= FILE_FLAG_OPEN_REPARSE_POINT;
             break;
         case Mode::Write:
-            disposition = CREATE_ALWAYS;
+            // Opened as it is, never through a link or junction at the name, and emptied only
+            // once it is known to be a plain file.
+            access = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+            disposition = OPEN_ALWAYS;
+            flags |= FILE_FLAG_OPEN_REPARSE_POINT;
             break;
     }
     // Shared like a POSIX file: others may read, write, rename or delete it meanwhile.
     HANDLE h =
         CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    nullptr, disposition, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         file.error_ = win32::LastErrno();
         return file;
     }
     file.fd_ = reinterpret_cast<intptr_t>(h);
+    if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(h, &info)) {
+            file.Fail();
+            file.Close();
+            return file;
+        }
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            // A link at the name: refused as O_NOFOLLOW refuses one.
+            file.Close();
+            file.error_ = ELOOP;
+            return file;
+        }
+        if (mode == Mode::Write && !SetEndOfFile(h)) {
+            file.Fail();
+            file.Close();
+            return file;
+        }
+    }
     return file;
 }
 
@@ -206,6 +233,16 @@ bool File::Sync() {
         return false;
     }
     return FlushFileBuffers(H(fd_)) || Fail();
+}
+
+bool File::SetPermissions(unsigned permissions) {
+    // No POSIX rights to set: the file keeps the access rules it was created with.
+    (void)permissions;
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    return true;
 }
 
 void File::StartWriteBack(uint64_t position, uint64_t length) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/staged_file.h"
 #include "platform/win32/win_error.h"
 
 namespace platform {
@@ -151,31 +152,10 @@ int64_t FileSize(const std::string& path) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view content) {
-    // A fresh name of our own, created exclusively: a file planted at a fixed name is never
-    // written through.
-    const std::string tmp = UniqueName(path, ".tmp~");
-    HANDLE h = CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    while (ok && !content.empty()) {
-        DWORD put = 0;
-        const size_t want = content.size() > (1u << 30) ? (1u << 30) : content.size();
-        ok = WriteFile(h, content.data(), static_cast<DWORD>(want), &put, nullptr) != 0;
-        content.remove_prefix(put);
-    }
-    ok = ok && FlushFileBuffers(h);
-    ok = CloseHandle(h) && ok;
-    if (ok && PathExists(path)) {
-        // Replacing keeps the target's security and attributes, so a private file stays private.
-        ok = ReplaceFileA(path.c_str(), tmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                          nullptr, nullptr) != 0 ||
-             RenameFile(tmp, path);
-    } else if (ok) {
-        ok = RenameFile(tmp, path);
-    }
-    if (!ok) DeleteFileA(tmp.c_str());
-    return ok;
+    // The staged file replaces an existing target keeping its access rules, as the POSIX body
+    // keeps its rights.
+    StagedFile file(path);
+    return file.Begin() && file.Write(content) && file.Commit();
 }
 
 bool SyncToDisk(const std::string& path, bool isFolder) {

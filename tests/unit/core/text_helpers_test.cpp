@@ -9,6 +9,11 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 
+#if defined(_WIN32)
+// The Microsoft C runtime's name for the UTC calendar conversion.
+#define timegm _mkgmtime
+#endif
+
 namespace core {
 namespace {
 

@@ -7,6 +7,11 @@
 #include "core/text_helpers.h"
 #include "platform/clock.h"
 
+#if defined(_WIN32)
+// The Microsoft C runtime's name for the UTC calendar conversion.
+#define timegm _mkgmtime
+#endif
+
 namespace journal {
 namespace {
 

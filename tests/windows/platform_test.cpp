@@ -9,6 +9,7 @@
 
 #include "core/data_folders.h"
 #include "platform/clock.h"
+#include "platform/durable_files.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/host.h"
@@ -164,6 +165,50 @@ TEST(Win32Files, AtomicWriteReplacesAndRenameReplacesTheTarget) {
     EXPECT_EQ(Contents(path), "other");
     // Nothing of ours is left beside the target.
     EXPECT_EQ(platform::FolderEntries(dir.path()).size(), 1u);
+}
+
+TEST(Win32DurableFiles, PublishingAndMovingNeverReplaceAndTheStampMovesWithAWrite) {
+    TempFolder dir;
+    const std::string path = dir / "journal.dat";
+    ASSERT_EQ(platform::PublishNewFile(path, "first"), 0);
+    EXPECT_EQ(platform::PublishNewFile(path, "second"), EEXIST);
+    EXPECT_EQ(Contents(path), "first");
+
+    const platform::FileStamp before = platform::StampOf(path);
+    ASSERT_TRUE(before.exists);
+    EXPECT_EQ(before.size, 5);
+    ASSERT_EQ(platform::ReplaceFileDurably(path, "replaced"), 0);
+    EXPECT_EQ(Contents(path), "replaced");
+    EXPECT_NE(platform::StampOf(path), before);
+
+    ASSERT_TRUE(platform::WriteFileAtomically(dir / "other", "other"));
+    EXPECT_EQ(platform::MoveFileNoReplace(dir / "other", path), EEXIST);
+    EXPECT_EQ(Contents(path), "replaced");
+    ASSERT_EQ(platform::MoveFileNoReplace(dir / "other", dir / "moved"), 0);
+    EXPECT_EQ(Contents(dir / "moved"), "other");
+    EXPECT_FALSE(platform::StampOf(dir / "other").exists);
+    // Nothing of ours is left beside the files.
+    EXPECT_EQ(platform::FolderEntries(dir.path()).size(), 2u);
+}
+
+TEST(Win32DurableFiles, TheLockIsHeldUntilReleased) {
+    TempFolder dir;
+    const std::string path = dir / "journal.lck";
+    platform::FileLock lock = platform::FileLock::Acquire(path);
+    ASSERT_TRUE(lock.Held()) << lock.Error();
+    // Another handle's attempt without waiting finds the whole file locked.
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED whole{};
+    EXPECT_FALSE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                            MAXDWORD, &whole));
+    lock.Release();
+    EXPECT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                           MAXDWORD, &whole));
+    UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(other);
 }
 
 TEST(Win32StagedFiles, UniqueNamesBesideTheTargetAndTheTargetReplacedOnlyWhenComplete) {

@@ -62,6 +62,11 @@ File File::Open(const std::string& path, Mode mode, unsigned permissions) {
             disposition = OPEN_ALWAYS;
             flags |= FILE_FLAG_OPEN_REPARSE_POINT;
             break;
+        case Mode::Update:
+            access = GENERIC_READ | GENERIC_WRITE;
+            disposition = OPEN_EXISTING;
+            flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+            break;
     }
     // Shared like a POSIX file: others may read, write, rename or delete it meanwhile.
     HANDLE h =
@@ -187,6 +192,18 @@ bool File::WriteAt(uint64_t position, std::string_view data) {
         data.remove_prefix(put);
         position += put;
     }
+    return Seek(static_cast<uint64_t>(at)) && ok;
+}
+
+bool File::Truncate(uint64_t size) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    const int64_t at = Tell();
+    if (at < 0) return false;
+    // SetEndOfFile cuts or extends at the file pointer; an extension reads as zero bytes.
+    const bool ok = Seek(size) && (SetEndOfFile(H(fd_)) || Fail());
     return Seek(static_cast<uint64_t>(at)) && ok;
 }
 

@@ -160,6 +160,10 @@ bool ParseCotepeLine(std::string_view line, CotepeLine& out, std::string& reason
         reason = "a line too short for a record type";
         return false;
     }
+    if (line[0] != 'E') {
+        reason = "a record type outside E01..E21";
+        return false;
+    }
     if (line[1] == 'A' && line[2] == 'D') {
         out.kind = CotepeLine::Kind::Ead;
         return true;

@@ -251,6 +251,7 @@ TEST_F(CotepeBreakerTest, RefusesWhatItCannotSplit) {
          0, "not a number"},
         {"record type E22", replaced(tdm, fixture.E21(25), "E22" + fixture.E21(25).substr(3)), 0,
          "outside E01..E21"},
+        {"record type that is no E record", "M" + tdm.substr(1), 0, "outside E01..E21"},
         {"line of 2,000 characters",
          replaced(tdm, fixture.E21(25), fixture.E21(25) + std::string(1894, '0')), 0,
          "longer than 1,024"},

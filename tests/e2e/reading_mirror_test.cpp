@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/exported_till.h"
 #include "e2e/printer_session.h"
 #include "support/business_days.h"
 #include "support/rsa_test_key.h"
@@ -22,7 +23,7 @@ const std::string kTotal =
     "TOTAL DE REDU\x80\xE5"
     "ES: ";
 
-class ReadingMirror : public PrinterSession, public testsupport::Till {
+class ReadingMirror : public PrinterSession, public ExportedTill<ReadingMirror> {
 protected:
     std::string ExtraConfiguration() const override { return "<EAD>1</EAD>"; }
 
@@ -36,33 +37,11 @@ protected:
     }
 
     // ---- the till, through the exported names
-    int SetClock(const char* date, const char* time) override {
-        return LOAD_EXPORT(TAVRO_Ajustar_Relogio)(date, time, 0);
-    }
-    int OpenCoupon() override { return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0); }
-    int SellItem(const char* code, const char* description, const char* quantity, const char* price,
-                 const char* tax) override {
-        return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)(code, description, quantity, 3, "un", price, 2,
-                                                     tax, 1);
-    }
-    int CancelItem(const char* number) override {
-        return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)(number);
-    }
-    int DiscountSubtotal(const char* cents) override {
-        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(cents, 2, 1, 0);
-    }
-    int IncreaseSubtotal(const char* cents) override {
-        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(cents, 2, 0, 0);
-    }
-    int Pay(const char* method, const char* cents) override {
-        return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)(method, cents, 2, "", "");
-    }
-    int CloseCoupon() override { return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0); }
-    int CancelCoupon() override { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(); }
-    int ChangeFund(const char* cents) override {
-        return LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)(cents, 2);
-    }
-    int ReadingX() override { return LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraX)(); }
+public:
+    // The one way to the exports, for this class and the till alike.
+    using PrinterSession::Export;
+
+protected:
     // The day's gross sale, as the printer counts it, is written down before its reduction.
     int ReductionZ(const char* date, const char* time) override {
         char gross[64] = {};

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/emulator_fixture.h"
+#include "e2e/exported_till.h"
 #include "e2e/library_fixture.h"
 #include "images/image_header.h"
 #include "jobs/detail_tape_downloads.h"
@@ -37,7 +38,7 @@ namespace taxruns = testsupport::taxruns;
 // The library loaded by name with a configuration of its own in `folder` (its DataFiles folder
 // holds the public EAD key), the port open on the emulator's COM1; and the till that sells
 // through its exports. Unloaded, with the environment put back, when it goes.
-class LoadedLibrary : public testsupport::Till {
+class LoadedLibrary : public ExportedTill<LoadedLibrary> {
 public:
     LoadedLibrary(const EmulatorProcess& emulator, const std::string& folder) {
         env_.emplace_back("TAVRO_DEVICE_DIR", emulator.deviceDir());
@@ -72,37 +73,6 @@ public:
         return FindExport<Fn>(handle_, name);
     }
 
-    int SetClock(const char* date, const char* time) override {
-        return LOAD_EXPORT(TAVRO_Ajustar_Relogio)(date, time, 0);
-    }
-    int OpenCoupon() override { return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0); }
-    int SellItem(const char* code, const char* description, const char* quantity, const char* price,
-                 const char* tax) override {
-        return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)(code, description, quantity, 3, "un", price, 2,
-                                                     tax, 1);
-    }
-    int CancelItem(const char* number) override {
-        return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)(number);
-    }
-    int DiscountSubtotal(const char* cents) override {
-        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(cents, 2, 1, 0);
-    }
-    int IncreaseSubtotal(const char* cents) override {
-        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(cents, 2, 0, 0);
-    }
-    int Pay(const char* method, const char* cents) override {
-        return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)(method, cents, 2, "", "");
-    }
-    int CloseCoupon() override { return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0); }
-    int CancelCoupon() override { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(); }
-    int ChangeFund(const char* cents) override {
-        return LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)(cents, 2);
-    }
-    int ReadingX() override { return LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraX)(); }
-    int ReductionZ(const char* date, const char* time) override {
-        char crz[16] = {};
-        return LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)(date, time, 's', crz);
-    }
     int Coo() override { return Counter(0); }
     int Crz() { return Counter(1); }
 

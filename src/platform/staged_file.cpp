@@ -1,11 +1,7 @@
-// Temporary files beside their targets, and the file put in its target's place when complete.
+// Temporary files beside their targets, and the file put in its target's place when complete;
+// what differs between systems is in staged_file_system.h.
 
 #include "platform/staged_file.h"
-
-#include <signal.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +10,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/staged_file_system.h"
 
 namespace platform {
 
@@ -30,7 +27,7 @@ std::string UniqueLetters() {
     static constexpr char kAlphabet[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char bytes[kUniqueLetters];
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    if (!staged::FillRandom(bytes, sizeof bytes)) {
         static std::atomic<uint64_t> counter{0};
         uint64_t mix =
             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
@@ -76,11 +73,6 @@ long ProcessOfTemporaryName(std::string_view target, std::string_view name) {
     return process;
 }
 
-bool ProcessIsGone(long process) {
-    if (process <= 0) return false;
-    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
-}
-
 }  // namespace
 
 bool IsTemporaryNameOf(std::string_view target, std::string_view name) {
@@ -100,12 +92,11 @@ void RemoveLeftoverTemporaries(const std::string& target) {
     const std::string folder = ParentFolder(target);
     for (const std::string& name : FolderEntries(folder)) {
         const long process = ProcessOfTemporaryName(target, name);
-        if (process < 0 || !ProcessIsGone(process)) continue;
+        if (process <= 0 || !staged::ProcessIsGone(process)) continue;
         const std::string path = JoinPath(folder, name);
         // A folder of that name is none of ours; a file or a link is removed (a link itself,
         // never what it points to).
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) RemoveFile(path);
+        if (!staged::IsFolder(path)) RemoveFile(path);
     }
 }
 
@@ -117,14 +108,14 @@ File CreateTemporaryBeside(const std::string& target, std::string& temporaryPath
     if (fault == 1 + static_cast<int>(TemporaryFileFault::Kind::kCannotCreate)) return File();
     RemoveLeftoverTemporaries(target);
     const std::string stem =
-        target + std::string(kTemporaryMark) + std::to_string(static_cast<long>(::getpid())) + "-";
+        target + std::string(kTemporaryMark) + std::to_string(staged::CurrentProcess()) + "-";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string candidate = stem + UniqueLetters();
         File file = File::Open(candidate, File::Mode::CreateExclusive, permissions);
         if (file) {
             temporaryPath = std::move(candidate);
             if (fault == 1 + static_cast<int>(TemporaryFileFault::Kind::kDiskFull)) {
-                return File::Open("/dev/full", File::Mode::Append);
+                return staged::DiskFullStandIn(temporaryPath);
             }
             return file;
         }
@@ -191,7 +182,7 @@ bool StagedFile::Commit() {
     if (!open_) return false;
     const bool written = !failed_ && file_.Sync() && file_.Close();
     open_ = false;
-    if (!written || !RenameFile(temporary_, target_)) {
+    if (!written || !staged::PutInPlace(temporary_, target_)) {
         file_.Close();
         RemoveFile(temporary_);
         temporary_.clear();

@@ -339,25 +339,37 @@ int CotepeBreaker::Run(const std::string& inputPath) {
     return 0;
 }
 
+CotepeBreaker::NextLine CotepeBreaker::ReadParsedLine(CotepeLineReader& reader,
+                                                      std::string_view& line, uint64_t& offset,
+                                                      uint64_t& raw, CotepeLine& parsed) {
+    const CotepeLineReader::Status status = reader.Next(line, offset, raw);
+    if (status == CotepeLineReader::Status::End) return NextLine::kEnd;
+    if (status == CotepeLineReader::Status::TooLong) {
+        Refuse("line " + std::to_string(reader.LineNumber() + 1) +
+               " is longer than 1,024 characters");
+        return NextLine::kRefused;
+    }
+    if (status == CotepeLineReader::Status::ReadError) {
+        Refuse("reading " + inputPath_ + " failed");
+        return NextLine::kRefused;
+    }
+    std::string reason;
+    if (!ParseCotepeLine(line, parsed, reason)) {
+        Refuse("line " + std::to_string(reader.LineNumber()) + ": " + reason);
+        return NextLine::kRefused;
+    }
+    return NextLine::kLine;
+}
+
 bool CotepeBreaker::ReadHead(CotepeLineReader& reader) {
     std::string_view line;
     uint64_t offset = 0, raw = 0;
     for (int wanted = 1; wanted <= 2;) {
-        const CotepeLineReader::Status status = reader.Next(line, offset, raw);
-        if (status == CotepeLineReader::Status::End) {
-            return Refuse("the file ends before its E0" + std::to_string(wanted) + " record");
-        }
-        if (status == CotepeLineReader::Status::TooLong) {
-            return Refuse("line " + std::to_string(reader.LineNumber() + 1) +
-                          " is longer than 1,024 characters");
-        }
-        if (status == CotepeLineReader::Status::ReadError) {
-            return Refuse("reading " + inputPath_ + " failed");
-        }
         CotepeLine parsed;
-        std::string reason;
-        if (!ParseCotepeLine(line, parsed, reason)) {
-            return Refuse("line " + std::to_string(reader.LineNumber()) + ": " + reason);
+        const NextLine next = ReadParsedLine(reader, line, offset, raw, parsed);
+        if (next == NextLine::kRefused) return false;
+        if (next == NextLine::kEnd) {
+            return Refuse("the file ends before its E0" + std::to_string(wanted) + " record");
         }
         if (parsed.kind == CotepeLine::Kind::Empty) continue;
         if (parsed.kind != CotepeLine::Kind::Record || parsed.type != wanted) {
@@ -390,20 +402,9 @@ bool CotepeBreaker::ScanReductions(CotepeLineReader& reader) {
     std::string_view line;
     uint64_t offset = 0, raw = 0;
     for (;;) {
-        const CotepeLineReader::Status status = reader.Next(line, offset, raw);
-        if (status == CotepeLineReader::Status::End) return true;
-        if (status == CotepeLineReader::Status::TooLong) {
-            return Refuse("line " + std::to_string(reader.LineNumber() + 1) +
-                          " is longer than 1,024 characters");
-        }
-        if (status == CotepeLineReader::Status::ReadError) {
-            return Refuse("reading " + inputPath_ + " failed");
-        }
         CotepeLine parsed;
-        std::string reason;
-        if (!ParseCotepeLine(line, parsed, reason)) {
-            return Refuse("line " + std::to_string(reader.LineNumber()) + ": " + reason);
-        }
+        const NextLine next = ReadParsedLine(reader, line, offset, raw, parsed);
+        if (next != NextLine::kLine) return next == NextLine::kEnd;
         if (parsed.kind != CotepeLine::Kind::Record || parsed.type != 16 ||
             parsed.denomination != "RZ") {
             continue;
@@ -423,20 +424,9 @@ bool CotepeBreaker::SplitLines(CotepeLineReader& reader) {
     std::string_view line;
     uint64_t offset = 0, raw = 0;
     for (;;) {
-        const CotepeLineReader::Status status = reader.Next(line, offset, raw);
-        if (status == CotepeLineReader::Status::End) return true;
-        if (status == CotepeLineReader::Status::TooLong) {
-            return Refuse("line " + std::to_string(reader.LineNumber() + 1) +
-                          " is longer than 1,024 characters");
-        }
-        if (status == CotepeLineReader::Status::ReadError) {
-            return Refuse("reading " + inputPath_ + " failed");
-        }
         CotepeLine parsed;
-        std::string reason;
-        if (!ParseCotepeLine(line, parsed, reason)) {
-            return Refuse("line " + std::to_string(reader.LineNumber()) + ": " + reason);
-        }
+        const NextLine next = ReadParsedLine(reader, line, offset, raw, parsed);
+        if (next != NextLine::kLine) return next == NextLine::kEnd;
         if (parsed.kind != CotepeLine::Kind::Record) continue;  // empty lines, the EAD line
         int target = 0;
         switch (parsed.type) {

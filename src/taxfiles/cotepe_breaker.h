@@ -121,6 +121,10 @@ private:
     int Fail(const std::string& reason);
     bool Refuse(const std::string& reason);
     bool ReadHead(CotepeLineReader& reader);
+    // The reader's next line, parsed; a line that cannot be read or parsed refuses the run.
+    enum class NextLine { kLine, kEnd, kRefused };
+    NextLine ReadParsedLine(CotepeLineReader& reader, std::string_view& line, uint64_t& offset,
+                            uint64_t& raw, CotepeLine& parsed);
     bool ScanReductions(CotepeLineReader& reader);
     bool SplitLines(CotepeLineReader& reader);
     bool RegisterReduction(int64_t crz, int64_t coo, std::string_view date,

@@ -6,6 +6,7 @@
 #include "api/cotepe_breaker_object.h"
 #include "api/ead_signing.h"
 #include "api/frame.h"
+#include "api/sales_journal_object.h"
 #include "api/segmented_keeper.h"
 #include "journal/ej_interface_12.h"
 #include "operations/wiring.h"
@@ -23,6 +24,9 @@ struct ClockFirst {
 } g_clockFirst;
 
 session::InterfaceCore g_core;
+
+// Built after the session and torn down before it: its operations log through the session.
+jobs::SalesJournal g_salesJournal;
 
 // The operations that the session's own steps run are put in once the session exists.
 struct SessionWiring {
@@ -58,4 +62,5 @@ journal::EJInterface_IV g_journalIV;
 namespace api {
 session::InterfaceCore& Core() { return g_core; }
 taxfiles::CotepeBreaker& CotepeBreakerObject() { return g_cotepeBreaker.breaker; }
+jobs::SalesJournal& SalesJournalObject() { return g_salesJournal; }
 }  // namespace api

@@ -12,7 +12,7 @@
 #include "jobs/sales_journal.h"
 #include "platform/clock.h"
 #include "support/temp_dir.h"
-#include "unit/jobs/journal_file_reader.h"
+#include "support/journal_file_reader.h"
 
 namespace {
 

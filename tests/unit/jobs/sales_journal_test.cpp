@@ -13,7 +13,7 @@
 
 #include "platform/clock.h"
 #include "support/temp_dir.h"
-#include "unit/jobs/journal_file_reader.h"
+#include "support/journal_file_reader.h"
 
 namespace {
 

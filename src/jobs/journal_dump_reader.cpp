@@ -42,6 +42,11 @@ bool RangeNumber(const std::string& text, uint32_t& value) {
 bool RangeDay(const std::string& text, ::journal::EJDayNumber& day) {
     if (text.size() != 8) return false;
     const int n = core::DaysSince2000(text);
+    if (n < 0) return false;
+    const int dayOfMonth = (text[0] - '0') * 10 + (text[1] - '0');
+    if (dayOfMonth < 1 || dayOfMonth > core::DaysInMonth(std::string_view(text).substr(2, 2),
+                                                         std::string_view(text).substr(4, 4)))
+        return false;
     if (n < 0 || n > ::journal::kLastDay) return false;
     day = static_cast<::journal::EJDayNumber>(n);
     return true;

@@ -38,6 +38,8 @@ inline constexpr int kDumpRangeWhole = 3;
 
 // The largest page any family delivers (generation IV), and so the room a page buffer needs.
 inline constexpr size_t kJournalPageRoom = ::journal::EJInterface_IV::kPageLimit;
+static_assert(kJournalPageRoom >= ::journal::EJInterface_III::kPageLimit &&
+              kJournalPageRoom >= ::journal::EJInterface_12::kPageLimit);
 
 inline constexpr const char* kLinearJournalFile = "temp_dmp.dat";
 

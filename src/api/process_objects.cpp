@@ -8,6 +8,7 @@
 #include "api/frame.h"
 #include "api/sales_journal_object.h"
 #include "api/segmented_keeper.h"
+#include "jobs/journal_dump_reader.h"
 #include "journal/ej_interface_12.h"
 #include "operations/wiring.h"
 #include "platform/clock.h"
@@ -53,11 +54,18 @@ struct CotepeBreakerAtLoad {
     }
 } g_cotepeBreaker;
 
-// The journal-dump interfaces of the three generations. Nothing exported reaches them yet: the
-// journal-dump downloads that ask them for a saved dump's documents come with the file jobs.
+// The journal-dump interfaces of the three generations: the conversion of a saved dump (the
+// range download's letter T) asks them for the dump's documents.
 journal::EJInterface_12 g_journal12;
 journal::EJInterface_III g_journalIII;
 journal::EJInterface_IV g_journalIV;
+
+struct JournalInterfacesWiring {
+    JournalInterfacesWiring() {
+        jobs::SetProcessJournalInterfaces({&g_journal12, &g_journalIII, &g_journalIV});
+    }
+    ~JournalInterfacesWiring() { jobs::SetProcessJournalInterfaces({}); }
+} g_journalWiring;
 
 }  // namespace
 

@@ -28,6 +28,7 @@ session::InterfaceCore g_core;
 
 // Built after the session and torn down before it: its operations log through the session.
 jobs::SalesJournal g_salesJournal;
+jobs::SalesJournalWiring g_salesJournalWiring(g_core, g_salesJournal);
 
 // The operations that the session's own steps run are put in once the session exists.
 struct SessionWiring {
@@ -35,6 +36,7 @@ struct SessionWiring {
         queries::WireQueries(g_core);
         operations::WireOperations(g_core);
         api::WireSegmentedKeeper();
+        g_salesJournalWiring.Wire();
         g_core.hooks.signPrinterBlock = [](const std::string& keyBlock, std::string& out) {
             return api::EadSignerFor(g_core).SignPrinterBlock(keyBlock, out);
         };
@@ -71,4 +73,5 @@ namespace api {
 session::InterfaceCore& Core() { return g_core; }
 taxfiles::CotepeBreaker& CotepeBreakerObject() { return g_cotepeBreaker.breaker; }
 jobs::SalesJournal& SalesJournalObject() { return g_salesJournal; }
+jobs::SalesJournalWiring& SalesJournalWiringObject() { return g_salesJournalWiring; }
 }  // namespace api

@@ -156,6 +156,47 @@ TEST_P(SavedJournalDump, ConvertedGivesTheDocumentsAndTotalsOfThePrintersRangeRe
     EXPECT_EQ(reductions, testsupport::PlayedDays::kDays);
 }
 
+// The data-file job's own path: the saved dump given to the exported file job is converted there
+// (into "temp_serial.bin", removed afterwards) and gives the COTEPE file that the ranged download
+// of the same days, given to the same job, gives.
+TEST_P(SavedJournalDump, TheFileJobGivesFromTheDumpTheCotepeFileOfTheRangedDownload) {
+    const int crz = Crz();
+    ASSERT_GE(crz, 0);
+    testsupport::PlayedDays played;
+    testsupport::PlayTwoBusinessDays(*this, crz, played);
+    if (HasFatalFailure()) return;
+    const std::string dump = Path("saved-journal.bin");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivo_Binario_MFD)(dump.c_str()), 0);
+    const std::string mf = Path("mf.bin");
+    const std::string mfd = Path("mfd.bin");
+    const char* first = played.dateText[0];
+    const char* last = played.dateText[1];
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(first, last, 0, mf.c_str(), mfd.c_str()),
+              0);
+    const std::string dumpBytes = ReadFile(dump);
+
+    const std::string ranged = Path("ranged");
+    const std::string converted = Path("converted");
+    const auto job = [&](const std::string& base, const std::string& tape) {
+        return LOAD_EXPORT(TAVRO_Obter_Dados_Arquivos_MF_MFD)(first, last, 0, 0, 3, 0, base.c_str(),
+                                                              mf.c_str(), tape.c_str());
+    };
+    ASSERT_EQ(job(ranged, mfd), 0);
+    ASSERT_EQ(job(converted, dump), 0);
+    const std::string fromRange = ReadFile(ranged + "_CTP.txt");
+    const std::string fromDump = ReadFile(converted + "_CTP.txt");
+    ASSERT_FALSE(fromRange.empty());
+    // The days' coupons are in it, not the heading records alone.
+    EXPECT_NE(fromDump.find("\nE14"), std::string::npos);
+    EXPECT_NE(fromDump.find("\nE15"), std::string::npos);
+    EXPECT_EQ(fromDump, fromRange);
+    EXPECT_EQ(ReadFile(dump), dumpBytes);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data_)) {
+        EXPECT_NE(entry.path().filename(), "temp_serial.bin") << entry.path();
+        EXPECT_NE(entry.path().filename(), "temp_dmp.dat") << entry.path();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OlderPrinters, SavedJournalDump,
                          ::testing::Values(Printer{"k28-lm", 1}, Printer{"k28-lmii@279", 2}));
 

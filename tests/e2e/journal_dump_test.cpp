@@ -1,6 +1,7 @@
 // A saved journal dump of an older printer end to end: two business days played on the emulator
 // through the exported names, the whole detail-tape memory saved through the exported download
-// (the journal itself, as these printers hand it out), then that dump converted into a
+// (the journal itself, as these printers hand it out: unit after unit up to firmware 279, two
+// units a numbered block from 280, laid out linearly again), then that dump converted into a
 // detail-tape image by the range download's letter T, and decoded: the same documents, COO by
 // COO, with the same totals, as the printer's own range reading of the same days.
 //
@@ -60,6 +61,7 @@ struct Documents : detailtape::DocumentSink {
 struct Printer {
     const char* profile;
     int layout;
+    images::ImageSourceKind source;  // how the saved dump holds the journal
 };
 void PrintTo(const Printer& p, std::ostream* os) { *os << p.profile; }
 
@@ -102,6 +104,7 @@ TEST_P(SavedJournalDump, ConvertedGivesTheDocumentsAndTotalsOfThePrintersRangeRe
     ASSERT_EQ(images::ReadImageHeader(dump, dumpHeader), 0) << dumpHeader.failure;
     ASSERT_EQ(dumpHeader.memoryKind, images::kJournalDumpToConvert);
     ASSERT_EQ(dumpHeader.layout, GetParam().layout);
+    ASSERT_EQ(dumpHeader.sourceKind, GetParam().source);
     // The library's own session takes the port over for the reading and the conversion.
     LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
 
@@ -198,7 +201,9 @@ TEST_P(SavedJournalDump, TheFileJobGivesFromTheDumpTheCotepeFileOfTheRangedDownl
 }
 
 INSTANTIATE_TEST_SUITE_P(OlderPrinters, SavedJournalDump,
-                         ::testing::Values(Printer{"k28-lm", 1}, Printer{"k28-lmii@279", 2}));
+                         ::testing::Values(Printer{"k28-lm", 1, images::kSourcePlain},
+                                           Printer{"k28-lmii@279", 2, images::kSourcePlain},
+                                           Printer{"k28-lmii", 2, images::kSourceNumberedBlocks}));
 
 }  // namespace
 }  // namespace e2e

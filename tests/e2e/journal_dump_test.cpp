@@ -179,25 +179,32 @@ TEST_P(SavedJournalDump, TheFileJobGivesFromTheDumpTheCotepeFileOfTheRangedDownl
     const std::string dumpBytes = ReadFile(dump);
 
     const std::string ranged = Path("ranged");
-    const std::string converted = Path("converted");
+    const std::string fromDumpBase = Path("converted");
     const auto job = [&](const std::string& base, const std::string& tape) {
         return LOAD_EXPORT(TAVRO_Obter_Dados_Arquivos_MF_MFD)(first, last, 0, 0, 3, 0, base.c_str(),
                                                               mf.c_str(), tape.c_str());
     };
     ASSERT_EQ(job(ranged, mfd), 0);
-    ASSERT_EQ(job(converted, dump), 0);
+    ASSERT_EQ(job(fromDumpBase, dump), 0);
     const std::string fromRange = ReadFile(ranged + "_CTP.txt");
-    const std::string fromDump = ReadFile(converted + "_CTP.txt");
+    const std::string fromDump = ReadFile(fromDumpBase + "_CTP.txt");
     ASSERT_FALSE(fromRange.empty());
     // The days' coupons are in it, not the heading records alone.
     EXPECT_NE(fromDump.find("\nE14"), std::string::npos);
     EXPECT_NE(fromDump.find("\nE15"), std::string::npos);
     EXPECT_EQ(fromDump, fromRange);
     EXPECT_EQ(ReadFile(dump), dumpBytes);
+    // The job converted the dump (its day log says so) and left neither work file behind.
+    bool converted = false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(data_)) {
         EXPECT_NE(entry.path().filename(), "temp_serial.bin") << entry.path();
         EXPECT_NE(entry.path().filename(), "temp_dmp.dat") << entry.path();
+        if (entry.path().filename().string().rfind("tvlog_", 0) == 0 &&
+            ReadFile(entry.path()).find("PROCESSO DE INICIALIZA\xC7\xC3O TERMINADO") !=
+                std::string::npos)
+            converted = true;
     }
+    EXPECT_TRUE(converted);
 }
 
 INSTANTIATE_TEST_SUITE_P(OlderPrinters, SavedJournalDump,

@@ -8,6 +8,7 @@
 #include "api/frame.h"
 #include "api/sales_journal_object.h"
 #include "api/segmented_keeper.h"
+#include "jobs/reduction_mirror.h"
 #include "journal/ej_interface_12.h"
 #include "operations/wiring.h"
 #include "platform/clock.h"
@@ -34,6 +35,7 @@ struct SessionWiring {
         queries::WireQueries(g_core);
         operations::WireOperations(g_core);
         api::WireSegmentedKeeper();
+        jobs::WireReductionMirror(g_core);
         g_core.hooks.signPrinterBlock = [](const std::string& keyBlock, std::string& out) {
             return api::EadSignerFor(g_core).SignPrinterBlock(keyBlock, out);
         };

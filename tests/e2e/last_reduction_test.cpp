@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/exported_till.h"
 #include "e2e/printer_session.h"
@@ -38,15 +39,18 @@ protected:
         return out;
     }
 
+    std::string FilePath() {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(data_))
+            if (e.path().filename() == "LReductionData.dat") return e.path().string();
+        return "";
+    }
     std::string FileText() {
-        for (const auto& e : std::filesystem::recursive_directory_iterator(data_)) {
-            if (e.path().filename() != "LReductionData.dat") continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            std::stringstream s;
-            s << in.rdbuf();
-            return s.str();
-        }
-        return "(no file)";
+        const std::string path = FilePath();
+        if (path.empty()) return "(no file)";
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
 
     // The day as the printer answers it just before its reduction, then the reduction, then the
@@ -127,6 +131,46 @@ TEST_P(LastReductionFile, EachReductionWritesTheDayAsThePrinterCountedIt) {
     testsupport::PlayedDays played;
     testsupport::PlayTwoBusinessDays(*this, Crz(), played);
     EXPECT_EQ(checked_, testsupport::PlayedDays::kDays);
+}
+
+// Without the file, the query rebuilds the last reduction: from firmware 300 on from the
+// reduction's own text mirror, which gives back every field of the written file but those the
+// printed reduction does not show; before it from the journal totals, which carry fewer.
+TEST_P(LastReductionFile, WithoutTheFileTheQueryRebuildsTheLastReduction) {
+    testsupport::PlayedDays played;
+    testsupport::PlayTwoBusinessDays(*this, Crz(), played);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string written = FileText();
+    ASSERT_EQ(written.size(), 1487u);
+    ASSERT_TRUE(std::filesystem::remove(FilePath()));
+
+    char data[1600] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_Ultima_RZEX)(data), 0);
+    const std::string rebuilt = data;
+    ASSERT_EQ(rebuilt.size(), 1487u);
+
+    struct Lacking {
+        size_t at;
+        std::string rebuilt;
+        const char* what;
+    };
+    std::vector<Lacking> lacking;
+    if (std::string(GetParam()) == "k28-lmiii") {
+        // The printed reduction has no first counter of the fiscal day.
+        lacking = {{14, "000000", "first counter of the fiscal day"}};
+        EXPECT_EQ(FileText(), rebuilt) << "the rebuilt file is written";
+    } else {
+        lacking = {{14, std::string(6, '?'), "first counter of the fiscal day"},
+                   {38, std::string(48, '?'), "GNF .. documents not issued"},
+                   {817, std::string(340, '?'), "non-fiscal totalisers"},
+                   {1159, std::string(8, '?'), "movement date"},
+                   {1187, std::string(300, ' '), "non-fiscal totaliser names"}};
+        EXPECT_EQ(FilePath(), "") << "nothing is written from the journal totals";
+    }
+    std::string expected = written;
+    for (const Lacking& l : lacking) expected.replace(l.at, l.rebuilt.size(), l.rebuilt);
+    for (size_t at = 0; at < expected.size(); at += 100)
+        EXPECT_EQ(rebuilt.substr(at, 100), expected.substr(at, 100)) << "from " << at;
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, LastReductionFile,

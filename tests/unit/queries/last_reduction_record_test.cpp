@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "operations/wiring.h"
 #include "platform/staged_file.h"
 #include "queries/last_reduction_collector.h"
 #include "queries/last_reduction_file.h"
@@ -172,6 +173,36 @@ TEST_F(LastReductionRecordTest, TheJournalHearsOfTheReductionOnlyWithAFileProgra
     Session().config.CAT52 = 1;
     ASSERT_EQ(LastReductionCollector(Session()).CollectLastReductionData(record), 0);
     EXPECT_EQ(journalled, 1);
+}
+
+// The reduction's seams as the library wires them: the record gathered before, then completed,
+// written and handed to the post-reduction job, which finds the file already there.
+TEST_F(LastReductionRecordTest, TheWiredSeamsWriteTheFileBeforeThePostReductionJob) {
+    operations::WireOperations(Session());
+    session::ReportState& seams = Session().reports;
+    std::string fileAtJob;
+    LastReductionRecord handed;
+    seams.runAutoFileJob = [&](const LastReductionRecord& r) {
+        handed = r;
+        fileAtJob = ReadFile();
+    };
+    ASSERT_EQ(seams.collectLastReductionData(), 0);
+    seams.finishLastReduction();
+    EXPECT_EQ(handed.date + handed.time, "15122026101112");
+    EXPECT_EQ(handed.coo + handed.crz + handed.cro + handed.gnf, "000012000023000033000044");
+    EXPECT_EQ(handed.grg + handed.ccf + handed.cfd, "000077000088000110");
+    EXPECT_EQ(handed.grandTotal, "000000000987654321");
+    ASSERT_EQ(fileAtJob.size(), 1487u);
+    EXPECT_EQ(fileAtJob.substr(0, 32), "15122026101112000077000012000023");
+
+    // A reduction whose completion fails writes nothing and runs no job.
+    std::filesystem::remove(path_);
+    handed = {};
+    answers["0908"] = Reply({}, 0, 0, 0x0101);
+    ASSERT_EQ(seams.collectLastReductionData(), 0);
+    seams.finishLastReduction();
+    EXPECT_EQ(handed.crz, "");
+    EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
 }  // namespace

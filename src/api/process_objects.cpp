@@ -8,6 +8,7 @@
 #include "api/frame.h"
 #include "api/sales_journal_object.h"
 #include "api/segmented_keeper.h"
+#include "jobs/journal_dump_reader.h"
 #include "jobs/reduction_mirror.h"
 #include "journal/ej_interface_12.h"
 #include "operations/wiring.h"
@@ -28,6 +29,7 @@ session::InterfaceCore g_core;
 
 // Built after the session and torn down before it: its operations log through the session.
 jobs::SalesJournal g_salesJournal;
+jobs::SalesJournalWiring g_salesJournalWiring(g_core, g_salesJournal);
 
 // The operations that the session's own steps run are put in once the session exists.
 struct SessionWiring {
@@ -35,6 +37,7 @@ struct SessionWiring {
         queries::WireQueries(g_core);
         operations::WireOperations(g_core);
         api::WireSegmentedKeeper();
+        g_salesJournalWiring.Wire();
         jobs::WireReductionMirror(g_core);
         g_core.hooks.signPrinterBlock = [](const std::string& keyBlock, std::string& out) {
             return api::EadSignerFor(g_core).SignPrinterBlock(keyBlock, out);
@@ -53,11 +56,18 @@ struct CotepeBreakerAtLoad {
     }
 } g_cotepeBreaker;
 
-// The journal-dump interfaces of the three generations. Nothing exported reaches them yet: the
-// journal-dump downloads that ask them for a saved dump's documents come with the file jobs.
+// The journal-dump interfaces of the three generations: the conversion of a saved dump (the
+// range download's letter T) asks them for the dump's documents.
 journal::EJInterface_12 g_journal12;
 journal::EJInterface_III g_journalIII;
 journal::EJInterface_IV g_journalIV;
+
+struct JournalInterfacesWiring {
+    JournalInterfacesWiring() {
+        jobs::SetProcessJournalInterfaces({&g_journal12, &g_journalIII, &g_journalIV});
+    }
+    ~JournalInterfacesWiring() { jobs::SetProcessJournalInterfaces({}); }
+} g_journalWiring;
 
 }  // namespace
 
@@ -65,4 +75,5 @@ namespace api {
 session::InterfaceCore& Core() { return g_core; }
 taxfiles::CotepeBreaker& CotepeBreakerObject() { return g_cotepeBreaker.breaker; }
 jobs::SalesJournal& SalesJournalObject() { return g_salesJournal; }
+jobs::SalesJournalWiring& SalesJournalWiringObject() { return g_salesJournalWiring; }
 }  // namespace api

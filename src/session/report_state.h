@@ -14,11 +14,14 @@
 
 namespace session {
 
-// A sales-journal event of a report ("LX": the reading X that also opens a day).
+// A sales-journal event of a report ("LX": the reading X that also opens a day; "MF": the
+// fiscal-memory reading; "RZ": the reduction Z, recorded before its command with the COO and CRZ
+// it will carry).
 struct ReportJournalEvent {
     std::string kind;
     int64_t coo = 0;
-    std::string date;  // YYYYMMDD of the last document
+    int64_t crz = 0;
+    std::string date;  // YYYYMMDD of the last document ("RZ": of the printer clock)
     std::string time;  // HHMMSS
 };
 

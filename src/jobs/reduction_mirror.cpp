@@ -1,43 +1,23 @@
 #include "jobs/reduction_mirror.h"
 
-#include "images/image_header.h"
-#include "jobs/decoder_shims.h"
-#include "jobs/detail_tape_downloads.h"
+#include "jobs/data_file_job.h"
 #include "mirror/document_mirror_text.h"
-#include "platform/fs.h"
-#include "taxfiles/detail_tape_mirror.h"
 
 namespace jobs {
 
+namespace {
+
+constexpr int kRangeByCoo = 2;
+// The document mirror of reduction-Z documents alone; no XML export (its byte is the second).
+constexpr int kReductionMirrorOnly = mirror::kMirrorReductionZ;
+
+}  // namespace
+
 int WriteReductionMirror(session::InterfaceCore& core, const std::string& coo,
                          const std::string& outputBase) {
-    const std::string image = outputBase + "_mfd.bin";
-    const size_t slash = outputBase.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? "" : outputBase.substr(0, slash + 1);
-    DetailTapeDownloads::RangeRequest request;
-    request.first = coo;
-    request.last = coo;
-    request.letter = kRangeByCoo;
-    request.outputPath = image;
-    request.workFolder = folder;
-    int result = DetailTapeDownloads(core).DownloadMfdRange(request);
-    images::ImageHeaderInfo header;
-    if (result == 0 && images::ReadImageHeader(image, header) != 0) result = 1;
-    if (result == 0) {
-        taxfiles::DetailTapeMirror mirror;
-        std::string why;
-        if (!mirror.Open(outputBase + "_ESP.txt", folder, mirror::kMirrorReductionZ)) {
-            result = 1;
-        } else if (DecodeDetailTape(&mirror, image, 1, header.layout, &why) != 0) {
-            core.Log("ESPELHO DA REDUCAO Z: " + why);
-            mirror.Discard();
-            result = 1;
-        } else if (!mirror.Close()) {
-            result = 1;
-        }
-    }
-    platform::RemoveFile(image);
-    return result == 0 ? 0 : 1;
+    return DataFileJob(core).RunDataFileJob(coo.c_str(), coo.c_str(), kRangeByCoo,
+                                            kReductionMirrorOnly, 0, 0, outputBase.c_str(),
+                                            nullptr);
 }
 
 void WireReductionMirror(session::InterfaceCore& core) {

@@ -1,9 +1,8 @@
 #pragma once
 // The text mirror of one reduction Z, from which the last-reduction record is rebuilt when its
-// file is missing: the detail-tape range image of the reduction's own COO, decoded into the
-// document mirror ("<base>_ESP.txt") with only the reduction-Z kind let through. This is the
-// data-file job's run for a COO range given..given with the mirror output alone; the job's own
-// entry point, once it exists, takes this place in the session's seam.
+// file is missing: the data-file job run for the reduction's own COO (range kind 2, given..given)
+// with the document mirror as its only output, reduction-Z documents only, as
+// "<outputBase>_ESP.txt".
 
 #include <string>
 
@@ -11,8 +10,8 @@
 
 namespace jobs {
 
-// 0 when "<outputBase>_ESP.txt" holds the mirror of the range; 1 when the download or the decoding
-// failed (the previous mirror stays; the range image is removed either way).
+// 0 when "<outputBase>_ESP.txt" holds the mirror of the range; the job's result otherwise (its
+// outputs are replaced only when complete, so the previous mirror then stays).
 int WriteReductionMirror(session::InterfaceCore& core, const std::string& coo,
                          const std::string& outputBase);
 

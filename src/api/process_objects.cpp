@@ -3,6 +3,7 @@
 
 #include "DUMP_III/source/tavro_ej_interface_iii.h"
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
+#include "api/auto_file_job_object.h"
 #include "api/cotepe_breaker_object.h"
 #include "api/ead_signing.h"
 #include "api/frame.h"
@@ -28,6 +29,11 @@ session::InterfaceCore g_core;
 // Built after the session and torn down before it: its operations log through the session.
 jobs::SalesJournal g_salesJournal;
 
+// The post-reduction file job, on the process's journal; its lines go to the day log.
+jobs::SessionAutoFileJobPrinter g_autoFilePrinter(g_core);
+jobs::AutoFileJob g_autoFileJob(g_salesJournal, g_autoFilePrinter, g_core.config,
+                                [](const std::string& line) { g_core.Log(line); });
+
 // The operations that the session's own steps run are put in once the session exists.
 struct SessionWiring {
     SessionWiring() {
@@ -39,6 +45,9 @@ struct SessionWiring {
         };
         g_core.fileSigning.signFile = [](int enable, const std::string& path) {
             return api::EadSignerFor(g_core).SignFile(enable, path);
+        };
+        g_core.reports.autoFileJobFromCounters = [](const std::string& counters) {
+            g_autoFileJob.RunAfterReduction(counters);
         };
     }
 } g_wiring;
@@ -63,4 +72,11 @@ namespace api {
 session::InterfaceCore& Core() { return g_core; }
 taxfiles::CotepeBreaker& CotepeBreakerObject() { return g_cotepeBreaker.breaker; }
 jobs::SalesJournal& SalesJournalObject() { return g_salesJournal; }
+jobs::AutoFileJob& AutoFileJobObject() { return g_autoFileJob; }
+int GeneratePendingJournalDay() {
+    const int result = g_autoFileJob.GeneratePendingDay();
+    // The next call points the journal at the connected printer's folders again.
+    g_core.connection.state.connectionChanged = 1;
+    return result;
+}
 }  // namespace api

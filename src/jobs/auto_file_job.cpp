@@ -273,6 +273,18 @@ int AutoFileJob::RunAutoFileJob(ReductionRecordTexts record) {
     return 0;
 }
 
+int AutoFileJob::RunAfterReduction(const std::string& counters) {
+    if (!ProgrammeOn()) return 0;
+    std::string clock, grandTotal;
+    printer_.Clock(clock);
+    printer_.GrandTotal(grandTotal);
+    if (clock.size() < 14) clock.resize(14, '0');
+    return RunAutoFileJob({clock.substr(0, 8), clock.substr(8, 6), CounterText(counters, 1),
+                           CounterText(counters, 2), CounterText(counters, 3),
+                           CounterText(counters, 4), CounterText(counters, 7),
+                           CounterText(counters, 8), CounterText(counters, 10), grandTotal});
+}
+
 int AutoFileJob::GeneratePendingDay() {
     cotepeFile_.clear();
     std::string iss, counters;

@@ -98,6 +98,11 @@ public:
     // own failure as it came.
     int RunAutoFileJob(ReductionRecordTexts record);
 
+    // The job after a reduction whose last-reduction record is not kept: the record's texts from
+    // the counters the reduction left (COO, CRZ, CRO, GNF, GRG, CCF, CFD), the grand total and the
+    // clock (the reduction's date and time).
+    int RunAfterReduction(const std::string& counters);
+
     // The day opening's generation of an earlier day the journal still holds: the day's counters
     // and totals as the printer has them now, the fiscal memory since the last download, then the
     // files as after a reduction. 0, or the first failure of a read, the folders or the download.

@@ -243,7 +243,11 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
     if (int r = queries::StatusQueries(session_).GetCounters(&counters); r != 0) return r;
     *crzOut = counters.substr(kCrzDigitsAt, kCrzDigits);
 
-    if (recordFilled && seams.finishLastReduction) seams.finishLastReduction();
+    if (recordFilled && seams.finishLastReduction) {
+        seams.finishLastReduction();
+    } else if (!seams.collectLastReductionData && seams.autoFileJobFromCounters) {
+        seams.autoFileJobFromCounters(counters);
+    }
 
     if (firmware < kStreamLayoutFirmware) {
         if (SpreadBackup(SpreadBackupStep::kSyncRangeLayout) == 0)

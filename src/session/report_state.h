@@ -51,6 +51,10 @@ struct ReportState {
     // After a reduction whose record was filled: complete it, write it and run the job. Their
     // outcome does not change the reduction's.
     std::function<void()> finishLastReduction;
+    // While no last-reduction record is kept (no collectLastReductionData): the post-reduction
+    // file job after a reduction, its reduction texts taken from the counters the reduction left
+    // (CountersText) and the printer's clock.
+    std::function<void(const std::string& counters)> autoFileJobFromCounters;
 
     // ---- fiscal-memory report by date (DDMMYYYY limits), printed without output file
     std::function<int(const std::string& from, const std::string& to)>

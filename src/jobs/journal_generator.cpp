@@ -417,8 +417,16 @@ int JournalFileGenerator::Generate(Run& run) {
     mux.SetEspMask(0);
     mux.SetXmlMask(0);
     mux.SetSintegraSpedMask(run.sintegra ? 0x0F : 0);
+    // The software house as the journal's PAF-ECF block holds it (it outlives the process that
+    // was given it).
     taxfiles::PafSoftwareHouse house;
-    for (size_t i = 0; i < house.size(); ++i) house[i] = journal_.PafTexts()[i];
+    journal_.Update([&](JournalView& view, JournalChange&) {
+        const std::string block = view.Read(kPafOffset, kPafSize);
+        for (size_t i = 0; i < house.size() && block.size() == kPafSize; ++i) {
+            house[i] = Text(block, kPafFields[i].offset, kPafFields[i].size);
+        }
+        return false;  // read only
+    });
     mux.SetPafSoftwareHouse(house);
     mux.SetCtpEcfIdentity(run.serial, run.id.mfLetter, run.id.model);
     mux.SetPafEcfIdentity(run.serial, run.id.mfLetter, run.id.model);

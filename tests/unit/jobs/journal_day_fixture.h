@@ -167,6 +167,10 @@ struct JournalDay {
         owner.cro = "000001";
         owner.userNumber = "01";
         ASSERT_EQ(journal.SetOwnerData(owner), jobs::JournalStatus::Ok);
+        ASSERT_EQ(
+            journal.SetPafData({"12345678000195", "ISENTO", "ISENTO", "SOFTWARE HOUSE LTDA",
+                                "PAF TESTE", "1.0", "0123456789ABCDEF0123456789ABCDEF", "0104"}),
+            jobs::JournalStatus::Ok);
         if (withDayDate) {
             ASSERT_EQ(journal.SetDayDate(kDay), jobs::JournalStatus::Ok);
         }

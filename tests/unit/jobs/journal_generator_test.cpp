@@ -123,7 +123,19 @@ TEST(JournalGenerator, EachProgrammeGetsItsFileUnderItsNameAndNoOther) {
         JournalDay day;
         day.Write();
         day.WriteImage();
-        ASSERT_EQ(day.Generate(c.cat52, c.paf, c.sintegra, c.rj), 0) << day.generator.LastError();
+        // The generation reads the block from the journal file, not from the process that wrote
+        // it: a journal of another run gives the same file.
+        jobs::SalesJournal reopened(day.clock);
+        ASSERT_EQ(reopened.SetPaths(day.Base(), day.Printer(), day.Work(), "temp_ctp.dat"),
+                  jobs::JournalStatus::Ok);
+        ASSERT_EQ(reopened.LoadDayCountersFromHeader(), jobs::JournalStatus::Ok);
+        JournalFileGenerator generator(reopened);
+        generator.SetNationalCode("123456");
+        generator.SetGenerationClass(2);
+        ASSERT_EQ(generator.GenerateFiles(c.rj ? "" : day.Image(), c.cat52, c.paf, c.sintegra, c.rj,
+                                          true),
+                  0)
+            << generator.LastError();
         for (const std::string& f : every) {
             const bool wanted = std::find(c.files.begin(), c.files.end(), f) != c.files.end();
             EXPECT_EQ(platform::PathExists(day.Base() + f), wanted) << f;
@@ -138,7 +150,7 @@ TEST(JournalGenerator, EachProgrammeGetsItsFileUnderItsNameAndNoOther) {
             EXPECT_TRUE(RecordsOfType(lines, "E12").empty());
             EXPECT_TRUE(RecordsOfType(lines, "E11").empty());
             EXPECT_EQ(RecordsOfType(lines, "E14").size(), 2u);
-            EXPECT_EQ(day.generator.KeptCotepeName(), day.Base() + "TV012345.65F.TXT");
+            EXPECT_EQ(generator.KeptCotepeName(), day.Base() + "TV012345.65F.TXT");
         }
         if (c.paf) {
             const auto lines = ReadRecords(day.Base() + "123456456789ABC1234506052015.txt");
@@ -147,10 +159,14 @@ TEST(JournalGenerator, EachProgrammeGetsItsFileUnderItsNameAndNoOther) {
                 if (Field(r04, 123, 123) == "N") net += Num(r04, 109, 122);
             }
             EXPECT_EQ(net, 4100);
+            // The software house as the journal's PAF-ECF block holds it, whoever wrote it.
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(Field(lines[0], 127, 140), "12345678000195");
+            EXPECT_EQ(Field(lines[0], 169, 208), "SOFTWARE HOUSE LTDA" + std::string(21, ' '));
             const auto r02 = RecordsOfType(lines, "R02");
             ASSERT_EQ(r02.size(), 1u);
             EXPECT_EQ(Num(r02[0], 87, 100), 4700);
-            EXPECT_EQ(day.generator.KeptPafName(), day.Base() + "123456456789ABC1234506052015.txt");
+            EXPECT_EQ(generator.KeptPafName(), day.Base() + "123456456789ABC1234506052015.txt");
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "core/printer_text.h"
 #include "jobs/fiscal_memory_downloads.h"
+#include "jobs/journal_records.h"
 #include "operations/fiscal_memory_readings.h"
 #include "platform/fs.h"
 #include "platform/host.h"
@@ -89,35 +90,6 @@ const char* EmailLibraryFileName() {
 #endif
 }
 
-JournalStatus RecordReductionEvent(SalesJournal& journal, int32_t coo, int32_t crz,
-                                   const std::string& date, const std::string& time) {
-    std::string record(journal::kEventRecordSize, '\0');
-    journal::WriteU32(record.data(), static_cast<uint32_t>(coo));
-    journal::WriteU32(record.data() + 16, static_cast<uint32_t>(crz));
-    std::memcpy(record.data() + 20, "RZ", 2);
-    std::memcpy(record.data() + 22, date.data(), std::min<size_t>(date.size(), 8));
-    std::memcpy(record.data() + 30, time.data(), std::min<size_t>(time.size(), 6));
-    return journal.Update([&](JournalView& view, JournalChange& change) {
-        const int64_t size = view.Size();
-        JournalLogReader reader(view, journal::kLogOffset,
-                                size < 0 ? 0 : static_cast<uint64_t>(size));
-        JournalLogEntry entry;
-        for (;;) {
-            const LogStep step = reader.Next(&entry);
-            if (step == LogStep::UnknownByte) continue;
-            if (step != LogStep::Record) break;
-            if (entry.tag == journal::kTagEvent && entry.record.compare(20, 2, "RZ") == 0) {
-                change.Put(entry.offset + 1, record);
-                return true;
-            }
-        }
-        const uint32_t end = journal.LogEnd();
-        change.Put(end, std::string(1, journal::kTagEvent) + record);
-        change.PutU32(journal::kLogEndOffset, end + 1 + journal::kEventRecordSize);
-        return true;
-    });
-}
-
 // ---- the session's printer ----------------------------------------------------------------------
 
 int SessionAutoFileJobPrinter::Clock(std::string& dateTime) {
@@ -165,6 +137,11 @@ int SessionAutoFileJobPrinter::SignFile(const std::string& path) {
     return session_.fileSigning.signFile(1, path);
 }
 
+taxfiles::SintegraEstablishment SessionAutoFileJobPrinter::SintegraData() {
+    const auto& t = session_.taxFileData.sintegra;
+    return {t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10]};
+}
+
 // ---- the job ------------------------------------------------------------------------------------
 
 AutoFileJob::AutoFileJob(SalesJournal& journal, AutoFileJobPrinter& printer,
@@ -208,6 +185,7 @@ int AutoFileJob::PrepareGeneration(const core::DataFolderPaths& paths,
     if (printer_.GenerationClass(generationClass) != 0) generationClass = 2;
     generator_.SetGenerationClass(generationClass);
     generator_.SetNoZip(config_.NaoCompactarLog != 0);
+    generator_.SetSintegraData(printer_.SintegraData());
     return 0;
 }
 
@@ -248,8 +226,9 @@ int AutoFileJob::RunAutoFileJob(ReductionRecordTexts record) {
                                 "000000",          "000000",   record.grg, "000000",   record.cfd,
                                 record.grandTotal, clockDate,  clockTime};
     generator_.SetDayCounters(counters);
-    RecordReductionEvent(journal_, Decimal(record.coo), Decimal(record.crz),
-                         taxfiles::YmdFromDmy(record.date), record.time);
+    // The definitive reduction event replaces the one recorded before the Z command.
+    JournalRecords(journal_).RecordEvent({Decimal(record.coo), 0, 0, 0, Decimal(record.crz), "RZ",
+                                          taxfiles::YmdFromDmy(record.date), record.time});
     journal_.SetReductionHeaderData(record.grandTotal, record.cro, grossSale, record.crz);
 
     core::DataFolderPaths paths;
@@ -271,18 +250,6 @@ int AutoFileJob::RunAutoFileJob(ReductionRecordTexts record) {
     }
     if (config_.copiaRedePresent != 0) Copy(cotepeFile_);
     return 0;
-}
-
-int AutoFileJob::RunAfterReduction(const std::string& counters) {
-    if (!ProgrammeOn()) return 0;
-    std::string clock, grandTotal;
-    printer_.Clock(clock);
-    printer_.GrandTotal(grandTotal);
-    if (clock.size() < 14) clock.resize(14, '0');
-    return RunAutoFileJob({clock.substr(0, 8), clock.substr(8, 6), CounterText(counters, 1),
-                           CounterText(counters, 2), CounterText(counters, 3),
-                           CounterText(counters, 4), CounterText(counters, 7),
-                           CounterText(counters, 8), CounterText(counters, 10), grandTotal});
 }
 
 int AutoFileJob::GeneratePendingDay() {

@@ -55,6 +55,8 @@ public:
     virtual int GenerationClass(int& generationClass) = 0;
     // Appends the EAD line to a file.
     virtual int SignFile(const std::string& path) = 0;
+    // The SINTEGRA establishment the application configured (empty texts when none).
+    virtual taxfiles::SintegraEstablishment SintegraData() { return {}; }
 };
 
 // The printer as the session reaches it.
@@ -74,6 +76,7 @@ public:
     int PrinterData(std::string& text) override;
     int GenerationClass(int& generationClass) override;
     int SignFile(const std::string& path) override;
+    taxfiles::SintegraEstablishment SintegraData() override;
 
 private:
     session::InterfaceCore& session_;
@@ -97,11 +100,6 @@ public:
     // gross sale could not be read (nothing written); the folder resolution's or the download's
     // own failure as it came.
     int RunAutoFileJob(ReductionRecordTexts record);
-
-    // The job after a reduction whose last-reduction record is not kept: the record's texts from
-    // the counters the reduction left (COO, CRZ, CRO, GNF, GRG, CCF, CFD), the grand total and the
-    // clock (the reduction's date and time).
-    int RunAfterReduction(const std::string& counters);
 
     // The day opening's generation of an earlier day the journal still holds: the day's counters
     // and totals as the printer has them now, the fiscal memory since the last download, then the
@@ -138,10 +136,5 @@ private:
     platform::DynamicLibrary emailLibrary_;
     std::string cotepeFile_;
 };
-
-// Records the definitive "RZ" event of a reduction in the journal: the first "RZ" event of the
-// log is replaced in place, or the event appended when there is none.
-JournalStatus RecordReductionEvent(SalesJournal& journal, int32_t coo, int32_t crz,
-                                   const std::string& yyyymmdd, const std::string& hhmmss);
 
 }  // namespace jobs

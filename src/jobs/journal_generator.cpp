@@ -32,6 +32,9 @@ constexpr const char* kIncompleteText =
 constexpr const char* kOutputsFailedText =
     "Arquivo COTEPE n\xE3o gerado. Falha ao gravar os arquivos";
 
+// The layout whose splitter reads a bare fiscal-memory record stream.
+constexpr int32_t kRecordStreamLayout = 2;
+
 // At most this many items of one coupon wait for the sharing of its subtotal adjustments.
 constexpr size_t kSintegraBufferItems = 1000;
 
@@ -436,16 +439,20 @@ int JournalFileGenerator::Generate(Run& run) {
     mux.SetSinEstablishment(sintegraData_, dmy, dmy);
 
     if (!run.rj && !failed) {
-        // Each image is split by the splitter of its own layout: a generation-3 or 4 image read
-        // as a generation-1/2 one would give no records or wrong ones.
+        // Each image is split by the splitter of its own form: an image behind a stream header
+        // by its layout's (a generation-3 or 4 image read as a generation-1/2 one gives no
+        // records or wrong ones); a bare record stream, as the incremental download writes for
+        // every generation, by the record-stream splitter of generations 1 and 2.
         images::ImageHeaderInfo info;
         std::string why;
+        int32_t layout = 0;
         if (images::ReadImageHeader(run.image, info) != 0 ||
             info.memoryKind != images::kFiscalMemoryImage || info.layout == 0) {
             lastError_ =
                 "the fiscal-memory image " + run.image + " cannot be read: " + info.failure;
             failed = true;
-        } else if (SplitMfImage(run.image, work, info.layout, &why) != 0) {
+        } else if (layout = info.boardTag.empty() ? kRecordStreamLayout : info.layout;
+                   SplitMfImage(run.image, work, layout, &why) != 0) {
             lastError_ = "the fiscal-memory image cannot be split: " + why;
             failed = true;
         } else {
@@ -455,7 +462,7 @@ int JournalFileGenerator::Generate(Run& run) {
             taxfiles::FiscalMemoryRecordSink memory(mux, "TDM", {false});
             DecoderShims shims;
             SetBuilderRange(shims, 0, static_cast<int32_t>(run.crz), static_cast<int32_t>(run.crz));
-            if (BuildMfTaxRecords(memory, shims, work, run.image, info.layout) != 0) {
+            if (BuildMfTaxRecords(memory, shims, work, run.image, layout) != 0) {
                 lastError_ = "the fiscal-memory records cannot be read";
                 failed = true;
             }

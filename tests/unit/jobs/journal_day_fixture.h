@@ -234,10 +234,12 @@ struct JournalDay {
     }
 
     // The fiscal memory of the reduction, in the image layout of the printer's generation.
-    void WriteImage(bool generation3 = false) {
-        testsupport::WriteFileBytes(Image(), ImageBytes(generation3));
+    // The image of generation 2, or of generation 3 behind its stream header or (as the
+    // incremental download writes it) its bare record stream.
+    void WriteImage(bool generation3 = false, bool streamHeader = true) {
+        testsupport::WriteFileBytes(Image(), ImageBytes(generation3, streamHeader));
     }
-    std::string ImageBytes(bool generation3 = false) const {
+    std::string ImageBytes(bool generation3 = false, bool streamHeader = true) const {
         MfImageBuilder b;
         const uint16_t day = static_cast<uint16_t>(jobs::DayNumberFromDate("06052015"));
         b.Identification(kSerial, generation3 ? "QX-K21 LMIII" : "QX-K21 LMII")
@@ -252,7 +254,7 @@ struct JournalDay {
                         .seconds = 66600})
             .Partial(kCrz, "01T1800", 4000 - discount)
             .Partial(kCrz, "F1", 500);
-        return generation3 ? b.Gen3(kSerial) : b.Gen12();
+        return generation3 && streamHeader ? b.Gen3(kSerial) : b.Gen12();
     }
 
     int Generate(bool cat52, bool paf, bool sintegra, bool rj, bool archive = true) {

@@ -36,11 +36,17 @@ using taxfiles::testing::RecordsOfType;
 
 // Every coupon that stands adds its net total to what the payment totals of the reduction hold.
 TEST(JournalGenerator, TheCotepeFileOfTheDayHoldsItsDocumentsAndTheReductionsTotals) {
-    for (bool generation3 : {false, true}) {
-        SCOPED_TRACE(generation3 ? "generation-3 image" : "generation-2 image");
+    const struct {
+        const char* name;
+        bool generation3, streamHeader;
+    } images[] = {{"generation-2 image", false, false},
+                  {"generation-3 image behind its stream header", true, true},
+                  {"generation-3 bare record stream", true, false}};
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.name);
         JournalDay day;
         day.Write();
-        day.WriteImage(generation3);
+        day.WriteImage(image.generation3, image.streamHeader);
         ASSERT_EQ(day.Generate(true, false, false, false), 0) << day.generator.LastError();
         const std::string file = day.Base() + "TV012345.65F";
         EXPECT_EQ(day.generator.KeptCotepeName(), file);

@@ -3,6 +3,7 @@
 
 #include "DUMP_III/source/tavro_ej_interface_iii.h"
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
+#include "api/auto_file_job_object.h"
 #include "api/cotepe_breaker_object.h"
 #include "api/ead_signing.h"
 #include "api/frame.h"
@@ -31,6 +32,11 @@ session::InterfaceCore g_core;
 jobs::SalesJournal g_salesJournal;
 jobs::SalesJournalWiring g_salesJournalWiring(g_core, g_salesJournal);
 
+// The post-reduction file job, on the process's journal; its lines go to the day log.
+jobs::SessionAutoFileJobPrinter g_autoFilePrinter(g_core);
+jobs::AutoFileJob g_autoFileJob(g_salesJournal, g_autoFilePrinter, g_core.config,
+                                [](const std::string& line) { g_core.Log(line); });
+
 // The operations that the session's own steps run are put in once the session exists.
 struct SessionWiring {
     SessionWiring() {
@@ -45,6 +51,14 @@ struct SessionWiring {
         g_core.fileSigning.signFile = [](int enable, const std::string& path) {
             return api::EadSignerFor(g_core).SignFile(enable, path);
         };
+        // After a reduction whose record was written: the day's files from the journal.
+        g_core.reports.runAutoFileJob = [](const session::LastReductionRecord& record) {
+            g_autoFileJob.RunAutoFileJob(jobs::ReductionRecordTexts{
+                record.date, record.time, record.coo, record.crz, record.cro, record.gnf,
+                record.grg, record.ccf, record.cfd, record.grandTotal});
+        };
+        // A day opening that finds an earlier day in the journal makes its files first.
+        g_salesJournalWiring.generatePendingDay = [] { return api::GeneratePendingJournalDay(); };
     }
 } g_wiring;
 
@@ -76,4 +90,11 @@ session::InterfaceCore& Core() { return g_core; }
 taxfiles::CotepeBreaker& CotepeBreakerObject() { return g_cotepeBreaker.breaker; }
 jobs::SalesJournal& SalesJournalObject() { return g_salesJournal; }
 jobs::SalesJournalWiring& SalesJournalWiringObject() { return g_salesJournalWiring; }
+jobs::AutoFileJob& AutoFileJobObject() { return g_autoFileJob; }
+int GeneratePendingJournalDay() {
+    const int result = g_autoFileJob.GeneratePendingDay();
+    // The next call points the journal at the connected printer's folders again.
+    g_core.connection.state.connectionChanged = 1;
+    return result;
+}
 }  // namespace api

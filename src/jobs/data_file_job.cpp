@@ -551,8 +551,9 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
     if (result == 0) {
         if (r.needMfd) {
             mux.OnCtpClearPeriod(0);
+            // With the fiscal memory read first, the printer is identified by it; its reductions
+            // are written where the tape meets them, 60M and C405 among them.
             options.identification = r.needMf == 0;
-            options.sintegraReductions = r.needMf == 0;
             taxfiles::DetailTapeRecordSink sink(mux, options);
             if (DecodeDetailTape(&sink, r.mfdPath, r.rangeKind == 1 ? 0 : 1, r.mfdHeader.layout,
                                  &why, r.needMf ? &mux.TaxRates() : nullptr) != 0) {

@@ -786,7 +786,13 @@ int DataFileJob::GetDataFiles(const char* first, const char* last, int rangeKind
     r.mfdPath = mfdPath != nullptr ? mfdPath : "";
     r.filesGiven = 1;
     if (int e = ValidateDataFileJob(r); e != 0) return e;
-    const std::string& serial = r.needMf ? r.mfHeader.serialNumber : r.mfdHeader.serialNumber;
+    std::string serial = r.needMf ? r.mfHeader.serialNumber : r.mfdHeader.serialNumber;
+    // A generation-1/2 range image may name no serial number: the fiscal-memory image given
+    // beside it names the printer.
+    images::ImageHeaderInfo other;
+    if (Trimmed(serial).empty() && !r.needMf && !r.mfPath.empty() &&
+        ReadImageHeader(s, r.mfPath, other) == 0 && other.memoryKind == images::kFiscalMemoryImage)
+        serial = other.serialNumber;
     if (int e = s.BuildPaths(serial, r.folders); e != 0) {
         s.SetLastError(0, e, 0, 0, 0);
         return e;

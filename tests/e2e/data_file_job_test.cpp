@@ -6,6 +6,7 @@
 // link make the job take its second attempt and its forced dump, and a run that fails leaves no
 // file of its set and keeps an earlier one.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -82,6 +83,16 @@ protected:
         return out;
     }
 
+    // The job's own lines of the day log, for a failure's message.
+    std::string DebugLines() {
+        std::string out, log = DayLog();
+        size_t at = 0;
+        while ((at = log.find("ProcessMemoryImages", at)) != std::string::npos) {
+            out += log.substr(at, log.find('\n', at) - at) + "\n";
+            ++at;
+        }
+        return out;
+    }
     std::string DayLog() {
         std::string all;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(workDir())) {
@@ -322,6 +333,132 @@ TEST_F(DataFileJob, AFailedTapeReadingIsTriedAgainAndAFailedRunKeepsTheEarlierSe
     EXPECT_EQ(ReadFile(ReportOutputMux::MirrorName(base)), earlierMirror);
     EXPECT_FALSE(std::filesystem::exists(ReportOutputMux::CotepeName(base)));
 }
+
+// ---- a table of runs on each generation's images --------------------------------------------
+
+struct Generation {
+    const char* profile;
+    // The detail tape records payments, non-fiscal items and adjustments (generations 3 and 4);
+    // the journal of generations 1 and 2 keeps printed lines, items and totals only.
+    bool wholeDocuments;
+    // The fiscal memory's layout gives the current-position record (E11): 1 to 3 do.
+    bool currentPosition;
+};
+void PrintTo(const Generation& g, std::ostream* os) { *os << g.profile; }
+
+class DataFileJobRuns : public DataFileJobWithoutFillers,
+                        public ::testing::WithParamInterface<Generation> {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DataFileJobWithoutFillers::EmulatorSetup();
+        o.state["profile"] = GetParam().profile;
+        // A full journal memory: the binaries' entry point then reads the range rather than
+        // dumping the memory, whose journal dump of generations 1 and 2 must be converted first.
+        o.state["statistics"] = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,524288";
+        return o;
+    }
+};
+
+std::set<std::string> RecordTypes(const std::string& path) {
+    std::set<std::string> types;
+    for (const std::string& r : taxfiles::testing::ReadRecords(path)) types.insert(r.substr(0, 3));
+    return types;
+}
+
+TEST_P(DataFileJobRuns, EachOutputFromTheSavedImagesByItsKindAndMask) {
+    PlayDays();
+    const std::string mf = Path("mf.bin"), mfd = Path("mfd.bin");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(played_.dateText[0], played_.dateText[1],
+                                                         0, mf.c_str(), mfd.c_str()),
+              0)
+        << Status();
+    const bool whole = GetParam().wholeDocuments;
+    struct Run {
+        const char* name;
+        int cotepe, mask, sintegra;
+        std::vector<std::string> files;         // the outputs written, by suffix
+        std::set<std::string> present, absent;  // record types of the COTEPE or PAF-ECF file
+        bool widths = true;
+    } runs[] = {
+        {"COTEPE of the fiscal memory", 1, 0, 0, {"_CTP.txt"}, {"E01", "E12", "E13"}, {"E14"}},
+        {"COTEPE of the detail tape", 2, 0, 0, {"_CTP.txt"}, {"E01", "E14", "E15"}, {"E12"}},
+        {"COTEPE of both",
+         3,
+         0,
+         0,
+         {"_CTP.txt"},
+         GetParam().currentPosition
+             ? std::set<std::string>{"E01", "E11", "E12", "E13", "E14", "E15"}
+             : std::set<std::string>{"E01", "E12", "E13", "E14", "E15"},
+         GetParam().currentPosition ? std::set<std::string>{} : std::set<std::string>{"E11"}},
+        {"COTEPE of both, every record of the tape",
+         3,
+         0,
+         0,
+         {"_CTP.txt"},
+         whole ? std::set<std::string>{"E20", "E21"} : std::set<std::string>{},
+         whole ? std::set<std::string>{} : std::set<std::string>{"E20", "E21"}},
+        {"COTEPE of both, extended layouts", 23, 0, 0, {"_CTP.txt"}, {"E01", "E14"}, {}, false},
+        {"COTEPE of the reduction-Z range", 4, 0, 0, {"_CTP.txt"}, {"E01"}, {}},
+        {"PAF-ECF alone",
+         8,
+         0,
+         0,
+         {"_PAF.txt"},
+         whole ? std::set<std::string>{"R01", "R02", "R04", "R05", "R07"}
+               : std::set<std::string>{"R01", "R02", "R04", "R05"},
+         whole ? std::set<std::string>{} : std::set<std::string>{"R07"}},
+        {"PAF-ECF with the fiscal memory's COTEPE", 9, 0, 0, {"_CTP.txt", "_PAF.txt"}, {}, {}},
+        {"SINTEGRA", 0, 0, 0x7F, {"_SIN.txt"}, {}, {}},
+        {"SPED", 0, 0, 0x0100, {"_SPED.txt"}, {}, {}},
+        {"the mirror and the XML export", 0, kEveryMirrorAndXml, 0, {"_ESP.txt", "_.xml"}, {}, {}},
+        {"the mirror alone", 0, 0xFF, 0, {"_ESP.txt"}, {}, {}},
+        {"the extended set after the fiscal memory's",
+         5,
+         0,
+         0,
+         {"_CTP.txt", "_Ampliado_CTP.txt"},
+         {"E01", "E12"},
+         {}},
+    };
+    const std::vector<std::string> suffixes = {
+        "_CTP.txt", "_PAF.txt", "_SIN.txt", "_SPED.txt", "_.xml", "_ESP.txt", "_Ampliado_CTP.txt"};
+    int number = 0;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string base = Path("run" + std::to_string(++number));
+        ASSERT_EQ(JobOnFiles(played_.dateText[0], played_.dateText[1], 0, run.mask, run.cotepe,
+                             run.sintegra, base, mf, mfd),
+                  0)
+            << Status() << DebugLines();
+        for (const std::string& suffix : suffixes) {
+            const bool asked =
+                std::find(run.files.begin(), run.files.end(), suffix) != run.files.end();
+            EXPECT_EQ(std::filesystem::exists(base + suffix), asked) << suffix;
+        }
+        const std::string records = base + run.files.front();
+        if (run.files.front() == "_CTP.txt" || run.files.front() == "_PAF.txt") {
+            const std::set<std::string> types = RecordTypes(records);
+            for (const std::string& t : run.present) EXPECT_TRUE(types.count(t)) << t;
+            for (const std::string& t : run.absent) EXPECT_FALSE(types.count(t)) << t;
+            if (run.widths)
+                taxruns::ExpectLayoutWidths(taxfiles::testing::ReadRecords(records), run.name);
+        } else {
+            EXPECT_FALSE(taxfiles::testing::FileContent(records).empty()) << records;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobRuns,
+                         ::testing::Values(Generation{"k28-lm", false, true},
+                                           Generation{"k28-lmii", false, true},
+                                           Generation{"k28-lmiii", true, true},
+                                           Generation{"k600g", true, false}),
+                         [](const auto& info) {
+                             std::string name = info.param.profile;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace e2e

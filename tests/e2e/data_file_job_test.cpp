@@ -287,6 +287,20 @@ TEST_F(DataFileJob, EveryParameterErrorLeavesItsWord) {
     // Refused before anything was written.
     for (const std::string& name : taxruns::OutputNames(base))
         EXPECT_FALSE(std::filesystem::exists(name)) << name;
+
+    // The tax-file data: SINTEGRA's check and PAF-ECF's operation show in the log only, the
+    // application gets 0; a missing SINTEGRA text gives 1; SPED takes missing texts as empty.
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_Sintegra)("NOME", "RUA", "1", "", "BAIRRO", "", "1",
+                                                       "PR", "", "", ""),
+              0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_Sintegra)("NOME", "RUA", "1", "", "BAIRRO", "CIDADE",
+                                                       "1", "PR", "", "", nullptr),
+              1);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_PAFECF)("1", "2", "3", "4", "5", "6", "7", nullptr),
+              0);
+    EXPECT_EQ(Status().substr(0, 4), "010a");
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)(nullptr, "12.3-45", nullptr, nullptr, nullptr),
+              0);
 }
 
 TEST_F(DataFileJob, AFailedTapeReadingIsTriedAgainAndAFailedRunKeepsTheEarlierSet) {

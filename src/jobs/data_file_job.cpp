@@ -224,7 +224,9 @@ int DataFileJob::ValidateRange(DataFileJobRecord& r) {
             r.lastText = kWholeMemoryLast;
             r.firstNumber = 0;
             r.lastNumber = kLastDayNumber;
-            r.wholeDump = 1;
+            // A download of the whole memory; a detail tape given as a file is converted only when
+            // it is a journal dump, whatever range it is asked for.
+            if (!r.filesGiven) r.wholeDump = 1;
             return 0;
         default:
             return ParameterError(kRangeKindInvalid);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "machine_key.h"
+
 namespace {
 
 int g_failures = 0;
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
         for (char& c : dll) c = c == '/' ? '\\' : c;
     }
     const int port = std::atoi(argv[2]);
+    if (!ClearMachineKey()) return 1;
     HMODULE module = LoadLibraryA(dll.c_str());
     if (module == nullptr) {
         fprintf(stderr, "FAILED: LoadLibrary %s: %lu\n", dll.c_str(), GetLastError());

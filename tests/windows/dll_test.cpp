@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "machine_key.h"
+
 namespace {
 
 std::string g_dll;  // the DLL's full path, from the command line
@@ -98,5 +100,6 @@ int main(int argc, char** argv) {
         g_dll = "Z:" + g_dll;
         for (char& c : g_dll) c = c == '/' ? '\\' : c;
     }
+    if (!ClearMachineKey()) return 1;
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
 // A fiscal coupon through the DLL and the real Windows serial API: the printer emulator runs
-// natively behind a COM port that Wine maps to its pseudo-terminal (coupon_under_wine.sh).
+// natively behind a COM port that Wine maps to its pseudo-terminal (with_emulator_on_com.sh).
 #include <windows.h>
 
 #include <cstdio>

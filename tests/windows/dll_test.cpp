@@ -82,7 +82,8 @@ TEST_F(Dll, WithoutXmlTheValuesLiveInTheMachineKeyAndTheDataInTheFixedFolder) {
 TEST_F(Dll, WithoutAUsbPrinterTheUsbPortIsNotFoundCleanly) {
     using OpenPortFn = int(__stdcall*)(int, int);
     using CloseFn = int(__stdcall*)();
-    EXPECT_NE(Export<OpenPortFn>("TAVRO_Serial_Abrir_Porta")(115200, 0), 0);
+    // SetupDi finds no printer of the USB class: 1, as the Linux library answers without one.
+    EXPECT_EQ(Export<OpenPortFn>("TAVRO_Serial_Abrir_Porta")(115200, 0), 1);
     EXPECT_EQ(Export<CloseFn>("TAVRO_Serial_Fechar_Porta")(), 1);  // nothing was open
 }
 

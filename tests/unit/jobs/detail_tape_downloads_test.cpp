@@ -430,9 +430,7 @@ TEST_F(DetailTapeDownloadTest, DumpRefusesAMissingPathAndATargetItCannotWrite) {
 // ---- the current-dump check --------------------------------------------------------------------
 
 TEST(MfdDumpHeaderCheck, TakesOnlyAClosedDumpOfTheSameMemoryAndRange) {
-    char tmpl[] = "/tmp/tavro-headercheck-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path dir = tmpl;
+    const std::filesystem::path dir = testsupport::TempDir::Make("tavro-headercheck");
     const Bytes first = Header("ZEKTA", 'I') + BlockBytes(400, 1);
     Bytes closing(kMfdClosingBlockBytes, '\0');
     closing.replace(124, 6, "MFDBIN");

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "support/temp_dir.h"
 #include "support/journal_file_reader.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -240,10 +240,7 @@ void SalesJournalWiring::Record(const session::CouponJournalRecord& r) {
             status = records_.SetDocumentFinalTotal(r.value);
             break;
         case Kind::kDocumentClosed:
-            status = records_.MarkDocumentClosed();
-            if (status == JournalStatus::Ok && r.resetConsumer) {
-                status = records_.SetDocumentConsumer("", "", 0, 4);
-            }
+            status = records_.MarkDocumentClosed(r.resetConsumer);
             break;
         case Kind::kCancelledCheck:
             status = records_.CheckCancelledDocument(static_cast<int32_t>(r.coo),

@@ -803,72 +803,73 @@ JournalStatus SalesJournal::AppendLogRecord(char tag, std::string_view record) {
 }
 
 JournalStatus SalesJournal::CommitDocument() {
-    return Update([&](JournalView& view, JournalChange& change) {
-        std::string document = view.Read(kDocumentOffset, kDocumentSize);
-        if (document.size() != kDocumentSize) return false;
-        const int32_t coo = static_cast<int32_t>(ReadU32(document.data() + kDocCoo));
-        // An empty slot: nothing to move (the pending consumer data waits in the slot).
-        if (coo == 0) return false;
-        const bool coupon = ReadU32(document.data() + kDocCcf) != 0;
-        const char tag = coupon ? kTagCoupon : kTagOtherDocument;
+    return Update(
+        [&](JournalView& view, JournalChange& change) { return BuildCommit(view, change); });
+}
 
-        std::string logged = document;
-        const int32_t consumerCoo =
-            static_cast<int32_t>(ReadU32(document.data() + kDocConsumerCoo));
-        const int32_t mode = static_cast<int32_t>(ReadU32(document.data() + kDocConsumerMode));
-        const bool foreign = consumerCoo != coo || mode == 1;
-        if (foreign || (!coupon && mode == 3)) {
-            std::memset(logged.data() + kDocConsumerName.offset, 0, kDocConsumerName.size);
-            std::memset(logged.data() + kDocConsumerTaxId.offset, 0, kDocConsumerTaxId.size);
-            std::memset(logged.data() + kDocConsumerTaxId.offset, '0', 14);
-        }
-        std::string bytes(1, tag);
-        bytes += logged;
+bool SalesJournal::BuildCommit(JournalView& view, JournalChange& change) {
+    std::string document = view.Read(kDocumentOffset, kDocumentSize);
+    if (document.size() != kDocumentSize) return false;
+    const int32_t coo = static_cast<int32_t>(ReadU32(document.data() + kDocCoo));
+    // An empty slot: nothing to move (the pending consumer data waits in the slot).
+    if (coo == 0) return false;
+    const bool coupon = ReadU32(document.data() + kDocCcf) != 0;
+    const char tag = coupon ? kTagCoupon : kTagOtherDocument;
 
-        const std::string items = view.Read(kItemOffset, kItemSlots * kItemSize);
-        // A slot holds an item when it carries a number or a description: an item sold with an
-        // empty description does not hide the items after it.
-        uint32_t itemCount = 0;  // the slots up to the last one used
-        for (uint32_t i = 0; i < kItemSlots && items.size() == kItemSlots * kItemSize; ++i) {
-            const char* slot = items.data() + i * kItemSize;
-            if (ReadU32(slot) == 0 && slot[kItemDescriptionOffset] == '\0') continue;
-            bytes += coupon ? kTagCouponItem : kTagOtherItem;
-            bytes.append(slot, kItemSize);
-            itemCount = i + 1;
-        }
-        const std::string payments = view.Read(kPaymentOffset, kPaymentSlots * kPaymentSize);
-        uint32_t paymentCount = 0;
-        while (paymentCount < kPaymentSlots - 1 && payments[paymentCount * kPaymentSize] != '\0') {
-            bytes += kTagPayment;
-            bytes.append(payments, paymentCount * kPaymentSize, kPaymentSize);
-            ++paymentCount;
-        }
-        if (items.size() != kItemSlots * kItemSize ||
-            payments.size() != kPaymentSlots * kPaymentSize) {
-            return false;
-        }
+    std::string logged = document;
+    const int32_t consumerCoo = static_cast<int32_t>(ReadU32(document.data() + kDocConsumerCoo));
+    const int32_t mode = static_cast<int32_t>(ReadU32(document.data() + kDocConsumerMode));
+    const bool foreign = consumerCoo != coo || mode == 1;
+    if (foreign || (!coupon && mode == 3)) {
+        std::memset(logged.data() + kDocConsumerName.offset, 0, kDocConsumerName.size);
+        std::memset(logged.data() + kDocConsumerTaxId.offset, 0, kDocConsumerTaxId.size);
+        std::memset(logged.data() + kDocConsumerTaxId.offset, '0', 14);
+    }
+    std::string bytes(1, tag);
+    bytes += logged;
 
-        // The slot keeps only the pending consumer data, now the current one.
-        std::string cleared(kDocumentSize, '\0');
-        std::memcpy(cleared.data() + kDocConsumerName.offset,
-                    document.data() + kDocPendingName.offset, kDocPendingName.size);
-        std::memcpy(cleared.data() + kDocConsumerTaxId.offset,
-                    document.data() + kDocPendingTaxId.offset, kDocPendingTaxId.size);
-        std::memcpy(cleared.data() + kDocConsumerCoo, document.data() + kDocPendingCoo, 4);
-        std::memcpy(cleared.data() + kDocConsumerMode, document.data() + kDocPendingMode, 4);
+    const std::string items = view.Read(kItemOffset, kItemSlots * kItemSize);
+    // A slot holds an item when it carries a number or a description: an item sold with an
+    // empty description does not hide the items after it.
+    uint32_t itemCount = 0;  // the slots up to the last one used
+    for (uint32_t i = 0; i < kItemSlots && items.size() == kItemSlots * kItemSize; ++i) {
+        const char* slot = items.data() + i * kItemSize;
+        if (ReadU32(slot) == 0 && slot[kItemDescriptionOffset] == '\0') continue;
+        bytes += coupon ? kTagCouponItem : kTagOtherItem;
+        bytes.append(slot, kItemSize);
+        itemCount = i + 1;
+    }
+    const std::string payments = view.Read(kPaymentOffset, kPaymentSlots * kPaymentSize);
+    if (items.size() != kItemSlots * kItemSize || payments.size() != kPaymentSlots * kPaymentSize) {
+        return false;
+    }
+    uint32_t paymentCount = 0;
+    while (paymentCount < kPaymentSlots - 1 && payments[paymentCount * kPaymentSize] != '\0') {
+        bytes += kTagPayment;
+        bytes.append(payments, paymentCount * kPaymentSize, kPaymentSize);
+        ++paymentCount;
+    }
 
-        const uint32_t end = logEnd_ + static_cast<uint32_t>(bytes.size());
-        change.Put(logEnd_, std::move(bytes));
-        change.Put(kDocumentOffset, std::move(cleared));
-        if (itemCount > 0) change.Put(kItemOffset, std::string(itemCount * kItemSize, '\0'));
-        if (paymentCount > 0) {
-            change.Put(kPaymentOffset, std::string(paymentCount * kPaymentSize, '\0'));
-        }
-        change.PutU32(kLogEndOffset, end);
-        change.PutU32(kItemPositionOffset, kItemOffset);
-        change.PutU32(kPaymentPositionOffset, kPaymentOffset);
-        return true;
-    });
+    // The slot keeps only the pending consumer data, now the current one.
+    std::string cleared(kDocumentSize, '\0');
+    std::memcpy(cleared.data() + kDocConsumerName.offset, document.data() + kDocPendingName.offset,
+                kDocPendingName.size);
+    std::memcpy(cleared.data() + kDocConsumerTaxId.offset,
+                document.data() + kDocPendingTaxId.offset, kDocPendingTaxId.size);
+    std::memcpy(cleared.data() + kDocConsumerCoo, document.data() + kDocPendingCoo, 4);
+    std::memcpy(cleared.data() + kDocConsumerMode, document.data() + kDocPendingMode, 4);
+
+    const uint32_t end = logEnd_ + static_cast<uint32_t>(bytes.size());
+    change.Put(logEnd_, std::move(bytes));
+    change.Put(kDocumentOffset, std::move(cleared));
+    if (itemCount > 0) change.Put(kItemOffset, std::string(itemCount * kItemSize, '\0'));
+    if (paymentCount > 0) {
+        change.Put(kPaymentOffset, std::string(paymentCount * kPaymentSize, '\0'));
+    }
+    change.PutU32(kLogEndOffset, end);
+    change.PutU32(kItemPositionOffset, kItemOffset);
+    change.PutU32(kPaymentPositionOffset, kPaymentOffset);
+    return true;
 }
 
 JournalStatus SalesJournal::WalkLog(const std::function<bool(const JournalLogEntry&)>& visit,

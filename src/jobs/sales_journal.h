@@ -180,6 +180,9 @@ public:
     // Moves the document in the slots into the log (document, its items, its payments), clears
     // the slots and resets the write positions, all in one step.
     JournalStatus CommitDocument();
+    // Adds that move to a change under way (so that opening the next document is one step with
+    // it); false (the change untouched) when the slot holds no document.
+    bool BuildCommit(JournalView& view, JournalChange& change);
 
     // --- reading
     // Walks the log from its start to the end of the file; `visit` returns false to stop. The

@@ -71,6 +71,15 @@ TEST(JournalWiring, PaymentsAndTheirReversalAndTheClosingMark) {
     w.core.config.CAT52 = 1;
     w.Prepare();
     w.Record(Kind::kOpenDocument, 0);
+    session::CouponJournalRecord consumer;
+    consumer.kind = Kind::kConsumer;
+    consumer.name = "Ana";
+    consumer.id = "123";
+    consumer.coo = 101;
+    consumer.number = 3;  // given in mode 3: the closing clears it
+    w.core.coupon.journal(consumer);
+    EXPECT_EQ(journaltest::TextAt(journaltest::ReadJournalFile(w.JournalPath()).document, 64, 40),
+              "Ana");
     w.Record(Kind::kPayment, 1500, "Dinheiro");
     w.Record(Kind::kPayment, -500, "       Dinheiro");
     session::CouponJournalRecord closed;
@@ -82,6 +91,8 @@ TEST(JournalWiring, PaymentsAndTheirReversalAndTheClosingMark) {
     EXPECT_EQ(j.payments[0].substr(0, 15), "       Dinheiro");  // "%15.15s"
     EXPECT_EQ(j.payments[0][23], 'P');
     EXPECT_EQ(j.document[54], 'S');
+    EXPECT_EQ(journaltest::TextAt(j.document, 64, 40), "");
+    EXPECT_EQ(journaltest::U32At(j.document, 123), 1u);
 }
 
 TEST(JournalWiring, TheMaskSettingSealsTheJournal) {

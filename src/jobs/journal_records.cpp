@@ -200,49 +200,31 @@ JournalStatus JournalRecords::ChangeDocument(const std::function<bool(std::strin
 
 JournalStatus JournalRecords::OpenDocument(int32_t coo, int32_t ccf, int32_t gnf,
                                            std::string_view date) {
-    // One lock over the commit and the new slot: no other process sees the slot in between.
-    if (JournalStatus s = journal_.Open(); s != JournalStatus::Ok) return s;
-    std::string kept;
-    JournalStatus status = journal_.Update([&](JournalView& view, JournalChange&) {
+    // The commit of the previous document and the new one in one change: no crash leaves the
+    // slot empty between them.
+    return journal_.Update([&](JournalView& view, JournalChange& change) {
         const std::string before = view.Read(kDocumentOffset, kDocumentSize);
-        // An empty slot keeps the consumer data given for the next document; a committed one
-        // turns it into its current consumer data.
-        if (I32(before, kDocCoo) == 0) {
-            kept = before.substr(kDocPendingName.offset, kDocumentSize - kDocPendingName.offset);
-        }
-        return false;
+        if (before.size() != kDocumentSize) return false;
+        // The consumer data given for the next document goes with this one; the commit of the
+        // previous document (when the slot holds one) moves the rest into the log.
+        const std::string kept =
+            before.substr(kDocPendingName.offset, kDocumentSize - kDocPendingName.offset);
+        if (I32(before, kDocCoo) != 0) journal_.BuildCommit(view, change);
+        std::string document(kDocumentSize, '\0');
+        PutI32(document, kDocCcf, ccf);
+        PutI32(document, kDocGnf, gnf);
+        PutI32(document, kDocCoo, coo);
+        std::memcpy(&document[kDocDate], date.data(), std::min<size_t>(8, date.size()));
+        document[kDocStatus] = 'N';
+        document[kDocDiscountKind] = ' ';
+        document[kDocIncreaseKind] = ' ';
+        document[kDocOrder] = ' ';
+        std::memcpy(
+            &document[kDocConsumerName.offset], kept.data(),
+            std::min<size_t>(kept.size(), kDocPendingName.offset - kDocConsumerName.offset));
+        change.Put(kDocumentOffset, std::move(document));
+        return true;
     });
-    if (status == JournalStatus::Ok && kept.empty()) {
-        status = journal_.CommitDocument();
-        if (status == JournalStatus::Ok) {
-            journal_.Update([&](JournalView& view, JournalChange&) {
-                const std::string after = view.Read(kDocumentOffset, kDocumentSize);
-                kept = after.substr(kDocConsumerName.offset,
-                                    kDocPendingName.offset - kDocConsumerName.offset);
-                return false;
-            });
-        }
-    }
-    if (status == JournalStatus::Ok) {
-        status = journal_.Update([&](JournalView&, JournalChange& change) {
-            std::string document(kDocumentSize, '\0');
-            PutI32(document, kDocCcf, ccf);
-            PutI32(document, kDocGnf, gnf);
-            PutI32(document, kDocCoo, coo);
-            std::memcpy(&document[kDocDate], date.data(), std::min<size_t>(8, date.size()));
-            document[kDocStatus] = 'N';
-            document[kDocDiscountKind] = ' ';
-            document[kDocIncreaseKind] = ' ';
-            document[kDocOrder] = ' ';
-            std::memcpy(
-                &document[kDocConsumerName.offset], kept.data(),
-                std::min<size_t>(kept.size(), kDocPendingName.offset - kDocConsumerName.offset));
-            change.Put(kDocumentOffset, std::move(document));
-            return true;
-        });
-    }
-    journal_.Close();
-    return status;
 }
 
 JournalStatus JournalRecords::SetConsumer(bool pending, std::string_view name,
@@ -484,11 +466,21 @@ JournalStatus JournalRecords::RecordSubtotalIncrease(int64_t value, char kind) {
     return AdjustSubtotal(false, value, kind);
 }
 
-JournalStatus JournalRecords::MarkDocumentClosed() {
+JournalStatus JournalRecords::MarkDocumentClosed(bool clearConsumerGivenInMode3) {
     return ChangeDocument([&](std::string& document) {
-        if (document[kDocStatus] == 'S') return false;
-        document[kDocStatus] = 'S';
-        return true;
+        bool changed = false;
+        if (document[kDocStatus] != 'S') {
+            document[kDocStatus] = 'S';
+            changed = true;
+        }
+        if (clearConsumerGivenInMode3 && I32(document, kDocConsumerMode) == 3) {
+            PutText(document, kDocConsumerName, "");
+            PutText(document, kDocConsumerTaxId, TaxIdText(""));
+            PutI32(document, kDocConsumerCoo, 0);
+            PutI32(document, kDocConsumerMode, 1);
+            changed = true;
+        }
+        return changed;
     });
 }
 
@@ -554,13 +546,17 @@ JournalStatus JournalRecords::RecordEvent(const JournalEvent& event) {
     PutText(record, kEventDate, event.date);
     PutText(record, kEventTime, event.time);
 
-    if (JournalStatus s = journal_.Open(); s != JournalStatus::Ok) return s;
-    JournalStatus status = JournalStatus::Ok;
-    if (event.denomination.compare(0, 2, "NC") == 0) status = MarkDocumentClosed();
-    if (status == JournalStatus::Ok && event.denomination == "RZ") {
-        // A Z repeated after a failed one replaces the event the first one recorded.
-        bool replaced = false;
-        status = journal_.Update([&](JournalView& view, JournalChange& change) {
+    // One step: a cancelled receipt's mark and its event go together.
+    return journal_.Update([&](JournalView& view, JournalChange& change) {
+        if (event.denomination.compare(0, 2, "NC") == 0) {
+            std::string document = view.Read(kDocumentOffset, kDocumentSize);
+            if (document.size() == kDocumentSize && document[kDocStatus] != 'S') {
+                document[kDocStatus] = 'S';
+                change.Put(kDocumentOffset, std::move(document));
+            }
+        }
+        if (event.denomination == "RZ") {
+            // A Z repeated after a failed one replaces the event the first one recorded.
             const int64_t size = view.Size();
             JournalLogReader reader(view, kLogOffset, size < 0 ? 0 : static_cast<uint64_t>(size));
             JournalLogEntry entry;
@@ -571,20 +567,15 @@ JournalStatus JournalRecords::RecordEvent(const JournalEvent& event) {
                 if (entry.tag == kTagEvent &&
                     entry.record.compare(kEventDenomination.offset, 2, "RZ") == 0) {
                     change.Put(entry.offset + 1, record);
-                    replaced = true;
                     return true;
                 }
             }
-            return false;
-        });
-        if (status == JournalStatus::Ok && !replaced) {
-            status = journal_.AppendLogRecord(kTagEvent, record);
         }
-    } else if (status == JournalStatus::Ok) {
-        status = journal_.AppendLogRecord(kTagEvent, record);
-    }
-    journal_.Close();
-    return status;
+        const uint32_t end = journal_.LogEnd();
+        change.Put(end, std::string(1, kTagEvent) + record);
+        change.PutU32(kLogEndOffset, end + 1 + kEventRecordSize);
+        return true;
+    });
 }
 
 JournalStatus JournalRecords::RecordTotal(char tag, int32_t crz, std::string_view name,

@@ -84,7 +84,9 @@ public:
     // Kind 'V' an amount, 'P' hundredths of a percent; a value of zero or below cancels.
     JournalStatus RecordSubtotalDiscount(int64_t value, char kind);
     JournalStatus RecordSubtotalIncrease(int64_t value, char kind);
-    JournalStatus MarkDocumentClosed();
+    // The document's status 'S'; with the flag, also what SetDocumentConsumer with mode 4 does,
+    // in the same step.
+    JournalStatus MarkDocumentClosed(bool clearConsumerGivenInMode3 = false);
     // Sets the journal-incomplete flag when the slot does not hold that document.
     JournalStatus CheckCancelledDocument(int32_t coo, int32_t ccf, int32_t gnf);
     JournalStatus RecordPayment(std::string_view method, int64_t amount);

@@ -131,8 +131,24 @@ void SalesJournalWiring::Wire() {
                                                 const std::string& journalPath) {
         Prepare(paths, journalPath);
     };
+    // A save of a configuration key after a new connection prepares the journal too (the saves
+    // that do not go through the session's own SaveKey, such as the reduction's daylight key).
+    core::ConfigStoreHooks& store = session_.configStore.hooks;
+    store.connectionChanged = [this] { return session_.connection.state.connectionChanged != 0; };
+    store.clearConnectionChanged = [this] { session_.connection.state.connectionChanged = 0; };
+    store.buildPathsForConnectedPrinter = [this](core::DataFolderPaths& paths) {
+        return session_.BuildPathsForConnectedPrinter(paths);
+    };
+    store.prepareSalesJournal = [this](const core::DataFolderPaths& paths,
+                                       const std::string& journalPath) {
+        Prepare(paths, journalPath);
+    };
     session_.imageFiles.pointSalesJournalAt = [this](const std::string& path, std::string& serial) {
-        return journal_.SetJournalFile(path, &serial) == JournalStatus::Ok ? 0 : 1;
+        const bool pointed = journal_.SetJournalFile(path, &serial) == JournalStatus::Ok;
+        // The journal reads the saved file now; the next call points it back at the connected
+        // printer's journal, so that no document is ever recorded into the saved one.
+        session_.connection.state.connectionChanged = 1;
+        return pointed ? 0 : 1;
     };
 }
 
@@ -240,10 +256,7 @@ void SalesJournalWiring::Record(const session::CouponJournalRecord& r) {
             status = records_.SetDocumentFinalTotal(r.value);
             break;
         case Kind::kDocumentClosed:
-            status = records_.MarkDocumentClosed();
-            if (status == JournalStatus::Ok && r.resetConsumer) {
-                status = records_.SetDocumentConsumer("", "", 0, 4);
-            }
+            status = records_.MarkDocumentClosed(r.resetConsumer);
             break;
         case Kind::kCancelledCheck:
             status = records_.CheckCancelledDocument(static_cast<int32_t>(r.coo),

@@ -223,6 +223,7 @@ JournalStatus SalesJournal::SetPaths(std::string_view baseFolder, std::string_vi
                        ? platform::JoinPath(workFolder_, journalPath)
                        : std::string(journalPath);
     sealedStamp_ = {};
+    lockFileDurable_ = false;
     return LoadPositions();
 }
 
@@ -232,6 +233,7 @@ JournalStatus SalesJournal::SetJournalFile(std::string_view journalPath, std::st
     Close();
     journalPath_ = std::string(journalPath);
     sealedStamp_ = {};
+    lockFileDurable_ = false;
     const JournalStatus status = LoadPositions();
     if (serial != nullptr) {
         // The 20 characters of the serial, without the terminator (the field is 21 bytes).
@@ -364,6 +366,11 @@ bool SalesJournal::MoveBadJournalAside() {
 }
 
 JournalStatus SalesJournal::Create() {
+    // A record of the journal this one replaces must never be applied to it.
+    if (!RetireChangeRecord(true)) {
+        return Fail(JournalStatus::Unavailable,
+                    "cannot clear the change record in " + LockFilePath());
+    }
     const std::string content = NewJournalContent();
     const Sha1Digest digest = Sha1Of(content);
     // The seal first: a crash between the two leaves a seal of the new journal and no journal,
@@ -439,23 +446,43 @@ bool SalesJournal::WriteSealFor(const Sha1Digest& digest) {
 // from it. Its digests tell a crash from tampering: the seal may hold the digest from before the
 // change or after it, and the journal must come out with the digest after it.
 bool SalesJournal::Recover() {
+    // A change file beside the journal is what an older version of the library left; the
+    // record in the lock file is this version's.
     const std::string path = ChangeFilePath();
     const int64_t size = platform::FileSize(path);
-    if (size < 0) return true;
+    const bool fromChangeFile = size >= 0;
     std::string data;
+    if (fromChangeFile) {
+        if (static_cast<uint64_t>(size) > kMaxChangeFileSize ||
+            !platform::ReadWholeFile(path, data)) {
+            data.clear();
+        }
+    } else if (!ReadChangeRecord(&data)) {
+        return true;  // nothing recorded
+    }
+    auto drop = [&] {
+        if (fromChangeFile) return platform::RemoveFile(path);
+        return RetireChangeRecord(true);
+    };
     ChangeRecord record;
-    const bool usable = static_cast<uint64_t>(size) <= kMaxChangeFileSize &&
-                        platform::ReadWholeFile(path, data) && DecodeChange(data, &record);
+    const bool usable = !data.empty() && DecodeChange(data, &record);
     platform::File journal = platform::File::Open(journalPath_, platform::File::Mode::Update);
     if (!usable || !journal) {
         // Not a change of ours, or its journal is gone: nothing to finish.
-        if (!usable) lastError_ = "a damaged change file " + path + " was dropped";
-        platform::RemoveFile(path);
+        if (!usable) lastError_ = "a damaged change record in " + journalPath_ + " was dropped";
+        drop();
         return true;
     }
     bool written = true;
-    for (const JournalChange::Write& w : record.writes)
-        written = written && journal.WriteAt(w.offset, w.bytes);
+    for (const JournalChange::Write& w : record.writes) {
+        // A record found again after its change went through rewrites nothing.
+        std::string now(w.bytes.size(), '\0');
+        const int64_t journalSize = journal.Size();
+        const bool same = journalSize >= 0 &&
+                          static_cast<uint64_t>(journalSize) >= w.offset + w.bytes.size() &&
+                          journal.ReadAt(w.offset, now.data(), now.size()) && now == w.bytes;
+        if (!same) written = written && journal.WriteAt(w.offset, w.bytes);
+    }
     written = written && journal.Sync();
     if (!written) {
         // Left for the next opening to finish.
@@ -476,8 +503,62 @@ bool SalesJournal::Recover() {
     }
     digest_ = digest;
     sealedStamp_ = platform::StampOf(journalPath_);
-    platform::RemoveFile(path);
+    drop();
     return true;
+}
+
+int SalesJournal::WriteChangeRecord(const std::string& encoded) {
+    platform::File log = platform::File::Open(LockFilePath(), platform::File::Mode::Update);
+    if (!log) return log.Error();
+    std::string bytes;
+    AppendU32(bytes, static_cast<uint32_t>(encoded.size()));
+    bytes += encoded;
+    if (!log.WriteAt(0, bytes) || !log.SyncData()) return log.Error();
+    if (!lockFileDurable_) {
+        // The lock file may be new: its name must be on disk before the journal is touched.
+        const std::string folder = platform::ParentFolder(journalPath_);
+        platform::SyncToDisk(folder.empty() ? "." : folder, true);
+        lockFileDurable_ = true;
+    }
+    return 0;
+}
+
+bool SalesJournal::ReadChangeRecord(std::string* data) {
+    platform::File log = platform::File::Open(LockFilePath(), platform::File::Mode::Read);
+    if (!log) return false;
+    const int64_t size = log.Size();
+    char length[4] = {};
+    if (size < 4 || !log.ReadAt(0, length, 4)) return false;
+    const uint32_t n = ReadU32(length);
+    if (n == 0) return false;
+    data->clear();
+    // A length beyond what the file holds or any change makes: a record that is not whole.
+    if (n > kMaxChangeFileSize || static_cast<uint64_t>(size) - 4 < n) return true;
+    data->assign(n, '\0');
+    if (!log.ReadAt(4, data->data(), n)) data->clear();
+    return true;
+}
+
+bool SalesJournal::RetireChangeRecord(bool durably) {
+    platform::File log = platform::File::Open(LockFilePath(), platform::File::Mode::Update);
+    if (!log) return log.Error() == ENOENT;
+    return log.WriteAt(0, std::string(4, '\0')) && (!durably || log.SyncData());
+}
+
+bool SalesJournal::ResealInPlace(const Sha1Digest& digest) {
+    // The same 256 bytes rewritten where they stand (one sector of the disk); a seal file that is
+    // missing or of another size is replaced by rename instead.
+    const uint32_t seed =
+        static_cast<uint32_t>(clock_.EpochSeconds()) ^ (++sealCount_ * 0x9E3779B1u);
+    const JournalSealBytes seal = BuildSeal(digest, mask_, seed);
+    platform::File file = platform::File::Open(SealPath(), platform::File::Mode::Update);
+    if (file && file.Size() == static_cast<int64_t>(kSealSize) &&
+        file.WriteAt(0, std::string_view(reinterpret_cast<const char*>(seal.data()), kSealSize)) &&
+        file.SyncData()) {
+        return true;
+    }
+    file.Close();
+    return WriteSeal(SealPath(), seal);
 }
 
 bool SalesJournal::DigestWithChange(const JournalChange& change, uint64_t oldSize, uint64_t newSize,
@@ -533,10 +614,10 @@ JournalStatus SalesJournal::Store(const JournalChange& change) {
     if (!DigestWithChange(change, oldSize, newSize, &record.newDigest)) {
         return Fail(JournalStatus::WriteFailed, "cannot read the journal");
     }
-    const int rc = platform::ReplaceFileDurably(ChangeFilePath(), EncodeChange(record, before));
-    if (rc != 0) {
-        return Fail(JournalStatus::WriteFailed,
-                    "cannot write the change file " + ChangeFilePath() + ": " + ErrorText(rc));
+    if (const int rc = WriteChangeRecord(EncodeChange(record, before)); rc != 0) {
+        return Fail(JournalStatus::WriteFailed, "cannot write the change record in " +
+                                                    LockFilePath() + ": " + ErrorText(rc) +
+                                                    " (nothing was changed)");
     }
     Reach(JournalWritePoint::ChangeFileWritten);
     bool written = true;
@@ -545,7 +626,7 @@ JournalStatus SalesJournal::Store(const JournalChange& change) {
         Reach(JournalWritePoint::JournalPartlyWritten);
     }
     Reach(JournalWritePoint::JournalWritten);
-    written = written && file_.Sync();
+    written = written && file_.SyncData();
     if (!written) {
         const int error = file_.Error();
         const bool undone = Rollback(change.Writes(), before, oldSize);
@@ -557,11 +638,13 @@ JournalStatus SalesJournal::Store(const JournalChange& change) {
     // The seal follows every change this process makes while it is valid, whatever the file
     // system's write time says.
     Reach(JournalWritePoint::JournalFlushed);
-    if (sealValid_ && !WriteSealFor(record.newDigest)) {
+    if (sealValid_ && !ResealInPlace(record.newDigest)) {
         lastError_ = "cannot write the seal " + SealPath();
     }
     Reach(JournalWritePoint::Sealed);
-    platform::RemoveFile(ChangeFilePath());
+    // The journal and the seal are on disk: the record is spent. Its end need not be: a record
+    // found again is applied again, which changes nothing.
+    RetireChangeRecord(false);
     Reach(JournalWritePoint::ChangeFileRemoved);
     digest_ = record.newDigest;
     sealedStamp_ = platform::StampOf(journalPath_);
@@ -586,8 +669,8 @@ bool SalesJournal::Rollback(const std::vector<JournalChange::Write>& writes,
         undone = undone && file_.WriteAt(offset, std::string_view(before[i]).substr(0, inside));
     }
     undone = undone && file_.Truncate(oldSize) && file_.Sync();
-    if (!undone) return false;
-    platform::RemoveFile(ChangeFilePath());
+    // The change did not happen: its record must not be applied at the next opening.
+    if (!undone || !RetireChangeRecord(true)) return false;
     // The content is the sealed one again; only the file's times moved.
     sealedStamp_ = platform::StampOf(journalPath_);
     return true;
@@ -720,72 +803,73 @@ JournalStatus SalesJournal::AppendLogRecord(char tag, std::string_view record) {
 }
 
 JournalStatus SalesJournal::CommitDocument() {
-    return Update([&](JournalView& view, JournalChange& change) {
-        std::string document = view.Read(kDocumentOffset, kDocumentSize);
-        if (document.size() != kDocumentSize) return false;
-        const int32_t coo = static_cast<int32_t>(ReadU32(document.data() + kDocCoo));
-        // An empty slot: nothing to move (the pending consumer data waits in the slot).
-        if (coo == 0) return false;
-        const bool coupon = ReadU32(document.data() + kDocCcf) != 0;
-        const char tag = coupon ? kTagCoupon : kTagOtherDocument;
+    return Update(
+        [&](JournalView& view, JournalChange& change) { return BuildCommit(view, change); });
+}
 
-        std::string logged = document;
-        const int32_t consumerCoo =
-            static_cast<int32_t>(ReadU32(document.data() + kDocConsumerCoo));
-        const int32_t mode = static_cast<int32_t>(ReadU32(document.data() + kDocConsumerMode));
-        const bool foreign = consumerCoo != coo || mode == 1;
-        if (foreign || (!coupon && mode == 3)) {
-            std::memset(logged.data() + kDocConsumerName.offset, 0, kDocConsumerName.size);
-            std::memset(logged.data() + kDocConsumerTaxId.offset, 0, kDocConsumerTaxId.size);
-            std::memset(logged.data() + kDocConsumerTaxId.offset, '0', 14);
-        }
-        std::string bytes(1, tag);
-        bytes += logged;
+bool SalesJournal::BuildCommit(JournalView& view, JournalChange& change) {
+    std::string document = view.Read(kDocumentOffset, kDocumentSize);
+    if (document.size() != kDocumentSize) return false;
+    const int32_t coo = static_cast<int32_t>(ReadU32(document.data() + kDocCoo));
+    // An empty slot: nothing to move (the pending consumer data waits in the slot).
+    if (coo == 0) return false;
+    const bool coupon = ReadU32(document.data() + kDocCcf) != 0;
+    const char tag = coupon ? kTagCoupon : kTagOtherDocument;
 
-        const std::string items = view.Read(kItemOffset, kItemSlots * kItemSize);
-        // A slot holds an item when it carries a number or a description: an item sold with an
-        // empty description does not hide the items after it.
-        uint32_t itemCount = 0;  // the slots up to the last one used
-        for (uint32_t i = 0; i < kItemSlots && items.size() == kItemSlots * kItemSize; ++i) {
-            const char* slot = items.data() + i * kItemSize;
-            if (ReadU32(slot) == 0 && slot[kItemDescriptionOffset] == '\0') continue;
-            bytes += coupon ? kTagCouponItem : kTagOtherItem;
-            bytes.append(slot, kItemSize);
-            itemCount = i + 1;
-        }
-        const std::string payments = view.Read(kPaymentOffset, kPaymentSlots * kPaymentSize);
-        uint32_t paymentCount = 0;
-        while (paymentCount < kPaymentSlots - 1 && payments[paymentCount * kPaymentSize] != '\0') {
-            bytes += kTagPayment;
-            bytes.append(payments, paymentCount * kPaymentSize, kPaymentSize);
-            ++paymentCount;
-        }
-        if (items.size() != kItemSlots * kItemSize ||
-            payments.size() != kPaymentSlots * kPaymentSize) {
-            return false;
-        }
+    std::string logged = document;
+    const int32_t consumerCoo = static_cast<int32_t>(ReadU32(document.data() + kDocConsumerCoo));
+    const int32_t mode = static_cast<int32_t>(ReadU32(document.data() + kDocConsumerMode));
+    const bool foreign = consumerCoo != coo || mode == 1;
+    if (foreign || (!coupon && mode == 3)) {
+        std::memset(logged.data() + kDocConsumerName.offset, 0, kDocConsumerName.size);
+        std::memset(logged.data() + kDocConsumerTaxId.offset, 0, kDocConsumerTaxId.size);
+        std::memset(logged.data() + kDocConsumerTaxId.offset, '0', 14);
+    }
+    std::string bytes(1, tag);
+    bytes += logged;
 
-        // The slot keeps only the pending consumer data, now the current one.
-        std::string cleared(kDocumentSize, '\0');
-        std::memcpy(cleared.data() + kDocConsumerName.offset,
-                    document.data() + kDocPendingName.offset, kDocPendingName.size);
-        std::memcpy(cleared.data() + kDocConsumerTaxId.offset,
-                    document.data() + kDocPendingTaxId.offset, kDocPendingTaxId.size);
-        std::memcpy(cleared.data() + kDocConsumerCoo, document.data() + kDocPendingCoo, 4);
-        std::memcpy(cleared.data() + kDocConsumerMode, document.data() + kDocPendingMode, 4);
+    const std::string items = view.Read(kItemOffset, kItemSlots * kItemSize);
+    // A slot holds an item when it carries a number or a description: an item sold with an
+    // empty description does not hide the items after it.
+    uint32_t itemCount = 0;  // the slots up to the last one used
+    for (uint32_t i = 0; i < kItemSlots && items.size() == kItemSlots * kItemSize; ++i) {
+        const char* slot = items.data() + i * kItemSize;
+        if (ReadU32(slot) == 0 && slot[kItemDescriptionOffset] == '\0') continue;
+        bytes += coupon ? kTagCouponItem : kTagOtherItem;
+        bytes.append(slot, kItemSize);
+        itemCount = i + 1;
+    }
+    const std::string payments = view.Read(kPaymentOffset, kPaymentSlots * kPaymentSize);
+    if (items.size() != kItemSlots * kItemSize || payments.size() != kPaymentSlots * kPaymentSize) {
+        return false;
+    }
+    uint32_t paymentCount = 0;
+    while (paymentCount < kPaymentSlots - 1 && payments[paymentCount * kPaymentSize] != '\0') {
+        bytes += kTagPayment;
+        bytes.append(payments, paymentCount * kPaymentSize, kPaymentSize);
+        ++paymentCount;
+    }
 
-        const uint32_t end = logEnd_ + static_cast<uint32_t>(bytes.size());
-        change.Put(logEnd_, std::move(bytes));
-        change.Put(kDocumentOffset, std::move(cleared));
-        if (itemCount > 0) change.Put(kItemOffset, std::string(itemCount * kItemSize, '\0'));
-        if (paymentCount > 0) {
-            change.Put(kPaymentOffset, std::string(paymentCount * kPaymentSize, '\0'));
-        }
-        change.PutU32(kLogEndOffset, end);
-        change.PutU32(kItemPositionOffset, kItemOffset);
-        change.PutU32(kPaymentPositionOffset, kPaymentOffset);
-        return true;
-    });
+    // The slot keeps only the pending consumer data, now the current one.
+    std::string cleared(kDocumentSize, '\0');
+    std::memcpy(cleared.data() + kDocConsumerName.offset, document.data() + kDocPendingName.offset,
+                kDocPendingName.size);
+    std::memcpy(cleared.data() + kDocConsumerTaxId.offset,
+                document.data() + kDocPendingTaxId.offset, kDocPendingTaxId.size);
+    std::memcpy(cleared.data() + kDocConsumerCoo, document.data() + kDocPendingCoo, 4);
+    std::memcpy(cleared.data() + kDocConsumerMode, document.data() + kDocPendingMode, 4);
+
+    const uint32_t end = logEnd_ + static_cast<uint32_t>(bytes.size());
+    change.Put(logEnd_, std::move(bytes));
+    change.Put(kDocumentOffset, std::move(cleared));
+    if (itemCount > 0) change.Put(kItemOffset, std::string(itemCount * kItemSize, '\0'));
+    if (paymentCount > 0) {
+        change.Put(kPaymentOffset, std::string(paymentCount * kPaymentSize, '\0'));
+    }
+    change.PutU32(kLogEndOffset, end);
+    change.PutU32(kItemPositionOffset, kItemOffset);
+    change.PutU32(kPaymentPositionOffset, kPaymentOffset);
+    return true;
 }
 
 JournalStatus SalesJournal::WalkLog(const std::function<bool(const JournalLogEntry&)>& visit,
@@ -881,8 +965,10 @@ JournalStatus SalesJournal::ArchiveJournal() {
         !platform::ZipSingleFile(journalPath_, platform::FileName(journalPath_), zipPath)) {
         return Fail(JournalStatus::ArchiveFailed, "cannot write the archive " + zipPath);
     }
-    // The journal goes only once its archive is complete on disk.
+    // The journal goes only once its archive is complete on disk, and its change record (spent
+    // by now) before it, so that no record is ever applied to a later journal.
     file_.Close();
+    RetireChangeRecord(true);
     if (!platform::RemoveFile(journalPath_)) {
         return Fail(JournalStatus::ArchiveFailed,
                     "cannot delete the archived journal " + journalPath_);

@@ -4,11 +4,14 @@
 //
 // Every operation takes the journal's lock file, so that two processes on one data folder take
 // turns, and stores its change as one atomic step: the bytes to write (and the bytes they replace)
-// go first into a change file beside the journal, made durable by rename; then the journal is
-// written and flushed, the seal replaced, and the change file removed. A process killed at any
-// point leaves a change file that the next opening replays; a write that fails (a full disk) is
-// undone from it. So the journal always holds every operation that returned, whole, and a seal
-// that matches it: a crash is not tampering.
+// go first into a record at the start of the lock file, flushed; then the journal is written and
+// flushed, the seal rewritten in place and flushed, and the record marked spent. A process killed
+// at any point leaves a record that the next opening applies again (a spent record applied again
+// changes nothing), and a seal of the journal before or after the change; a write that fails (a
+// full disk) is undone and its record cleared. Every file is rewritten in place, so a change costs
+// three flushes of data and no folder flush. So the journal always holds every operation that
+// returned, whole, and a seal that matches it: a crash is not tampering. A change file left beside
+// the journal by an older version is still finished at the next opening.
 
 #include <array>
 #include <cstdint>
@@ -177,6 +180,9 @@ public:
     // Moves the document in the slots into the log (document, its items, its payments), clears
     // the slots and resets the write positions, all in one step.
     JournalStatus CommitDocument();
+    // Adds that move to a change under way (so that opening the next document is one step with
+    // it); false (the change untouched) when the slot holds no document.
+    bool BuildCommit(JournalView& view, JournalChange& change);
 
     // --- reading
     // Walks the log from its start to the end of the file; `visit` returns false to stop. The
@@ -241,7 +247,15 @@ private:
     bool DigestWithChange(const JournalChange& change, uint64_t oldSize, uint64_t newSize,
                           Sha1Digest* out);
     bool WriteSealFor(const Sha1Digest& digest);
+    bool ResealInPlace(const Sha1Digest& digest);
+    // The record of the change under way, at the start of the lock file: its length, then the
+    // change; a length of 0 when no change is under way. 0 or the error.
+    int WriteChangeRecord(const std::string& encoded);
+    // False when no record is there; true with the record (empty when it is not whole).
+    bool ReadChangeRecord(std::string* data);
+    bool RetireChangeRecord(bool durably);
     JournalStatus UpdateHeader(const std::function<void(char* header)>& edit);
+    // Where an older version of the library kept the change under way.
     std::string ChangeFilePath() const { return journalPath_ + ".redo"; }
     std::string LockFilePath() const { return journalPath_ + ".lck"; }
     std::string SealPath() const;
@@ -270,6 +284,7 @@ private:
     Sha1Digest digest_{};              // its digest then
     uint32_t sealCount_ = 0;
     bool noZip_ = false;
+    bool lockFileDurable_ = false;  // the lock file's name is known to be on disk
     std::string lastError_;
     std::function<void(JournalWritePoint)> writePointHook_;
 };

@@ -46,7 +46,6 @@ public:
     // counters in long-command mode, or, while a fiscal-file programme is on, the journal's event
     // of this kind with the counters' COO. A failed query is the result.
     int RecordPrintedReading(const char* kind);
-    void RecordReductionEvent();
     // The segmented copy's step, or 0 when the copy is not there.
     int SpreadBackup(session::SpreadBackupStep step);
     void SyncSpreadBackup(int firmware);
@@ -61,6 +60,8 @@ private:
     // The counters with the COO of the journal's event of this kind.
     void RecordReadingEvent(const char* kind, const std::string& counters, const std::string& date,
                             const std::string& time);
+    // The reduction's "RZ" event, before its command (with a programme on).
+    void RecordReductionEvent();
     // Around the daylight-saving work-around's probes, the caller's return code survives.
     void RearmPostCommandDumpReset();
 

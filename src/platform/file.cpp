@@ -194,6 +194,18 @@ bool File::Sync() {
     return ::fsync(fd_) == 0 || Fail();
 }
 
+bool File::SyncData() {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+#if defined(__linux__)
+    return ::fdatasync(fd_) == 0 || Fail();
+#else
+    return ::fsync(fd_) == 0 || Fail();
+#endif
+}
+
 bool File::SetPermissions(unsigned permissions) {
     if (fd_ < 0) {
         error_ = EBADF;

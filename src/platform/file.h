@@ -57,6 +57,9 @@ public:
     int64_t Size();
     // Flushes the content to the disk.
     bool Sync();
+    // Flushes the content and what is needed to read it back (the size), not the file's times:
+    // cheaper for a file rewritten in place.
+    bool SyncData();
     // Sets the access rights exactly (the umask does not apply).
     bool SetPermissions(unsigned permissions);
     // Cuts or extends the file to that size (an extension reads as zero bytes).

@@ -105,6 +105,16 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     return *this;
 }
 
+namespace {
+// The byte every holder of a lock file locks: at 2^62, beyond any file.
+OVERLAPPED FarLockByte() {
+    OVERLAPPED at{};
+    at.Offset = 0;
+    at.OffsetHigh = 0x40000000u;
+    return at;
+}
+}  // namespace
+
 FileLock FileLock::Acquire(const std::string& path) {
     FileLock lock;
     HANDLE h =
@@ -123,8 +133,10 @@ FileLock FileLock::Acquire(const std::string& path) {
         return lock;
     }
     // Without LOCKFILE_FAIL_IMMEDIATELY the call waits for the lock, as flock(LOCK_EX) does.
-    OVERLAPPED whole{};
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    // Only one byte far past any content is locked: Windows locks are mandatory, and the holder
+    // keeps a record in the file's first bytes that it writes through a handle of its own.
+    OVERLAPPED farByte = FarLockByte();
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &farByte)) {
         lock.error_ = win32::LastErrno();
         CloseHandle(h);
         return lock;
@@ -136,8 +148,8 @@ FileLock FileLock::Acquire(const std::string& path) {
 void FileLock::Release() {
     if (fd_ < 0) return;
     HANDLE h = AsHandle(fd_);
-    OVERLAPPED whole{};
-    UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole);
+    OVERLAPPED farByte = FarLockByte();
+    UnlockFileEx(h, 0, 1, 0, &farByte);
     CloseHandle(h);
     fd_ = -1;
 }

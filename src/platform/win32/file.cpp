@@ -252,6 +252,8 @@ bool File::Sync() {
     return FlushFileBuffers(H(fd_)) || Fail();
 }
 
+bool File::SyncData() { return Sync(); }
+
 bool File::SetPermissions(unsigned permissions) {
     // No POSIX rights to set: the file keeps the access rules it was created with.
     (void)permissions;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/config_keys.h"
 #include "jobs/decoder_shims.h"
 #include "platform/clock.h"
 #include "session/interface_core.h"
@@ -71,6 +72,15 @@ TEST(JournalWiring, PaymentsAndTheirReversalAndTheClosingMark) {
     w.core.config.CAT52 = 1;
     w.Prepare();
     w.Record(Kind::kOpenDocument, 0);
+    session::CouponJournalRecord consumer;
+    consumer.kind = Kind::kConsumer;
+    consumer.name = "Ana";
+    consumer.id = "123";
+    consumer.coo = 101;
+    consumer.number = 3;  // given in mode 3: the closing clears it
+    w.core.coupon.journal(consumer);
+    EXPECT_EQ(journaltest::TextAt(journaltest::ReadJournalFile(w.JournalPath()).document, 64, 40),
+              "Ana");
     w.Record(Kind::kPayment, 1500, "Dinheiro");
     w.Record(Kind::kPayment, -500, "       Dinheiro");
     session::CouponJournalRecord closed;
@@ -82,6 +92,28 @@ TEST(JournalWiring, PaymentsAndTheirReversalAndTheClosingMark) {
     EXPECT_EQ(j.payments[0].substr(0, 15), "       Dinheiro");  // "%15.15s"
     EXPECT_EQ(j.payments[0][23], 'P');
     EXPECT_EQ(j.document[54], 'S');
+    EXPECT_EQ(journaltest::TextAt(j.document, 64, 40), "");
+    EXPECT_EQ(journaltest::U32At(j.document, 123), 1u);
+}
+
+// A key saved after a new connection, by any path, makes the journal ready for the connected
+// printer: its folders from the DataFiles base and the serial number.
+TEST(JournalWiring, ASaveAfterANewConnectionPreparesTheJournal) {
+    for (int programme : {0, 1}) {
+        Wired w;
+        w.core.config.CAT52 = static_cast<uint8_t>(programme);
+        w.core.config.Path = w.dir.File("base/");
+        w.core.hooks.readSerialNumber = [](std::string& serial) {
+            serial = "TV0123456789ABCDEF01";
+            return 0;
+        };
+        w.core.connection.state.connectionChanged = 1;
+        w.core.configStore.SaveKey(w.core.config, core::kConfigKeyHorariodeVerao);
+        const std::string journal = w.dir.File("base/TV0123456789ABCDEF01/Temp/temp_ctp.dat");
+        EXPECT_EQ(std::filesystem::exists(journal), programme == 1) << programme;
+        EXPECT_EQ(w.core.connection.state.connectionChanged, programme == 1 ? 0 : 1);
+        EXPECT_EQ(w.journal.JournalPath() == journal, programme == 1);
+    }
 }
 
 TEST(JournalWiring, TheMaskSettingSealsTheJournal) {
@@ -121,10 +153,13 @@ TEST(JournalWiring, ASavedJournalIsReadThroughTheHeaderReading) {
     owner.serial = "TV0123456789ABCDEF01";
     ASSERT_EQ(saved.SetOwnerData(owner), JournalStatus::Ok);
 
+    w.core.connection.state.connectionChanged = 0;
     jobs::ImageHeaderInfo info;
     ASSERT_EQ(jobs::ReadImageHeader(w.core, path, info), 0);
     EXPECT_EQ(info.serialNumber, "TV0123456789ABCDEF01");
     EXPECT_EQ(w.journal.JournalPath(), path);
+    // The next call points the journal back at the connected printer's.
+    EXPECT_EQ(w.core.connection.state.connectionChanged, 1);
 }
 
 TEST(JournalWiring, ThePendingEarlierDayIsGeneratedBeforeTheNewDay) {

@@ -287,6 +287,63 @@ TEST(SalesJournalCrash, AWriterStoppedAtEachWritePointInTurnLeavesItsChangeWhole
     }
 }
 
+// A change stopped after its journal was sealed, whose journal then went (archived, or removed by
+// hand): its record is never applied to the journal that comes next. A record that is not whole
+// (the lock file's start written half) is dropped, and the journal it would have changed stays.
+TEST(SalesJournalCrash, ARecordIsAppliedOnlyToItsOwnJournalAndOnlyWhole) {
+    const struct {
+        const char* what;
+        bool removeJournal;
+        std::string lockFileStart;  // written over the start of the lock file after the kill
+    } cases[] = {
+        {"journal gone", true, ""},
+        {"record cut short", false, U32(4000) + "TVJCHG01"},
+        {"record damaged", false, std::string(4, '\0') + "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folders folders;
+        {
+            jobs::SalesJournal journal;
+            ASSERT_EQ(folders.Start(journal), JournalStatus::Ok);
+            ASSERT_EQ(RunOperation(journal, 1), JournalStatus::Ok);
+        }
+        const std::string sealedBefore = ReadAll(folders.JournalPath());
+        ASSERT_TRUE(KilledAt(
+            jobs::JournalWritePoint::Sealed, 1,
+            [&](jobs::SalesJournal& journal) {
+                if (folders.Start(journal) != JournalStatus::Ok) _exit(2);
+            },
+            [](jobs::SalesJournal& journal) { RunOperation(journal, 4); }, folders));
+        const std::string changed = ReadAll(folders.JournalPath());
+        if (c.removeJournal) std::filesystem::remove(folders.JournalPath());
+        if (!c.lockFileStart.empty()) {
+            std::fstream lock(folders.JournalPath() + ".lck",
+                              std::ios::binary | std::ios::in | std::ios::out);
+            lock.write(c.lockFileStart.data(),
+                       static_cast<std::streamsize>(c.lockFileStart.size()));
+        }
+
+        jobs::SalesJournal fresh;
+        ASSERT_EQ(folders.Start(fresh), JournalStatus::Ok) << fresh.LastError();
+        EXPECT_TRUE(fresh.SealValid());
+        EXPECT_TRUE(folders.SealMatches());
+        const std::string now = ReadAll(folders.JournalPath());
+        if (c.removeJournal) {
+            // A new journal, untouched by the earlier journal's record.
+            EXPECT_EQ(now.size(), 189330u);
+            EXPECT_TRUE(ReadRecorded(folders.JournalPath()).logged.empty());
+        } else {
+            // The change had reached the journal and its seal before the kill: it stays.
+            EXPECT_EQ(now, changed);
+            EXPECT_NE(now, sealedBefore);
+        }
+        // Later changes go on as usual.
+        ASSERT_EQ(RunOperation(fresh, 7), JournalStatus::Ok);
+        EXPECT_TRUE(folders.SealMatches());
+    }
+}
+
 TEST(SalesJournalCrash, AWriterStoppedBetweenANewSealAndItsJournalLeavesAMatchingPair) {
     Folders folders;
     ASSERT_TRUE(KilledAt(

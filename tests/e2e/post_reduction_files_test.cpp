@@ -321,6 +321,73 @@ TEST_P(PostReductionFiles, TheRjFileOfAJournalChangedBehindTheLibraryIsNotSigned
     ExpectEadLineMissing(rj);
 }
 
+// The day opening after a reduction whose job could not make the files (the fiscal memory did
+// not answer) makes that day's files before the new day starts.
+TEST_P(PostReductionFiles, ADayOpeningFirstMakesTheFilesTheLastReductionCouldNot) {
+    Load({.cat52 = true});
+    PlayDay([&] { emulator().SetControl({{"match", "0911"}, {"return_code", "0101/1"}}); });
+    if (HasFatalFailure()) return;
+    const std::string cotepe = CotepeFile();
+    ASSERT_FALSE(std::filesystem::exists(cotepe)) << JobLines();
+    ASSERT_TRUE(std::filesystem::exists(PrinterFolder() + "Temp/temp_ctp.dat"));
+    emulator().ClearControl();
+
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("100326", "090000", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
+    ASSERT_TRUE(std::filesystem::is_regular_file(cotepe)) << JobLines();
+    EXPECT_EQ(RecordsOfType(ReadRecords(cotepe), "E14").size(), 2u);
+    EXPECT_EQ(RecordsOfType(ReadRecords(cotepe), "E12").size(), 1u);
+    EXPECT_NE(
+        FileContent(PrinterFolder() + "temp_ctp.log").find("ARQUIVO COTEPE GERADO COM SUCESSO"),
+        std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(PrinterFolder() + "TVDAT" +
+                                                 Serial().substr(Serial().size() - 5) + "93Q.zip"));
+    // The new day starts a new journal.
+    const std::string journal = FileContent(PrinterFolder() + "Temp/temp_ctp.dat");
+    ASSERT_GE(journal.size(), 335u);
+    EXPECT_EQ(journal.substr(326, 8), "20260310");
+}
+
+// A journal that holds a document but never saw its day opened cannot give a day's files: the
+// next day opening archives it and says so in the log.
+TEST_P(PostReductionFiles, ADayOpeningArchivesAJournalWithADocumentButNoDay) {
+    Load({});
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("090326", "090000", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
+    // The programme comes on in the middle of the day: the journal starts with a coupon.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA", "1000", 3,
+                                                    "un", "799", 2, "F", 1),
+              0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "799", 2, "", ""), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    ASSERT_TRUE(std::filesystem::exists(PrinterFolder() + "Temp/temp_ctp.dat"));
+    // The day ends with the programme off again, so no job runs after its reduction.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(0), 0);
+    char crz[16] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("09032026", "180000", 's', crz), 0);
+
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("100326", "090000", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
+    EXPECT_EQ(FileContent(PrinterFolder() + "temp_ctp.log"),
+              "Arquivo COTEPE n\xE3o gerado devido a falta de Informa\xE7\xF5"
+              "es da Jornada Completa\n");
+    std::string archive;
+    for (const auto& entry : std::filesystem::directory_iterator(PrinterFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("TVDAT_ERRO_", 0) == 0) archive = entry.path().string();
+    }
+    ASSERT_FALSE(archive.empty());
+    const std::string check =
+        "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+        "sys.exit(z.testzip() is not None)\" '" +
+        archive + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    EXPECT_FALSE(std::filesystem::exists(CotepeFile()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, PostReductionFiles,
                          ::testing::Values(Profile{"k21-lmii", "TV041500000000000201"},
                                            Profile{"k28-lmiii@310", "TV081500000000001234"}),

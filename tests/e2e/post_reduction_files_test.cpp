@@ -388,6 +388,43 @@ TEST_P(PostReductionFiles, ADayOpeningArchivesAJournalWithADocumentButNoDay) {
     EXPECT_FALSE(std::filesystem::exists(CotepeFile()));
 }
 
+// A saved sales journal given to the data-file job as the detail tape: the day's files under the
+// output base, from the journal and the fiscal memory the post-reduction job downloaded; the saved
+// file stays as it was.
+TEST_P(PostReductionFiles, ASavedJournalGivesTheDataFileJobTheDaysFiles) {
+    Load({.cat52 = true});
+    PlayDay();
+    if (HasFatalFailure()) return;
+    const std::string zip =
+        PrinterFolder() + "TVDAT" + Serial().substr(Serial().size() - 5) + "93Q.zip";
+    const std::string saved = tempDir() + "/saved";
+    std::filesystem::create_directories(saved);
+    const std::string extract =
+        "python3 -c \"import sys, zipfile; "
+        "zipfile.ZipFile(sys.argv[1]).extract('temp_ctp.dat', sys.argv[2])\" '" +
+        zip + "' '" + saved + "'";
+    ASSERT_EQ(std::system(extract.c_str()), 0) << extract;
+    const std::string journal = saved + "/temp_ctp.dat";
+    const std::string memory = PrinterFolder() + "Temp/temp_mf_inc.bin";
+    const std::string before = FileContent(journal);
+    ASSERT_FALSE(before.empty());
+
+    const std::string base = tempDir() + "/out/dia";
+    std::filesystem::create_directories(tempDir() + "/out");
+    // Both memories' COTEPE file (3) with PAF-ECF (+8), and SINTEGRA.
+    ASSERT_EQ(
+        LOAD_EXPORT(TAVRO_Obter_Dados_Arquivos_MF_MFD)(
+            "09032026", "09032026", 0, 0, 11, 0x0F, base.c_str(), memory.c_str(), journal.c_str()),
+        0)
+        << JobLines();
+    const auto cotepe = ReadRecords(base + "_CTP.txt");
+    EXPECT_EQ(RecordsOfType(cotepe, "E14").size(), 2u);
+    EXPECT_EQ(RecordsOfType(cotepe, "E12").size(), 1u);
+    EXPECT_EQ(RecordsOfType(ReadRecords(base + "_PAF.txt"), "R04").size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(base + "_SIN.txt"));
+    EXPECT_EQ(FileContent(journal), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, PostReductionFiles,
                          ::testing::Values(Profile{"k21-lmii", "TV041500000000000201"},
                                            Profile{"k28-lmiii@310", "TV081500000000001234"}),

@@ -10,6 +10,7 @@
 #include "api/sales_journal_object.h"
 #include "api/segmented_keeper.h"
 #include "jobs/journal_dump_reader.h"
+#include "jobs/reduction_mirror.h"
 #include "journal/ej_interface_12.h"
 #include "operations/wiring.h"
 #include "platform/clock.h"
@@ -43,6 +44,7 @@ struct SessionWiring {
         operations::WireOperations(g_core);
         api::WireSegmentedKeeper();
         g_salesJournalWiring.Wire();
+        jobs::WireReductionMirror(g_core);
         g_core.hooks.signPrinterBlock = [](const std::string& keyBlock, std::string& out) {
             return api::EadSignerFor(g_core).SignPrinterBlock(keyBlock, out);
         };

@@ -224,7 +224,9 @@ int DataFileJob::ValidateRange(DataFileJobRecord& r) {
             r.lastText = kWholeMemoryLast;
             r.firstNumber = 0;
             r.lastNumber = kLastDayNumber;
-            r.wholeDump = 1;
+            // A download of the whole memory; a detail tape given as a file is converted only when
+            // it is a journal dump, whatever range it is asked for.
+            if (!r.filesGiven) r.wholeDump = 1;
             return 0;
         default:
             return ParameterError(kRangeKindInvalid);
@@ -551,8 +553,9 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
     if (result == 0) {
         if (r.needMfd) {
             mux.OnCtpClearPeriod(0);
+            // With the fiscal memory read first, the printer is identified by it; its reductions
+            // are written where the tape meets them, 60M and C405 among them.
             options.identification = r.needMf == 0;
-            options.sintegraReductions = r.needMf == 0;
             taxfiles::DetailTapeRecordSink sink(mux, options);
             if (DecodeDetailTape(&sink, r.mfdPath, r.rangeKind == 1 ? 0 : 1, r.mfdHeader.layout,
                                  &why, r.needMf ? &mux.TaxRates() : nullptr) != 0) {
@@ -785,7 +788,13 @@ int DataFileJob::GetDataFiles(const char* first, const char* last, int rangeKind
     r.mfdPath = mfdPath != nullptr ? mfdPath : "";
     r.filesGiven = 1;
     if (int e = ValidateDataFileJob(r); e != 0) return e;
-    const std::string& serial = r.needMf ? r.mfHeader.serialNumber : r.mfdHeader.serialNumber;
+    std::string serial = r.needMf ? r.mfHeader.serialNumber : r.mfdHeader.serialNumber;
+    // A generation-1/2 range image may name no serial number: the fiscal-memory image given
+    // beside it names the printer.
+    images::ImageHeaderInfo other;
+    if (Trimmed(serial).empty() && !r.needMf && !r.mfPath.empty() &&
+        ReadImageHeader(s, r.mfPath, other) == 0 && other.memoryKind == images::kFiscalMemoryImage)
+        serial = other.serialNumber;
     if (int e = s.BuildPaths(serial, r.folders); e != 0) {
         s.SetLastError(0, e, 0, 0, 0);
         return e;

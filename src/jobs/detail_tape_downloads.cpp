@@ -518,12 +518,15 @@ int DetailTapeDownloads::ConvertSavedDump(const RangeRequest& r) {
         return queries::kResultFailed;
     };
     s.Log("VERIFICANDO ARQUIVO DE DUMP");
+    // Read without the session's services: a sales-journal file is no dump, and the session's
+    // journal is not pointed at it on the way to refusing it.
     ImageHeaderInfo header;
-    if (ReadImageHeader(s, r.dumpPath, header) != 0)
+    if (images::ReadImageHeader(r.dumpPath, header) != 0)
         return setUpFailed("the dump's header cannot be read: " + header.failure);
-    // Only a journal dump is rebuilt; an image that is decoded as it stands is not a dump.
-    if (header.memoryKind != images::kJournalDumpToConvert)
-        return setUpFailed("the file is not a journal dump: " + r.dumpPath);
+    // A fiscal-memory image holds no journal; every other file goes to the journal of its
+    // layout, which refuses what it cannot read.
+    if (header.memoryKind == images::kFiscalMemoryImage)
+        return setUpFailed("the file is a fiscal-memory image, not a journal dump: " + r.dumpPath);
     if (r.outputPath.empty()) return setUpFailed("no image file named");
     if (IsSameFile(r.outputPath, r.dumpPath))
         return setUpFailed("the image would replace the dump it is made from");

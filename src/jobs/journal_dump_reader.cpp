@@ -80,8 +80,8 @@ const JournalInterfaces& ProcessJournalInterfaces() { return g_interfaces; }
 
 // ---- linearising ------------------------------------------------------------------------------
 
-int LinearizeNumberedBlockDump(const std::string& dumpPath, const std::string& linearPath,
-                               std::string* why) {
+int LinearizeBlocks(const DumpBytesReader& read, uint64_t size, const LinearBytesWriter& write,
+                    std::string* why) {
     const auto fail = [&](std::string text) {
         if (why != nullptr) *why = std::move(text);
         return 1;
@@ -90,29 +90,19 @@ int LinearizeNumberedBlockDump(const std::string& dumpPath, const std::string& l
         if (why != nullptr) *why = std::move(text);
     };
     if (why != nullptr) why->clear();
-    platform::File in = platform::File::Open(dumpPath, platform::File::Mode::Read);
-    if (!in) return fail("the dump cannot be opened: " + dumpPath);
-    const int64_t signedSize = in.Size();
-    if (signedSize < 0) return fail("the dump cannot be read: " + dumpPath);
-    // The linear file is written over: it must never be the dump itself.
-    if (IsSameFile(dumpPath, linearPath)) return fail("the dump is the linear file itself");
-    const uint64_t size = static_cast<uint64_t>(signedSize);
-
     uint8_t tag[5] = {};
-    const bool big = size >= 4 + sizeof tag && in.ReadAt(4, tag, sizeof tag) &&
+    const bool big = size >= 4 + sizeof tag && read(4, tag, sizeof tag) &&
                      (std::memcmp(tag, "ZEKTA", 5) == 0 || std::memcmp(tag, "PRD-C", 5) == 0);
     const uint64_t blockBytes = big ? kBigBlockBytes : kSmallBlockBytes;
     const uint64_t fillerBytes = big ? kBigBlockBytes : kJournalUnitBytes;
     const uint32_t numbersPerBlock = big ? 1 : 2;
     const uint32_t lastBlock = big ? kLastBigBlock : kLastSmallBlock;
 
-    platform::StagedFile out(linearPath);
-    if (!out.Begin()) return fail("the linear journal cannot be created: " + linearPath);
     std::string pending;
     pending.reserve(kWriteChunk + blockBytes);
     bool written = true;
     const auto flush = [&] {
-        written = written && out.Write(pending);
+        written = written && (pending.empty() || write(pending));
         pending.clear();
     };
     const auto append = [&](const char* data, size_t n) {
@@ -126,7 +116,7 @@ int LinearizeNumberedBlockDump(const std::string& dumpPath, const std::string& l
     uint32_t expected = 0;
     while (written && at + 4 <= size) {
         uint8_t number[4];
-        if (!in.ReadAt(at, number, sizeof number)) return fail("the dump cannot be read");
+        if (!read(at, number, sizeof number)) return fail("the dump cannot be read");
         const uint32_t n = Le32(number);
         if (n < expected) {
             stopped("block numbers go back at offset " + std::to_string(at));
@@ -143,7 +133,7 @@ int LinearizeNumberedBlockDump(const std::string& dumpPath, const std::string& l
             stopped("block cut short at offset " + std::to_string(at));
             break;
         }
-        if (!in.ReadAt(at + 4, block.data(), block.size())) return fail("the dump cannot be read");
+        if (!read(at + 4, block.data(), block.size())) return fail("the dump cannot be read");
         // One filler a missing number: a whole block for the big boards, a unit for the others.
         for (uint32_t missing = expected; missing < n && written; ++missing)
             append(filler.data(), filler.size());
@@ -154,8 +144,29 @@ int LinearizeNumberedBlockDump(const std::string& dumpPath, const std::string& l
         if (big && (n == 0xFFFF || n == 0x7FFF) && size - at == kDumpClosingBytes) break;
     }
     flush();
-    if (!written || !out.Commit())
-        return fail("the linear journal cannot be written: " + linearPath);
+    if (!written) return fail("the linear journal cannot be written");
+    return 0;
+}
+
+int LinearizeNumberedBlockDump(const std::string& dumpPath, const std::string& linearPath,
+                               std::string* why) {
+    const auto fail = [&](std::string text) {
+        if (why != nullptr) *why = std::move(text);
+        return 1;
+    };
+    platform::File in = platform::File::Open(dumpPath, platform::File::Mode::Read);
+    if (!in) return fail("the dump cannot be opened: " + dumpPath);
+    const int64_t size = in.Size();
+    if (size < 0) return fail("the dump cannot be read: " + dumpPath);
+    // The linear file is written over: it must never be the dump itself.
+    if (IsSameFile(dumpPath, linearPath)) return fail("the dump is the linear file itself");
+    platform::StagedFile out(linearPath);
+    if (!out.Begin()) return fail("the linear journal cannot be created: " + linearPath);
+    const int r = LinearizeBlocks(
+        [&](uint64_t at, void* buffer, size_t n) { return in.ReadAt(at, buffer, n); },
+        static_cast<uint64_t>(size), [&](std::string_view bytes) { return out.Write(bytes); }, why);
+    if (r != 0) return r;
+    if (!out.Commit()) return fail("the linear journal cannot be written: " + linearPath);
     return 0;
 }
 

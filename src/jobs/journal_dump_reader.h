@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "DUMP_III/source/tavro_ej_interface_iii.h"
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
@@ -54,6 +56,14 @@ inline constexpr uint64_t kDumpClosingBytes = 404;
 
 // Whether two paths name one existing file (links and other spellings included).
 bool IsSameFile(const std::string& a, const std::string& b);
+
+// The layout over any source of dump bytes (read: n bytes at an offset, false when they cannot
+// be read) and any sink of linear bytes (false when they cannot be written); size is the dump's.
+// The results and reasons of LinearizeNumberedBlockDump below.
+using DumpBytesReader = std::function<bool(uint64_t at, void* buffer, size_t n)>;
+using LinearBytesWriter = std::function<bool(std::string_view bytes)>;
+int LinearizeBlocks(const DumpBytesReader& read, uint64_t size, const LinearBytesWriter& write,
+                    std::string* why = nullptr);
 
 // Linearising: 0 when the linear file was written (a dump whose numbers go backwards, run past
 // the family's last block, or end in a cut block stops there, what came before it kept); 1 when

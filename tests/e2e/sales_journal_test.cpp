@@ -37,6 +37,11 @@ std::string Trimmed(std::string text) {
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
+std::string WithoutLeadingBlanks(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
 // The fields of a log or slot record that the day's table names.
 struct Event {
     std::string denomination;
@@ -58,7 +63,8 @@ protected:
         if (HasFatalFailure()) return;
         char data[128] = {};
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_Impressora)(data), 0);
-        serialField_ = std::string(data).substr(0, 20);
+        printerData_ = data;
+        serialField_ = printerData_.substr(0, 20);
         const std::string serial = serialField_.substr(serialField_.find_first_not_of(' '));
         work_ = data_ + "/" + serial + "/Temp/";
     }
@@ -84,6 +90,7 @@ protected:
         return out;
     }
 
+    std::string printerData_;
     std::string serialField_;
     std::string work_;
 };
@@ -92,6 +99,13 @@ TEST_F(SalesJournalDay, CouponDayIsRecordedAndSealedAfterEveryOperation) {
     const int coo0 = Coo();
     const int crz0 = Crz();
     const int ccf0 = Counter(8);
+    int now = 0;  // the COO after the step
+    // The last record of the log, which must be an event.
+    auto lastEvent = [](const JournalFile& j) {
+        EXPECT_FALSE(j.log.empty());
+        EXPECT_EQ(j.log.empty() ? 0 : j.log.back().tag, 'T');
+        return j.log.empty() ? Event{} : EventOf(j.log.back().record);
+    };
 
     struct Step {
         const char* what;
@@ -103,7 +117,22 @@ TEST_F(SalesJournalDay, CouponDayIsRecordedAndSealedAfterEveryOperation) {
          [&](const JournalFile& j) {
              EXPECT_EQ(j.magic, "MFD_IND");
              EXPECT_EQ(j.version, "04.01.00");
+             // The owner data from the printer's own queries.
              EXPECT_EQ(j.serial, serialField_);
+             // Three fields lose their leading blanks (the trailing ones stay).
+             EXPECT_EQ(j.brand, WithoutLeadingBlanks(printerData_.substr(40, 20)));
+             EXPECT_EQ(j.model, WithoutLeadingBlanks(printerData_.substr(60, 20)));
+             EXPECT_EQ(j.ecfType, WithoutLeadingBlanks(printerData_.substr(80, 20)).substr(0, 7));
+             EXPECT_EQ(j.softwareVersion, printerData_.substr(100, 8));
+             char numbers[32] = {}, user[64] = {};
+             EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Numero_ECF_Loja)(numbers), 0);
+             EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_Usuario)(user), 0);
+             EXPECT_EQ(j.ecfNumber, std::string(numbers, 3));
+             std::string cnpj;
+             for (char c : std::string(user, 18))
+                 if (c >= '0' && c <= '9') cnpj += c;
+             EXPECT_EQ(j.cnpj, cnpj);
+             EXPECT_FALSE(j.brand.empty());
              EXPECT_EQ(j.dayDate.size(), 8u);
              EXPECT_EQ(j.expectedCrz, static_cast<uint32_t>(crz0 + 1));
              EXPECT_EQ(j.cro, "000000");
@@ -213,19 +242,121 @@ TEST_F(SalesJournalDay, CouponDayIsRecordedAndSealedAfterEveryOperation) {
              EXPECT_EQ(lx.coo, coo0 + 3);
          }},
         {"next coupon moves the first into the log",
-         [&] { return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0); },
+         [&] {
+             if (int r = LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0)) return r;
+             if (int r = LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("789200", "OLEO", "1000", 3, "un",
+                                                               "799", 2, "F", 1))
+                 return r;
+             if (int r = LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "799", 2, "", "")) return r;
+             return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0);
+         },
          [&](const JournalFile& j) {
              ASSERT_EQ(Tags(j), "TTMAAALL");
              const std::string& d = j.log[2].record;
              EXPECT_EQ(I32At(d, 8), coo0 + 2);
              EXPECT_EQ(TextAt(d, 64, 40), "Maria Silva");
-             EXPECT_EQ(I32At(j.document, 8), coo0 + 4);
-             EXPECT_TRUE(j.items.empty());
+             EXPECT_EQ(I64At(d, 46), 3029);
+             EXPECT_EQ(j.log[5].record[164], 'S');  // the cancelled item
+             EXPECT_EQ(I32At(j.document, 8), now);
+             EXPECT_EQ(TextAt(j.document, 64, 40), "");
+             EXPECT_EQ(j.items.size(), 1u);
+             EXPECT_EQ(j.itemPosition, 834u + 188u);
+         }},
+        {"change fund", [&] { return LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("5000", 2); },
+         [&](const JournalFile& j) {
+             ASSERT_EQ(Tags(j), "TTMAAALLMALT");
+             const std::string& d = j.document;
+             EXPECT_EQ(I32At(d, 8), now);
+             EXPECT_EQ(I32At(d, 0), 0);  // no CCF: the 'S' kind
+             EXPECT_EQ(I32At(d, 4), Counter(4));
+             EXPECT_EQ(I64At(d, 46), 5000);
+             ASSERT_EQ(j.items.size(), 1u);
+             EXPECT_EQ(I64At(j.items[0], 149), 5000);
+             const Event cn = lastEvent(j);
+             EXPECT_EQ(cn.denomination, "CN");
+             EXPECT_EQ(cn.coo, now);
+             EXPECT_EQ(cn.gnf, Counter(4));
+         }},
+        {"coupon paid by card, then its voucher",
+         [&] {
+             if (int r = LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0)) return r;
+             if (int r = LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("789400", "CAMISA", "1000", 3, "un",
+                                                               "2000", 2, "F", 1))
+                 return r;
+             if (int r = LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("03", "2000", 2, "", "")) return r;
+             if (int r = LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0)) return r;
+             if (int r = LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("3", "2000", 2, "1")) return r;
+             if (int r = LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("Parcela unica")) return r;
+             return LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0);
+         },
+         [&](const JournalFile& j) {
+             const Event cc = lastEvent(j);
+             EXPECT_EQ(cc.denomination, "CC");
+             EXPECT_EQ(cc.coo, now);
+             EXPECT_EQ(cc.cdc, Counter(5));
+             // The coupon stays in the slot: a voucher is an event, not a document.
+             EXPECT_EQ(I64At(j.document, 46), 2000);
+             EXPECT_EQ(j.payments.size(), 1u);
+         }},
+        {"management report",
+         [&] {
+             if (int r = LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1")) return r;
+             if (int r = LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("Conferencia")) return r;
+             return LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0);
+         },
+         [&](const JournalFile& j) {
+             const Event rg = lastEvent(j);
+             EXPECT_EQ(rg.denomination, "RG");
+             EXPECT_EQ(rg.coo, now);
+             EXPECT_EQ(rg.grg, Counter(7));
+         }},
+        {"coupon cancelled after its close",
+         [&] {
+             if (int r = LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0)) return r;
+             if (int r = LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("789100", "ARROZ", "1000", 3, "un",
+                                                               "1000", 2, "1800", 1))
+                 return r;
+             if (int r = LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "1000", 2, "", "")) return r;
+             if (int r = LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0)) return r;
+             return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)();
+         },
+         [&](const JournalFile& j) {
+             const std::string& d = j.document;
+             EXPECT_EQ(I32At(d, 8), now - 1);  // the cancellation printed a document of its own
+             EXPECT_EQ(d[54], 'S');
+             EXPECT_EQ(I64At(d, 46), 1000);
+             EXPECT_EQ(j.incomplete, 0u);
+         }},
+        {"fiscal-memory reading",
+         [&] {
+             int length = 0;
+             // Printed, by dates around any clock these tests meet.
+             return LOAD_EXPORT(TAVRO_RelatorioFiscal_Leitura_MF)("01012000", "31122099", 0x05,
+                                                                  nullptr, "", &length, 0);
+         },
+         [&](const JournalFile& j) {
+             const Event mf = lastEvent(j);
+             EXPECT_EQ(mf.denomination, "MF");
+             EXPECT_EQ(mf.coo, now);
+         }},
+        {"reduction Z",
+         [&] {
+             char crz[16] = {};
+             return LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', crz);
+         },
+         [&](const JournalFile& j) {
+             // Recorded before the command with the COO and CRZ the reduction took.
+             const Event rz = lastEvent(j);
+             EXPECT_EQ(rz.denomination, "RZ");
+             EXPECT_EQ(rz.coo, now);
+             EXPECT_EQ(rz.crz, crz0 + 1);
+             EXPECT_EQ(Crz(), crz0 + 1);
          }},
     };
     for (const Step& step : day) {
         SCOPED_TRACE(step.what);
         ASSERT_EQ(step.run(), 0);
+        now = Coo();
         const JournalFile j = Journal();
         ASSERT_TRUE(j.present);
         EXPECT_FALSE(j.torn);

@@ -407,5 +407,47 @@ TEST_F(JournalDumpConversion, TheFileJobsCallGivesTemporarySerialBinOfTheWorkFol
     EXPECT_EQ(d.types.count(16), 1u);
 }
 
+// A generation-IV journal is read where it lies: a numbered-block dump through the two areas of
+// its header's unit numbers, never laid out; a file given by the caller and a plain dump directly.
+TEST_F(JournalDumpConversion, AGenerationFourDumpIsReadInPlaceThroughItsAreas) {
+    const std::string dump = dir_.File("journal_0.MFD");
+    WriteFile(dump, Le32(0) + "5.00" + Bytes(4220, 'x'));
+    struct Case {
+        images::ImageSourceKind source;
+        uint8_t mode;
+        journal::EJJournalArea first, second;
+    };
+    const Case cases[] = {
+        {images::kSourceNumberedBlocks, 1, {(9 + 1) * 528, 120 * 528}, {(7 + 1) * 528, 30 * 528}},
+        {images::kSourceDirect, 2, {0, 0}, {0, 0}},
+        {images::kSourcePlain, 0, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        images::ImageHeaderInfo header;
+        header.layout = 4;
+        header.memoryKind = images::kJournalDumpToConvert;
+        header.sourceKind = c.source;
+        header.firstNumber = "      9";
+        header.lastNumber = "    120";
+        header.firstDate = "       7";
+        header.lastDate = "      30";
+        gen4_->SetFirstArea(1, 1);
+        gen4_->SetSecondArea(1, 1);
+        JournalDumpReader reader(ProcessJournalInterfaces());
+        ASSERT_EQ(reader.SetUp('T', dump, dir_.Path(), header, kDumpRangeWhole, "", ""), 0)
+            << reader.Failure();
+        EXPECT_EQ(gen4_->SourceMode(), c.mode);
+        if (c.source != images::kSourceDirect) {
+            EXPECT_EQ(gen4_->Area(1).start, c.first.start);
+            EXPECT_EQ(gen4_->Area(1).end, c.first.end);
+            EXPECT_EQ(gen4_->Area(2).start, c.second.start);
+            EXPECT_EQ(gen4_->Area(2).end, c.second.end);
+        }
+        EXPECT_EQ(reader.JournalPath(), dump);
+        EXPECT_FALSE(std::filesystem::exists(Linear()));
+    }
+}
+
 }  // namespace
 }  // namespace jobs

@@ -205,6 +205,10 @@ TEST_P(PostReductionFiles, TheDaysFilesAreMadeArchivedMailedAndCopiedAfterTheRed
     PlayDay();
     if (HasFatalFailure()) return;
 
+    // The last-reduction record the job was run with: one line of 1,487 characters.
+    const std::string lastReduction = FileContent(PrinterFolder() + "LReductionData.dat");
+    EXPECT_EQ(lastReduction.substr(0, lastReduction.find_first_of("\r\n")).size(), 1487u);
+
     // COTEPE: the day's documents, and the reduction the fiscal memory holds.
     const std::string cotepe = CotepeFile();
     ASSERT_TRUE(std::filesystem::is_regular_file(cotepe)) << JobLines();

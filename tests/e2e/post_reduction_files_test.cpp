@@ -290,7 +290,13 @@ TEST_P(PostReductionFiles, TheDaysFilesAreMadeArchivedMailedAndCopiedAfterTheRed
             serial20 + ", referente a jornada do dia: 09/03/26\n11=0\n\n");
     EXPECT_EQ(FileContent(network_ + "/" + std::filesystem::path(cotepe).filename().string()),
               FileContent(cotepe));
+    // No e-mail setting reaches the day log from the job (the password from nothing at all).
     EXPECT_EQ(FileContent(DayLog()).find("s3nh4"), std::string::npos);
+    const std::string job = JobLines();
+    for (const char* setting : {"smtp.exemplo.com.br", "fiscal\n", "loja@exemplo.com.br",
+                                "contador@exemplo.com.br", "587"}) {
+        EXPECT_EQ(job.find(setting), std::string::npos) << setting;
+    }
 }
 
 TEST_P(PostReductionFiles, TheRjFileIsSignedWhileTheJournalsSealHolds) {

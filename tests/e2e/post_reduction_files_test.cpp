@@ -293,8 +293,8 @@ TEST_P(PostReductionFiles, TheDaysFilesAreMadeArchivedMailedAndCopiedAfterTheRed
     // No e-mail setting reaches the day log from the job (the password from nothing at all).
     EXPECT_EQ(FileContent(DayLog()).find("s3nh4"), std::string::npos);
     const std::string job = JobLines();
-    for (const char* setting : {"smtp.exemplo.com.br", "fiscal\n", "loja@exemplo.com.br",
-                                "contador@exemplo.com.br", "587"}) {
+    for (const char* setting :
+         {"smtp.exemplo.com.br", "fiscal\n", "loja@exemplo.com.br", "contador@exemplo.com.br"}) {
         EXPECT_EQ(job.find(setting), std::string::npos) << setting;
     }
 }

@@ -331,6 +331,43 @@ TEST_P(PostReductionFiles, TheRjFileOfAJournalChangedBehindTheLibraryIsNotSigned
     ExpectEadLineMissing(rj);
 }
 
+// Cancelled sales count in the gross sale as registered: the log line's total rebuilt from the
+// journal's items agrees with the reduction's after an item cancelled, and a coupon with a
+// subtotal discount cancelled after its close.
+TEST_P(PostReductionFiles, TheLogLinesTotalsAgreeAfterCancellations) {
+    Load({.cat52 = true});
+    PlayDay([&] {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000315507", "FEIJAO 1 KG", "3000", 3,
+                                                        "un", "850", 2, "I", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7896005800010", "CAFE 500 G", "1000", 3,
+                                                        "un", "1590", 2, "1800", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002"), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA", "1000", 3,
+                                                        "un", "799", 2, "F", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("55", 2, 1, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(), 0);
+    });
+    if (HasFatalFailure()) return;
+    const std::string cotepe = CotepeFile();
+    ASSERT_TRUE(std::filesystem::is_regular_file(cotepe)) << JobLines();
+    const auto e12 = RecordsOfType(ReadRecords(cotepe), "E12");
+    ASSERT_EQ(e12.size(), 1u);
+    const long long gross = Num(e12[0], 87, 100);
+    const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+    char totals[64];
+    std::snprintf(totals, sizeof totals, "%014lld    %014lld\n\n\n", gross, gross);
+    EXPECT_NE(log.find(totals), std::string::npos) << log << "reduction: " << gross;
+}
+
 // The day opening after a reduction whose job could not make the files (the fiscal memory did
 // not answer) makes that day's files before the new day starts.
 TEST_P(PostReductionFiles, ADayOpeningFirstMakesTheFilesTheLastReductionCouldNot) {

@@ -71,6 +71,26 @@ protected:
 
     JournalFile Journal() const { return journaltest::ReadJournalFile(work_ + "temp_ctp.dat"); }
 
+    // After the reduction Z the post-reduction job turns the day into files and archives the
+    // journal: the day's last state is the one inside the archive.
+    JournalFile ArchivedJournal() const {
+        const std::string printerFolder =
+            work_.substr(0, work_.size() - std::string("Temp/").size());
+        std::string zip;
+        for (const auto& e : fs::directory_iterator(printerFolder)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("TVDAT", 0) == 0 && e.path().extension() == ".zip") zip = e.path();
+        }
+        if (zip.empty()) return {};
+        const std::string out = data_ + "/archived_ctp.dat";
+        const std::string extract =
+            "python3 -c \"import sys, zipfile; open(sys.argv[2], 'wb').write("
+            "zipfile.ZipFile(sys.argv[1]).read('temp_ctp.dat'))\" '" +
+            zip + "' '" + out + "'";
+        if (std::system(extract.c_str()) != 0) return {};
+        return journaltest::ReadJournalFile(out);
+    }
+
     // The seal holds the journal's digest under the mask.
     void ExpectSealed(const JournalFile& j) const {
         EXPECT_EQ(journaltest::UnmaskedSealHex(work_ + "temp_jornal_info.dat", kMask),
@@ -345,8 +365,12 @@ TEST_F(SalesJournalDay, CouponDayIsRecordedAndSealedAfterEveryOperation) {
              return LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', crz);
          },
          [&](const JournalFile& j) {
-             // Recorded before the command with the COO and CRZ the reduction took.
-             const Event rz = lastEvent(j);
+             // Recorded before the command with the COO and CRZ the reduction took; the
+             // post-reduction job then rewrites it with the reduction's own date and adds the
+             // day's totals after it.
+             const std::vector<Event> events = Events(j);
+             ASSERT_FALSE(events.empty());
+             const Event rz = events.back();
              EXPECT_EQ(rz.denomination, "RZ");
              EXPECT_EQ(rz.coo, now);
              EXPECT_EQ(rz.crz, crz0 + 1);
@@ -357,11 +381,15 @@ TEST_F(SalesJournalDay, CouponDayIsRecordedAndSealedAfterEveryOperation) {
         SCOPED_TRACE(step.what);
         ASSERT_EQ(step.run(), 0);
         now = Coo();
-        const JournalFile j = Journal();
+        const bool archived = &step == &day.back();
+        const JournalFile j = archived ? ArchivedJournal() : Journal();
         ASSERT_TRUE(j.present);
         EXPECT_FALSE(j.torn);
         step.check(j);
-        ExpectSealed(j);
+        if (archived)
+            EXPECT_FALSE(fs::exists(work_ + "temp_ctp.dat")) << "archived, so no longer live";
+        else
+            ExpectSealed(j);
         if (HasFatalFailure()) return;
     }
 }

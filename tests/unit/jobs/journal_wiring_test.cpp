@@ -159,7 +159,7 @@ TEST(JournalIntegrityMaskSetting, FortyHexDigitsOrNothing) {
     EXPECT_TRUE(jobs::ParseJournalIntegrityMask(std::string(40, 'a'), &mask));
     EXPECT_EQ(mask[19], 0xAA);
     for (const std::string& bad : {std::string(39, 'a'), std::string(41, 'a'), std::string(40, 'g'),
-                                  std::string(38, '0') + " 1"}) {
+                                   std::string(38, '0') + " 1"}) {
         jobs::JournalIntegrityMask kept{};
         EXPECT_FALSE(jobs::ParseJournalIntegrityMask(bad, &kept)) << bad;
         EXPECT_EQ(kept, jobs::JournalIntegrityMask{});

@@ -7,15 +7,45 @@
 #include "api/frame.h"
 #include "api/sales_journal_object.h"
 #include "jobs/data_file_job.h"
+#include "jobs/saved_journal_files.h"
 #include "jobs/tax_file_data.h"
+#include "queries/identity_queries.h"
+#include "queries/owner_queries.h"
 
 using api::Core;
 
 namespace {
 
-// The job as the process runs it: a saved sales journal given as the detail tape is not processed
-// yet (it needs the sales journal's own tax-file generator).
-jobs::DataFileJob Job() { return jobs::DataFileJob(Core()); }
+// A saved sales journal given as the detail tape: its files from a private copy, with the
+// printer's generation class and ISS-discount setting when the printer is at hand and the
+// application's SINTEGRA establishment. The journal's queries are not the job's outcome.
+int FilesFromSavedJournal(const jobs::DataFileJobRecord& record, jobs::SalesJournalFiles& written) {
+    session::InterfaceCore& core = Core();
+    jobs::SavedJournalContext context;
+    if (record.filesGiven == 0) {
+        const core::LastErrorRecord kept = core.lastError;
+        int generationClass = 0;
+        if (queries::IdentityQueries(core).GetSerialGenerationClass(&generationClass) == 0 &&
+            generationClass != 0) {
+            context.generationClass = generationClass;
+        }
+        std::string iss;
+        context.issDiscount =
+            queries::OwnerQueries(core).GetIssDiscount(&iss) == 0 && !iss.empty() && iss[0] == 'S';
+        core.lastError = kept;
+    }
+    const auto& t = core.taxFileData.sintegra;
+    context.sintegra = {t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10]};
+    std::string why;
+    const int result = jobs::GenerateFromSavedJournal(record, context, written, &why);
+    if (result != 0) core.Log("ProcessMemoryImages: " + why);
+    // The next call points the process's journal at the connected printer's again.
+    core.connection.state.connectionChanged = 1;
+    return result;
+}
+
+// The job as the process runs it.
+jobs::DataFileJob Job() { return jobs::DataFileJob(Core(), FilesFromSavedJournal); }
 
 }  // namespace
 

@@ -257,11 +257,12 @@ int AutoFileJob::GeneratePendingDay() {
     std::string iss, counters;
     if (int r = printer_.IssDiscount(iss); r != 0) return r;
     if (int r = printer_.Counters(counters); r != 0) return r;
+    // The clock, the gross sale and the grand total are taken as read: a value that could not be
+    // read stays empty in the day's header.
     std::string clock, grossSale, grandTotal;
-    if (int r = printer_.Clock(clock); r != 0) return r;
-    if (clock.size() < 14) return 1;
-    if (int r = printer_.GrossSale(grossSale); r != 0) return r;
-    if (int r = printer_.GrandTotal(grandTotal); r != 0) return r;
+    if (printer_.Clock(clock) != 0 || clock.size() < 14) clock.clear();
+    printer_.GrossSale(grossSale);
+    printer_.GrandTotal(grandTotal);
     core::DataFolderPaths paths;
     if (int r = printer_.Paths(paths); r != 0) return r;
     std::string image;
@@ -272,7 +273,8 @@ int AutoFileJob::GeneratePendingDay() {
     generator_.SetDayCounters(
         {crz, cro, CounterText(counters, 1), CounterText(counters, 4), CounterText(counters, 8),
          "000000", "000000", CounterText(counters, 7), "000000", CounterText(counters, 10),
-         grandTotal, taxfiles::YmdFromDmy(clock.substr(0, 8)), clock.substr(8, 6)});
+         grandTotal, clock.empty() ? "" : taxfiles::YmdFromDmy(clock.substr(0, 8)),
+         clock.empty() ? "" : clock.substr(8, 6)});
     if (Generate(image)) {
         Log(kGeneratedLine);
     } else {

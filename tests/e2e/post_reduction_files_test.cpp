@@ -205,6 +205,10 @@ TEST_P(PostReductionFiles, TheDaysFilesAreMadeArchivedMailedAndCopiedAfterTheRed
     PlayDay();
     if (HasFatalFailure()) return;
 
+    // The last-reduction record the job was run with: one line of 1,487 characters.
+    const std::string lastReduction = FileContent(PrinterFolder() + "LReductionData.dat");
+    EXPECT_EQ(lastReduction.substr(0, lastReduction.find_first_of("\r\n")).size(), 1487u);
+
     // COTEPE: the day's documents, and the reduction the fiscal memory holds.
     const std::string cotepe = CotepeFile();
     ASSERT_TRUE(std::filesystem::is_regular_file(cotepe)) << JobLines();
@@ -286,7 +290,13 @@ TEST_P(PostReductionFiles, TheDaysFilesAreMadeArchivedMailedAndCopiedAfterTheRed
             serial20 + ", referente a jornada do dia: 09/03/26\n11=0\n\n");
     EXPECT_EQ(FileContent(network_ + "/" + std::filesystem::path(cotepe).filename().string()),
               FileContent(cotepe));
+    // No e-mail setting reaches the day log from the job (the password from nothing at all).
     EXPECT_EQ(FileContent(DayLog()).find("s3nh4"), std::string::npos);
+    const std::string job = JobLines();
+    for (const char* setting :
+         {"smtp.exemplo.com.br", "fiscal\n", "loja@exemplo.com.br", "contador@exemplo.com.br"}) {
+        EXPECT_EQ(job.find(setting), std::string::npos) << setting;
+    }
 }
 
 TEST_P(PostReductionFiles, TheRjFileIsSignedWhileTheJournalsSealHolds) {
@@ -319,6 +329,147 @@ TEST_P(PostReductionFiles, TheRjFileOfAJournalChangedBehindTheLibraryIsNotSigned
     ASSERT_TRUE(std::filesystem::is_regular_file(rj))
         << FileContent(PrinterFolder() + "temp_ctp.log");
     ExpectEadLineMissing(rj);
+}
+
+// Cancelled sales count in the gross sale as registered: the log line's total rebuilt from the
+// journal's items agrees with the reduction's after an item cancelled, and a coupon with a
+// subtotal discount cancelled after its close.
+TEST_P(PostReductionFiles, TheLogLinesTotalsAgreeAfterCancellations) {
+    Load({.cat52 = true});
+    PlayDay([&] {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000315507", "FEIJAO 1 KG", "3000", 3,
+                                                        "un", "850", 2, "I", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7896005800010", "CAFE 500 G", "1000", 3,
+                                                        "un", "1590", 2, "1800", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002"), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA", "1000", 3,
+                                                        "un", "799", 2, "F", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("55", 2, 1, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(), 0);
+    });
+    if (HasFatalFailure()) return;
+    const std::string cotepe = CotepeFile();
+    ASSERT_TRUE(std::filesystem::is_regular_file(cotepe)) << JobLines();
+    const auto e12 = RecordsOfType(ReadRecords(cotepe), "E12");
+    ASSERT_EQ(e12.size(), 1u);
+    const long long gross = Num(e12[0], 87, 100);
+    const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+    char totals[64];
+    std::snprintf(totals, sizeof totals, "%014lld    %014lld\n\n\n", gross, gross);
+    EXPECT_NE(log.find(totals), std::string::npos) << log << "reduction: " << gross;
+}
+
+// The day opening after a reduction whose job could not make the files (the fiscal memory did
+// not answer) makes that day's files before the new day starts.
+TEST_P(PostReductionFiles, ADayOpeningFirstMakesTheFilesTheLastReductionCouldNot) {
+    Load({.cat52 = true});
+    PlayDay([&] { emulator().SetControl({{"match", "0911"}, {"return_code", "0101/1"}}); });
+    if (HasFatalFailure()) return;
+    const std::string cotepe = CotepeFile();
+    ASSERT_FALSE(std::filesystem::exists(cotepe)) << JobLines();
+    ASSERT_TRUE(std::filesystem::exists(PrinterFolder() + "Temp/temp_ctp.dat"));
+    emulator().ClearControl();
+
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("100326", "090000", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
+    ASSERT_TRUE(std::filesystem::is_regular_file(cotepe)) << JobLines();
+    EXPECT_EQ(RecordsOfType(ReadRecords(cotepe), "E14").size(), 2u);
+    EXPECT_EQ(RecordsOfType(ReadRecords(cotepe), "E12").size(), 1u);
+    EXPECT_NE(
+        FileContent(PrinterFolder() + "temp_ctp.log").find("ARQUIVO COTEPE GERADO COM SUCESSO"),
+        std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(PrinterFolder() + "TVDAT" +
+                                                 Serial().substr(Serial().size() - 5) + "93Q.zip"));
+    // The new day starts a new journal.
+    const std::string journal = FileContent(PrinterFolder() + "Temp/temp_ctp.dat");
+    ASSERT_GE(journal.size(), 335u);
+    EXPECT_EQ(journal.substr(326, 8), "20260310");
+}
+
+// A journal that holds a document but never saw its day opened cannot give a day's files: the
+// next day opening archives it and says so in the log.
+TEST_P(PostReductionFiles, ADayOpeningArchivesAJournalWithADocumentButNoDay) {
+    Load({});
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("090326", "090000", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
+    // The programme comes on in the middle of the day: the journal starts with a coupon.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA", "1000", 3,
+                                                    "un", "799", 2, "F", 1),
+              0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "799", 2, "", ""), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    ASSERT_TRUE(std::filesystem::exists(PrinterFolder() + "Temp/temp_ctp.dat"));
+    // The day ends with the programme off again, so no job runs after its reduction.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(0), 0);
+    char crz[16] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("09032026", "180000", 's', crz), 0);
+
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("100326", "090000", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
+    EXPECT_EQ(FileContent(PrinterFolder() + "temp_ctp.log"),
+              "Arquivo COTEPE n\xE3o gerado devido a falta de Informa\xE7\xF5"
+              "es da Jornada Completa\n");
+    std::string archive;
+    for (const auto& entry : std::filesystem::directory_iterator(PrinterFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("TVDAT_ERRO_", 0) == 0) archive = entry.path().string();
+    }
+    ASSERT_FALSE(archive.empty());
+    const std::string check =
+        "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+        "sys.exit(z.testzip() is not None)\" '" +
+        archive + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    EXPECT_FALSE(std::filesystem::exists(CotepeFile()));
+}
+
+// A saved sales journal given to the data-file job as the detail tape: the day's files under the
+// output base, from the journal and the fiscal memory the post-reduction job downloaded; the saved
+// file stays as it was.
+TEST_P(PostReductionFiles, ASavedJournalGivesTheDataFileJobTheDaysFiles) {
+    Load({.cat52 = true});
+    PlayDay();
+    if (HasFatalFailure()) return;
+    const std::string zip =
+        PrinterFolder() + "TVDAT" + Serial().substr(Serial().size() - 5) + "93Q.zip";
+    const std::string saved = tempDir() + "/saved";
+    std::filesystem::create_directories(saved);
+    const std::string extract =
+        "python3 -c \"import sys, zipfile; "
+        "zipfile.ZipFile(sys.argv[1]).extract('temp_ctp.dat', sys.argv[2])\" '" +
+        zip + "' '" + saved + "'";
+    ASSERT_EQ(std::system(extract.c_str()), 0) << extract;
+    const std::string journal = saved + "/temp_ctp.dat";
+    const std::string memory = PrinterFolder() + "Temp/temp_mf_inc.bin";
+    const std::string before = FileContent(journal);
+    ASSERT_FALSE(before.empty());
+
+    const std::string base = tempDir() + "/out/dia";
+    std::filesystem::create_directories(tempDir() + "/out");
+    // Both memories' COTEPE file (3) with PAF-ECF (+8), and SINTEGRA.
+    ASSERT_EQ(
+        LOAD_EXPORT(TAVRO_Obter_Dados_Arquivos_MF_MFD)(
+            "09032026", "09032026", 0, 0, 11, 0x0F, base.c_str(), memory.c_str(), journal.c_str()),
+        0)
+        << JobLines();
+    const auto cotepe = ReadRecords(base + "_CTP.txt");
+    EXPECT_EQ(RecordsOfType(cotepe, "E14").size(), 2u);
+    EXPECT_EQ(RecordsOfType(cotepe, "E12").size(), 1u);
+    EXPECT_EQ(RecordsOfType(ReadRecords(base + "_PAF.txt"), "R04").size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(base + "_SIN.txt"));
+    EXPECT_EQ(FileContent(journal), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, PostReductionFiles,

@@ -30,7 +30,8 @@ using taxfiles::testing::RecordsOfType;
 struct ScriptedPrinter : jobs::AutoFileJobPrinter {
     explicit ScriptedPrinter(JournalDay& d) : day(d) {}
     JournalDay& day;
-    int clockResult = 0, grossResult = 0, pathsResult = 0, downloadResult = 0, issResult = 0;
+    int clockResult = 0, grossResult = 0, pathsResult = 0, downloadResult = 0, issResult = 0,
+        countersResult = 0;
     std::string image;
     std::vector<std::string> downloads, signedFiles;
 
@@ -49,7 +50,7 @@ struct ScriptedPrinter : jobs::AutoFileJobPrinter {
     int Counters(std::string& t) override {
         // COO, CRZ, CRO, GNF, CDC, -, GRG, CCF, -, CFD, and four more.
         t = "000104000013000001000007000000000000000000000051000000000003" + std::string(24, '0');
-        return 0;
+        return countersResult;
     }
     int IssDiscount(std::string& t) override {
         t = "N";
@@ -408,7 +409,7 @@ TEST(PendingDay, AReadThatFailsStopsTheOpeningWithItsResult) {
         int result;
     } cases[] = {
         {"the ISS-discount setting", [](ScriptedPrinter& p) { p.issResult = 5; }, 5},
-        {"the clock", [](ScriptedPrinter& p) { p.clockResult = 6; }, 6},
+        {"the counters", [](ScriptedPrinter& p) { p.countersResult = 6; }, 6},
         {"the folders", [](ScriptedPrinter& p) { p.pathsResult = 9; }, 9},
         {"the download", [](ScriptedPrinter& p) { p.downloadResult = 11; }, 11},
     };

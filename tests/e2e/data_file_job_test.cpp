@@ -247,6 +247,24 @@ TEST_F(DataFileJob, TheCotepeFileAndTheMirrorAreSignedTheExtendedSetIsNot) {
     }
 }
 
+TEST_F(DataFileJob, EitherSetOfTheExtendedRunThatFailsFailsTheJob) {
+    PlayDays();
+    const std::string crz = std::to_string(played_.crz[0]);
+    // The extended set's COTEPE file would go where a folder stands.
+    const std::string blocked = Path("blocked");
+    std::filesystem::create_directories(blocked + "_Ampliado_CTP.txt");
+    EXPECT_EQ(Job(crz, crz, 1, 0, 5, 0, blocked), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(blocked + "_Ampliado_CTP.txt"));
+
+    // The first set cannot be signed (no private key): the extended set does not stand for it.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_EAD)(1), 0);
+    std::filesystem::rename(data_ + "/ead_privada.pem", Path("away.pem"));
+    const std::string unsigned_ = Path("unsigned");
+    EXPECT_EQ(Job(crz, crz, 1, 0, 5, 0, unsigned_), 1);
+    EXPECT_FALSE(std::filesystem::exists(unsigned_ + "_CTP.txt"));
+    EXPECT_FALSE(std::filesystem::exists(unsigned_ + "_Ampliado_CTP.txt"));
+}
+
 TEST_F(DataFileJob, EveryParameterErrorLeavesItsWord) {
     const std::string notAnImage = Path("notes.txt");
     WriteFile(notAnImage, "not a memory image\n");

@@ -32,7 +32,7 @@ int CreatePath(const std::string& folder, int depth, int& error) {
     }
     error = rc;
     if (rc != ENOENT) return 1;
-    size_t cut = folder.find_last_of(platform::kPathSeparator);
+    size_t cut = folder.find_last_of(platform::kPathSeparators);
     if (cut == std::string::npos || cut == 0) return 1;
     if (CreatePath(folder.substr(0, cut), depth + 1, error) != 0) return 1;
     return CreatePath(folder, depth + 1, error);

@@ -12,8 +12,11 @@ namespace platform {
 
 #if defined(_WIN32)
 constexpr char kPathSeparator = '\\';
+// Windows takes '/' between components as well as '\\'.
+constexpr const char* kPathSeparators = "\\/";
 #else
 constexpr char kPathSeparator = '/';
+constexpr const char* kPathSeparators = "/";
 #endif
 
 // Joins two path parts with exactly one separator between them.

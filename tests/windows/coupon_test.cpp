@@ -1,10 +1,12 @@
 // A fiscal coupon through the DLL and the real Windows serial API: the printer emulator runs
-// natively behind a COM port that Wine maps to its pseudo-terminal (coupon_under_wine.sh).
+// natively behind a COM port that Wine maps to its pseudo-terminal (with_emulator_on_com.sh).
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "machine_key.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
         for (char& c : dll) c = c == '/' ? '\\' : c;
     }
     const int port = std::atoi(argv[2]);
+    if (!ClearMachineKey()) return 1;
     HMODULE module = LoadLibraryA(dll.c_str());
     if (module == nullptr) {
         fprintf(stderr, "FAILED: LoadLibrary %s: %lu\n", dll.c_str(), GetLastError());

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "machine_key.h"
+
 namespace {
 
 std::string g_dll;  // the DLL's full path, from the command line
@@ -80,7 +82,8 @@ TEST_F(Dll, WithoutXmlTheValuesLiveInTheMachineKeyAndTheDataInTheFixedFolder) {
 TEST_F(Dll, WithoutAUsbPrinterTheUsbPortIsNotFoundCleanly) {
     using OpenPortFn = int(__stdcall*)(int, int);
     using CloseFn = int(__stdcall*)();
-    EXPECT_NE(Export<OpenPortFn>("TAVRO_Serial_Abrir_Porta")(115200, 0), 0);
+    // SetupDi finds no printer of the USB class: 1, as the Linux library answers without one.
+    EXPECT_EQ(Export<OpenPortFn>("TAVRO_Serial_Abrir_Porta")(115200, 0), 1);
     EXPECT_EQ(Export<CloseFn>("TAVRO_Serial_Fechar_Porta")(), 1);  // nothing was open
 }
 
@@ -98,5 +101,6 @@ int main(int argc, char** argv) {
         g_dll = "Z:" + g_dll;
         for (char& c : g_dll) c = c == '/' ? '\\' : c;
     }
+    if (!ClearMachineKey()) return 1;
     return RUN_ALL_TESTS();
 }

@@ -40,7 +40,11 @@ uint64_t MonotonicMs() {
                                      .count());
 }
 
+// Set by --frozen-clock: two runs of the same day see the same printer moments.
+int64_t g_frozenClock = -1;
+
 int64_t EpochSeconds() {
+    if (g_frozenClock >= 0) return g_frozenClock;
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -102,6 +106,7 @@ bool ReadInput(Link& link, uint64_t nowMs) {
 }  // namespace
 
 int RunEmulator(const Options& options) {
+    g_frozenClock = options.frozenClock;
     PrinterState state;
     std::string error;
     if (!options.stateFile.empty() && !state.Load(options.stateFile, &error)) {

@@ -10,7 +10,7 @@ const char* UsageText() {
            "                      [--state FILE] [--profile NAME[@BUILD]]\n"
            "                      [--control FILE] [--log FILE]\n"
            "                      [--ready-file FILE] [--ready-fd N] [--fault KEY=VALUE]...\n"
-           "                      [--baud N] [--fill-mfd KIB]\n"
+           "                      [--baud N] [--fill-mfd KIB] [--frozen-clock EPOCH]\n"
            "       tavro-emulator journal-dump ARGS...\n"
            "Plays a fiscal printer on pseudo-terminals; see tools/emulator/README.md.\n";
 }
@@ -80,6 +80,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
             }
             options.fillMfdKib = static_cast<int64_t>(*n);
+        } else if (flag == "--frozen-clock") {
+            auto n = ParseDecimal(value, 4102444800);
+            if (!n) {
+                error = "--frozen-clock takes a moment in seconds since 1970";
+                return false;
+            }
+            options.frozenClock = static_cast<int64_t>(*n);
         } else if (flag == "--fault") {
             if (value.find('=') == std::string::npos) {
                 error = "--fault takes KEY=VALUE";

@@ -19,8 +19,9 @@ struct Options {
     int readyFd = -1;
     std::vector<std::string> faults;  // "key=value" lines, the base of the fault switches
     bool lenient = false;             // answer what a real printer would refuse
-    int64_t baud = -1;       // pace the replies to this line rate; -1: the state key line_baud
-    int64_t fillMfdKib = 0;  // play coupons at start until the detail tape holds this much
+    int64_t baud = -1;         // pace the replies to this line rate; -1: the state key line_baud
+    int64_t fillMfdKib = 0;    // play coupons at start until the detail tape holds this much
+    int64_t frozenClock = -1;  // the host clock as this moment (epoch seconds), standing still
     bool help = false;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "support/rights.h"
 #include "support/temp_dir.h"
 
 namespace core {
@@ -209,7 +210,8 @@ TEST_F(FileCheck, ExistingFileKeepsItsContent) {
 }
 
 TEST_F(FileCheck, WriteOnlyFileIsUsableAndNotTruncated) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    if (!testsupport::AccessRightsBind())
+        GTEST_SKIP() << "access rights do not bind root or Windows";
     const std::string path = Path("wo.txt");
     ASSERT_TRUE(platform::WriteFileAtomically(path, "data"));
     ASSERT_EQ(chmod(path.c_str(), 0200), 0);

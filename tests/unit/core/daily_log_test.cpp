@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "support/rights.h"
 #include "support/temp_dir.h"
 
 namespace core {
@@ -176,7 +177,8 @@ TEST_F(DailyLogTest, MissingFolderLeavesLoggingOff) {
 }
 
 TEST_F(DailyLogTest, ReadOnlyFolderLeavesLoggingOff) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    if (!testsupport::AccessRightsBind())
+        GTEST_SKIP() << "access rights do not bind root or Windows";
     const std::string folder = dir_ + "ro";
     ASSERT_TRUE(platform::MakeDirectories(folder));
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);

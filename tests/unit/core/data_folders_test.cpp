@@ -17,6 +17,7 @@
 #include "platform/fs.h"
 #include "platform/host.h"
 #include "platform/registry.h"
+#include "support/rights.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -72,7 +73,8 @@ TEST_F(DataFoldersTest, CreatePathRefuses) {
 }
 
 TEST_F(DataFoldersTest, CreatePathOnReadOnlyFolderFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    if (!testsupport::AccessRightsBind())
+        GTEST_SKIP() << "root and Windows write into read-only folders";
     const std::string ro = dir_ + "/ro";
     fs::create_directories(ro);
     chmod(ro.c_str(), 0555);

@@ -430,9 +430,7 @@ TEST_F(DetailTapeDownloadTest, DumpRefusesAMissingPathAndATargetItCannotWrite) {
 // ---- the current-dump check --------------------------------------------------------------------
 
 TEST(MfdDumpHeaderCheck, TakesOnlyAClosedDumpOfTheSameMemoryAndRange) {
-    char tmpl[] = "/tmp/tavro-headercheck-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path dir = tmpl;
+    const std::filesystem::path dir = testsupport::TempDir::Make("tavro-headercheck");
     const Bytes first = Header("ZEKTA", 'I') + BlockBytes(400, 1);
     Bytes closing(kMfdClosingBlockBytes, '\0');
     closing.replace(124, 6, "MFDBIN");
@@ -669,10 +667,11 @@ TEST_F(RangeDownloadTest, AFailedReadingLeavesThePreviousImage) {
 }
 
 TEST_F(RangeDownloadTest, WhatCannotRunFailsBeforeAnyReading) {
-    // The saved-dump conversion is not built yet; a date range of an older firmware whose fiscal
-    // memory cannot be read has no numbers to read by.
+    // The saved-dump conversion without a dump asks the printer nothing; a date range of an older
+    // firmware whose fiscal memory cannot be read has no numbers to read by.
     EXPECT_EQ(Range('T', "1", "2"), 1);
-    EXPECT_EQ(Session().lastError.returnCode, queries::kReturnCodeNotSupported);
+    EXPECT_EQ(Session().lastError.parameterError, kDumpConversionFailed);
+    EXPECT_TRUE(readings.empty());
     SetFirmware(292);
     EXPECT_EQ(Range('D', "01022026", "02022026"), 1);
     EXPECT_TRUE(readings.empty());

@@ -39,7 +39,8 @@ protected:
     static std::vector<std::string> Leftovers(const std::string& image) {
         std::vector<std::string> out;
         for (const auto& e : std::filesystem::directory_iterator("."))
-            if (e.path().filename().string().starts_with(image + ".")) out.push_back(e.path());
+            if (e.path().filename().string().starts_with(image + "."))
+                out.push_back(e.path().string());
         return out;
     }
 };

@@ -11,8 +11,8 @@
 
 #include "jobs/sales_journal.h"
 #include "platform/clock.h"
+#include "support/journal_file_reader.h"
 #include "support/temp_dir.h"
-#include "unit/jobs/journal_file_reader.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ struct Day {
     jobs::SalesJournal journal{clock};
 
     Day() {
-        mkdir(Printer().c_str(), 0777);
-        mkdir(Work().c_str(), 0777);
+        std::filesystem::create_directory(Printer());
+        std::filesystem::create_directory(Work());
     }
     std::string Printer() const { return dir.Path() + "/printer"; }
     std::string Work() const { return dir.Path() + "/work"; }
@@ -216,7 +216,7 @@ TEST(JournalArchive, TheJournalGoesOnlyOnceItsArchiveIsComplete) {
     EXPECT_EQ(day.journal.ArchiveJournal(), JournalStatus::ArchiveFailed);
     EXPECT_EQ(ReadAll(day.JournalPath()), content);
 
-    ASSERT_EQ(::mkdir(day.Printer().c_str(), 0777), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(day.Printer()));
     ASSERT_EQ(day.journal.ArchiveJournal(), JournalStatus::Ok);
     EXPECT_EQ(ZipEntry(day.Printer() + "/TVDAT1234565F.zip", "temp_ctp.dat"), content);
     EXPECT_FALSE(journaltest::ReadJournalFile(day.JournalPath()).present);

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "support/journal_file_reader.h"
 #include "support/temp_dir.h"
-#include "unit/jobs/journal_file_reader.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ struct Day {
     jobs::SalesJournal journal{clock};
 
     Day() {
-        mkdir((dir.Path() + "/printer").c_str(), 0777);
-        mkdir((dir.Path() + "/work").c_str(), 0777);
+        std::filesystem::create_directory(dir.Path() + "/printer");
+        std::filesystem::create_directory(dir.Path() + "/work");
     }
     std::string Work() const { return dir.Path() + "/work"; }
     std::string JournalPath() const { return Work() + "/temp_ctp.dat"; }
@@ -251,7 +251,7 @@ TEST(SalesJournalFile, AJournalOfAnotherVersionIsMovedAsideAndOlderOnesStay) {
 TEST(SalesJournalFile, AJournalThatCannotBeOpenedIsNeitherRecreatedNorWritten) {
     Day day;
     // A folder under the journal's name: opening fails for another reason than its absence.
-    ASSERT_EQ(mkdir(day.JournalPath().c_str(), 0777), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(day.JournalPath()));
     EXPECT_EQ(day.Start(), JournalStatus::Unavailable);
     EXPECT_EQ(day.journal.SetDayDate("20260115"), JournalStatus::Unavailable);
     EXPECT_NE(day.journal.LastError().find("cannot open the journal"), std::string::npos);

@@ -12,6 +12,7 @@
 
 #include "operations/coupon_lookups.h"
 #include "session/interface_core.h"
+#include "support/temp_dir.h"
 #include "unit/link/command_test_printer.h"
 
 namespace operations::testing_support {
@@ -86,9 +87,7 @@ private:
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavro-document-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = testsupport::TempDir::Make("tavro-document");
         oldCwd_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         printer = bench.Add(1);

@@ -21,7 +21,7 @@ class ReportTest : public QueryTest {
 protected:
     void SetUp() override {
         // The reduction's clock arithmetic runs in local time: pin it.
-        setenv("TZ", "UTC", 1);
+        testsupport::envdetail::Set("TZ", "UTC");
         tzset();
         QueryTest::SetUp();
         Session().connection.state.firmwareNumber = 300;

@@ -12,17 +12,14 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tavro-file-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
+    void SetUp() override { dir_ = testsupport::TempDir::Make("tavro-file"); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }

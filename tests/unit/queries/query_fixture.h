@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "session/interface_core.h"
+#include "support/temp_dir.h"
 #include "unit/link/command_test_printer.h"
 
 namespace queries::test {
@@ -23,9 +24,7 @@ using printerlink::fakeprinter::ReceivedCommand;
 class QueryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavro-queries-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = testsupport::TempDir::Make("tavro-queries");
         oldCwd_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         std::ofstream(dir_ / "InterfaceTavro.xml")

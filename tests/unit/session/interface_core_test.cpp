@@ -363,7 +363,7 @@ TEST_F(CoreTest, WaitForFileChecksItsPathAndHonoursSkip) {
     EXPECT_EQ(core.WaitForFile("/no/such/file", 5, 0, 1), 0);
     EXPECT_EQ(core.WaitForFile("/no/such/file", 2, 0, 0), 1);  // the fake clock runs while it waits
     WriteAll(dir_ / "ready.flag", "x");
-    EXPECT_EQ(core.WaitForFile((dir_ / "ready.flag").c_str(), 2, 1, 0), 0);
+    EXPECT_EQ(core.WaitForFile((dir_ / "ready.flag").string().c_str(), 2, 1, 0), 0);
 }
 
 // A fake clock under which a file appears once the wait has lasted a given time.
@@ -408,7 +408,7 @@ TEST_F(CoreTest, WaitForFileLooksOnlyWhileItsTimeLasts) {
         clock.Advance(c.startTick);
         clock.sleptMs = 0;
         InterfaceCore core(Environment{&clock, {}, {}, {}, {}});
-        EXPECT_EQ(core.WaitForFile(clock.file.c_str(), c.seconds, 0, 0), c.result);
+        EXPECT_EQ(core.WaitForFile(clock.file.string().c_str(), c.seconds, 0, 0), c.result);
         EXPECT_GE(clock.sleptMs, c.minWaitMs);
         EXPECT_LE(clock.sleptMs, c.maxWaitMs);
     }

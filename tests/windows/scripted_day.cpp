@@ -1,0 +1,135 @@
+// One scripted business day through the library loaded by name, the same calls on Linux
+// (libInterfaceTavro.so, dlopen) and on Windows (InterfaceTavro.dll, LoadLibrary), so that
+// same_day_on_both.sh can compare the files both leave in their data folders:
+//   tavro_scripted_day <library> <COM port> <data folder>
+// Linux: the registry stand-in file ($TAVRO_REGISTRY_FILE) names the data folder; Windows: the
+// machine key is emptied and the data folder is the first Windows fallback, which the caller
+// gives. No XML configuration file is read on either: the run's folder has none.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "InterfaceTavro.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "machine_key.h"
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+void* g_library = nullptr;
+
+void* Symbol(const char* name) {
+#if defined(_WIN32)
+    void* address = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(g_library), name));
+#else
+    void* address = dlsym(g_library, name);
+#endif
+    if (address == nullptr) {
+        fprintf(stderr, "missing export %s\n", name);
+        exit(1);
+    }
+    return address;
+}
+#define CALL(entryPoint) reinterpret_cast<decltype(&entryPoint)>(Symbol(#entryPoint))
+
+int g_failures = 0;
+void Step(const char* what, int rc) {
+    if (rc != 0) {
+        ++g_failures;
+        fprintf(stderr, "FAILED: %s returned %d\n", what, rc);
+    }
+}
+
+// The log level and, on Linux, the data folder, where each system keeps its settings.
+bool Configure(const std::string& dataFolder) {
+#if defined(_WIN32)
+    (void)dataFolder;  // the first fallback: nothing configured
+    if (!ClearMachineKey()) return false;
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\TAVRO\\InterfaceTavro", 0, nullptr, 0,
+                        KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    const DWORD level = 1;
+    const bool ok = RegSetValueExA(key, "Log", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level),
+                                   sizeof level) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+#else
+    const char* file = getenv("TAVRO_REGISTRY_FILE");
+    if (file == nullptr) return false;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "Path=sz:" << dataFolder << "/\nLog=dword:1\n";
+    return static_cast<bool>(out);
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        fprintf(stderr, "usage: tavro_scripted_day <library> <COM port> <data folder>\n");
+        return 2;
+    }
+    std::string library = argv[1];
+    const int port = std::atoi(argv[2]);
+    std::string data = argv[3];
+#if defined(_WIN32)
+    for (std::string* path : {&library, &data}) {
+        if (!path->empty() && (*path)[0] == '/') {
+            *path = "Z:" + *path;
+            for (char& c : *path) c = c == '/' ? '\\' : c;
+        }
+    }
+    const char separator = '\\';
+#else
+    const char separator = '/';
+#endif
+    if (!data.empty() && data.back() == separator) data.pop_back();
+    if (!Configure(data)) {
+        fprintf(stderr, "cannot write the settings\n");
+        return 1;
+    }
+#if defined(_WIN32)
+    g_library = LoadLibraryA(library.c_str());
+#else
+    g_library = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+    if (g_library == nullptr) {
+        fprintf(stderr, "cannot load %s\n", library.c_str());
+        return 1;
+    }
+    Step("opening the port", CALL(TAVRO_Serial_Abrir_Porta)(115200, port));
+    if (g_failures != 0) return 1;
+    Step("opening a coupon", CALL(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0));
+    Step("selling",
+         CALL(TAVRO_Fiscal_Vender_Item)("1", "P\xE3o", "1000", 3, "un", "1000", 2, "F", 1));
+    Step("selling",
+         CALL(TAVRO_Fiscal_Vender_Item)("2", "Caf\xE9", "2000", 3, "un", "350", 2, "F", 1));
+    Step("paying", CALL(TAVRO_Fiscal_Pagamento)("01", "1700", 2, "", ""));
+    Step("closing the coupon", CALL(TAVRO_Fiscal_Fechar_Cupom)(0, 0));
+    Step("opening a receipt", CALL(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0));
+    Step("a receipt item", CALL(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2));
+    Step("closing the receipt", CALL(TAVRO_NaoFiscal_Fechar_Comprovante)(0));
+    Step("reading X", CALL(TAVRO_RelatorioFiscal_LeituraX)());
+    char counter[16] = {};
+    Step("reduction Z", CALL(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', counter));
+    const std::string image = data + separator + "mf.bin";
+    Step("downloading the fiscal memory", CALL(TAVRO_Salvar_Binario_MF)(image.c_str()));
+    const std::string base = data + separator + "lmf";
+    Step("the reading mirror",
+         CALL(TAVRO_Obter_Espelho_LMF)(image.c_str(), base.c_str(), "0", "1", "1", "99999"));
+    Step("closing the port", CALL(TAVRO_Serial_Fechar_Porta)());
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(g_library));
+#else
+    dlclose(g_library);
+#endif
+    return g_failures == 0 ? 0 : 1;
+}

@@ -16,6 +16,7 @@
 
 #include "e2e/exported_till.h"
 #include "e2e/printer_session.h"
+#include "images/image_header.h"
 #include "support/business_days.h"
 #include "support/rsa_test_key.h"
 #include "support/tax_file_runs.h"
@@ -183,6 +184,17 @@ TEST_F(DataFileJobWithoutFillers,
     EXPECT_NE(ReadFile(ReportOutputMux::PafName(base)).find("SOFTWARE HOUSE DO TESTE"),
               std::string::npos)
         << "R01";
+
+    // A COO range: the mirror of those documents alone.
+    const std::vector<testsupport::PlayedDocument> firstDay = played_.Of(played_.dayNumber[0]);
+    const int64_t cooFrom = firstDay.at(1).coo, cooTo = firstDay.at(3).coo;
+    const std::string byCoo = Path("coo");
+    ASSERT_EQ(Job(std::to_string(cooFrom), std::to_string(cooTo), 2, 0xFF, 0, 0, byCoo), 0)
+        << Status();
+    std::set<int64_t> inRange;
+    for (const auto& d : played_.documents)
+        if (d.coo >= cooFrom && d.coo <= cooTo) inRange.insert(d.coo);
+    EXPECT_EQ(taxruns::MirrorCoos(ReportOutputMux::MirrorName(byCoo)), inRange);
 
     // The same range from the images the binaries' entry point saves, processed without a port.
     const std::string mf = Path("mf.bin"), mfd = Path("mfd.bin");
@@ -491,6 +503,39 @@ INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobRuns,
                              std::erase(name, '-');
                              return name;
                          });
+
+// Generation 2 with the journal memory's statistics at zero: the binaries' entry point dumps the
+// whole journal, which the job converts before it decodes.
+class DataFileJobOnAJournalDump : public DataFileJob {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DataFileJob::EmulatorSetup();
+        o.state["profile"] = "k28-lmii";
+        return o;
+    }
+};
+
+TEST_F(DataFileJobOnAJournalDump, TheDumpIsConvertedDecodedAndItsConversionRemoved) {
+    PlayDays();
+    const std::string mf = Path("mf.bin"), mfd = Path("mfd.bin");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(played_.dateText[0], played_.dateText[1],
+                                                         0, mf.c_str(), mfd.c_str()),
+              0)
+        << Status();
+    images::ImageHeaderInfo header;
+    ASSERT_EQ(images::ReadImageHeader(mfd, header), 0) << header.failure;
+    ASSERT_EQ(header.memoryKind, images::kJournalDumpToConvert);
+    const std::string base = Path("dump");
+    ASSERT_EQ(JobOnFiles(played_.dateText[0], played_.dateText[1], 0, 0xFF, 3, 0, base, mf, mfd), 0)
+        << Status() << DebugLines();
+    std::set<int64_t> coos;
+    for (const auto& d : played_.documents) coos.insert(d.coo);
+    EXPECT_EQ(taxruns::MirrorCoos(ReportOutputMux::MirrorName(base)), coos);
+    const std::set<std::string> types = RecordTypes(ReportOutputMux::CotepeName(base));
+    for (const char* type : {"E01", "E12", "E14", "E15"}) EXPECT_TRUE(types.count(type)) << type;
+    EXPECT_TRUE(WorkImage("temp_serial.bin").empty()) << "the conversion of generation 2 stays";
+    EXPECT_EQ(taxfiles::testing::FileContent(mfd).substr(4, 8), "2.13TAVR") << "the input kept";
+}
 
 }  // namespace
 }  // namespace e2e

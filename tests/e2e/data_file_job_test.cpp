@@ -537,5 +537,21 @@ TEST_F(DataFileJobOnAJournalDump, TheDumpIsConvertedDecodedAndItsConversionRemov
     EXPECT_EQ(taxfiles::testing::FileContent(mfd).substr(4, 8), "2.13TAVR") << "the input kept";
 }
 
+// A printer whose firmware build cannot give its memories.
+class DataFileJobOnAnOldBuild : public DataFileJob {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DataFileJob::EmulatorSetup();
+        o.state["profile"] = "k28-lm@114";
+        return o;
+    }
+};
+
+TEST_F(DataFileJobOnAnOldBuild, TheDownloadIsRefusedWithItsWord) {
+    EXPECT_EQ(Job("01012026", "02012026", 0, 0xFF, 0, 0, Path("old")), 1);
+    EXPECT_EQ(Status().substr(0, 4), "0202");
+    EXPECT_EQ(CommandsReceived().count("0942") + CommandsReceived().count("0940"), 0u);
+}
+
 }  // namespace
 }  // namespace e2e

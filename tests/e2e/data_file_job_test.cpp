@@ -110,7 +110,7 @@ protected:
                       "PADARIA DO TESTE LTDA", "RUA DAS FLORES", "123", "SALA 2", "CENTRO",
                       "CURITIBA", "80000000", "PR", "4133330000", "41999990000", "MARIA"),
                   0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)("1", "01.0-2", "5102", "0", "2D"), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)("7", "01.0-2", "5102", "0", "2C"), 0);
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_PAFECF)(
                       "11222333000144", "ISENTO", "ISENTO", "SOFTWARE HOUSE DO TESTE", "PAF TESTE",
                       "1.0.0", "0123456789ABCDEF0123456789ABCDEF", "0001"),
@@ -184,6 +184,17 @@ TEST_F(DataFileJobWithoutFillers,
     EXPECT_NE(ReadFile(ReportOutputMux::PafName(base)).find("SOFTWARE HOUSE DO TESTE"),
               std::string::npos)
         << "R01";
+    // SPED's C400: the model code and the cash register's number the application gave.
+    bool equipment = false;
+    for (const std::string& line :
+         taxfiles::testing::ReadRecords(ReportOutputMux::SpedName(base))) {
+        const std::vector<std::string> f = taxruns::SpedFields(line);
+        if (f.at(0) != "C400") continue;
+        equipment = true;
+        EXPECT_EQ(f.at(1), "2C") << line;
+        EXPECT_EQ(f.back(), "7") << line;
+    }
+    EXPECT_TRUE(equipment) << "no C400";
 
     // A COO range: the mirror of those documents alone.
     const std::vector<testsupport::PlayedDocument> firstDay = played_.Of(played_.dayNumber[0]);

@@ -117,6 +117,29 @@ protected:
                   0);
     }
 
+    // The EAD line at the file's end, opened with the public key by openssl: the block it
+    // recovers holds the MD5 digest of everything before the line.
+    void ExpectOpensslRecoversTheDigest(const std::string& file) {
+        const std::string content = ReadFile(file);
+        ASSERT_GE(content.size(), taxfiles::kEadLineLength);
+        const std::string line = content.substr(content.size() - taxfiles::kEadLineLength);
+        std::string signature;
+        for (size_t i = 3; i + 1 < line.size(); i += 2)
+            signature.push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        const std::string sig = file + ".sig", block = file + ".rec", part = file + ".part",
+                          digest = file + ".md5";
+        WriteFile(sig, signature);
+        WriteFile(part, content.substr(0, content.size() - line.size()));
+        const std::string command = "openssl pkeyutl -verifyrecover -pubin -inkey '" + data_ +
+                                    "/ead_publica.pem' -pkeyopt rsa_padding_mode:none -in '" + sig +
+                                    "' -out '" + block + "' 2>&1 && openssl dgst -md5 " +
+                                    "-binary '" + part + "' > '" + digest + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(ReadFile(block).substr(1, 16), ReadFile(digest)) << file;
+        for (const std::string& scratch : {sig, block, part, digest})
+            std::filesystem::remove(scratch);
+    }
+
     taxruns::RangeRun BothDays() const {
         return taxruns::FilterRange("both days", taxfiles::RangeFilter::kDays, played_.dayNumber[0],
                                     played_.dayNumber[1], 1);
@@ -257,6 +280,7 @@ TEST_F(DataFileJob, TheCotepeFileAndTheMirrorAreSignedTheExtendedSetIsNot) {
             EXPECT_EQ(content.compare(content.size() - taxfiles::kEadLineLength, 3, "EAD"), 0)
                 << file;
             EXPECT_EQ(LOAD_EXPORT(TAVRO_Verificar_Assinatura_Digital)(1, file.c_str()), 0) << file;
+            ExpectOpensslRecoversTheDigest(file);
         }
         for (const std::string& suffix : c.unsigned_) {
             const std::string content = ReadFile(base + suffix);

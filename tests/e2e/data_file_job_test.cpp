@@ -588,5 +588,21 @@ TEST_F(DataFileJobOnAnOldBuild, TheDownloadIsRefusedWithItsWord) {
     EXPECT_EQ(CommandsReceived().count("0942") + CommandsReceived().count("0940"), 0u);
 }
 
+// With the PAFECF switch on, the software house goes into the sales journal too.
+TEST_F(DataFileJob, WithThePafEcfSwitchTheSoftwareHouseReachesTheSalesJournal) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_PAFECF_Auto)(1), 0);
+    SellCoupon();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_PAFECF)(
+                  "11222333000144", "ISENTO", "ISENTO", "SOFTWARE HOUSE DO TESTE", "PAF TESTE",
+                  "1.0.0", "0123456789ABCDEF0123456789ABCDEF", "0001"),
+              0);
+    const std::string journal = WorkImage("temp_ctp.dat");
+    ASSERT_FALSE(journal.empty());
+    const std::string content = ReadFile(journal);
+    ASSERT_GT(content.size(), 468u + 176u);
+    EXPECT_EQ(content.substr(468, 14), "11222333000144");
+    EXPECT_EQ(content.substr(468 + 45, 23), "SOFTWARE HOUSE DO TESTE");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -615,7 +615,17 @@ int DataFileJob::ProduceSet(DataFileJobRecord& r, bool noMovement) {
     // A fresh name beside the caller's base: the set is written and signed under it.
     std::string stagingBase;
     {
+        // Making the name removes the names of runs whose process is gone; what such a run
+        // staged under its name goes with it.
+        const std::vector<std::string> before = platform::TemporaryFilesOf(finalBase);
         platform::File reserved = platform::CreateTemporaryBeside(finalBase, stagingBase);
+        for (const std::string& gone : before) {
+            if (platform::PathExists(gone)) continue;
+            for (const std::string& name : SetNames(gone)) {
+                platform::RemoveLeftoverTemporaries(name);
+                platform::RemoveFile(name);
+            }
+        }
         if (!reserved) return ParameterError(kOutputUnusable);
     }
     const std::vector<std::string> staged = SetNames(stagingBase);

@@ -16,6 +16,7 @@
 
 #include "e2e/exported_till.h"
 #include "e2e/printer_session.h"
+#include "images/image_header.h"
 #include "support/business_days.h"
 #include "support/rsa_test_key.h"
 #include "support/tax_file_runs.h"
@@ -109,11 +110,34 @@ protected:
                       "PADARIA DO TESTE LTDA", "RUA DAS FLORES", "123", "SALA 2", "CENTRO",
                       "CURITIBA", "80000000", "PR", "4133330000", "41999990000", "MARIA"),
                   0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)("1", "01.0-2", "5102", "0", "2D"), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)("7", "01.0-2", "5102", "0", "2C"), 0);
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_PAFECF)(
                       "11222333000144", "ISENTO", "ISENTO", "SOFTWARE HOUSE DO TESTE", "PAF TESTE",
                       "1.0.0", "0123456789ABCDEF0123456789ABCDEF", "0001"),
                   0);
+    }
+
+    // The EAD line at the file's end, opened with the public key by openssl: the block it
+    // recovers holds the MD5 digest of everything before the line.
+    void ExpectOpensslRecoversTheDigest(const std::string& file) {
+        const std::string content = ReadFile(file);
+        ASSERT_GE(content.size(), taxfiles::kEadLineLength);
+        const std::string line = content.substr(content.size() - taxfiles::kEadLineLength);
+        std::string signature;
+        for (size_t i = 3; i + 1 < line.size(); i += 2)
+            signature.push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        const std::string sig = file + ".sig", block = file + ".rec", part = file + ".part",
+                          digest = file + ".md5";
+        WriteFile(sig, signature);
+        WriteFile(part, content.substr(0, content.size() - line.size()));
+        const std::string command = "openssl pkeyutl -verifyrecover -pubin -inkey '" + data_ +
+                                    "/ead_publica.pem' -pkeyopt rsa_padding_mode:none -in '" + sig +
+                                    "' -out '" + block + "' 2>&1 && openssl dgst -md5 " +
+                                    "-binary '" + part + "' > '" + digest + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(ReadFile(block).substr(1, 16), ReadFile(digest)) << file;
+        for (const std::string& scratch : {sig, block, part, digest})
+            std::filesystem::remove(scratch);
     }
 
     taxruns::RangeRun BothDays() const {
@@ -183,6 +207,28 @@ TEST_F(DataFileJobWithoutFillers,
     EXPECT_NE(ReadFile(ReportOutputMux::PafName(base)).find("SOFTWARE HOUSE DO TESTE"),
               std::string::npos)
         << "R01";
+    // SPED's C400: the model code and the cash register's number the application gave.
+    bool equipment = false;
+    for (const std::string& line :
+         taxfiles::testing::ReadRecords(ReportOutputMux::SpedName(base))) {
+        const std::vector<std::string> f = taxruns::SpedFields(line);
+        if (f.at(0) != "C400") continue;
+        equipment = true;
+        EXPECT_EQ(f.at(1), "2C") << line;
+        EXPECT_EQ(f.back(), "7") << line;
+    }
+    EXPECT_TRUE(equipment) << "no C400";
+
+    // A COO range: the mirror of those documents alone.
+    const std::vector<testsupport::PlayedDocument> firstDay = played_.Of(played_.dayNumber[0]);
+    const int64_t cooFrom = firstDay.at(1).coo, cooTo = firstDay.at(3).coo;
+    const std::string byCoo = Path("coo");
+    ASSERT_EQ(Job(std::to_string(cooFrom), std::to_string(cooTo), 2, 0xFF, 0, 0, byCoo), 0)
+        << Status();
+    std::set<int64_t> inRange;
+    for (const auto& d : played_.documents)
+        if (d.coo >= cooFrom && d.coo <= cooTo) inRange.insert(d.coo);
+    EXPECT_EQ(taxruns::MirrorCoos(ReportOutputMux::MirrorName(byCoo)), inRange);
 
     // The same range from the images the binaries' entry point saves, processed without a port.
     const std::string mf = Path("mf.bin"), mfd = Path("mfd.bin");
@@ -234,6 +280,7 @@ TEST_F(DataFileJob, TheCotepeFileAndTheMirrorAreSignedTheExtendedSetIsNot) {
             EXPECT_EQ(content.compare(content.size() - taxfiles::kEadLineLength, 3, "EAD"), 0)
                 << file;
             EXPECT_EQ(LOAD_EXPORT(TAVRO_Verificar_Assinatura_Digital)(1, file.c_str()), 0) << file;
+            ExpectOpensslRecoversTheDigest(file);
         }
         for (const std::string& suffix : c.unsigned_) {
             const std::string content = ReadFile(base + suffix);
@@ -245,6 +292,24 @@ TEST_F(DataFileJob, TheCotepeFileAndTheMirrorAreSignedTheExtendedSetIsNot) {
             EXPECT_EQ(entry.path().filename().string().find(".part~"), std::string::npos)
                 << entry.path();
     }
+}
+
+TEST_F(DataFileJob, EitherSetOfTheExtendedRunThatFailsFailsTheJob) {
+    PlayDays();
+    const std::string crz = std::to_string(played_.crz[0]);
+    // The extended set's COTEPE file would go where a folder stands.
+    const std::string blocked = Path("blocked");
+    std::filesystem::create_directories(blocked + "_Ampliado_CTP.txt");
+    EXPECT_EQ(Job(crz, crz, 1, 0, 5, 0, blocked), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(blocked + "_Ampliado_CTP.txt"));
+
+    // The first set cannot be signed (no private key): the extended set does not stand for it.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_EAD)(1), 0);
+    std::filesystem::rename(data_ + "/ead_privada.pem", Path("away.pem"));
+    const std::string unsigned_ = Path("unsigned");
+    EXPECT_EQ(Job(crz, crz, 1, 0, 5, 0, unsigned_), 1);
+    EXPECT_FALSE(std::filesystem::exists(unsigned_ + "_CTP.txt"));
+    EXPECT_FALSE(std::filesystem::exists(unsigned_ + "_Ampliado_CTP.txt"));
 }
 
 TEST_F(DataFileJob, EveryParameterErrorLeavesItsWord) {
@@ -473,6 +538,71 @@ INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobRuns,
                              std::erase(name, '-');
                              return name;
                          });
+
+// Generation 2 with the journal memory's statistics at zero: the binaries' entry point dumps the
+// whole journal, which the job converts before it decodes.
+class DataFileJobOnAJournalDump : public DataFileJob {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DataFileJob::EmulatorSetup();
+        o.state["profile"] = "k28-lmii";
+        return o;
+    }
+};
+
+TEST_F(DataFileJobOnAJournalDump, TheDumpIsConvertedDecodedAndItsConversionRemoved) {
+    PlayDays();
+    const std::string mf = Path("mf.bin"), mfd = Path("mfd.bin");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(played_.dateText[0], played_.dateText[1],
+                                                         0, mf.c_str(), mfd.c_str()),
+              0)
+        << Status();
+    images::ImageHeaderInfo header;
+    ASSERT_EQ(images::ReadImageHeader(mfd, header), 0) << header.failure;
+    ASSERT_EQ(header.memoryKind, images::kJournalDumpToConvert);
+    const std::string base = Path("dump");
+    ASSERT_EQ(JobOnFiles(played_.dateText[0], played_.dateText[1], 0, 0xFF, 3, 0, base, mf, mfd), 0)
+        << Status() << DebugLines();
+    std::set<int64_t> coos;
+    for (const auto& d : played_.documents) coos.insert(d.coo);
+    EXPECT_EQ(taxruns::MirrorCoos(ReportOutputMux::MirrorName(base)), coos);
+    const std::set<std::string> types = RecordTypes(ReportOutputMux::CotepeName(base));
+    for (const char* type : {"E01", "E12", "E14", "E15"}) EXPECT_TRUE(types.count(type)) << type;
+    EXPECT_TRUE(WorkImage("temp_serial.bin").empty()) << "the conversion of generation 2 stays";
+    EXPECT_EQ(taxfiles::testing::FileContent(mfd).substr(4, 8), "2.13TAVR") << "the input kept";
+}
+
+// A printer whose firmware build cannot give its memories.
+class DataFileJobOnAnOldBuild : public DataFileJob {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DataFileJob::EmulatorSetup();
+        o.state["profile"] = "k28-lm@114";
+        return o;
+    }
+};
+
+TEST_F(DataFileJobOnAnOldBuild, TheDownloadIsRefusedWithItsWord) {
+    EXPECT_EQ(Job("01012026", "02012026", 0, 0xFF, 0, 0, Path("old")), 1);
+    EXPECT_EQ(Status().substr(0, 4), "0202");
+    EXPECT_EQ(CommandsReceived().count("0942") + CommandsReceived().count("0940"), 0u);
+}
+
+// With the PAFECF switch on, the software house goes into the sales journal too.
+TEST_F(DataFileJob, WithThePafEcfSwitchTheSoftwareHouseReachesTheSalesJournal) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_PAFECF_Auto)(1), 0);
+    SellCoupon();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_PAFECF)(
+                  "11222333000144", "ISENTO", "ISENTO", "SOFTWARE HOUSE DO TESTE", "PAF TESTE",
+                  "1.0.0", "0123456789ABCDEF0123456789ABCDEF", "0001"),
+              0);
+    const std::string journal = WorkImage("temp_ctp.dat");
+    ASSERT_FALSE(journal.empty());
+    const std::string content = ReadFile(journal);
+    ASSERT_GT(content.size(), 468u + 176u);
+    EXPECT_EQ(content.substr(468, 14), "11222333000144");
+    EXPECT_EQ(content.substr(468 + 45, 23), "SOFTWARE HOUSE DO TESTE");
+}
 
 }  // namespace
 }  // namespace e2e

@@ -6,6 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/clock.h"
+#include "session/interface_core.h"
+#include "support/mf_image_fixture.h"
+#include "support/temp_dir.h"
+
 namespace jobs {
 namespace {
 
@@ -34,6 +43,40 @@ TEST(DownloadCosts, TheCheaperOfRangeAndDumpByLinkAndFirmware) {
         EXPECT_EQ(costs.wholeDump, c.dump);
         EXPECT_EQ(costs.DumpIsCheaper(), c.dumpChosen);
     }
+}
+
+// A run of the fiscal memory's COTEPE file from a given image: what a killed run left staged
+// beside the base goes, the earlier file of the base is replaced whole, and nothing staged stays.
+TEST(DataFileJobSets, AKilledRunsStagedSetGoesAndTheNewSetTakesItsNames) {
+    testsupport::TempDir dir;
+    platform::FakeClock clock;
+    session::InterfaceCore core{session::Environment{
+        &clock, dir.File("host/pos.exe"), dir.File("root"), dir.File("reg.txt"), {}}};
+    core.config.Path = dir.File("data/");
+    testsupport::MfImageBuilder b;
+    b.Identification("TV0123456789ABCDEF01", "QX-K21 LMIII")
+        .User(1, "11222333000181", 1, 0, 9500, 36000)
+        .Reduction({.crz = 1, .coo = 10, .gross = 100, .grandTotal = 100, .day = 9500})
+        .Partial(1, "F1", 100);
+    const std::string image = dir.File("mf.bin");
+    std::ofstream(image, std::ios::binary) << b.Gen3("TV0123456789ABCDEF01");
+
+    const std::string base = dir.File("out");
+    // A process that no longer runs (pid 2^22 - 1 is above Linux's limit) left its set staged.
+    const std::string killed = base + ".part~4194303-abcdef";
+    for (const std::string& name : {killed, killed + "_CTP.txt", killed + "_ESP.txt"})
+        std::ofstream(name) << "left behind\n";
+    std::ofstream(base + "_CTP.txt") << "an earlier run's file\n";
+
+    ASSERT_EQ(DataFileJob(core).GetDataFiles("1", "1", 1, 0, 1, 0, base.c_str(), image.c_str(), ""),
+              0);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".part~"), std::string::npos)
+            << entry.path();
+    std::ifstream in(base + "_CTP.txt");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.substr(0, 3), "E01");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A 100-item fiscal coupon through the shared library, as an application sells it, against the
 // printer emulator over a pseudo-terminal: the library's processor time per item and the
-// exchanges per item (the printer sees one request frame per command at best).
+// exchanges per item (the printer sees one request frame per command at best). The argument
+// switches CAT52, and with it the sales journal, off (0) or on (1).
 
 #include <benchmark/benchmark.h>
 
@@ -27,8 +28,13 @@ void BM_HundredItemCoupon(benchmark::State& state) {
     auto sell = EXPORT(TAVRO_Fiscal_Vender_Item);
     auto pay = EXPORT(TAVRO_Fiscal_Pagamento);
     auto close = EXPORT(TAVRO_Fiscal_Fechar_Cupom);
-    if (!open || !sell || !pay || !close) {
+    auto cat52 = EXPORT(TAVRO_Config_Habilita_CAT52_Auto);
+    if (!open || !sell || !pay || !close || !cat52) {
         state.SkipWithError("an entry point is missing");
+        return;
+    }
+    if (cat52(static_cast<int>(state.range(0))) != 0) {
+        state.SkipWithError("CAT52 was not switched");
         return;
     }
     double cpu = 0;
@@ -55,7 +61,12 @@ void BM_HundredItemCoupon(benchmark::State& state) {
     state.counters["items_per_s"] =
         benchmark::Counter(items, benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
 }
-BENCHMARK(BM_HundredItemCoupon)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HundredItemCoupon)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 

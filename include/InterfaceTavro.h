@@ -437,6 +437,22 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Salvar_LeituraX(const char* fileN
    TAVRO_RelatorioFiscal_Abrir_Dia. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Jornada(void);
 
+/* Downloads the printer's memories for a range and writes the tax files asked for. Also exported
+   as TAVRO_Get_FM_MFD_Data. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
+
+/* Downloads the printer's memories for a range and writes the tax files asked for, reporting the
+   progress in hundredths of a percent. Also exported as TAVRO_Get_FM_MFD_Data_Progress. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD_Progresso(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
+
+/* Writes the tax files asked for from two memory image files; no printer is needed. Also
+   exported as TAVRO_Get_Data_Files, TAVRO_ObterDadosArquivosMFMFD. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Arquivos_MF_MFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
+
+/* Downloads the printer's memories for a range into image files without processing them. Also
+   exported as TAVRO_Get_Binary_Files. */
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivos_Binarios(const char* rangeStart, const char* rangeEnd, int rangeKind, const char* fiscalMemoryFile, const char* detailTapeFile);
+
 /* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Save_FM_Bin_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Salvar_Binario_MF(const char* fileName);
 
@@ -467,6 +483,18 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_Separado_EX(const char* fileName,
 /* Splits an Ato COTEPE file into its parts, naming them by the given mode. Also exported as
    TAVRO_Get_AtoCOTEPE_BreakedEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_SeparadoEX(const char* fileName, int namingMode);
+
+/* Sets the establishment data written into the SINTEGRA files. Also exported as
+   TAVRO_Config_Sintegra_Data. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_Sintegra(const char* companyName, const char* street, const char* streetNumber, const char* complement, const char* district, const char* city, const char* postalCode, const char* stateCode, const char* fax, const char* phone, const char* contactName);
+
+/* Sets the identification values written into the SPED files. Also exported as
+   TAVRO_Config_SPED_Data. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_SPED(const char* spedValue1, const char* spedValue2, const char* spedValue3, const char* spedValue4, const char* spedFlag);
+
+/* Sets the PAF-ECF software-house identification written into the PAF-ECF files. Also exported
+   as TAVRO_Config_PAFECF_Data. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_PAFECF(const char* pafField1, const char* pafField2, const char* pafField3, const char* pafField4, const char* pafField5, const char* pafField6, const char* pafField7, const char* pafField8);
 
 /* Renames the last Ato COTEPE file after the printer's serial number, date and time. Also
    exported as TAVRO_Config_Rename_Ato_Cotepe. */

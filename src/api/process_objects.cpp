@@ -3,11 +3,14 @@
 
 #include "DUMP_III/source/tavro_ej_interface_iii.h"
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
+#include "api/auto_file_job_object.h"
 #include "api/cotepe_breaker_object.h"
 #include "api/ead_signing.h"
 #include "api/frame.h"
 #include "api/sales_journal_object.h"
 #include "api/segmented_keeper.h"
+#include "jobs/journal_dump_reader.h"
+#include "jobs/reduction_mirror.h"
 #include "journal/ej_interface_12.h"
 #include "operations/wiring.h"
 #include "platform/clock.h"
@@ -27,6 +30,12 @@ session::InterfaceCore g_core;
 
 // Built after the session and torn down before it: its operations log through the session.
 jobs::SalesJournal g_salesJournal;
+jobs::SalesJournalWiring g_salesJournalWiring(g_core, g_salesJournal);
+
+// The post-reduction file job, on the process's journal; its lines go to the day log.
+jobs::SessionAutoFileJobPrinter g_autoFilePrinter(g_core);
+jobs::AutoFileJob g_autoFileJob(g_salesJournal, g_autoFilePrinter, g_core.config,
+                                [](const std::string& line) { g_core.Log(line); });
 
 // The operations that the session's own steps run are put in once the session exists.
 struct SessionWiring {
@@ -34,12 +43,22 @@ struct SessionWiring {
         queries::WireQueries(g_core);
         operations::WireOperations(g_core);
         api::WireSegmentedKeeper();
+        g_salesJournalWiring.Wire();
+        jobs::WireReductionMirror(g_core);
         g_core.hooks.signPrinterBlock = [](const std::string& keyBlock, std::string& out) {
             return api::EadSignerFor(g_core).SignPrinterBlock(keyBlock, out);
         };
         g_core.fileSigning.signFile = [](int enable, const std::string& path) {
             return api::EadSignerFor(g_core).SignFile(enable, path);
         };
+        // After a reduction whose record was written: the day's files from the journal.
+        g_core.reports.runAutoFileJob = [](const session::LastReductionRecord& record) {
+            g_autoFileJob.RunAutoFileJob(jobs::ReductionRecordTexts{
+                record.date, record.time, record.coo, record.crz, record.cro, record.gnf,
+                record.grg, record.ccf, record.cfd, record.grandTotal});
+        };
+        // A day opening that finds an earlier day in the journal makes its files first.
+        g_salesJournalWiring.generatePendingDay = [] { return api::GeneratePendingJournalDay(); };
     }
 } g_wiring;
 
@@ -51,11 +70,18 @@ struct CotepeBreakerAtLoad {
     }
 } g_cotepeBreaker;
 
-// The journal-dump interfaces of the three generations. Nothing exported reaches them yet: the
-// journal-dump downloads that ask them for a saved dump's documents come with the file jobs.
+// The journal-dump interfaces of the three generations: the conversion of a saved dump (the
+// range download's letter T) asks them for the dump's documents.
 journal::EJInterface_12 g_journal12;
 journal::EJInterface_III g_journalIII;
 journal::EJInterface_IV g_journalIV;
+
+struct JournalInterfacesWiring {
+    JournalInterfacesWiring() {
+        jobs::SetProcessJournalInterfaces({&g_journal12, &g_journalIII, &g_journalIV});
+    }
+    ~JournalInterfacesWiring() { jobs::SetProcessJournalInterfaces({}); }
+} g_journalWiring;
 
 }  // namespace
 
@@ -63,4 +89,12 @@ namespace api {
 session::InterfaceCore& Core() { return g_core; }
 taxfiles::CotepeBreaker& CotepeBreakerObject() { return g_cotepeBreaker.breaker; }
 jobs::SalesJournal& SalesJournalObject() { return g_salesJournal; }
+jobs::SalesJournalWiring& SalesJournalWiringObject() { return g_salesJournalWiring; }
+jobs::AutoFileJob& AutoFileJobObject() { return g_autoFileJob; }
+int GeneratePendingJournalDay() {
+    const int result = g_autoFileJob.GeneratePendingDay();
+    // The next call points the journal at the connected printer's folders again.
+    g_core.connection.state.connectionChanged = 1;
+    return result;
+}
 }  // namespace api

@@ -35,5 +35,8 @@ enum ConfigKey : int {
 inline constexpr const char* kConfigEadPrivateKey = "EAD_ChavePrivada";
 inline constexpr const char* kConfigEadPublicKey = "EAD_ChavePublica";
 inline constexpr const char* kConfigPrinterBlockKey = "DS_ChavePrivada";
+// The secret the sales journal's seal is combined with (forty hexadecimal digits), read the same
+// way: never written back, never dumped, never logged. Without it the library's own applies.
+inline constexpr const char* kConfigJournalIntegrityMask = "JournalIntegrityMask";
 
 }  // namespace core

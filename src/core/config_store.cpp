@@ -63,6 +63,7 @@ const KeyFileDef kKeyFileFields[] = {
     {kConfigEadPrivateKey, &InterfaceConfig::EAD_ChavePrivada},
     {kConfigEadPublicKey, &InterfaceConfig::EAD_ChavePublica},
     {kConfigPrinterBlockKey, &InterfaceConfig::DS_ChavePrivada},
+    {kConfigJournalIntegrityMask, &InterfaceConfig::JournalIntegrityMask},
 };
 
 bool IsVersion(const FieldDef& f) { return f.intField == &InterfaceConfig::Version; }

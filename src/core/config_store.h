@@ -72,6 +72,8 @@ struct InterfaceConfig {
     std::string EAD_ChavePrivada;
     std::string EAD_ChavePublica;
     std::string DS_ChavePrivada;
+    // The sales journal's seal mask (config_keys.h): empty when not configured.
+    std::string JournalIntegrityMask;
 
     // Set while Path holds a fallback base chosen for this load only, because the configured one
     // could not be used: the configured text, which every save writes in Path's place so that the

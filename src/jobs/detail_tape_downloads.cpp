@@ -15,6 +15,7 @@
 #include "core/text_helpers.h"
 #include "jobs/decoder_shims.h"
 #include "jobs/fiscal_memory_downloads.h"
+#include "jobs/journal_dump_reader.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
 #include "operations/detail_memory_readings.h"
@@ -396,11 +397,7 @@ int DetailTapeDownloads::ReadRangePart(const RangeRequest& r, char letter, int g
 
 int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
     session::InterfaceCore& s = session_;
-    if (request.letter == kRangeFromSavedDump) {
-        s.Log("DownloadMfdRange: the conversion of a saved dump is not available");
-        s.SetLastError(0, queries::kResultFailed, 0, 0, queries::kReturnCodeNotSupported);
-        return queries::kResultFailed;
-    }
+    if (request.letter == kRangeFromSavedDump) return ConvertSavedDump(request);
     if (request.letter != kRangeByDate && request.letter != kRangeByReduction &&
         request.letter != kRangeByCoo && request.letter != kRangeByConvertedCoo) {
         s.SetLastError(core::kArgumentMissingOrEmpty * 256 + 3, 0, 0, 0, 0);
@@ -508,6 +505,122 @@ int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
     if (s.connection.UsesNativeProtocol())
         DetailMemoryReadings(s).RequestJournalReportOfLastDocument();
     return 0;
+}
+
+// ---- saved journal dump -------------------------------------------------------------------------
+
+int DetailTapeDownloads::ConvertSavedDump(const RangeRequest& r) {
+    session::InterfaceCore& s = session_;
+    const auto setUpFailed = [&](const std::string& why) {
+        s.Log("ERRO NO PROCESSO DE INICIALIZA\xC7\xC3O");
+        if (!why.empty()) s.Log("DownloadMfdRange: " + why);
+        s.SetLastError(kDumpConversionFailed, 0, 0, 0, 0);
+        return queries::kResultFailed;
+    };
+    s.Log("VERIFICANDO ARQUIVO DE DUMP");
+    // Read without the session's services: a sales-journal file is no dump, and the session's
+    // journal is not pointed at it on the way to refusing it.
+    ImageHeaderInfo header;
+    if (images::ReadImageHeader(r.dumpPath, header) != 0)
+        return setUpFailed("the dump's header cannot be read: " + header.failure);
+    // A fiscal-memory image holds no journal; every other file goes to the journal of its
+    // layout, which refuses what it cannot read.
+    if (header.memoryKind == images::kFiscalMemoryImage)
+        return setUpFailed("the file is a fiscal-memory image, not a journal dump: " + r.dumpPath);
+    if (r.outputPath.empty()) return setUpFailed("no image file named");
+    if (IsSameFile(r.outputPath, r.dumpPath))
+        return setUpFailed("the image would replace the dump it is made from");
+    s.Log("INICIANDO E DESCOMPACTANDO ARQUIVO DE DUMP");
+
+    const int rangeKind = r.rangeKind != nullptr ? *r.rangeKind : -1;
+    JournalDumpReader reader(ProcessJournalInterfaces());
+    if (reader.SetUp(kRangeFromSavedDump, r.dumpPath, r.workFolder, header, rangeKind, r.first,
+                     r.last) != 0)
+        return setUpFailed(reader.Failure());
+    s.Log("PROCESSO DE INICIALIZA\xC7\xC3O TERMINADO");
+
+    std::vector<uint8_t> page(kJournalPageRoom);
+    size_t length = 0;
+    int more = 0;
+    std::string key;
+    if (reader.FirstPage(header, more, page.data(), page.size(), length, key) != 0) {
+        s.Log("DownloadMfdRange: " + reader.Failure());
+        s.SetCommandError(kDumpConversionFailed);
+        return queries::kResultFailed;
+    }
+    if (rangeKind == kDumpRangeDates) {
+        int32_t found1 = 0, found2 = 0;
+        reader.GetFoundRange(found1, found2);
+        if (r.firstOut != nullptr) *r.firstOut = std::to_string(found1);
+        if (r.lastOut != nullptr) *r.lastOut = std::to_string(found2);
+    }
+    if (MfdDumpHeaderCheck(r.outputPath, page.data(), length) == 1) return 0;
+
+    const bool older = header.layout <= 2;
+    platform::StagedFile file(r.outputPath);
+    if (!file.Begin()) {
+        s.Log("DownloadMfdRange: the image cannot be created: " + r.outputPath);
+        return queries::kResultFailed;
+    }
+    bool written = true;
+    if (older && !(length >= 3 && std::memcmp(page.data(), "MFD", 3) == 0))
+        written = file.Write(key);
+    if (length > 0) {
+        written = written && file.Write(Bytes(page.data(), length));
+        steps_.SetRange(PartNumber(page.data(), length, kFirstCooAt),
+                        PartNumber(page.data(), length, kLastCooAt));
+    }
+    int64_t pages = 1;
+    while (more == 1 && written) {
+        if (++pages > kMaxRangeParts) {
+            s.Log("DownloadMfdRange: the journal's range does not end");
+            return queries::kResultFailed;
+        }
+        if (const int q = reader.NextPage(header, more, page.data(), page.size(), length); q != 0) {
+            s.Log("DownloadMfdRange: " + reader.Failure());
+            return queries::kResultFailed;
+        }
+        const uint8_t* data = page.data();
+        size_t n = length;
+        const bool continuation = StartsWithContinuation(data, n);
+        if (continuation) {
+            data += 2;
+            n -= 2;
+        }
+        written = file.Write(Bytes(data, n));
+        if (!continuation) steps_.Step(r.progress);
+        if (!s.config.EAD && header.layout != 4 && EndsWithEndMark(data, n)) {
+            static constexpr uint8_t kZeros[kMfdClosingBlockBytes] = {};
+            written = written && file.Write(Bytes(kZeros, sizeof kZeros));
+            break;
+        }
+    }
+    reader.Close(header);
+    if (!written || !file.Commit()) {
+        s.Log("DownloadMfdRange: the image cannot be written: " + r.outputPath);
+        return queries::kResultFailed;
+    }
+    return 0;
+}
+
+int DetailTapeDownloads::ConvertJournalDumpToImage(const std::string& dumpPath,
+                                                   const std::string& first,
+                                                   const std::string& last, int rangeKind,
+                                                   const std::string& workFolder,
+                                                   std::string& imagePath, std::string* firstFound,
+                                                   std::string* lastFound) {
+    imagePath = platform::JoinPath(workFolder, kConvertedDumpImage);
+    RangeRequest request;
+    request.first = first;
+    request.last = last;
+    request.letter = kRangeFromSavedDump;
+    request.dumpPath = dumpPath;
+    request.outputPath = imagePath;
+    request.workFolder = workFolder;
+    request.rangeKind = &rangeKind;
+    request.firstOut = firstFound;
+    request.lastOut = lastFound;
+    return DownloadMfdRange(request);
 }
 
 // ---- date range to COO range ------------------------------------------------------------------

@@ -60,6 +60,11 @@ private:
     session::InterfaceCore& session_;
 };
 
+// The detail-tape image a saved dump is converted into, in the work folder.
+inline constexpr const char* kConvertedDumpImage = "temp_serial.bin";
+// The word a failed conversion leaves (parameter-error word or return code).
+inline constexpr int kDumpConversionFailed = 0x0609;
+
 // Range letters of DownloadMfdRange.
 inline constexpr char kRangeByDate = 'D';
 inline constexpr char kRangeByReduction = 'Z';
@@ -84,8 +89,10 @@ public:
 
     // InterfaceCore::DownloadMfdRange for the letters D, Z, X and C: the range image of
     // [first, last] into outputPath; tag (may be empty) selects the tagged COO reading; workFolder
-    // holds the readings' work file; progress may be null. The letter T (conversion of a saved
-    // dump at dumpPath, with rangeKind and the two range outputs) is not built yet and fails.
+    // holds the readings' work file; progress may be null. The letter T converts the saved
+    // journal dump at dumpPath instead of asking the printer (ConvertSavedDump below): *rangeKind
+    // 0 dates, 2 numbers, 3 the whole journal; with dates the first and last document numbers
+    // found go to firstOut and lastOut ("%d").
     struct RangeRequest {
         std::string first;
         std::string last;
@@ -101,12 +108,33 @@ public:
     };
     int DownloadMfdRange(const RangeRequest& request);
 
+    // The letter T: the dump is read by the journal-dump interface of its generation (the
+    // process's set, ProcessJournalInterfaces) and its pages written into outputPath as the
+    // pages of a printer's range reading. The image replaces outputPath only when complete; the
+    // dump is only read; the linear work file goes at the end. 0 when the image was written (or
+    // the file already held it); 1 otherwise: a dump, range or header that cannot be used leaves
+    // parameter-error word 0x0609, a refused first page the return code 0x0609, and the day log
+    // says why.
+    int ConvertSavedDump(const RangeRequest& request);
+
     // InterfaceCore::ConvertDateRangeToCooRange: the dates in first and last (DDMMYYYY) replaced
     // by the first and last COO of the fiscal days in the range ("%d"), and the two reduction
     // counters written into firstCrz and lastCrz. 0, or 1 when the range holds nothing or a step
     // fails.
     int ConvertDateRangeToCooRange(std::string& first, std::string& last, std::string& firstCrz,
                                    std::string& lastCrz);
+
+    // The one call the file jobs make to turn a saved journal dump into the detail-tape image
+    // "temp_serial.bin" of workFolder: the letter T of DownloadMfdRange with that output. first
+    // and last are the range texts of rangeKind (0 dates DDMMYYYY, 2 COO numbers, 3 the whole
+    // journal: texts not read); with dates the numbers found go to firstFound and lastFound when
+    // given. imagePath receives the image's path. The result is DownloadMfdRange's. The caller
+    // removes the image when it is done with it.
+    int ConvertJournalDumpToImage(const std::string& dumpPath, const std::string& first,
+                                  const std::string& last, int rangeKind,
+                                  const std::string& workFolder, std::string& imagePath,
+                                  std::string* firstFound = nullptr,
+                                  std::string* lastFound = nullptr);
 
     // The largest number of unreadable blocks in a row that the dump skips before it gives up.
     static constexpr int kMaxSkippedBlocksInARow = 16;

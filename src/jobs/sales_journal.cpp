@@ -743,12 +743,15 @@ JournalStatus SalesJournal::CommitDocument() {
         bytes += logged;
 
         const std::string items = view.Read(kItemOffset, kItemSlots * kItemSize);
-        uint32_t itemCount = 0;
-        while (itemCount < kItemSlots &&
-               items[itemCount * kItemSize + kItemDescriptionOffset] != '\0') {
+        // A slot holds an item when it carries a number or a description: an item sold with an
+        // empty description does not hide the items after it.
+        uint32_t itemCount = 0;  // the slots up to the last one used
+        for (uint32_t i = 0; i < kItemSlots && items.size() == kItemSlots * kItemSize; ++i) {
+            const char* slot = items.data() + i * kItemSize;
+            if (ReadU32(slot) == 0 && slot[kItemDescriptionOffset] == '\0') continue;
             bytes += coupon ? kTagCouponItem : kTagOtherItem;
-            bytes.append(items, itemCount * kItemSize, kItemSize);
-            ++itemCount;
+            bytes.append(slot, kItemSize);
+            itemCount = i + 1;
         }
         const std::string payments = view.Read(kPaymentOffset, kPaymentSlots * kPaymentSize);
         uint32_t paymentCount = 0;

@@ -183,7 +183,8 @@ int CouponOperations::SendConsumerData(const char* id, const char* name, const c
             record.kind = CouponJournalRecord::Kind::kConsumer;
             record.name = texts[1];
             record.id = texts[0];
-            record.coo = ToNumber(counters.substr(0, 6)) + ((open == 1 || open == 8) ? 0 : 1);
+            record.forNextDocument = open != 1 && open != 8;
+            record.coo = ToNumber(counters.substr(0, 6)) + (record.forNextDocument ? 1 : 0);
             record.number = mode;
             Journal(record);
         }

@@ -46,6 +46,7 @@ public:
     // counters in long-command mode, or, while a fiscal-file programme is on, the journal's event
     // of this kind with the counters' COO. A failed query is the result.
     int RecordPrintedReading(const char* kind);
+    void RecordReductionEvent();
     // The segmented copy's step, or 0 when the copy is not there.
     int SpreadBackup(session::SpreadBackupStep step);
     void SyncSpreadBackup(int firmware);

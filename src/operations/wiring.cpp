@@ -2,6 +2,8 @@
 
 #include "operations/fiscal_memory_readings.h"
 #include "operations/nonfiscal_operations.h"
+#include "queries/last_reduction_collector.h"
+#include "queries/last_reduction_file.h"
 
 namespace operations {
 
@@ -51,6 +53,23 @@ void WireOperations(session::InterfaceCore& session) {
         int length = 0;
         return FiscalMemoryReadings(session).PrintFiscalMemoryReport(
             from.c_str(), to.c_str(), fmmode::kToBuffer, &text, "x.txt", &length, bufferSize);
+    };
+    // The last-reduction record: gathered before the reduction Z, completed and written after
+    // it, then handed to the post-reduction file job (a copy: the job may outlive the next Z's
+    // collection).
+    session.reports.collectLastReductionData = [&session] {
+        return queries::LastReductionCollector(session).CollectLastReductionData(
+            session.reports.lastReduction);
+    };
+    session.reports.finishLastReduction = [&session] {
+        session::LastReductionRecord& record = session.reports.lastReduction;
+        if (queries::LastReductionCollector(session).CompleteLastReductionData(record, 0) != 0)
+            return;
+        queries::LastReductionFile(session).WriteLastReductionData(record);
+        if (session.reports.runAutoFileJob) {
+            const session::LastReductionRecord copy = record;
+            session.reports.runAutoFileJob(copy);
+        }
     };
     session.coupon.closeNonFiscalReceipt = [&session](int flag) {
         return WithNonFiscal(

@@ -156,4 +156,30 @@ int IdentityQueries::GetEcfNationalCode(std::string* code, std::string* fileName
     return 0;
 }
 
+int IdentityQueries::SupportsTaggedJournalReport(int* supported) {
+    session::InterfaceCore& s = session_;
+    if (RequireOutputs(s, {supported}) != 0) return kResultFailed;
+    if (s.connection.state.firmwareNumber == -1) {
+        if (int r = ReadFirmwareNumber(); r != 0) return r;
+    }
+    char& known = s.caches.taggedJournalSupport;
+    if (s.connection.state.firmwareNumber < firmware::kTaggedJournal) {
+        known = 'F';
+    } else if (known == '#') {
+        if (!s.connection.UsesNativeProtocol())
+            return DkrEcfBranchMissing(s, "SupportsTaggedJournalReport");
+        CommandParams params;
+        params.text.push_back(Format("%04d", s.generationClassLimit));
+        CommandReply reply;
+        const int r = NativeOutcome(
+            RunNativeCommand(s, cat::kNativeQueryGroup, cat::kNativeTagSupport, params, reply),
+            reply, false);
+        if (r != 0) return kResultFailed;
+        if (RequireSlots(s, reply, 1, "SupportsTaggedJournalReport") != 0) return kResultFailed;
+        known = DecimalValue(Slot(reply, 0)) >= 1 ? 'T' : 'F';
+    }
+    *supported = known == 'T' ? 1 : 0;
+    return 0;
+}
+
 }  // namespace queries

@@ -71,6 +71,10 @@ public:
     // InterfaceCore::GetEcfNationalCode: "%6.6s" and, when asked for, the file name
     // "%6.6s%14.14s%2.2s%2.2s%4.4s.txt" (code, serial, day, month, year of the printer clock).
     int GetEcfNationalCode(std::string* code, std::string* fileName);
+    // InterfaceCore::SupportsTaggedJournalReport: 1 when the printer takes the tagged journal
+    // reading (0941), else 0. Below firmware 297 it does not; from there the printer is asked
+    // once per process (0921 with the generation class limit) and its answer kept.
+    int SupportsTaggedJournalReport(int* supported);
 
 private:
     session::InterfaceCore& session_;

@@ -5,8 +5,11 @@
 #include <iterator>
 
 #include "link/command_catalogue.h"
+#include "platform/fs.h"
 #include "queries/identity_queries.h"
+#include "queries/last_reduction_file.h"
 #include "queries/query_support.h"
+#include "queries/reduction_mirror_reader.h"
 #include "queries/status_queries.h"
 
 namespace queries {
@@ -32,6 +35,10 @@ constexpr size_t kPairWidth = 17;
 constexpr size_t kFileCrz = 26;
 constexpr size_t kTaxRows = 24;
 constexpr size_t kNonFiscalRows = 20;
+// The reduction's mirror: its base name in the per-printer folder, and the most it may hold (one
+// reduction's text is a few kilobytes).
+constexpr const char* kMirrorBase = "RZ";
+constexpr size_t kMirrorMaxBytes = 1 << 20;
 
 struct JournalField {
     size_t field;  // counted from 1
@@ -91,13 +98,25 @@ std::string JournalQueries::ReadLastReductionFile(const std::string& path, const
     session_.Log(std::string(attempt) + " " + path);
     std::ifstream file(path, std::ios::binary);
     if (!file) return {};
-    std::string text(kLastReductionWideWidth, '\0');
+    // One character more than a line may hold tells an over-long line from a full one.
+    std::string text(kLastReductionWideWidth + 1, '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(file.gcount()));
     // One line: whatever follows a line end is not part of it.
     if (const size_t end = text.find_first_of("\r\n"); end != std::string::npos) text.resize(end);
     if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-    session_.Log("ARQUIVO ABERTO COM SUCESSO. " + text);
+    session_.Log("ARQUIVO ABERTO COM SUCESSO. " + text.substr(0, kLastReductionWideWidth));
+    // A line shorter than the plain form, longer than the wide one, or whose CRZ is not six
+    // digits is not a file this library wrote: the data is read from the printer instead.
+    const bool crzDigits =
+        text.size() >= kFileCrz + kCounterWidth &&
+        text.find_first_not_of("0123456789", kFileCrz) >= kFileCrz + kCounterWidth;
+    if (text.size() < kLastReductionPlainWidth || text.size() > kLastReductionWideWidth ||
+        !crzDigits) {
+        session_.Log(
+            Format("ARQUIVO LReductionData.dat FORA DO FORMATO (%zu CARACTERES)", text.size()));
+        return {};
+    }
     return text;
 }
 
@@ -119,7 +138,7 @@ int JournalQueries::GetLastReductionZData(std::string* data, int wide) {
     const std::string path = session_.printerFolder + kLastReductionFileName;
 
     const std::string text = ReadLastReductionFile(path, "TENTANDO ABRIR O ARQUIVO");
-    bool usable = text.size() >= kFileCrz + kCounterWidth;
+    bool usable = !text.empty();
     if (usable && text.size() > kLastReductionPlainWidth &&
         text.compare(kLastReductionPlainWidth, kSerialWidth, serial) != 0) {
         session_.Log("NUMERO DE SERIE DO ARQUIVO É DIFERENTE DA IMPRESSORA");
@@ -149,15 +168,56 @@ int JournalQueries::GetLastReductionZData(std::string* data, int wide) {
         if (IdentityQueries(session_).ReadFirmwareNumber() != 0) return kResultFailed;
     }
     if (session_.connection.state.firmwareNumber > kMirrorRebuildFirmware) {
-        // The rebuild from the reduction's mirror comes with the data-file job.
-        session_.Log("ERRO AO CRIAR O ARQUIVO VIA ESPELHO LReductionData.dat");
-        session_.SetLastError(0, kResultFailed, 0, 0, kReturnCodeNotSupported);
-        return kResultFailed;
+        if (WriteLastReductionDataFromMirror(icms.substr(kJtCoo, kCounterWidth)) != 0)
+            return kResultFailed;
+        const std::string rebuilt = ReadLastReductionFile(path, "TENTANDO ABRIR O ARQUIVO 2");
+        if (rebuilt.empty()) {
+            session_.Log("ERRO AO ABRIR O ARQUIVO 2 LReductionData.dat");
+            session_.SetLastError(0, kResultFailed, 0, 0, 0);
+            return kResultFailed;
+        }
+        *data = wide ? rebuilt : rebuilt.substr(0, kLastReductionPlainWidth);
+        return 0;
     }
     std::string built;
     if (int r = BuildFromJournalTotals(printerCrz, icms, built); r != 0) return r;
     if (wide) built += serial + std::string(kLastReductionWideWidth - kLastReductionSerialEnd, ' ');
     *data = built;
+    return 0;
+}
+
+int JournalQueries::WriteLastReductionDataFromMirror(const std::string& coo) {
+    if (!session_.ResolvePrinterFolder()) {
+        session_.Log("ERRO AO CRIAR O ARQUIVO VIA ESPELHO LReductionData.dat");
+        session_.SetLastError(0, kResultFailed, 0, 0, 0);
+        return kResultFailed;
+    }
+    session::ReportState& seams = session_.reports;
+    if (!seams.writeReductionMirror) {
+        // No data-file job to make the mirror with.
+        session_.Log("ERRO AO CRIAR O ARQUIVO VIA ESPELHO LReductionData.dat");
+        session_.SetLastError(0, kResultFailed, 0, 0, kReturnCodeNotSupported);
+        return kResultFailed;
+    }
+    const std::string base = session_.printerFolder + kMirrorBase;
+    std::string mirror;
+    if (seams.writeReductionMirror(coo, base) != 0 ||
+        !platform::ReadWholeFile(base + "_ESP.txt", mirror) || mirror.size() > kMirrorMaxBytes) {
+        session_.Log("ERRO AO ABRIR ESPELHO");
+        session_.SetLastError(0, kResultFailed, 0, 0, 0);
+        return kResultFailed;
+    }
+    // The file is replaced only by a record read from this reduction's own mirror.
+    session::LastReductionRecord record;
+    if (!ReadReductionMirror(mirror, record) || record.coo != coo) {
+        session_.Log("ESPELHO SEM A REDUCAO Z DO COO " + coo);
+        session_.SetLastError(0, kResultFailed, 0, 0, 0);
+        return kResultFailed;
+    }
+    if (LastReductionFile(session_).WriteLastReductionData(record, true) != 0) {
+        session_.SetLastError(0, kResultFailed, 0, 0, 0);
+        return kResultFailed;
+    }
     return 0;
 }
 

@@ -31,8 +31,15 @@ public:
     // when it belongs to the printer and to its last CRZ, else from the printer.
     int GetLastReductionZData(std::string* data, int wide);
 
+    // InterfaceCore::WriteLastReductionDataFromMirror: rebuilds "LReductionData.dat" from the
+    // text mirror of the reduction whose COO is given (six digits), which the data-file job writes
+    // as "RZ_ESP.txt" in the per-printer folder. 0 when written; 1 when the mirror could not be
+    // made or read, does not hold that reduction, or the file could not be written: the previous
+    // file then stays as it was.
+    int WriteLastReductionDataFromMirror(const std::string& coo);
+
 private:
-    // The file's text when it can be read, else empty.
+    // The file's line when it can be read and has the file's shape, else empty.
     std::string ReadLastReductionFile(const std::string& path, const char* attempt);
     // Rebuilds the text from the journal totals of the last reduction (older firmware).
     int BuildFromJournalTotals(const std::string& crz, const std::string& icmsTotals,

@@ -50,10 +50,11 @@ public:
     int GetRoundTruncManufacturing(std::string* rounding, std::string* manufacturing);
     // InterfaceCore::GetRoundTruncManufacturingCached: the same, asked of the printer once.
     int GetRoundTruncManufacturingCached(std::string* rounding, std::string* manufacturing);
+    // The user-data reply, through the reply cache (the sales journal takes the registration date
+    // and user number from it).
+    int ReadUserData(printerlink::CommandReply& reply);
 
 private:
-    // The user-data reply, through the reply cache.
-    int ReadUserData(printerlink::CommandReply& reply);
     // The four cliché lines, each cut and padded to width.
     int ClicheLines(const char* operation, std::string* cliche, size_t width);
     // A native query of one text field: slot 1 of the command's reply, or 1.

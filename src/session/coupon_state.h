@@ -50,9 +50,10 @@ struct AutoApplicationMessages {
 // A sales-journal entry of the coupon, as the journal subsystem will take it.
 struct CouponJournalRecord {
     enum class Kind {
-        kOpenDocument,      // coo, ccf, date
-        kConsumer,          // name, id, coo, mode (number)
-        kItem,              // number, code, description, quantity, unit, price, taxCode, text
+        kOpenDocument,  // coo, ccf, date
+        kConsumer,      // name, id, coo, mode (number), forNextDocument
+        kItem,  // number, code, description, quantity, unit, price (value), taxCode as sent,
+                // mark: 'A'/'T' or 0 for the printer's own setting, decimals: quantity * 10 + price
         kItemDiscount,      // number (0: last item), value (-1: cancelled), mark
         kItemIncrease,      // as kItemDiscount
         kItemCancel,        // number, quantity, decimals
@@ -73,6 +74,7 @@ struct CouponJournalRecord {
     int decimals = 0;
     char mark = 0;
     bool resetConsumer = false;
+    bool forNextDocument = false;  // consumer data given while no document was open
     std::string code;
     std::string description;
     std::string unit;

@@ -26,6 +26,7 @@
 #include "session/nonfiscal_state.h"
 #include "session/printer_caches.h"
 #include "session/report_state.h"
+#include "session/tax_file_data.h"
 
 namespace session {
 
@@ -184,6 +185,7 @@ public:
     ReportState reports;
     FileSigning fileSigning;
     ImageFileHooks imageFiles;
+    TaxFileData taxFileData;
 
     bool registrationHost = false;
     int sbLinesPending = 0;

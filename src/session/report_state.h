@@ -10,13 +10,18 @@
 #include <functional>
 #include <string>
 
+#include "session/last_reduction_record.h"
+
 namespace session {
 
-// A sales-journal event of a report ("LX": the reading X that also opens a day).
+// A sales-journal event of a report ("LX": the reading X that also opens a day; "MF": the
+// fiscal-memory reading; "RZ": the reduction Z, recorded before its command with the COO and CRZ
+// it will carry).
 struct ReportJournalEvent {
     std::string kind;
     int64_t coo = 0;
-    std::string date;  // YYYYMMDD of the last document
+    int64_t crz = 0;
+    std::string date;  // YYYYMMDD of the last document ("RZ": of the printer clock)
     std::string time;  // HHMMSS
 };
 
@@ -51,6 +56,16 @@ struct ReportState {
     // After a reduction whose record was filled: complete it, write it and run the job. Their
     // outcome does not change the reduction's.
     std::function<void()> finishLastReduction;
+    // The record between those two steps.
+    LastReductionRecord lastReduction;
+    // With a fiscal-file programme on, the collection hands the filled record to the sales
+    // journal, which records the reduction's totals and its "RZ" event.
+    std::function<void(const LastReductionRecord& record)> journalReduction;
+    // The post-reduction file job, run with a copy of the record once the file is written.
+    std::function<void(const LastReductionRecord& record)> runAutoFileJob;
+    // The text mirror of the reduction whose COO is given (six digits), written by the data-file
+    // job as "<outputBase>_ESP.txt"; 0 when it was written.
+    std::function<int(const std::string& coo, const std::string& outputBase)> writeReductionMirror;
 
     // ---- fiscal-memory report by date (DDMMYYYY limits), printed without output file
     std::function<int(const std::string& from, const std::string& to)>

@@ -26,6 +26,8 @@ protected:
     // reads the elements in their file order, so these are the ones listed before "Log" (CAT52,
     // EAD).
     virtual std::string ExtraConfiguration() const { return ""; }
+    // Elements listed after "PortAuto" (BlockRegister, SetLocaleParcial).
+    virtual std::string LaterConfiguration() const { return ""; }
 
     void SetUp() override {
         EmulatorTest::SetUp();
@@ -34,7 +36,7 @@ protected:
         std::ofstream(workDir() + "/InterfaceTavro.xml")
             << "<TAVRO><FISCAL><Version>100</Version>" << ExtraConfiguration()
             << "<Log>1</Log><Path>" << data_ << "/</Path>"
-            << "<PortAuto>0</PortAuto></FISCAL></TAVRO>";
+            << "<PortAuto>0</PortAuto>" << LaterConfiguration() << "</FISCAL></TAVRO>";
         handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);

@@ -228,10 +228,10 @@ inline std::vector<std::string> OutputNames(const std::string& base) {
 // The widths of the fixed-width records (the public layouts); SINTEGRA's are all 126.
 inline size_t WidthOf(const std::string& type) {
     static const std::map<std::string, size_t> kWidths = {
-        {"E01", 166}, {"E02", 272}, {"E12", 101}, {"E13", 72},  {"E14", 191},
-        {"E15", 267}, {"E16", 90},  {"E17", 80},  {"E18", 80},  {"E19", 191},
-        {"E20", 142}, {"E21", 106}, {"R01", 310}, {"R02", 101}, {"R03", 72},
-        {"R04", 191}, {"R05", 268}, {"R06", 84},  {"R07", 106}, {"EAD", 259}};
+        {"E01", 166}, {"E02", 272}, {"E11", 136}, {"E12", 101}, {"E13", 72},  {"E14", 191},
+        {"E15", 267}, {"E16", 90},  {"E17", 80},  {"E18", 80},  {"E19", 191}, {"E20", 142},
+        {"E21", 106}, {"R01", 310}, {"R02", 101}, {"R03", 72},  {"R04", 191}, {"R05", 268},
+        {"R06", 84},  {"R07", 106}, {"EAD", 259}};
     auto it = kWidths.find(type);
     return it == kWidths.end() ? 0 : it->second;
 }

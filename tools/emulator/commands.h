@@ -103,6 +103,11 @@ int64_t PrinterEpochSeconds(const CommandContext& context);
 uint8_t DkrFlagsFromStatus(uint16_t printerStatus, uint16_t fiscalStatus);
 
 // Registration functions, one per family of commands.
+// The journal totals (0x090D) of the fiscal day open now, which the reduction with this CRZ
+// closes: kind 'T' lists the ICMS rates, 'S' the ISSQN rates. The reduction keeps them, so that
+// the last closed day answers too.
+std::vector<std::string> OpenDayJournalTotals(CommandContext& context, char kind, int64_t crz);
+
 void RegisterIdentityCommands(
     CommandTable& table);  // status, printer data, firmware, key, data query 1A
 void RegisterSettingsCommands(

@@ -208,6 +208,22 @@ DumpView CurrentDump(CommandContext& context, bool fresh) {
     return DumpView{bytes, closing, blockSize};
 }
 
+// The address a block goes out with: its number (1 for the first), except for the journal of the
+// older printers handed out two units a block, whose blocks go out under the number of their first
+// unit (0, 2, 4, ...), as the journal's own unit numbering has them.
+bool AddressedByUnit(const PrinterState& state, size_t blockSize) {
+    return GenerationOf(state) <= 2 && blockSize == 1056;
+}
+
+size_t AddressOfBlock(const PrinterState& state, size_t blockSize, size_t block) {
+    return AddressedByUnit(state, blockSize) ? (block - 1) * 2 : block;
+}
+
+size_t BlockAtAddress(const PrinterState& state, size_t blockSize, size_t address) {
+    if (AddressedByUnit(state, blockSize)) return address / 2 + 1;
+    return address == 0 ? 1 : address;
+}
+
 bool BlockLeftEmpty(const PrinterState& state, size_t block) {
     for (const std::string& item : Split(state.Get("mfd_empty_blocks"), ','))
         if (ParseDecimal(Trim(item), 999999) == block) return true;
@@ -241,7 +257,7 @@ NativeResult DetailTapeDump(CommandContext& context, const NativeRequest& reques
         if (request.params.empty()) return Refused(kRcMissingFields);
         auto address = ParseDecimal(Trim(request.params[0]), 9999999);
         if (!address) return Refused(kRcNumericField);
-        block = *address == 0 ? 1 : static_cast<size_t>(*address);
+        block = BlockAtAddress(s, DumpBlockSize(FirmwareBuildOf(s)), static_cast<size_t>(*address));
     } else {
         block = static_cast<size_t>(ParseDecimal(next, 9999999).value_or(1));
         if (block == 0) block = 1;
@@ -251,7 +267,8 @@ NativeResult DetailTapeDump(CommandContext& context, const NativeRequest& reques
     next = std::to_string(block + 1);
     if (block > blocks || BlockLeftEmpty(s, block)) return Refused(kRcEmptyBlock);
     result.data = {dump.bytes.substr((block - 1) * dump.blockSize, dump.blockSize),
-                   block < blocks ? "S" : "N", Fmt("%06lld", static_cast<long long>(block))};
+                   block < blocks ? "S" : "N",
+                   Fmt("%06lld", static_cast<long long>(AddressOfBlock(s, dump.blockSize, block)))};
     return result;
 }
 

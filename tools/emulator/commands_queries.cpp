@@ -209,55 +209,21 @@ NativeResult Totals(CommandContext& context, const NativeRequest& request) {
                    tax("NS")});
 }
 
-// The totals of one reduction by its CRZ, from the day's totals: the printer keeps no closed days,
-// so only the open day, which the next reduction will close (CRZ counter + 1), is answered.
-// Extension 0000 lists the ICMS rates and 0001 the ISSQN rates, each "%04d" with its total.
+// The totals of one reduction by its CRZ: the open day, which the next reduction will close (CRZ
+// counter + 1), from the day's totals, and the last closed day as its reduction kept them; the
+// printer keeps no other closed day. Extension 0000 lists the ICMS rates and 0001 the ISSQN
+// rates, each "%04d" with its total.
 NativeResult JournalTotals(CommandContext& context, const NativeRequest& request) {
     if (auto refused = CheckRequestShape(request, {0x0000, 0x0001}, 1, 1)) return *refused;
     auto crz = ParseDecimal(Trim(request.params[0]), 9999);
     if (!crz) return NativeResult{kRcNumericField, {}};
-    if (static_cast<int64_t>(*crz) != context.state.Counter(kCounterCrz) + 1)
-        return NativeResult{kRcInvalidCommand, {}};
-    FiscalState fiscal(context.state, PrinterEpochSeconds(context));
-    const auto taxes = fiscal.DayTaxTotals();
-    auto tax = [&](const char* code) {
-        auto it = taxes.find(code);
-        return it == taxes.end() ? int64_t{0} : it->second;
-    };
     const char kind = request.extension == 0x0000 ? 'T' : 'S';
-    int64_t icms = 0, iss = 0;
-    std::vector<std::string> pairs;
-    for (const TaxRate& rate : fiscal.taxRates()) {
-        if (rate.code.size() != 2) continue;
-        const int64_t total = tax(rate.code.c_str());
-        (rate.code[0] == 'T' ? icms : iss) += total;
-        if (rate.code[0] != kind) continue;
-        pairs.push_back(Format("%04lld", rate.rate));
-        pairs.push_back(Format("%lld", total));
-    }
-    const struct tm t = PrinterTime(context);
-    char date[48], time[48];
-    std::snprintf(date, sizeof date, "%02d%02d%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
-    std::snprintf(time, sizeof time, "%02d%02d%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    std::vector<std::string> data = {
-        Format("%04lld", static_cast<long long>(*crz)),
-        Format("%06lld", context.state.Counter(kCounterCoo)),
-        "000000",
-        Format("%lld", fiscal.DayTotal("gross")),
-    };
-    for (const char* code : {"F", "I", "N", "FS", "IS", "NS"})
-        data.push_back(Format("%lld", tax(code)));
-    for (const char* key : {"voids_icms", "voids_iss", "", "discounts_icms", "discounts_iss", "",
-                            "surcharges_icms", "surcharges_iss", ""})
-        data.push_back(*key ? Format("%lld", fiscal.DayTotal(key)) : "0");
-    data.push_back(Format("%lld", icms));
-    data.push_back(Format("%lld", iss));
-    data.push_back("0");
-    data.push_back(date);
-    data.push_back(time);
-    data.push_back(Format("%lld", fiscal.GrandTotal()));
-    data.insert(data.end(), pairs.begin(), pairs.end());
-    return Answer(std::move(data));
+    const PrinterState& s = context.state;
+    if (static_cast<int64_t>(*crz) == s.Counter(kCounterCrz) + 1)
+        return Answer(OpenDayJournalTotals(context, kind, static_cast<int64_t>(*crz)));
+    if (s.GetInt("closed_day_crz") != 0 && static_cast<int64_t>(*crz) == s.GetInt("closed_day_crz"))
+        return Answer(Split(s.Get(std::string("closed_day_totals_") + kind), ';'));
+    return NativeResult{kRcInvalidCommand, {}};
 }
 
 // The day's gross sale, the grand total and the amount due on the open coupon ("0" without one).
@@ -347,6 +313,48 @@ NativeResult TagSupport(CommandContext& context, const NativeRequest& request) {
 }
 
 }  // namespace
+
+std::vector<std::string> OpenDayJournalTotals(CommandContext& context, char kind, int64_t crz) {
+    FiscalState fiscal(context.state, PrinterEpochSeconds(context));
+    const auto taxes = fiscal.DayTaxTotals();
+    auto tax = [&](const char* code) {
+        auto it = taxes.find(code);
+        return it == taxes.end() ? int64_t{0} : it->second;
+    };
+    int64_t icms = 0, iss = 0;
+    std::vector<std::string> pairs;
+    for (const TaxRate& rate : fiscal.taxRates()) {
+        if (rate.code.size() != 2) continue;
+        const int64_t total = tax(rate.code.c_str());
+        (rate.code[0] == 'T' ? icms : iss) += total;
+        if (rate.code[0] != kind) continue;
+        pairs.push_back(Format("%04lld", rate.rate));
+        pairs.push_back(Format("%lld", total));
+    }
+    const struct tm t = PrinterTime(context);
+    char date[48], time[48];
+    std::snprintf(date, sizeof date, "%02d%02d%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+    std::snprintf(time, sizeof time, "%02d%02d%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    std::vector<std::string> data = {
+        Format("%04lld", static_cast<long long>(crz)),
+        Format("%06lld", context.state.Counter(kCounterCoo)),
+        "000000",
+        Format("%lld", fiscal.DayTotal("gross")),
+    };
+    for (const char* code : {"F", "I", "N", "FS", "IS", "NS"})
+        data.push_back(Format("%lld", tax(code)));
+    for (const char* key : {"voids_icms", "voids_iss", "", "discounts_icms", "discounts_iss", "",
+                            "surcharges_icms", "surcharges_iss", ""})
+        data.push_back(*key ? Format("%lld", fiscal.DayTotal(key)) : "0");
+    data.push_back(Format("%lld", icms));
+    data.push_back(Format("%lld", iss));
+    data.push_back("0");
+    data.push_back(date);
+    data.push_back(time);
+    data.push_back(Format("%lld", fiscal.GrandTotal()));
+    data.insert(data.end(), pairs.begin(), pairs.end());
+    return data;
+}
 
 void RegisterQueryCommands(CommandTable& table) {
     table.AddNative(0x0907, "counters", Counters);

@@ -4,6 +4,7 @@
 // and the next document opens a new day. The printer keeps the host waiting with interim frames
 // while it prints.
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -91,6 +92,99 @@ std::vector<std::string> ReportLines(CommandContext& context, const std::string&
     return lines;
 }
 
+// A report line of 56 columns: the label, then the value ending in the last column.
+std::string Labelled(const std::string& label, const std::string& value) {
+    std::string line = label;
+    if (line.size() + value.size() < 56) line.resize(56 - value.size(), ' ');
+    return line + value;
+}
+
+std::string DayMonthYear(const std::string& ddmmyyyy) {
+    if (ddmmyyyy.size() != 8) return ddmmyyyy;
+    return ddmmyyyy.substr(0, 2) + "/" + ddmmyyyy.substr(2, 2) + "/" + ddmmyyyy.substr(4, 4);
+}
+
+// The printed reduction Z, section by section as the printer lays it out: the fiscal day's
+// counters and totals, the ICMS rows (each rate with its total ending in column 35, then F, I,
+// N), the ISSQN rows, the non-fiscal totalisers, their totals, and the reduction's date, time
+// and serial number. The figures are those the queries answer just before the reduction, so a
+// record read back from this text agrees with one gathered from the queries.
+std::vector<std::string> ReductionLines(CommandContext& context) {
+    FiscalState fiscal(context.state, PrinterEpochSeconds(context));
+    const PrinterState& s = context.state;
+    const DateTime now = PrinterNow(context);
+    const std::string movement = s.GetInt("day_open") ? s.Get("day_open_date") : now.date;
+    auto counter = [&](int n, const char* format) { return Fmt(format, s.Counter(n)); };
+    auto day = [&](const char* name) { return Amount(fiscal.DayTotal(name)); };
+    std::vector<std::string> lines = {
+        "REDUCAO Z",
+        "MOVIMENTO DO DIA: " + DayMonthYear(movement),
+        Labelled("Geral de Operacao Nao-Fiscal:", counter(4, "%06lld")),
+        Labelled("Contador de Reinicio de Operacao:", Fmt("%03lld", s.Counter(3) % 1000)),
+        Labelled("Contador de Reducoes Z:", Fmt("%04lld", s.Counter(2) % 10000)),
+        Labelled("Contador de Cupom Fiscal:", counter(8, "%06lld")),
+        Labelled("Contador de Fita-Detalhe:", counter(10, "%06lld")),
+        Labelled("Comprovante de Credito ou Debito:", Fmt("%04lld", s.Counter(5) % 10000)),
+        Labelled("Geral de Relatorio Gerencial:", counter(7, "%06lld")),
+        Labelled("Geral Oper. Nao-Fiscal Canc.:", Fmt("%04lld", s.Counter(6) % 10000)),
+        Labelled("Cupom Fiscal Cancelado:", Fmt("%04lld", s.Counter(9) % 10000)),
+        Labelled("VENDA BRUTA DIARIA:", day("gross")),
+        Labelled("TOTALIZADOR GERAL:", Amount(fiscal.GrandTotal())),
+        Labelled("CANCELAMENTO ICMS:", day("voids_icms")),
+        Labelled("DESCONTO ICMS:", day("discounts_icms")),
+        Labelled("ACRESCIMO ICMS:", day("surcharges_icms")),
+        Labelled("CANCELAMENTO ISSQN:", day("voids_iss")),
+        Labelled("DESCONTO ISSQN:", day("discounts_iss")),
+        Labelled("ACRESCIMO ISSQN:", day("surcharges_iss")),
+    };
+    const auto taxes = fiscal.DayTaxTotals();
+    auto total = [&](const std::string& code) {
+        auto it = taxes.find(code);
+        return it == taxes.end() ? int64_t{0} : it->second;
+    };
+    auto rateRows = [&](char kind) {
+        for (const TaxRate& r : fiscal.taxRates()) {
+            if (r.code.empty() || r.code[0] != kind) continue;
+            std::string row = std::string(1, kind) + Fmt("%02lld", r.rate / 100) + "," +
+                              Fmt("%02lld", r.rate % 100);
+            const std::string amount = Amount(total(r.code));
+            row.resize(35 - std::min<size_t>(amount.size(), 18), ' ');
+            lines.push_back(row + amount);
+        }
+    };
+    lines.push_back(std::string(26, ' ') + "ICMS");
+    rateRows('T');
+    lines.push_back(Labelled("F1  Substituicao Tributaria", Amount(total("F"))));
+    lines.push_back(Labelled("I1  Isento", Amount(total("I"))));
+    lines.push_back(Labelled("N1  Nao Incidencia", Amount(total("N"))));
+    lines.push_back(std::string(25, ' ') + "ISSQN");
+    rateRows('S');
+    lines.push_back(Labelled("FS1 Substituicao Tributaria", Amount(total("FS"))));
+    lines.push_back(Labelled("IS1 Isento", Amount(total("IS"))));
+    lines.push_back(Labelled("NS1 Nao Incidencia", Amount(total("NS"))));
+    // The totalisers as the table query answers them (the printer keeps no total per row).
+    lines.push_back(std::string(15, ' ') + "TOTALIZADORES NAO FISCAIS");
+    const auto names = Split(s.Get("nonfiscal_table"), ',');
+    for (size_t n = 0; n < names.size(); ++n) {
+        const std::string name = DecodeField(Trim(names[n]));
+        if (name.empty() || name[0] == ' ') continue;
+        std::string row =
+            " " + Fmt("%02lld", static_cast<long long>(n + 1)) + "  " + PadRight(name, 15);
+        row.resize(31, ' ');
+        lines.push_back(Labelled(row + "0000", Amount(0)));
+    }
+    lines.push_back(Labelled("Total Oper Nao Fiscais", Amount(0)));
+    lines.push_back(Labelled("CANC NAO-FISC:", Amount(0)));
+    lines.push_back(Labelled("DESC NAO-FISC:", Amount(0)));
+    lines.push_back(Labelled("ACRE NAO-FISC:", Amount(0)));
+    lines.push_back(Labelled("Comprovante Nao Emitido:", Fmt("%04lld", s.Counter(13) % 10000)));
+    lines.push_back("Serie MFD: " + s.Get("serial"));
+    lines.push_back(Labelled("", DayMonthYear(now.date) + " " + now.time.substr(0, 2) + ":" +
+                                     now.time.substr(2, 2) + ":" + now.time.substr(4, 2)));
+    lines.push_back("FAB:" + s.Get("serial") + " BR");
+    return lines;
+}
+
 bool CouponOpen(CommandContext& context) {
     return FiscalState(context.state, PrinterEpochSeconds(context)).coupon().open;
 }
@@ -161,7 +255,15 @@ NativeResult ReductionZ(CommandContext& context, const NativeRequest& request) {
     const int64_t gross = FiscalState(s, PrinterEpochSeconds(context)).DayTotal("gross");
     PrintDocument(context, kDocReductionZ, gross);
     // The report shows the day as it closes; then the day's totalisers start again.
-    for (std::string& line : ReportLines(context, "REDUCAO Z")) result.data.push_back(line);
+    for (std::string& line : ReductionLines(context)) result.data.push_back(line);
+    // The closed day's journal totals stay answerable by its CRZ.
+    for (const char kind : {'T', 'S'}) {
+        std::string joined;
+        for (const std::string& field : OpenDayJournalTotals(context, kind, crz))
+            joined += (joined.empty() ? "" : ";") + field;
+        s.Set(std::string("closed_day_totals_") + kind, joined);
+    }
+    s.SetInt("closed_day_crz", crz);
     for (const char* key : {"day_tax_totals", "day_totals", "payment_totals"}) s.Set(key, "");
     s.SetInt("day_coupons", 0);
     s.SetInt("day_cancelled", 0);

@@ -667,10 +667,11 @@ TEST_F(RangeDownloadTest, AFailedReadingLeavesThePreviousImage) {
 }
 
 TEST_F(RangeDownloadTest, WhatCannotRunFailsBeforeAnyReading) {
-    // The saved-dump conversion is not built yet; a date range of an older firmware whose fiscal
-    // memory cannot be read has no numbers to read by.
+    // The saved-dump conversion without a dump asks the printer nothing; a date range of an older
+    // firmware whose fiscal memory cannot be read has no numbers to read by.
     EXPECT_EQ(Range('T', "1", "2"), 1);
-    EXPECT_EQ(Session().lastError.returnCode, queries::kReturnCodeNotSupported);
+    EXPECT_EQ(Session().lastError.parameterError, kDumpConversionFailed);
+    EXPECT_TRUE(readings.empty());
     SetFirmware(292);
     EXPECT_EQ(Range('D', "01022026", "02022026"), 1);
     EXPECT_TRUE(readings.empty());

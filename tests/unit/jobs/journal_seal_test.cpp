@@ -11,8 +11,8 @@
 
 #include "jobs/sales_journal.h"
 #include "platform/clock.h"
+#include "support/journal_file_reader.h"
 #include "support/temp_dir.h"
-#include "unit/jobs/journal_file_reader.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "support/journal_file_reader.h"
 #include "support/temp_dir.h"
-#include "unit/jobs/journal_file_reader.h"
 
 namespace {
 

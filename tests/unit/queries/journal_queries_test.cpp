@@ -181,6 +181,26 @@ TEST_F(LastReductionTest, AFileOfAnotherPrinterOrReductionIsRebuiltOnOlderFirmwa
     }
 }
 
+TEST_F(LastReductionTest, AFileNotOfTheLibrarysShapeIsReadFromThePrinterInstead) {
+    Session().connection.state.firmwareNumber = 300;
+    std::string badCrz = LastReductionText("000012", kSerial, 1487);
+    badCrz[30] = 'x';
+    const std::pair<const char*, std::string> files[] = {
+        {"short of the plain form", LastReductionText("000012", kSerial, 1166)},
+        {"longer than a line", LastReductionText("000012", kSerial, 1488)},
+        {"a CRZ that is not digits", badCrz},
+        {"empty", ""},
+    };
+    for (const auto& [name, file] : files) {
+        WriteFile(file);
+        std::string data;
+        ASSERT_EQ(JournalQueries(Session()).GetLastReductionZData(&data, 0), 0) << name;
+        EXPECT_EQ(data.substr(0, 20), "31122026235959??????")
+            << name << ": from the journal totals";
+        EXPECT_EQ(data.size(), 1167u) << name;
+    }
+}
+
 TEST_F(LastReductionTest, NewerFirmwareWithoutAUsableFileIsAClearFailure) {
     Session().connection.state.firmwareNumber = 310;
     std::string data = "unchanged";

@@ -212,7 +212,9 @@ TEST_F(TapeDump, BlockSizeFollowsTheFirmwareBand) {
         for (size_t i = 0; i < blocks.size(); ++i) {
             ASSERT_EQ(blocks[i].code, kRcOk);
             EXPECT_EQ(blocks[i].data.size(), c.size);
-            EXPECT_EQ(blocks[i].address, Padded(i + 1, 6));
+            // The older printers' journal, two units a block, goes out by unit number.
+            const bool byUnit = GenerationOf(state) <= 2 && c.size == 1056;
+            EXPECT_EQ(blocks[i].address, Padded(byUnit ? 2 * i : i + 1, 6));
             EXPECT_EQ(blocks[i].more, i + 1 < blocks.size() ? "S" : "N");
             dump += blocks[i].data;
         }

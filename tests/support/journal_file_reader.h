@@ -126,9 +126,10 @@ inline JournalFile ReadJournalFile(const std::string& path) {
     const size_t pafWidths[8] = {14, 14, 14, 40, 40, 10, 32, 4};
     for (int i = 0; i < 8; ++i) j.paf.push_back(TextAt(b, 468 + pafOffsets[i], pafWidths[i] + 1));
     j.document = RawAt(b, 644, 190);
+    // A slot holds an item when it carries a number or a description.
     for (size_t n = 0; n < 1000; ++n) {
         const std::string item = RawAt(b, 834 + n * 188, 188);
-        if (item[18] == '\0') break;
+        if (U32At(item, 0) == 0 && item[18] == '\0') continue;
         j.items.push_back(item);
     }
     for (size_t n = 0; n < 21; ++n) {

@@ -1,0 +1,165 @@
+// The data-file job on given images (a 64 MiB generation-3 detail tape and a fiscal memory of
+// 3,650 reductions, of one printer) with every output on (COTEPE of both memories with PAF-ECF,
+// SINTEGRA, SPED, the XML export and the mirror), against a plain write of as many bytes as its
+// outputs hold. Both rates are given in tape bytes, so that their ratio is the share of the plain
+// write the job reaches; the job's outputs are flushed before they take their names, as the plain
+// write's close flushes it.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "file_bench_support.h"
+#include "jobs/data_file_job.h"
+#include "platform/clock.h"
+#include "session/interface_core.h"
+#include "support/mf_image_fixture.h"
+#include "support/temp_dir.h"
+#include "unit/detailtape/tape_image_fixture.h"
+
+namespace {
+
+constexpr const char* kSerial = "TV0123456789ABCDEF01";
+constexpr int kReductions = 3650;
+constexpr int kFirstDay = 9001;
+
+// Days of 200 coupons of 5 items each and a reduction, until the image holds `mib` MiB.
+std::string MakeTape(int mib) {
+    using namespace tapefixture;
+    std::string memory = StreamHeader(3, kSerial);
+    uint32_t coo = 1;
+    uint16_t crz = 1;
+    int64_t grandTotal = 0;
+    while (memory.size() < static_cast<size_t>(mib) << 20) {
+        int64_t gross = 0;
+        for (int c = 0; c < 200; ++c) {
+            Document d;
+            d.coo = coo++;
+            d.crz = crz;
+            d.day = static_cast<uint16_t>(kFirstDay + crz);
+            d.counter = static_cast<uint32_t>(c + 1);
+            d.Line("                      CUPOM FISCAL");
+            int64_t total = 0;
+            for (uint16_t i = 1; i <= 5; ++i) {
+                const int64_t amount = 100 * i + c;
+                d.Add(0x0101,
+                      ItemBody(i, "PRODUTO " + std::to_string(i), 1000, amount, "01T1800", amount));
+                d.Line("00" + std::to_string(i) + " PRODUTO " + std::to_string(i));
+                total += amount;
+            }
+            std::string t;
+            I64(t, total), I64(t, total);
+            d.Add(0x0130, t);
+            std::string p;
+            Text(p, "Dinheiro", 15), I64(p, total), Text(p, "N", 1), I64(p, 0);
+            d.Add(0x0120, p);
+            d.Line("TOTAL R$");
+            memory += Encode(d, 3);
+            gross += total;
+        }
+        grandTotal += gross;
+        Document z;
+        z.type = 3;
+        z.coo = coo++;
+        z.crz = crz;
+        z.day = static_cast<uint16_t>(kFirstDay + crz);
+        std::string f;
+        U16(f, crz), I64(f, gross), I64(f, grandTotal);
+        z.Add(0x0180, f);
+        memory += Encode(z, 3);
+        ++crz;
+    }
+    return Dump(memory, 4224, true);
+}
+
+std::string MakeFiscalMemory() {
+    testsupport::MfImageBuilder b;
+    b.Identification(kSerial, "QX-K28 LMIII").User(1, "12345678000190", 1, 0, 9000, 36000);
+    int64_t grandTotal = 0;
+    for (int i = 1; i <= kReductions; ++i) {
+        testsupport::MfImageBuilder::Z z;
+        z.crz = static_cast<uint16_t>(i);
+        z.coo = static_cast<uint32_t>(i * 201);
+        z.movementDay = static_cast<uint16_t>(kFirstDay + i);
+        z.day = static_cast<uint32_t>(kFirstDay + i);
+        z.gross = 300000;
+        grandTotal += z.gross;
+        z.grandTotal = grandTotal;
+        b.Reduction(z).TaxRates(z.crz).Partial(z.crz, "01T1800", z.gross);
+    }
+    return b.Gen3(kSerial);
+}
+
+const benchsupport::BenchImage& Tape() {
+    return benchsupport::CachedImage("tape.bin", 64, [] { return MakeTape(64); });
+}
+const benchsupport::BenchImage& FiscalMemory() {
+    return benchsupport::CachedImage("mf.bin", kReductions, [] { return MakeFiscalMemory(); });
+}
+
+// One job run into the folder; the bytes of its outputs, or -1.
+int64_t RunJob(const testsupport::TempDir& dir) {
+    platform::FakeClock clock;
+    session::InterfaceCore core{session::Environment{
+        &clock, dir.File("host/pos.exe"), dir.File("root"), dir.File("reg.txt"), {}}};
+    const std::string base = dir.File("job");
+    if (jobs::DataFileJob(core).GetDataFiles("01012000", "01012038", 0, 0xFFFB, 11, 0x017F,
+                                             base.c_str(), FiscalMemory().path.c_str(),
+                                             Tape().path.c_str()) != 0)
+        return -1;
+    int64_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.rfind("job_", 0) == 0)
+            bytes += static_cast<int64_t>(entry.file_size());
+    }
+    return bytes;
+}
+
+void BM_DataFileJob(benchmark::State& state) {
+    int64_t bytes = 0;
+    // The images are made before anything is measured.
+    Tape();
+    FiscalMemory();
+    const long before = benchsupport::PeakRssKiB();
+    for (auto _ : state) {
+        testsupport::TempDir dir("tavro-bench-job");
+        bytes = RunJob(dir);
+        if (bytes < 0) {
+            state.SkipWithError("the job failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Tape().bytes));
+    state.counters["output_MiB"] = static_cast<double>(bytes) / (1 << 20);
+    state.counters["peak_rss_growth_MiB"] =
+        static_cast<double>(benchsupport::PeakRssKiB() - before) / 1024;
+}
+
+// The ceiling: a plain write of as many bytes as the job's outputs hold.
+void BM_PlainWriteOfJobOutputs(benchmark::State& state) {
+    testsupport::TempDir dir("tavro-bench-job-plain");
+    const int64_t bytes = RunJob(dir);
+    if (bytes < 0) {
+        state.SkipWithError("the job failed");
+        return;
+    }
+    const std::string path = dir.File("plain.txt");
+    for (auto _ : state) {
+        if (!benchsupport::PlainWrite(path, bytes)) {
+            state.SkipWithError("the plain file could not be written");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Tape().bytes));
+    state.counters["output_MiB"] = static_cast<double>(bytes) / (1 << 20);
+}
+
+BENCHMARK(BM_DataFileJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PlainWriteOfJobOutputs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

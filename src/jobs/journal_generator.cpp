@@ -1,0 +1,830 @@
+#include "jobs/journal_generator.h"
+
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/text_helpers.h"
+#include "images/image_header.h"
+#include "jobs/decoder_shims.h"
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "taxfiles/detail_tape_record_sink.h"
+#include "taxfiles/fiscal_memory_record_sink.h"
+#include "taxfiles/report_output_mux.h"
+#include "taxfiles/subtotal_sharing.h"
+#include "taxfiles/tax_dates.h"
+
+namespace jobs {
+
+using namespace journal;
+
+namespace {
+
+constexpr const char* kCorruptText = "Arquivo COTEPE n\xE3o gerado. Arquivo de dados corrompido";
+constexpr const char* kIncompleteText =
+    "Arquivo COTEPE n\xE3o gerado devido a falta de Informa\xE7\xF5"
+    "es da Jornada Completa";
+// The outputs or their renames failed: the files are not there, and the log says so.
+constexpr const char* kOutputsFailedText =
+    "Arquivo COTEPE n\xE3o gerado. Falha ao gravar os arquivos";
+
+// The layout whose splitter reads a bare fiscal-memory record stream.
+constexpr int32_t kRecordStreamLayout = 2;
+
+// At most this many items of one coupon wait for the sharing of its subtotal adjustments.
+constexpr size_t kSintegraBufferItems = 1000;
+
+int32_t I32(const std::string& r, size_t at) {
+    return static_cast<int32_t>(ReadU32(r.data() + at));
+}
+
+int64_t I64(const std::string& r, size_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(r[at + i]);
+    return static_cast<int64_t>(v);
+}
+
+// A fixed-width text field up to its first zero byte.
+std::string Text(const std::string& r, size_t at, size_t width) {
+    return std::string(r.data() + at, strnlen(r.data() + at, width));
+}
+std::string Text(const char* header, Field field) {
+    return std::string(header + field.offset, strnlen(header + field.offset, field.size));
+}
+
+// A decimal counter or amount text of the header; leading blanks and zeros allowed, 0 for none.
+int64_t Number(std::string_view text) {
+    int64_t value = 0;
+    bool negative = false;
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value > (INT64_MAX - 9) / 10) break;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+// The journal's tax code as the writers name it: the seven characters of a rate ("01T1800"), or
+// the letters of the other kinds ("F1", "FS1"), without the blank and zeros that pad them.
+std::string TaxCode(const std::string& item) {
+    std::string code = Text(item, 157, 7);
+    if (!code.empty() && (code[0] == 'F' || code[0] == 'I' || code[0] == 'N')) {
+        const size_t blank = code.find(' ');
+        if (blank != std::string::npos) code.resize(blank);
+    }
+    return code;
+}
+
+char CodeCharacter(int value) { return static_cast<char>(value < 10 ? '0' + value : value + 55); }
+
+// The parts of a journal record, by the layout's offsets.
+struct Document {
+    int32_t ccf, gnf, coo;
+    std::string date;
+    int64_t subtotal, discount;
+    char discountKind;
+    int64_t increase;
+    char increaseKind;
+    int64_t finalTotal;
+    char status;
+    int64_t cancelledIncrease;
+    char order;
+    std::string consumerName;
+    int64_t consumerTaxId;
+
+    explicit Document(const std::string& r)
+        : ccf(I32(r, 0)),
+          gnf(I32(r, 4)),
+          coo(I32(r, 8)),
+          date(Text(r, 12, 8)),
+          subtotal(I64(r, 20)),
+          discount(I64(r, 28)),
+          discountKind(r[36]),
+          increase(I64(r, 37)),
+          increaseKind(r[45]),
+          finalTotal(I64(r, 46)),
+          status(r[54]),
+          cancelledIncrease(I64(r, 55)),
+          order(r[63]),
+          consumerName(Text(r, 64, 40)),
+          consumerTaxId(Number(Text(r, 104, 14))) {}
+
+    static char Kind(char kind) { return kind == 'V' || kind == 'P' ? kind : 'V'; }
+
+    taxfiles::CouponValues Values(int64_t counter) const {
+        taxfiles::CouponValues v;
+        v.counter = counter;
+        v.coo = coo;
+        v.date = date;
+        v.subtotal = subtotal;
+        v.discount = discount;
+        v.discountKind = Kind(discountKind);
+        v.increase = increase;
+        v.increaseKind = Kind(increaseKind);
+        v.netTotal = finalTotal;
+        v.cancelled = status == 'S' ? 'S' : 'N';
+        v.cancelledIncrease = cancelledIncrease;
+        v.adjustmentOrder = order == 'D' || order == 'A' ? order : 0;
+        v.consumerName = consumerName;
+        v.consumerTaxId = consumerTaxId;
+        return v;
+    }
+    bool Adjusted() const { return discount > 0 || increase > 0; }
+};
+
+struct Item {
+    int32_t number;
+    std::string code, description;
+    int32_t quantity;
+    std::string unit;
+    int64_t unitPrice, discount, increase, total;
+    std::string taxCode;
+    char status;
+    int32_t cancelledQuantity;
+    int64_t cancelledValue, cancelledIncrease;
+    char rounding, quantityDecimals, priceDecimals;
+
+    explicit Item(const std::string& r)
+        : number(I32(r, 0)),
+          code(Text(r, 4, 14)),
+          description(Text(r, 18, 100)),
+          quantity(I32(r, 118)),
+          unit(Text(r, 122, 3)),
+          unitPrice(I64(r, 125)),
+          discount(I64(r, 133)),
+          increase(I64(r, 141)),
+          total(I64(r, 149)),
+          taxCode(TaxCode(r)),
+          status(r[164]),
+          cancelledQuantity(I32(r, 165)),
+          cancelledValue(I64(r, 169)),
+          cancelledIncrease(I64(r, 177)),
+          rounding(r[185]),
+          quantityDecimals(r[186]),
+          priceDecimals(r[187]) {}
+
+    static int Decimals(char c) { return c == '3' ? 3 : 2; }
+    // The item's gross value as the reduction counts it: quantity times unit price at the item's
+    // decimals, plus its increases.
+    int64_t GrossValue() const {
+        int64_t value = static_cast<int64_t>(quantity) * unitPrice;
+        value /= quantityDecimals == '3' ? 1000 : 100;
+        if (priceDecimals == '3') value /= 10;
+        return value + increase + cancelledIncrease;
+    }
+};
+
+struct Payment {
+    std::string name;
+    int64_t amount;
+    char status;
+    int64_t reversed;
+    explicit Payment(const std::string& r)
+        : name(Text(r, 0, 15)), amount(I64(r, 15)), status(r[23]), reversed(I64(r, 24)) {}
+};
+
+struct Event {
+    int32_t coo, gnf, grg, cdc, crz;
+    std::string denomination, date, time;
+    explicit Event(const std::string& r)
+        : coo(I32(r, 0)),
+          gnf(I32(r, 4)),
+          grg(I32(r, 8)),
+          cdc(I32(r, 12)),
+          crz(I32(r, 16)),
+          denomination(r.substr(20, 2)),
+          date(r.substr(22, 8)),
+          time(r.substr(30, 6)) {}
+};
+
+// One coupon item waiting for the sharing of its coupon's subtotal adjustments.
+struct BufferedItem {
+    taxfiles::SintegraItem line;
+    taxfiles::SharedItem shared;
+    int64_t amountBefore = 0;  // the tax amount before the sharing
+    std::string labelBefore;   // the label before a cancellation made it "CANC"
+};
+
+}  // namespace
+
+int DayNumberFromDate(std::string_view ddmmyyyy) {
+    if (ddmmyyyy.size() < 8) return -1;
+    return core::DaysSince2000(ddmmyyyy);
+}
+
+std::string CotepeFileName(std::string_view serial, std::string_view ymd) {
+    if (serial.size() < 5 || ymd.size() < 8) return {};
+    for (size_t i = 0; i < 8; ++i) {
+        if (ymd[i] < '0' || ymd[i] > '9') return {};
+    }
+    const int year = (ymd[2] - '0') * 10 + (ymd[3] - '0');
+    const int month = (ymd[4] - '0') * 10 + (ymd[5] - '0');
+    const int day = (ymd[6] - '0') * 10 + (ymd[7] - '0');
+    std::string name = "TV0";
+    name += serial.substr(serial.size() - 5);
+    // Only letters and digits may come from the serial into a file name.
+    for (size_t i = 3; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+            return {};
+        }
+    }
+    name += '.';
+    name += CodeCharacter(day);
+    name += CodeCharacter(month);
+    name += CodeCharacter(year);
+    return name;
+}
+
+std::string PafFileName(std::string_view nationalCode, std::string_view serial,
+                        std::string_view ymd) {
+    if (ymd.size() < 8) return {};
+    std::string name;
+    if (!nationalCode.empty()) {
+        name = std::string(nationalCode);
+        name += serial.size() > 14 ? serial.substr(serial.size() - 14) : serial;
+    } else {
+        name = std::string(serial.substr(0, 20));
+    }
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0' || c == '.') return {};
+    }
+    name += ymd.substr(6, 2);
+    name += ymd.substr(4, 2);
+    name += ymd.substr(0, 4);
+    return name + ".txt";
+}
+
+std::string SintegraFileName(std::string_view ymd) {
+    if (ymd.size() < 8) return {};
+    std::string name = "Sintegra_";
+    name += ymd.substr(6, 2);
+    name += ymd.substr(4, 2);
+    name += ymd.substr(0, 4);
+    return name + ".txt";
+}
+
+void JournalFileGenerator::SetNationalCode(std::string_view code) {
+    if (!code.empty()) nationalCode_ = std::string(code.substr(0, 6));
+}
+
+void JournalFileGenerator::SetSoftwareVersionDate(std::string_view date, std::string_view time) {
+    if (date.size() == 8) softwareDate_ = taxfiles::YmdFromDmy(date);
+    if (time.size() == 6) softwareTime_ = std::string(time);
+}
+
+void JournalFileGenerator::SetUserRegistration(std::string_view date, std::string_view time,
+                                               std::string_view cro) {
+    if (date.size() == 8) registrationDate_ = taxfiles::YmdFromDmy(date);
+    if (time.size() == 6) registrationTime_ = std::string(time);
+    if (cro.size() == 6) registrationCro_ = std::string(cro);
+}
+
+void JournalFileGenerator::SetSintegraData(const taxfiles::SintegraEstablishment& e) {
+    auto cut = [](const std::string& text, size_t width) { return text.substr(0, width); };
+    sintegraData_ = {cut(e.name, 35),       cut(e.street, 34),    cut(e.number, 5),
+                     cut(e.complement, 22), cut(e.district, 15),  cut(e.city, 30),
+                     cut(e.state, 2),       cut(e.postalCode, 8), cut(e.fax, 10),
+                     cut(e.phone, 12),      cut(e.contact, 28)};
+}
+
+void JournalFileGenerator::AppendLog(const std::string& folder, const std::string& text) {
+    // A log that cannot be opened is skipped: the outcome stays in the files and the result.
+    platform::File log = platform::File::Open(platform::JoinPath(folder, kLogFileName),
+                                              platform::File::Mode::Append);
+    if (log) {
+        log.Write(text);
+        log.Close();
+    }
+}
+
+// What one generation carries from step to step.
+struct JournalFileGenerator::Run {
+    std::string image;
+    bool cat52 = false, paf = false, sintegra = false, rj = false, archive = false;
+
+    std::array<char, kHeaderSize> header{};
+    std::string serial;  // the 20 characters of the header
+    taxfiles::EcfIdentity id;
+    std::string dayDate;  // YYYYMMDD
+    int dayNumber = 0;
+    int64_t crz = 0;
+    taxfiles::RecordKey key;
+
+    std::vector<BufferedItem> buffer;
+    Document pendingCoupon{std::string(kDocumentSize, '\0')};
+    bool havePending = false;
+};
+
+int JournalFileGenerator::GenerateFiles(const std::string& image, bool cat52, bool pafEcf,
+                                        bool sintegra, bool rjSser16, bool archive) {
+    outcome_ = GenerationOutcome::NotRun;
+    sealVerified_ = false;
+    keptCotepe_.clear();
+    keptPaf_.clear();
+    keptSintegra_.clear();
+    headerGrossSale_ = 0;
+    rebuiltGrossSale_ = 0;
+    lastError_.clear();
+
+    Run run;
+    run.image = image;
+    run.cat52 = cat52;
+    run.paf = pafEcf;
+    run.sintegra = sintegra;
+    run.rj = rjSser16;
+    run.archive = archive;
+    if (sintegra) {
+        try {
+            run.buffer.reserve(kSintegraBufferItems);
+        } catch (const std::bad_alloc&) {
+            outcome_ = GenerationOutcome::NoMemory;
+            lastError_ = "no memory for the SINTEGRA items";
+            return 1;
+        }
+    }
+    // The journal stays held (and locked) for the whole generation.
+    if (journal_.Open() != JournalStatus::Ok) {
+        outcome_ = GenerationOutcome::Incomplete;
+        lastError_ = "the journal cannot be opened: " + journal_.LastError();
+        return 1;
+    }
+    const int result = Generate(run);
+    journal_.Close();
+    return result;
+}
+
+int JournalFileGenerator::Generate(Run& run) {
+    run.header = journal_.Header();
+    const char* h = run.header.data();
+    sealVerified_ = journal_.VerifySeal();
+
+    // A journal whose first reduction event names another CRZ than the day expects, or that
+    // missed a document or an item, cannot give a day's files.
+    int64_t firstReductionCrz = 0;
+    bool seenReduction = false;
+    journal_.WalkLog([&](const JournalLogEntry& e) {
+        if (e.tag == kTagEvent && e.record.compare(20, 2, "RZ") == 0) {
+            firstReductionCrz = I32(e.record, 16);
+            seenReduction = true;
+            return false;
+        }
+        return true;
+    });
+    const uint32_t expectedCrz = ReadU32(h + kExpectedCrzOffset);
+    if ((seenReduction ? firstReductionCrz : 0) != static_cast<int64_t>(expectedCrz) ||
+        ReadU32(h + kIncompleteFlagOffset) != 0) {
+        AppendLog(journal_.BaseFolder(), std::string(kCorruptText) + "\n");
+        journal_.ArchiveJournal();
+        outcome_ = GenerationOutcome::Corrupt;
+        lastError_ = "the journal is corrupt";
+        return 1;
+    }
+
+    run.dayDate = Text(h, Field{kDayDateField.offset, 8});
+    if (run.dayDate.size() != 8 || (run.image.empty() && !run.rj)) {
+        AppendLog(journal_.PrinterFolder(), std::string(kIncompleteText) + "\n");
+        if (run.archive) journal_.ArchiveJournal();
+        outcome_ = GenerationOutcome::Incomplete;
+        lastError_ = run.dayDate.size() != 8 ? "the journal holds no day date"
+                                             : "no fiscal-memory image was given";
+        return 1;
+    }
+
+    run.serial = std::string(h + kSerialField.offset, strnlen(h + kSerialField.offset, 20));
+    const unsigned char letter = static_cast<unsigned char>(h[kAdditionalMemoryField.offset]);
+    run.id.serial = run.serial;
+    run.id.mfLetter = letter == ' ' || letter == 0 ? 0 : static_cast<char>(letter + 64);
+    run.id.model = Text(h, Field{kModelField.offset, 20});
+    const std::string dmy =
+        run.dayDate.substr(6, 2) + run.dayDate.substr(4, 2) + run.dayDate.substr(0, 4);
+    run.dayNumber = DayNumberFromDate(dmy);
+    run.crz = Number(Text(h, kCrzField));
+    run.key = {run.dayNumber, run.crz};
+
+    journal_.CommitDocument();
+
+    taxfiles::ReportOutputMux mux(generationClass_);
+    mux.SetRange(run.crz, run.crz, 1);
+    mux.SetCotepeMode(run.cat52 ? 3 : run.rj ? 2 : 0);
+    mux.SetPafEnabled(run.paf);
+    mux.SetEspMask(0);
+    mux.SetXmlMask(0);
+    mux.SetSintegraSpedMask(run.sintegra ? 0x0F : 0);
+    // The software house as the journal's PAF-ECF block holds it (it outlives the process that
+    // was given it).
+    taxfiles::PafSoftwareHouse house;
+    journal_.Update([&](JournalView& view, JournalChange&) {
+        const std::string block = view.Read(kPafOffset, kPafSize);
+        for (size_t i = 0; i < house.size() && block.size() == kPafSize; ++i) {
+            house[i] = Text(block, kPafFields[i].offset, kPafFields[i].size);
+        }
+        return false;  // read only
+    });
+    mux.SetPafSoftwareHouse(house);
+    mux.SetCtpEcfIdentity(run.serial, run.id.mfLetter, run.id.model);
+    mux.SetPafEcfIdentity(run.serial, run.id.mfLetter, run.id.model);
+    const std::string work = journal_.WorkFolder();
+    const std::string base = platform::JoinPath(work, kWorkBaseName);
+    bool failed = mux.Open(base, work) != 0;
+    mux.SetSinEstablishment(sintegraData_, dmy, dmy);
+
+    if (!run.rj && !failed) {
+        // Each image is split by the splitter of its own form: an image behind a stream header
+        // by its layout's (a generation-3 or 4 image read as a generation-1/2 one gives no
+        // records or wrong ones); a bare record stream, as the incremental download writes for
+        // every generation, by the record-stream splitter of generations 1 and 2.
+        images::ImageHeaderInfo info;
+        std::string why;
+        int32_t layout = 0;
+        if (images::ReadImageHeader(run.image, info) != 0 ||
+            info.memoryKind != images::kFiscalMemoryImage || info.layout == 0) {
+            lastError_ =
+                "the fiscal-memory image " + run.image + " cannot be read: " + info.failure;
+            failed = true;
+        } else if (layout = info.boardTag.empty() ? kRecordStreamLayout : info.layout;
+                   SplitMfImage(run.image, work, layout, &why) != 0) {
+            lastError_ = "the fiscal-memory image cannot be split: " + why;
+            failed = true;
+        } else {
+            mux.SetSinEcfIdentity(run.serial, Text(h, kEcfNumberField), Text(h, kCnpjField),
+                                  Text(h, kIeField));
+            // Only the day's reduction is noted: the journal says where it is written.
+            taxfiles::FiscalMemoryRecordSink memory(mux, "TDM", {false});
+            DecoderShims shims;
+            SetBuilderRange(shims, 0, static_cast<int32_t>(run.crz), static_cast<int32_t>(run.crz));
+            if (BuildMfTaxRecords(memory, shims, work, run.image, layout) != 0) {
+                lastError_ = "the fiscal-memory records cannot be read";
+                failed = true;
+            }
+        }
+    }
+    if (run.rj) {
+        mux.SetSinEcfIdentity(run.serial, Text(h, kEcfNumberField), Text(h, kCnpjField),
+                              Text(h, kIeField));
+    }
+
+    // The day's first COO is the one of the reading X that opened it.
+    int64_t firstCoo = 0;
+    journal_.WalkLog([&](const JournalLogEntry& e) {
+        if (e.tag == kTagEvent && e.record.compare(20, 2, "LX") == 0) {
+            firstCoo = I32(e.record, 0);
+            return false;
+        }
+        return true;
+    });
+    headerGrossSale_ = Number(Text(h, kGrossSaleField));
+    mux.OnSinReductionZ({run.dayNumber, firstCoo, Number(Text(h, kCooField)), run.crz,
+                         Number(Text(h, kCroField)), headerGrossSale_,
+                         Number(Text(h, kGrandTotalField))});
+
+    // The reduction's non-fiscal and payment totals; a kind the fiscal memory already gave for
+    // this reduction is not given twice.
+    char crzText[16];
+    std::string lastCrzText;
+    const auto* fromMemory = mux.FiscalMemoryReductionOf(run.crz);
+    for (char tag : {kTagNonFiscalTotal, kTagPaymentTotal}) {
+        std::vector<std::string> totals;
+        journal_.ReadTotals(tag, &totals);
+        const bool memoryHasThem =
+            fromMemory != nullptr &&
+            !(tag == kTagNonFiscalTotal ? fromMemory->nonFiscalTotals : fromMemory->paymentTotals)
+                 .empty();
+        for (const std::string& t : totals) {
+            const int32_t totalCrz = I32(t, 0);
+            std::snprintf(crzText, sizeof crzText, "%06d", totalCrz);
+            lastCrzText = crzText;
+            if (memoryHasThem) continue;
+            const taxfiles::ReductionNamedTotal total{totalCrz, Text(t, 4, 15), I64(t, 19)};
+            if (tag == kTagNonFiscalTotal) {
+                mux.OnCtpReductionNonFiscalTotal(run.key, run.id, total);
+            } else {
+                mux.OnCtpReductionPaymentTotal(run.key, run.id, total);
+            }
+        }
+    }
+
+    // The log, record by record.
+    auto shareAndWrite = [&]() {
+        if (!run.havePending) return;
+        if (!run.buffer.empty()) {
+            std::vector<taxfiles::SharedItem> shared;
+            shared.reserve(run.buffer.size());
+            for (const BufferedItem& b : run.buffer) shared.push_back(b.shared);
+            taxfiles::SubtotalAdjustments adjustments;
+            adjustments.discount = {run.pendingCoupon.discount,
+                                    Document::Kind(run.pendingCoupon.discountKind)};
+            adjustments.increase = {run.pendingCoupon.increase,
+                                    Document::Kind(run.pendingCoupon.increaseKind)};
+            adjustments.order = run.pendingCoupon.order;
+            adjustments.issDiscount = issDiscount_;
+            taxfiles::ShareSubtotalAdjustments(shared, adjustments);
+            for (size_t i = 0; i < run.buffer.size(); ++i) {
+                taxfiles::SintegraItem line = run.buffer[i].line;
+                const taxfiles::SharedItem& s = shared[i];
+                if (s.adjusted) {
+                    line.total = s.adjustedTotal;
+                    line.taxAmount = run.buffer[i].amountBefore == 0 &&
+                                             run.buffer[i].labelBefore.rfind("ISS", 0) == 0
+                                         ? 0
+                                         : s.taxAmount;
+                    line.discount += s.discountShare;
+                }
+                mux.OnSinCouponItem(line);
+            }
+        }
+        run.buffer.clear();
+        run.havePending = false;
+    };
+
+    Document current{std::string(kDocumentSize, '\0')};
+    int64_t previousItemCoo = -1;
+    int position = 0;
+    int64_t rebuilt = 0;
+    LogStep last = LogStep::End;
+    journal_.WalkLog(
+        [&](const JournalLogEntry& e) {
+            switch (e.tag) {
+                case kTagCoupon: {
+                    if (run.sintegra) shareAndWrite();
+                    current = Document(e.record);
+                    if (run.sintegra && current.Adjusted()) {
+                        run.pendingCoupon = current;
+                        run.havePending = true;
+                    }
+                    const taxfiles::CouponValues v = current.Values(current.ccf);
+                    mux.OnCtpCouponStart(run.key, run.id, v);
+                    mux.OnPafCouponStart(run.key, run.id, v);
+                    mux.FlushCtpCoupon();
+                    mux.FlushPafCoupon();
+                    position = 0;
+                    rebuilt += current.cancelledIncrease;
+                    rebuilt += Document::Kind(current.increaseKind) == 'V'
+                                   ? current.increase
+                                   : current.subtotal * current.increase / 10000;
+                    break;
+                }
+                case kTagCouponItem: {
+                    const Item item(e.record);
+                    if (previousItemCoo != current.coo) {
+                        mux.FlushCtpCouponItems();
+                        mux.FlushPafCouponItems();
+                    }
+                    previousItemCoo = current.coo;
+                    taxfiles::CouponItemValues v;
+                    v.coo = current.coo;
+                    v.ccf = current.ccf;
+                    v.itemNumber = item.number;
+                    v.code = item.code;
+                    v.description = item.description;
+                    v.quantity = item.quantity;
+                    v.unit = item.unit;
+                    v.unitPrice = item.unitPrice;
+                    v.discount = item.discount;
+                    v.increase = item.increase;
+                    v.total = item.total;
+                    v.totalizer = item.taxCode;
+                    v.status = item.status;
+                    v.cancelledQuantity = item.cancelledQuantity;
+                    v.cancelledValue = item.cancelledValue;
+                    v.cancelledIncrease = item.cancelledIncrease;
+                    v.rounded = item.rounding == 'A';
+                    v.quantityDecimals = Item::Decimals(item.quantityDecimals);
+                    v.priceDecimals = Item::Decimals(item.priceDecimals);
+                    mux.OnCtpCouponItem(run.key, run.id, v);
+                    v.rounded = false;  // PAF-ECF always names truncation
+                    mux.OnPafCouponItem(run.key, run.id, v);
+                    rebuilt += item.GrossValue();
+
+                    if (run.sintegra) {
+                        taxfiles::SintegraItem line;
+                        line.dayNumber = run.dayNumber;
+                        line.coo = current.coo;
+                        line.crz = run.crz;
+                        line.position = ++position;
+                        line.code = item.code;
+                        // SINTEGRA counts thousandths; the journal keeps two or three decimals.
+                        const int64_t scale = item.quantityDecimals == '3' ? 1 : 10;
+                        line.quantity =
+                            (static_cast<int64_t>(item.quantity) - item.cancelledQuantity) * scale;
+                        if (line.quantity < 0) line.quantity = 0;
+                        line.description = item.description;
+                        line.unit = item.unit;
+                        line.total = item.total;
+                        taxfiles::SintegraTaxOf(item.taxCode, item.total, line.taxLabel,
+                                                line.taxAmount);
+                        const std::string labelBefore = line.taxLabel;
+                        const bool cancelled = item.status == 'S' || current.status == 'S';
+                        if (cancelled) {
+                            line.taxLabel = "CANC";
+                            line.taxAmount = 0;
+                        }
+                        line.discount = item.discount;
+                        line.cancelledValue = item.cancelledValue;
+                        if (run.havePending && current.coo == run.pendingCoupon.coo &&
+                            run.buffer.size() < kSintegraBufferItems) {
+                            BufferedItem b;
+                            b.amountBefore = line.taxAmount;
+                            b.labelBefore = labelBefore;
+                            b.shared.taxCode = item.taxCode;
+                            b.shared.total = item.total;
+                            b.shared.takesShare = !cancelled;
+                            b.line = std::move(line);
+                            run.buffer.push_back(std::move(b));
+                        } else {
+                            mux.OnSinCouponItem(line);
+                        }
+                    }
+                    break;
+                }
+                case kTagOtherDocument: {
+                    current = Document(e.record);
+                    mux.OnCtpNonFiscalVoucherStart(run.key, run.id, current.Values(current.gnf));
+                    mux.FlushCtpNonFiscalVoucher();
+                    break;
+                }
+                case kTagOtherItem: {
+                    const Item item(e.record);
+                    if (previousItemCoo != current.coo) mux.FlushCtpNonFiscalItems();
+                    previousItemCoo = current.coo;
+                    taxfiles::NonFiscalItemValues v;
+                    v.coo = current.coo;
+                    v.gnf = current.gnf;
+                    v.itemNumber = item.number;
+                    v.description = item.description;
+                    v.value = item.unitPrice;
+                    v.discount = item.discount;
+                    v.increase = item.increase;
+                    v.total = item.total;
+                    v.status = item.status;
+                    v.cancelledIncrease = item.cancelledIncrease;
+                    mux.OnCtpNonFiscalItem(run.key, run.id, v);
+                    break;
+                }
+                case kTagPayment: {
+                    const Payment p(e.record);
+                    taxfiles::PaymentValues v;
+                    v.coo = current.coo;
+                    v.ccf = current.ccf;
+                    v.gnf = current.gnf;
+                    v.name = p.name;
+                    v.amount = p.amount;
+                    v.reversed = p.status == 'S' || p.status == 'P' ? p.status : 'N';
+                    v.reversedAmount = p.reversed;
+                    mux.OnCtpPayment(run.key, run.id, v);
+                    mux.FlushCtpPayments();
+                    if (current.ccf != 0) {
+                        mux.OnPafPayment(run.key, run.id, v);
+                        mux.FlushPafPayments();
+                    }
+                    break;
+                }
+                case kTagEvent: {
+                    const Event ev(e.record);
+                    taxfiles::OtherDocumentValues v{ev.coo, ev.gnf,          ev.grg,  ev.cdc,
+                                                    ev.crz, ev.denomination, ev.date, ev.time};
+                    mux.OnCtpOtherDocument(run.key, run.id, v);
+                    mux.OnPafOtherDocument(run.key, run.id, v);
+                    break;
+                }
+                default:
+                    break;
+            }
+            return true;
+        },
+        &last);
+    if (last == LogStep::Torn || last == LogStep::ReadFailed) {
+        lastError_ = "the journal's log cannot be read to its end";
+        failed = true;
+    }
+    if (run.sintegra) shareAndWrite();
+    mux.FlushCtpCouponItems();
+    mux.FlushCtpNonFiscalItems();
+    mux.FlushPafCouponItems();
+    rebuiltGrossSale_ = rebuilt;
+
+    // Identification of the printer and its user.
+    const std::string dayDate = run.dayDate;
+    if (!run.rj) mux.OnCtpClearPeriod(1);
+    mux.OnCtpPeriodBounds(taxfiles::RecordKey{run.dayNumber, expectedCrz}, dayDate, expectedCrz);
+    taxfiles::EcfIdentification ident;
+    ident.identity = run.id;
+    ident.ecfType = Text(h, kEcfTypeField);
+    ident.brand = Text(h, kBrandField);
+    ident.softwareVersion = Text(h, kSoftwareVersionField);
+    ident.softwareDate = softwareDate_;
+    ident.softwareTime = softwareTime_;
+    ident.ecfNumber = Text(h, kEcfNumberField);
+    ident.cnpj = Text(h, kCnpjField);
+    ident.ie = Text(h, kIeField);
+    ident.sourceKind = run.rj ? "MFD" : "TDM";
+    mux.OnCtpEcfIdentification(ident);
+    taxfiles::EcfIdentification pafIdent = ident;
+    pafIdent.softwareDate.clear();
+    pafIdent.softwareTime.clear();
+    mux.OnPafEcfIdentification(pafIdent);
+    taxfiles::CurrentUserValues user;
+    user.serial = run.serial;
+    user.mfNumber = run.id.mfLetter == 0 ? 0 : run.id.mfLetter - 64;
+    user.model = run.id.model;
+    user.cnpj = ident.cnpj;
+    user.ie = ident.ie;
+    user.name = Text(h, kUserNameField);
+    user.address = Text(h, kUserAddressField);
+    user.date = registrationDate_;
+    user.time = registrationTime_;
+    user.cro = registrationCro_;
+    user.grandTotal = Text(h, kGrandTotalField);
+    user.userNumber = Text(h, kUserNumberField);
+    mux.OnCtpCurrentUser(user);
+
+    if (!run.rj) {
+        const JournalDayCounters& c = journal_.DayCounters();
+        mux.OnCtpCurrentCounters({c.crz, c.cro, c.coo, c.gnf, c.ccf, c.cvc, c.cbp, c.grg, c.cmv,
+                                  c.cfd, c.grandTotal, c.date, c.time});
+    }
+    if (lastCrzText.empty()) {
+        std::snprintf(crzText, sizeof crzText, "%06d", static_cast<int>(run.crz));
+        lastCrzText = crzText;
+    }
+    mux.OnCtpReductionSeen(run.key, lastCrzText, dayDate);
+    mux.OnPafReductionSeen(run.key, lastCrzText, dayDate);
+    mux.OnSinDaySummary();
+    mux.OnSinDayItems();
+
+    if (failed) mux.MarkRunFailed();
+    if (mux.Close(base, "", "") != 0) failed = true;
+
+    // Only this run's outputs reach their final names, and only when every one was written.
+    struct Rename {
+        std::string from, to;
+        std::string* kept;
+    };
+    std::vector<Rename> renames;
+    const std::string cotepeName = CotepeFileName(run.serial, dayDate);
+    if (run.rj) {
+        renames.push_back({taxfiles::ReportOutputMux::CotepeName(base),
+                           cotepeName.empty() ? "" : cotepeName + ".TXT", &keptCotepe_});
+    } else if (run.cat52) {
+        renames.push_back({taxfiles::ReportOutputMux::CotepeName(base), cotepeName, &keptCotepe_});
+    }
+    if (run.paf) {
+        renames.push_back({taxfiles::ReportOutputMux::PafName(base),
+                           PafFileName(nationalCode_, run.serial, dayDate), &keptPaf_});
+    }
+    if (run.sintegra) {
+        renames.push_back({taxfiles::ReportOutputMux::SintegraName(base), SintegraFileName(dayDate),
+                           &keptSintegra_});
+    }
+    for (const Rename& r : renames) {
+        if (failed) break;
+        if (r.to.empty()) {
+            lastError_ = "the serial or the day date cannot name the file " + r.from;
+            failed = true;
+            break;
+        }
+        const std::string target = journal_.BaseFolder() + r.to;
+        if (!platform::RenameFile(r.from, target)) {
+            lastError_ = "cannot rename " + r.from + " to " + target;
+            failed = true;
+            break;
+        }
+        *r.kept = target;
+    }
+    // What a failed run left in the work folder goes; earlier days' files stay as they were.
+    for (const Rename& r : renames) {
+        if (platform::PathExists(r.from)) platform::RemoveFile(r.from);
+    }
+    const std::string folder = journal_.BaseFolder();
+    platform::SyncToDisk(folder.empty() ? "." : folder, true);
+
+    if (run.archive) journal_.ArchiveJournal();
+
+    if (failed) {
+        AppendLog(journal_.PrinterFolder(), std::string(kOutputsFailedText) + "\n");
+        outcome_ = GenerationOutcome::OutputsFailed;
+        if (lastError_.empty()) lastError_ = "the files could not be written";
+        return 1;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "%20.20s  %8.8s         ", run.serial.c_str(),
+                  dayDate.c_str());
+    char totals[80];
+    std::snprintf(totals, sizeof totals, "%14.14" PRId64 "    %14.14" PRId64 "\n\n\n",
+                  headerGrossSale_, rebuiltGrossSale_);
+    AppendLog(journal_.PrinterFolder(),
+              std::string("ARQUIVO COTEPE GERADO COM SUCESSO\n") + line + totals);
+    outcome_ = GenerationOutcome::Generated;
+    return 0;
+}
+
+}  // namespace jobs

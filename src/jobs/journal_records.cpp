@@ -1,0 +1,655 @@
+// The record writers of the sales journal.
+
+#include "jobs/journal_records.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file.h"
+#include "platform/fs.h"
+
+namespace jobs {
+namespace {
+
+using namespace journal;
+
+// Document record.
+constexpr uint32_t kDocGnf = 4;
+constexpr uint32_t kDocDate = 12;
+constexpr uint32_t kDocSubtotal = 20;
+constexpr uint32_t kDocDiscount = 28;
+constexpr uint32_t kDocDiscountKind = 36;
+constexpr uint32_t kDocIncrease = 37;
+constexpr uint32_t kDocIncreaseKind = 45;
+constexpr uint32_t kDocFinalTotal = 46;
+constexpr uint32_t kDocStatus = 54;
+constexpr uint32_t kDocCancelledIncrease = 55;
+constexpr uint32_t kDocOrder = 63;
+// Item record.
+constexpr uint32_t kItemNumber = 0;
+constexpr Field kItemCode{4, 14};
+constexpr Field kItemDescription{18, 100};
+constexpr uint32_t kItemQuantity = 118;
+constexpr Field kItemUnit{122, 3};
+constexpr uint32_t kItemPrice = 125;
+constexpr uint32_t kItemDiscount = 133;
+constexpr uint32_t kItemIncrease = 141;
+constexpr uint32_t kItemTotal = 149;
+constexpr Field kItemTaxCode{157, 7};
+constexpr uint32_t kItemStatus = 164;
+constexpr uint32_t kItemCancelledQuantity = 165;
+constexpr uint32_t kItemCancelledValue = 169;
+constexpr uint32_t kItemCancelledIncrease = 177;
+constexpr uint32_t kItemRounding = 185;
+constexpr uint32_t kItemQuantityDecimals = 186;
+constexpr uint32_t kItemPriceDecimals = 187;
+// Payment record.
+constexpr Field kPaymentName{0, 15};
+constexpr uint32_t kPaymentAmount = 15;
+constexpr uint32_t kPaymentStatus = 23;
+constexpr uint32_t kPaymentReversed = 24;
+// A document's payments: the last of the 21 slots stays empty and ends the walk.
+constexpr uint32_t kPaymentsRecorded = kPaymentSlots - 1;
+// Total record.
+constexpr uint32_t kTotalCrz = 0;
+constexpr Field kTotalName{4, 15};
+constexpr uint32_t kTotalAmount = 19;
+// Event record.
+constexpr uint32_t kEventCoo = 0;
+constexpr uint32_t kEventGnf = 4;
+constexpr uint32_t kEventGrg = 8;
+constexpr uint32_t kEventCdc = 12;
+constexpr uint32_t kEventCrz = 16;
+constexpr Field kEventDenomination{20, 2};
+constexpr Field kEventDate{22, 8};
+constexpr Field kEventTime{30, 6};
+
+constexpr size_t kTaxIdDigits = 14;
+constexpr size_t kConsumerNameChars = 39;
+constexpr size_t kPendingNameChars = 40;
+
+int32_t I32(const std::string& r, uint32_t at) { return static_cast<int32_t>(ReadU32(&r[at])); }
+void PutI32(std::string& r, uint32_t at, int32_t v) { WriteU32(&r[at], static_cast<uint32_t>(v)); }
+
+int64_t I64(const std::string& r, uint32_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(r[at + i]);
+    return static_cast<int64_t>(v);
+}
+void PutI64(std::string& r, uint32_t at, int64_t value) {
+    const uint64_t v = static_cast<uint64_t>(value);
+    for (int i = 0; i < 8; ++i) r[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Copies at most the field's width into the zeroed field.
+void PutText(std::string& r, Field field, std::string_view text) {
+    std::memset(&r[field.offset], 0, field.size);
+    std::memcpy(&r[field.offset], text.data(), std::min<size_t>(field.size, text.size()));
+}
+
+// The tax identification as fourteen digits and a terminator: every other character dropped,
+// the number right-aligned with zeros; a number longer than the field keeps its first fourteen
+// digits instead of running into the next field.
+std::string TaxIdText(std::string_view taxId) {
+    std::string digits;
+    for (char c : taxId)
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    const size_t first = digits.find_first_not_of('0');
+    digits = first == std::string::npos ? std::string() : digits.substr(first);
+    if (digits.size() > kTaxIdDigits) digits.resize(kTaxIdDigits);
+    std::string out(kTaxIdDigits - digits.size(), '0');
+    out += digits;
+    out.push_back('\0');
+    return out;
+}
+
+bool Multiply(int64_t a, int64_t b, int64_t* out) { return !__builtin_mul_overflow(a, b, out); }
+
+// quantity x price at their decimals, in hundredths: 'T' truncates, any other mode rounds half
+// to even. False when the product does not fit.
+bool ItemTotal(int64_t quantity, int64_t price, char rounding, char quantityDecimals,
+               char priceDecimals, int64_t* total) {
+    int64_t product = 0;
+    if (!Multiply(quantity, price, &product)) return false;
+    if (rounding == 'T') {
+        int64_t t = product / (quantityDecimals == '3' ? 1000 : 100);
+        if (priceDecimals == '3') t /= 10;
+        *total = t;
+        return true;
+    }
+    int64_t d = quantityDecimals == '2' ? 100 : 1000;
+    if (priceDecimals == '3') d *= 10;
+    const int64_t r = product % d;
+    const int64_t tenth = d / 10;
+    const int64_t f = r / tenth;
+    const bool up = f > 5 || (f == 5 && r % tenth != 0) ||
+                    (f == 5 && r % tenth == 0 && (product % (10 * d)) / d % 2 != 0);
+    if (up && __builtin_add_overflow(product, d, &product)) return false;
+    *total = product / d;
+    return true;
+}
+
+int DecimalsOfChar(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
+
+uint32_t ItemSlotOffset(int32_t number) {
+    return kItemOffset + static_cast<uint32_t>(number - 1) * kItemSize;
+}
+
+// A slot holds an item when it carries a number or a description (a description may be empty).
+bool ItemSlotUsed(const std::string& item) {
+    return I32(item, kItemNumber) != 0 || item[kItemDescription.offset] != '\0';
+}
+
+}  // namespace
+
+std::string JournalTaxCode(std::string_view codeSent, std::string_view taxTable) {
+    constexpr size_t kRowChars = 23;
+    std::string code(kItemTaxCode.size, '\0');
+    if (codeSent.empty()) return code;
+    const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(codeSent[0])));
+    const char second = codeSent.size() > 1 ? codeSent[1] : '\0';
+    if ((first == 'T' || first == 'S') && second != '\0') {
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(second)));
+        std::string rate = "    ";
+        for (size_t row = 0; row + 6 <= taxTable.size() && taxTable[row] != '\0';
+             row += kRowChars) {
+            const char rowFirst =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(taxTable[row])));
+            const char rowSecond =
+                static_cast<char>(std::tolower(static_cast<unsigned char>(taxTable[row + 1])));
+            if (rowFirst == first && rowSecond == letter) {
+                rate = std::string(taxTable.substr(row + 2, 4));
+                break;
+            }
+        }
+        const int position = first == 'T' ? letter - 0x60 : letter - 0x4C;
+        char text[32];
+        std::snprintf(text, sizeof text, "%2.2d%c%4.4s", position, first, rate.c_str());
+        std::memcpy(code.data(), text, std::min<size_t>(code.size(), std::strlen(text)));
+        return code;
+    }
+    const char upperSecond = static_cast<char>(std::toupper(static_cast<unsigned char>(second)));
+    const std::string text = upperSecond == 'S' ? std::string{first, upperSecond, '1', ' '}
+                                                : std::string{first, '1', ' '};
+    std::memcpy(code.data(), text.data(), text.size());
+    return code;
+}
+
+// ---- helpers ----------------------------------------------------------------------------------
+
+JournalStatus JournalRecords::SetIncompleteFlag() {
+    return journal_.Update([&](JournalView&, JournalChange& change) {
+        if (ReadU32(journal_.Header().data() + kIncompleteFlagOffset) == 1) return false;
+        change.PutU32(kIncompleteFlagOffset, 1);
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::ChangeDocument(const std::function<bool(std::string&)>& edit) {
+    return journal_.Update([&](JournalView& view, JournalChange& change) {
+        std::string document = view.Read(kDocumentOffset, kDocumentSize);
+        if (document.size() != kDocumentSize || !edit(document)) return false;
+        change.Put(kDocumentOffset, std::move(document));
+        return true;
+    });
+}
+
+// ---- the current document -------------------------------------------------------------------
+
+JournalStatus JournalRecords::OpenDocument(int32_t coo, int32_t ccf, int32_t gnf,
+                                           std::string_view date) {
+    // One lock over the commit and the new slot: no other process sees the slot in between.
+    if (JournalStatus s = journal_.Open(); s != JournalStatus::Ok) return s;
+    std::string kept;
+    JournalStatus status = journal_.Update([&](JournalView& view, JournalChange&) {
+        const std::string before = view.Read(kDocumentOffset, kDocumentSize);
+        // An empty slot keeps the consumer data given for the next document; a committed one
+        // turns it into its current consumer data.
+        if (I32(before, kDocCoo) == 0) {
+            kept = before.substr(kDocPendingName.offset, kDocumentSize - kDocPendingName.offset);
+        }
+        return false;
+    });
+    if (status == JournalStatus::Ok && kept.empty()) {
+        status = journal_.CommitDocument();
+        if (status == JournalStatus::Ok) {
+            journal_.Update([&](JournalView& view, JournalChange&) {
+                const std::string after = view.Read(kDocumentOffset, kDocumentSize);
+                kept = after.substr(kDocConsumerName.offset,
+                                    kDocPendingName.offset - kDocConsumerName.offset);
+                return false;
+            });
+        }
+    }
+    if (status == JournalStatus::Ok) {
+        status = journal_.Update([&](JournalView&, JournalChange& change) {
+            std::string document(kDocumentSize, '\0');
+            PutI32(document, kDocCcf, ccf);
+            PutI32(document, kDocGnf, gnf);
+            PutI32(document, kDocCoo, coo);
+            std::memcpy(&document[kDocDate], date.data(), std::min<size_t>(8, date.size()));
+            document[kDocStatus] = 'N';
+            document[kDocDiscountKind] = ' ';
+            document[kDocIncreaseKind] = ' ';
+            document[kDocOrder] = ' ';
+            std::memcpy(
+                &document[kDocConsumerName.offset], kept.data(),
+                std::min<size_t>(kept.size(), kDocPendingName.offset - kDocConsumerName.offset));
+            change.Put(kDocumentOffset, std::move(document));
+            return true;
+        });
+    }
+    journal_.Close();
+    return status;
+}
+
+JournalStatus JournalRecords::SetConsumer(bool pending, std::string_view name,
+                                          std::string_view taxId, int32_t coo, int32_t mode) {
+    const Field nameField = pending ? kDocPendingName : kDocConsumerName;
+    const Field idField = pending ? kDocPendingTaxId : kDocConsumerTaxId;
+    const uint32_t cooAt = pending ? kDocPendingCoo : kDocConsumerCoo;
+    const uint32_t modeAt = pending ? kDocPendingMode : kDocConsumerMode;
+    return ChangeDocument([&](std::string& document) {
+        if (mode == 1 || (mode == 4 && I32(document, modeAt) == 3)) {
+            PutText(document, nameField, "");
+            PutText(document, idField, TaxIdText(""));
+            PutI32(document, cooAt, 0);
+            PutI32(document, modeAt, 1);
+            return true;
+        }
+        if (mode == 4) return false;
+        const size_t nameChars = pending ? kPendingNameChars : kConsumerNameChars;
+        PutText(document, nameField, name.substr(0, std::min(nameChars, name.size())));
+        PutText(document, idField, TaxIdText(taxId));
+        PutI32(document, cooAt, coo);
+        PutI32(document, modeAt, mode);
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::SetDocumentConsumer(std::string_view name, std::string_view taxId,
+                                                  int32_t coo, int32_t mode) {
+    return SetConsumer(false, name, taxId, coo, mode);
+}
+
+JournalStatus JournalRecords::SetNextDocumentConsumer(std::string_view name, std::string_view taxId,
+                                                      int32_t coo, int32_t mode) {
+    return SetConsumer(true, name, taxId, coo, mode);
+}
+
+JournalStatus JournalRecords::RecordItem(const JournalItem& in) {
+    return journal_.Update([&](JournalView& view, JournalChange& change) {
+        const uint32_t position = journal_.ItemWritePosition();
+        const int32_t number = in.number != 0
+                                   ? in.number
+                                   : static_cast<int32_t>((position - kItemOffset) / kItemSize + 1);
+        // The slots hold 1,000 items; a number beyond them would land in the payment slots.
+        if (number < 1 || number > static_cast<int32_t>(kItemSlots)) return false;
+        bool incomplete = false;
+        if (in.number > 1) {
+            // The item before it must be the one written last.
+            const bool previous = position > kItemOffset;
+            const std::string last =
+                previous ? view.Read(position - kItemSize, kItemSize) : std::string();
+            incomplete = !previous || I32(last, kItemNumber) != in.number - 1;
+        }
+        std::string item(kItemSize, '\0');
+        PutI32(item, kItemNumber, number);
+        PutText(item, kItemCode, in.code);
+        PutText(item, kItemDescription, in.description);
+        PutI32(item, kItemQuantity, static_cast<int32_t>(in.quantity));
+        PutText(item, kItemUnit, in.unit);
+        PutI64(item, kItemPrice, in.unitPrice);
+        PutText(item, kItemTaxCode, in.taxCode);
+        item[kItemStatus] = 'N';
+        item[kItemRounding] = in.rounding;
+        item[kItemQuantityDecimals] = in.quantityDecimals;
+        item[kItemPriceDecimals] = in.priceDecimals;
+        int64_t total = in.unitPrice;
+        if (in.number != 0 && !ItemTotal(in.quantity, in.unitPrice, in.rounding,
+                                         in.quantityDecimals, in.priceDecimals, &total)) {
+            // No total fits: the day's files cannot be trusted to add up.
+            total = 0;
+            incomplete = true;
+        }
+        PutI64(item, kItemTotal, total);
+        change.Put(ItemSlotOffset(number), std::move(item));
+        if (position + kItemSize <= kPaymentOffset) {
+            change.PutU32(kItemPositionOffset, position + kItemSize);
+        }
+        if (incomplete) change.PutU32(kIncompleteFlagOffset, 1);
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::AdjustItem(bool discount, int32_t number, int64_t value, char kind) {
+    return journal_.Update([&](JournalView& view, JournalChange& change) {
+        const uint32_t position = journal_.ItemWritePosition();
+        uint32_t at = 0;
+        if (number == 0) {
+            if (position <= kItemOffset) return false;
+            at = position - kItemSize;
+        } else {
+            if (number < 1 || number > static_cast<int32_t>(kItemSlots)) return false;
+            at = ItemSlotOffset(number);
+        }
+        std::string item = view.Read(at, kItemSize);
+        if (item.size() != kItemSize || !ItemSlotUsed(item)) return false;
+        int64_t total = I64(item, kItemTotal);
+        if (value <= 0) {
+            if (discount) {
+                total += I64(item, kItemDiscount);
+                PutI64(item, kItemDiscount, 0);
+            } else {
+                const int64_t increase = I64(item, kItemIncrease);
+                total -= increase;
+                PutI64(item, kItemCancelledIncrease, I64(item, kItemCancelledIncrease) + increase);
+                PutI64(item, kItemIncrease, 0);
+            }
+        } else {
+            int64_t amount = value;
+            if (kind == kItemAdjustPercent) {
+                int64_t product = 0;
+                if (!Multiply(total, value, &product)) return false;
+                amount = product / 10000;
+            }
+            if (discount) {
+                total -= amount;
+                PutI64(item, kItemDiscount, amount);
+            } else {
+                total += amount;
+                PutI64(item, kItemIncrease, amount);
+            }
+        }
+        PutI64(item, kItemTotal, total);
+        change.Put(at, std::move(item));
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::RecordItemDiscount(int32_t item, int64_t value, char kind) {
+    return AdjustItem(true, item, value, kind);
+}
+
+JournalStatus JournalRecords::RecordItemIncrease(int32_t item, int64_t value, char kind) {
+    return AdjustItem(false, item, value, kind);
+}
+
+JournalStatus JournalRecords::RecordItemCancel(int32_t number, int64_t quantity, int decimals) {
+    return journal_.Update([&](JournalView& view, JournalChange& change) {
+        const uint32_t position = journal_.ItemWritePosition();
+        uint32_t at = 0;
+        if (number == 0) {
+            if (position <= kItemOffset) return false;
+            at = position - kItemSize;
+        } else {
+            if (number < 1 || number > static_cast<int32_t>(kItemSlots)) return false;
+            at = ItemSlotOffset(number);
+        }
+        std::string item = view.Read(at, kItemSize);
+        if (item.size() != kItemSize || !ItemSlotUsed(item)) return false;
+        if (quantity <= 0) {
+            item[kItemStatus] = 'S';
+            change.Put(at, std::move(item));
+            return true;
+        }
+        int64_t scaled = quantity;
+        const int itemDecimals = DecimalsOfChar(item[kItemQuantityDecimals]);
+        for (int d = decimals; d < itemDecimals; ++d)
+            if (!Multiply(scaled, 10, &scaled)) return false;
+        for (int d = itemDecimals; d < decimals; ++d) scaled /= 10;
+        const int64_t itemQuantity = I32(item, kItemQuantity);
+        int64_t product = 0;
+        if (itemQuantity == 0 || !Multiply(scaled, I64(item, kItemTotal), &product)) {
+            // No share of the total can be worked out: the day is marked incomplete instead.
+            change.PutU32(kIncompleteFlagOffset, 1);
+            return true;
+        }
+        const int64_t cancelled = product / itemQuantity;
+        PutI32(item, kItemCancelledQuantity, static_cast<int32_t>(scaled));
+        PutI64(item, kItemCancelledValue, I64(item, kItemCancelledValue) + cancelled);
+        PutI64(item, kItemTotal, I64(item, kItemTotal) - cancelled);
+        item[kItemStatus] = 'P';
+        change.Put(at, std::move(item));
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::SetDocumentSubtotal(int64_t amount) {
+    return ChangeDocument([&](std::string& document) {
+        if (I64(document, kDocSubtotal) != 0) return false;
+        PutI64(document, kDocSubtotal, amount);
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::SetDocumentFinalTotal(int64_t amount) {
+    return ChangeDocument([&](std::string& document) {
+        if (I64(document, kDocFinalTotal) != 0) return false;
+        PutI64(document, kDocFinalTotal, amount);
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::AdjustSubtotal(bool discount, int64_t value, char kind) {
+    return ChangeDocument([&](std::string& document) {
+        char& order = document[kDocOrder];
+        if (discount) {
+            if (value > 0) {
+                PutI64(document, kDocDiscount, value);
+                document[kDocDiscountKind] = kind;
+                if (order == ' ' || order == '\0') order = 'D';
+            } else {
+                PutI64(document, kDocDiscount, 0);
+                document[kDocDiscountKind] = ' ';
+                if (order == 'D') order = ' ';
+            }
+            return true;
+        }
+        if (value > 0) {
+            PutI64(document, kDocIncrease, value);
+            document[kDocIncreaseKind] = kind;
+            if (order == ' ' || order == '\0') order = 'A';
+            return true;
+        }
+        const int64_t subtotal = I64(document, kDocSubtotal);
+        int64_t d = 0;
+        if (order == 'D') {
+            d = I64(document, kDocDiscount);
+            if (document[kDocDiscountKind] == kAdjustPercent) {
+                int64_t product = 0;
+                d = Multiply(subtotal, d, &product) ? product / 10000 : 0;
+            }
+        }
+        int64_t cancelled = I64(document, kDocIncrease);
+        if (document[kDocIncreaseKind] == kAdjustPercent) {
+            int64_t product = 0;
+            cancelled = Multiply(subtotal - d, cancelled, &product) ? product / 10000 : 0;
+        }
+        PutI64(document, kDocCancelledIncrease, I64(document, kDocCancelledIncrease) + cancelled);
+        PutI64(document, kDocIncrease, 0);
+        document[kDocIncreaseKind] = ' ';
+        if (order == 'A') order = ' ';
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::RecordSubtotalDiscount(int64_t value, char kind) {
+    return AdjustSubtotal(true, value, kind);
+}
+
+JournalStatus JournalRecords::RecordSubtotalIncrease(int64_t value, char kind) {
+    return AdjustSubtotal(false, value, kind);
+}
+
+JournalStatus JournalRecords::MarkDocumentClosed() {
+    return ChangeDocument([&](std::string& document) {
+        if (document[kDocStatus] == 'S') return false;
+        document[kDocStatus] = 'S';
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::CheckCancelledDocument(int32_t coo, int32_t ccf, int32_t gnf) {
+    return journal_.Update([&](JournalView& view, JournalChange& change) {
+        const std::string document = view.Read(kDocumentOffset, kDocumentSize);
+        const bool other =
+            I32(document, kDocCoo) != coo ||
+            (ccf != 0 ? I32(document, kDocCcf) != ccf : I32(document, kDocGnf) != gnf);
+        if (!other || ReadU32(journal_.Header().data() + kIncompleteFlagOffset) == 1) return false;
+        change.PutU32(kIncompleteFlagOffset, 1);
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::RecordPayment(std::string_view method, int64_t amount) {
+    return journal_.Update([&](JournalView&, JournalChange& change) {
+        const uint32_t position = journal_.PaymentWritePosition();
+        if (position < kPaymentOffset ||
+            position >= kPaymentOffset + kPaymentsRecorded * kPaymentSize)
+            return false;
+        std::string payment(kPaymentSize, '\0');
+        PutText(payment, kPaymentName, method);
+        PutI64(payment, kPaymentAmount, amount);
+        payment[kPaymentStatus] = 'N';
+        change.Put(position, std::move(payment));
+        change.PutU32(kPaymentPositionOffset, position + kPaymentSize);
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::RecordPaymentReversal(std::string_view method, int64_t amount) {
+    std::string name(kPaymentName.size, '\0');
+    std::memcpy(name.data(), method.data(), std::min(name.size(), method.size()));
+    return journal_.Update([&](JournalView& view, JournalChange& change) {
+        const std::string slots = view.Read(kPaymentOffset, kPaymentsRecorded * kPaymentSize);
+        for (uint32_t i = 0;
+             i < kPaymentsRecorded && slots.size() == kPaymentsRecorded * kPaymentSize; ++i) {
+            std::string payment = slots.substr(i * kPaymentSize, kPaymentSize);
+            if (payment[0] == '\0') break;
+            if (payment.compare(0, kPaymentName.size, name) != 0) continue;
+            const int64_t paid = I64(payment, kPaymentAmount);
+            if (paid < amount) continue;
+            payment[kPaymentStatus] = paid == amount ? 'S' : 'P';
+            PutI64(payment, kPaymentReversed, I64(payment, kPaymentReversed) + amount);
+            change.Put(kPaymentOffset + i * kPaymentSize, std::move(payment));
+            return true;
+        }
+        return false;
+    });
+}
+
+// ---- the log and the totals -------------------------------------------------------------------
+
+JournalStatus JournalRecords::RecordEvent(const JournalEvent& event) {
+    std::string record(kEventRecordSize, '\0');
+    PutI32(record, kEventCoo, event.coo);
+    PutI32(record, kEventGnf, event.gnf);
+    PutI32(record, kEventGrg, event.grg);
+    PutI32(record, kEventCdc, event.cdc);
+    PutI32(record, kEventCrz, event.crz);
+    PutText(record, kEventDenomination, event.denomination);
+    PutText(record, kEventDate, event.date);
+    PutText(record, kEventTime, event.time);
+
+    if (JournalStatus s = journal_.Open(); s != JournalStatus::Ok) return s;
+    JournalStatus status = JournalStatus::Ok;
+    if (event.denomination.compare(0, 2, "NC") == 0) status = MarkDocumentClosed();
+    if (status == JournalStatus::Ok && event.denomination == "RZ") {
+        // A Z repeated after a failed one replaces the event the first one recorded.
+        bool replaced = false;
+        status = journal_.Update([&](JournalView& view, JournalChange& change) {
+            const int64_t size = view.Size();
+            JournalLogReader reader(view, kLogOffset, size < 0 ? 0 : static_cast<uint64_t>(size));
+            JournalLogEntry entry;
+            for (;;) {
+                const LogStep step = reader.Next(&entry);
+                if (step == LogStep::UnknownByte) continue;
+                if (step != LogStep::Record) break;
+                if (entry.tag == kTagEvent &&
+                    entry.record.compare(kEventDenomination.offset, 2, "RZ") == 0) {
+                    change.Put(entry.offset + 1, record);
+                    replaced = true;
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (status == JournalStatus::Ok && !replaced) {
+            status = journal_.AppendLogRecord(kTagEvent, record);
+        }
+    } else if (status == JournalStatus::Ok) {
+        status = journal_.AppendLogRecord(kTagEvent, record);
+    }
+    journal_.Close();
+    return status;
+}
+
+JournalStatus JournalRecords::RecordTotal(char tag, int32_t crz, std::string_view name,
+                                          int64_t amount) {
+    const uint32_t region =
+        tag == kTagNonFiscalTotal ? kNonFiscalTotalsOffset : kPaymentTotalsOffset;
+    std::string record(kTotalRecordSize, '\0');
+    PutI32(record, kTotalCrz, crz);
+    PutText(record, kTotalName, name);
+    PutI64(record, kTotalAmount, amount);
+    return journal_.Update([&](JournalView& view, JournalChange& change) {
+        const std::string entries = view.Read(region, kTotalEntries * kTotalEntrySize);
+        if (entries.size() != kTotalEntries * kTotalEntrySize) return false;
+        uint32_t i = 0;
+        for (; i < kTotalEntries && entries[i * kTotalEntrySize] == tag; ++i) {
+            const std::string existing = entries.substr(i * kTotalEntrySize + 1, kTotalRecordSize);
+            if (existing.compare(kTotalName.offset, kTotalName.size, record, kTotalName.offset,
+                                 kTotalName.size) == 0) {
+                change.Put(region + i * kTotalEntrySize + 1, record);
+                return true;
+            }
+        }
+        if (i >= kTotalEntries) return false;
+        change.Put(region + i * kTotalEntrySize, std::string(1, tag) + record);
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::RecordNonFiscalTotal(int32_t crz, std::string_view name,
+                                                   int64_t amount) {
+    return RecordTotal(kTagNonFiscalTotal, crz, name, amount);
+}
+
+JournalStatus JournalRecords::RecordPaymentTotal(int32_t crz, std::string_view name,
+                                                 int64_t amount) {
+    return RecordTotal(kTagPaymentTotal, crz, name, amount);
+}
+
+// ---- the day ----------------------------------------------------------------------------------
+
+JournalStatus JournalRecords::CheckPendingDay(std::string_view date, bool force, bool* pending) {
+    *pending = false;
+    if (JournalStatus s = journal_.Open(); s != JournalStatus::Ok) return s;
+    std::string dayDate;
+    int32_t coo = 0;
+    journal_.Update([&](JournalView& view, JournalChange&) {
+        const char* header = journal_.Header().data();
+        dayDate.assign(header + kDayDateField.offset, strnlen(header + kDayDateField.offset, 8));
+        coo = I32(view.Read(kDocumentOffset, kDocumentSize), kDocCoo);
+        return false;
+    });
+    JournalStatus status = JournalStatus::Ok;
+    if (dayDate.empty() && coo != 0) {
+        const std::string logPath = platform::JoinPath(journal_.PrinterFolder(), "temp_ctp.log");
+        platform::File log = platform::File::Open(logPath, platform::File::Mode::Append);
+        if (log) {
+            log.Write(std::string(kIncompleteDayLogLine) + "\n");
+            log.Close();
+        }
+        status = journal_.ArchiveJournal();
+    } else if (!dayDate.empty() && dayDate != date && !force) {
+        *pending = true;
+    }
+    journal_.Close();
+    return status;
+}
+
+}  // namespace jobs

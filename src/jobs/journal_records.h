@@ -1,0 +1,118 @@
+#pragma once
+// The record writers of the sales journal: what the document, report and day operations record
+// in "temp_ctp.dat" (the current document in its slots, its items and payments, the day's events
+// in the log, the reduction's totals in their regions). Each writer reads the slot it changes,
+// changes it and stores the change as one atomic step of the journal; a writer never fails
+// towards the document operation that called it, it only says whether the journal took the record.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "jobs/sales_journal.h"
+
+namespace jobs {
+
+// An item as the sale commands give it.
+struct JournalItem {
+    int32_t number = 0;  // from the printer; 0 takes the next free slot (non-fiscal items)
+    std::string code;
+    std::string description;
+    int64_t quantity = 0;  // at the quantity decimals
+    std::string unit;
+    int64_t unitPrice = 0;      // at the price decimals
+    std::string taxCode;        // seven characters, as JournalTaxCode makes it
+    char rounding = 'T';        // 'A' rounds half to even, 'T' truncates
+    char quantityDecimals = 0;  // '2' or '3' (0 for a non-fiscal item)
+    char priceDecimals = 0;
+};
+
+// A report or a document other than a coupon or receipt.
+struct JournalEvent {
+    int32_t coo = 0;
+    int32_t gnf = 0;
+    int32_t grg = 0;
+    int32_t cdc = 0;
+    int32_t crz = 0;
+    std::string denomination;  // "LX", "MF", "RZ", "CC", "RG", "CN", "NC"
+    std::string date;          // YYYYMMDD
+    std::string time;          // HHMMSS
+};
+
+// The kinds of a subtotal adjustment and of an item adjustment.
+inline constexpr char kAdjustAmount = 'V';
+inline constexpr char kAdjustPercent = 'P';
+inline constexpr char kItemAdjustPercent = '%';
+
+// The tax code text an item carries in the journal, from the code sent to the printer ("Ta",
+// "Sb", "F", "IS", ...) and the printer's tax table (rows of 23 characters: two of code, four of
+// rate): "%2.2d%c%4.4s" of position, 'T' or 'S' and rate for a table rate, "FS1 " and the like
+// for FS, IS, NS, "F1 " and the like for F, I, N, each padded with zero bytes to seven.
+std::string JournalTaxCode(std::string_view codeSent, std::string_view taxTable);
+
+// The text "temp_ctp.log" receives when a journal without a day date already holds a document.
+inline constexpr std::string_view kIncompleteDayLogLine =
+    "Arquivo COTEPE n\xe3o gerado devido a falta de Informa\xe7\xf5"
+    "es da Jornada Completa";
+
+class JournalRecords {
+public:
+    explicit JournalRecords(SalesJournal& journal) : journal_(journal) {}
+
+    // --- the current document
+    // Commits the previous document, then starts this one in the slot (it keeps the consumer
+    // data waiting for it).
+    JournalStatus OpenDocument(int32_t coo, int32_t ccf, int32_t gnf, std::string_view date);
+    // Consumer data of the open document: mode 1 clears it, mode 4 clears it when it was given in
+    // mode 3, modes 2 and 3 store it.
+    JournalStatus SetDocumentConsumer(std::string_view name, std::string_view taxId, int32_t coo,
+                                      int32_t mode);
+    // The same for the document that will carry that COO.
+    JournalStatus SetNextDocumentConsumer(std::string_view name, std::string_view taxId,
+                                          int32_t coo, int32_t mode);
+    JournalStatus RecordItem(const JournalItem& item);
+    // Item 0 is the last item written; a value of zero or below cancels the adjustment; kind '%'
+    // is in hundredths of a percent of the item total, any other an amount.
+    JournalStatus RecordItemDiscount(int32_t item, int64_t value, char kind);
+    JournalStatus RecordItemIncrease(int32_t item, int64_t value, char kind);
+    // A quantity of zero or below cancels the whole item; otherwise that quantity (at the given
+    // decimals) of it.
+    JournalStatus RecordItemCancel(int32_t item, int64_t quantity, int decimals);
+    // The first value of a document stays.
+    JournalStatus SetDocumentSubtotal(int64_t amount);
+    JournalStatus SetDocumentFinalTotal(int64_t amount);
+    // Kind 'V' an amount, 'P' hundredths of a percent; a value of zero or below cancels.
+    JournalStatus RecordSubtotalDiscount(int64_t value, char kind);
+    JournalStatus RecordSubtotalIncrease(int64_t value, char kind);
+    JournalStatus MarkDocumentClosed();
+    // Sets the journal-incomplete flag when the slot does not hold that document.
+    JournalStatus CheckCancelledDocument(int32_t coo, int32_t ccf, int32_t gnf);
+    JournalStatus RecordPayment(std::string_view method, int64_t amount);
+    JournalStatus RecordPaymentReversal(std::string_view method, int64_t amount);
+    JournalStatus CommitDocument() { return journal_.CommitDocument(); }
+
+    // --- the log and the reduction's totals
+    // Appends the event; an "RZ" replaces the day's earlier "RZ" (a Z repeated after a failure).
+    JournalStatus RecordEvent(const JournalEvent& event);
+    JournalStatus RecordNonFiscalTotal(int32_t crz, std::string_view name, int64_t amount);
+    JournalStatus RecordPaymentTotal(int32_t crz, std::string_view name, int64_t amount);
+
+    // --- the day
+    // At day opening: a journal that holds a document but no day date cannot make the day's
+    // files; it is archived with a line in "temp_ctp.log". *pending is true when the journal
+    // holds an earlier day (another date) whose files were not made yet.
+    JournalStatus CheckPendingDay(std::string_view date, bool force, bool* pending);
+
+private:
+    JournalStatus SetIncompleteFlag();
+    JournalStatus ChangeDocument(const std::function<bool(std::string& document)>& edit);
+    JournalStatus SetConsumer(bool pending, std::string_view name, std::string_view taxId,
+                              int32_t coo, int32_t mode);
+    JournalStatus AdjustItem(bool discount, int32_t item, int64_t value, char kind);
+    JournalStatus AdjustSubtotal(bool discount, int64_t value, char kind);
+    JournalStatus RecordTotal(char tag, int32_t crz, std::string_view name, int64_t amount);
+
+    SalesJournal& journal_;
+};
+
+}  // namespace jobs

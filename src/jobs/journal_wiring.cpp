@@ -1,0 +1,308 @@
+#include "jobs/journal_wiring.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "link/printer_command.h"
+#include "queries/identity_queries.h"
+#include "queries/owner_queries.h"
+#include "queries/table_queries.h"
+
+namespace jobs {
+namespace {
+
+using Kind = session::CouponJournalRecord::Kind;
+
+constexpr size_t kPrinterDataField = 20;
+constexpr size_t kBrandAt = 40;
+constexpr size_t kModelAt = 60;
+constexpr size_t kEcfTypeAt = 80;
+constexpr size_t kSoftwareVersionAt = 100;
+constexpr size_t kSoftwareVersionChars = 8;
+constexpr size_t kCnpjChars = 18;
+constexpr size_t kIeChars = 15;
+constexpr size_t kUserNameChars = 40;
+constexpr size_t kUserAddressAt = 80;
+constexpr size_t kUserAddressChars = 80;
+constexpr size_t kRegistrationDateSlot = 10;
+constexpr size_t kUserNumberSlot = 11;
+constexpr size_t kPaymentNameChars = 15;
+
+std::string Part(const std::string& text, size_t at, size_t n) {
+    return at < text.size() ? text.substr(at, n) : std::string();
+}
+
+std::string WithoutLeadingBlanks(std::string text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string DigitsOf(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c >= '0' && c <= '9') out.push_back(c);
+    return out;
+}
+
+// "%15.15s" of a payment method's name.
+std::string PaymentName(const std::string& name) {
+    const std::string cut = name.substr(0, kPaymentNameChars);
+    return std::string(kPaymentNameChars - cut.size(), ' ') + cut;
+}
+
+char DecimalChar(int decimals) {
+    return decimals > 0 && decimals <= 9 ? static_cast<char>('0' + decimals) : '\0';
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool ParseJournalIntegrityMask(const std::string& text, JournalIntegrityMask* mask) {
+    if (text.size() != 2 * mask->size()) return false;
+    JournalIntegrityMask parsed{};
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        const int high = HexValue(text[2 * i]);
+        const int low = HexValue(text[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        parsed[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    *mask = parsed;
+    return true;
+}
+
+bool SalesJournalWiring::ProgrammeOn() const {
+    const core::InterfaceConfig& c = session_.config;
+    return c.CAT52 || c.PAFECF || c.SINTEGRA || c.RJ_SSER_16;
+}
+
+template <class Fn>
+auto SalesJournalWiring::KeepingLastError(Fn fn) -> decltype(fn()) {
+    const core::LastErrorRecord saved = session_.lastError;
+    auto result = fn();
+    session_.lastError = saved;
+    return result;
+}
+
+void SalesJournalWiring::Note(JournalStatus status) {
+    if (status == JournalStatus::Ok) return;
+    session_.Log("Jornada de vendas: " + journal_.LastError());
+}
+
+void SalesJournalWiring::Wire() {
+    session_.coupon.journal = [this](const session::CouponJournalRecord& record) {
+        if (ProgrammeOn()) Record(record);
+    };
+    session_.nonFiscal.journalEvent = [this](const session::NonFiscalJournalEvent& in) {
+        if (!ProgrammeOn()) return;
+        JournalEvent event;
+        event.coo = static_cast<int32_t>(in.coo);
+        event.gnf = static_cast<int32_t>(in.first);
+        event.grg = static_cast<int32_t>(in.second);
+        event.cdc = static_cast<int32_t>(in.third);
+        event.crz = static_cast<int32_t>(in.fourth);
+        event.denomination = in.code;
+        event.date = in.date;
+        event.time = in.time;
+        Note(records_.RecordEvent(event));
+    };
+    session_.reports.journalEvent = [this](const session::ReportJournalEvent& in) {
+        if (!ProgrammeOn()) return;
+        JournalEvent event;
+        event.coo = static_cast<int32_t>(in.coo);
+        event.crz = static_cast<int32_t>(in.crz);
+        event.denomination = in.kind;
+        event.date = in.date;
+        event.time = in.time;
+        Note(records_.RecordEvent(event));
+    };
+    session_.reports.openJournalDay = [this](const std::string& date, const std::string& time) {
+        return OpenDay(date, time);
+    };
+    session_.reports.setDayOpeningCrz = [this](int64_t crz) {
+        if (ProgrammeOn()) Note(journal_.SetDayOpeningCrz(static_cast<uint32_t>(crz)));
+    };
+    session_.hooks.prepareSalesJournal = [this](const core::DataFolderPaths& paths,
+                                                const std::string& journalPath) {
+        Prepare(paths, journalPath);
+    };
+    session_.imageFiles.pointSalesJournalAt = [this](const std::string& path, std::string& serial) {
+        return journal_.SetJournalFile(path, &serial) == JournalStatus::Ok ? 0 : 1;
+    };
+}
+
+void SalesJournalWiring::Prepare(const core::DataFolderPaths& paths,
+                                 const std::string& journalPath) {
+    journal_.SetNoZip(session_.config.NaoCompactarLog != 0);
+    JournalIntegrityMask mask = DefaultJournalIntegrityMask();
+    const std::string& setting = session_.config.JournalIntegrityMask;
+    if (!setting.empty() && !ParseJournalIntegrityMask(setting, &mask)) {
+        session_.Log("JournalIntegrityMask: nao sao 40 digitos hexadecimais; vale o padrao");
+    }
+    journal_.SetIntegrityMask(mask);
+    Note(journal_.SetPaths(paths.szDataFilesPath, paths.szTavroPrinterPath,
+                           paths.szTempFilesTavroPrinterPath, journalPath));
+}
+
+JournalItem SalesJournalWiring::ItemOf(const session::CouponJournalRecord& record) {
+    JournalItem item;
+    item.number = static_cast<int32_t>(record.number);
+    item.code = record.code;
+    item.description = record.description;
+    item.quantity = record.quantity;
+    item.unit = record.unit;
+    item.unitPrice = record.value;
+    item.quantityDecimals = DecimalChar(record.decimals / 10);
+    item.priceDecimals = DecimalChar(record.decimals % 10);
+    item.rounding = record.mark;
+    return item;
+}
+
+void SalesJournalWiring::Record(const session::CouponJournalRecord& r) {
+    JournalStatus status = JournalStatus::Ok;
+    switch (r.kind) {
+        case Kind::kOpenDocument: {
+            const int32_t ccf = static_cast<int32_t>(r.ccf);
+            status = records_.OpenDocument(static_cast<int32_t>(r.coo), ccf,
+                                           ccf != 0 ? 0 : static_cast<int32_t>(r.number), r.date);
+            break;
+        }
+        case Kind::kConsumer:
+            status =
+                r.forNextDocument
+                    ? records_.SetNextDocumentConsumer(r.name, r.id, static_cast<int32_t>(r.coo),
+                                                       static_cast<int32_t>(r.number))
+                    : records_.SetDocumentConsumer(r.name, r.id, static_cast<int32_t>(r.coo),
+                                                   static_cast<int32_t>(r.number));
+            break;
+        case Kind::kItem: {
+            JournalItem item = ItemOf(r);
+            if (!r.taxCode.empty()) {
+                // The tax code's position and rate come from the printer's tax table, the
+                // rounding (unless the sale said) from its rounding setting; an item whose table
+                // cannot be read is not recorded.
+                std::string table, rounding, manufacturing;
+                const bool tableRead =
+                    KeepingLastError([&] {
+                        return queries::TableQueries(session_).GetVatTableCached(&table);
+                    }) == 0;
+                if (!tableRead) {
+                    session_.Log("Jornada de vendas: item sem a tabela de aliquotas");
+                    return;
+                }
+                item.taxCode = JournalTaxCode(r.taxCode, table);
+                if (item.rounding == 0) {
+                    const int read = KeepingLastError([&] {
+                        return queries::OwnerQueries(session_).GetRoundTruncManufacturingCached(
+                            &rounding, &manufacturing);
+                    });
+                    item.rounding =
+                        read == 0 && !rounding.empty() && rounding[0] == 'S' ? 'A' : 'T';
+                }
+            } else if (item.rounding == 0) {
+                item.rounding = 'T';
+            }
+            status = records_.RecordItem(item);
+            break;
+        }
+        case Kind::kItemDiscount:
+        case Kind::kItemIncrease:
+            status =
+                r.kind == Kind::kItemDiscount
+                    ? records_.RecordItemDiscount(static_cast<int32_t>(r.number), r.value, r.mark)
+                    : records_.RecordItemIncrease(static_cast<int32_t>(r.number), r.value, r.mark);
+            break;
+        case Kind::kItemCancel:
+            status =
+                records_.RecordItemCancel(static_cast<int32_t>(r.number), r.quantity, r.decimals);
+            break;
+        case Kind::kSubtotal:
+            status = records_.SetDocumentSubtotal(r.value);
+            break;
+        case Kind::kSubtotalDiscount:
+            status = records_.RecordSubtotalDiscount(r.value, r.mark);
+            break;
+        case Kind::kSubtotalIncrease:
+            status = records_.RecordSubtotalIncrease(r.value, r.mark);
+            break;
+        case Kind::kPayment:
+            // A negative amount leaves a method (the reversal of a receipt's payment).
+            status = r.value < 0 ? records_.RecordPaymentReversal(
+                                       r.name.substr(0, kPaymentNameChars), -r.value)
+                                 : records_.RecordPayment(PaymentName(r.name), r.value);
+            break;
+        case Kind::kFinalTotal:
+            status = records_.SetDocumentFinalTotal(r.value);
+            break;
+        case Kind::kDocumentClosed:
+            status = records_.MarkDocumentClosed();
+            if (status == JournalStatus::Ok && r.resetConsumer) {
+                status = records_.SetDocumentConsumer("", "", 0, 4);
+            }
+            break;
+        case Kind::kCancelledCheck:
+            status = records_.CheckCancelledDocument(static_cast<int32_t>(r.coo),
+                                                     static_cast<int32_t>(r.ccf), 0);
+            break;
+    }
+    Note(status);
+}
+
+JournalOwnerData SalesJournalWiring::OwnerData() {
+    JournalOwnerData owner;
+    KeepingLastError([&] {
+        std::string printerData, numbers, userData, cliche;
+        if (queries::IdentityQueries(session_).GetPrinterData(&printerData) == 0) {
+            owner.serial = Part(printerData, 0, kPrinterDataField);
+            owner.brand = WithoutLeadingBlanks(Part(printerData, kBrandAt, kPrinterDataField));
+            owner.model = WithoutLeadingBlanks(Part(printerData, kModelAt, kPrinterDataField));
+            owner.ecfType = WithoutLeadingBlanks(Part(printerData, kEcfTypeAt, kPrinterDataField));
+            owner.softwareVersion = Part(printerData, kSoftwareVersionAt, kSoftwareVersionChars);
+        }
+        queries::OwnerQueries ownerQueries(session_);
+        if (ownerQueries.GetEcfStoreNumber(&numbers) == 0) owner.ecfNumber = Part(numbers, 0, 3);
+        if (ownerQueries.GetUserData(&userData) == 0) {
+            owner.cnpj = DigitsOf(Part(userData, 0, kCnpjChars));
+            owner.ie = DigitsOf(Part(userData, kCnpjChars, kIeChars));
+        }
+        if (ownerQueries.GetUserCliche(&cliche) == 0) {
+            owner.userName = Part(cliche, 0, kUserNameChars);
+            owner.userAddress = Part(cliche, kUserAddressAt, kUserAddressChars);
+        }
+        owner.registrationDate = "00000000";
+        owner.userNumber = "01";
+        printerlink::CommandReply reply;
+        if (ownerQueries.ReadUserData(reply) == 0 && reply.slots.size() > kUserNumberSlot) {
+            const std::string& date = reply.slots[kRegistrationDateSlot];  // DDMMYYYY
+            if (date.size() >= 8) {
+                owner.registrationDate = date.substr(4, 4) + date.substr(2, 2) + date.substr(0, 2);
+            }
+            char number[16];
+            std::snprintf(number, sizeof number, "%2.2d",
+                          std::atoi(reply.slots[kUserNumberSlot].c_str()));
+            owner.userNumber = number;
+        }
+        owner.cro = "000000";
+        return 0;
+    });
+    return owner;
+}
+
+int SalesJournalWiring::OpenDay(const std::string& lastDocumentDate, const std::string&) {
+    if (!ProgrammeOn()) return 0;
+    bool pending = false;
+    Note(records_.CheckPendingDay(lastDocumentDate, false, &pending));
+    if (pending && generatePendingDay) {
+        if (int r = generatePendingDay(); r != 0) return r;
+    }
+    Note(journal_.SetDayDate(lastDocumentDate));
+    Note(journal_.SetOwnerData(OwnerData()));
+    return 0;
+}
+
+}  // namespace jobs

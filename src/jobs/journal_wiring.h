@@ -1,0 +1,59 @@
+#pragma once
+// Puts the sales journal into the session's seams: the document operations' records and events,
+// the readings' and reduction's events, the day opening, the preparation of the journal for the
+// connected printer and the hand-over of a saved journal to the data-file job. The journal is
+// written only while a fiscal-file programme (CAT52, PAFECF, SINTEGRA, RJ_SSER_16) is on; its
+// records never fail the document that made them.
+
+#include <functional>
+#include <string>
+
+#include "jobs/journal_records.h"
+#include "jobs/sales_journal.h"
+#include "session/coupon_state.h"
+#include "session/interface_core.h"
+
+namespace jobs {
+
+// The setting JournalIntegrityMask: forty hexadecimal digits. False (mask unchanged) for any
+// other text; the text itself is never logged.
+bool ParseJournalIntegrityMask(const std::string& text, JournalIntegrityMask* mask);
+
+class SalesJournalWiring {
+public:
+    SalesJournalWiring(session::InterfaceCore& session, SalesJournal& journal)
+        : session_(session), journal_(journal), records_(journal) {}
+    SalesJournalWiring(const SalesJournalWiring&) = delete;
+    SalesJournalWiring& operator=(const SalesJournalWiring&) = delete;
+
+    // Fills the session's seams. The session and the journal must outlive them.
+    void Wire();
+
+    // The day opening found an earlier day in the journal whose files were not made: this makes
+    // them (0 on success; a failure stops the opening with that result). Empty: the earlier day
+    // stays in the journal, and the opening goes on.
+    std::function<int()> generatePendingDay;
+
+    // --- the seams' bodies (public for the tests that drive them without a printer)
+    void Record(const session::CouponJournalRecord& record);
+    int OpenDay(const std::string& lastDocumentDate, const std::string& lastDocumentTime);
+    void Prepare(const core::DataFolderPaths& paths, const std::string& journalPath);
+
+    JournalRecords& Records() { return records_; }
+
+private:
+    bool ProgrammeOn() const;
+    // Runs fn with the session's last-error record kept: the journal's queries are not the
+    // operation's outcome.
+    template <class Fn>
+    auto KeepingLastError(Fn fn) -> decltype(fn());
+    JournalItem ItemOf(const session::CouponJournalRecord& record);
+    JournalOwnerData OwnerData();
+    void Note(JournalStatus status);
+
+    session::InterfaceCore& session_;
+    SalesJournal& journal_;
+    JournalRecords records_;
+};
+
+}  // namespace jobs

@@ -1,0 +1,37 @@
+#pragma once
+// The texts the tax files carry besides the printer's memories: the establishment of SINTEGRA's
+// records 10 and 11, SPED's parameters and the PAF-ECF software house, kept in the session for
+// the data-file job's runs.
+
+#include <array>
+#include <string>
+
+#include "session/interface_core.h"
+
+namespace jobs {
+
+class SalesJournal;
+
+// Field widths of the stored texts, in their argument orders.
+inline constexpr std::array<size_t, 11> kSintegraArgumentWidths = {35, 34, 5,  22, 15, 30,
+                                                                   8,  2,  10, 12, 28};
+inline constexpr std::array<size_t, 8> kPafWidths = {14, 14, 14, 40, 40, 10, 32, 4};
+
+// The eleven SINTEGRA texts in the order of TAVRO_Config_Dados_Sintegra (name, street, number,
+// complement, district, city, postal code, state, fax, phone, contact), none null. 1, keeping the
+// former data, when the company name, the city or the state is empty; else 0 with the texts stored
+// at their widths.
+int StoreSintegraData(session::InterfaceCore& session, const std::array<const char*, 11>& texts);
+
+// SPED: the number of t1, the number of the digits among the first five characters of t2 and of
+// t3, the number of t4, the first two characters of t5. A missing text counts as empty.
+void StoreSpedData(session::InterfaceCore& session, const char* t1, const char* t2, const char* t3,
+                   const char* t4, const char* t5);
+
+// InterfaceCore::ConfigurePafEcfData: the eight software-house texts at their widths; with the
+// PAFECF switch on and the printer's folder known they go to the sales journal too. 1 when a text
+// is missing (its argument number in the last-error record; the eighth is reported as 10), else 0.
+int ConfigurePafEcfData(session::InterfaceCore& session, const std::array<const char*, 8>& texts,
+                        SalesJournal* journal);
+
+}  // namespace jobs

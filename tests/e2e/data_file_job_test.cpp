@@ -1,0 +1,478 @@
+// The data-file job end to end: two business days played on the strict emulator through the
+// exported names, then the tax files of a range asked of the job through its exported names,
+// downloaded from the printer and again from the images saved by the binaries' entry point with
+// the port closed. Every file is held to what the days played (support/tax_file_runs.h); the
+// COTEPE file and the mirror are signed; the parameter errors leave their words; faults on the
+// link make the job take its second attempt and its forced dump, and a run that fails leaves no
+// file of its set and keeps an earlier one.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/exported_till.h"
+#include "e2e/printer_session.h"
+#include "support/business_days.h"
+#include "support/rsa_test_key.h"
+#include "support/tax_file_runs.h"
+
+namespace e2e {
+namespace {
+
+namespace taxruns = testsupport::taxruns;
+using taxfiles::ReportOutputMux;
+
+// Every output: COTEPE of both memories with PAF-ECF (3 + 8); the mirror of every document kind
+// but the fiscal-memory reading, and the XML export of every kind (the second byte 0xFF); every
+// SINTEGRA record and SPED's profile 1.
+constexpr int kBothMemoriesWithPaf = 11;
+constexpr int kEveryMirrorAndXml = 0xFFFB;
+constexpr int kEverySintegraAndSped = 0x017F;
+
+class DataFileJob : public PrinterSession, public ExportedTill<DataFileJob> {
+public:
+    using PrinterSession::Export;
+
+protected:
+    void SetUp() override {
+        PrinterSession::SetUp();
+        if (HasFatalFailure()) return;
+        const testsupport::RsaTestKey& key = testsupport::SharedRsaTestKey();
+        std::filesystem::create_directories(data_);
+        WriteFile(data_ + "/ead_privada.pem", key.privatePem);
+        WriteFile(data_ + "/ead_publica.pem", key.publicPem);
+    }
+
+    int Coo() override { return PrinterSession::Coo(); }
+
+    void PlayDays() {
+        testsupport::PlayTwoBusinessDays(*this, Crz(), played_);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+
+    int Job(const std::string& first, const std::string& last, int rangeKind, int mask, int cotepe,
+            int sintegra, const std::string& base) {
+        return LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(first.c_str(), last.c_str(), rangeKind, mask,
+                                                     cotepe, sintegra, base.c_str());
+    }
+    int JobOnFiles(const std::string& first, const std::string& last, int rangeKind, int mask,
+                   int cotepe, int sintegra, const std::string& base, const std::string& mf,
+                   const std::string& mfd) {
+        return LOAD_EXPORT(TAVRO_Obter_Dados_Arquivos_MF_MFD)(
+            first.c_str(), last.c_str(), rangeKind, mask, cotepe, sintegra, base.c_str(),
+            mf.c_str(), mfd.c_str());
+    }
+
+    // The job's work folder, where its images stay between runs.
+    std::string WorkImage(const std::string& name) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data_)) {
+            if (entry.path().filename() == name) return entry.path().string();
+        }
+        return "";
+    }
+
+    // The native commands the printer received since the mark.
+    std::multiset<std::string> CommandsReceived() {
+        std::multiset<std::string> out;
+        for (const LoggedFrame& f : emulator().Received("COM1"))
+            if (f.kind == "native") out.insert(NativeCommandOf(f.bytes));
+        return out;
+    }
+
+    // The job's own lines of the day log, for a failure's message.
+    std::string DebugLines() {
+        std::string out, log = DayLog();
+        size_t at = 0;
+        while ((at = log.find("ProcessMemoryImages", at)) != std::string::npos) {
+            out += log.substr(at, log.find('\n', at) - at) + "\n";
+            ++at;
+        }
+        return out;
+    }
+    std::string DayLog() {
+        std::string all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(workDir())) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name.rfind("tvlog_", 0) == 0 &&
+                entry.path().extension() == ".txt")
+                all += ReadFile(entry.path().string());
+        }
+        return all;
+    }
+
+    void SetTaxFileTexts() {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_Sintegra)(
+                      "PADARIA DO TESTE LTDA", "RUA DAS FLORES", "123", "SALA 2", "CENTRO",
+                      "CURITIBA", "80000000", "PR", "4133330000", "41999990000", "MARIA"),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)("1", "01.0-2", "5102", "0", "2D"), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_PAFECF)(
+                      "11222333000144", "ISENTO", "ISENTO", "SOFTWARE HOUSE DO TESTE", "PAF TESTE",
+                      "1.0.0", "0123456789ABCDEF0123456789ABCDEF", "0001"),
+                  0);
+    }
+
+    taxruns::RangeRun BothDays() const {
+        return taxruns::FilterRange("both days", taxfiles::RangeFilter::kDays, played_.dayNumber[0],
+                                    played_.dayNumber[1], 1);
+    }
+
+    testsupport::PlayedDays played_;
+};
+
+// Records of every output of a set, by file, EAD lines left out.
+std::map<std::string, std::vector<std::string>> SetRecords(const std::string& base) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const std::string& name : taxruns::OutputNames(base)) {
+        const std::string suffix = name.substr(base.size());
+        if (suffix == "_.xml" || suffix == "_ESP.txt") {
+            out[suffix] = {taxfiles::testing::FileContent(name)};
+            continue;
+        }
+        for (const std::string& r : taxfiles::testing::ReadRecords(name))
+            if (r.compare(0, 3, "EAD") != 0) out[suffix].push_back(r);
+    }
+    return out;
+}
+
+// BlockRegister on: the COTEPE file without its blank records, as the content checks read it.
+class DataFileJobWithoutFillers : public DataFileJob {
+protected:
+    std::string LaterConfiguration() const override {
+        return "<BlockRegister>1</BlockRegister><SetLocaleParcial>1</SetLocaleParcial>";
+    }
+};
+
+TEST_F(DataFileJobWithoutFillers,
+       TheDaysFilesComeFromThePrinterAndAgainFromItsSavedImagesWithThePortClosed) {
+    PlayDays();
+    SetTaxFileTexts();
+    const taxruns::PrinterFacts printer = [&] {
+        const std::string mf = Path("facts-mf.bin");
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Salvar_Binario_MF)(mf.c_str()), 0);
+        return taxruns::ReadPrinterFacts(mf, workDir());
+    }();
+    ASSERT_FALSE(HasFatalFailure());
+
+    emulator().ClearFrames();
+    const std::string base = Path("job");
+    ASSERT_EQ(Job(played_.dateText[0], played_.dateText[1], 0, kEveryMirrorAndXml,
+                  kBothMemoriesWithPaf, kEverySintegraAndSped, base),
+              0)
+        << Status();
+    // The first download of a run reads the range, never the whole memory.
+    EXPECT_EQ(CommandsReceived().count("090E"), 0u);
+    {
+        SCOPED_TRACE("downloaded from the printer");
+        taxruns::CheckRunFiles(base, played_, BothDays(), {}, taxruns::Sources::kWithFiscalMemory);
+        taxruns::CheckPeriodAndTotalsOrder(base);
+        taxruns::CheckPrinterIdentityAndCounters(base, printer,
+                                                 taxruns::Sources::kWithFiscalMemory);
+        taxruns::CheckDigitsOnlyFields(base);
+        taxruns::CheckRequiredFields(base, {});
+        taxruns::CheckCouponNets(base, {});
+    }
+    // The texts the application set appear where they belong.
+    const std::string sintegra = ReadFile(ReportOutputMux::SintegraName(base));
+    EXPECT_NE(sintegra.find("PADARIA DO TESTE LTDA"), std::string::npos) << "record 10";
+    EXPECT_NE(sintegra.find("RUA DAS FLORES"), std::string::npos) << "record 11";
+    EXPECT_NE(ReadFile(ReportOutputMux::PafName(base)).find("SOFTWARE HOUSE DO TESTE"),
+              std::string::npos)
+        << "R01";
+
+    // The same range from the images the binaries' entry point saves, processed without a port.
+    const std::string mf = Path("mf.bin"), mfd = Path("mfd.bin");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(played_.dateText[0], played_.dateText[1],
+                                                         0, mf.c_str(), mfd.c_str()),
+              0)
+        << Status();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
+    const std::string given = Path("given");
+    ASSERT_EQ(JobOnFiles(played_.dateText[0], played_.dateText[1], 0, kEveryMirrorAndXml,
+                         kBothMemoriesWithPaf, kEverySintegraAndSped, given, mf, mfd),
+              0)
+        << Status();
+    auto fromPrinter = SetRecords(base), fromFiles = SetRecords(given);
+    // Only the printer's position at the run (E11: its counters and clock, E02's grand total)
+    // tells the two apart: the files carry no printer to ask.
+    for (auto* set : {&fromPrinter, &fromFiles}) {
+        auto& ctp = (*set)["_CTP.txt"];
+        std::erase_if(ctp, [](const std::string& r) {
+            return r.compare(0, 3, "E11") == 0 || r.compare(0, 3, "E02") == 0;
+        });
+    }
+    EXPECT_EQ(fromFiles, fromPrinter);
+}
+
+TEST_F(DataFileJob, TheCotepeFileAndTheMirrorAreSignedTheExtendedSetIsNot) {
+    PlayDays();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_EAD)(1), 0);
+    const std::string crz = std::to_string(played_.crz[0]);
+    struct Case {
+        const char* name;
+        int cotepe;
+        std::vector<std::string> signedSuffixes, unsigned_;
+    } cases[] = {
+        {"both memories", 3, {"_CTP.txt", "_ESP.txt"}, {}},
+        {"the fiscal memory and its extended set",
+         5,
+         {"_CTP.txt", "_ESP.txt"},
+         {"_Ampliado_CTP.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = Path(std::string("signed-") + std::to_string(c.cotepe));
+        ASSERT_EQ(Job(crz, crz, 1, 0xFF, c.cotepe, 0, base), 0) << Status();
+        for (const std::string& suffix : c.signedSuffixes) {
+            const std::string file = base + suffix;
+            const std::string content = ReadFile(file);
+            ASSERT_GE(content.size(), taxfiles::kEadLineLength) << file;
+            EXPECT_EQ(content.compare(content.size() - taxfiles::kEadLineLength, 3, "EAD"), 0)
+                << file;
+            EXPECT_EQ(LOAD_EXPORT(TAVRO_Verificar_Assinatura_Digital)(1, file.c_str()), 0) << file;
+        }
+        for (const std::string& suffix : c.unsigned_) {
+            const std::string content = ReadFile(base + suffix);
+            ASSERT_FALSE(content.empty()) << suffix;
+            EXPECT_EQ(content.find("EAD"), std::string::npos) << suffix;
+        }
+        // Nothing of the job's own staging is left beside the set.
+        for (const auto& entry : std::filesystem::directory_iterator(workDir()))
+            EXPECT_EQ(entry.path().filename().string().find(".part~"), std::string::npos)
+                << entry.path();
+    }
+}
+
+TEST_F(DataFileJob, EveryParameterErrorLeavesItsWord) {
+    const std::string notAnImage = Path("notes.txt");
+    WriteFile(notAnImage, "not a memory image\n");
+    const std::string base = Path("refused");
+    struct Case {
+        const char* name;
+        bool withFiles;  // through the entry point of given files
+        std::string first, last;
+        int rangeKind, mask, cotepe, sintegra;
+        std::string base;
+        const char* word;
+    } cases[] = {
+        {"first date not a date", false, "32132026", "10032026", 0, 0xFF, 0, 0, base, "0201"},
+        {"last date a day past 2038", false, "01012026", "02012038", 0, 0xFF, 0, 0, base, "0202"},
+        {"first text empty", false, "", "10", 1, 0xFF, 0, 0, base, "0601"},
+        {"last text empty", false, "1", "", 1, 0xFF, 0, 0, base, "0602"},
+        {"last below first", false, "20", "10", 1, 0xFF, 0, 0, base, "0700"},
+        {"COTEPE kind 6", false, "1", "2", 1, 0, 6, 0, base, "0805"},
+        {"COTEPE kind 7 with PAF", false, "1", "2", 1, 0, 15, 0, base, "0805"},
+        {"range kind 4", false, "1", "2", 4, 0xFF, 0, 0, base, "0803"},
+        {"COTEPE by COO", false, "1", "2", 2, 0, 1, 0, base, "0903"},
+        {"SINTEGRA by CRZ", false, "1", "2", 1, 0, 0, 0x7F, base, "0903"},
+        {"CRZ past 9999", false, "0", "10000", 1, 0xFF, 0, 0, base, "0c02"},
+        {"COO ending at 0", false, "0", "0", 2, 0xFF, 0, 0, base, "0c02"},
+        {"first number negative", false, "-1", "5", 2, 0xFF, 0, 0, base, "0c01"},
+        {"output in no folder", false, "1", "2", 1, 0xFF, 0, 0, Path("none/at/all"), "0807"},
+        {"a given file not an image", true, "1", "2", 1, 0, 1, 0, base, "0b08"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int r = c.withFiles
+                          ? JobOnFiles(c.first, c.last, c.rangeKind, c.mask, c.cotepe, c.sintegra,
+                                       c.base, notAnImage, notAnImage)
+                          : Job(c.first, c.last, c.rangeKind, c.mask, c.cotepe, c.sintegra, c.base);
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(Status().substr(0, 4), c.word);
+    }
+    // Refused before anything was written.
+    for (const std::string& name : taxruns::OutputNames(base))
+        EXPECT_FALSE(std::filesystem::exists(name)) << name;
+
+    // The tax-file data: SINTEGRA's check and PAF-ECF's operation show in the log only, the
+    // application gets 0; a missing SINTEGRA text gives 1; SPED takes missing texts as empty.
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_Sintegra)("NOME", "RUA", "1", "", "BAIRRO", "", "1",
+                                                       "PR", "", "", ""),
+              0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_Sintegra)("NOME", "RUA", "1", "", "BAIRRO", "CIDADE",
+                                                       "1", "PR", "", "", nullptr),
+              1);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_PAFECF)("1", "2", "3", "4", "5", "6", "7", nullptr),
+              0);
+    EXPECT_EQ(Status().substr(0, 4), "010a");
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)(nullptr, "12.3-45", nullptr, nullptr, nullptr),
+              0);
+}
+
+TEST_F(DataFileJob, AFailedTapeReadingIsTriedAgainAndAFailedRunKeepsTheEarlierSet) {
+    PlayDays();
+    const std::string base = Path("faults");
+    const std::string day = played_.dateText[1];
+    // The first reading of the day fails: the second attempt estimates the cost (the journal
+    // memory's statistics at zero over the serial link make the whole memory cheaper) and dumps
+    // it; a dump that cannot be converted yet fails the processing, and the forced download
+    // reads the range again.
+    emulator().ClearFrames();
+    emulator().SetControl({{"match", "0942"}, {"return_code", "0101/1"}});
+    char progress[16] = "x";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD_Progresso)(day.c_str(), day.c_str(), 0, 0xFF, 0,
+                                                              0, base.c_str(), progress),
+              0)
+        << Status();
+    // The dump reported its blocks in hundredths of a percent.
+    EXPECT_EQ(std::to_string(std::atoi(progress)), progress);
+    emulator().ClearControl();
+    const std::multiset<std::string> commands = CommandsReceived();
+    EXPECT_GT(commands.count("090B"), 0u) << "the statistics of the estimate";
+    EXPECT_GT(commands.count("090E"), 0u) << "the whole-memory dump of the second attempt";
+    const std::string log = DayLog();
+    EXPECT_NE(log.find("SEGUNDA TENTATIVA"), std::string::npos);
+    // While the dump cannot be converted, the forced download reads the range again.
+    const bool forced = log.find(
+                            "FOR\xC7"
+                            "ANDO SERIAL") != std::string::npos;
+    EXPECT_EQ(commands.count("0942") >= 2, forced) << "the range read again";
+    const auto mirrorCoos = taxruns::MirrorCoos(ReportOutputMux::MirrorName(base));
+    std::set<int64_t> secondDay;
+    for (const auto& d : played_.Of(played_.dayNumber[1])) secondDay.insert(d.coo);
+    EXPECT_EQ(mirrorCoos, secondDay);
+
+    // A run that needs the fiscal memory fails when it could not read it now, even with an image
+    // of an earlier run in the work folder, and the earlier set stays as it was.
+    ASSERT_EQ(Job(day, day, 0, 0, 3, 0, Path("earlier")), 0) << Status();
+    ASSERT_FALSE(WorkImage("temp_mf.bin").empty()) << "an earlier run's fiscal memory";
+    const std::string earlierMirror = ReadFile(ReportOutputMux::MirrorName(base));
+    emulator().SetControl({{"match", "0911"}, {"return_code", "0101/1"}});
+    EXPECT_EQ(Job(day, day, 0, 0xFF, 3, 0, base), 1);
+    emulator().ClearControl();
+    EXPECT_EQ(ReadFile(ReportOutputMux::MirrorName(base)), earlierMirror);
+    EXPECT_FALSE(std::filesystem::exists(ReportOutputMux::CotepeName(base)));
+}
+
+// ---- a table of runs on each generation's images --------------------------------------------
+
+struct Generation {
+    const char* profile;
+    // The detail tape records payments, non-fiscal items and adjustments (generations 3 and 4);
+    // the journal of generations 1 and 2 keeps printed lines, items and totals only.
+    bool wholeDocuments;
+    // The fiscal memory's layout gives the current-position record (E11): 1 to 3 do.
+    bool currentPosition;
+};
+void PrintTo(const Generation& g, std::ostream* os) { *os << g.profile; }
+
+class DataFileJobRuns : public DataFileJobWithoutFillers,
+                        public ::testing::WithParamInterface<Generation> {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DataFileJobWithoutFillers::EmulatorSetup();
+        o.state["profile"] = GetParam().profile;
+        // A full journal memory: the binaries' entry point then reads the range rather than
+        // dumping the memory, whose journal dump of generations 1 and 2 must be converted first.
+        o.state["statistics"] = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,524288";
+        return o;
+    }
+};
+
+std::set<std::string> RecordTypes(const std::string& path) {
+    std::set<std::string> types;
+    for (const std::string& r : taxfiles::testing::ReadRecords(path)) types.insert(r.substr(0, 3));
+    return types;
+}
+
+TEST_P(DataFileJobRuns, EachOutputFromTheSavedImagesByItsKindAndMask) {
+    PlayDays();
+    const std::string mf = Path("mf.bin"), mfd = Path("mfd.bin");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(played_.dateText[0], played_.dateText[1],
+                                                         0, mf.c_str(), mfd.c_str()),
+              0)
+        << Status();
+    const bool whole = GetParam().wholeDocuments;
+    struct Run {
+        const char* name;
+        int cotepe, mask, sintegra;
+        std::vector<std::string> files;         // the outputs written, by suffix
+        std::set<std::string> present, absent;  // record types of the COTEPE or PAF-ECF file
+        bool widths = true;
+    } runs[] = {
+        {"COTEPE of the fiscal memory", 1, 0, 0, {"_CTP.txt"}, {"E01", "E12", "E13"}, {"E14"}},
+        {"COTEPE of the detail tape", 2, 0, 0, {"_CTP.txt"}, {"E01", "E14", "E15"}, {"E12"}},
+        {"COTEPE of both",
+         3,
+         0,
+         0,
+         {"_CTP.txt"},
+         GetParam().currentPosition
+             ? std::set<std::string>{"E01", "E11", "E12", "E13", "E14", "E15"}
+             : std::set<std::string>{"E01", "E12", "E13", "E14", "E15"},
+         GetParam().currentPosition ? std::set<std::string>{} : std::set<std::string>{"E11"}},
+        {"COTEPE of both, every record of the tape",
+         3,
+         0,
+         0,
+         {"_CTP.txt"},
+         whole ? std::set<std::string>{"E20", "E21"} : std::set<std::string>{},
+         whole ? std::set<std::string>{} : std::set<std::string>{"E20", "E21"}},
+        {"COTEPE of both, extended layouts", 23, 0, 0, {"_CTP.txt"}, {"E01", "E14"}, {}, false},
+        {"COTEPE of the reduction-Z range", 4, 0, 0, {"_CTP.txt"}, {"E01"}, {}},
+        {"PAF-ECF alone",
+         8,
+         0,
+         0,
+         {"_PAF.txt"},
+         whole ? std::set<std::string>{"R01", "R02", "R04", "R05", "R07"}
+               : std::set<std::string>{"R01", "R02", "R04", "R05"},
+         whole ? std::set<std::string>{} : std::set<std::string>{"R07"}},
+        {"PAF-ECF with the fiscal memory's COTEPE", 9, 0, 0, {"_CTP.txt", "_PAF.txt"}, {}, {}},
+        {"SINTEGRA", 0, 0, 0x7F, {"_SIN.txt"}, {}, {}},
+        {"SPED", 0, 0, 0x0100, {"_SPED.txt"}, {}, {}},
+        {"the mirror and the XML export", 0, kEveryMirrorAndXml, 0, {"_ESP.txt", "_.xml"}, {}, {}},
+        {"the mirror alone", 0, 0xFF, 0, {"_ESP.txt"}, {}, {}},
+        {"the extended set after the fiscal memory's",
+         5,
+         0,
+         0,
+         {"_CTP.txt", "_Ampliado_CTP.txt"},
+         {"E01", "E12"},
+         {}},
+    };
+    const std::vector<std::string> suffixes = {
+        "_CTP.txt", "_PAF.txt", "_SIN.txt", "_SPED.txt", "_.xml", "_ESP.txt", "_Ampliado_CTP.txt"};
+    int number = 0;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string base = Path("run" + std::to_string(++number));
+        ASSERT_EQ(JobOnFiles(played_.dateText[0], played_.dateText[1], 0, run.mask, run.cotepe,
+                             run.sintegra, base, mf, mfd),
+                  0)
+            << Status() << DebugLines();
+        for (const std::string& suffix : suffixes) {
+            const bool asked =
+                std::find(run.files.begin(), run.files.end(), suffix) != run.files.end();
+            EXPECT_EQ(std::filesystem::exists(base + suffix), asked) << suffix;
+        }
+        const std::string records = base + run.files.front();
+        if (run.files.front() == "_CTP.txt" || run.files.front() == "_PAF.txt") {
+            const std::set<std::string> types = RecordTypes(records);
+            for (const std::string& t : run.present) EXPECT_TRUE(types.count(t)) << t;
+            for (const std::string& t : run.absent) EXPECT_FALSE(types.count(t)) << t;
+            if (run.widths)
+                taxruns::ExpectLayoutWidths(taxfiles::testing::ReadRecords(records), run.name);
+        } else {
+            EXPECT_FALSE(taxfiles::testing::FileContent(records).empty()) << records;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobRuns,
+                         ::testing::Values(Generation{"k28-lm", false, true},
+                                           Generation{"k28-lmii", false, true},
+                                           Generation{"k28-lmiii", true, true},
+                                           Generation{"k600g", true, false}),
+                         [](const auto& info) {
+                             std::string name = info.param.profile;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,334 @@
+// The files after a reduction Z, end to end on generations 2 and 3: a day opened, sold and closed
+// through the exported names with the fiscal-file programmes on; after the Z the COTEPE, PAF-ECF
+// and SINTEGRA files of the day stand in the DataFiles folder, the journal is archived, its log
+// line's two gross sales agree, the COTEPE file went once to the e-mail library (the test build,
+// which records its arguments) and to the network folder. With the RJ file and PAF-ECF the RJ file
+// ends with an EAD line that openssl opens with the public key while the journal's seal held, and
+// has none when the journal was changed behind the library's back.
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/emulator_fixture.h"
+#include "e2e/library_fixture.h"
+#include "support/rsa_test_key.h"
+#include "support/scoped_env.h"
+#include "taxfiles/ead_signer.h"
+#include "unit/taxfiles/tax_file_reader.h"
+
+namespace e2e {
+namespace {
+
+using taxfiles::testing::Field;
+using taxfiles::testing::FileContent;
+using taxfiles::testing::ReadRecords;
+using taxfiles::testing::RecordsOfType;
+
+struct Profile {
+    const char* name;
+    const char* serial;
+};
+void PrintTo(const Profile& p, std::ostream* os) { *os << p.name; }
+
+struct Programmes {
+    bool cat52 = false, paf = false, sintegra = false, rj = false;
+};
+
+int64_t Num(const std::string& r, size_t from, size_t to) {
+    return std::atoll(Field(r, from, to).c_str());
+}
+
+class PostReductionFiles : public EmulatorTest, public ::testing::WithParamInterface<Profile> {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.usb = false;
+        o.state["profile"] = GetParam().name;
+        return o;
+    }
+
+    void Load(const Programmes& p) {
+        data_ = workDir() + "/DataFiles";
+        network_ = tempDir() + "/network";
+        mailRecord_ = tempDir() + "/mail-record.txt";
+        std::filesystem::create_directories(data_);
+        std::filesystem::create_directories(network_);
+        const testsupport::RsaTestKey& key = testsupport::SharedRsaTestKey();
+        publicKey_ = tempDir() + "/ead_publica.pem";
+        WriteFile(data_ + "/" + taxfiles::kDefaultEadPrivateKeyFile, key.privatePem);
+        WriteFile(publicKey_, key.publicPem);
+        auto flag = [](bool on) { return on ? "1" : "0"; };
+        std::ofstream(workDir() + "/InterfaceTavro.xml")
+            << "<TAVRO><FISCAL><Version>100</Version><CAT52>" << flag(p.cat52)
+            << "</CAT52><Log>1</Log><PAFECF>" << flag(p.paf) << "</PAFECF><Path>" << data_
+            << "/</Path><RJ_SSER_16>" << flag(p.rj) << "</RJ_SSER_16><SINTEGRA>" << flag(p.sintegra)
+            << "</SINTEGRA><PortAuto>0</PortAuto>"
+            << "<EMAIL><ServidorSMTP>smtp.exemplo.com.br</ServidorSMTP><Port>587</Port>"
+            << "<UserNameLogin>fiscal</UserNameLogin><Senha>s3nh4</Senha>"
+            << "<RequerAutenticacao>1</RequerAutenticacao><EmailFrom>loja@exemplo.com.br"
+            << "</EmailFrom><EmailTo>contador@exemplo.com.br</EmailTo></EMAIL>"
+            << "<COPIAREDE><CAMINHO>" << network_ << "</CAMINHO></COPIAREDE>"
+            << "</FISCAL></TAVRO>";
+        mailEnv_.emplace("TAVRO_FAKE_EMAIL_RECORD", mailRecord_.c_str());
+        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+    }
+
+    void TearDown() override {
+        if (handle_) {
+            LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
+            dlclose(handle_);
+        }
+        mailEnv_.reset();
+        EmulatorTest::TearDown();
+    }
+
+    template <class Fn>
+    Fn* Export(const char* name) {
+        return FindExport<Fn>(handle_, name);
+    }
+
+    std::string Serial() const { return GetParam().serial; }
+    std::string PrinterFolder() const { return data_ + "/" + Serial() + "/"; }
+
+    // 09/03/2026: a day opened, two coupons (one with a subtotal discount), a change fund, a
+    // reading X, the reduction Z. tamper runs before the Z.
+    void PlayDay(const std::function<void()>& beforeZ = {}) {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("090326", "090000", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000100103", "ARROZ 5 KG", "1000", 3,
+                                                        "un", "2350", 2, "1800", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA", "2000", 3,
+                                                        "un", "799", 2, "F", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "10000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891910000197", "ACUCAR 1 KG", "1000", 3,
+                                                        "un", "449", 2, "1800", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7896005800010", "CAFE 500 G", "1000", 3,
+                                                        "un", "1590", 2, "1800", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("200", 2, 1, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("5000", 2), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraX)(), 0);
+        if (beforeZ) beforeZ();
+        char crz[16] = {};
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("09032026", "180000", 's', crz), 0);
+    }
+
+    // The day's files are named after the serial's last five characters and 09/03/2026.
+    std::string CotepeFile() const {
+        return data_ + "/TV0" + Serial().substr(Serial().size() - 5) + ".93Q";
+    }
+
+    // openssl opens the EAD line's signature with the public key alone: 0x10, the MD5 of what
+    // stands before the line, blank filler.
+    void ExpectEadLineOpensslOpens(const std::string& path) {
+        const std::string content = FileContent(path);
+        ASSERT_GE(content.size(), taxfiles::kEadLineLength + 2);
+        const std::string line = content.substr(content.size() - taxfiles::kEadLineLength);
+        ASSERT_EQ(line.substr(0, 3), "EAD");
+        std::string signature;
+        for (size_t i = 3; i + 1 < line.size(); i += 2)
+            signature.push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        const std::string sig = tempDir() + "/ead.sig", rec = tempDir() + "/ead.rec",
+                          part = tempDir() + "/ead.part", md5 = tempDir() + "/ead.md5";
+        WriteFile(sig, signature);
+        WriteFile(part, content.substr(0, content.size() - line.size()));
+        const std::string command = "openssl pkeyutl -verifyrecover -pubin -inkey '" + publicKey_ +
+                                    "' -pkeyopt rsa_padding_mode:none -in '" + sig + "' -out '" +
+                                    rec + "' 2>&1 && openssl dgst -md5 -binary '" + part + "' > '" +
+                                    md5 + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string block = FileContent(rec);
+        ASSERT_EQ(block.size(), taxfiles::kEadBlockSize);
+        EXPECT_EQ(block[0], '\x10');
+        EXPECT_EQ(block.substr(1, 16), FileContent(md5));
+        EXPECT_EQ(block.substr(17), std::string(taxfiles::kEadBlockSize - 17, ' '));
+    }
+
+    static void ExpectEadLineMissing(const std::string& path) {
+        const std::string content = FileContent(path);
+        ASSERT_FALSE(content.empty());
+        EXPECT_EQ(content.find("\nEAD"), std::string::npos) << path;
+    }
+
+    // The job's lines of the day log (what it did and why a file was not made).
+    std::string JobLines() const {
+        const std::string log = FileContent(DayLog());
+        const size_t from = log.find("INICIO DA FUN");
+        if (from == std::string::npos) return "no job in the day log";
+        // Without the frames the link logs.
+        std::string lines;
+        for (size_t at = from; at < log.size();) {
+            size_t end = log.find('\n', at);
+            if (end == std::string::npos) end = log.size();
+            const std::string line = log.substr(at, end - at);
+            if (!line.empty() && line[0] != '\t' && line.find("  LL") == std::string::npos)
+                lines += line + "\n";
+            at = end + 1;
+        }
+        return lines;
+    }
+
+    // Today's day log, as the library names it.
+    std::string DayLog() const {
+        time_t t = time(nullptr);
+        tm parts{};
+        localtime_r(&t, &parts);
+        char name[32];
+        std::snprintf(name, sizeof name, "/tvlog_%02d.txt", parts.tm_mday);
+        return data_ + name;
+    }
+
+    std::string data_, network_, mailRecord_, publicKey_;
+    std::optional<testsupport::ScopedEnv> mailEnv_;
+    void* handle_ = nullptr;
+};
+
+TEST_P(PostReductionFiles, TheDaysFilesAreMadeArchivedMailedAndCopiedAfterTheReduction) {
+    Load({.cat52 = true, .paf = true, .sintegra = true});
+    PlayDay();
+    if (HasFatalFailure()) return;
+
+    // COTEPE: the day's documents, and the reduction the fiscal memory holds.
+    const std::string cotepe = CotepeFile();
+    ASSERT_TRUE(std::filesystem::is_regular_file(cotepe)) << JobLines();
+    const auto lines = ReadRecords(cotepe);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, 3), "E01");
+    EXPECT_EQ(Field(lines[0], 4, 23), Serial());
+    const auto e12 = RecordsOfType(lines, "E12");
+    ASSERT_EQ(e12.size(), 1u);
+    EXPECT_EQ(Field(e12[0], 65, 72), "20260309");
+    const int64_t gross = Num(e12[0], 87, 100);
+    // Gross sale: 23.50 + 2 x 7.99 + 4.49 + 15.90.
+    EXPECT_EQ(gross, 2350 + 1598 + 449 + 1590);
+    const auto e14 = RecordsOfType(lines, "E14");
+    ASSERT_EQ(e14.size(), 2u);
+    int64_t net = 0, paid = 0;
+    for (const std::string& r : e14) net += Num(r, 109, 122);
+    EXPECT_EQ(net, gross - 200);
+    for (const std::string& r : RecordsOfType(lines, "E21")) paid += Num(r, 80, 92);
+    EXPECT_GE(paid, net);
+    ExpectEadLineMissing(cotepe);
+
+    // PAF-ECF and SINTEGRA of the day.
+    bool pafFound = false;
+    for (const auto& entry : std::filesystem::directory_iterator(data_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 12 && name.compare(name.size() - 12, 12, "09032026.txt") == 0 &&
+            name.rfind("Sintegra_", 0) != 0) {
+            pafFound = true;
+            const auto r04 = RecordsOfType(ReadRecords(entry.path().string()), "R04");
+            EXPECT_EQ(r04.size(), 2u) << name;
+        }
+    }
+    EXPECT_TRUE(pafFound);
+    const std::string sintegra = data_ + "/Sintegra_09032026.txt";
+    ASSERT_TRUE(std::filesystem::is_regular_file(sintegra));
+    int64_t items = 0;
+    std::string content = FileContent(sintegra);
+    for (size_t at = 0; at < content.size();) {
+        const size_t end = content.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string l = content.substr(at, end - at);
+        if (l.compare(0, 3, "60I") == 0) items += Num(l, 70, 82);
+        if (l.compare(0, 3, "60M") == 0) EXPECT_EQ(Num(l, 58, 73), gross) << l;
+        at = end + 2;
+    }
+    EXPECT_EQ(items, net) << "the items' lines after the shared discount";
+
+    // The journal is archived, and python's zipfile reads the archive whole.
+    const std::string zip =
+        PrinterFolder() + "TVDAT" + Serial().substr(Serial().size() - 5) + "93Q.zip";
+    ASSERT_TRUE(std::filesystem::is_regular_file(zip));
+    const std::string check =
+        "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+        "sys.exit(z.testzip() is not None or z.namelist() != "
+        "['temp_ctp.dat'])\" '" +
+        zip + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    EXPECT_FALSE(std::filesystem::exists(PrinterFolder() + "Temp/temp_ctp.dat"));
+
+    // The log line's two gross sales agree with each other and with the reduction.
+    const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+    char totals[64];
+    std::snprintf(totals, sizeof totals, "%014lld    %014lld\n\n\n", static_cast<long long>(gross),
+                  static_cast<long long>(gross));
+    EXPECT_NE(log.find("ARQUIVO COTEPE GERADO COM SUCESSO\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(Serial() + "  20260309         " + totals), std::string::npos) << log;
+
+    // One mail with this day's file, its subject and body; one copy in the network folder.
+    const std::string serial20 = Serial();
+    EXPECT_EQ(
+        FileContent(mailRecord_),
+        "1=smtp.exemplo.com.br\n2=587\n3=fiscal\n4=s3nh4\n5=1\n6=" + cotepe +
+            "\n7=loja@exemplo.com.br\n8=contador@exemplo.com.br\n"
+            "9=Arquivo CAT52 - " +
+            serial20 +
+            " - 09/03/26\n"
+            "10=Segue em anexo o arquivo da CAT52 relativo ao ECF de n\xFAmero de s\xE9rie: " +
+            serial20 + ", referente a jornada do dia: 09/03/26\n11=0\n\n");
+    EXPECT_EQ(FileContent(network_ + "/" + std::filesystem::path(cotepe).filename().string()),
+              FileContent(cotepe));
+    EXPECT_EQ(FileContent(DayLog()).find("s3nh4"), std::string::npos);
+}
+
+TEST_P(PostReductionFiles, TheRjFileIsSignedWhileTheJournalsSealHolds) {
+    Load({.paf = true, .rj = true});
+    PlayDay();
+    if (HasFatalFailure()) return;
+    const std::string rj = CotepeFile() + ".TXT";
+    ASSERT_TRUE(std::filesystem::is_regular_file(rj))
+        << FileContent(PrinterFolder() + "temp_ctp.log");
+    ExpectEadLineOpensslOpens(rj);
+    // The RJ file is the detail tape's: its documents, no relation of reductions.
+    const std::string content = FileContent(rj);
+    EXPECT_NE(content.find("\r\nE14"), std::string::npos);
+    EXPECT_EQ(content.find("\r\nE12"), std::string::npos);
+    EXPECT_NE(FileContent(mailRecord_).find("\n6=" + rj + "\n"), std::string::npos);
+}
+
+TEST_P(PostReductionFiles, TheRjFileOfAJournalChangedBehindTheLibraryIsNotSigned) {
+    Load({.paf = true, .rj = true});
+    PlayDay([&] {
+        // Another program changes a byte no operation writes.
+        std::fstream journal(PrinterFolder() + "Temp/temp_ctp.dat",
+                             std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(journal.is_open());
+        journal.seekp(250);
+        journal.put('X');
+    });
+    if (HasFatalFailure()) return;
+    const std::string rj = CotepeFile() + ".TXT";
+    ASSERT_TRUE(std::filesystem::is_regular_file(rj))
+        << FileContent(PrinterFolder() + "temp_ctp.log");
+    ExpectEadLineMissing(rj);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, PostReductionFiles,
+                         ::testing::Values(Profile{"k21-lmii", "TV041500000000000201"},
+                                           Profile{"k28-lmiii@310", "TV081500000000001234"}),
+                         [](const auto& info) {
+                             return std::string(info.param.name).substr(0, 8) == "k21-lmii"
+                                        ? std::string("Generation2")
+                                        : std::string("Generation3");
+                         });
+
+}  // namespace
+}  // namespace e2e

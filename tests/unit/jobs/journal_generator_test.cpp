@@ -1,0 +1,327 @@
+// The tax files of one journal day: a day written through the journal's own operations (a coupon
+// with a subtotal discount, a coupon with a cancelled item, a non-fiscal receipt, the reports)
+// and the fiscal memory of its reduction, turned into COTEPE, RJ, PAF-ECF and SINTEGRA files whose
+// totals must be the reduction's; the journals that give no files; and the names and day numbers.
+
+#include "jobs/journal_generator.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "unit/jobs/journal_day_fixture.h"
+#include "unit/taxfiles/tax_file_reader.h"
+
+namespace {
+
+using jobs::GenerationOutcome;
+using jobs::JournalFileGenerator;
+using journalday::JournalDay;
+using journalday::kCrz;
+using journalday::kDay;
+using journalday::kSerial;
+using journalday::Num;
+using taxfiles::testing::Field;
+using taxfiles::testing::FileContent;
+using taxfiles::testing::ReadRecords;
+using taxfiles::testing::RecordsOfType;
+
+// Every coupon that stands adds its net total to what the payment totals of the reduction hold.
+TEST(JournalGenerator, TheCotepeFileOfTheDayHoldsItsDocumentsAndTheReductionsTotals) {
+    const struct {
+        const char* name;
+        bool generation3, streamHeader;
+    } images[] = {{"generation-2 image", false, false},
+                  {"generation-3 image behind its stream header", true, true},
+                  {"generation-3 bare record stream", true, false}};
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.name);
+        JournalDay day;
+        day.Write();
+        day.WriteImage(image.generation3, image.streamHeader);
+        ASSERT_EQ(day.Generate(true, false, false, false), 0) << day.generator.LastError();
+        const std::string file = day.Base() + "TV012345.65F";
+        EXPECT_EQ(day.generator.KeptCotepeName(), file);
+        EXPECT_EQ(day.generator.SealVerified(), 1);
+        const auto lines = ReadRecords(file);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].substr(0, 3), "E01");
+        EXPECT_EQ(Field(lines[0], 4, 23), kSerial);
+
+        // The reduction as the fiscal memory holds it, on the day of the journal.
+        const auto e12 = RecordsOfType(lines, "E12");
+        ASSERT_EQ(e12.size(), 1u);
+        EXPECT_EQ(Num(e12[0], 47, 52), kCrz);
+        EXPECT_EQ(Field(e12[0], 65, 72), kDay);
+        EXPECT_EQ(Num(e12[0], 87, 100), 4700);
+
+        // The coupons: their items and adjustments make their net totals, and what stands of
+        // them is what the reduction's payment totals took in cash less the non-fiscal receipt.
+        int64_t netStanding = 0;
+        for (const std::string& e14 : RecordsOfType(lines, "E14")) {
+            if (Field(e14, 123, 123) == "N") netStanding += Num(e14, 109, 122);
+        }
+        EXPECT_EQ(netStanding, 4100);
+        std::map<int64_t, int64_t> itemsOf;
+        for (const std::string& e15 : RecordsOfType(lines, "E15")) {
+            itemsOf[Num(e15, 47, 52)] += Num(e15, 210, 223);
+        }
+        EXPECT_EQ(itemsOf[101], 4000);
+        EXPECT_EQ(itemsOf[102], 500);
+        int64_t cashIn = 0;
+        for (const std::string& e21 : RecordsOfType(lines, "E21")) cashIn += Num(e21, 80, 92);
+        const auto e18 = RecordsOfType(lines, "E18");
+        ASSERT_FALSE(e18.empty());
+        EXPECT_EQ(cashIn, Num(e18[0], 68, 80));
+        const auto e17 = RecordsOfType(lines, "E17");
+        ASSERT_EQ(e17.size(), 1u);
+        EXPECT_EQ(Num(e17[0], 68, 80), 1000);
+        EXPECT_EQ(RecordsOfType(lines, "E16").size(), 3u);  // LX, CN, RZ
+        EXPECT_EQ(RecordsOfType(lines, "E19").size(), 1u);
+
+        // The log line's two gross sales agree; the journal is archived.
+        const std::string log = FileContent(day.Printer() + "temp_ctp.log");
+        EXPECT_NE(log.find("ARQUIVO COTEPE GERADO COM SUCESSO\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string(kSerial) + "  20150506         00000000004700    "
+                                                  "00000000004700\n\n\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(platform::PathExists(day.Printer() + "TVDAT1234565F.zip"));
+        EXPECT_FALSE(platform::PathExists(day.Work() + "temp_ctp.dat"));
+    }
+}
+
+TEST(JournalGenerator, EachProgrammeGetsItsFileUnderItsNameAndNoOther) {
+    struct Case {
+        const char* name;
+        bool cat52, paf, sintegra, rj;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"CAT52", true, false, false, false, {"TV012345.65F"}},
+        {"PAF-ECF", false, true, false, false, {"123456456789ABC1234506052015.txt"}},
+        {"SINTEGRA", false, false, true, false, {"Sintegra_06052015.txt"}},
+        {"RJ SSER 16 without a fiscal-memory image",
+         false,
+         false,
+         false,
+         true,
+         {"TV012345.65F.TXT"}},
+        {"all",
+         true,
+         true,
+         true,
+         false,
+         {"TV012345.65F", "123456456789ABC1234506052015.txt", "Sintegra_06052015.txt"}},
+    };
+    const std::vector<std::string> every = {"TV012345.65F", "TV012345.65F.TXT",
+                                            "123456456789ABC1234506052015.txt",
+                                            "Sintegra_06052015.txt"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalDay day;
+        day.Write();
+        day.WriteImage();
+        // The generation reads the block from the journal file, not from the process that wrote
+        // it: a journal of another run gives the same file.
+        jobs::SalesJournal reopened(day.clock);
+        ASSERT_EQ(reopened.SetPaths(day.Base(), day.Printer(), day.Work(), "temp_ctp.dat"),
+                  jobs::JournalStatus::Ok);
+        ASSERT_EQ(reopened.LoadDayCountersFromHeader(), jobs::JournalStatus::Ok);
+        JournalFileGenerator generator(reopened);
+        generator.SetNationalCode("123456");
+        generator.SetGenerationClass(2);
+        ASSERT_EQ(generator.GenerateFiles(c.rj ? "" : day.Image(), c.cat52, c.paf, c.sintegra, c.rj,
+                                          true),
+                  0)
+            << generator.LastError();
+        for (const std::string& f : every) {
+            const bool wanted = std::find(c.files.begin(), c.files.end(), f) != c.files.end();
+            EXPECT_EQ(platform::PathExists(day.Base() + f), wanted) << f;
+        }
+        // Nothing of the run stays in the work folder.
+        for (const char* ending : {"_CTP.txt", "_PAF.txt", "_SIN.txt"}) {
+            EXPECT_FALSE(platform::PathExists(day.Work() + "temp_mfd_ind_docs" + ending));
+        }
+        if (c.rj) {
+            // The detail-tape file: the documents, no fiscal-memory records.
+            const auto lines = ReadRecords(day.Base() + "TV012345.65F.TXT");
+            EXPECT_TRUE(RecordsOfType(lines, "E12").empty());
+            EXPECT_TRUE(RecordsOfType(lines, "E11").empty());
+            EXPECT_EQ(RecordsOfType(lines, "E14").size(), 2u);
+            EXPECT_EQ(generator.KeptCotepeName(), day.Base() + "TV012345.65F.TXT");
+        }
+        if (c.paf) {
+            const auto lines = ReadRecords(day.Base() + "123456456789ABC1234506052015.txt");
+            int64_t net = 0;
+            for (const std::string& r04 : RecordsOfType(lines, "R04")) {
+                if (Field(r04, 123, 123) == "N") net += Num(r04, 109, 122);
+            }
+            EXPECT_EQ(net, 4100);
+            // The software house as the journal's PAF-ECF block holds it, whoever wrote it.
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(Field(lines[0], 127, 140), "12345678000195");
+            EXPECT_EQ(Field(lines[0], 169, 208), "SOFTWARE HOUSE LTDA" + std::string(21, ' '));
+            const auto r02 = RecordsOfType(lines, "R02");
+            ASSERT_EQ(r02.size(), 1u);
+            EXPECT_EQ(Num(r02[0], 87, 100), 4700);
+            EXPECT_EQ(generator.KeptPafName(), day.Base() + "123456456789ABC1234506052015.txt");
+        }
+    }
+}
+
+// SINTEGRA lists the coupon's items with the subtotal discount shared out over them: the lines
+// add up to what the coupons took, and the day's 60M is the reduction.
+TEST(JournalGenerator, SintegraItemsCarryTheSharedSubtotalDiscountAndAddUpToTheDay) {
+    struct Case {
+        int64_t discount;
+        int64_t first, second;        // the two items' net values
+        int64_t firstTax, secondTax;  // their ICMS at 18 %
+        bool cancelSecond = false;
+    } cases[] = {
+        {400, 900, 2700, 162, 486},
+        // Everything but one cent: the first item goes to 0.00, the second keeps 0.01.
+        {3999, 0, 1, 0, 0},
+        // A cancelled item takes no share: the whole discount falls on the first.
+        {400, 600, 0, 108, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.discount);
+        JournalDay day;
+        day.discount = c.discount;
+        day.cancelSecond = c.cancelSecond;
+        day.Write();
+        day.WriteImage();
+        ASSERT_EQ(day.Generate(false, false, true, false), 0) << day.generator.LastError();
+        std::vector<std::string> lines;
+        {
+            std::string content = FileContent(day.Base() + "Sintegra_06052015.txt");
+            for (size_t at = 0; at < content.size();) {
+                const size_t end = content.find("\r\n", at);
+                ASSERT_NE(end, std::string::npos);
+                lines.push_back(content.substr(at, end - at));
+                at = end + 2;
+            }
+        }
+        std::map<std::pair<int64_t, int64_t>, std::string> items;  // (COO, position)
+        int64_t sum = 0;
+        for (const std::string& l : lines) {
+            if (l.compare(0, 3, "60I") != 0) continue;
+            items[{Num(l, 34, 39), Num(l, 40, 42)}] = l;
+            sum += Num(l, 70, 82);
+        }
+        ASSERT_EQ(items.size(), 4u);
+        const std::string& first = items[{101, 1}];
+        const std::string& second = items[{101, 2}];
+        EXPECT_EQ(Num(first, 70, 82), c.first);
+        EXPECT_EQ(Num(second, 70, 82), c.second);
+        EXPECT_EQ(Field(first, 95, 98), "1800");
+        EXPECT_EQ(Field(second, 95, 98), c.cancelSecond ? "CANC" : "1800");
+        EXPECT_EQ(Num(first, 99, 110), c.firstTax);
+        EXPECT_EQ(Num(second, 99, 110), c.secondTax);
+        EXPECT_EQ(Field(items[{102, 1}], 95, 98), "F   ");
+        EXPECT_EQ(Field(items[{102, 2}], 95, 98), "CANC");
+        EXPECT_EQ(Num(items[{102, 2}], 70, 82), 0);
+        // The items of the day are what the coupons took.
+        EXPECT_EQ(sum, 4500 - c.discount - (c.cancelSecond ? 3000 : 0));
+
+        std::vector<std::string> m;
+        for (const std::string& l : lines) {
+            if (l.compare(0, 3, "60M") == 0) m.push_back(l);
+        }
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(Num(m[0], 37, 42), 100);  // the reading X opened the day
+        EXPECT_EQ(Num(m[0], 43, 48), 104);
+        EXPECT_EQ(Num(m[0], 49, 54), kCrz);
+        EXPECT_EQ(Num(m[0], 58, 73), 4700);
+        EXPECT_EQ(Num(m[0], 74, 89), 12345);
+    }
+}
+
+TEST(JournalGenerator, AJournalThatCannotGiveTheDayGivesNoFilesAndSaysWhyInItsLog) {
+    struct Case {
+        const char* name;
+        std::function<void(JournalDay&)> prepare;
+        GenerationOutcome outcome;
+        bool archived;
+        const char* logFolder;  // "base" or "printer"
+        const char* text;
+    } cases[] = {
+        {"a reduction event of CRZ 12 in a day that expects 13",
+         [](JournalDay& d) { d.reductionCrz = 12; }, GenerationOutcome::Corrupt, true, "base",
+         "Arquivo COTEPE n\xE3o gerado. Arquivo de dados corrompido\n"},
+        {"no day date", [](JournalDay& d) { d.withDayDate = false; }, GenerationOutcome::Incomplete,
+         true, "printer",
+         "Arquivo COTEPE n\xE3o gerado devido a falta de Informa\xE7\xF5"
+         "es da Jornada Completa\n"},
+        {"no fiscal-memory image", [](JournalDay& d) { platform::RemoveFile(d.Image()); },
+         GenerationOutcome::OutputsFailed, true, "printer",
+         "Arquivo COTEPE n\xE3o gerado. Falha ao gravar os arquivos\n"},
+        {"a folder in the way of the file's name",
+         [](JournalDay& d) { mkdir((d.Base() + "TV012345.65F").c_str(), 0777); },
+         GenerationOutcome::OutputsFailed, true, "printer",
+         "Arquivo COTEPE n\xE3o gerado. Falha ao gravar os arquivos\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalDay day;
+        c.prepare(day);
+        day.Write();
+        day.WriteImage();
+        c.prepare(day);
+        EXPECT_EQ(day.Generate(true, true, false, false), 1);
+        EXPECT_EQ(day.generator.Outcome(), c.outcome);
+        EXPECT_TRUE(day.generator.KeptCotepeName().empty());
+        EXPECT_FALSE(platform::IsRegularFile(day.Base() + "TV012345.65F"));
+        EXPECT_FALSE(platform::PathExists(day.Base() + "123456456789ABC1234506052015.txt"));
+        EXPECT_EQ(platform::PathExists(day.Work() + "temp_ctp.dat"), !c.archived);
+        const std::string folder = std::string(c.logFolder) == "base" ? day.Base() : day.Printer();
+        EXPECT_EQ(FileContent(folder + "temp_ctp.log"), c.text);
+    }
+}
+
+TEST(JournalGenerator, WithoutADayDateAndWithoutTheArchiveFlagTheJournalStays) {
+    JournalDay day;
+    day.withDayDate = false;
+    day.Write();
+    EXPECT_EQ(day.Generate(false, false, false, true, false), 1);
+    EXPECT_EQ(day.generator.Outcome(), GenerationOutcome::Incomplete);
+    EXPECT_TRUE(platform::PathExists(day.Work() + "temp_ctp.dat"));
+}
+
+TEST(JournalGenerator, ABrokenSealIsReportedAndTheFilesAreStillMade) {
+    JournalDay day;
+    day.Write();
+    day.WriteImage();
+    ASSERT_TRUE(platform::RemoveFile(day.Work() + "temp_jornal_info.dat"));
+    EXPECT_EQ(day.Generate(false, false, false, true), 0) << day.generator.LastError();
+    EXPECT_EQ(day.generator.SealVerified(), 0);
+    EXPECT_TRUE(platform::PathExists(day.Base() + "TV012345.65F.TXT"));
+}
+
+TEST(JournalGenerator, DayNumbersCountEveryFourthYearAsLeap) {
+    const struct {
+        const char* date;
+        int day;
+    } cases[] = {{"01012000", 0},     {"01032000", 60}, {"06052015", 5604}, {"01032100", 36585},
+                 {"31122099", 36524}, {"0101200", -1},  {"01132000", -1}};
+    for (const auto& c : cases) EXPECT_EQ(jobs::DayNumberFromDate(c.date), c.day) << c.date;
+}
+
+TEST(JournalGenerator, FileNamesFollowTheSerialAndTheDayDate) {
+    EXPECT_EQ(jobs::CotepeFileName(kSerial, "20150506"), "TV012345.65F");
+    EXPECT_EQ(jobs::CotepeFileName(kSerial, "20101231"), "TV012345.VCA");
+    EXPECT_EQ(jobs::CotepeFileName("TV0123456789ABC/../", "20101231"), "");
+    EXPECT_EQ(jobs::PafFileName("123456", kSerial, "20150506"), "123456456789ABC1234506052015.txt");
+    EXPECT_EQ(jobs::PafFileName("", kSerial, "20150506"), std::string(kSerial) + "06052015.txt");
+    EXPECT_EQ(jobs::SintegraFileName("20150506"), "Sintegra_06052015.txt");
+}
+
+}  // namespace

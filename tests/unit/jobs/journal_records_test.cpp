@@ -1,0 +1,522 @@
+// The sales journal's record writers: items and their totals, adjustments and cancellations, the
+// document's consumer data, subtotal and payments, events and reduction totals, the commit into
+// the log and the day opening's check; each read back from the file by the tests' own reader.
+
+#include "jobs/journal_records.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "support/journal_file_reader.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using jobs::JournalItem;
+using jobs::JournalStatus;
+using journaltest::JournalFile;
+using journaltest::ReadJournalFile;
+using journaltest::TextAt;
+using journaltest::U32At;
+
+int64_t I64At(const std::string& b, size_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return static_cast<int64_t>(v);
+}
+int32_t I32At(const std::string& b, size_t at) { return static_cast<int32_t>(U32At(b, at)); }
+
+// Item record fields.
+constexpr size_t kNumber = 0, kQuantity = 118, kDiscount = 133, kIncrease = 141, kTotal = 149,
+                 kTaxCode = 157, kStatus = 164, kCancelledQuantity = 165, kCancelledValue = 169,
+                 kCancelledIncrease = 177;
+// Document record fields.
+constexpr size_t kCoo = 8, kSubtotal = 20, kDiscountValue = 28, kDiscountKind = 36,
+                 kIncreaseValue = 37, kIncreaseKind = 45, kFinalTotal = 46, kDocStatus = 54,
+                 kCancelledSubtotalIncrease = 55, kOrder = 63, kName = 64, kTaxId = 104,
+                 kConsumerCoo = 119, kMode = 123;
+
+struct Day {
+    testsupport::TempDir dir{"journal-records"};
+    platform::FakeClock clock;
+    jobs::SalesJournal journal{clock};
+    jobs::JournalRecords records{journal};
+
+    Day() {
+        mkdir((dir.Path() + "/printer").c_str(), 0777);
+        mkdir((dir.Path() + "/work").c_str(), 0777);
+        EXPECT_EQ(journal.SetPaths(dir.Path(), dir.Path() + "/printer", dir.Path() + "/work",
+                                   "temp_ctp.dat"),
+                  JournalStatus::Ok);
+    }
+    std::string JournalPath() const { return dir.Path() + "/work/temp_ctp.dat"; }
+    JournalFile File() const { return ReadJournalFile(JournalPath()); }
+    // The item slot of that number, whatever it holds.
+    std::string Slot(int number) const {
+        return journaltest::RawAt(File().bytes, 834 + static_cast<size_t>(number - 1) * 188, 188);
+    }
+    void Item(int number, int64_t quantity, char quantityDecimals, int64_t price,
+              char priceDecimals, char rounding = 'A', const std::string& description = "ITEM") {
+        JournalItem item;
+        item.number = number;
+        item.code = "789";
+        item.description = description;
+        item.quantity = quantity;
+        item.unit = "UN";
+        item.unitPrice = price;
+        item.taxCode = std::string("01T1800", 7);
+        item.rounding = rounding;
+        item.quantityDecimals = quantityDecimals;
+        item.priceDecimals = priceDecimals;
+        ASSERT_EQ(records.RecordItem(item), JournalStatus::Ok);
+    }
+    void Coupon(int coo) {
+        ASSERT_EQ(records.OpenDocument(coo, coo - 100, 0, "20260309"), JournalStatus::Ok);
+    }
+};
+
+// ---- item totals ----------------------------------------------------------------------------
+
+struct TotalCase {
+    int64_t quantity;
+    char quantityDecimals;
+    int64_t price;
+    char priceDecimals;
+    char rounding;
+    int64_t total;
+};
+
+TEST(JournalItemTotal, RoundsHalfToEvenOrTruncates) {
+    const TotalCase cases[] = {
+        {2000, '3', 1255, '3', 'A', 251},  // 2 x 1.255 = 2.51
+        {2000, '3', 1255, '3', 'T', 251},
+        {100, '2', 125, '3', 'A', 12},  // 0.125: half, last kept digit even, stays
+        {100, '2', 135, '3', 'A', 14},  // 0.135: half, odd, goes up
+        {100, '2', 135, '3', 'T', 13},
+        {100, '2', 1251, '3', 'A', 125},  // 1.251: below half
+        {100, '2', 126, '3', 'A', 13},    // 0.126: above half
+        {1000, '3', 1255, '2', 'A', 1255},
+        {1500, '3', 333, '2', 'A', 500},  // 1.5 x 3.33 = 4.995: half, 9 odd, up
+        {1500, '3', 333, '2', 'T', 499},
+    };
+    for (const TotalCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.quantity) + " x " + std::to_string(c.price) + " " +
+                     c.rounding);
+        Day day;
+        day.Coupon(101);
+        day.Item(1, c.quantity, c.quantityDecimals, c.price, c.priceDecimals, c.rounding);
+        EXPECT_EQ(I64At(day.Slot(1), kTotal), c.total);
+    }
+}
+
+TEST(JournalItemTotal, AProductBeyond64BitsMarksTheDayIncomplete) {
+    Day day;
+    day.Coupon(101);
+    day.Item(1, 1000000, '3', INT64_MAX / 100, '2');
+    EXPECT_EQ(I64At(day.Slot(1), kTotal), 0);
+    EXPECT_EQ(day.File().incomplete, 1u);
+}
+
+// ---- item numbers -----------------------------------------------------------------------------
+
+TEST(JournalItems, ANumberOutOfOrderMarksTheDayIncomplete) {
+    struct Case {
+        std::vector<int> numbers;
+        uint32_t incomplete;
+    };
+    const Case cases[] = {{{1, 2, 3}, 0}, {{1, 3}, 1}, {{2}, 1}, {{1, 1}, 0}};
+    for (const Case& c : cases) {
+        Day day;
+        day.Coupon(101);
+        for (int n : c.numbers) day.Item(n, 1000, '3', 100, '2');
+        EXPECT_EQ(day.File().incomplete, c.incomplete) << ::testing::PrintToString(c.numbers);
+    }
+}
+
+TEST(JournalItems, ANumberBeyondTheSlotsIsNotWritten) {
+    Day day;
+    day.Coupon(101);
+    day.Item(1, 1000, '3', 100, '2');
+    const std::string before = day.File().bytes;
+    for (int number : {1001, 1200, -1}) {
+        JournalItem item;
+        item.number = number;
+        item.description = "FAR";
+        EXPECT_EQ(day.records.RecordItem(item), JournalStatus::Ok);
+    }
+    // Nothing reached the payment slots (or anywhere else).
+    EXPECT_EQ(day.File().bytes, before);
+}
+
+TEST(JournalItems, NonFiscalItemsTakeTheNextSlotAndTheirValueAsTotal) {
+    Day day;
+    ASSERT_EQ(day.records.OpenDocument(200, 0, 7, "20260309"), JournalStatus::Ok);
+    for (int64_t value : {1500, 250}) {
+        JournalItem item;
+        item.description = "Fundo de Troco";
+        item.unitPrice = value;
+        ASSERT_EQ(day.records.RecordItem(item), JournalStatus::Ok);
+    }
+    EXPECT_EQ(I32At(day.Slot(1), kNumber), 1);
+    EXPECT_EQ(I64At(day.Slot(1), kTotal), 1500);
+    EXPECT_EQ(I32At(day.Slot(2), kNumber), 2);
+    EXPECT_EQ(I64At(day.Slot(2), kTotal), 250);
+    EXPECT_EQ(day.File().incomplete, 0u);
+}
+
+TEST(JournalItems, AnEmptyDescriptionDoesNotHideTheItemsAfterIt) {
+    Day day;
+    day.Coupon(101);
+    day.Item(1, 1000, '3', 100, '2', 'A', "");
+    day.Item(2, 1000, '3', 200, '2', 'A', "SECOND");
+    day.Coupon(102);  // commits 101
+    const JournalFile j = day.File();
+    std::string tags;
+    for (const auto& r : j.log) tags += r.tag;
+    ASSERT_EQ(tags, "MAA");
+    EXPECT_EQ(I32At(j.log[1].record, kNumber), 1);
+    EXPECT_EQ(TextAt(j.log[2].record, 18, 100), "SECOND");
+    EXPECT_TRUE(j.items.empty());  // the slots were cleared for the next coupon
+}
+
+// ---- item adjustments and cancellations ---------------------------------------------------------
+
+TEST(JournalItemAdjustments, DiscountsIncreasesAndTheirCancellations) {
+    struct Step {
+        bool discount;
+        int64_t value;
+        char kind;
+        int64_t total, discountField, increaseField, cancelledIncrease;
+    };
+    // An item of 3,000,000.00.
+    const Step steps[] = {
+        {true, 1000, '%', 270000000, 30000000, 0, 0},  // 10 %
+        {true, -1, 'x', 300000000, 0, 0, 0},
+        {false, 500, '$', 300000500, 0, 500, 0},
+        {false, -1, 'x', 300000000, 0, 0, 500},
+        {false, 250, '%', 307500000, 0, 7500000, 500},  // 2.5 %
+    };
+    Day day;
+    day.Coupon(101);
+    day.Item(1, 1000, '3', 300000000, '2');
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.value) + s.kind);
+        ASSERT_EQ(s.discount ? day.records.RecordItemDiscount(0, s.value, s.kind)
+                             : day.records.RecordItemIncrease(1, s.value, s.kind),
+                  JournalStatus::Ok);
+        const std::string item = day.Slot(1);
+        EXPECT_EQ(I64At(item, kTotal), s.total);
+        EXPECT_EQ(I64At(item, kDiscount), s.discountField);
+        EXPECT_EQ(I64At(item, kIncrease), s.increaseField);
+        EXPECT_EQ(I64At(item, kCancelledIncrease), s.cancelledIncrease);
+    }
+}
+
+TEST(JournalItemAdjustments, CancellationsWholeAndPartial) {
+    struct Case {
+        int64_t itemQuantity;
+        int64_t quantity;
+        int decimals;
+        char status;
+        int32_t cancelledQuantity;
+        int64_t cancelledValue, total;
+        uint32_t incomplete;
+    };
+    const Case cases[] = {
+        {3000, 0, 0, 'S', 0, 0, 3000, 0},        // the whole item
+        {3000, 1, 0, 'P', 1000, 1000, 2000, 0},  // 1 of 3, given without decimals
+        {3000, 15, 1, 'P', 1500, 1500, 1500, 0},
+        {3000, 12345, 4, 'P', 1234, 1234, 1766, 0},  // finer decimals are cut
+        {0, 1, 0, 'N', 0, 0, 0, 1},  // no quantity to share the total by: flagged, no division
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.itemQuantity) + " less " + std::to_string(c.quantity));
+        Day day;
+        day.Coupon(101);
+        day.Item(1, c.itemQuantity, '3', 1000, '2');
+        ASSERT_EQ(day.records.RecordItemCancel(1, c.quantity, c.decimals), JournalStatus::Ok);
+        const std::string item = day.Slot(1);
+        EXPECT_EQ(item[kStatus], c.status);
+        EXPECT_EQ(I32At(item, kCancelledQuantity), c.cancelledQuantity);
+        EXPECT_EQ(I64At(item, kCancelledValue), c.cancelledValue);
+        EXPECT_EQ(I64At(item, kTotal), c.total);
+        EXPECT_EQ(day.File().incomplete, c.incomplete);
+    }
+}
+
+TEST(JournalItemAdjustments, AnEmptySlotIsLeftAlone) {
+    Day day;
+    day.Coupon(101);
+    const std::string before = day.File().bytes;
+    EXPECT_EQ(day.records.RecordItemDiscount(0, 100, '$'), JournalStatus::Ok);
+    EXPECT_EQ(day.records.RecordItemIncrease(5, 100, '$'), JournalStatus::Ok);
+    EXPECT_EQ(day.records.RecordItemCancel(3, 0, 0), JournalStatus::Ok);
+    EXPECT_EQ(day.File().bytes, before);
+}
+
+// ---- consumer data ------------------------------------------------------------------------------
+
+TEST(JournalConsumer, TaxIdentificationIsFourteenDigits) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"12.345.678/0001-90", "12345678000190"},
+        {"123.456.789-01", "00012345678901"},
+        {"", "00000000000000"},
+        {"1234567890123456789", "12345678901234"},  // longer than the field: cut, not spilled
+        {"99999999999999999999999", "99999999999999"},
+    };
+    for (const auto& [given, stored] : cases) {
+        SCOPED_TRACE(given);
+        Day day;
+        day.Coupon(101);
+        ASSERT_EQ(day.records.SetDocumentConsumer("Ana", given, 101, 2), JournalStatus::Ok);
+        const std::string d = day.File().document;
+        EXPECT_EQ(TextAt(d, kTaxId, 15), stored);
+        EXPECT_EQ(d[kTaxId + 14], '\0');
+        EXPECT_EQ(I32At(d, kConsumerCoo), 101);  // the next field is intact
+    }
+}
+
+TEST(JournalConsumer, DataGivenBeforeTheOpeningGoesWithTheDocumentItNames) {
+    struct Case {
+        int32_t consumerCoo;
+        int32_t mode;
+        bool kept;
+    };
+    // Logged when it names the document's COO in mode 2 or 3; another COO or mode 1 is logged
+    // empty.
+    const Case cases[] = {{102, 2, true}, {102, 3, true}, {105, 2, false}, {102, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.consumerCoo) + " mode " + std::to_string(c.mode));
+        Day day;
+        day.Coupon(101);
+        ASSERT_EQ(day.records.SetNextDocumentConsumer("Jose Souza", "1", c.consumerCoo, c.mode),
+                  JournalStatus::Ok);
+        day.Coupon(102);
+        EXPECT_EQ(I32At(day.File().document, kConsumerCoo), c.mode == 1 ? 0 : c.consumerCoo);
+        day.Coupon(103);
+        const JournalFile j = day.File();
+        ASSERT_GE(j.log.size(), 2u);
+        const std::string& logged = j.log[1].record;  // 101 first, then 102
+        ASSERT_EQ(I32At(logged, kCoo), 102);
+        EXPECT_EQ(TextAt(logged, kName, 40), c.kept ? "Jose Souza" : "");
+        EXPECT_EQ(TextAt(logged, kTaxId, 15), c.kept ? "00000000000001" : "00000000000000");
+    }
+}
+
+TEST(JournalConsumer, ClosingClearsOnlyDataGivenInMode3) {
+    for (int mode : {2, 3}) {
+        Day day;
+        day.Coupon(101);
+        ASSERT_EQ(day.records.SetDocumentConsumer("Ana", "1", 101, mode), JournalStatus::Ok);
+        ASSERT_EQ(day.records.SetDocumentConsumer("", "", 0, 4), JournalStatus::Ok);
+        const std::string d = day.File().document;
+        EXPECT_EQ(TextAt(d, kName, 40), mode == 3 ? "" : "Ana") << mode;
+        EXPECT_EQ(I32At(d, kMode), mode == 3 ? 1 : mode);
+    }
+}
+
+// ---- subtotal and payments
+// -----------------------------------------------------------------------
+
+TEST(JournalSubtotal, TheFirstValueStaysAndAdjustmentsKeepTheirOrder) {
+    Day day;
+    day.Coupon(101);
+    ASSERT_EQ(day.records.SetDocumentSubtotal(10000), JournalStatus::Ok);
+    ASSERT_EQ(day.records.SetDocumentSubtotal(9000), JournalStatus::Ok);
+    ASSERT_EQ(day.records.SetDocumentFinalTotal(9450), JournalStatus::Ok);
+    ASSERT_EQ(day.records.SetDocumentFinalTotal(1), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordSubtotalDiscount(1000, 'V'), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordSubtotalIncrease(500, 'P'), JournalStatus::Ok);
+    std::string d = day.File().document;
+    EXPECT_EQ(I64At(d, kSubtotal), 10000);
+    EXPECT_EQ(I64At(d, kFinalTotal), 9450);
+    EXPECT_EQ(d[kDiscountKind], 'V');
+    EXPECT_EQ(d[kIncreaseKind], 'P');
+    EXPECT_EQ(d[kOrder], 'D');  // the second adjustment leaves the first one's letter
+    // The increase cancelled: 5 % of the subtotal after the discount that came first.
+    ASSERT_EQ(day.records.RecordSubtotalIncrease(-1, 'x'), JournalStatus::Ok);
+    d = day.File().document;
+    EXPECT_EQ(I64At(d, kCancelledSubtotalIncrease), 450);
+    EXPECT_EQ(I64At(d, kIncreaseValue), 0);
+    EXPECT_EQ(d[kIncreaseKind], ' ');
+    EXPECT_EQ(d[kOrder], 'D');
+    ASSERT_EQ(day.records.RecordSubtotalDiscount(-1, 'x'), JournalStatus::Ok);
+    d = day.File().document;
+    EXPECT_EQ(I64At(d, kDiscountValue), 0);
+    EXPECT_EQ(d[kOrder], ' ');
+    ASSERT_EQ(day.records.RecordSubtotalIncrease(300, 'V'), JournalStatus::Ok);
+    EXPECT_EQ(day.File().document[kOrder], 'A');
+}
+
+TEST(JournalPayments, TwentyAtMostAndReversalsOfTheFirstThatCovers) {
+    Day day;
+    day.Coupon(101);
+    for (int i = 0; i < 22; ++i) {
+        ASSERT_EQ(
+            day.records.RecordPayment(i % 2 == 0 ? "       Dinheiro" : "         Cheque", 1000 + i),
+            JournalStatus::Ok);
+    }
+    JournalFile j = day.File();
+    ASSERT_EQ(j.payments.size(), 20u);  // the 21st slot stays empty and ends the walk
+    // The first "Cheque" (10.01) is below 10.02 and is passed over for the second (10.03).
+    ASSERT_EQ(day.records.RecordPaymentReversal("         Cheque", 1002), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordPaymentReversal("       Dinheiro", 1000), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordPaymentReversal("         Pix   ", 1), JournalStatus::Ok);
+    j = day.File();
+    EXPECT_EQ(j.payments[1][23], 'N');
+    EXPECT_EQ(j.payments[3][23], 'P');
+    EXPECT_EQ(I64At(j.payments[3], 24), 1002);
+    EXPECT_EQ(j.payments[0][23], 'S');
+    EXPECT_EQ(I64At(j.payments[0], 24), 1000);
+    day.Coupon(102);
+    std::string tags;
+    for (const auto& r : day.File().log) tags += r.tag;
+    EXPECT_EQ(tags, "M" + std::string(20, 'L'));
+}
+
+TEST(JournalDocument, TheIdentityCheckAndTheClosingMark) {
+    struct Case {
+        int32_t coo, ccf, gnf;
+        uint32_t incomplete;
+    };
+    const Case cases[] = {
+        {101, 1, 0, 0}, {102, 1, 0, 1}, {101, 2, 0, 1}, {101, 0, 0, 0}, {101, 0, 3, 1}};
+    for (const Case& c : cases) {
+        Day day;
+        ASSERT_EQ(day.records.OpenDocument(101, 1, 0, "20260309"), JournalStatus::Ok);
+        ASSERT_EQ(day.records.CheckCancelledDocument(c.coo, c.ccf, c.gnf), JournalStatus::Ok);
+        EXPECT_EQ(day.File().incomplete, c.incomplete) << c.coo << "/" << c.ccf << "/" << c.gnf;
+    }
+    Day day;
+    day.Coupon(101);
+    ASSERT_EQ(day.records.MarkDocumentClosed(), JournalStatus::Ok);
+    EXPECT_EQ(day.File().document[kDocStatus], 'S');
+}
+
+// ---- events and totals
+// ---------------------------------------------------------------------------
+
+TEST(JournalEvents, AnRzIsRecordedOnceWithTheLastValues) {
+    Day day;
+    jobs::JournalEvent lx{10, 0, 0, 0, 0, "LX", "20260309", "080000"};
+    jobs::JournalEvent rz{11, 0, 0, 0, 5, "RZ", "20260309", "180000"};
+    ASSERT_EQ(day.records.RecordEvent(lx), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordEvent(rz), JournalStatus::Ok);
+    rz.coo = 12;
+    rz.time = "181500";
+    ASSERT_EQ(day.records.RecordEvent(rz), JournalStatus::Ok);
+    const JournalFile j = day.File();
+    ASSERT_EQ(j.log.size(), 2u);
+    EXPECT_EQ(TextAt(j.log[0].record, 20, 2), "LX");
+    const std::string& r = j.log[1].record;
+    EXPECT_EQ(TextAt(r, 20, 2), "RZ");
+    EXPECT_EQ(I32At(r, 0), 12);
+    EXPECT_EQ(I32At(r, 16), 5);
+    EXPECT_EQ(std::string(r, 22, 14), "20260309181500");
+    EXPECT_EQ(j.logEnd, 190682u + 2 * 37);
+}
+
+TEST(JournalEvents, ACancelledReceiptMarksTheDocumentClosed) {
+    Day day;
+    ASSERT_EQ(day.records.OpenDocument(300, 0, 9, "20260309"), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordEvent({300, 9, 0, 0, 0, "NC", "20260309", "100000"}),
+              JournalStatus::Ok);
+    const JournalFile j = day.File();
+    EXPECT_EQ(j.document[kDocStatus], 'S');
+    ASSERT_EQ(j.log.size(), 1u);
+    EXPECT_EQ(TextAt(j.log[0].record, 20, 2), "NC");
+}
+
+TEST(JournalTotals, SameNameReplacesAndTheRegionHoldsTwentyOne) {
+    Day day;
+    ASSERT_EQ(day.records.RecordNonFiscalTotal(5, "Sangria        ", 100), JournalStatus::Ok);
+    // The first total extends the file past the 'E' region's first entry; the gap reads zero.
+    JournalFile j = day.File();
+    ASSERT_GE(j.bytes.size(), 189534u);
+    EXPECT_EQ(j.bytes.substr(189330, 176), std::string(176, '\0'));
+    ASSERT_EQ(day.records.RecordNonFiscalTotal(6, "Sangria        ", 250), JournalStatus::Ok);
+    for (int i = 0; i < 25; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%-15s", ("Forma " + std::to_string(i)).c_str());
+        ASSERT_EQ(day.records.RecordPaymentTotal(6, name, i), JournalStatus::Ok);
+    }
+    ASSERT_EQ(day.records.RecordPaymentTotal(6, "Forma 3        ", 333), JournalStatus::Ok);
+    j = day.File();
+    ASSERT_EQ(j.nonFiscalTotals.size(), 1u);
+    EXPECT_EQ(I32At(j.nonFiscalTotals[0], 0), 6);
+    EXPECT_EQ(I64At(j.nonFiscalTotals[0], 19), 250);
+    ASSERT_EQ(j.paymentTotals.size(), 21u);
+    EXPECT_EQ(I64At(j.paymentTotals[3], 19), 333);
+    EXPECT_EQ(TextAt(j.paymentTotals[20], 4, 15), "Forma 20       ");
+    EXPECT_TRUE(j.log.empty());  // the regions are not the log
+}
+
+// ---- the day opening --------------------------------------------------------------------------
+
+TEST(JournalPendingDay, AnEarlierDayIsPendingUnlessForced) {
+    struct Case {
+        const char* dayDate;
+        const char* today;
+        bool force;
+        bool pending;
+    };
+    const Case cases[] = {{"20260309", "20260310", false, true},
+                          {"20260309", "20260310", true, false},
+                          {"20260310", "20260310", false, false},
+                          {"", "20260310", false, false}};
+    for (const Case& c : cases) {
+        Day day;
+        if (*c.dayDate) {
+            ASSERT_EQ(day.journal.SetDayDate(c.dayDate), JournalStatus::Ok);
+        }
+        bool pending = !c.pending;
+        ASSERT_EQ(day.records.CheckPendingDay(c.today, c.force, &pending), JournalStatus::Ok);
+        EXPECT_EQ(pending, c.pending) << c.dayDate << " " << c.force;
+        EXPECT_TRUE(std::filesystem::exists(day.JournalPath()));
+    }
+}
+
+TEST(JournalPendingDay, AnUndatedJournalHoldingADocumentIsArchivedWithItsLine) {
+    Day day;
+    day.Coupon(101);
+    bool pending = true;
+    ASSERT_EQ(day.records.CheckPendingDay("20260309", false, &pending), JournalStatus::Ok);
+    EXPECT_FALSE(pending);
+    EXPECT_FALSE(std::filesystem::exists(day.JournalPath()));
+    std::ifstream log(day.dir.Path() + "/printer/temp_ctp.log", std::ios::binary);
+    std::string line;
+    std::getline(log, line);
+    EXPECT_EQ(line, jobs::kIncompleteDayLogLine);
+    // Named by the clock's date, 2026-01-15.
+    EXPECT_TRUE(std::filesystem::exists(day.dir.Path() + "/printer/TVDAT_ERRO_20260115.ZIP"));
+}
+
+// ---- tax codes
+// -----------------------------------------------------------------------------------
+
+TEST(JournalTaxCode, FromTheCodeSentAndTheTaxTable) {
+    std::string table;
+    for (const char* row : {"Ta1800", "Tb1200", "Sa0500", "Sb0200"})
+        table += std::string(row) + std::string(17, '0');
+    table += '\0';
+    const std::pair<const char*, std::string> cases[] = {
+        {"Ta", std::string("01T1800", 7)},    {"Tb", std::string("02T1200", 7)},
+        {"TB", std::string("02T1200", 7)},    {"Sb", std::string("22S0200", 7)},
+        {"Tc", std::string("03T    ", 7)},  // not in the table: no rate
+        {"F", std::string("F1 \0\0\0\0", 7)}, {"I", std::string("I1 \0\0\0\0", 7)},
+        {"N", std::string("N1 \0\0\0\0", 7)}, {"FS", std::string("FS1 \0\0\0", 7)},
+        {"NS", std::string("NS1 \0\0\0", 7)},
+    };
+    for (const auto& [sent, code] : cases) {
+        EXPECT_EQ(jobs::JournalTaxCode(sent, table), code) << sent;
+    }
+}
+
+}  // namespace

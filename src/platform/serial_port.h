@@ -42,6 +42,9 @@ public:
 private:
     // Error counters of the last look, to tell new line errors from old ones.
     long lastErrorCount_ = -1;
+    // Windows: the driver said once that it cannot report the modem lines; it is not asked again
+    // at every exchange (under Wine each asking is a round trip to its server).
+    bool linesUnreported_ = false;
 };
 
 }  // namespace platform

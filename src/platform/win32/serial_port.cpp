@@ -93,8 +93,9 @@ bool SerialPort::ClearLineErrors() {
 
 bool SerialPort::GetModemLines(ModemLines& lines) {
     DWORD bits = 0;
-    if (!GetCommModemStatus(Handle(), &bits)) {
-        if (CannotReportLines(GetLastError())) {
+    if (linesUnreported_ || !GetCommModemStatus(Handle(), &bits)) {
+        if (linesUnreported_ || CannotReportLines(GetLastError())) {
+            linesUnreported_ = true;
             // No modem signals on this line: the printer counts as there.
             lines.cts = true;
             lines.dsr = true;

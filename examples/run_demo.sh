@@ -15,6 +15,8 @@ cat >"$WORK/InterfaceTavro.xml" <<XML
 <TAVRO>
   <FISCAL>
     <Version>100</Version>
+    <CAT52>1</CAT52>
+    <EAD>1</EAD>
     <Log>1</Log>
     <Path>$WORK/DataFiles/</Path>
     <EAD_ChavePrivada>$WORK/keys/ead_privada.pem</EAD_ChavePrivada>

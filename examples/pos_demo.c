@@ -1,30 +1,77 @@
 /* A small point-of-sale program: it includes the public header, links the shared library like
  * any application, and walks through what the library does today against a printer on COM1
- * (the emulator, when run by `./run demo`): it opens the port, sells one fiscal coupon, shows
- * the printer's status and counters before and after, ends the day with a reading X and a
- * reduction Z, and downloads the fiscal memory and the detail-tape memory into image files. Texts
- * are in the host code page (Latin-1). */
+ * (the emulator, when run by `./run demo`): it opens the port and the fiscal day, sells one
+ * fiscal coupon, shows the printer's status and counters before and after, ends the day with a
+ * reading X and a reduction Z, asks for the day's tax files and checks their EAD signatures, and
+ * downloads the fiscal memory and the detail-tape memory into image files. Texts are in the host
+ * code page (Latin-1). It exits with 1 when any step failed. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "InterfaceTavro.h"
 
+/* How many steps failed: the program's exit status says whether the whole walk went through. */
+static int failures = 0;
+
 static int step(const char* what, int result) {
     printf("  %-52s -> %d\n", what, result);
+    if (result != 0) failures++;
     return result;
 }
 
-/* The size of a file the library wrote, or a note that it is missing. */
+/* The size of a file the library wrote, or a note that it is missing (a failed step). */
 static void show_file(const char* path) {
     FILE* f = fopen(path, "rb");
     if (!f) {
         printf("  %s: not written\n", path);
+        failures++;
         return;
     }
     fseek(f, 0, SEEK_END);
     printf("  %s: %ld bytes\n", path, ftell(f));
     fclose(f);
+}
+
+/* The day's tax files, asked from the printer's memories for one date (DDMMYYYY): the COTEPE
+ * file of both memories with the PAF-ECF file, the mirror and the XML export of every kind of
+ * document, SINTEGRA with every record and SPED. The COTEPE file and the mirror carry an EAD
+ * line (when EAD is on in the configuration), checked here with the configured public key. */
+static void tax_files(const char* day) {
+    static const char* const suffixes[] = {"_CTP.txt",  "_PAF.txt", "_SIN.txt",
+                                           "_SPED.txt", "_.xml",    "_ESP.txt"};
+    static const char* const signed_suffixes[] = {"_CTP.txt", "_ESP.txt"};
+    const char* base = "day_files";
+    char path[256];
+    size_t i;
+
+    printf("Tax files of the day %s\n", day);
+    /* The establishment, SPED and software-house texts the files carry. */
+    step("TAVRO_Config_Dados_Sintegra",
+         TAVRO_Config_Dados_Sintegra("MERCADO EXEMPLO LTDA", "RUA DAS FLORES", "10", "", "CENTRO",
+                                     "CURITIBA", "80000000", "PR", "4133330000", "4133330001",
+                                     "MARIA"));
+    step("TAVRO_Config_Dados_SPED", TAVRO_Config_Dados_SPED("1", "01.0-2", "5102", "0", "2D"));
+    step("TAVRO_Config_Dados_PAFECF",
+         TAVRO_Config_Dados_PAFECF("11222333000144", "ISENTO", "ISENTO", "SOFTWARE EXEMPLO",
+                                   "PDV EXEMPLO", "1.0.0", "0123456789ABCDEF0123456789ABCDEF",
+                                   "0001"));
+    /* Range kind 0: from one date to another. COTEPE kind 11: both memories (3) plus PAF-ECF
+     * (8). Mirror and XML mask 0xFFFB: every document kind. SINTEGRA and SPED mask 0x017F:
+     * every SINTEGRA record (low byte) and SPED (0x0100). */
+    if (step("TAVRO_Obter_Dados_MF_MFD(day, day, ...)",
+             TAVRO_Obter_Dados_MF_MFD(day, day, 0, 0xFFFB, 11, 0x017F, base)) != 0)
+        return;
+    for (i = 0; i < sizeof suffixes / sizeof suffixes[0]; i++) {
+        snprintf(path, sizeof path, "%s%s", base, suffixes[i]);
+        show_file(path);
+    }
+    for (i = 0; i < sizeof signed_suffixes / sizeof signed_suffixes[0]; i++) {
+        char what[96];
+        snprintf(path, sizeof path, "%s%s", base, signed_suffixes[i]);
+        snprintf(what, sizeof what, "TAVRO_Verificar_Assinatura_Digital(1, \"%s\")", path);
+        step(what, TAVRO_Verificar_Assinatura_Digital(1, path));
+    }
 }
 
 /* The five status words and the document counters (COO is the first, CRZ the second). */
@@ -75,6 +122,8 @@ int main(int argc, char** argv) {
     char message[64] = {0};
     char speed[16] = {0};
     char found[16] = {0};
+    char clock[16] = {0};
+    char day[9] = {0};
 
     printf("Library\n");
     step("TAVRO_Obter_Versao_DLL", TAVRO_Obter_Versao_DLL(version));
@@ -91,12 +140,21 @@ int main(int argc, char** argv) {
     }
     step("TAVRO_Serial_Obter_Estado_Com", TAVRO_Serial_Obter_Estado_Com());
     show_printer("before the sale");
+    /* Opening the day explicitly lets the sales journal know which reduction Z will close it:
+     * without it the files made after the reduction Z are refused as incomplete. */
+    printf("Start of the day\n");
+    step("TAVRO_RelatorioFiscal_Abrir_Jornada", TAVRO_RelatorioFiscal_Abrir_Jornada());
+    if (step("TAVRO_Obter_Hora_Relogio", TAVRO_Obter_Hora_Relogio(clock)) == 0)
+        printf("  printer clock %.2s/%.2s/%.4s %.2s:%.2s:%.2s\n", clock, clock + 2, clock + 4,
+               clock + 8, clock + 10, clock + 12);
+    memcpy(day, clock, 8);
     sell_coupon();
     show_printer("after the sale");
     printf("End of the day\n");
     step("TAVRO_RelatorioFiscal_LeituraX", TAVRO_RelatorioFiscal_LeituraX());
     step("TAVRO_RelatorioFiscal_RZEx (daylight saving as it is)", TAVRO_RelatorioFiscal_RZEx(7));
     show_printer("after the reduction Z");
+    tax_files(day);
     printf("Memories\n");
     step("TAVRO_Salvar_Binario_MF(\"fiscal_memory.bin\")",
          TAVRO_Salvar_Binario_MF("fiscal_memory.bin"));
@@ -112,5 +170,9 @@ int main(int argc, char** argv) {
     }
     step("TAVRO_Serial_Abrir_Fechar_Porta_CMD(115200, port)",
          TAVRO_Serial_Abrir_Fechar_Porta_CMD(115200, port));
+    if (failures > 0) {
+        printf("%d step(s) failed\n", failures);
+        return 1;
+    }
     return 0;
 }

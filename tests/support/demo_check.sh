@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# demo_check.sh BUILD_DIR EXAMPLES_DIR
+# Runs the demo (examples/run_demo.sh) against the build in a folder of the build tree and checks
+# what its day must leave: it ends with success, the automatic CAT52 run after the reduction Z made
+# the journal's COTEPE file, its archive and its log line, the last reduction's data file is
+# written, the data-file job wrote every file the demo asked for, and the EAD lines of its COTEPE
+# file and mirror check with the demo's public key (while a changed byte does not).
+set -euo pipefail
+build="$1" examples="$2"
+work="$build/demo_check"
+rm -rf "$work"
+fail() { echo "demo check: $*" >&2; exit 1; }
+
+set +e
+"$examples/run_demo.sh" "$build" "$work" >"$build/demo_check.log" 2>&1
+status=$?
+set -e
+grep -a -v -E '^[[:space:]]+[0-9]{3}: ' "$build/demo_check.log" | grep -a -E '^[A-Z=]|->|ok|BAD|MISSING' || true
+[ "$status" -eq 0 ] || fail "run_demo.sh ended with $status (whole output in $build/demo_check.log)"
+
+data="$work/DataFiles"
+one() { find "$@" -type f -print -quit; }
+[ -n "$(one "$data" -maxdepth 1 -name 'TV0*.*')" ] || fail "no COTEPE file of the journal in $data"
+archive="$(one "$data" -name 'TVDAT*.zip')"
+[ -n "$archive" ] || fail "no archive of the journal"
+case "$(basename "$archive")" in TVDAT_ERRO*) fail "the journal was archived as faulty: $archive" ;; esac
+[ -s "$(one "$data" -name LReductionData.dat)" ] || fail "no LReductionData.dat"
+grep -q "ARQUIVO COTEPE GERADO COM SUCESSO" "$(one "$data" -name temp_ctp.log)" ||
+    fail "temp_ctp.log does not report the COTEPE file made"
+grep -a -q "FLAG DE ENVIO DE EMAIL IGUAL A FALSE" "$data"/tvlog_*.txt ||
+    fail "the day log does not say that mail is off"
+for suffix in _CTP.txt _PAF.txt _SIN.txt _SPED.txt _.xml _ESP.txt; do
+    [ -s "$work/day_files$suffix" ] || fail "the data-file job did not write day_files$suffix"
+done
+
+key="$work/keys/ead_publica.pem"
+"$examples/ead_check.sh" "$key" "$work/day_files_CTP.txt" "$work/day_files_ESP.txt" ||
+    fail "an EAD line does not check"
+grep -a -q 'TAVRO_Verificar_Assinatura_Digital(1, "day_files_CTP.txt") -> 0' "$build/demo_check.log" ||
+    fail "the library's own check of the COTEPE file's EAD line did not pass"
+# The check must tell a changed file from the signed one.
+tampered="$work/tampered_CTP.txt"
+cp "$work/day_files_CTP.txt" "$tampered"
+printf 'X' | dd of="$tampered" bs=1 seek=10 conv=notrunc status=none
+if "$examples/ead_check.sh" "$key" "$tampered" >/dev/null; then
+    fail "the EAD check passed a changed file"
+fi
+echo "demo check: passed"

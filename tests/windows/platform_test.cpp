@@ -204,6 +204,12 @@ TEST(Win32DurableFiles, TheLockIsHeldUntilReleased) {
     OVERLAPPED whole{};
     EXPECT_FALSE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                             MAXDWORD, &whole));
+    // The file's content stays writable through a handle of the holder's own (the sales journal
+    // keeps its change record there).
+    platform::File record = platform::File::Open(path, platform::File::Mode::Update);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record.WriteAt(0, "record"));
+    record.Close();
     lock.Release();
     EXPECT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                            MAXDWORD, &whole));

@@ -1,6 +1,8 @@
 #include "jobs/journal_seal.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -65,6 +67,18 @@ Sha1Digest Sha1Of(std::string_view data) {
     Sha1 sha;
     sha.Update(data.data(), data.size());
     return sha.Finish();
+}
+
+Sha1Digest KeyedTagOf(const JournalIntegrityMask& mask, std::string_view data) {
+    Sha1Digest tag{};
+    unsigned int length = 0;
+    HMAC(EVP_sha1(), mask.data(), static_cast<int>(mask.size()),
+         reinterpret_cast<const unsigned char*>(data.data()), data.size(), tag.data(), &length);
+    return tag;
+}
+
+bool SameTag(const Sha1Digest& a, const uint8_t* b) {
+    return CRYPTO_memcmp(a.data(), b, a.size()) == 0;
 }
 
 bool Sha1OfStream(platform::File& file, Sha1Digest* out) {

@@ -39,6 +39,10 @@ private:
 };
 
 Sha1Digest Sha1Of(std::string_view data);
+// HMAC-SHA1 of the data under the mask: a tag that only a holder of the mask can make.
+Sha1Digest KeyedTagOf(const JournalIntegrityMask& mask, std::string_view data);
+// Compares two tags in a time that does not depend on where they differ.
+bool SameTag(const Sha1Digest& a, const uint8_t* b);
 // The digest of the whole file; false (out unchanged) when it cannot be opened or read.
 bool Sha1OfFile(const std::string& path, Sha1Digest* out);
 // The digest of an open file from offset 0 to its end (the file position is left at the end).

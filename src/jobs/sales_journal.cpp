@@ -16,7 +16,11 @@ namespace {
 
 using namespace journal;
 
-constexpr std::string_view kChangeMagic = "TVJCHG01";
+// A change record carries a tag keyed with the integrity mask: only this library, holding the
+// mask, makes a record that an opening applies. Records of the earlier format (and the change
+// files of older versions) carry no such tag: anyone could have written them, so none is applied.
+constexpr std::string_view kChangeMagic = "TVJCHG02";
+constexpr std::string_view kUntaggedChangeMagic = "TVJCHG01";
 // A change rewrites at most the slots and appends a document; a change file beyond this is not
 // one of ours.
 constexpr uint64_t kMaxChangeFileSize = 8u * 1024 * 1024;
@@ -74,8 +78,10 @@ std::string NewJournalContent() {
     return content;
 }
 
-// The change file: magic, old and new size, old and new digest, the writes with the bytes they
-// replace, and a digest of all that (a file that does not end in its own digest is not used).
+// The change record: magic, old and new size, old and new digest, the writes with the bytes they
+// replace; then the keyed tag of the journal's path and all that, so that a record is applied
+// only to the journal it was made for; then a digest of everything before it (a record that does
+// not end in its own digest was not written whole, and is not used).
 struct ChangeRecord {
     uint64_t oldSize = 0;
     uint64_t newSize = 0;
@@ -84,7 +90,18 @@ struct ChangeRecord {
     std::vector<JournalChange::Write> writes;
 };
 
-std::string EncodeChange(const ChangeRecord& record, const std::vector<std::string>& before) {
+// What the tag covers: the journal's path (its length first), then the record up to the tag.
+Sha1Digest ChangeTag(const JournalIntegrityMask& mask, std::string_view journalPath,
+                     std::string_view body) {
+    std::string tagged;
+    AppendU32(tagged, static_cast<uint32_t>(journalPath.size()));
+    tagged += journalPath;
+    tagged += body;
+    return KeyedTagOf(mask, tagged);
+}
+
+std::string EncodeChange(const ChangeRecord& record, const std::vector<std::string>& before,
+                         const JournalIntegrityMask& mask, std::string_view journalPath) {
     std::string out(kChangeMagic);
     AppendU64(out, record.oldSize);
     AppendU64(out, record.newSize);
@@ -97,18 +114,33 @@ std::string EncodeChange(const ChangeRecord& record, const std::vector<std::stri
         out += record.writes[i].bytes;
         out += before[i];
     }
+    const Sha1Digest tag = ChangeTag(mask, journalPath, out);
+    out.append(reinterpret_cast<const char*>(tag.data()), tag.size());
     const Sha1Digest check = Sha1Of(out);
     out.append(reinterpret_cast<const char*>(check.data()), check.size());
     return out;
 }
 
-bool DecodeChange(const std::string& data, ChangeRecord* record) {
+enum class ChangeTrust {
+    Damaged,    // not a whole record of ours: nothing can be read from it
+    Untrusted,  // whole, but its tag does not verify (or it has none): not ours to apply
+    Ours,       // made by this library with this mask for this journal
+};
+
+ChangeTrust DecodeChange(const std::string& data, const JournalIntegrityMask& mask,
+                         std::string_view journalPath, ChangeRecord* record) {
     const size_t fixed = kChangeMagic.size() + 8 + 8 + 20 + 20 + 4;
-    if (data.size() < fixed + 20) return false;
-    if (std::string_view(data).substr(0, kChangeMagic.size()) != kChangeMagic) return false;
-    const std::string_view body(data.data(), data.size() - 20);
-    const Sha1Digest check = Sha1Of(body);
-    if (std::memcmp(check.data(), data.data() + body.size(), 20) != 0) return false;
+    if (data.size() < fixed + 20) return ChangeTrust::Damaged;
+    const std::string_view magic = std::string_view(data).substr(0, kChangeMagic.size());
+    const bool tagged = magic == kChangeMagic;
+    if (!tagged && magic != kUntaggedChangeMagic) return ChangeTrust::Damaged;
+    const std::string_view whole(data.data(), data.size() - 20);
+    const Sha1Digest check = Sha1Of(whole);
+    if (std::memcmp(check.data(), data.data() + whole.size(), 20) != 0) {
+        return ChangeTrust::Damaged;
+    }
+    if (tagged && whole.size() < fixed + 20) return ChangeTrust::Damaged;
+    const std::string_view body = tagged ? whole.substr(0, whole.size() - 20) : whole;
     size_t at = kChangeMagic.size();
     record->oldSize = ReadU64(data.data() + at);
     record->newSize = ReadU64(data.data() + at + 8);
@@ -118,18 +150,27 @@ bool DecodeChange(const std::string& data, ChangeRecord* record) {
     at += 40;
     const uint32_t count = ReadU32(data.data() + at);
     at += 4;
-    if (record->newSize > kMaxJournalSize || record->oldSize > record->newSize) return false;
+    if (record->newSize > kMaxJournalSize || record->oldSize > record->newSize) {
+        return ChangeTrust::Damaged;
+    }
     for (uint32_t i = 0; i < count; ++i) {
-        if (body.size() - at < 12) return false;
+        if (body.size() - at < 12) return ChangeTrust::Damaged;
         const uint64_t offset = ReadU64(data.data() + at);
         const uint32_t length = ReadU32(data.data() + at + 8);
         at += 12;
-        if ((body.size() - at) / 2 < length) return false;
-        if (offset > record->newSize || record->newSize - offset < length) return false;
+        if ((body.size() - at) / 2 < length) return ChangeTrust::Damaged;
+        if (offset > record->newSize || record->newSize - offset < length) {
+            return ChangeTrust::Damaged;
+        }
         record->writes.push_back({offset, data.substr(at, length)});
         at += 2 * static_cast<size_t>(length);
     }
-    return at == body.size();
+    if (at != body.size()) return ChangeTrust::Damaged;
+    if (!tagged) return ChangeTrust::Untrusted;
+    const Sha1Digest tag = ChangeTag(mask, journalPath, body);
+    return SameTag(tag, reinterpret_cast<const uint8_t*>(data.data() + body.size()))
+               ? ChangeTrust::Ours
+               : ChangeTrust::Untrusted;
 }
 
 }  // namespace
@@ -206,6 +247,11 @@ JournalStatus SalesJournal::Fail(JournalStatus status, std::string text) {
     return status;
 }
 
+JournalStatus SalesJournal::SavedFileOnly() {
+    return Fail(JournalStatus::Unavailable,
+                "the journal points at the saved journal " + journalPath_ + ", which is only read");
+}
+
 std::string SalesJournal::SealPath() const {
     // The seal lives in the folder of the journal it seals.
     return platform::JoinPath(platform::ParentFolder(journalPath_), kSealFileName);
@@ -224,6 +270,7 @@ JournalStatus SalesJournal::SetPaths(std::string_view baseFolder, std::string_vi
                        : std::string(journalPath);
     sealedStamp_ = {};
     lockFileDurable_ = false;
+    savedFileOnly_ = false;
     return LoadPositions();
 }
 
@@ -233,16 +280,33 @@ JournalStatus SalesJournal::SetJournalFile(std::string_view journalPath, std::st
     Close();
     journalPath_ = std::string(journalPath);
     sealedStamp_ = {};
+    sealValid_ = false;
     lockFileDurable_ = false;
-    const JournalStatus status = LoadPositions();
+    savedFileOnly_ = true;
+    if (serial != nullptr) serial->clear();
+    // The caller's file is only read: no lock file beside it, no change applied to it, no seal
+    // written for it, whatever it holds; and only its header is read.
+    if (journalPath_.empty()) return Fail(JournalStatus::NoPaths, "no journal path was set");
+    platform::File saved = platform::File::Open(journalPath_, platform::File::Mode::Read);
+    if (!saved) {
+        return Fail(JournalStatus::Unavailable, "cannot open the saved journal " + journalPath_ +
+                                                    ": " + ErrorText(saved.Error()));
+    }
+    if (!ReadHeaderOf(saved)) {
+        header_.fill('\0');
+        return Fail(JournalStatus::BadFile,
+                    "the saved journal " + journalPath_ + " is not a journal of this version");
+    }
+    std::string why;
+    if (!PositionsValid(&why)) return Fail(JournalStatus::BadFile, why);
+    TakePositions();
     if (serial != nullptr) {
         // The 20 characters of the serial, without the terminator (the field is 21 bytes).
-        *serial = status == JournalStatus::Ok
-                      ? std::string(header_.data() + kSerialField.offset,
-                                    strnlen(header_.data() + kSerialField.offset, 20))
-                      : std::string();
+        *serial = std::string(header_.data() + kSerialField.offset,
+                              strnlen(header_.data() + kSerialField.offset, 20));
     }
-    return status;
+    lastError_.clear();
+    return JournalStatus::Ok;
 }
 
 JournalStatus SalesJournal::LoadPositions() {
@@ -276,6 +340,7 @@ void SalesJournal::Close() {
 
 JournalStatus SalesJournal::DoOpen() {
     if (journalPath_.empty()) return Fail(JournalStatus::NoPaths, "no journal path was set");
+    if (savedFileOnly_) return SavedFileOnly();
     lock_ = platform::FileLock::Acquire(LockFilePath());
     if (!lock_.Held()) {
         return Fail(JournalStatus::Unavailable, "cannot lock the journal (" + LockFilePath() +
@@ -334,10 +399,12 @@ JournalStatus SalesJournal::OpenOrCreate() {
     return Create();
 }
 
-bool SalesJournal::ReadHeader() {
-    const int64_t size = file_.Size();
+bool SalesJournal::ReadHeader() { return ReadHeaderOf(file_); }
+
+bool SalesJournal::ReadHeaderOf(platform::File& file) {
+    const int64_t size = file.Size();
     if (size < static_cast<int64_t>(kHeaderSize)) return false;
-    if (!file_.ReadAt(0, header_.data(), header_.size())) return false;
+    if (!file.ReadAt(0, header_.data(), header_.size())) return false;
     return std::memcmp(header_.data(), kMagic.data(), kMagic.size()) == 0 &&
            std::memcmp(header_.data() + kVersionField.offset, kVersionText.data(),
                        kVersionText.size()) == 0;
@@ -447,7 +514,8 @@ bool SalesJournal::WriteSealFor(const Sha1Digest& digest) {
 // change or after it, and the journal must come out with the digest after it.
 bool SalesJournal::Recover() {
     // A change file beside the journal is what an older version of the library left; the
-    // record in the lock file is this version's.
+    // record in the lock file is this version's (or, untagged, the previous format's). Only a
+    // record whose tag verifies is applied.
     const std::string path = ChangeFilePath();
     const int64_t size = platform::FileSize(path);
     const bool fromChangeFile = size >= 0;
@@ -465,11 +533,30 @@ bool SalesJournal::Recover() {
         return RetireChangeRecord(true);
     };
     ChangeRecord record;
-    const bool usable = !data.empty() && DecodeChange(data, &record);
+    const ChangeTrust trust =
+        data.empty() ? ChangeTrust::Damaged : DecodeChange(data, mask_, journalPath_, &record);
+    const bool usable = trust != ChangeTrust::Damaged;
     platform::File journal = platform::File::Open(journalPath_, platform::File::Mode::Update);
     if (!usable || !journal) {
-        // Not a change of ours, or its journal is gone: nothing to finish.
+        // Not a whole record, or its journal is gone: nothing to finish.
         if (!usable) lastError_ = "a damaged change record in " + journalPath_ + " was dropped";
+        drop();
+        return true;
+    }
+    if (trust == ChangeTrust::Untrusted) {
+        // A whole record that this library did not make for this journal with this mask (or of a
+        // format that carries no tag): applying it would let whoever wrote it change the journal
+        // and have the change sealed. It is dropped unapplied, and the journal is not taken as
+        // sealed, as when its seal is found broken.
+        Sha1Digest digest{};
+        const bool digested = Sha1OfStream(journal, &digest);
+        journal.Close();
+        sealValid_ = false;
+        digest_ = digest;
+        sealedStamp_ = digested ? platform::StampOf(journalPath_) : platform::FileStamp{};
+        lastError_ = "a change record for " + journalPath_ +
+                     " that this library cannot vouch for was not applied; the journal is not "
+                     "taken as sealed";
         drop();
         return true;
     }
@@ -614,7 +701,8 @@ JournalStatus SalesJournal::Store(const JournalChange& change) {
     if (!DigestWithChange(change, oldSize, newSize, &record.newDigest)) {
         return Fail(JournalStatus::WriteFailed, "cannot read the journal");
     }
-    if (const int rc = WriteChangeRecord(EncodeChange(record, before)); rc != 0) {
+    if (const int rc = WriteChangeRecord(EncodeChange(record, before, mask_, journalPath_));
+        rc != 0) {
         return Fail(JournalStatus::WriteFailed, "cannot write the change record in " +
                                                     LockFilePath() + ": " + ErrorText(rc) +
                                                     " (nothing was changed)");
@@ -912,9 +1000,11 @@ JournalStatus SalesJournal::ReadTotals(char tag, std::vector<std::string>* recor
 
 bool SalesJournal::VerifySeal() {
     if (Open() != JournalStatus::Ok) return false;
+    // A seal once found broken (or a change record found forged) is not vouched for again by
+    // a seal file that happens to match.
     Sha1Digest digest{};
-    const bool verified =
-        Sha1OfStream(file_, &digest) && CheckSeal(SealPath(), digest, mask_) == SealCheck::Matches;
+    const bool verified = sealValid_ && Sha1OfStream(file_, &digest) &&
+                          CheckSeal(SealPath(), digest, mask_) == SealCheck::Matches;
     Close();
     return verified;
 }
@@ -928,6 +1018,7 @@ std::string SalesJournal::ArchiveName() {
 JournalStatus SalesJournal::ArchiveJournal() {
     if (journalPath_.empty()) return Fail(JournalStatus::NoPaths, "no journal path was set");
     if (printerFolder_.empty()) return Fail(JournalStatus::NoPaths, "no printer folder was set");
+    if (savedFileOnly_) return SavedFileOnly();
     // Held by the caller or taken here; either way no other process writes while the journal
     // is packed.
     platform::FileLock ownLock;

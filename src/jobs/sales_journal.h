@@ -10,8 +10,12 @@
 // changes nothing), and a seal of the journal before or after the change; a write that fails (a
 // full disk) is undone and its record cleared. Every file is rewritten in place, so a change costs
 // three flushes of data and no folder flush. So the journal always holds every operation that
-// returned, whole, and a seal that matches it: a crash is not tampering. A change file left beside
-// the journal by an older version is still finished at the next opening.
+// returned, whole, and a seal that matches it: a crash is not tampering. The record carries a tag
+// keyed with the integrity mask over the journal's path and the whole change, so that whoever can
+// write the lock file cannot pass a change of theirs off as one left by a crash: a whole record
+// whose tag does not verify (and any record of a format without a tag, such as the change file an
+// older version left beside the journal) is dropped unapplied, and the journal is not taken as
+// sealed. A record not written whole is dropped unapplied; the journal is judged by its seal.
 
 #include <array>
 #include <cstdint>
@@ -150,8 +154,10 @@ public:
     // inside the work folder); then LoadPositions.
     JournalStatus SetPaths(std::string_view baseFolder, std::string_view printerFolder,
                            std::string_view workFolder, std::string_view journalPath);
-    // Points the journal at a saved journal (the data-file job); the serial (20 characters at
-    // header offset 8, up to its first zero byte) comes back.
+    // Points the journal at a saved journal (the data-file job) and reads its header; the serial
+    // (20 characters at header offset 8, up to its first zero byte) comes back. The caller's file
+    // is only read, never locked, changed or sealed: until SetPaths points the journal back at a
+    // live one, every operation that would open it fails (Unavailable).
     JournalStatus SetJournalFile(std::string_view journalPath, std::string* serial);
     JournalStatus SetOwnerData(const JournalOwnerData& owner);
     JournalStatus SetDayDate(std::string_view date);
@@ -236,6 +242,8 @@ private:
     JournalStatus Create();
     bool MoveBadJournalAside();
     bool ReadHeader();
+    bool ReadHeaderOf(platform::File& file);
+    JournalStatus SavedFileOnly();
     bool PositionsValid(std::string* why) const;
     void TakePositions();
     void CheckSealIfChanged();
@@ -285,6 +293,7 @@ private:
     uint32_t sealCount_ = 0;
     bool noZip_ = false;
     bool lockFileDurable_ = false;  // the lock file's name is known to be on disk
+    bool savedFileOnly_ = false;    // pointed at a saved journal, which is only read
     std::string lastError_;
     std::function<void(JournalWritePoint)> writePointHook_;
 };

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "core/config_keys.h"
@@ -144,22 +146,75 @@ TEST(JournalWiring, TheMaskSettingSealsTheJournal) {
     }
 }
 
-TEST(JournalWiring, ASavedJournalIsReadThroughTheHeaderReading) {
-    Wired w;
-    jobs::SalesJournal saved(w.clock);
-    const std::string path = w.dir.File("saved.dat");
-    ASSERT_EQ(saved.SetJournalFile(path, nullptr), JournalStatus::Ok);
-    jobs::JournalOwnerData owner;
-    owner.serial = "TV0123456789ABCDEF01";
-    ASSERT_EQ(saved.SetOwnerData(owner), JournalStatus::Ok);
+std::map<std::string, std::string> FolderContent(const std::string& folder) {
+    std::map<std::string, std::string> content;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        content[e.path().filename().string()] =
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return content;
+}
 
-    w.core.connection.state.connectionChanged = 0;
-    jobs::ImageHeaderInfo info;
-    ASSERT_EQ(jobs::ReadImageHeader(w.core, path, info), 0);
-    EXPECT_EQ(info.serialNumber, "TV0123456789ABCDEF01");
-    EXPECT_EQ(w.journal.JournalPath(), path);
-    // The next call points the journal back at the connected printer's.
-    EXPECT_EQ(w.core.connection.state.connectionChanged, 1);
+// A saved journal handed to the header reading is only read: its folder holds what it held
+// before, byte for byte, whatever lies beside it (a lock file with a change not yet applied, a
+// seal) or whatever the file is; and the journal, pointed at it, records nothing there until it
+// is pointed back at the connected printer's.
+TEST(JournalWiring, ASavedJournalIsReadThroughTheHeaderReadingAndLeftAsItWas) {
+    enum class Saved { Journal, JournalWithPendingChange, NotAJournal };
+    const struct {
+        const char* what;
+        Saved saved;
+        int result;
+    } cases[] = {
+        {"a saved journal", Saved::Journal, 0},
+        {"a saved journal with a change record beside it", Saved::JournalWithPendingChange, 0},
+        {"a file of another version", Saved::NotAJournal, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Wired w;
+        const std::string made = w.dir.File("made");
+        const std::string caller = w.dir.File("caller");
+        mkdir(made.c_str(), 0777);
+        mkdir(caller.c_str(), 0777);
+        const std::string path = caller + "/saved.dat";
+        {
+            jobs::SalesJournal maker(w.clock);
+            ASSERT_EQ(maker.SetPaths(made, made, made, "saved.dat"), JournalStatus::Ok);
+            jobs::JournalOwnerData owner;
+            owner.serial = "TV0123456789ABCDEF01";
+            ASSERT_EQ(maker.SetOwnerData(owner), JournalStatus::Ok);
+            if (c.saved == Saved::JournalWithPendingChange) {
+                // The files as a writer cut after its change record leaves them.
+                maker.SetWritePointHook([&](jobs::JournalWritePoint point) {
+                    if (point != jobs::JournalWritePoint::ChangeFileWritten) return;
+                    for (const char* name : {"saved.dat", "saved.dat.lck", "temp_jornal_info.dat"})
+                        std::filesystem::copy_file(made + "/" + name, caller + "/" + name);
+                });
+                ASSERT_EQ(maker.SetDayDate("20260309"), JournalStatus::Ok);
+            } else if (c.saved == Saved::Journal) {
+                std::filesystem::copy_file(made + "/saved.dat", path);
+            } else {
+                std::ofstream(path, std::ios::binary) << "MFD_IND03.00.00" << std::string(600, 'x');
+            }
+        }
+        const auto before = FolderContent(caller);
+
+        w.core.connection.state.connectionChanged = 0;
+        jobs::ImageHeaderInfo info;
+        const int read = jobs::ReadImageHeader(w.core, path, info);
+        EXPECT_EQ(read == 0 ? 0 : -1, c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(info.serialNumber, "TV0123456789ABCDEF01");
+        }
+        EXPECT_EQ(w.journal.JournalPath(), path);
+        // The next call points the journal back at the connected printer's.
+        EXPECT_EQ(w.core.connection.state.connectionChanged, 1);
+        EXPECT_NE(w.journal.SetDayDate("20260310"), JournalStatus::Ok);
+        EXPECT_FALSE(w.journal.VerifySeal());
+        EXPECT_EQ(FolderContent(caller), before);
+    }
 }
 
 TEST(JournalWiring, ThePendingEarlierDayIsGeneratedBeforeTheNewDay) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "jobs/journal_seal.h"
 #include "jobs/sales_journal.h"
 #include "platform/clock.h"
 #include "support/journal_file_reader.h"
@@ -341,6 +342,148 @@ TEST(SalesJournalCrash, ARecordIsAppliedOnlyToItsOwnJournalAndOnlyWhole) {
         // Later changes go on as usual.
         ASSERT_EQ(RunOperation(fresh, 7), JournalStatus::Ok);
         EXPECT_TRUE(folders.SealMatches());
+    }
+}
+
+// The change record at the start of a lock file: its length, the record, the keyed tag and the
+// digest of the two. Whoever can write the lock file can rewrite any of it but the tag.
+struct LockRecord {
+    std::string body;  // magic to the last write
+    std::string tag;
+};
+
+LockRecord ReadLockRecord(const std::string& lockPath) {
+    const std::string lock = ReadAll(lockPath);
+    const uint32_t n = journaltest::U32At(lock, 0);
+    LockRecord r;
+    if (n < 40 || lock.size() < 4 + n) return r;
+    r.body = lock.substr(4, n - 40);
+    r.tag = lock.substr(4 + n - 40, 20);
+    return r;
+}
+
+std::string Digest(const std::string& bytes) {
+    const jobs::Sha1Digest d = jobs::Sha1Of(bytes);
+    return std::string(reinterpret_cast<const char*>(d.data()), d.size());
+}
+
+// The record's writes applied to the journal (each write: offset, length, bytes, bytes replaced).
+std::string Applied(std::string journal, const std::string& body) {
+    size_t at = 8 + 16 + 40;
+    const uint32_t count = journaltest::U32At(body, at);
+    at += 4;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t offset = journaltest::U32At(body, at);
+        const uint32_t length = journaltest::U32At(body, at + 8);
+        at += 12;
+        if (journal.size() < offset + length) journal.resize(offset + length, '\0');
+        journal.replace(offset, length, body, at, length);
+        at += 2 * length;
+    }
+    return journal;
+}
+
+// A record forged by someone who can write the lock file but does not hold the mask: the event
+// of the cut change gets another COO, and the new digest follows, so that the record is whole.
+std::string Forged(const LockRecord& r, const std::string& journal) {
+    std::string body = r.body;
+    const size_t event = 8 + 16 + 40 + 4 + 12 + 1;  // the first write's bytes, after its tag
+    body.replace(event, 4, U32(99));
+    body.replace(8 + 16 + 20, 20, Digest(Applied(journal, body)));
+    const std::string record = body + r.tag;
+    return U32(static_cast<uint32_t>(record.size() + 20)) + record + Digest(record);
+}
+
+// The same change in the previous format: no tag, only its own digest.
+std::string Untagged(const LockRecord& r) {
+    std::string body = r.body;
+    body.replace(0, 8, "TVJCHG01");
+    return body + Digest(body);
+}
+
+// A writer cut after its change record reached the lock file: a fresh opening finishes the
+// change only from a record this library made for this journal. A record whose tag does not
+// verify is someone else's change dressed as a crash: it is not applied, it goes, and the journal
+// is not taken as sealed. The record of another journal of the same content, and the records of
+// earlier formats (which carry no tag), are not applied either.
+TEST(SalesJournalCrash, OnlyARecordTaggedForThisJournalIsApplied) {
+    enum class Left { Genuine, Forged, OtherJournals, PreviousFormat, OlderChangeFile };
+    const struct {
+        const char* what;
+        Left left;
+    } cases[] = {
+        {"the writer's own record", Left::Genuine},
+        {"a forged record", Left::Forged},
+        {"a record made for another journal", Left::OtherJournals},
+        {"a record of the previous format", Left::PreviousFormat},
+        {"a change file of an older version", Left::OlderChangeFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folders folders;
+        Folders other;
+        for (const Folders* f : {&folders, &other}) {
+            jobs::SalesJournal journal;
+            ASSERT_EQ(f->Start(journal), JournalStatus::Ok);
+            ASSERT_EQ(RunOperation(journal, 1), JournalStatus::Ok);
+        }
+        const std::string sealedBefore = ReadAll(folders.JournalPath());
+        ASSERT_EQ(ReadAll(other.JournalPath()), sealedBefore);
+        const Folders& cut = c.left == Left::OtherJournals ? other : folders;
+        ASSERT_TRUE(KilledAt(
+            jobs::JournalWritePoint::ChangeFileWritten, 1,
+            [&](jobs::SalesJournal& journal) {
+                if (cut.Start(journal) != JournalStatus::Ok) _exit(2);
+            },
+            [](jobs::SalesJournal& journal) { RunOperation(journal, 4); }, cut));
+        const std::string lockPath = folders.JournalPath() + ".lck";
+        const LockRecord genuine = ReadLockRecord(cut.JournalPath() + ".lck");
+        ASSERT_FALSE(genuine.body.empty());
+        auto overwriteLock = [&](const std::string& bytes) {
+            std::fstream lock(lockPath, std::ios::binary | std::ios::in | std::ios::out);
+            lock.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        };
+        switch (c.left) {
+            case Left::Genuine:
+                break;
+            case Left::Forged:
+                overwriteLock(Forged(genuine, sealedBefore));
+                break;
+            case Left::OtherJournals:
+                std::filesystem::copy_file(other.JournalPath() + ".lck", lockPath,
+                                           std::filesystem::copy_options::overwrite_existing);
+                break;
+            case Left::PreviousFormat: {
+                const std::string record = Untagged(genuine);
+                overwriteLock(U32(static_cast<uint32_t>(record.size())) + record);
+                break;
+            }
+            case Left::OlderChangeFile: {
+                overwriteLock(U32(0));
+                std::ofstream(folders.JournalPath() + ".redo", std::ios::binary)
+                    << Untagged(genuine);
+                break;
+            }
+        }
+
+        jobs::SalesJournal fresh;
+        ASSERT_EQ(folders.Start(fresh), JournalStatus::Ok) << fresh.LastError();
+        const std::string now = ReadAll(folders.JournalPath());
+        if (c.left == Left::Genuine) {
+            EXPECT_EQ(ReadRecorded(folders.JournalPath()).logged, (std::vector<uint32_t>{1, 4}));
+            EXPECT_TRUE(fresh.SealValid());
+            EXPECT_TRUE(fresh.VerifySeal());
+        } else {
+            EXPECT_EQ(now, sealedBefore);
+            EXPECT_FALSE(fresh.SealValid());
+            EXPECT_FALSE(fresh.VerifySeal());
+        }
+        // The record is spent or dropped either way: the next opening finds none.
+        EXPECT_EQ(journaltest::U32At(ReadAll(lockPath), 0), 0u);
+        EXPECT_FALSE(std::ifstream(folders.JournalPath() + ".redo").good());
+        // Recording goes on; the seal follows it only where it was valid.
+        ASSERT_EQ(RunOperation(fresh, 7), JournalStatus::Ok);
+        EXPECT_EQ(folders.SealMatches(), c.left == Left::Genuine);
     }
 }
 

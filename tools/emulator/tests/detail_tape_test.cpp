@@ -416,11 +416,21 @@ TEST_F(TapeReading, PagesCarryTheRangeAndNeverSplitAField) {
                 EXPECT_NE(bytes.back().substr(bytes.back().size() - 12), endMark);
             }
             EXPECT_EQ(all.substr(108), expected);
-            // A page that goes on with a document says so; one that starts a document does not.
+            // A page that goes on with a document says so; one that starts a document does not,
+            // and every document after the first, the header's companion, starts a page: a page
+            // ends where its document ends.
             bool marked = false;
-            for (size_t i = 1; i < bytes.size(); ++i)
-                marked = marked || (bytes[i][0] == '\xFF' && bytes[i][1] == '\xFF');
+            std::vector<std::string> starts, laterHeads;
+            for (size_t i = 1; i < bytes.size(); ++i) {
+                const bool goesOn = bytes[i][0] == '\xFF' && bytes[i][1] == '\xFF';
+                marked = marked || goesOn;
+                if (!goesOn) starts.push_back(bytes[i].substr(0, 18));
+            }
+            for (const auto& e : entries)
+                if (e.crz == 2 && e.offset != firstOfDay2->offset)
+                    laterHeads.push_back(stream.substr(e.offset, 18));
             EXPECT_TRUE(marked);
+            EXPECT_EQ(starts, laterHeads);
         }
     }
 }

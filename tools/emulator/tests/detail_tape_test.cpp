@@ -480,8 +480,19 @@ TEST_F(TapeReading, OlderPrintersHandOutTheRebuiltStream) {
         EXPECT_NE(head.find(std::string("\x0D\x00\x40", 3)), std::string::npos);
         EXPECT_NE(head.find("INICIO DA FITA DETALHE"), std::string::npos);
         EXPECT_EQ(head.find("CUPOM FISCAL"), std::string::npos);
-        // The documents start with the day start of the second day.
+        // The documents start with the day start of the second day, one document a page: each
+        // page that does not go on with a document starts the next one.
         EXPECT_EQ(ToHex(pages[1].bytes.substr(0, 2)), "0800");
+        std::vector<uint16_t> startTypes, dayTypes;
+        for (size_t i = 1; i < pages.size(); ++i) {
+            const std::string& b = pages[i].bytes;
+            if (b.compare(0, 2, "\xFF\xFF") != 0)
+                startTypes.push_back(static_cast<uint16_t>(static_cast<uint8_t>(b[0]) |
+                                                           static_cast<uint8_t>(b[1]) << 8));
+        }
+        for (const auto& e : entries)
+            if (e.crz == 2 && (c.reduction || e.coo <= secondCoupon)) dayTypes.push_back(e.type);
+        EXPECT_EQ(startTypes, dayTypes);
         for (const auto& p : pages) EXPECT_LE(p.bytes.size(), 2048u);
         EXPECT_EQ(pages.back().bytes.substr(pages.back().bytes.size() - 12), endMark);
         // The day's reduction only when the range holds it; two coupons of the day at least.

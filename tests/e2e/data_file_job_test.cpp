@@ -7,11 +7,15 @@
 // file of its set and keeps an earlier one.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/exported_till.h"
@@ -412,6 +416,92 @@ TEST_F(DataFileJob, AFailedTapeReadingIsTriedAgainAndAFailedRunKeepsTheEarlierSe
     EXPECT_EQ(ReadFile(ReportOutputMux::MirrorName(base)), earlierMirror);
     EXPECT_FALSE(std::filesystem::exists(ReportOutputMux::CotepeName(base)));
 }
+
+// The range download reports its pages in the caller's text while the job runs: read from another
+// thread, the value only rises and the range read to its end shows 95.00 %.
+TEST_F(DataFileJob, TheProgressRisesWhileTheRangeIsReadAndEndsAt9500) {
+    PlayDays();
+    char progress[16] = "0";
+    std::atomic<bool> running{true};
+    std::vector<int> seen{0};
+    std::thread watcher([&] {
+        // The library rewrites the text in place: a value counts once two reads a moment apart
+        // agree, so that a text caught half rewritten is not taken for a value.
+        auto read = [&] {
+            char copy[sizeof progress];
+            for (size_t i = 0; i < sizeof progress; ++i)
+                copy[i] = static_cast<volatile char*>(progress)[i];
+            copy[sizeof copy - 1] = '\0';
+            return std::atoi(copy);
+        };
+        while (running.load()) {
+            const int a = read();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (read() == a && a != seen.back()) seen.push_back(a);
+        }
+    });
+    const std::string base = Path("progress");
+    const int result = LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD_Progresso)(
+        played_.dateText[0], played_.dateText[1], 0, 0xFF, 0, 0, base.c_str(), progress);
+    running = false;
+    watcher.join();
+    ASSERT_EQ(result, 0) << Status();
+    EXPECT_STREQ(progress, "9500");
+    seen.push_back(std::atoi(progress));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int v) { return v > 0 && v < 9500; }))
+        << "no value on the way: " << ::testing::PrintToString(seen);
+}
+
+// A date range without documents, asked while the printer's day is open: the second attempt reads
+// the current document; above firmware 500 the mirror is the one line that says the period had no
+// movement, up to 500 it is that document's mirror.
+struct QuietPeriod {
+    const char* profile;
+    bool oneLine;
+};
+void PrintTo(const QuietPeriod& q, std::ostream* os) { *os << q.profile; }
+
+class DataFileJobOnAQuietPeriod : public DataFileJob,
+                                  public ::testing::WithParamInterface<QuietPeriod> {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DataFileJob::EmulatorSetup();
+        o.state["profile"] = GetParam().profile;
+        // A full journal memory: the second attempt reads its one document rather than dumping
+        // the memory.
+        o.state["statistics"] = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,524288";
+        return o;
+    }
+};
+
+TEST_P(DataFileJobOnAQuietPeriod, AboveFirmware500TheMirrorSaysThereWasNoMovement) {
+    PlayDays();
+    // The next day opens with a sale.
+    ASSERT_EQ(SetClock("110326", "090000"), 0) << Status();
+    ASSERT_EQ(OpenCoupon(), 0) << Status();
+    ASSERT_EQ(SellItem("7891000100103", "ARROZ 5 KG", "1000", "2350", "1800"), 0) << Status();
+    ASSERT_EQ(Pay("01", "5000"), 0) << Status();
+    ASSERT_EQ(CloseCoupon(), 0) << Status();
+    const int sale = Coo();
+    const std::string base = Path("quiet");
+    ASSERT_EQ(Job("02032026", "06032026", 0, 0xFF, 0, 0, base), 0) << Status();
+    const std::string mirror = ReportOutputMux::MirrorName(base);
+    if (GetParam().oneLine) {
+        EXPECT_EQ(ReadFile(mirror),
+                  "-----N\xE3o existe movimento para o per\xEDodo solicitado.-----");
+    } else {
+        EXPECT_EQ(taxruns::MirrorCoos(mirror), std::set<int64_t>{sale});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, DataFileJobOnAQuietPeriod,
+                         ::testing::Values(QuietPeriod{"k600g@500", false},
+                                           QuietPeriod{"k600g@501", true}),
+                         [](const ::testing::TestParamInfo<QuietPeriod>& info) {
+                             return info.param.oneLine ? std::string("build501")
+                                                       : std::string("build500");
+                         });
 
 // ---- a table of runs on each generation's images --------------------------------------------
 

@@ -334,13 +334,14 @@ std::vector<std::string> RebuiltRangePages(const PrinterState& state, TapeRangeK
     place(RebuiltDocument(13, 0, openDay, 1,
                           {{0x7CA, "INICIO DA FITA DETALHE"}, {0x757, std::string("\1\0", 2)}},
                           openDay, 1));
-    pages.emplace_back();
     for (size_t i = first; i <= last; ++i) {
         const TapeEntry& e = entries[i];
         uint16_t endDay = e.day;
         uint32_t endSeconds = 0;
         const auto records = JournalRecords(stream, e, &endDay, &endSeconds);
         ByteReader head(stream, e.offset + 8);
+        // One document a page, as the journal hands them out: a page ends with its document.
+        pages.emplace_back();
         place(RebuiltDocument(e.type, e.coo, e.day, head.U32(), records, endDay, endSeconds));
     }
     pages.back() += kEndMark;
@@ -367,7 +368,12 @@ std::vector<std::string> TapeRangePages(const PrinterState& state, TapeRangeKind
     const size_t budget = kReadingPageSize - kEndMark.size();
     std::vector<std::string> pages(1, StreamHeader(state, generation, '2', RangeOf(found), now));
     std::vector<std::string_view> fields;
-    for (const TapeEntry& e : found) {
+    for (size_t d = 0; d < found.size(); ++d) {
+        const TapeEntry& e = found[d];
+        // The first document shares the page of the stream header; every later one starts a page
+        // of its own, so that a page ends where its document ends and only a document longer than
+        // a page goes on in the next one, marked.
+        if (d > 0) pages.emplace_back();
         fields.clear();
         WalkDocument(stream, e.offset, nullptr, &fields);
         for (size_t i = 0; i < fields.size(); ++i) {

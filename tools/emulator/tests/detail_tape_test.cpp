@@ -416,11 +416,21 @@ TEST_F(TapeReading, PagesCarryTheRangeAndNeverSplitAField) {
                 EXPECT_NE(bytes.back().substr(bytes.back().size() - 12), endMark);
             }
             EXPECT_EQ(all.substr(108), expected);
-            // A page that goes on with a document says so; one that starts a document does not.
+            // A page that goes on with a document says so; one that starts a document does not,
+            // and every document after the first, the header's companion, starts a page: a page
+            // ends where its document ends.
             bool marked = false;
-            for (size_t i = 1; i < bytes.size(); ++i)
-                marked = marked || (bytes[i][0] == '\xFF' && bytes[i][1] == '\xFF');
+            std::vector<std::string> starts, laterHeads;
+            for (size_t i = 1; i < bytes.size(); ++i) {
+                const bool goesOn = bytes[i][0] == '\xFF' && bytes[i][1] == '\xFF';
+                marked = marked || goesOn;
+                if (!goesOn) starts.push_back(bytes[i].substr(0, 18));
+            }
+            for (const auto& e : entries)
+                if (e.crz == 2 && e.offset != firstOfDay2->offset)
+                    laterHeads.push_back(stream.substr(e.offset, 18));
             EXPECT_TRUE(marked);
+            EXPECT_EQ(starts, laterHeads);
         }
     }
 }
@@ -470,8 +480,19 @@ TEST_F(TapeReading, OlderPrintersHandOutTheRebuiltStream) {
         EXPECT_NE(head.find(std::string("\x0D\x00\x40", 3)), std::string::npos);
         EXPECT_NE(head.find("INICIO DA FITA DETALHE"), std::string::npos);
         EXPECT_EQ(head.find("CUPOM FISCAL"), std::string::npos);
-        // The documents start with the day start of the second day.
+        // The documents start with the day start of the second day, one document a page: each
+        // page that does not go on with a document starts the next one.
         EXPECT_EQ(ToHex(pages[1].bytes.substr(0, 2)), "0800");
+        std::vector<uint16_t> startTypes, dayTypes;
+        for (size_t i = 1; i < pages.size(); ++i) {
+            const std::string& b = pages[i].bytes;
+            if (b.compare(0, 2, "\xFF\xFF") != 0)
+                startTypes.push_back(static_cast<uint16_t>(static_cast<uint8_t>(b[0]) |
+                                                           static_cast<uint8_t>(b[1]) << 8));
+        }
+        for (const auto& e : entries)
+            if (e.crz == 2 && (c.reduction || e.coo <= secondCoupon)) dayTypes.push_back(e.type);
+        EXPECT_EQ(startTypes, dayTypes);
         for (const auto& p : pages) EXPECT_LE(p.bytes.size(), 2048u);
         EXPECT_EQ(pages.back().bytes.substr(pages.back().bytes.size() - 12), endMark);
         // The day's reduction only when the range holds it; two coupons of the day at least.

@@ -90,7 +90,8 @@ std::string EncodeItem(const CouponItem& it) {
                                   std::to_string(it.total),
                                   std::to_string(it.discount),
                                   std::to_string(it.surcharge),
-                                  it.cancelled ? "1" : "0"};
+                                  it.cancelled ? "1" : "0",
+                                  std::to_string(it.cancelledSurcharge)};
     std::string out;
     for (size_t i = 0; i < f.size(); ++i) out += (i ? "," : "") + f[i];
     return out;
@@ -113,6 +114,7 @@ CouponItem DecodeItem(const std::string& text) {
     it.discount = Int(f, 11);
     it.surcharge = Int(f, 12);
     it.cancelled = Int(f, 13) != 0;
+    it.cancelledSurcharge = Int(f, 14);
     return it;
 }
 
@@ -163,6 +165,12 @@ int64_t Coupon::ItemsNet() const {
     return sum;
 }
 
+int64_t Coupon::Gross() const {
+    int64_t sum = subtotalSurcharge + cancelledSubtotalSurcharge;
+    for (const auto& it : items) sum += it.Gross();
+    return sum;
+}
+
 int64_t Coupon::Paid() const {
     int64_t sum = 0;
     for (const auto& p : payments) sum += p.amount;
@@ -193,6 +201,7 @@ FiscalState::FiscalState(PrinterState& state, int64_t printerEpochSeconds)
     coupon_.consumerGiven = Int(head, 5) != 0;
     coupon_.promoPrinted = Int(head, 6) != 0;
     coupon_.applicationMessage = Int(head, 7) != 0;
+    coupon_.cancelledSubtotalSurcharge = Int(head, 8);
     for (const auto& item : Split(state.Get("coupon_items"), ';'))
         if (!Trim(item).empty()) coupon_.items.push_back(DecodeItem(item));
     for (const auto& pay : Split(state.Get("coupon_payments"), ';')) {
@@ -247,7 +256,8 @@ void FiscalState::Commit() {
                                  std::to_string(coupon_.subtotalDiscount) + "," +
                                  std::to_string(coupon_.subtotalSurcharge) + "," +
                                  flag(coupon_.consumerGiven) + "," + flag(coupon_.promoPrinted) +
-                                 "," + flag(coupon_.applicationMessage));
+                                 "," + flag(coupon_.applicationMessage) + "," +
+                                 std::to_string(coupon_.cancelledSubtotalSurcharge));
     } else {
         state_.Set("coupon", "0");
     }
@@ -556,6 +566,7 @@ uint16_t FiscalState::CancelItemAdjustment(int itemNumber, AdjustKind kind) {
     if (item->cancelled) return kRcInvalidForItem;
     int64_t& slot = kind == AdjustKind::Discount ? item->discount : item->surcharge;
     if (slot == 0) return kRcNoAdjustment;
+    if (kind == AdjustKind::Surcharge) item->cancelledSurcharge += slot;
     slot = 0;
     return kRcOk;
 }
@@ -566,6 +577,7 @@ uint16_t FiscalState::CancelSubtotalAdjustment(AdjustKind kind) {
     int64_t& slot =
         kind == AdjustKind::Discount ? coupon_.subtotalDiscount : coupon_.subtotalSurcharge;
     if (slot == 0) return kRcNoAdjustment;
+    if (kind == AdjustKind::Surcharge) coupon_.cancelledSubtotalSurcharge += slot;
     slot = 0;
     return kRcOk;
 }
@@ -711,11 +723,11 @@ uint16_t FiscalState::Close() {
     if (coupon_.payments.empty()) return kRcBeforePayments;
     if (coupon_.Paid() < coupon_.Due()) return kRcPaymentIncomplete;
 
-    int64_t gross = 0, voidsIcms = 0, voidsIss = 0;
+    const int64_t gross = coupon_.Gross();
+    int64_t voidsIcms = 0, voidsIss = 0;
     int64_t discIcms = 0, discIss = 0, surIcms = 0, surIss = 0;
     for (const auto& it : coupon_.items) {
         const bool iss = IsIss(it.tax);
-        gross += it.total;
         if (it.cancelled) {
             (iss ? voidsIss : voidsIcms) += it.total;
             continue;
@@ -785,9 +797,9 @@ uint16_t FiscalState::Close() {
 
 uint16_t FiscalState::CancelCoupon(int64_t* cooOut) {
     if (coupon_.open) {
-        int64_t gross = 0, voidsIcms = 0, voidsIss = 0;
+        const int64_t gross = coupon_.Gross();
+        int64_t voidsIcms = 0, voidsIss = 0;
         for (const auto& it : coupon_.items) {
-            gross += it.total;
             (IsIss(it.tax) ? voidsIss : voidsIcms) += it.total;
         }
         dayTotals_["gross"] += gross;

@@ -717,6 +717,34 @@ void FiscalState::EndCoupon(int documentType, int64_t value) {
     SetDocumentNibble(0);
 }
 
+std::map<std::string, int64_t> FiscalState::SubtotalShares() const {
+    std::map<std::string, int64_t> shares;
+    if (!coupon_.SubtotalAdjusted()) return shares;
+    for (const auto& [code, value] : CouponTaxTotals()) {
+        int64_t itemsNet = 0;
+        for (const auto& it : coupon_.items)
+            if (!it.cancelled && it.tax == code) itemsNet += it.Net();
+        shares[code] = value - itemsNet;
+    }
+    return shares;
+}
+
+std::map<std::string, int64_t> FiscalState::SubtotalSurchargeByTax() const {
+    std::map<std::string, int64_t> shares;
+    for (const auto& [code, share] : SubtotalShares())
+        if (share > 0) shares[code] = share;
+    return shares;
+}
+
+bool FiscalState::CouponIsIss() const {
+    bool any = false;
+    for (const auto& it : coupon_.items) {
+        if (!IsIss(it.tax)) return false;
+        any = true;
+    }
+    return any;
+}
+
 uint16_t FiscalState::Close() {
     if (!coupon_.open) return kRcWrongState;
     if (coupon_.LiveItems() == 0) return kRcBeforeItems;
@@ -726,26 +754,25 @@ uint16_t FiscalState::Close() {
     const int64_t gross = coupon_.Gross();
     int64_t voidsIcms = 0, voidsIss = 0;
     int64_t discIcms = 0, discIss = 0, surIcms = 0, surIss = 0;
+    // A cancellation takes back a sale as it was made: a cancelled item with its surcharge, a
+    // surcharge cancelled on its own too, so that the day's nets, cancellations and discounts
+    // still make up its gross sale.
     for (const auto& it : coupon_.items) {
         const bool iss = IsIss(it.tax);
+        (iss ? voidsIss : voidsIcms) += it.cancelledSurcharge;
         if (it.cancelled) {
-            (iss ? voidsIss : voidsIcms) += it.total;
+            (iss ? voidsIss : voidsIcms) += it.total + it.surcharge;
             continue;
         }
         (iss ? discIss : discIcms) += it.discount;
         (iss ? surIss : surIcms) += it.surcharge;
     }
+    (CouponIsIss() ? voidsIss : voidsIcms) += coupon_.cancelledSubtotalSurcharge;
     auto taxes = CouponTaxTotals();
     // The subtotal adjustment counts where its shares went.
-    if (coupon_.SubtotalAdjusted()) {
-        for (const auto& [code, value] : taxes) {
-            int64_t itemsNet = 0;
-            for (const auto& it : coupon_.items)
-                if (!it.cancelled && it.tax == code) itemsNet += it.Net();
-            const int64_t share = value - itemsNet;
-            if (share < 0) (IsIss(code) ? discIss : discIcms) += -share;
-            if (share > 0) (IsIss(code) ? surIss : surIcms) += share;
-        }
+    for (const auto& [code, share] : SubtotalShares()) {
+        if (share < 0) (IsIss(code) ? discIss : discIcms) += -share;
+        if (share > 0) (IsIss(code) ? surIss : surIcms) += share;
     }
     for (const auto& [code, value] : taxes) dayTaxTotals_[code] += value;
     // What a later cancellation of this coupon changes in the day's totals: the items that stand
@@ -754,6 +781,8 @@ uint16_t FiscalState::Close() {
     std::map<std::string, int64_t> undo;
     for (const auto& it : coupon_.items)
         if (!it.cancelled) undo[IsIss(it.tax) ? "voids_iss" : "voids_icms"] += it.total;
+    undo["voids_icms"] += surIcms;  // the surcharges, taken back with what they were sold on
+    undo["voids_iss"] += surIss;
     undo["discounts_icms"] = -discIcms;
     undo["discounts_iss"] = -discIss;
     undo["surcharges_icms"] = -surIcms;
@@ -797,11 +826,13 @@ uint16_t FiscalState::Close() {
 
 uint16_t FiscalState::CancelCoupon(int64_t* cooOut) {
     if (coupon_.open) {
+        // Everything the coupon sold, surcharges included, is cancelled with it.
         const int64_t gross = coupon_.Gross();
         int64_t voidsIcms = 0, voidsIss = 0;
-        for (const auto& it : coupon_.items) {
-            (IsIss(it.tax) ? voidsIss : voidsIcms) += it.total;
-        }
+        for (const auto& it : coupon_.items) (IsIss(it.tax) ? voidsIss : voidsIcms) += it.Gross();
+        for (const auto& [code, share] : SubtotalSurchargeByTax())
+            (IsIss(code) ? voidsIss : voidsIcms) += share;
+        (CouponIsIss() ? voidsIss : voidsIcms) += coupon_.cancelledSubtotalSurcharge;
         dayTotals_["gross"] += gross;
         dayTotals_["voids_icms"] += voidsIcms;
         dayTotals_["voids_iss"] += voidsIss;

@@ -221,6 +221,12 @@ private:
     std::string PrinterDate() const;
     std::string PrinterTime() const;
     void EndCoupon(int documentType, int64_t value);
+    // What the subtotal adjustment adds to (or, negative, takes from) each tax code's net.
+    std::map<std::string, int64_t> SubtotalShares() const;
+    std::map<std::string, int64_t> SubtotalSurchargeByTax() const;
+    // Every item of the coupon is ISSQN: a surcharge taken back from its subtotal is an ISSQN
+    // cancellation, else an ICMS one.
+    bool CouponIsIss() const;
     void SetDocumentNibble(int nibble);
 
     PrinterState& state_;

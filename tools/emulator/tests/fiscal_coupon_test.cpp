@@ -202,8 +202,9 @@ TEST(FiscalCoupon, CancelWhileOpenKeepsTheCooAndCancelAfterCloseIssuesADocument)
 
 // A coupon cancelled after it closed was a sale that did not happen: each of its items counts as a
 // cancellation at the value it was registered for (an item cancelled inside it once, at its own),
-// and no discount or surcharge stays in the day's totals. The gross sale counted the coupon when it
-// closed, surcharge included, and like the grand total it is never taken back.
+// its surcharges with it, and no discount or surcharge stays in the day's totals, so that the day's
+// taxed totals, its cancellations and its adjustments still make up its gross sale, which, like the
+// grand total, keeps the coupon as it was sold.
 TEST(FiscalCoupon, ACouponCancelledAfterItClosedIsCancelledWholeAndAdjustedNoMore) {
     struct Case {
         const char* what;
@@ -236,7 +237,7 @@ TEST(FiscalCoupon, ACouponCancelledAfterItClosedIsCancelledWholeAndAdjustedNoMor
         for (const auto& [code, value] : f.DayTaxTotals()) EXPECT_EQ(value, 0) << code;
         EXPECT_EQ(f.DayTotal("gross"), 898 + 399 + 850 + c.surcharge);
         EXPECT_EQ(f.GrandTotal(), f.DayTotal("gross"));
-        EXPECT_EQ(f.DayTotal("voids_icms"), 898 + 399 + 850);
+        EXPECT_EQ(f.DayTotal("voids_icms"), 898 + 399 + 850 + c.surcharge);
         EXPECT_EQ(f.DayTotal("discounts_icms"), 0);
         EXPECT_EQ(f.DayTotal("surcharges_icms"), 0);
     }
@@ -285,8 +286,8 @@ TEST(FiscalCoupon, TheSubtotalAdjustmentReachesEachTaxCodeAsTheTaxFilesShareIt) 
 
 // The gross sale (and so the grand total and the reduction's "venda bruta") counts each coupon's
 // items as sold and every surcharge given on an item or on the subtotal, also one taken back later
-// and also on a coupon cancelled while open: a surcharge given is a sale made, and what undoes it
-// goes to its own totaliser. The open coupon's totals say the same before the coupon closes.
+// and also on a coupon cancelled while open: a surcharge given is a sale made, and taking it back
+// is a cancellation (Can-T). The open coupon's totals say the same before the coupon closes.
 TEST(FiscalCoupon, TheGrossSaleCountsEverySurchargeGiven) {
     constexpr uint16_t kSubtotalSurchargeAmount = 0x0007, kItemSurchargeAmount = 0x0005;
     constexpr uint16_t kCancelItemSurcharge = 0x0001, kCancelSubtotalSurcharge = 0x0003;
@@ -295,18 +296,20 @@ TEST(FiscalCoupon, TheGrossSaleCountsEverySurchargeGiven) {
         std::vector<Command> adjustments;  // after 10.00 in Ta and 5.00 in F
         bool cancelWhileOpen;
         int64_t gross;
-        int64_t takenBack = 0;  // surcharges cancelled: no day totaliser holds them
+        int64_t voids;  // surcharges taken back are cancellations as the items are
     };
     const Case cases[] = {
-        {"a subtotal surcharge", {Adjust(kSubtotalSurchargeAmount, "55")}, false, 1555},
+        {"a subtotal surcharge", {Adjust(kSubtotalSurchargeAmount, "55")}, false, 1555, 0},
         {"a subtotal surcharge by percentage",
          {Adjust(kSubtotalSurchargePercent, "1000")},  // 10 % of 15.00
          false,
-         1650},
+         1650,
+         0},
         {"an item surcharge and a subtotal surcharge",
          {Adjust(kItemSurchargeAmount, "30"), Adjust(kSubtotalSurchargeAmount, "55")},
          false,
-         1585},
+         1585,
+         0},
         {"surcharges taken back, then another given",
          {Adjust(kItemSurchargeAmount, "30"), Cancel(kCancelItemSurcharge, ""),
           Adjust(kSubtotalSurchargeAmount, "55"), Cancel(kCancelSubtotalSurcharge, "01"),
@@ -317,6 +320,7 @@ TEST(FiscalCoupon, TheGrossSaleCountsEverySurchargeGiven) {
         {"a subtotal surcharge on a coupon cancelled while open",
          {Adjust(kSubtotalSurchargeAmount, "55")},
          true,
+         1555,
          1555},
     };
     for (const Case& c : cases) {
@@ -339,12 +343,11 @@ TEST(FiscalCoupon, TheGrossSaleCountsEverySurchargeGiven) {
         EXPECT_EQ(f.GrandTotal(), c.gross);
         EXPECT_EQ(p.Data({0x090C, 0x0000, {}}).at(0), std::to_string(c.gross));
         EXPECT_EQ(p.Data({0x0906, 0x0000, {}}).at(1), std::to_string(c.gross));
-        if (c.cancelWhileOpen) continue;
+        EXPECT_EQ(f.DayTotal("voids_icms"), c.voids);
         // The net by tax code, with what was cancelled or discounted, gives the gross sale back.
         int64_t net = 0;
         for (const auto& [code, value] : f.DayTaxTotals()) net += value;
-        EXPECT_EQ(net + f.DayTotal("voids_icms") + f.DayTotal("discounts_icms") + c.takenBack,
-                  c.gross)
+        EXPECT_EQ(net + f.DayTotal("voids_icms") + f.DayTotal("discounts_icms"), c.gross)
             << "net, cancellations and discounts make up the gross sale";
     }
 }

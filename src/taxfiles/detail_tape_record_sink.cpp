@@ -282,10 +282,10 @@ void DetailTapeRecordSink::Coupon() {
         sin.unit = sold.unit;
         const bool cancelled = values.status == 'S' || pending_.cancelled;
         // What was sold of the item. A cancelled item (or an item of a cancelled coupon) goes
-        // under "CANC" at the value it was registered for: a sale that did not happen was granted
-        // no discount, so its discounts leave "DESC" as its increases leave the sale.
-        sin.total =
-            cancelled ? sold.total : sold.total - item.discount + item.increase - item.cancelled;
+        // under "CANC" at the value it was sold for, its increase included (the gross sale holds
+        // it): a sale that did not happen was granted no discount, so its discounts leave "DESC".
+        sin.total = cancelled ? sold.total + item.increase
+                              : sold.total - item.discount + item.increase - item.cancelled;
         SintegraTaxOf(sold.taxCode, sin.total, sin.taxLabel, sin.taxAmount);
         if (cancelled) {
             sin.taxLabel = "CANC";
@@ -297,11 +297,12 @@ void DetailTapeRecordSink::Coupon() {
         SharedItem shared;
         shared.taxCode = sold.taxCode;
         shared.total = sintegra.back().total;
-        shared.takesShare = !cancelled;
+        // The items of a cancelled coupon take back its subtotal increase with them.
+        shared.takesShare = values.status != 'S';
         shares.push_back(std::move(shared));
     }
     SubtotalAdjustments adjustments;
-    adjustments.discount.value = pending_.subtotalDiscount;
+    adjustments.discount.value = pending_.cancelled ? 0 : pending_.subtotalDiscount;
     adjustments.increase.value = pending_.subtotalIncrease;
     adjustments.order = pending_.adjustmentOrder;
     ShareSubtotalAdjustments(shares, adjustments);
@@ -310,7 +311,8 @@ void DetailTapeRecordSink::Coupon() {
         const SharedItem& shared = shares[i];
         if (shared.adjusted) {
             sin.total = shared.adjustedTotal;
-            sin.taxAmount = sin.taxLabel.rfind("ISS", 0) == 0 ? 0 : shared.taxAmount;
+            const bool untaxed = sin.taxLabel.rfind("ISS", 0) == 0 || sin.taxLabel == "CANC";
+            sin.taxAmount = untaxed ? 0 : shared.taxAmount;
             sin.discount += shared.discountShare;
         }
         mux_.OnSinCouponItem(key, sin);

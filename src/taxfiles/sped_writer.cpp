@@ -279,11 +279,25 @@ void SpedWriter::FinishDocument() {
     };
     if (currentCancelled_) {
         // A cancelled coupon is a sale that did not happen: each of its items is a cancellation
-        // at the value it was registered for, and no discount or increase was given on it.
+        // at the value it was sold for, with the increases given on it and its share of the
+        // subtotal increase (the gross sale holds them), and no discount was given on it.
+        shares_.resize(heldCount_);
+        for (std::size_t i = 0; i < heldCount_; ++i) {
+            const HeldItem& held = held_[i];
+            SharedItem& shared = shares_[i];
+            shared = SharedItem{};
+            shared.taxCode = held.totaliser;
+            shared.total = held.standing ? held.total + held.discount : 0;
+            shared.takesShare = held.standing;
+        }
+        SubtotalAdjustments increaseOnly = adjustments_;
+        increaseOnly.discount = {};
+        ShareSubtotalAdjustments(shares_, increaseOnly);
         for (std::size_t i = 0; i < heldCount_; ++i) {
             const HeldItem& held = held_[i];
             named[Of(kCanT, held.totaliser)] +=
-                held.standing ? held.total + held.discount - held.increase : held.cancelled;
+                held.standing ? held.total + held.discount + shares_[i].increaseShare
+                              : held.cancelled + held.increase;
         }
         finishSums();
         return;
@@ -302,7 +316,8 @@ void SpedWriter::FinishDocument() {
     for (std::size_t i = 0; i < heldCount_; ++i) {
         const HeldItem& held = held_[i];
         const SharedItem& shared = shares_[i];
-        named[Of(kCanT, held.totaliser)] += held.cancelled;
+        // A cancelled item takes back the increase given on it too.
+        named[Of(kCanT, held.totaliser)] += held.cancelled + (held.standing ? 0 : held.increase);
         if (!held.standing) continue;
         named[Of(kDT, held.totaliser)] += held.discount + shared.discountShare;
         named[Of(kAT, held.totaliser)] += held.increase + shared.increaseShare;

@@ -368,6 +368,49 @@ TEST_P(PostReductionFiles, TheLogLinesTotalsAgreeAfterCancellations) {
     EXPECT_NE(log.find(totals), std::string::npos) << log << "reduction: " << gross;
 }
 
+// Increases are part of the gross sale, also those taken back before the coupon closed: on a day
+// with item and subtotal increases the log line's total rebuilt from the journal agrees with the
+// printer's reduction, and the COTEPE file's gross sale is that reduction's, the day's items plus
+// every increase given.
+TEST_P(PostReductionFiles, TheLogLinesTotalsAgreeOnADayWithIncreases) {
+    Load({.cat52 = true});
+    PlayDay([&] {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000315507", "FEIJAO 1 KG", "1000", 3,
+                                                        "un", "850", 2, "I", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("30", 2, 0, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("55", 2, 0, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        // Increases given and taken back, then another on the subtotal.
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7896005800010", "CAFE 500 G", "1000", 3,
+                                                        "un", "1590", 2, "1800", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("100", 2, 0, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_Item)(0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("40", 2, 0, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Acrescimo_Desconto_Subtotal)(0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("20", 2, 0, 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    });
+    if (HasFatalFailure()) return;
+    const std::string cotepe = CotepeFile();
+    ASSERT_TRUE(std::filesystem::is_regular_file(cotepe)) << JobLines();
+    const auto e12 = RecordsOfType(ReadRecords(cotepe), "E12");
+    ASSERT_EQ(e12.size(), 1u);
+    // PlayDay's items (23.50, 2 x 7.99, 4.49, 15.90; its discount not taken off), 8.50 with its
+    // 0.30 and 0.55 increases, 15.90 with 1.00, 0.40 and 0.20 of increases.
+    const long long gross = 2350 + 1598 + 449 + 1590 + (850 + 30 + 55) + (1590 + 100 + 40 + 20);
+    EXPECT_EQ(Num(e12[0], 87, 100), gross) << e12[0];
+    const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+    char totals[64];
+    std::snprintf(totals, sizeof totals, "%014lld    %014lld\n\n\n", gross, gross);
+    EXPECT_NE(log.find(totals), std::string::npos) << log << "reduction: " << gross;
+}
+
 // The day opening after a reduction whose job could not make the files (the fiscal memory did
 // not answer) makes that day's files before the new day starts.
 TEST_P(PostReductionFiles, ADayOpeningFirstMakesTheFilesTheLastReductionCouldNot) {

@@ -376,11 +376,22 @@ struct Expected {
     }
 };
 
-// What a run's coupons weigh, by COO: their items before any adjustment or cancellation, and the
-// subtotal discount less the increase of those that stand.
+// What a run's coupons weigh, by COO: their items before any adjustment or cancellation, every
+// increase given on an item or on the subtotal (also one cancelled later, also on a coupon
+// cancelled later: the gross sale counts a sale when it is made), and the subtotal discount less
+// the increase of those that stand.
 struct CouponFigures {
-    int64_t gross = 0;
+    int64_t items = 0;
+    int64_t increases = 0;
     int64_t subtotalAdjustment = 0;
+    int64_t cancelledItemIncreases = 0;  // of the items cancelled one by one
+    bool cancelled = false;
+    int64_t Gross() const { return items + increases; }
+    // What its 60I lines hold: a cancelled coupon under "CANC" at what it sold for, increases
+    // included; a coupon that stands at its items' nets, a cancelled item with its increase.
+    int64_t Listed() const {
+        return cancelled ? Gross() : items - subtotalAdjustment + cancelledItemIncreases;
+    }
 };
 
 // The flag of a coupon that the tape says was cancelled, and of one that stands.
@@ -438,7 +449,9 @@ inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
     for (const std::string& r : e15) {
         const int64_t coo = Number(r, 47, 52);
         itemsOf[coo] += Number(r, 210, 223) - Number(r, 239, 251);
-        figures[coo].gross += Number(r, 210, 223) + Number(r, 194, 201) - Number(r, 202, 209);
+        figures[coo].items += Number(r, 210, 223) + Number(r, 194, 201) - Number(r, 202, 209);
+        figures[coo].increases += Number(r, 202, 209) + Number(r, 252, 264);
+        if (Field(r, 231, 231) == "S") figures[coo].cancelledItemIncreases += Number(r, 202, 209);
     }
     for (const std::string& r : RecordsOfType(ctp, "E21"))
         paidOf[Number(r, 47, 52)] += Number(r, 80, 92);
@@ -454,6 +467,11 @@ inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
             EXPECT_GE(paidOf[coo], net) << "the payments cover " << r;
         }
         EXPECT_EQ(Field(r, 123, 123), CancelledFlag(expected, tape, coo)) << r;
+        // The subtotal increase is a value, or a percentage (two decimals) of the subtotal.
+        const int64_t increase =
+            Field(r, 108, 108) == "P" ? subtotal * Number(r, 95, 107) / 10000 : Number(r, 95, 107);
+        figures[coo].increases += increase + Number(r, 124, 136);
+        figures[coo].cancelled = Field(r, 123, 123) == "S";
         if (Field(r, 123, 123) == "N")
             figures[coo].subtotalAdjustment = Number(r, 81, 93) - Number(r, 95, 107);
         netOf[coo] = net;
@@ -533,12 +551,12 @@ inline void CheckSintegraAndSped(const std::string& base, const Expected& expect
     for (const auto& [day, coupons] : expected.wholeDays) {
         const std::string date = taxfiles::DateTextFromDayNumber(day);
         SCOPED_TRACE("the whole day " + date);
-        int64_t gross = 0, adjustments = 0, sinItems = 0;
+        int64_t gross = 0, listed = 0, sinItems = 0;
         for (int64_t coo : coupons) {
             auto it = figures.find(coo);
             if (it == figures.end()) continue;
-            gross += it->second.gross;
-            adjustments += it->second.subtotalAdjustment;
+            gross += it->second.Gross();
+            listed += it->second.Listed();
         }
         for (const std::string& r : items)
             if (coupons.count(Number(r, 34, 39))) sinItems += Number(r, 70, 82);
@@ -547,9 +565,15 @@ inline void CheckSintegraAndSped(const std::string& base, const Expected& expect
             if (Field(r, 4, 11) == date) m = &r;
         ASSERT_NE(m, nullptr) << "no 60M";
         EXPECT_GT(gross, 0);
-        EXPECT_EQ(Number(*m, 58, 73), gross) << "the day's items against its 60M: " << *m;
-        EXPECT_EQ(sinItems, gross - adjustments) << "the day's 60I against its items";
-        EXPECT_EQ(spedGrossOfCrz[Number(*m, 49, 54)], gross) << "C405 against the day's items";
+        // A tape that keeps no adjustments holds no increase: its items give less than the
+        // reduction's gross sale, which holds them.
+        if (tape.adjustments) {
+            EXPECT_EQ(Number(*m, 58, 73), gross) << "the day's items against its 60M: " << *m;
+            EXPECT_EQ(spedGrossOfCrz[Number(*m, 49, 54)], gross) << "C405 against the day's items";
+        } else {
+            EXPECT_LE(gross, Number(*m, 58, 73)) << "the day's items against its 60M: " << *m;
+        }
+        EXPECT_EQ(sinItems, listed) << "the day's 60I against its items";
     }
 }
 
@@ -591,15 +615,16 @@ inline std::string Trimmed(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-// An amount of a reduction's totaliser as it counts toward the day's gross sale: increases (AT,
-// AS) are sold beyond it, every other totaliser is part of it.
+// An amount of a reduction's totaliser as it counts toward the day's gross sale: the increases (AT,
+// AS) are already in the net of the rates they went to, and the gross sale holds them once, so
+// they count for nothing here; every other totaliser is part of it.
 inline int64_t TowardGrossSale(const std::string& totaliser, int64_t amount) {
-    return totaliser == "AT" || totaliser == "AS" ? -amount : amount;
+    return totaliser == "AT" || totaliser == "AS" ? 0 : amount;
 }
 
-// SPED: under each reduction (C405) the partial totalisers (C420) add up to its gross sale, and,
-// where the tape records the coupons' adjustments, the analytic records (C490) add up to the
-// coupons that stand (C460 situation 00).
+// SPED, where the tape records the coupons' adjustments (else it knows no increase): under each
+// reduction (C405) the partial totalisers (C420) add up to its gross sale, and the analytic
+// records (C490) add up to the coupons that stand (C460 situation 00).
 inline void CheckSpedStatesItsReductions(const std::string& base, const TapeRecords& tape) {
     struct Day {
         int64_t grossSale = 0, totalisers = 0, operations = 0, documents = 0;
@@ -621,8 +646,8 @@ inline void CheckSpedStatesItsReductions(const std::string& base, const TapeReco
     }
     for (const auto& [number, day] : days) {
         SCOPED_TRACE("SPED, the reduction of CRZ " + number);
-        EXPECT_EQ(day.totalisers, day.grossSale) << "C420 against C405 VL_BRT";
         if (tape.adjustments) {
+            EXPECT_EQ(day.totalisers, day.grossSale) << "C420 against C405 VL_BRT";
             EXPECT_EQ(day.operations, day.documents) << "C490 against C460";
         }
     }
@@ -678,7 +703,8 @@ inline void CheckSintegraDays(const std::string& base, const TapeRecords& tape) 
     const std::string* before = nullptr;
     for (const auto& [date, m] : reductions) {
         SCOPED_TRACE("SINTEGRA, the day " + date);
-        if (tape.taxLabels) {
+        // Without the tape's adjustments no increase reaches the 60A, while the 60M holds them.
+        if (tape.taxLabels && tape.adjustments) {
             EXPECT_EQ(analyticOf[date], Number(*m, 58, 73)) << "60A against 60M";
         }
         if (tape.reductionGrandTotal && before != nullptr &&
@@ -1103,7 +1129,8 @@ inline void CheckEveryRangeRun(const PlayedDays& played, int layout,
 // alone): its E12 and E13 against the 60M and 60A that the detail tape's reductions gave in
 // `tapeBase`'s SINTEGRA file (a run of everything). Each played reduction is listed once, with its
 // counters, its day and the tape's gross sale; its partial totals (taxes, cancellations and
-// discounts, less surcharges) make up that gross sale, and its cancellations are the tape's.
+// discounts; the surcharges are inside the taxes) make up that gross sale, and its cancellations
+// are the tape's.
 inline void CheckFiscalMemoryAgainstTape(const std::string& fiscalMemory, const std::string& folder,
                                          const std::string& tapeBase, const PlayedDays& played) {
     images::ImageHeaderInfo header;
@@ -1154,8 +1181,9 @@ inline void CheckFiscalMemoryAgainstTape(const std::string& fiscalMemory, const 
         for (const std::string& r : e13) {
             if (Number(r, 47, 52) != d.crz) continue;
             const std::string code = Field(r, 53, 59);
-            // Surcharges (AT, AS) are sold beyond the gross sale; every other total is part of it.
-            totals += code[0] == 'A' ? -Number(r, 60, 72) : Number(r, 60, 72);
+            // Surcharges (AT, AS) are in the net of their rates already; every other total is part
+            // of the gross sale.
+            if (code[0] != 'A') totals += Number(r, 60, 72);
             if (code == "Can-T  ") cancelled = Number(r, 60, 72);
         }
         EXPECT_EQ(totals, Number(*m, 58, 73)) << "the partial totals against the tape's gross sale";

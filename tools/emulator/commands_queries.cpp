@@ -156,7 +156,6 @@ NativeResult Totals(CommandContext& context, const NativeRequest& request) {
         for (const auto& it : c.items) {
             const bool iss =
                 !it.tax.empty() && (it.tax[0] == 'S' || (it.tax.size() == 2 && it.tax[1] == 'S'));
-            t["gross"] += it.total;
             if (it.cancelled) {
                 t[iss ? "voids_iss" : "voids_icms"] += it.total;
                 continue;
@@ -164,6 +163,7 @@ NativeResult Totals(CommandContext& context, const NativeRequest& request) {
             t[iss ? "discounts_iss" : "discounts_icms"] += it.discount;
             t[iss ? "surcharges_iss" : "surcharges_icms"] += it.surcharge;
         }
+        t["gross"] = c.Gross();
         t["change"] = c.Change();
         t["grand_total"] = fiscal.GrandTotal();
     } else {

@@ -267,7 +267,6 @@ void DocumentRecorder::Finish(const NativeResult& result) {
             d.Record(kTapeConsumer, body);
             d.Line("CPF/CNPJ CONSUMIDOR: " + c.consumerId);
         }
-        int64_t gross = 0;
         for (const CouponItem& it : c.items) {
             std::string body;
             ByteWriter(body)
@@ -283,7 +282,6 @@ void DocumentRecorder::Finish(const NativeResult& result) {
             d.Record(kTapeItem, body);
             d.Line(Fmt("%03lld ", it.number) + PadRight(it.description, 30) +
                    PadLeft(Cents(it.total), 22));
-            gross += it.total;
             if (it.discount != 0 || it.surcharge != 0) {
                 const bool discount = it.discount != 0;
                 std::string adj;
@@ -313,7 +311,7 @@ void DocumentRecorder::Finish(const NativeResult& result) {
             d.Record(kTapeSubtotalAdjustment, adj);
         }
         std::string total;
-        ByteWriter(total).I64(c.Due()).I64(gross);
+        ByteWriter(total).I64(c.Due()).I64(c.Gross());
         d.Record(kTapeTotal, total);
         d.Line("TOTAL R$" + PadLeft(Cents(c.Due()), 48));
         for (const CouponPayment& p : c.payments) {

@@ -90,7 +90,8 @@ std::string EncodeItem(const CouponItem& it) {
                                   std::to_string(it.total),
                                   std::to_string(it.discount),
                                   std::to_string(it.surcharge),
-                                  it.cancelled ? "1" : "0"};
+                                  it.cancelled ? "1" : "0",
+                                  std::to_string(it.cancelledSurcharge)};
     std::string out;
     for (size_t i = 0; i < f.size(); ++i) out += (i ? "," : "") + f[i];
     return out;
@@ -113,6 +114,7 @@ CouponItem DecodeItem(const std::string& text) {
     it.discount = Int(f, 11);
     it.surcharge = Int(f, 12);
     it.cancelled = Int(f, 13) != 0;
+    it.cancelledSurcharge = Int(f, 14);
     return it;
 }
 
@@ -163,6 +165,12 @@ int64_t Coupon::ItemsNet() const {
     return sum;
 }
 
+int64_t Coupon::Gross() const {
+    int64_t sum = subtotalSurcharge + cancelledSubtotalSurcharge;
+    for (const auto& it : items) sum += it.Gross();
+    return sum;
+}
+
 int64_t Coupon::Paid() const {
     int64_t sum = 0;
     for (const auto& p : payments) sum += p.amount;
@@ -193,6 +201,7 @@ FiscalState::FiscalState(PrinterState& state, int64_t printerEpochSeconds)
     coupon_.consumerGiven = Int(head, 5) != 0;
     coupon_.promoPrinted = Int(head, 6) != 0;
     coupon_.applicationMessage = Int(head, 7) != 0;
+    coupon_.cancelledSubtotalSurcharge = Int(head, 8);
     for (const auto& item : Split(state.Get("coupon_items"), ';'))
         if (!Trim(item).empty()) coupon_.items.push_back(DecodeItem(item));
     for (const auto& pay : Split(state.Get("coupon_payments"), ';')) {
@@ -247,7 +256,8 @@ void FiscalState::Commit() {
                                  std::to_string(coupon_.subtotalDiscount) + "," +
                                  std::to_string(coupon_.subtotalSurcharge) + "," +
                                  flag(coupon_.consumerGiven) + "," + flag(coupon_.promoPrinted) +
-                                 "," + flag(coupon_.applicationMessage));
+                                 "," + flag(coupon_.applicationMessage) + "," +
+                                 std::to_string(coupon_.cancelledSubtotalSurcharge));
     } else {
         state_.Set("coupon", "0");
     }
@@ -556,6 +566,7 @@ uint16_t FiscalState::CancelItemAdjustment(int itemNumber, AdjustKind kind) {
     if (item->cancelled) return kRcInvalidForItem;
     int64_t& slot = kind == AdjustKind::Discount ? item->discount : item->surcharge;
     if (slot == 0) return kRcNoAdjustment;
+    if (kind == AdjustKind::Surcharge) item->cancelledSurcharge += slot;
     slot = 0;
     return kRcOk;
 }
@@ -566,6 +577,7 @@ uint16_t FiscalState::CancelSubtotalAdjustment(AdjustKind kind) {
     int64_t& slot =
         kind == AdjustKind::Discount ? coupon_.subtotalDiscount : coupon_.subtotalSurcharge;
     if (slot == 0) return kRcNoAdjustment;
+    if (kind == AdjustKind::Surcharge) coupon_.cancelledSubtotalSurcharge += slot;
     slot = 0;
     return kRcOk;
 }
@@ -705,35 +717,62 @@ void FiscalState::EndCoupon(int documentType, int64_t value) {
     SetDocumentNibble(0);
 }
 
+std::map<std::string, int64_t> FiscalState::SubtotalShares() const {
+    std::map<std::string, int64_t> shares;
+    if (!coupon_.SubtotalAdjusted()) return shares;
+    for (const auto& [code, value] : CouponTaxTotals()) {
+        int64_t itemsNet = 0;
+        for (const auto& it : coupon_.items)
+            if (!it.cancelled && it.tax == code) itemsNet += it.Net();
+        shares[code] = value - itemsNet;
+    }
+    return shares;
+}
+
+std::map<std::string, int64_t> FiscalState::SubtotalSurchargeByTax() const {
+    std::map<std::string, int64_t> shares;
+    for (const auto& [code, share] : SubtotalShares())
+        if (share > 0) shares[code] = share;
+    return shares;
+}
+
+bool FiscalState::CouponIsIss() const {
+    bool any = false;
+    for (const auto& it : coupon_.items) {
+        if (!IsIss(it.tax)) return false;
+        any = true;
+    }
+    return any;
+}
+
 uint16_t FiscalState::Close() {
     if (!coupon_.open) return kRcWrongState;
     if (coupon_.LiveItems() == 0) return kRcBeforeItems;
     if (coupon_.payments.empty()) return kRcBeforePayments;
     if (coupon_.Paid() < coupon_.Due()) return kRcPaymentIncomplete;
 
-    int64_t gross = 0, voidsIcms = 0, voidsIss = 0;
+    const int64_t gross = coupon_.Gross();
+    int64_t voidsIcms = 0, voidsIss = 0;
     int64_t discIcms = 0, discIss = 0, surIcms = 0, surIss = 0;
+    // A cancellation takes back a sale as it was made: a cancelled item with its surcharge, a
+    // surcharge cancelled on its own too, so that the day's nets, cancellations and discounts
+    // still make up its gross sale.
     for (const auto& it : coupon_.items) {
         const bool iss = IsIss(it.tax);
-        gross += it.total;
+        (iss ? voidsIss : voidsIcms) += it.cancelledSurcharge;
         if (it.cancelled) {
-            (iss ? voidsIss : voidsIcms) += it.total;
+            (iss ? voidsIss : voidsIcms) += it.total + it.surcharge;
             continue;
         }
         (iss ? discIss : discIcms) += it.discount;
         (iss ? surIss : surIcms) += it.surcharge;
     }
+    (CouponIsIss() ? voidsIss : voidsIcms) += coupon_.cancelledSubtotalSurcharge;
     auto taxes = CouponTaxTotals();
     // The subtotal adjustment counts where its shares went.
-    if (coupon_.SubtotalAdjusted()) {
-        for (const auto& [code, value] : taxes) {
-            int64_t itemsNet = 0;
-            for (const auto& it : coupon_.items)
-                if (!it.cancelled && it.tax == code) itemsNet += it.Net();
-            const int64_t share = value - itemsNet;
-            if (share < 0) (IsIss(code) ? discIss : discIcms) += -share;
-            if (share > 0) (IsIss(code) ? surIss : surIcms) += share;
-        }
+    for (const auto& [code, share] : SubtotalShares()) {
+        if (share < 0) (IsIss(code) ? discIss : discIcms) += -share;
+        if (share > 0) (IsIss(code) ? surIss : surIcms) += share;
     }
     for (const auto& [code, value] : taxes) dayTaxTotals_[code] += value;
     // What a later cancellation of this coupon changes in the day's totals: the items that stand
@@ -742,6 +781,8 @@ uint16_t FiscalState::Close() {
     std::map<std::string, int64_t> undo;
     for (const auto& it : coupon_.items)
         if (!it.cancelled) undo[IsIss(it.tax) ? "voids_iss" : "voids_icms"] += it.total;
+    undo["voids_icms"] += surIcms;  // the surcharges, taken back with what they were sold on
+    undo["voids_iss"] += surIss;
     undo["discounts_icms"] = -discIcms;
     undo["discounts_iss"] = -discIss;
     undo["surcharges_icms"] = -surIcms;
@@ -785,11 +826,13 @@ uint16_t FiscalState::Close() {
 
 uint16_t FiscalState::CancelCoupon(int64_t* cooOut) {
     if (coupon_.open) {
-        int64_t gross = 0, voidsIcms = 0, voidsIss = 0;
-        for (const auto& it : coupon_.items) {
-            gross += it.total;
-            (IsIss(it.tax) ? voidsIss : voidsIcms) += it.total;
-        }
+        // Everything the coupon sold, surcharges included, is cancelled with it.
+        const int64_t gross = coupon_.Gross();
+        int64_t voidsIcms = 0, voidsIss = 0;
+        for (const auto& it : coupon_.items) (IsIss(it.tax) ? voidsIss : voidsIcms) += it.Gross();
+        for (const auto& [code, share] : SubtotalSurchargeByTax())
+            (IsIss(code) ? voidsIss : voidsIcms) += share;
+        (CouponIsIss() ? voidsIss : voidsIcms) += coupon_.cancelledSubtotalSurcharge;
         dayTotals_["gross"] += gross;
         dayTotals_["voids_icms"] += voidsIcms;
         dayTotals_["voids_iss"] += voidsIss;

@@ -102,8 +102,13 @@ struct CouponItem {
     int64_t total = 0;      // cents
     int64_t discount = 0;   // cents
     int64_t surcharge = 0;  // cents
+    // Surcharges given on the item and taken back later: sold once, they stay in the gross sale.
+    int64_t cancelledSurcharge = 0;  // cents
     bool cancelled = false;
     int64_t Net() const { return cancelled ? 0 : total - discount + surcharge; }
+    // What the item adds to the gross sale: its total and every surcharge it was given, whatever
+    // was cancelled or discounted afterwards.
+    int64_t Gross() const { return total + surcharge + cancelledSurcharge; }
 };
 
 struct CouponPayment {
@@ -121,6 +126,7 @@ struct Coupon {
     std::vector<CouponItem> items;
     int64_t subtotalDiscount = 0;
     int64_t subtotalSurcharge = 0;
+    int64_t cancelledSubtotalSurcharge = 0;  // subtotal surcharges given and taken back
     std::vector<CouponPayment> payments;
     bool consumerGiven = false;
     std::string consumerId, consumerName, consumerAddress;
@@ -128,6 +134,9 @@ struct Coupon {
     bool applicationMessage = false;
 
     int64_t ItemsNet() const;
+    // The coupon's gross sale: the items' totals with every surcharge given on them or on the
+    // subtotal; cancellations and discounts are counted in their own totalisers, never here.
+    int64_t Gross() const;
     int64_t Due() const { return ItemsNet() - subtotalDiscount + subtotalSurcharge; }
     int64_t Paid() const;
     int64_t Change() const { return Paid() > Due() ? Paid() - Due() : 0; }
@@ -212,6 +221,12 @@ private:
     std::string PrinterDate() const;
     std::string PrinterTime() const;
     void EndCoupon(int documentType, int64_t value);
+    // What the subtotal adjustment adds to (or, negative, takes from) each tax code's net.
+    std::map<std::string, int64_t> SubtotalShares() const;
+    std::map<std::string, int64_t> SubtotalSurchargeByTax() const;
+    // Every item of the coupon is ISSQN: a surcharge taken back from its subtotal is an ISSQN
+    // cancellation, else an ICMS one.
+    bool CouponIsIss() const;
     void SetDocumentNibble(int nibble);
 
     PrinterState& state_;

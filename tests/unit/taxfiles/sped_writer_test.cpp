@@ -154,9 +154,9 @@ TEST_F(SpedTest, TotalsAddUpAcrossTheRegisters) {
 // The partial totalisers are the reduction Z's: the subtotal discount and increase shared out over
 // the items (the truncations' rest to the rate that sold most), item discounts and the subtotal
 // discount in DT, increases in AT, cancelled items and cancelled coupons in CAN-T (a cancelled
-// coupon's items at what they were registered for, its adjustments given no more); they add up to
-// the day's gross sale, increases counted against it. C490 holds what the coupons that stand were
-// sold for.
+// coupon's items at what they were sold for, increases included as the gross sale holds them, its
+// discounts given no more); the nets, CAN-T and DT add up to the day's gross sale, the increases
+// being inside the nets. C490 holds what the coupons that stand were sold for.
 TEST_F(SpedTest, TheTotalisersStateTheReductionZ) {
     Start();
     CouponValues discounted = Coupon(101, 1350);
@@ -170,9 +170,9 @@ TEST_F(SpedTest, TheTotalisersStateTheReductionZ) {
     CouponItemValues voided = Item(101, 3, "C3", "01T1800", 300, 'S');
     voided.cancelledValue = 300;
     writer.AddItem(voided);
-    // Cancelled after it closed: its items are cancellations at the values they were registered
-    // for (2,00 and 0,40, the 0,05 increase and 0,03 discount of the first never given), its 0,30
-    // subtotal discount was never given either, and the item cancelled inside it counts once.
+    // Cancelled after it closed: its items are cancellations at the values they were sold for
+    // (2,00 with its 0,05 increase, and 0,40; the 0,03 discount of the first never given), its
+    // 0,30 subtotal discount was never given either, and the item cancelled inside it counts once.
     CouponValues voidedCoupon = Coupon(102, 0, 'S');
     voidedCoupon.discount = 30;
     voidedCoupon.adjustmentOrder = 'D';
@@ -202,7 +202,7 @@ TEST_F(SpedTest, TheTotalisersStateTheReductionZ) {
     EXPECT_EQ(c420, (std::map<std::string, int64_t>{{"01T1800", 884},
                                                     {"F1", 466},
                                                     {"02T0700", 100},
-                                                    {"CAN-T", 300 + 200 + 40},
+                                                    {"CAN-T", 300 + 205 + 40},
                                                     {"DT", 50 + 100},
                                                     {"AT", 10}}));
     EXPECT_EQ(c490, (std::map<std::string, std::vector<std::string>>{

@@ -133,7 +133,8 @@ TEST(FiscalCoupon, AWholeCouponAdvancesTheCountersAndEndsClosed) {
     for (const auto& [code, value] : taxes) sum += value;
     EXPECT_EQ(sum, 7500);
     EXPECT_EQ(taxes.count("F"), 0u);  // its only item was cancelled
-    EXPECT_EQ(f.DayTotal("gross"), 1100 + 399 + 4990 + 1000 + 499);
+    // The items as sold with the surcharge on item 1; the cancellation and the discounts stay in.
+    EXPECT_EQ(f.DayTotal("gross"), 1100 + 110 + 399 + 4990 + 1000 + 499);
     EXPECT_EQ(f.DayTotal("voids_icms"), 399);
     EXPECT_EQ(f.DayTotal("change"), 500);
     // The grand total grows by the gross sale, not by what was paid.
@@ -201,19 +202,21 @@ TEST(FiscalCoupon, CancelWhileOpenKeepsTheCooAndCancelAfterCloseIssuesADocument)
 
 // A coupon cancelled after it closed was a sale that did not happen: each of its items counts as a
 // cancellation at the value it was registered for (an item cancelled inside it once, at its own),
-// and no discount or surcharge stays in the day's totals, so that the day's taxed totals, its
-// cancellations and its adjustments still make up its gross sale.
+// its surcharges with it, and no discount or surcharge stays in the day's totals, so that the day's
+// taxed totals, its cancellations and its adjustments still make up its gross sale, which, like the
+// grand total, keeps the coupon as it was sold.
 TEST(FiscalCoupon, ACouponCancelledAfterItClosedIsCancelledWholeAndAdjustedNoMore) {
     struct Case {
         const char* what;
         uint16_t itemAdjustment;  // on the last item sold, 0 none
         uint16_t subtotalAdjustment;
         const char* amount;
+        int64_t surcharge;  // what the coupon added to the gross sale beyond its items
     };
     const Case cases[] = {
-        {"a subtotal discount", 0, kSubtotalDiscountAmount, "137"},
-        {"a subtotal surcharge", 0, 0x0007, "55"},
-        {"an item discount and a subtotal surcharge", kItemDiscountAmount, 0x0007, "55"},
+        {"a subtotal discount", 0, kSubtotalDiscountAmount, "137", 0},
+        {"a subtotal surcharge", 0, 0x0007, "55", 55},
+        {"an item discount and a subtotal surcharge", kItemDiscountAmount, 0x0007, "55", 55},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,8 +235,9 @@ TEST(FiscalCoupon, ACouponCancelledAfterItClosedIsCancelledWholeAndAdjustedNoMor
         ASSERT_EQ(p.Code(Cancel(kCancelCoupon, "01")), kRcOk);
         FiscalState f(p.state(), 0);
         for (const auto& [code, value] : f.DayTaxTotals()) EXPECT_EQ(value, 0) << code;
-        EXPECT_EQ(f.DayTotal("gross"), 898 + 399 + 850);
-        EXPECT_EQ(f.DayTotal("voids_icms"), 898 + 399 + 850);
+        EXPECT_EQ(f.DayTotal("gross"), 898 + 399 + 850 + c.surcharge);
+        EXPECT_EQ(f.GrandTotal(), f.DayTotal("gross"));
+        EXPECT_EQ(f.DayTotal("voids_icms"), 898 + 399 + 850 + c.surcharge);
         EXPECT_EQ(f.DayTotal("discounts_icms"), 0);
         EXPECT_EQ(f.DayTotal("surcharges_icms"), 0);
     }
@@ -277,6 +281,74 @@ TEST(FiscalCoupon, TheSubtotalAdjustmentReachesEachTaxCodeAsTheTaxFilesShareIt) 
         ASSERT_EQ(p.Code(Pay("1", "99999")), kRcOk);
         ASSERT_EQ(p.Code(Close()), kRcOk);
         EXPECT_EQ(FiscalState(p.state(), 0).DayTaxTotals(), c.taxes);
+    }
+}
+
+// The gross sale (and so the grand total and the reduction's "venda bruta") counts each coupon's
+// items as sold and every surcharge given on an item or on the subtotal, also one taken back later
+// and also on a coupon cancelled while open: a surcharge given is a sale made, and taking it back
+// is a cancellation (Can-T). The open coupon's totals say the same before the coupon closes.
+TEST(FiscalCoupon, TheGrossSaleCountsEverySurchargeGiven) {
+    constexpr uint16_t kSubtotalSurchargeAmount = 0x0007, kItemSurchargeAmount = 0x0005;
+    constexpr uint16_t kCancelItemSurcharge = 0x0001, kCancelSubtotalSurcharge = 0x0003;
+    struct Case {
+        const char* what;
+        std::vector<Command> adjustments;  // after 10.00 in Ta and 5.00 in F
+        bool cancelWhileOpen;
+        int64_t gross;
+        int64_t voids;  // surcharges taken back are cancellations as the items are
+    };
+    const Case cases[] = {
+        {"a subtotal surcharge", {Adjust(kSubtotalSurchargeAmount, "55")}, false, 1555, 0},
+        {"a subtotal surcharge by percentage",
+         {Adjust(kSubtotalSurchargePercent, "1000")},  // 10 % of 15.00
+         false,
+         1650,
+         0},
+        {"an item surcharge and a subtotal surcharge",
+         {Adjust(kItemSurchargeAmount, "30"), Adjust(kSubtotalSurchargeAmount, "55")},
+         false,
+         1585,
+         0},
+        {"surcharges taken back, then another given",
+         {Adjust(kItemSurchargeAmount, "30"), Cancel(kCancelItemSurcharge, ""),
+          Adjust(kSubtotalSurchargeAmount, "55"), Cancel(kCancelSubtotalSurcharge, "01"),
+          Adjust(kSubtotalSurchargeAmount, "20")},
+         false,
+         1500 + 30 + 55 + 20,
+         30 + 55},
+        {"a subtotal surcharge on a coupon cancelled while open",
+         {Adjust(kSubtotalSurchargeAmount, "55")},
+         true,
+         1555,
+         1555},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FiscalPrinter p;
+        ASSERT_EQ(p.Code(Open()), kRcOk);
+        ASSERT_EQ(p.Code(Sell("1", "A", "1000", "1000", "Ta")), kRcOk);
+        ASSERT_EQ(p.Code(Sell("2", "B", "1000", "500", "F")), kRcOk);
+        for (const Command& adjustment : c.adjustments) ASSERT_EQ(p.Code(adjustment), kRcOk);
+        EXPECT_EQ(p.Data({0x0906, 0x0001, {}}).at(1), std::to_string(c.gross))
+            << "the open coupon's gross";
+        if (c.cancelWhileOpen) {
+            ASSERT_EQ(p.Code(Cancel(kCancelCoupon, "01")), kRcOk);
+        } else {
+            ASSERT_EQ(p.Code(Pay("1", "99999")), kRcOk);
+            ASSERT_EQ(p.Code(Close()), kRcOk);
+        }
+        FiscalState f(p.state(), 0);
+        EXPECT_EQ(f.DayTotal("gross"), c.gross);
+        EXPECT_EQ(f.GrandTotal(), c.gross);
+        EXPECT_EQ(p.Data({0x090C, 0x0000, {}}).at(0), std::to_string(c.gross));
+        EXPECT_EQ(p.Data({0x0906, 0x0000, {}}).at(1), std::to_string(c.gross));
+        EXPECT_EQ(f.DayTotal("voids_icms"), c.voids);
+        // The net by tax code, with what was cancelled or discounted, gives the gross sale back.
+        int64_t net = 0;
+        for (const auto& [code, value] : f.DayTaxTotals()) net += value;
+        EXPECT_EQ(net + f.DayTotal("voids_icms") + f.DayTotal("discounts_icms"), c.gross)
+            << "net, cancellations and discounts make up the gross sale";
     }
 }
 

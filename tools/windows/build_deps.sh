@@ -3,7 +3,9 @@
 # pugixml)
 # statically for one mingw-w64 target, from the Debian source packages of the versions the Linux
 # build links, into a cache outside the clone:
-#   tools/windows/build_deps.sh <i686|x86_64> <cache folder>
+#   tools/windows/build_deps.sh <i686|x86_64> <cache folder> [<install folder>]
+# (the install folder defaults to <cache folder>/<arch>; ./run names it after this recipe too, so
+# that checkouts of different recipes sharing one cache do not rebuild each other's).
 # A target whose stamp matches the source versions and this recipe is left alone, so later runs
 # cost nothing.
 # zlib comes from Debian's libz-mingw-w64-dev. Expects the cross compilers, dpkg-dev and m4
@@ -12,7 +14,7 @@ set -euo pipefail
 arch="$1"
 cache="$2"
 triple="$arch-w64-mingw32"
-prefix="$cache/$arch"
+prefix="${3:-$cache/$arch}"
 src="$cache/src"
 jobs="${TAVRO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 mkdir -p "$prefix" "$src"
@@ -52,7 +54,7 @@ fetch() {
     find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
-build="$cache/build-$arch"
+build="$prefix.build"
 rm -rf "$build" && mkdir -p "$build"
 cc="$triple-gcc-posix"
 cxx="$triple-g++-posix"
@@ -78,10 +80,14 @@ step "OpenSSL (libcrypto)"
 d="$(fetch "$ssl")"
 target=mingw64
 [ "$arch" = i686 ] && target=mingw
+# OPENSSL_NO_ATEXIT: libcrypto would register its clean-up with msvcrt's _onexit, which under
+# mingw-w64 is the process's own exit list, not the DLL's: after an application unloads the DLL,
+# its exit would call into the freed module. Nothing is registered; the memory goes with the
+# process.
 mkdir -p "$build/openssl" && (cd "$build/openssl" &&
     perl "$d/Configure" "$target" --cross-compile-prefix="$triple-" --prefix="$prefix" \
         --libdir=lib no-shared no-asm no-tests no-module no-engine no-dso no-autoload-config \
-        no-ssl no-tls no-dtls no-sock >>"$log" 2>&1 &&
+        no-ssl no-tls no-dtls no-sock -DOPENSSL_NO_ATEXIT >>"$log" 2>&1 &&
     make -j"$jobs" CC="$cc" build_generated >>"$log" 2>&1 &&
     make -j"$jobs" CC="$cc" libcrypto.a >>"$log" 2>&1) || fail
 mkdir -p "$prefix/lib" "$prefix/include/openssl"

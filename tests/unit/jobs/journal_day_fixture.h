@@ -145,8 +145,8 @@ struct JournalDay {
     std::string Image() const { return Work() + "temp_mf_inc.bin"; }
 
     JournalDay() {
-        mkdir(Printer().c_str(), 0777);
-        mkdir(Work().c_str(), 0777);
+        std::filesystem::create_directory(Printer());
+        std::filesystem::create_directory(Work());
     }
 
     void Write() {

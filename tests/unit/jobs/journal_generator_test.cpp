@@ -265,7 +265,7 @@ TEST(JournalGenerator, AJournalThatCannotGiveTheDayGivesNoFilesAndSaysWhyInItsLo
          GenerationOutcome::OutputsFailed, true, "printer",
          "Arquivo COTEPE n\xE3o gerado. Falha ao gravar os arquivos\n"},
         {"a folder in the way of the file's name",
-         [](JournalDay& d) { mkdir((d.Base() + "TV012345.65F").c_str(), 0777); },
+         [](JournalDay& d) { std::filesystem::create_directory(d.Base() + "TV012345.65F"); },
          GenerationOutcome::OutputsFailed, true, "printer",
          "Arquivo COTEPE n\xE3o gerado. Falha ao gravar os arquivos\n"},
     };

@@ -50,8 +50,8 @@ struct Day {
     jobs::JournalRecords records{journal};
 
     Day() {
-        mkdir((dir.Path() + "/printer").c_str(), 0777);
-        mkdir((dir.Path() + "/work").c_str(), 0777);
+        std::filesystem::create_directory(dir.Path() + "/printer");
+        std::filesystem::create_directory(dir.Path() + "/work");
         EXPECT_EQ(journal.SetPaths(dir.Path(), dir.Path() + "/printer", dir.Path() + "/work",
                                    "temp_ctp.dat"),
                   JournalStatus::Ok);

@@ -35,7 +35,7 @@ struct Wired {
 
     Wired() {
         for (const char* folder : {"data", "data/SERIAL", "data/SERIAL/Temp"})
-            mkdir(dir.File(folder).c_str(), 0777);
+            std::filesystem::create_directory(dir.File(folder));
         paths.szDataFilesPath = dir.File("data/");
         paths.szTavroPrinterPath = dir.File("data/SERIAL/");
         paths.szTempFilesTavroPrinterPath = dir.File("data/SERIAL/Temp/");

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/safe_names.h"
 #include "core/text_helpers.h"
 #include "images/image_header.h"
 #include "jobs/decoder_shims.h"
@@ -82,6 +83,27 @@ std::string TaxCode(const std::string& item) {
         if (blank != std::string::npos) code.resize(blank);
     }
     return code;
+}
+
+// Sums and products of amounts read back from a journal file: a file whose amounts do not fit
+// gives the nearest bound, never an overflow.
+int64_t Add(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b < 0 ? INT64_MIN : INT64_MAX;
+    return sum;
+}
+int64_t Multiply(int64_t a, int64_t b) {
+    int64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
+    return product;
+}
+
+bool EightDigits(std::string_view text) {
+    if (text.size() < 8) return false;
+    for (size_t i = 0; i < 8; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
 }
 
 char CodeCharacter(int value) { return static_cast<char>(value < 10 ? '0' + value : value + 55); }
@@ -176,10 +198,10 @@ struct Item {
     // The item's gross value as the reduction counts it: quantity times unit price at the item's
     // decimals, plus its increases.
     int64_t GrossValue() const {
-        int64_t value = static_cast<int64_t>(quantity) * unitPrice;
+        int64_t value = Multiply(quantity, unitPrice);
         value /= quantityDecimals == '3' ? 1000 : 100;
         if (priceDecimals == '3') value /= 10;
-        return value + increase + cancelledIncrease;
+        return Add(Add(value, increase), cancelledIncrease);
     }
 };
 
@@ -222,10 +244,7 @@ int DayNumberFromDate(std::string_view ddmmyyyy) {
 }
 
 std::string CotepeFileName(std::string_view serial, std::string_view ymd) {
-    if (serial.size() < 5 || ymd.size() < 8) return {};
-    for (size_t i = 0; i < 8; ++i) {
-        if (ymd[i] < '0' || ymd[i] > '9') return {};
-    }
+    if (serial.size() < 5 || !EightDigits(ymd)) return {};
     const int year = (ymd[2] - '0') * 10 + (ymd[3] - '0');
     const int month = (ymd[4] - '0') * 10 + (ymd[5] - '0');
     const int day = (ymd[6] - '0') * 10 + (ymd[7] - '0');
@@ -247,7 +266,7 @@ std::string CotepeFileName(std::string_view serial, std::string_view ymd) {
 
 std::string PafFileName(std::string_view nationalCode, std::string_view serial,
                         std::string_view ymd) {
-    if (ymd.size() < 8) return {};
+    if (!EightDigits(ymd)) return {};
     std::string name;
     if (!nationalCode.empty()) {
         name = std::string(nationalCode);
@@ -255,9 +274,8 @@ std::string PafFileName(std::string_view nationalCode, std::string_view serial,
     } else {
         name = std::string(serial.substr(0, 20));
     }
-    for (char c : name) {
-        if (c == '/' || c == '\\' || c == '\0' || c == '.') return {};
-    }
+    // The code and the serial come from the printer or a journal file into a file name.
+    if (!core::IsSafeFileNameComponent(name)) return {};
     name += ymd.substr(6, 2);
     name += ymd.substr(4, 2);
     name += ymd.substr(0, 4);
@@ -265,7 +283,7 @@ std::string PafFileName(std::string_view nationalCode, std::string_view serial,
 }
 
 std::string SintegraFileName(std::string_view ymd) {
-    if (ymd.size() < 8) return {};
+    if (!EightDigits(ymd)) return {};
     std::string name = "Sintegra_";
     name += ymd.substr(6, 2);
     name += ymd.substr(4, 2);
@@ -567,10 +585,11 @@ int JournalFileGenerator::Generate(Run& run) {
                     mux.FlushCtpCoupon();
                     mux.FlushPafCoupon();
                     position = 0;
-                    rebuilt += current.cancelledIncrease;
-                    rebuilt += Document::Kind(current.increaseKind) == 'V'
-                                   ? current.increase
-                                   : current.subtotal * current.increase / 10000;
+                    rebuilt = Add(rebuilt, current.cancelledIncrease);
+                    rebuilt =
+                        Add(rebuilt, Document::Kind(current.increaseKind) == 'V'
+                                         ? current.increase
+                                         : Multiply(current.subtotal, current.increase) / 10000);
                     break;
                 }
                 case kTagCouponItem: {
@@ -603,7 +622,7 @@ int JournalFileGenerator::Generate(Run& run) {
                     mux.OnCtpCouponItem(run.key, run.id, v);
                     v.rounded = false;  // PAF-ECF always names truncation
                     mux.OnPafCouponItem(run.key, run.id, v);
-                    rebuilt += item.GrossValue();
+                    rebuilt = Add(rebuilt, item.GrossValue());
 
                     if (run.sintegra) {
                         taxfiles::SintegraItem line;

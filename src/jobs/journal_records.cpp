@@ -106,6 +106,8 @@ std::string TaxIdText(std::string_view taxId) {
 }
 
 bool Multiply(int64_t a, int64_t b, int64_t* out) { return !__builtin_mul_overflow(a, b, out); }
+bool Add(int64_t a, int64_t b, int64_t* out) { return !__builtin_add_overflow(a, b, out); }
+bool Subtract(int64_t a, int64_t b, int64_t* out) { return !__builtin_sub_overflow(a, b, out); }
 
 // quantity x price at their decimals, in hundredths: 'T' truncates, any other mode rounds half
 // to even. False when the product does not fit.
@@ -320,14 +322,19 @@ JournalStatus JournalRecords::AdjustItem(bool discount, int32_t number, int64_t 
         std::string item = view.Read(at, kItemSize);
         if (item.size() != kItemSize || !ItemSlotUsed(item)) return false;
         int64_t total = I64(item, kItemTotal);
+        // An amount that does not fit the item's 64-bit totals leaves the item as it was, as a
+        // product that does not fit does.
         if (value <= 0) {
             if (discount) {
-                total += I64(item, kItemDiscount);
+                if (!Add(total, I64(item, kItemDiscount), &total)) return false;
                 PutI64(item, kItemDiscount, 0);
             } else {
                 const int64_t increase = I64(item, kItemIncrease);
-                total -= increase;
-                PutI64(item, kItemCancelledIncrease, I64(item, kItemCancelledIncrease) + increase);
+                int64_t cancelled = 0;
+                if (!Subtract(total, increase, &total) ||
+                    !Add(I64(item, kItemCancelledIncrease), increase, &cancelled))
+                    return false;
+                PutI64(item, kItemCancelledIncrease, cancelled);
                 PutI64(item, kItemIncrease, 0);
             }
         } else {
@@ -338,10 +345,10 @@ JournalStatus JournalRecords::AdjustItem(bool discount, int32_t number, int64_t 
                 amount = product / 10000;
             }
             if (discount) {
-                total -= amount;
+                if (!Subtract(total, amount, &total)) return false;
                 PutI64(item, kItemDiscount, amount);
             } else {
-                total += amount;
+                if (!Add(total, amount, &total)) return false;
                 PutI64(item, kItemIncrease, amount);
             }
         }

@@ -919,7 +919,8 @@ int EJInterface_12::QueryRange(EJRangeRequest& R, EJPageReply& P) {
     if (!R.firstPage) info.number = R.last;
     if (r == Read::Failed) return kEJJournalUnreadable;
     if (r != Read::Ok) return kEJRangeNotServable;
-    R.last = std::max(R.first, info.number);
+    // The request is packed: its fields are read by value, never bound to a reference.
+    R.last = std::max<uint32_t>(uint32_t{R.first}, info.number);
 
     busy_ = true;
     outputOn_ = true;

@@ -200,9 +200,14 @@ int JournalQueries::WriteLastReductionDataFromMirror(const std::string& coo) {
         return kResultFailed;
     }
     const std::string base = session_.printerFolder + kMirrorBase;
+    const std::string mirrorPath = base + "_ESP.txt";
     std::string mirror;
+    // The mirror's size is looked at before it is read: a mirror past the bound is not loaded.
+    int64_t mirrorSize = -1;
     if (seams.writeReductionMirror(coo, base) != 0 ||
-        !platform::ReadWholeFile(base + "_ESP.txt", mirror) || mirror.size() > kMirrorMaxBytes) {
+        (mirrorSize = platform::FileSize(mirrorPath)) < 0 ||
+        static_cast<uint64_t>(mirrorSize) > kMirrorMaxBytes ||
+        !platform::ReadWholeFile(mirrorPath, mirror) || mirror.size() > kMirrorMaxBytes) {
         session_.Log("ERRO AO ABRIR ESPELHO");
         session_.SetLastError(0, kResultFailed, 0, 0, 0);
         return kResultFailed;

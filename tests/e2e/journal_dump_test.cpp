@@ -192,7 +192,20 @@ TEST_P(SavedJournalDump, TheFileJobGivesFromTheDumpTheCotepeFileOfTheRangedDownl
     // The days' coupons are in it, not the heading records alone.
     EXPECT_NE(fromDump.find("\nE14"), std::string::npos);
     EXPECT_NE(fromDump.find("\nE15"), std::string::npos);
-    EXPECT_EQ(fromDump, fromRange);
+    // The E11 record ends in the moment its file was made, by the host's clock: two runs a second
+    // apart (a slow build) differ there and must agree everywhere else.
+    const auto withoutMadeAt = [](std::string text) {
+        constexpr size_t kStampChars = 14;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find("\r\n", at);
+            if (end == std::string::npos) break;
+            if (text.compare(at, 3, "E11") == 0 && end - at >= kStampChars)
+                text.replace(end - kStampChars, kStampChars, kStampChars, '#');
+            at = end + 2;
+        }
+        return text;
+    };
+    EXPECT_EQ(withoutMadeAt(fromDump), withoutMadeAt(fromRange));
     EXPECT_EQ(ReadFile(dump), dumpBytes);
     // The job converted the dump (its day log says so) and left neither work file behind.
     bool converted = false;

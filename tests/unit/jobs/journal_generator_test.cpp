@@ -324,4 +324,60 @@ TEST(JournalGenerator, FileNamesFollowTheSerialAndTheDayDate) {
     EXPECT_EQ(jobs::SintegraFileName("20150506"), "Sintegra_06052015.txt");
 }
 
+// The serial and the day date come from the printer or a journal file into file names: only
+// letters, digits, '-' and '_' from the serial, only digits from the date.
+TEST(JournalGenerator, ASerialOrDayDateThatCouldLeaveTheFolderNamesNoFile) {
+    const struct {
+        const char *code, *serial, *ymd;
+    } cases[] = {{"123456", "TV0123456789AB:12345", "20150506"},
+                 {"", "TV0123456789AB 12345", "20150506"},
+                 {"", "TV0123456789ABC\\..\\", "20150506"},
+                 {"12:456", kSerial, "20150506"},
+                 {"123456", kSerial, "2015..x/"},
+                 {"123456", kSerial, "2015/506"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + "|" + c.serial + "|" + c.ymd);
+        EXPECT_EQ(jobs::PafFileName(c.code, c.serial, c.ymd), "");
+    }
+    for (const char* ymd : {"2015..x/", "2015/506", "2015050"})
+        EXPECT_EQ(jobs::SintegraFileName(ymd), "") << ymd;
+}
+
+// A journal file whose day date holds a separator: the day's files would go into a folder of its
+// choosing. No file is made and the run says why.
+TEST(JournalGenerator, ADayDateWithASeparatorMakesNoFileOutsideTheBase) {
+    JournalDay day;
+    day.Write();
+    day.WriteImage();
+    ASSERT_EQ(day.journal.SetDayDate("201505x/"), jobs::JournalStatus::Ok);
+    const std::string sintegraFolder = day.Base() + "Sintegra_x";
+    const std::string pafFolder = day.Base() + "123456456789ABC12345x";
+    mkdir(sintegraFolder.c_str(), 0777);
+    mkdir(pafFolder.c_str(), 0777);
+    EXPECT_NE(day.Generate(false, true, true, false, false), 0);
+    EXPECT_EQ(day.generator.Outcome(), GenerationOutcome::OutputsFailed);
+    EXPECT_NE(day.generator.LastError().find("cannot name the file"), std::string::npos)
+        << day.generator.LastError();
+    EXPECT_FALSE(platform::PathExists(sintegraFolder + "/052015.txt"));
+    EXPECT_FALSE(platform::PathExists(pafFolder + "/052015.txt"));
+}
+
+// Amounts of a journal file that do not fit 64 bits once multiplied or added: the day's files are
+// still made, and the rebuilt gross sale stops at the largest amount.
+TEST(JournalGenerator, AmountsTooLargeToAddUpStopAtTheLargestAmount) {
+    JournalDay day;
+    day.Write();
+    day.WriteImage();
+    journalday::ItemSpec huge;
+    huge.number = 3;
+    huge.description = "OURO";
+    huge.quantity = 2000;
+    std::string item = journalday::ItemRecord(huge);
+    journalday::Put(item, 125, journalday::Le(INT64_MAX, 8));  // the unit price
+    journalday::Put(item, 141, journalday::Le(INT64_MAX, 8));  // its increase
+    day.Log('A', item);
+    EXPECT_EQ(day.Generate(true, false, false, false, false), 0) << day.generator.LastError();
+    EXPECT_EQ(day.generator.RebuiltGrossSale(), INT64_MAX);
+}
+
 }  // namespace

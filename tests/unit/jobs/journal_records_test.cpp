@@ -251,6 +251,18 @@ TEST(JournalItemAdjustments, CancellationsWholeAndPartial) {
     }
 }
 
+// An increase that would carry the item's total past 64 bits leaves the item as it was.
+TEST(JournalItemAdjustments, AnAmountPastTheTotalsBoundLeavesTheItem) {
+    Day day;
+    day.Coupon(101);
+    day.Item(1, 1000, '3', 300000000, '2');
+    const std::string before = day.Slot(1);
+    EXPECT_EQ(day.records.RecordItemIncrease(1, INT64_MAX, '$'), JournalStatus::Ok);
+    EXPECT_EQ(day.Slot(1), before);
+    ASSERT_EQ(day.records.RecordItemIncrease(1, 500, '$'), JournalStatus::Ok);
+    EXPECT_EQ(I64At(day.Slot(1), kTotal), 300000500);
+}
+
 TEST(JournalItemAdjustments, AnEmptySlotIsLeftAlone) {
     Day day;
     day.Coupon(101);

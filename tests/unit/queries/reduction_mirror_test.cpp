@@ -204,6 +204,8 @@ TEST_F(MirrorRebuildTest, TheFileIsReplacedOnlyByThisReductionsMirror) {
         {"the job fails", "", 1},
         {"another reduction's mirror", ReductionMirror("000011"), 1},
         {"no reduction in the mirror", "nothing\n", 1},
+        {"this reduction's mirror past the mirror's bound",
+         ReductionMirror("000012") + std::string(1 << 20, ' '), 1},
         {"this reduction's mirror", ReductionMirror("000012"), 0},
     };
     for (const Case& c : cases) {

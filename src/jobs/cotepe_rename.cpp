@@ -73,7 +73,7 @@ int CotepeFileRename::RenameCotepeFile(const char* base, int memoryKind, int sty
     }
     const std::string baseText = base;
     const std::string from = baseText + "_CTP.txt";
-    const std::size_t cut = baseText.find_last_of(platform::kPathSeparator);
+    const std::size_t cut = baseText.find_last_of(platform::kPathSeparators);
     const std::string to =
         (cut == std::string::npos ? std::string() : baseText.substr(0, cut + 1)) + name;
     if (!platform::IsRegularFile(from)) return 1;

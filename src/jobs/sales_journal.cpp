@@ -265,7 +265,7 @@ JournalStatus SalesJournal::SetPaths(std::string_view baseFolder, std::string_vi
     baseFolder_ = platform::WithTrailingSeparator(baseFolder);
     printerFolder_ = platform::WithTrailingSeparator(printerFolder);
     workFolder_ = platform::WithTrailingSeparator(workFolder);
-    journalPath_ = journalPath.find(platform::kPathSeparator) == std::string_view::npos
+    journalPath_ = journalPath.find_first_of(platform::kPathSeparators) == std::string_view::npos
                        ? platform::JoinPath(workFolder_, journalPath)
                        : std::string(journalPath);
     sealedStamp_ = {};

@@ -287,7 +287,7 @@ int CotepeBreaker::Run(const std::string& inputPath) {
     } else {
         folder_ = std::string(".") + platform::kPathSeparator;
     }
-    const std::size_t nameStart = name.find_last_of(platform::kPathSeparator);
+    const std::size_t nameStart = name.find_last_of(platform::kPathSeparators);
     const std::size_t dot = name.find_last_of('.');
     stem_ = (dot == std::string::npos || (nameStart != std::string::npos && dot < nameStart))
                 ? name

@@ -6,10 +6,10 @@
 #include "jobs/journal_generator.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -352,8 +352,8 @@ TEST(JournalGenerator, ADayDateWithASeparatorMakesNoFileOutsideTheBase) {
     ASSERT_EQ(day.journal.SetDayDate("201505x/"), jobs::JournalStatus::Ok);
     const std::string sintegraFolder = day.Base() + "Sintegra_x";
     const std::string pafFolder = day.Base() + "123456456789ABC12345x";
-    mkdir(sintegraFolder.c_str(), 0777);
-    mkdir(pafFolder.c_str(), 0777);
+    std::filesystem::create_directory(sintegraFolder);
+    std::filesystem::create_directory(pafFolder);
     EXPECT_NE(day.Generate(false, true, true, false, false), 0);
     EXPECT_EQ(day.generator.Outcome(), GenerationOutcome::OutputsFailed);
     EXPECT_NE(day.generator.LastError().find("cannot name the file"), std::string::npos)

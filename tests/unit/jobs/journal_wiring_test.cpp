@@ -5,7 +5,6 @@
 #include "jobs/journal_wiring.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -114,7 +113,10 @@ TEST(JournalWiring, ASaveAfterANewConnectionPreparesTheJournal) {
         const std::string journal = w.dir.File("base/TV0123456789ABCDEF01/Temp/temp_ctp.dat");
         EXPECT_EQ(std::filesystem::exists(journal), programme == 1) << programme;
         EXPECT_EQ(w.core.connection.state.connectionChanged, programme == 1 ? 0 : 1);
-        EXPECT_EQ(w.journal.JournalPath() == journal, programme == 1);
+        // Compared as paths: Windows joins the folders with '\\'.
+        EXPECT_EQ(std::filesystem::path(w.journal.JournalPath()).lexically_normal() ==
+                      std::filesystem::path(journal).lexically_normal(),
+                  programme == 1);
     }
 }
 
@@ -176,8 +178,8 @@ TEST(JournalWiring, ASavedJournalIsReadThroughTheHeaderReadingAndLeftAsItWas) {
         Wired w;
         const std::string made = w.dir.File("made");
         const std::string caller = w.dir.File("caller");
-        mkdir(made.c_str(), 0777);
-        mkdir(caller.c_str(), 0777);
+        std::filesystem::create_directory(made);
+        std::filesystem::create_directory(caller);
         const std::string path = caller + "/saved.dat";
         {
             jobs::SalesJournal maker(w.clock);

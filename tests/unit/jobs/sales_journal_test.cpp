@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "support/journal_file_reader.h"
 #include "support/temp_dir.h"
 
@@ -84,6 +85,17 @@ TEST(SalesJournalFile, ANewJournalIsItsHeaderFollowedByZeroedSlotsAndIsSealed) {
     }
     EXPECT_TRUE(day.journal.SealValid());
     EXPECT_TRUE(SealMatches(day.Work()));
+}
+
+// A journal path naming a folder is the caller's, whichever separator it uses (Windows takes '/'
+// as well as '\\'); only a bare name is taken inside the work folder.
+TEST(SalesJournalFile, APathWithAFolderIsTakenAsGiven) {
+    Day day;
+    day.journal.SetPaths(day.dir.Path(), day.dir.Path() + "/printer", day.Work(),
+                         "saved/temp_ctp.dat");
+    EXPECT_EQ(day.journal.JournalPath(), "saved/temp_ctp.dat");
+    ASSERT_EQ(day.Start(), JournalStatus::Ok);
+    EXPECT_EQ(day.journal.JournalPath(), platform::JoinPath(day.Work(), "temp_ctp.dat"));
 }
 
 TEST(SalesJournalFile, AJournalThatExistsIsOpenedNotReplaced) {

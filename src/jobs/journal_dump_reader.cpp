@@ -325,47 +325,33 @@ int JournalDumpReader::RunQuery(bool first, int& more, uint8_t* page, size_t cap
     const uint8_t* data = nullptr;
     uint32_t n = 0;
     uint8_t status = 0;
+    // Generations 1/2 and III answer a date range with its own reply (the numbers found come with
+    // the first page) and a number range with a plain page.
+    auto query = [&](auto& ej, auto& dateRequest, auto& dateReply, auto& rangeRequest) {
+        if (dates) {
+            dateRequest.firstPage = first ? 1 : 0;
+            dateReply = {};
+            r = ej.QueryDateRange(dateRequest, dateReply);
+            data = dateReply.page, n = dateReply.length, status = dateReply.status;
+            if (r == 0 && first) {
+                foundFirst_ = static_cast<int32_t>(dateReply.first);
+                foundLast_ = static_cast<int32_t>(dateReply.last);
+            }
+        } else {
+            rangeRequest.firstPage = first ? 1 : 0;
+            pageReply_ = {};
+            r = ej.QueryRange(rangeRequest, pageReply_);
+            data = pageReply_.page, n = pageReply_.length, status = pageReply_.status;
+        }
+        if (r != 0 && !ej.LastError().empty()) failure_ = ej.LastError();
+    };
     switch (family_) {
-        case Family::kGen12: {
-            ::journal::EJInterface_12& ej = *ej_.gen12;
-            if (dates) {
-                date12_.firstPage = first ? 1 : 0;
-                dateReply12_ = {};
-                r = ej.QueryDateRange(date12_, dateReply12_);
-                data = dateReply12_.page, n = dateReply12_.length, status = dateReply12_.status;
-                if (r == 0 && first) {
-                    foundFirst_ = static_cast<int32_t>(dateReply12_.first);
-                    foundLast_ = static_cast<int32_t>(dateReply12_.last);
-                }
-            } else {
-                range12_.firstPage = first ? 1 : 0;
-                pageReply_ = {};
-                r = ej.QueryRange(range12_, pageReply_);
-                data = pageReply_.page, n = pageReply_.length, status = pageReply_.status;
-            }
-            if (r != 0 && !ej.LastError().empty()) failure_ = ej.LastError();
+        case Family::kGen12:
+            query(*ej_.gen12, date12_, dateReply12_, range12_);
             break;
-        }
-        case Family::kGen3: {
-            ::journal::EJInterface_III& ej = *ej_.gen3;
-            if (dates) {
-                date34_.firstPage = first ? 1 : 0;
-                dateReply3_ = {};
-                r = ej.QueryDateRange(date34_, dateReply3_);
-                data = dateReply3_.page, n = dateReply3_.length, status = dateReply3_.status;
-                if (r == 0 && first) {
-                    foundFirst_ = static_cast<int32_t>(dateReply3_.first);
-                    foundLast_ = static_cast<int32_t>(dateReply3_.last);
-                }
-            } else {
-                range34_.firstPage = first ? 1 : 0;
-                pageReply_ = {};
-                r = ej.QueryRange(range34_, pageReply_);
-                data = pageReply_.page, n = pageReply_.length, status = pageReply_.status;
-            }
-            if (r != 0 && !ej.LastError().empty()) failure_ = ej.LastError();
+        case Family::kGen3:
+            query(*ej_.gen3, date34_, dateReply3_, range34_);
             break;
-        }
         case Family::kGen4: {
             ::journal::EJInterface_IV& ej = *ej_.gen4;
             pageReply_ = {};

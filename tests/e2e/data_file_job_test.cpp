@@ -441,8 +441,12 @@ TEST_F(DataFileJob, TheProgressRisesWhileTheRangeIsReadAndEndsAt9500) {
         }
     });
     const std::string base = Path("progress");
+    // Each page of the range waits a little, as a real line does, so that the watcher sees the
+    // pages go by however fast the machine is.
+    emulator().SetControl({{"match", "0942"}, {"stall_ms", "15"}});
     const int result = LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD_Progresso)(
         played_.dateText[0], played_.dateText[1], 0, 0xFF, 0, 0, base.c_str(), progress);
+    emulator().ClearControl();
     running = false;
     watcher.join();
     ASSERT_EQ(result, 0) << Status();

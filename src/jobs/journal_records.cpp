@@ -144,6 +144,21 @@ bool ItemSlotUsed(const std::string& item) {
     return I32(item, kItemNumber) != 0 || item[kItemDescription.offset] != '\0';
 }
 
+// The slot an adjustment or a cancel names (0: the last item written) and its record; false for
+// a number outside the slots, no item written yet, or a slot that holds no item.
+bool ReadNamedItem(JournalView& view, uint32_t writePosition, int32_t number, uint32_t* at,
+                   std::string* item) {
+    if (number == 0) {
+        if (writePosition <= kItemOffset) return false;
+        *at = writePosition - kItemSize;
+    } else {
+        if (number < 1 || number > static_cast<int32_t>(kItemSlots)) return false;
+        *at = ItemSlotOffset(number);
+    }
+    *item = view.Read(*at, kItemSize);
+    return item->size() == kItemSize && ItemSlotUsed(*item);
+}
+
 }  // namespace
 
 std::string JournalTaxCode(std::string_view codeSent, std::string_view taxTable) {
@@ -310,17 +325,9 @@ JournalStatus JournalRecords::RecordItem(const JournalItem& in) {
 
 JournalStatus JournalRecords::AdjustItem(bool discount, int32_t number, int64_t value, char kind) {
     return journal_.Update([&](JournalView& view, JournalChange& change) {
-        const uint32_t position = journal_.ItemWritePosition();
         uint32_t at = 0;
-        if (number == 0) {
-            if (position <= kItemOffset) return false;
-            at = position - kItemSize;
-        } else {
-            if (number < 1 || number > static_cast<int32_t>(kItemSlots)) return false;
-            at = ItemSlotOffset(number);
-        }
-        std::string item = view.Read(at, kItemSize);
-        if (item.size() != kItemSize || !ItemSlotUsed(item)) return false;
+        std::string item;
+        if (!ReadNamedItem(view, journal_.ItemWritePosition(), number, &at, &item)) return false;
         int64_t total = I64(item, kItemTotal);
         // An amount that does not fit the item's 64-bit totals leaves the item as it was, as a
         // product that does not fit does.
@@ -368,17 +375,9 @@ JournalStatus JournalRecords::RecordItemIncrease(int32_t item, int64_t value, ch
 
 JournalStatus JournalRecords::RecordItemCancel(int32_t number, int64_t quantity, int decimals) {
     return journal_.Update([&](JournalView& view, JournalChange& change) {
-        const uint32_t position = journal_.ItemWritePosition();
         uint32_t at = 0;
-        if (number == 0) {
-            if (position <= kItemOffset) return false;
-            at = position - kItemSize;
-        } else {
-            if (number < 1 || number > static_cast<int32_t>(kItemSlots)) return false;
-            at = ItemSlotOffset(number);
-        }
-        std::string item = view.Read(at, kItemSize);
-        if (item.size() != kItemSize || !ItemSlotUsed(item)) return false;
+        std::string item;
+        if (!ReadNamedItem(view, journal_.ItemWritePosition(), number, &at, &item)) return false;
         if (quantity <= 0) {
             item[kItemStatus] = 'S';
             change.Put(at, std::move(item));

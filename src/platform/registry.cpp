@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/fs.h"
+#include "platform/registry_system.h"
 
 namespace platform {
 namespace {
@@ -67,14 +68,6 @@ std::string Unescape(std::string_view text) {
 
 char AsciiLower(char ch) {
     return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
 }
 
 // A decimal 32-bit number as written by this file ("-12", "4294967295"); wraps like a DWORD.
@@ -184,6 +177,18 @@ bool WriteFile(const std::string& path, std::string_view content) {
     return writer ? writer(path, content) : WriteFileAtomically(path, content);
 }
 
+}  // namespace
+
+namespace registrysystem {
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    }
+    return true;
+}
+
 // Sets every value in one rewrite: a value already in the file is replaced on its line, the
 // others are added at the end in the order given.
 bool WriteValues(const std::string& path, const std::vector<RegistryEntry>& values) {
@@ -226,11 +231,7 @@ bool WriteValues(const std::string& path, const std::vector<RegistryEntry>& valu
     return WriteFile(path, out);
 }
 
-bool WriteValue(const std::string& path, std::string_view name, const RegistryValue& value) {
-    return WriteValues(path, {RegistryEntry{std::string(name), value}});
-}
-
-}  // namespace
+}  // namespace registrysystem
 
 std::string RegistryFilePath() {
     const char* file = getenv("TAVRO_REGISTRY_FILE");
@@ -256,71 +257,12 @@ std::vector<RegistryEntry> RegistryKey::ReadAll() const {
 
 bool RegistryKey::Read(std::string_view name, RegistryValue& value) const {
     for (RegistryEntry& entry : ReadAll()) {
-        if (SameName(entry.name, name)) {
+        if (registrysystem::SameName(entry.name, name)) {
             value = std::move(entry.value);
             return true;
         }
     }
     return false;
-}
-
-bool RegistryKey::WriteText(std::string_view name, std::string_view text) const {
-    RegistryValue value;
-    value.type = RegistryType::Text;
-    value.text = std::string(text);
-    return WriteValue(File(), name, value);
-}
-
-bool RegistryKey::WriteNumber(std::string_view name, int32_t number) const {
-    RegistryValue value;
-    value.type = RegistryType::Number;
-    value.number = number;
-    return WriteValue(File(), name, value);
-}
-
-std::vector<RegistryEntry> ReadAllRegistryValues() { return RegistryKey().ReadAll(); }
-
-bool ReadRegistryValue(std::string_view name, RegistryValue& value) {
-    return RegistryKey().Read(name, value);
-}
-
-bool WriteRegistryText(std::string_view name, std::string_view text) {
-    return RegistryKey().WriteText(name, text);
-}
-
-bool WriteRegistryNumber(std::string_view name, int32_t number) {
-    return RegistryKey().WriteNumber(name, number);
-}
-
-void RegistryBatch::Set(std::string_view name, RegistryValue value) {
-    for (RegistryEntry& e : values_) {
-        if (SameName(e.name, name)) {
-            e.value = std::move(value);
-            return;
-        }
-    }
-    values_.push_back(RegistryEntry{std::string(name), std::move(value)});
-}
-
-void RegistryBatch::SetText(std::string_view name, std::string_view text) {
-    RegistryValue value;
-    value.type = RegistryType::Text;
-    value.text = std::string(text);
-    Set(name, std::move(value));
-}
-
-void RegistryBatch::SetNumber(std::string_view name, int32_t number) {
-    RegistryValue value;
-    value.type = RegistryType::Number;
-    value.number = number;
-    Set(name, std::move(value));
-}
-
-bool RegistryBatch::Commit() {
-    std::vector<RegistryEntry> values;
-    values.swap(values_);
-    if (values.empty()) return true;
-    return WriteValues(key_.File(), values);
 }
 
 void SetRegistryFileWriterForTest(RegistryFileWriter writer) {

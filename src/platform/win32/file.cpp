@@ -16,20 +16,6 @@ constexpr size_t kMaxChunk = 1u << 30;
 
 }  // namespace
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, 0)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = std::exchange(other.fd_, -1);
-        error_ = std::exchange(other.error_, 0);
-    }
-    return *this;
-}
-
 File File::Open(const std::string& path, Mode mode, unsigned permissions) {
     // Windows files carry no POSIX rights: a new file takes the access rules of its folder.
     (void)permissions;

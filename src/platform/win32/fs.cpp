@@ -195,19 +195,6 @@ std::vector<std::string> DataFilesFallbacks(const std::string& fixedRoot,
     return out;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    File f = File::Open(path, File::Mode::Read);
-    if (!f) return false;
-    content.clear();
-    char buf[65536];
-    for (;;) {
-        const int64_t n = f.Read(buf, sizeof buf);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        content.append(buf, static_cast<size_t>(n));
-    }
-}
-
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found{};

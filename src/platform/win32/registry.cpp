@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/registry_system.h"
+
 namespace platform {
 namespace {
 
@@ -115,6 +117,15 @@ bool SetValue(HKEY key, const RegistryEntry& entry) {
                           static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
 
+}  // namespace
+
+namespace registrysystem {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                          b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
 bool WriteValues(const std::string& keyText, const std::vector<RegistryEntry>& values) {
     if (values.empty()) return true;
     for (const RegistryEntry& v : values) {
@@ -129,7 +140,7 @@ bool WriteValues(const std::string& keyText, const std::vector<RegistryEntry>& v
     return ok;
 }
 
-}  // namespace
+}  // namespace registrysystem
 
 std::string RegistryFilePath() { return kDefaultKey; }
 
@@ -154,67 +165,6 @@ std::vector<RegistryEntry> RegistryKey::ReadAll() const {
 bool RegistryKey::Read(std::string_view name, RegistryValue& value) const {
     OpenKey key(File(), false);
     return key.get() != nullptr && QueryValue(key.get(), std::string(name), value);
-}
-
-bool RegistryKey::WriteText(std::string_view name, std::string_view text) const {
-    RegistryEntry entry{std::string(name), {}};
-    entry.value.type = RegistryType::Text;
-    entry.value.text = std::string(text);
-    return WriteValues(File(), {entry});
-}
-
-bool RegistryKey::WriteNumber(std::string_view name, int32_t number) const {
-    RegistryEntry entry{std::string(name), {}};
-    entry.value.type = RegistryType::Number;
-    entry.value.number = number;
-    return WriteValues(File(), {entry});
-}
-
-std::vector<RegistryEntry> ReadAllRegistryValues() { return RegistryKey().ReadAll(); }
-
-bool ReadRegistryValue(std::string_view name, RegistryValue& value) {
-    return RegistryKey().Read(name, value);
-}
-
-bool WriteRegistryText(std::string_view name, std::string_view text) {
-    return RegistryKey().WriteText(name, text);
-}
-
-bool WriteRegistryNumber(std::string_view name, int32_t number) {
-    return RegistryKey().WriteNumber(name, number);
-}
-
-void RegistryBatch::Set(std::string_view name, RegistryValue value) {
-    for (RegistryEntry& e : values_) {
-        if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, e.name.data(),
-                           static_cast<int>(e.name.size()), name.data(),
-                           static_cast<int>(name.size())) == CSTR_EQUAL) {
-            e.value = std::move(value);
-            return;
-        }
-    }
-    values_.push_back(RegistryEntry{std::string(name), std::move(value)});
-}
-
-void RegistryBatch::SetText(std::string_view name, std::string_view text) {
-    RegistryValue value;
-    value.type = RegistryType::Text;
-    value.text = std::string(text);
-    Set(name, std::move(value));
-}
-
-void RegistryBatch::SetNumber(std::string_view name, int32_t number) {
-    RegistryValue value;
-    value.type = RegistryType::Number;
-    value.number = number;
-    Set(name, std::move(value));
-}
-
-bool RegistryBatch::Commit() {
-    std::vector<RegistryEntry> values;
-    values.swap(values_);
-    if (values.empty()) return true;
-    return WriteValues(key_.File(), values);
 }
 
 // The key is written value by value through the registry: there is no file to rewrite.

@@ -1,8 +1,10 @@
 #pragma once
 // A BytePort over a Windows handle opened for overlapped I/O: every wait is a wait on the
 // operation's event with the call's time-out, after which an unfinished operation is cancelled.
-// A communications device (a COM port) reads the bytes ClearCommError counts as waiting, or waits
-// for one byte with a total read time-out; its buffers are purged with PurgeComm.
+// A communications device (a COM port) keeps one set of time-outs from its opening on: a read
+// returns at once with what the driver holds. When it holds nothing, the wait for the first byte
+// is the read itself where the driver lets such a read stay pending (Wine does), else a wait for
+// a received character (WaitCommEvent). Its buffers are purged with PurgeComm.
 
 #include <cstdint>
 
@@ -32,16 +34,23 @@ protected:
     uint32_t TakeLineErrors();
 
 private:
-    // Sets the total read time-out of a communications device. Skipped when unchanged since the
-    // last read.
-    bool SetReadTimeout(uint32_t timeoutMs);
-    IoResult Finish(void* overlapped, uint32_t waitMs, unsigned long& moved);
+    // Gives a communications device its read time-outs and the event that WaitForInput waits
+    // for; false when the driver refuses them (asked again at the next read).
+    bool PrepareCommDevice();
+    // One read of at most `want` bytes; a read still pending after waitMs is cancelled. moved
+    // receives the bytes read, also when the result is not kOk.
+    IoResult ReadOnce(uint8_t* data, unsigned long want, uint32_t waitMs, unsigned long& moved);
+    // Waits at most waitMs for a character to reach an empty communications device (for drivers
+    // whose reads return at once). Its end, kOk or kTimeout, only says to read again while the
+    // caller's time lasts.
+    IoResult WaitForInput(uint32_t waitMs);
+    IoResult Finish(void* overlapped, void* event, uint32_t waitMs, unsigned long& moved);
 
     void* handle_ = nullptr;
     void* readEvent_ = nullptr;
     void* writeEvent_ = nullptr;
     bool comm_ = false;
-    int64_t readTimeoutSet_ = -1;
+    bool commPrepared_ = false;
     uint32_t lineErrors_ = 0;
 };
 

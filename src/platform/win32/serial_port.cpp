@@ -51,7 +51,6 @@ std::unique_ptr<SerialPort> SerialPort::OpenPath(const std::string& path, Serial
         return nullptr;
     }
     SetupComm(h, 4096, 4096);
-    SetCommMask(h, 0);
     error = SerialOpenError::kNone;
     return std::make_unique<SerialPort>(h, true);
 }

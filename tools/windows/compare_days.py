@@ -5,8 +5,8 @@ Both must hold the same files (names relative to the folder), each with the same
 moments of the run are masked (the two runs are seconds apart, each on its host's clock; the
 printer's clock stands still, so whatever the printer dates must be equal):
 - in the day logs (tvlog_*.txt, and the entries of the archived log ZIPs, whose own modification
-  times are not compared): dates and times, how long each call took, the host's clock beside the
-  printer's; and each system's text of its data folder, put as "<DataFiles>";
+  times are not compared): the host's moments (LOG_MOMENTS); and each system's text of its data
+  folder, put as "<DataFiles>";
 - in the tax files, only the fields that hold the moment the file was made, by record and column
   (RECORD_MOMENTS), and an EAD line that signs such a field: each side's line must open, with the
   public key in that side's folder, to the digest of that side's own bytes before it.
@@ -19,9 +19,11 @@ import subprocess
 import sys
 import zipfile
 
-# dd/mm/yyyy, hh:mm:ss and hh:mm, as the day log writes them.
-LOG_MOMENTS = [re.compile(rb"\d{2}/\d{2}/\d{4}"), re.compile(rb"\d{2}:\d{2}(:\d{2})?"),
-               # how long each call took, and the host's clock beside the printer's
+# The host's moments in the day log: the time that begins each line, the date the log was
+# created on in its heading, how long each call took, and the host's clock beside the printer's.
+# The printer's own dates and times (in the frames, frozen on both sides) stay compared.
+LOG_MOMENTS = [re.compile(rb"(?m)^\d{2}:\d{2}:\d{2}"),
+               re.compile(rb"(?<=Arquivo criado em )\d{2}/\d{2}/\d{4}"),
                re.compile(rb"(?<=Exec: )\d+\.\d+"), re.compile(rb"(?<=PcT )\d+")]
 DAY_LOG = re.compile(r"(^|[/:])tvlog_[^/:]*\.txt$")
 # A path below the data folder, as each system joins it (the log doubles a '\\').

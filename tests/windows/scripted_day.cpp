@@ -4,7 +4,8 @@
 //   tavro_scripted_day <library> <COM port> <data folder>
 // Linux: the registry stand-in file ($TAVRO_REGISTRY_FILE) names the data folder; Windows: the
 // machine key is emptied and the data folder is the first Windows fallback, which the caller
-// gives. No XML configuration file is read on either: the run's folder has none.
+// gives. No XML configuration file is read on either: the run's folder has none. The data folder
+// holds the EAD key pair (ead_privada.pem, ead_publica.pem) that signs the tax files.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,15 @@
 #endif
 
 namespace {
+
+// The data-file job's outputs: COTEPE of both memories with PAF-ECF (3 + 8); the mirror of every
+// document kind but the fiscal-memory reading, and the XML export of every kind; every SINTEGRA
+// record and SPED; COTEPE of the fiscal memory and its extended set; the mirror of every kind.
+constexpr int kBothMemoriesWithPaf = 11;
+constexpr int kEveryMirrorAndXml = 0xFFFB;
+constexpr int kEverySintegraAndSped = 0x017F;
+constexpr int kFiscalMemoryWithExtendedSet = 5;
+constexpr int kEveryMirror = 0xFF;
 
 void* g_library = nullptr;
 
@@ -125,6 +135,33 @@ int main(int argc, char** argv) {
     const std::string base = data + separator + "lmf";
     Step("the reading mirror",
          CALL(TAVRO_Obter_Espelho_LMF)(image.c_str(), base.c_str(), "0", "1", "1", "99999"));
+    // The day's tax files through the data-file job, signed with the key pair the caller put in
+    // the data folder: the texts they carry, then the range of the day, by its date on the
+    // printer's clock (SINTEGRA and SPED take dates only), with every output: COTEPE of both
+    // memories with PAF-ECF, every mirror kind and the XML export, every SINTEGRA record and SPED.
+    Step("the SINTEGRA texts",
+         CALL(TAVRO_Config_Dados_Sintegra)("PADARIA DO TESTE LTDA", "RUA DAS FLORES", "123",
+                                           "SALA 2", "CENTRO", "CURITIBA", "80000000", "PR",
+                                           "4133330000", "41999990000", "MARIA"));
+    Step("the SPED texts", CALL(TAVRO_Config_Dados_SPED)("7", "01.0-2", "5102", "0", "2C"));
+    Step("the PAF-ECF texts",
+         CALL(TAVRO_Config_Dados_PAFECF)("11222333000144", "ISENTO", "ISENTO",
+                                         "SOFTWARE HOUSE DO TESTE", "PAF TESTE", "1.0.0",
+                                         "0123456789ABCDEF0123456789ABCDEF", "0001"));
+    Step("turning the signature on", CALL(TAVRO_Config_Habilita_EAD)(1));
+    char clock[32] = {};
+    Step("the printer's clock", CALL(TAVRO_Obter_Hora_Relogio)(clock));
+    const std::string day(clock, 8);  // DDMMYYYY
+    const std::string taxFiles = data + separator + "dados";
+    Step("the data-file job", CALL(TAVRO_Obter_Dados_MF_MFD)(
+                                  day.c_str(), day.c_str(), 0, kEveryMirrorAndXml,
+                                  kBothMemoriesWithPaf, kEverySintegraAndSped, taxFiles.c_str()));
+    // The same day by its reduction counter: COTEPE of the fiscal memory with its extended set,
+    // and every mirror kind without the XML export.
+    const std::string byReduction = data + separator + "dados_crz";
+    Step("the data-file job by reduction",
+         CALL(TAVRO_Obter_Dados_MF_MFD)(counter, counter, 1, kEveryMirror,
+                                        kFiscalMemoryWithExtendedSet, 0, byReduction.c_str()));
     Step("closing the port", CALL(TAVRO_Serial_Fechar_Porta)());
 #if defined(_WIN32)
     FreeLibrary(static_cast<HMODULE>(g_library));

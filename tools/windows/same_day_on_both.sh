@@ -6,9 +6,10 @@
 #                       <native tavro_scripted_day> <libInterfaceTavro.so>
 # Linux keeps its settings in the registry stand-in file, Windows in the machine key; neither
 # reads an XML file. A log of an other day waits in both data folders, for the day's first line
-# to archive it into a ZIP. Both emulators' clocks stand at the same moment, so that what the
-# printer dates (frames, the fiscal memory's records, the mirror) is the same; the host's own
-# time stamps differ and compare_days.py masks them.
+# to archive it into a ZIP, and one EAD key pair signs the tax files on both. Both emulators'
+# clocks stand at the same moment, so that what the printer dates (frames, the fiscal memory's
+# records, the mirror, the tax files) is the same; the host's own time stamps differ and
+# compare_days.py masks them.
 set -euo pipefail
 emulator="$1" wine_run="$2" prefix="$3" win_day="$4" dll="$5" linux_day="$6" so="$7"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -51,9 +52,18 @@ put_old_log() {
     printf 'Log de um dia anterior\r\nlinha 2\r\n' >"$1/tvlog_$old_day.txt"
     touch -d '2026-01-01 10:00:00' "$1/tvlog_$old_day.txt"
 }
+# One EAD key pair for both days, in each data folder under the names the library looks for
+# there: a raw RSA signature depends only on the key and the bytes, so the signed files compare
+# equal as well.
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out "$work/ead_privada.pem" 2>/dev/null
+openssl pkey -in "$work/ead_privada.pem" -pubout -out "$work/ead_publica.pem"
+put_keys() {
+    cp "$work/ead_privada.pem" "$work/ead_publica.pem" "$1/"
+}
 
 linux_data="$work/linux/DataFiles"
 put_old_log "$linux_data"
+put_keys "$linux_data"
 start_emulator "$work/linux/emulator"
 mkdir -p "$work/linux/run" "$work/linux/config"
 (cd "$work/linux/run" && TAVRO_DEVICE_DIR="$work/linux/emulator/dev" TAVRO_USB_DEVICE="$work/no-usb" \
@@ -64,6 +74,7 @@ stop_emulator
 win_data="$prefix/drive_c/Tavro/InterfaceTavro/DataFiles"
 rm -rf "$prefix/drive_c/Tavro"
 put_old_log "$win_data"
+put_keys "$win_data"
 start_emulator "$work/windows/emulator"
 ln -sfn "$(readlink -f "$work/windows/emulator/dev/COM$port")" "$prefix/dosdevices/com$port"
 mkdir -p "$work/windows/run"

@@ -36,8 +36,16 @@ using Style = core::CallLogLine::Style;
 // The process-wide objects built at load.
 session::InterfaceCore& Core();
 
-inline void LogName(const char* name) { Core().Log(std::string("HLI ") + name); }
-inline void LogLine(const CallLogLine& line) { Core().Log(line.Str()); }
+// Each line is built only when the log would write it: at level 0 the text, its heap blocks and
+// its formatting would otherwise be most of what a call costs.
+inline void LogName(const char* name) {
+    session::InterfaceCore& c = Core();
+    if (c.LogsLines()) c.Log(std::string("HLI ") + name);
+}
+inline void LogLine(const CallLogLine& line) {
+    session::InterfaceCore& c = Core();
+    if (c.LogsLines()) c.Log(line.Str());
+}
 
 // The inputs of an argument line. The values are kept as the wrapper got them and become a
 // line only when the frame logs it, inside the guard, so that building it cannot throw into
@@ -63,6 +71,7 @@ inline constexpr NoArgsT NoArgs{};
 inline void LogArgs(NoArgsT) {}
 template <class... Values>
 void LogArgs(const ArgList<Values...>& args) {
+    if (!Core().LogsLines()) return;
     LogLine(std::apply(
         [&](const Values&... values) { return core::ArgumentLine(args.style, values...); },
         args.values));
@@ -144,6 +153,15 @@ void AddResults(const Results& results, CallLogLine& line, bool written) {
         results(line);
 }
 
+// The result line: the result, then the outputs (`written`: the operation wrote them).
+template <class Results>
+void LogResult(int result, const Results& results, bool written, Style style = Style::Standard) {
+    if (!Core().LogsLines()) return;
+    CallLogLine line = core::ResultLine(result, style);
+    AddResults(results, line, written);
+    LogLine(line);
+}
+
 // Runs fn; an escaping exception (memory exhausted) becomes result 1.
 template <class Fn>
 int Guarded(Fn&& fn) noexcept {
@@ -168,9 +186,7 @@ int RunFrameAB(const char* name, const ArgsT& args, int needPrinter, Op&& op,
             r = op();
             c.ReleaseCall();
         }
-        CallLogLine res = core::ResultLine(r, resultStyle);
-        AddResults(results, res, r == 0);
-        LogLine(res);
+        LogResult(r, results, r == 0, resultStyle);
         c.EndCall(r);
         return r;
     });
@@ -191,7 +207,7 @@ int RunFrameD(const char* name, const ArgsT& args, Prepare&& prepare, Op&& op) {
             if (r == 0) r = op();
             c.ReleaseCall();
         }
-        LogLine(core::ResultLine(r));
+        LogResult(r, NoResults, false);
         c.EndCall(r);
         return r;
     });
@@ -206,9 +222,7 @@ int RunFrameE(const char* name, const ArgsT& args, Op&& op, const Results& resul
         LogName(name);
         LogArgs(args);
         int r = op();
-        CallLogLine res = core::ResultLine(r);
-        AddResults(results, res, r == 0);
-        LogLine(res);
+        LogResult(r, results, r == 0);
         if (withEndCall) c.EndCall(r);
         return r;
     });
@@ -225,9 +239,7 @@ int RunFrameF(const char* name, const ArgsT& args, int needPrinter, Op&& op,
         LogName(name);
         LogArgs(args);
         r = op();
-        CallLogLine res = core::ResultLine(r);
-        AddResults(results, res, r == 0);
-        LogLine(res);
+        LogResult(r, results, r == 0);
         c.EndCall(r);
         c.ReleaseCall();
         return r;

@@ -108,7 +108,7 @@ void DailyLog::Start(const std::string& folder) {
 }
 
 void DailyLog::WriteLine(const char* text, uint8_t level) {
-    if (level == 0 || folder_.empty() || text == nullptr) return;
+    if (!Writes(level) || text == nullptr) return;
     WriteText(text, level);
 }
 
@@ -139,7 +139,7 @@ void DailyLog::WriteText(std::string_view text, uint8_t level) {
 
 void DailyLog::WriteHexDump(const char* title, const uint8_t* data, int length, uint8_t level,
                             bool nativeCommandSet) {
-    if (level == 0 || folder_.empty()) return;
+    if (!Writes(level)) return;
     std::string_view titleText = title != nullptr ? std::string_view(title) : std::string_view();
     std::string text(titleText);
     text += '\n';

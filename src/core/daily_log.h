@@ -34,6 +34,8 @@ public:
     // Level 0 does nothing at all; 1 appends to the day file; any other level to "temp.txt", the
     // per-call buffer that the call frame later deletes or appends to the day file.
     void WriteLine(const char* text, uint8_t level) override;
+    // Whether a line at this level would be written at all: callers need not build one otherwise.
+    bool Writes(uint8_t level) const { return level != 0 && !folder_.empty(); }
     // One log line holding the title and a hexadecimal dump of the bytes. nativeCommandSet selects
     // how a received frame ("LLI" in the title) shows its leading byte.
     void WriteHexDump(const char* title, const uint8_t* data, int length, uint8_t level,

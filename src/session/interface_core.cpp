@@ -226,9 +226,11 @@ int InterfaceCore::ReleaseCall() {
 }
 
 void InterfaceCore::EndCall(int result) {
-    const uint32_t elapsed = clock_.TickMs() - callStartTick_;
-    Log(Format("Exec: %d.%03d seg", static_cast<int>(elapsed / 1000),
-               static_cast<int>(elapsed % 1000)));
+    if (LogsLines()) {
+        const uint32_t elapsed = clock_.TickMs() - callStartTick_;
+        Log(Format("Exec: %d.%03d seg", static_cast<int>(elapsed / 1000),
+                   static_cast<int>(elapsed % 1000)));
+    }
     const bool buffered = config.Log != 0 && config.Log != 1;
     if (buffered) {
         if (result == 0) {

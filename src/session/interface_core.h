@@ -99,6 +99,9 @@ public:
     // ---- logging at the configured level
     uint8_t LogLevel() const { return config.Log; }
     void Log(const std::string& text) { log.WriteLine(text.c_str(), config.Log); }
+    // Whether Log writes anything now: the call frame builds its lines only then, since building
+    // them is most of what a call costs while nothing is logged.
+    bool LogsLines() const { return log.Writes(config.Log); }
     void LogAtDayFile(const std::string& text) { log.WriteLine(text.c_str(), 1); }
 
     // ---- process marker ("process.txt" in the per-printer folder)

@@ -6,6 +6,16 @@
 
 namespace platform {
 
+namespace {
+
+// The entry's attributes as a Unix system reads them: a regular file that only its owner may read
+// and write. Set the same on every system: left to libzip, they are the source file's mode on
+// Linux (whatever the umask gave it) and "everyone may write" on Windows, which has no such modes,
+// so that an archive of the journal made on Windows would unpack world-writable.
+constexpr zip_uint32_t kEntryMode = 0100600;
+
+}  // namespace
+
 bool ZipSingleFile(const std::string& sourcePath, const std::string& entryName,
                    const std::string& zipPath) {
     const std::string partPath = zipPath + ".part";
@@ -28,6 +38,8 @@ bool ZipSingleFile(const std::string& sourcePath, const std::string& entryName,
     }
     if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) !=
             0 ||
+        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                         ZIP_OPSYS_UNIX, kEntryMode << 16) != 0 ||
         zip_close(archive) != 0) {
         zip_discard(archive);
         RemoveFile(partPath);

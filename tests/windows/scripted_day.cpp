@@ -1,11 +1,13 @@
 // One scripted business day through the library loaded by name, the same calls on Linux
 // (libInterfaceTavro.so, dlopen) and on Windows (InterfaceTavro.dll, LoadLibrary), so that
 // same_day_on_both.sh can compare the files both leave in their data folders:
-//   tavro_scripted_day <library> <COM port> <data folder>
+//   tavro_scripted_day <library> <COM port> <data folder> <journal mask>
 // Linux: the registry stand-in file ($TAVRO_REGISTRY_FILE) names the data folder; Windows: the
 // machine key is emptied and the data folder is the first Windows fallback, which the caller
-// gives. No XML configuration file is read on either: the run's folder has none. The data folder
-// holds the EAD key pair (ead_privada.pem, ead_publica.pem) that signs the tax files.
+// gives. No XML configuration file is read on either: the run's folder has none. Both turn the
+// sales journal on (CAT52, with PAF-ECF and SINTEGRA for the post-reduction job's files) under the
+// journal mask the caller gives (40 hexadecimal digits). The data folder holds the EAD key pair
+// (ead_privada.pem, ead_publica.pem) that signs the tax files.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,8 +58,11 @@ void Step(const char* what, int rc) {
     }
 }
 
-// The log level and, on Linux, the data folder, where each system keeps its settings.
-bool Configure(const std::string& dataFolder) {
+// The log level, the fiscal-file programmes that keep the library's own sales journal and turn
+// the reduction Z into files (CAT52, PAF-ECF, SINTEGRA), the journal's mask and, on Linux, the
+// data folder, where each system keeps its settings.
+bool Configure(const std::string& dataFolder, const std::string& journalMask) {
+    const char* const switches[] = {"Log", "CAT52", "PAFECF", "SINTEGRA"};
 #if defined(_WIN32)
     (void)dataFolder;  // the first fallback: nothing configured
     if (!ClearMachineKey()) return false;
@@ -66,16 +71,24 @@ bool Configure(const std::string& dataFolder) {
                         KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr) != ERROR_SUCCESS) {
         return false;
     }
-    const DWORD level = 1;
-    const bool ok = RegSetValueExA(key, "Log", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level),
-                                   sizeof level) == ERROR_SUCCESS;
+    const DWORD on = 1;
+    bool ok = true;
+    for (const char* name : switches) {
+        ok = ok && RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
+                                  sizeof on) == ERROR_SUCCESS;
+    }
+    ok = ok && RegSetValueExA(key, "JournalIntegrityMask", 0, REG_SZ,
+                              reinterpret_cast<const BYTE*>(journalMask.c_str()),
+                              static_cast<DWORD>(journalMask.size() + 1)) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 #else
     const char* file = getenv("TAVRO_REGISTRY_FILE");
     if (file == nullptr) return false;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << "Path=sz:" << dataFolder << "/\nLog=dword:1\n";
+    out << "Path=sz:" << dataFolder << "/\n";
+    for (const char* name : switches) out << name << "=dword:1\n";
+    out << "JournalIntegrityMask=sz:" << journalMask << "\n";
     return static_cast<bool>(out);
 #endif
 }
@@ -83,13 +96,15 @@ bool Configure(const std::string& dataFolder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        fprintf(stderr, "usage: tavro_scripted_day <library> <COM port> <data folder>\n");
+    if (argc < 5) {
+        fprintf(stderr,
+                "usage: tavro_scripted_day <library> <COM port> <data folder> <journal mask>\n");
         return 2;
     }
     std::string library = argv[1];
     const int port = std::atoi(argv[2]);
     std::string data = argv[3];
+    const std::string journalMask = argv[4];
 #if defined(_WIN32)
     for (std::string* path : {&library, &data}) {
         if (!path->empty() && (*path)[0] == '/') {
@@ -102,7 +117,7 @@ int main(int argc, char** argv) {
     const char separator = '/';
 #endif
     if (!data.empty() && data.back() == separator) data.pop_back();
-    if (!Configure(data)) {
+    if (!Configure(data, journalMask)) {
         fprintf(stderr, "cannot write the settings\n");
         return 1;
     }
@@ -117,6 +132,21 @@ int main(int argc, char** argv) {
     }
     Step("opening the port", CALL(TAVRO_Serial_Abrir_Porta)(115200, port));
     if (g_failures != 0) return 1;
+    // The texts the tax files carry, before the day: the post-reduction job's PAF-ECF and
+    // SINTEGRA files take them at the Z, the data-file job after it.
+    Step("the SINTEGRA texts",
+         CALL(TAVRO_Config_Dados_Sintegra)("PADARIA DO TESTE LTDA", "RUA DAS FLORES", "123",
+                                           "SALA 2", "CENTRO", "CURITIBA", "80000000", "PR",
+                                           "4133330000", "41999990000", "MARIA"));
+    Step("the SPED texts", CALL(TAVRO_Config_Dados_SPED)("7", "01.0-2", "5102", "0", "2C"));
+    Step("the PAF-ECF texts",
+         CALL(TAVRO_Config_Dados_PAFECF)("11222333000144", "ISENTO", "ISENTO",
+                                         "SOFTWARE HOUSE DO TESTE", "PAF TESTE", "1.0.0",
+                                         "0123456789ABCDEF0123456789ABCDEF", "0001"));
+    // The day through the sales journal: its opening (owner data, day date, the reading X it
+    // prints), a coupon of two items and its payment, a non-fiscal receipt, a reading X and the
+    // reduction Z, after which the post-reduction job turns the journal into the day's files.
+    Step("opening the day", CALL(TAVRO_RelatorioFiscal_Abrir_Jornada)());
     Step("opening a coupon", CALL(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0));
     Step("selling",
          CALL(TAVRO_Fiscal_Vender_Item)("1", "P\xE3o", "1000", 3, "un", "1000", 2, "F", 1));
@@ -136,18 +166,9 @@ int main(int argc, char** argv) {
     Step("the reading mirror",
          CALL(TAVRO_Obter_Espelho_LMF)(image.c_str(), base.c_str(), "0", "1", "1", "99999"));
     // The day's tax files through the data-file job, signed with the key pair the caller put in
-    // the data folder: the texts they carry, then the range of the day, by its date on the
-    // printer's clock (SINTEGRA and SPED take dates only), with every output: COTEPE of both
-    // memories with PAF-ECF, every mirror kind and the XML export, every SINTEGRA record and SPED.
-    Step("the SINTEGRA texts",
-         CALL(TAVRO_Config_Dados_Sintegra)("PADARIA DO TESTE LTDA", "RUA DAS FLORES", "123",
-                                           "SALA 2", "CENTRO", "CURITIBA", "80000000", "PR",
-                                           "4133330000", "41999990000", "MARIA"));
-    Step("the SPED texts", CALL(TAVRO_Config_Dados_SPED)("7", "01.0-2", "5102", "0", "2C"));
-    Step("the PAF-ECF texts",
-         CALL(TAVRO_Config_Dados_PAFECF)("11222333000144", "ISENTO", "ISENTO",
-                                         "SOFTWARE HOUSE DO TESTE", "PAF TESTE", "1.0.0",
-                                         "0123456789ABCDEF0123456789ABCDEF", "0001"));
+    // the data folder: the range of the day, by its date on the printer's clock (SINTEGRA and
+    // SPED take dates only), with every output: COTEPE of both memories with PAF-ECF, every
+    // mirror kind and the XML export, every SINTEGRA record and SPED.
     Step("turning the signature on", CALL(TAVRO_Config_Habilita_EAD)(1));
     char clock[32] = {};
     Step("the printer's clock", CALL(TAVRO_Obter_Hora_Relogio)(clock));

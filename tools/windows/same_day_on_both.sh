@@ -6,10 +6,11 @@
 #                       <native tavro_scripted_day> <libInterfaceTavro.so>
 # Linux keeps its settings in the registry stand-in file, Windows in the machine key; neither
 # reads an XML file. A log of an other day waits in both data folders, for the day's first line
-# to archive it into a ZIP, and one EAD key pair signs the tax files on both. Both emulators'
-# clocks stand at the same moment, so that what the printer dates (frames, the fiscal memory's
-# records, the mirror, the tax files) is the same; the host's own time stamps differ and
-# compare_days.py masks them.
+# to archive it into a ZIP, and one EAD key pair signs the tax files on both. Both keep the sales
+# journal (CAT52) under one journal mask, which compare_days.py needs to check each side's seal.
+# Both emulators' clocks stand at the same moment, so that what the printer dates (frames, the
+# fiscal memory's records, the mirror, the tax files, the journal) is the same; the host's own
+# time stamps differ and compare_days.py masks them.
 set -euo pipefail
 emulator="$1" wine_run="$2" prefix="$3" win_day="$4" dll="$5" linux_day="$6" so="$7"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -30,6 +31,8 @@ cleanup() {
 }
 trap cleanup EXIT
 moment="$(date +%s)"
+# The journal's mask (JournalIntegrityMask), the same on both sides.
+journal_mask=1032547698BADCFE0123456789ABCDEF0F1E2D3C
 start_emulator() {
     local dir="$1"
     mkdir -p "$dir"
@@ -68,7 +71,7 @@ start_emulator "$work/linux/emulator"
 mkdir -p "$work/linux/run" "$work/linux/config"
 (cd "$work/linux/run" && TAVRO_DEVICE_DIR="$work/linux/emulator/dev" TAVRO_USB_DEVICE="$work/no-usb" \
     TAVRO_REGISTRY_FILE="$work/linux/InterfaceTavro.reg" XDG_CONFIG_HOME="$work/linux/config" \
-    "$linux_day" "$so" "$port" "$linux_data")
+    "$linux_day" "$so" "$port" "$linux_data" "$journal_mask")
 stop_emulator
 
 win_data="$prefix/drive_c/Tavro/InterfaceTavro/DataFiles"
@@ -78,8 +81,9 @@ put_keys "$win_data"
 start_emulator "$work/windows/emulator"
 ln -sfn "$(readlink -f "$work/windows/emulator/dev/COM$port")" "$prefix/dosdevices/com$port"
 mkdir -p "$work/windows/run"
-(cd "$work/windows/run" && "$wine_run" "$prefix" "$win_day" "$dll" "$port" 'C:\Tavro\InterfaceTavro\DataFiles')
+(cd "$work/windows/run" && "$wine_run" "$prefix" "$win_day" "$dll" "$port" 'C:\Tavro\InterfaceTavro\DataFiles' "$journal_mask")
 stop_emulator
 
 [ -n "${TAVRO_KEEP_DAYS:-}" ] && cp -r "$linux_data" "$TAVRO_KEEP_DAYS/linux" && cp -r "$win_data" "$TAVRO_KEEP_DAYS/windows"
-python3 "$here/compare_days.py" "$linux_data" "$win_data" "$linux_data/" 'C:\Tavro\InterfaceTavro\DataFiles\'
+python3 "$here/compare_days.py" "$linux_data" "$win_data" "$linux_data/" 'C:\Tavro\InterfaceTavro\DataFiles\' \
+    "$journal_mask"

@@ -277,19 +277,24 @@ void SpedWriter::FinishDocument() {
             if (named[n] != 0) SumsLine('T', kNamedCodes[n], nullptr, named[n], 0);
         heldCount_ = 0;
     };
-    if (currentCancelled_) {
-        // A cancelled coupon is a sale that did not happen: each of its items is a cancellation
-        // at the value it was sold for, with the increases given on it and its share of the
-        // subtotal increase (the gross sale holds them), and no discount was given on it.
+    // The held items as the subtotal sharing takes them, each standing one at the value totalOf
+    // gives it.
+    auto shareOver = [&](auto totalOf) {
         shares_.resize(heldCount_);
         for (std::size_t i = 0; i < heldCount_; ++i) {
             const HeldItem& held = held_[i];
             SharedItem& shared = shares_[i];
             shared = SharedItem{};
             shared.taxCode = held.totaliser;
-            shared.total = held.standing ? held.total + held.discount : 0;
+            shared.total = held.standing ? totalOf(held) : 0;
             shared.takesShare = held.standing;
         }
+    };
+    if (currentCancelled_) {
+        // A cancelled coupon is a sale that did not happen: each of its items is a cancellation
+        // at the value it was sold for, with the increases given on it and its share of the
+        // subtotal increase (the gross sale holds them), and no discount was given on it.
+        shareOver([](const HeldItem& held) { return held.total + held.discount; });
         SubtotalAdjustments increaseOnly = adjustments_;
         increaseOnly.discount = {};
         ShareSubtotalAdjustments(shares_, increaseOnly);
@@ -303,15 +308,7 @@ void SpedWriter::FinishDocument() {
         return;
     }
     // The items' values before the subtotal adjustments, shared as SINTEGRA shares them.
-    shares_.resize(heldCount_);
-    for (std::size_t i = 0; i < heldCount_; ++i) {
-        const HeldItem& held = held_[i];
-        SharedItem& shared = shares_[i];
-        shared = SharedItem{};
-        shared.taxCode = held.totaliser;
-        shared.total = held.standing ? held.total - held.cancelled : 0;
-        shared.takesShare = held.standing;
-    }
+    shareOver([](const HeldItem& held) { return held.total - held.cancelled; });
     ShareSubtotalAdjustments(shares_, adjustments_);
     for (std::size_t i = 0; i < heldCount_; ++i) {
         const HeldItem& held = held_[i];

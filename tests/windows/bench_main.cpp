@@ -13,6 +13,7 @@
 #include "link/printer_link.h"
 #include "machine_key.h"
 #include "platform/clock.h"
+#include "test_program.h"
 
 namespace {
 
@@ -75,11 +76,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: win_bench <InterfaceTavro.dll> <COM port> [emulator folder]\n");
         return 2;
     }
-    std::string dll = argv[1];
-    if (!dll.empty() && dll[0] == '/') {
-        dll = "Z:" + dll;
-        for (char& c : dll) c = c == '/' ? '\\' : c;
-    }
+    const std::string dll = WindowsPath(argv[1]);
     // Log level 0, as the Linux figure is taken.
     if (!ClearMachineKey()) return 1;
     HKEY key = nullptr;

@@ -7,30 +7,16 @@
 #include <string>
 
 #include "machine_key.h"
+#include "test_program.h"
 
-namespace {
-
-int g_failures = 0;
-
-void Check(bool ok, const char* what, const std::string& detail = {}) {
-    if (!ok) {
-        ++g_failures;
-        fprintf(stderr, "FAILED: %s %s\n", what, detail.c_str());
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: win_coupon_test <InterfaceTavro.dll> <COM port number>\n");
         return 2;
     }
-    std::string dll = argv[1];
-    if (!dll.empty() && dll[0] == '/') {
-        dll = "Z:" + dll;
-        for (char& c : dll) c = c == '/' ? '\\' : c;
-    }
+    const std::string dll = WindowsPath(argv[1]);
     const int port = std::atoi(argv[2]);
     if (!ClearMachineKey()) return 1;
     HMODULE module = LoadLibraryA(dll.c_str());

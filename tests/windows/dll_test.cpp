@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine_key.h"
+#include "test_program.h"
 
 namespace {
 
@@ -95,12 +96,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: win_dll_tests <InterfaceTavro.dll>\n");
         return 2;
     }
-    g_dll = argv[1];
-    // CTest names the file by its Linux path; Wine's drive Z: is the Linux root.
-    if (!g_dll.empty() && g_dll[0] == '/') {
-        g_dll = "Z:" + g_dll;
-        for (char& c : g_dll) c = c == '/' ? '\\' : c;
-    }
+    g_dll = WindowsPath(argv[1]);
     if (!ClearMachineKey()) return 1;
     return RUN_ALL_TESTS();
 }

@@ -14,6 +14,7 @@
 
 #include "InterfaceTavro.h"
 #include "machine_key.h"
+#include "test_program.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ int g_dayCrz = 0;  // the reduction counter of the day's Z
 
 // The data folder the library chose without any configuration: the first Windows fallback.
 const char kDataFolder[] = "C:\\Tavro\\InterfaceTavro\\DataFiles\\";
-
-std::string WindowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') {
-        path = "Z:" + path;
-        for (char& c : path) c = c == '/' ? '\\' : c;
-    }
-    return path;
-}
 
 template <class Fn>
 Fn* Export(const char* name) {

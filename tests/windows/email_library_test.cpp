@@ -13,24 +13,9 @@
 
 #include "InterfaceTavro.h"
 #include "machine_key.h"
+#include "test_program.h"
 
 namespace {
-
-int g_failures = 0;
-void Check(bool ok, const char* what, const std::string& detail = {}) {
-    if (!ok) {
-        ++g_failures;
-        fprintf(stderr, "FAILED: %s %s\n", what, detail.c_str());
-    }
-}
-
-std::string WindowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') {
-        path = "Z:" + path;
-        for (char& c : path) c = c == '/' ? '\\' : c;
-    }
-    return path;
-}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

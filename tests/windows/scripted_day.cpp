@@ -14,6 +14,7 @@
 #include <string>
 
 #include "InterfaceTavro.h"
+#include "test_program.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -50,13 +51,7 @@ void* Symbol(const char* name) {
 }
 #define CALL(entryPoint) reinterpret_cast<decltype(&entryPoint)>(Symbol(#entryPoint))
 
-int g_failures = 0;
-void Step(const char* what, int rc) {
-    if (rc != 0) {
-        ++g_failures;
-        fprintf(stderr, "FAILED: %s returned %d\n", what, rc);
-    }
-}
+void Step(const char* what, int rc) { Check(rc == 0, what, "returned " + std::to_string(rc)); }
 
 // The log level, the fiscal-file programmes that keep the library's own sales journal and turn
 // the reduction Z into files (CAT52, PAF-ECF, SINTEGRA), the journal's mask and, on Linux, the
@@ -106,12 +101,8 @@ int main(int argc, char** argv) {
     std::string data = argv[3];
     const std::string journalMask = argv[4];
 #if defined(_WIN32)
-    for (std::string* path : {&library, &data}) {
-        if (!path->empty() && (*path)[0] == '/') {
-            *path = "Z:" + *path;
-            for (char& c : *path) c = c == '/' ? '\\' : c;
-        }
-    }
+    library = WindowsPath(library);
+    data = WindowsPath(data);
     const char separator = '\\';
 #else
     const char separator = '/';

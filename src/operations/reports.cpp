@@ -103,22 +103,21 @@ void ReportOperations::RecordReadingEvent(const char* kind, const std::string& c
     session_.reports.journalEvent(event);
 }
 
-// The journal's "RZ" event goes in before the Z command, with the COO and CRZ the reduction will
-// carry: a Z repeated after a failed one replaces it. A query that fails leaves it out; the
-// reduction goes on.
-void ReportOperations::RecordReductionEvent() {
+// The journal's "RZ" event goes in only once the printer took the Z, with the Z's own COO and
+// CRZ: a refused Z leaves no event behind it, so no later one lands out of COO order. A clock
+// that cannot be read leaves it out; the post-reduction job records it with the record's date.
+void ReportOperations::RecordReductionEvent(const std::string& counters) {
     if (!ProgrammeOn() || !session_.reports.journalEvent) return;
-    queries::StatusQueries status(session_);
     const core::LastErrorRecord kept = session_.lastError;
-    std::string counters, clock;
-    const bool read = status.GetCounters(&counters) == 0 && status.GetRealTimeClock(&clock) == 0 &&
+    std::string clock;
+    const bool read = queries::StatusQueries(session_).GetRealTimeClock(&clock) == 0 &&
                       clock.size() >= kDateChars + kTimeChars;
     session_.lastError = kept;
     if (!read) return;
     session::ReportJournalEvent event;
     event.kind = "RZ";
-    event.coo = CounterAt(counters, 0) + 1;
-    event.crz = CounterAt(counters, 1) + 1;
+    event.coo = CounterAt(counters, 0);
+    event.crz = CounterAt(counters, 1);
     // The clock reads DDMMYYYYHHMMSS.
     event.date = clock.substr(4, 4) + clock.substr(2, 2) + clock.substr(0, 2);
     event.time = clock.substr(kDateChars, kTimeChars);
@@ -232,7 +231,6 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
     session::ReportState& seams = session_.reports;
     const bool recordFilled =
         seams.collectLastReductionData && seams.collectLastReductionData() == 0;
-    RecordReductionEvent();
 
     ComputeReductionZDateTime(dateText, timeText, clockLog);
     int32_t variant = 0;
@@ -265,6 +263,7 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
     std::string counters;
     if (int r = queries::StatusQueries(session_).GetCounters(&counters); r != 0) return r;
     *crzOut = counters.substr(kCrzDigitsAt, kCrzDigits);
+    RecordReductionEvent(counters);
 
     if (recordFilled && seams.finishLastReduction) seams.finishLastReduction();
 

@@ -15,8 +15,8 @@
 namespace session {
 
 // A sales-journal event of a report ("LX": the reading X that also opens a day; "MF": the
-// fiscal-memory reading; "RZ": the reduction Z, recorded before its command with the COO and CRZ
-// it will carry).
+// fiscal-memory reading; "RZ": the reduction Z, recorded once the printer took it, with its own
+// COO and CRZ).
 struct ReportJournalEvent {
     std::string kind;
     int64_t coo = 0;
@@ -59,7 +59,8 @@ struct ReportState {
     // The record between those two steps.
     LastReductionRecord lastReduction;
     // With a fiscal-file programme on, the collection hands the filled record to the sales
-    // journal, which records the reduction's totals and its "RZ" event.
+    // journal, which records the reduction's totals (non-fiscal totalisers, payment methods and
+    // the change) in their regions.
     std::function<void(const LastReductionRecord& record)> journalReduction;
     // The post-reduction file job, run with a copy of the record once the file is written.
     std::function<void(const LastReductionRecord& record)> runAutoFileJob;

@@ -302,6 +302,26 @@ TEST_F(ReportTest, ReductionFailuresLeaveTheCounterOutputAlone) {
     }
 }
 
+// The journal's "RZ" event follows an accepted Z only, with the Z's own COO and CRZ (the counters
+// read after it) and the printer clock: a refused Z leaves nothing for a later one to land behind.
+TEST_F(ReportTest, OnlyAnAcceptedReductionRecordsItsJournalEvent) {
+    RecordJournal();
+    answers["0801"] = Reply({}, 0, 0, 0x0A01);
+    std::string crz;
+    EXPECT_EQ(Reduce("14122026", "235900", 's', &crz), 1);
+    EXPECT_TRUE(events.empty());
+
+    answers.erase("0801");
+    answers["0502"] = Reply({"14122026", "235930"});
+    ASSERT_EQ(Reduce("14122026", "235900", 's', &crz), 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, "RZ");
+    EXPECT_EQ(events[0].coo, 12);
+    EXPECT_EQ(events[0].crz, 345);
+    EXPECT_EQ(events[0].date, "20261214");
+    EXPECT_EQ(events[0].time, "235930");
+}
+
 TEST_F(ReportTest, ReductionRecordAndDayCloseFollowTheirSeams) {
     struct Case {
         const char* name;

@@ -25,7 +25,6 @@ using namespace journal;
 
 namespace {
 
-constexpr const char* kCorruptText = "Arquivo COTEPE n\xE3o gerado. Arquivo de dados corrompido";
 constexpr const char* kIncompleteText =
     "Arquivo COTEPE n\xE3o gerado devido a falta de Informa\xE7\xF5"
     "es da Jornada Completa";
@@ -317,12 +316,7 @@ void JournalFileGenerator::SetSintegraData(const taxfiles::SintegraEstablishment
 
 void JournalFileGenerator::AppendLog(const std::string& folder, const std::string& text) {
     // A log that cannot be opened is skipped: the outcome stays in the files and the result.
-    platform::File log = platform::File::Open(platform::JoinPath(folder, kLogFileName),
-                                              platform::File::Mode::Append);
-    if (log) {
-        log.Write(text);
-        log.Close();
-    }
+    AppendGenerationLog(folder, text);
 }
 
 // What one generation carries from step to step.
@@ -401,7 +395,7 @@ int JournalFileGenerator::Generate(Run& run) {
     const uint32_t expectedCrz = ReadU32(h + kExpectedCrzOffset);
     if ((seenReduction ? firstReductionCrz : 0) != static_cast<int64_t>(expectedCrz) ||
         ReadU32(h + kIncompleteFlagOffset) != 0) {
-        AppendLog(journal_.BaseFolder(), std::string(kCorruptText) + "\n");
+        AppendLog(journal_.BaseFolder(), std::string(kCorruptJournalLogLine) + "\n");
         journal_.ArchiveJournal();
         outcome_ = GenerationOutcome::Corrupt;
         lastError_ = "the journal is corrupt";

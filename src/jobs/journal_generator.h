@@ -97,7 +97,6 @@ public:
 
     // The work files' base name (in the journal's work folder).
     static constexpr const char* kWorkBaseName = "temp_mfd_ind_docs";
-    static constexpr const char* kLogFileName = "temp_ctp.log";
 
 private:
     struct Run;

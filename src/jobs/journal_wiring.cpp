@@ -7,6 +7,7 @@
 #include "queries/identity_queries.h"
 #include "queries/owner_queries.h"
 #include "queries/table_queries.h"
+#include "queries/totals_queries.h"
 
 namespace jobs {
 namespace {
@@ -27,6 +28,12 @@ constexpr size_t kUserAddressChars = 80;
 constexpr size_t kRegistrationDateSlot = 10;
 constexpr size_t kUserNumberSlot = 11;
 constexpr size_t kPaymentNameChars = 15;
+// Payment table rows: number 2, name 15, the day's amount 13, the open coupon's 13, a flag.
+constexpr size_t kPaymentRowChars = 44;
+constexpr size_t kPaymentRowNameAt = 2;
+constexpr size_t kPaymentRowAmountAt = 17;
+constexpr size_t kAmountChars = 13;
+constexpr std::string_view kChangeRowName = "TROCO          ";
 
 std::string Part(const std::string& text, size_t at, size_t n) {
     return at < text.size() ? text.substr(at, n) : std::string();
@@ -48,6 +55,17 @@ std::string DigitsOf(const std::string& text) {
 std::string PaymentName(const std::string& name) {
     const std::string cut = name.substr(0, kPaymentNameChars);
     return std::string(kPaymentNameChars - cut.size(), ' ') + cut;
+}
+
+// The leading digits of a fixed-width amount ("%13.13s" of the printer's figure).
+int64_t AmountOf(const std::string& text) {
+    int64_t value = 0;
+    for (char c : text.substr(0, kAmountChars)) {
+        if (c == ' ' && value == 0) continue;
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 char DecimalChar(int decimals) {
@@ -109,7 +127,9 @@ void SalesJournalWiring::Wire() {
         event.denomination = in.code;
         event.date = in.date;
         event.time = in.time;
+        records_.SetDocumentKind(DocumentKind::NonFiscal);
         Note(records_.RecordEvent(event));
+        records_.SetDocumentKind(DocumentKind::Any);
     };
     session_.reports.journalEvent = [this](const session::ReportJournalEvent& in) {
         if (!ProgrammeOn()) return;
@@ -120,6 +140,9 @@ void SalesJournalWiring::Wire() {
         event.date = in.date;
         event.time = in.time;
         Note(records_.RecordEvent(event));
+    };
+    session_.reports.journalReduction = [this](const session::LastReductionRecord& record) {
+        if (ProgrammeOn()) RecordReductionTotals(record);
     };
     session_.reports.openJournalDay = [this](const std::string& date, const std::string& time) {
         return OpenDay(date, time);
@@ -165,6 +188,31 @@ void SalesJournalWiring::Prepare(const core::DataFolderPaths& paths,
                            paths.szTempFilesTavroPrinterPath, journalPath));
 }
 
+void SalesJournalWiring::RecordReductionTotals(const session::LastReductionRecord& record) {
+    const int32_t crz = static_cast<int32_t>(AmountOf(record.crz));
+    for (const auto& row : record.nonFiscalRows) {
+        if (row.present) Note(records_.RecordNonFiscalTotal(crz, row.name, AmountOf(row.total)));
+    }
+    std::string table, change;
+    if (KeepingLastError([&] { return queries::TableQueries(session_).GetPaymentTable(&table); }) ==
+        0) {
+        for (size_t at = 0; at + kPaymentRowChars <= table.size(); at += kPaymentRowChars) {
+            const std::string name = table.substr(at + kPaymentRowNameAt, kPaymentNameChars);
+            if (name.find_first_not_of(' ') == std::string::npos) continue;
+            Note(records_.RecordPaymentTotal(crz, PaymentName(name),
+                                             AmountOf(table.substr(at + kPaymentRowAmountAt))));
+        }
+    } else {
+        session_.Log("Jornada de vendas: totais dos meios de pagamento sem a tabela");
+    }
+    if (KeepingLastError(
+            [&] { return queries::TotalsQueries(session_).GetTotalChange(&change); }) == 0) {
+        Note(records_.RecordPaymentTotal(crz, kChangeRowName, AmountOf(change)));
+    } else {
+        session_.Log("Jornada de vendas: total do troco ilegivel");
+    }
+}
+
 JournalItem SalesJournalWiring::ItemOf(const session::CouponJournalRecord& record) {
     JournalItem item;
     item.number = static_cast<int32_t>(record.number);
@@ -180,6 +228,13 @@ JournalItem SalesJournalWiring::ItemOf(const session::CouponJournalRecord& recor
 }
 
 void SalesJournalWiring::Record(const session::CouponJournalRecord& r) {
+    // A non-fiscal operation's record is written only into a non-fiscal document's slots.
+    records_.SetDocumentKind(r.nonFiscal ? DocumentKind::NonFiscal : DocumentKind::Any);
+    WriteRecord(r);
+    records_.SetDocumentKind(DocumentKind::Any);
+}
+
+void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
     JournalStatus status = JournalStatus::Ok;
     switch (r.kind) {
         case Kind::kOpenDocument: {

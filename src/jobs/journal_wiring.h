@@ -38,6 +38,9 @@ public:
     void Record(const session::CouponJournalRecord& record);
     int OpenDay(const std::string& lastDocumentDate, const std::string& lastDocumentTime);
     void Prepare(const core::DataFolderPaths& paths, const std::string& journalPath);
+    // The reduction's totals before its command: the named non-fiscal totalisers of the record,
+    // the named payment methods of the printer's table and the change ("TROCO").
+    void RecordReductionTotals(const session::LastReductionRecord& record);
 
     JournalRecords& Records() { return records_; }
 
@@ -47,6 +50,7 @@ private:
     // operation's outcome.
     template <class Fn>
     auto KeepingLastError(Fn fn) -> decltype(fn());
+    void WriteRecord(const session::CouponJournalRecord& record);
     JournalItem ItemOf(const session::CouponJournalRecord& record);
     JournalOwnerData OwnerData();
     void Note(JournalStatus status);

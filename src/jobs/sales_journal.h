@@ -32,6 +32,13 @@
 
 namespace jobs {
 
+// The generation log "temp_ctp.log" and the line a corrupt journal leaves there.
+inline constexpr std::string_view kGenerationLogFileName = "temp_ctp.log";
+inline constexpr std::string_view kCorruptJournalLogLine =
+    "Arquivo COTEPE n\xE3o gerado. Arquivo de dados corrompido";
+// Appends the text to "temp_ctp.log" in the folder; a log that cannot be opened is skipped.
+void AppendGenerationLog(std::string_view folder, std::string_view text);
+
 enum class JournalStatus {
     Ok,
     NoPaths,        // no journal path was given
@@ -39,6 +46,9 @@ enum class JournalStatus {
     BadFile,        // the journal's header points outside its regions
     WriteFailed,    // the change was not stored; the journal holds what it held before
     ArchiveFailed,  // the archive was not written; the journal stays
+    WrongDocument,  // the slots hold no document of the kind the record is for: not written
+    DocumentLost,   // an earlier record of this document was not stored; nothing more is
+                    // written for it
 };
 
 // The owner fields of the header that the day opening writes; each is copied into its field,
@@ -142,6 +152,11 @@ enum class JournalWritePoint {
     ChangeFileRemoved,     // the change is complete
 };
 
+// The digest of the file's first oldSize bytes (zeros past them) with the writes laid over
+// them, up to newSize bytes.
+bool DigestWithWrites(platform::File& file, const std::vector<JournalChange::Write>& writes,
+                      uint64_t oldSize, uint64_t newSize, Sha1Digest* out);
+
 class SalesJournal {
 public:
     explicit SalesJournal(platform::Clock& clock = platform::GetClock());
@@ -230,12 +245,22 @@ public:
     const std::string& WorkFolder() const { return workFolder_; }
     // Why the last operation failed, in words (empty after success); never holds the mask.
     const std::string& LastError() const { return lastError_; }
+    // Puts a reason back (or a record writer's own) after later operations cleared it.
+    void SetLastError(std::string text) { lastError_ = std::move(text); }
 
 private:
     void Reach(JournalWritePoint point) {
         if (writePointHook_) writePointHook_(point);
     }
     JournalStatus DoOpen();
+    // A journal whose file ends before what its header says it holds (cut short by something
+    // else than this library): it is no base to append to.
+    bool CutShort(std::string* why);
+    // Archives a journal found damaged at opening and starts a new one in its place.
+    JournalStatus ReplaceDamaged(const std::string& why);
+    // The archive itself, with the lock held and the header read. A damaged journal whose header
+    // makes no archive name goes under the name of an undated one.
+    JournalStatus ArchiveLocked(bool damaged = false);
     JournalStatus Fail(JournalStatus status, std::string text);
     void RemoveLeftovers();
     JournalStatus OpenOrCreate();

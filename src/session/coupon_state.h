@@ -75,6 +75,7 @@ struct CouponJournalRecord {
     char mark = 0;
     bool resetConsumer = false;
     bool forNextDocument = false;  // consumer data given while no document was open
+    bool nonFiscal = false;        // written by a non-fiscal document's operation
     std::string code;
     std::string description;
     std::string unit;

@@ -314,6 +314,50 @@ TEST_P(PostReductionFiles, TheRjFileIsSignedWhileTheJournalsSealHolds) {
     EXPECT_NE(FileContent(mailRecord_).find("\n6=" + rj + "\n"), std::string::npos);
 }
 
+// The reduction's totals reach the RJ file: one E18 per named payment method with what the day
+// kept of it, and the change as "TROCO"; the named non-fiscal totalisers in E17; each with the
+// reduction's CRZ.
+TEST_P(PostReductionFiles, TheRjFileCarriesTheReductionsPaymentsChangeAndNonFiscalTotals) {
+    Load({.rj = true});
+    PlayDay();
+    if (HasFatalFailure()) return;
+    const std::string rj = CotepeFile() + ".TXT";
+    ASSERT_TRUE(std::filesystem::is_regular_file(rj))
+        << FileContent(PrinterFolder() + "temp_ctp.log");
+    const auto lines = ReadRecords(rj);
+    const std::string lastReduction = FileContent(PrinterFolder() + "LReductionData.dat");
+    ASSERT_GE(lastReduction.size(), 32u);
+    const std::string crz = lastReduction.substr(26, 6);
+
+    // Net sales: 23.50 + 2 x 7.99, and 4.49 + 15.90 less 2.00; paid 100.00 and 50.00.
+    const int64_t net = 2350 + 1598 + 449 + 1590 - 200;
+    const int64_t change = (10000 - 2350 - 1598) + (5000 - 449 - 1590 + 200);
+    const auto e18 = RecordsOfType(lines, "E18");
+    ASSERT_GE(e18.size(), 2u);
+    int64_t kept = 0, troco = -1;
+    for (const std::string& r : e18) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(r.size(), 80u);
+        EXPECT_EQ(Field(r, 47, 52), crz);
+        const std::string name = Field(r, 53, 67);
+        EXPECT_NE(name.find_first_not_of(' '), std::string::npos);
+        if (name == "TROCO          ") {
+            troco = Num(r, 68, 80);
+        } else {
+            kept += Num(r, 68, 80);
+        }
+    }
+    EXPECT_EQ(troco, change);
+    EXPECT_EQ(kept, net);
+    const auto e17 = RecordsOfType(lines, "E17");
+    EXPECT_FALSE(e17.empty());
+    for (const std::string& r : e17) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(Field(r, 47, 52), crz);
+        EXPECT_NE(Field(r, 53, 67).find_first_not_of(' '), std::string::npos);
+    }
+}
+
 TEST_P(PostReductionFiles, TheRjFileOfAJournalChangedBehindTheLibraryIsNotSigned) {
     Load({.paf = true, .rj = true});
     PlayDay([&] {

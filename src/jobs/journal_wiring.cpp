@@ -113,6 +113,8 @@ void SalesJournalWiring::Note(JournalStatus status) {
 }
 
 void SalesJournalWiring::Wire() {
+    journal_.SetNoticeHook(
+        [this](const std::string& text) { session_.Log("Jornada de vendas: " + text); });
     session_.coupon.journal = [this](const session::CouponJournalRecord& record) {
         if (ProgrammeOn()) Record(record);
     };

@@ -588,7 +588,7 @@ bool SalesJournal::Recover() {
     platform::File journal = platform::File::Open(journalPath_, platform::File::Mode::Update);
     if (!usable || !journal) {
         // Not a whole record, or its journal is gone: nothing to finish.
-        if (!usable) lastError_ = "a damaged change record in " + journalPath_ + " was dropped";
+        if (!usable) Notice("a damaged change record for " + journalPath_ + " was dropped");
         drop();
         return true;
     }
@@ -603,9 +603,24 @@ bool SalesJournal::Recover() {
         sealValid_ = false;
         digest_ = digest;
         sealedStamp_ = digested ? platform::StampOf(journalPath_) : platform::FileStamp{};
-        lastError_ = "a change record for " + journalPath_ +
-                     " that this library cannot vouch for was not applied; the journal is not "
-                     "taken as sealed";
+        Notice("a change record for " + journalPath_ +
+               " that this library cannot vouch for was not applied; the journal is not taken as "
+               "sealed");
+        drop();
+        return true;
+    }
+    // Ours, and for this journal; but only a change that was under way applies: the journal must
+    // stand before it or part way through it, so that its writes give exactly the state they
+    // were made to give. One replayed after later changes would take the journal back.
+    const int64_t present = journal.Size();
+    Sha1Digest wouldBe{};
+    if (present < 0 || static_cast<uint64_t>(present) > record.newSize ||
+        !DigestWithWrites(journal, record.writes, static_cast<uint64_t>(present), record.newSize,
+                          &wouldBe) ||
+        wouldBe != record.newDigest) {
+        journal.Close();
+        Notice("a change record for " + journalPath_ +
+               " made for another state of the journal was dropped unapplied");
         drop();
         return true;
     }
@@ -678,7 +693,12 @@ bool SalesJournal::ReadChangeRecord(std::string* data) {
 bool SalesJournal::RetireChangeRecord(bool durably) {
     platform::File log = platform::File::Open(LockFilePath(), platform::File::Mode::Update);
     if (!log) return log.Error() == ENOENT;
-    return log.WriteAt(0, std::string(4, '\0')) && (!durably || log.SyncData());
+    // The whole record goes, not only its length: a spent record left readable could be
+    // written back whole and offered as a change still to finish.
+    const int64_t size = log.Size();
+    const size_t n =
+        size > 4 ? static_cast<size_t>(std::min<int64_t>(size, kMaxChangeFileSize + 4)) : 4;
+    return log.WriteAt(0, std::string(n, '\0')) && (!durably || log.SyncData());
 }
 
 bool SalesJournal::ResealInPlace(const Sha1Digest& digest) {

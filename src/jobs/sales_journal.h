@@ -226,6 +226,10 @@ public:
     std::string ArchiveName();
     void SetNoZip(bool noZip) { noZip_ = noZip; }
     void SetIntegrityMask(const JournalIntegrityMask& mask) { mask_ = mask; }
+    // Told what the journal did on its own that its owner should log (a change record dropped).
+    void SetNoticeHook(std::function<void(const std::string&)> hook) {
+        noticeHook_ = std::move(hook);
+    }
     // Called at each write point of a change (for the crash tests; empty otherwise).
     void SetWritePointHook(std::function<void(JournalWritePoint)> hook) {
         writePointHook_ = std::move(hook);
@@ -251,6 +255,10 @@ public:
 private:
     void Reach(JournalWritePoint point) {
         if (writePointHook_) writePointHook_(point);
+    }
+    void Notice(const std::string& text) {
+        lastError_ = text;
+        if (noticeHook_) noticeHook_(text);
     }
     JournalStatus DoOpen();
     // A journal whose file ends before what its header says it holds (cut short by something
@@ -321,6 +329,7 @@ private:
     bool savedFileOnly_ = false;    // pointed at a saved journal, which is only read
     std::string lastError_;
     std::function<void(JournalWritePoint)> writePointHook_;
+    std::function<void(const std::string&)> noticeHook_;
 };
 
 }  // namespace jobs

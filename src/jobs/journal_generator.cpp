@@ -25,6 +25,9 @@ using namespace journal;
 
 namespace {
 
+constexpr const char* kGeneratedText = "ARQUIVO COTEPE GERADO COM SUCESSO";
+constexpr const char* kTotalsDifferText =
+    "ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z";
 constexpr const char* kIncompleteText =
     "Arquivo COTEPE n\xE3o gerado devido a falta de Informa\xE7\xF5"
     "es da Jornada Completa";
@@ -834,9 +837,12 @@ int JournalFileGenerator::Generate(Run& run) {
     char totals[80];
     std::snprintf(totals, sizeof totals, "%14.14" PRId64 "    %14.14" PRId64 "\n\n\n",
                   headerGrossSale_, rebuiltGrossSale_);
+    // A journal that misses a sale (a process stopped between the printer's reply and its record)
+    // makes files short of the reduction: they are made, and the log says they do not agree.
+    const bool agree = headerGrossSale_ == rebuiltGrossSale_;
     AppendLog(journal_.PrinterFolder(),
-              std::string("ARQUIVO COTEPE GERADO COM SUCESSO\n") + line + totals);
-    outcome_ = GenerationOutcome::Generated;
+              std::string(agree ? kGeneratedText : kTotalsDifferText) + "\n" + line + totals);
+    outcome_ = agree ? GenerationOutcome::Generated : GenerationOutcome::TotalsDiffer;
     return 0;
 }
 

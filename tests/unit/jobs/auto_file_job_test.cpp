@@ -39,8 +39,9 @@ struct ScriptedPrinter : jobs::AutoFileJobPrinter {
         t = "07052015083000";
         return clockResult;
     }
+    std::string grossSale = "4700";
     int GrossSale(std::string& t) override {
-        t = "4700";
+        t = grossSale;
         return grossResult;
     }
     int GrandTotal(std::string& t) override {
@@ -201,6 +202,39 @@ TEST(AutoFileJob, AfterTheReductionTheCotepeFileIsMadeMailedAndCopiedAndTheLogSa
     const std::string all = run.AllLog();
     for (const char* secret : {kServer, kUser, kPassword, kFrom, kTo}) {
         EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+    }
+}
+
+// A journal short of the reduction (a sale the printer registered whose record never reached
+// the journal): the files are made, but the job's line and result, and the generation's line in
+// "temp_ctp.log", say that they do not agree with the reduction.
+TEST(AutoFileJob, FilesWhoseTotalsAreNotTheReductionsAreMadeAndSaidSo) {
+    const struct {
+        const char* name;
+        const char* reductionGross;
+        int result;
+        const char* jobLine;
+        const char* generationLine;
+    } cases[] = {
+        {"the journal holds every sale", "4700", 0, "Arquivo gerado com sucesso.",
+         "ARQUIVO COTEPE GERADO COM SUCESSO\n"},
+        {"a sale of 1.00 missing from the journal", "4800", jobs::AutoFileJob::kTotalsDiffer,
+         "Arquivo gerado com totais diferentes da Redu\xE7\xE3o Z: jornada 4700, Redu\xE7\xE3o Z "
+         "4800.",
+         "ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRun run;
+        run.day.Write();
+        run.Programmes(true, false, false, false);
+        run.printer.grossSale = c.reductionGross;
+        EXPECT_EQ(run.Run(), c.result) << run.AllLog();
+        EXPECT_TRUE(platform::IsRegularFile(run.day.Base() + "TV012345.65F"));
+        EXPECT_TRUE(run.Logged(c.jobLine)) << run.AllLog();
+        const std::string log = FileContent(run.day.Printer() + "temp_ctp.log");
+        EXPECT_NE(log.find(c.generationLine), std::string::npos) << log;
+        EXPECT_EQ(log.find("ARQUIVO COTEPE GERADO"), log.find(c.generationLine)) << log;
     }
 }
 

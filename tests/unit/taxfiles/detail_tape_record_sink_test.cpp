@@ -343,7 +343,9 @@ TEST(DetailTapeRecordSink, TheTaxLabelOfSintegraFollowsTheTaxCode) {
     } cases[] = {
         {"01T1800", 1000, "1800", 180}, {"02T0700", 333, "0700", 23}, {"01S0500", 1000, "ISS", 0},
         {"", 1000, "ISS ", 0},          {"F1", 1000, "F", 0},         {"I1", 1000, "I", 0},
-        {"N1", 1000, "N", 0},           {"XX", 1000, "", 0},
+        {"N1", 1000, "N", 0},           {"XX", 1000, "", 0},          {"FS1", 1000, "ISS", 0},
+        {"IS1", 700, "ISS", 0},         {"NS1", 300, "ISS", 0},       {"FS1 ", 300, "ISS", 0},
+        {"F", 1000, "", 0},
     };
     for (const auto& c : cases) {
         std::string label;

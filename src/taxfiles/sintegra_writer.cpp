@@ -128,6 +128,7 @@ int SintegraWriter::AddCouponItem(const SintegraItem& item) {
     dayNumber_ = item.dayNumber;
     dayLabels_[item.taxLabel] += item.total;
     if (item.discount > 0) dayLabels_["DESC"] += item.discount;
+    if (item.cancelledIncrease > 0) dayLabels_["CANC"] += item.cancelledIncrease;
     ProductDay& product = dayProducts_[{item.code, item.taxLabel}];
     product.quantity += item.quantity;
     product.value += item.total;

@@ -94,8 +94,9 @@ void DetailTapeRecordSink::OnImage(const detailtape::ImageIdentity& identity) {
     printer.serial = Trimmed(identity.serial);
     mux_.OnImageIdentity(printer);
     if (!options_.identification) return;
-    EcfIdentification values;
-    values.softwareVersion = Trimmed(identity.firmwareVersion);
+    EcfIdentification values = options_.printer;
+    // The printer's version goes with its installation date; the tape's stands alone.
+    if (values.softwareVersion.empty()) values.softwareVersion = Trimmed(identity.firmwareVersion);
     values.sourceKind = "MFD";
     mux_.OnCtpEcfIdentification(values);
     mux_.OnPafEcfIdentification(values);

@@ -15,15 +15,6 @@ const std::string kDayItems = "60I";
 // The ECF's fiscal coupon in the model code table.
 constexpr const char* kCouponModel = "2D";
 
-std::string FirstAlphanumerics(const std::string& text, std::size_t n) {
-    std::string kept;
-    for (char c : text) {
-        if (kept.size() == n) break;
-        if (std::isalnum(static_cast<unsigned char>(c)) != 0) kept.push_back(c);
-    }
-    return kept;
-}
-
 // A tax label made of a rate's four digits is a taxed item: its total is the base of the tax.
 bool IsRateLabel(const std::string& label) { return label.size() == 4 && IsAllDigits(label); }
 

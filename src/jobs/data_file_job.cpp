@@ -14,9 +14,11 @@
 #include "jobs/decoder_shims.h"
 #include "jobs/detail_tape_downloads.h"
 #include "jobs/fiscal_memory_downloads.h"
+#include "jobs/journal_wiring.h"
 #include "jobs/spread_backup.h"
 #include "operations/coupon_lookups.h"
 #include "operations/detail_memory_readings.h"
+#include "operations/fiscal_memory_readings.h"
 #include "platform/fs.h"
 #include "platform/staged_file.h"
 #include "queries/configuration_queries.h"
@@ -30,6 +32,7 @@
 #include "taxfiles/detail_tape_record_sink.h"
 #include "taxfiles/fiscal_memory_record_sink.h"
 #include "taxfiles/report_output_mux.h"
+#include "taxfiles/tax_dates.h"
 
 namespace jobs {
 
@@ -109,6 +112,66 @@ int RangeFilterKind(int32_t rangeKind) {
 std::string Trimmed(std::string_view text) {
     const size_t end = text.find_last_not_of(std::string_view(" \0", 2));
     return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+// The COTEPE file's source kind of a fiscal memory read in a run: the file of the fiscal memory
+// (kinds 1 and 5) is an "MF" file, of the detail tape (2) an "MFD" one, of both a "TDM".
+const char* FiscalMemorySourceKind(const DataFileJobRecord& r) {
+    switch (r.cotepeKind) {
+        case 1:
+        case kCotepeExtendedRun:
+            return "MF";
+        case 2:
+            return "MFD";
+        default:
+            return r.needMfd ? "TDM" : "MF";
+    }
+}
+
+// What the printer says of itself and of its owner, as the files name them; the queries keep the
+// session's last error (they are not the job's outcome) and a failed one leaves its part empty.
+void ReadPrinterNames(session::InterfaceCore& s, DataFileJobRecord& r) {
+    const JournalOwnerData owner = ReadPrinterOwnerData(s);
+    std::string version, date, time;
+    const core::LastErrorRecord saved = s.lastError;
+    const bool software =
+        operations::FiscalMemoryReadings(s).GetBasicSoftwareVersion(&version, &date, &time) == 0;
+    s.lastError = saved;
+    taxfiles::EcfIdentification& p = r.printer;
+    p.identity.serial = Trimmed(owner.serial);
+    p.identity.model = owner.model;
+    p.ecfType = owner.ecfType;
+    p.brand = owner.brand;
+    p.softwareVersion = Trimmed(software ? Trimmed(version) : owner.softwareVersion);
+    if (software) {
+        p.softwareDate = taxfiles::YmdFromDmy(Trimmed(date));
+        p.softwareTime = Trimmed(time);
+    }
+    p.ecfNumber = owner.ecfNumber;
+    p.cnpj = owner.cnpj;
+    p.ie = owner.ie;
+    taxfiles::CurrentUserValues& u = r.printerUser;
+    u.model = owner.model;
+    u.cnpj = owner.cnpj;
+    u.ie = owner.ie;
+    u.name = Trimmed(owner.userName);
+    u.address = Trimmed(owner.userAddress);
+    if (owner.registrationDate != "00000000") u.date = owner.registrationDate;
+    u.userNumber = owner.userNumber;
+}
+
+// The printer's names into a run that reads no fiscal memory: the identity setters, the owner of
+// E02 and of SINTEGRA's record 10, and E01/R01 through the tape's identification.
+void NamePrinter(ReportOutputMux& mux, const DataFileJobRecord& r,
+                 taxfiles::DetailTapeRecordOptions& options) {
+    const taxfiles::EcfIdentification& p = r.printer;
+    if (p.identity.serial.empty() && p.identity.model.empty() && p.cnpj.empty()) return;
+    mux.SetCtpEcfIdentity(p.identity.serial, 0, p.identity.model);
+    mux.SetPafEcfIdentity(p.identity.serial, 0, p.identity.model);
+    mux.SetSinEcfIdentity(p.identity.serial, p.ecfNumber, p.cnpj, p.ie);
+    mux.OnCtpCurrentUser(r.printerUser);
+    options.printer = p;
+    options.printer.identity = {};
 }
 
 }  // namespace
@@ -448,6 +511,8 @@ int DataFileJob::DownloadMemoryImages(DataFileJobRecord& r, char* progress,
                                  now.minute, now.second);
     if (queries::StatusQueries(s).GetCounters(&r.counters) != 0) return kFailed;
     if (queries::TotalsQueries(s).GetGrandTotal(&r.grandTotal) != 0) return kFailed;
+    // A run that makes files from the tape alone learns the owner from the printer.
+    if (!r.outputBase.empty() && r.needMfd && !r.needMf) ReadPrinterNames(s, r);
     return 0;
 }
 
@@ -536,13 +601,14 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
     sped.monthlySummary = s.taxFileData.spedNumbers[3];
     sped.model = s.taxFileData.spedText;
     mux.SetSpedParameters(sped);
+    if (!r.needMf) NamePrinter(mux, r, options);
 
     int result = 0;
     std::string why;
     if (r.needMf) {
         result = SplitMfImage(r.mfPath, work, r.mfHeader.layout, &why);
         if (result == 0) {
-            taxfiles::FiscalMemoryRecordSink memory(mux, r.needMfd ? "TDM" : "MF",
+            taxfiles::FiscalMemoryRecordSink memory(mux, FiscalMemorySourceKind(r),
                                                     {r.needMfd == 0});
             result = BuildMfTaxRecords(memory, {}, work, r.mfPath, r.mfHeader.layout);
         }
@@ -564,8 +630,10 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
                 result = kFailed;
             }
         }
+        // The grand total the printer gave; on given files the fiscal memory's last one, which
+        // the job's zeros must not replace.
         taxfiles::CurrentUserValues user;
-        user.grandTotal = r.grandTotal;
+        user.grandTotal = r.filesGiven ? mux.LastFiscalMemoryGrandTotal() : r.grandTotal;
         mux.OnCtpCurrentUser(user);
         std::string periodFirst, periodLast;
         if (!r.firstText.empty() && !r.lastText.empty()) {

@@ -16,6 +16,7 @@
 #include "core/data_folders.h"
 #include "images/image_header.h"
 #include "session/interface_core.h"
+#include "taxfiles/tax_records.h"
 
 namespace jobs {
 
@@ -54,6 +55,11 @@ struct DataFileJobRecord {
     int32_t extended = 0;
     // The fiscal-memory image at mfPath was downloaded by this run (not left by an earlier one).
     uint8_t mfDownloaded = 0;
+    // What the printer said of itself and of its owner at the download, for a run that reads no
+    // fiscal memory (which names them itself): the owner's CNPJ and IE, the model and the basic
+    // software reach every file. Empty until read.
+    taxfiles::EcfIdentification printer;
+    taxfiles::CurrentUserValues printerUser;
 };
 
 // The parameter-error words of the job.

@@ -646,6 +646,7 @@ int JournalFileGenerator::Generate(Run& run) {
                         }
                         line.discount = item.discount;
                         line.cancelledValue = item.cancelledValue;
+                        line.cancelledIncrease = item.cancelledIncrease;
                         if (run.havePending && current.coo == run.pendingCoupon.coo &&
                             run.buffer.size() < kSintegraBufferItems) {
                             BufferedItem b;

@@ -323,18 +323,21 @@ void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
     Note(status);
 }
 
-JournalOwnerData SalesJournalWiring::OwnerData() {
+JournalOwnerData SalesJournalWiring::OwnerData() { return ReadPrinterOwnerData(session_); }
+
+JournalOwnerData ReadPrinterOwnerData(session::InterfaceCore& session) {
     JournalOwnerData owner;
-    KeepingLastError([&] {
+    const core::LastErrorRecord saved = session.lastError;
+    {
         std::string printerData, numbers, userData, cliche;
-        if (queries::IdentityQueries(session_).GetPrinterData(&printerData) == 0) {
+        if (queries::IdentityQueries(session).GetPrinterData(&printerData) == 0) {
             owner.serial = Part(printerData, 0, kPrinterDataField);
             owner.brand = WithoutLeadingBlanks(Part(printerData, kBrandAt, kPrinterDataField));
             owner.model = WithoutLeadingBlanks(Part(printerData, kModelAt, kPrinterDataField));
             owner.ecfType = WithoutLeadingBlanks(Part(printerData, kEcfTypeAt, kPrinterDataField));
             owner.softwareVersion = Part(printerData, kSoftwareVersionAt, kSoftwareVersionChars);
         }
-        queries::OwnerQueries ownerQueries(session_);
+        queries::OwnerQueries ownerQueries(session);
         if (ownerQueries.GetEcfStoreNumber(&numbers) == 0) owner.ecfNumber = Part(numbers, 0, 3);
         if (ownerQueries.GetUserData(&userData) == 0) {
             owner.cnpj = DigitsOf(Part(userData, 0, kCnpjChars));
@@ -358,8 +361,8 @@ JournalOwnerData SalesJournalWiring::OwnerData() {
             owner.userNumber = number;
         }
         owner.cro = "000000";
-        return 0;
-    });
+    }
+    session.lastError = saved;
     return owner;
 }
 

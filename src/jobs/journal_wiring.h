@@ -19,6 +19,11 @@ namespace jobs {
 // other text; the text itself is never logged.
 bool ParseJournalIntegrityMask(const std::string& text, JournalIntegrityMask* mask);
 
+// What the connected printer says of itself and of its owner (identity, CNPJ, IE, user, the
+// user's registration date and number), each query that fails leaving its part empty; the
+// session's last-error record is kept, since these queries are not the caller's outcome.
+JournalOwnerData ReadPrinterOwnerData(session::InterfaceCore& session);
+
 class SalesJournalWiring {
 public:
     SalesJournalWiring(session::InterfaceCore& session, SalesJournal& journal)

@@ -53,6 +53,14 @@ const char* DenominationOf(uint16_t type) {
     }
 }
 
+// The service totalisers without a rate: substitution "FS1", exempt "IS1", not taxed "NS1". The
+// reduction counts them in the day's sale like any other, so their items must reach the 60A under
+// the service label, not under no label at all.
+bool IsIssFixedCode(const std::string& taxCode) {
+    return taxCode.size() >= 2 && taxCode[1] == 'S' &&
+           (taxCode[0] == 'F' || taxCode[0] == 'I' || taxCode[0] == 'N');
+}
+
 }  // namespace
 
 void SintegraTaxOf(const std::string& taxCode, int64_t total, std::string& label, int64_t& amount) {
@@ -61,7 +69,7 @@ void SintegraTaxOf(const std::string& taxCode, int64_t total, std::string& label
     if (taxCode.size() >= 7 && taxCode[2] == 'T') {
         label = taxCode.substr(3, 4);
         amount = total * DigitsOf(label) / 10000;
-    } else if (taxCode.size() >= 3 && taxCode[2] == 'S') {
+    } else if ((taxCode.size() >= 3 && taxCode[2] == 'S') || IsIssFixedCode(taxCode)) {
         label = "ISS";
     } else if (taxCode.empty()) {
         label = "ISS ";
@@ -86,8 +94,9 @@ void DetailTapeRecordSink::OnImage(const detailtape::ImageIdentity& identity) {
     printer.serial = Trimmed(identity.serial);
     mux_.OnImageIdentity(printer);
     if (!options_.identification) return;
-    EcfIdentification values;
-    values.softwareVersion = Trimmed(identity.firmwareVersion);
+    EcfIdentification values = options_.printer;
+    // The printer's version goes with its installation date; the tape's stands alone.
+    if (values.softwareVersion.empty()) values.softwareVersion = Trimmed(identity.firmwareVersion);
     values.sourceKind = "MFD";
     mux_.OnCtpEcfIdentification(values);
     mux_.OnPafEcfIdentification(values);

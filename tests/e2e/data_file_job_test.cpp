@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -167,6 +168,17 @@ std::map<std::string, std::vector<std::string>> SetRecords(const std::string& ba
     return out;
 }
 
+// The fields of SPED's C400 lines of a set.
+std::vector<std::vector<std::string>> EquipmentOf(const std::string& base) {
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& line :
+         taxfiles::testing::ReadRecords(ReportOutputMux::SpedName(base))) {
+        std::vector<std::string> f = taxruns::SpedFields(line);
+        if (f.at(0) == "C400") out.push_back(std::move(f));
+    }
+    return out;
+}
+
 // BlockRegister on: the COTEPE file without its blank records, as the content checks read it.
 class DataFileJobWithoutFillers : public DataFileJob {
 protected:
@@ -212,16 +224,12 @@ TEST_F(DataFileJobWithoutFillers,
               std::string::npos)
         << "R01";
     // SPED's C400: the model code and the cash register's number the application gave.
-    bool equipment = false;
-    for (const std::string& line :
-         taxfiles::testing::ReadRecords(ReportOutputMux::SpedName(base))) {
-        const std::vector<std::string> f = taxruns::SpedFields(line);
-        if (f.at(0) != "C400") continue;
-        equipment = true;
-        EXPECT_EQ(f.at(1), "2C") << line;
-        EXPECT_EQ(f.back(), "7") << line;
+    const auto equipment = EquipmentOf(base);
+    EXPECT_FALSE(equipment.empty()) << "no C400";
+    for (const std::vector<std::string>& f : equipment) {
+        EXPECT_EQ(f.at(1), "2C");
+        EXPECT_EQ(f.back(), "7");
     }
-    EXPECT_TRUE(equipment) << "no C400";
 
     // A COO range: the mirror of those documents alone.
     const std::vector<testsupport::PlayedDocument> firstDay = played_.Of(played_.dayNumber[0]);
@@ -256,6 +264,99 @@ TEST_F(DataFileJobWithoutFillers,
         });
     }
     EXPECT_EQ(fromFiles, fromPrinter);
+}
+
+// Every run names the printer's owner and the printer as the printer knows them, whichever memory
+// the run reads: the tape alone by reductions (E01 and E02 from the printer: its type, brand,
+// model, basic software with the date it was recorded, the user's registration), SINTEGRA and SPED
+// alone (record 10's CNPJ and IE, C400's model), the fiscal memory's extended kind (E01 of both
+// sets), and the saved images with the port closed (E02's grand total the fiscal memory's, not
+// zeros). The emulator's owner: CNPJ 12.345.678/0001-95, IE 123.456.789.110, registered and its
+// basic software recorded on 01/01/2026.
+TEST_F(DataFileJobWithoutFillers, EveryRunNamesTheOwnerTheModelAndTheBasicSoftware) {
+    PlayDays();
+    SetTaxFileTexts();
+    const std::string mf = Path("mf.bin"), mfd = Path("mfd.bin");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(played_.dateText[0], played_.dateText[1],
+                                                         0, mf.c_str(), mfd.c_str()),
+              0)
+        << Status();
+    const taxruns::PrinterFacts printer = taxruns::ReadPrinterFacts(mf, workDir());
+    ASSERT_FALSE(HasFatalFailure());
+    char grandTotal[64] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_GT)(grandTotal), 0) << Status();
+    const std::string model = taxruns::PaddedTo(printer.model, 20);
+
+    struct Run {
+        const char* name;
+        std::function<int(const std::string& base)> job;
+        std::vector<const char*> cotepeSets;  // suffixes of the COTEPE files the run writes
+        bool sintegraAndSped;
+    };
+    const std::string crz0 = std::to_string(played_.crz[0]), crz1 = std::to_string(played_.crz[1]);
+    const Run runs[] = {
+        {"the tape alone by its reductions",
+         [&](const std::string& base) { return Job(crz0, crz1, 1, 0, 2, 0, base); },
+         {""},
+         false},
+        {"SINTEGRA and SPED alone",
+         [&](const std::string& base) {
+             return Job(played_.dateText[0], played_.dateText[1], 0, 0, 0, kEverySintegraAndSped,
+                        base);
+         },
+         {},
+         true},
+        {"the extended fiscal memory",
+         [&](const std::string& base) {
+             return Job(played_.dateText[0], played_.dateText[1], 0, 0, 5, 0, base);
+         },
+         {"", "_Ampliado"},
+         false},
+        {"the saved images, the port closed",
+         [&](const std::string& base) {
+             EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
+             return JobOnFiles(played_.dateText[0], played_.dateText[1], 0, 0, 3,
+                               kEverySintegraAndSped, base, mf, mfd);
+         },
+         {""},
+         true},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string base = Path(std::string("owner-") + std::to_string(&run - runs));
+        ASSERT_EQ(run.job(base), 0) << Status() << DebugLines();
+        for (const char* set : run.cotepeSets) {
+            SCOPED_TRACE(std::string("COTEPE set '") + set + "'");
+            const auto records =
+                taxfiles::testing::ReadRecords(ReportOutputMux::CotepeName(base + set));
+            const auto e01 = taxruns::RecordsOfType(records, "E01");
+            const auto e02 = taxruns::RecordsOfType(records, "E02");
+            ASSERT_EQ(e01.size(), 1u);
+            ASSERT_EQ(e02.size(), 1u);
+            taxfiles::testing::ExpectFields(e01[0], 166,
+                                            {{"model", 52, 71, model},
+                                             {"software recorded", 82, 89, "20260101"},
+                                             {"CNPJ", 99, 112, "12345678000195"}});
+            EXPECT_NE(taxruns::Field(e01[0], 25, 31), std::string(7, ' ')) << "ECF type";
+            EXPECT_NE(taxruns::Field(e01[0], 32, 51), std::string(20, ' ')) << "brand";
+            EXPECT_NE(taxruns::Field(e01[0], 72, 81), std::string(10, ' ')) << "SB version";
+            EXPECT_NE(taxruns::Field(e01[0], 113, 115), "   ") << "source kind";
+            taxfiles::testing::ExpectFields(e02[0], 272,
+                                            {{"CNPJ", 45, 58, "12345678000195"},
+                                             {"IE", 59, 72, "123456789110  "},
+                                             {"registered", 233, 240, "20260101"},
+                                             {"grand total", 253, 270, grandTotal}});
+        }
+        if (!run.sintegraAndSped) continue;
+        const auto sintegra = taxfiles::testing::ReadRecords(ReportOutputMux::SintegraName(base));
+        ASSERT_FALSE(sintegra.empty());
+        taxfiles::testing::ExpectFields(
+            sintegra[0], 126,
+            {{"CNPJ", 3, 16, "12345678000195"}, {"IE", 17, 30, "123456789110  "}});
+        const auto equipment = EquipmentOf(base);
+        EXPECT_FALSE(equipment.empty()) << "no C400";
+        for (const std::vector<std::string>& f : equipment) EXPECT_EQ(f.at(2), printer.model);
+    }
 }
 
 TEST_F(DataFileJob, TheCotepeFileAndTheMirrorAreSignedTheExtendedSetIsNot) {

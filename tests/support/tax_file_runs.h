@@ -914,7 +914,7 @@ inline const std::map<std::string, std::vector<std::pair<size_t, size_t>>>& Digi
           {116, 128},
           {130, 142}}},
         {"E21", kPayment},
-        {"R01", {{82, 89}, {90, 95}, {96, 98}, {99, 112}, {127, 140}, {291, 298}, {299, 306}}},
+        {"R01", {{90, 95}, {96, 98}, {99, 112}, {127, 140}, {291, 298}, {299, 306}}},
         {"R02", kReduction},
         {"R03", kTotal},
         {"R04", kCoupon},
@@ -930,12 +930,20 @@ inline const std::map<std::string, std::vector<std::pair<size_t, size_t>>>& Digi
 }
 
 // Every digits-only field of every COTEPE, PAF-ECF and SINTEGRA 60 record holds digits (a field
-// without a value is zeros, as the layouts fill N fields).
+// without a value is zeros, as the layouts fill N fields). R01's installation date of the basic
+// software is a date or, when the run was given none, blank: zeros are no date.
 inline void CheckDigitsOnlyFields(const std::string& base) {
     for (const std::string& path :
          {ReportOutputMux::CotepeName(base), ReportOutputMux::PafName(base),
           ReportOutputMux::SintegraName(base)}) {
         for (const std::string& r : ReadRecords(path)) {
+            if (r.rfind("R01", 0) == 0) {
+                const std::string date = Field(r, 82, 89);
+                EXPECT_TRUE(date == std::string(8, ' ') ||
+                            (date.find_first_not_of("0123456789") == std::string::npos &&
+                             date != std::string(8, '0')))
+                    << "the software date of " << r;
+            }
             auto it = DigitFields().find(r.substr(0, 3));
             if (it == DigitFields().end()) continue;
             for (const auto& [from, to] : it->second) {

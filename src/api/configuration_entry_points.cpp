@@ -14,8 +14,8 @@ namespace {
 
 queries::ConfigurationQueries Configuration() { return queries::ConfigurationQueries(Core()); }
 
-// The signing key never reaches the day file: its argument line shows this instead.
-constexpr const char* kMaskedKey = "********";
+// The signing key never reaches the day file: its argument line shows the mask instead.
+constexpr const char* kMaskedKey = core::kMaskedSecret;
 
 void CopyOut(char* out, const std::string& text) {
     if (out == nullptr) return;

@@ -54,7 +54,8 @@ protected:
         return o;
     }
 
-    void Load(const Programmes& p) {
+    // library: the shared library to load, by name as an application does unless a test says.
+    void Load(const Programmes& p, const std::string& library = "libInterfaceTavro.so") {
         data_ = workDir() + "/DataFiles";
         network_ = tempDir() + "/network";
         mailRecord_ = tempDir() + "/mail-record.txt";
@@ -77,7 +78,7 @@ protected:
             << "<COPIAREDE><CAMINHO>" << network_ << "</CAMINHO></COPIAREDE>"
             << "</FISCAL></TAVRO>";
         mailEnv_.emplace("TAVRO_FAKE_EMAIL_RECORD", mailRecord_.c_str());
-        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+        handle_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
     }
@@ -296,6 +297,40 @@ TEST_P(PostReductionFiles, TheDaysFilesAreMadeArchivedMailedAndCopiedAfterTheRed
     for (const char* setting :
          {"smtp.exemplo.com.br", "fiscal\n", "loja@exemplo.com.br", "contador@exemplo.com.br"}) {
         EXPECT_EQ(job.find(setting), std::string::npos) << setting;
+    }
+}
+
+// The e-mail library is the one in the folder the library itself was loaded from, never one
+// that the system's search for a bare name would find: a copy of the library in a folder of its
+// own mails through the e-mail library beside it, and with none beside it mails nothing, though
+// the e-mail library stands in the library search path (LD_LIBRARY_PATH names the build folder)
+// and in the current folder.
+TEST_P(PostReductionFiles, TheMailLibraryIsOnlyTheOneBesideTheLibrary) {
+    const std::string folder = tempDir() + "/own";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path built(TAVRO_LIBRARY_DIR);
+    std::filesystem::copy_file(built / "libInterfaceTavro.so", folder + "/libInterfaceTavro.so");
+    std::filesystem::copy_file(built / "libInterfaceTavroEmail.so",
+                               workDir() + "/libInterfaceTavroEmail.so");
+    // One case per generation: the e-mail library beside the copy (generation 2), or not.
+    const bool beside = std::string(GetParam().name) == "k21-lmii";
+    if (beside) {
+        std::filesystem::copy_file(built / "libInterfaceTavroEmail.so",
+                                   folder + "/libInterfaceTavroEmail.so");
+    }
+    Load({.cat52 = true}, folder + "/libInterfaceTavro.so");
+    PlayDay();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(std::filesystem::is_regular_file(CotepeFile())) << JobLines();
+    const std::string lines = JobLines();
+    if (beside) {
+        EXPECT_NE(FileContent(mailRecord_).find("\n6=" + CotepeFile() + "\n"), std::string::npos)
+            << FileContent(mailRecord_);
+        EXPECT_NE(lines.find("EMAIL DA CAT52 ENVIADO COM SUCESSO."), std::string::npos) << lines;
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(mailRecord_));
+        EXPECT_NE(lines.find("ERRO AO CARREGAR A DLL PARA ENVIO DE EMAIL"), std::string::npos)
+            << lines;
     }
 }
 

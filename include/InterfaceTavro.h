@@ -875,10 +875,29 @@ TAVRO_API int TAVRO_CALL TAVRO_Delete_Non_Fiscal(const char* position);
 /* Allows or forbids discounts on ISS items. Also exported as TAVRO_Config_ISS_Discount. */
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Desconto_ISS(int allow);
 
+/* Cuts the paper. Also exported as TAVRO_Printer_Paper_Cut. */
+TAVRO_API int TAVRO_CALL TAVRO_Impressora_Cortar_Papel(void);
+
+/* Feeds the paper by the given number of lines. Also exported as TAVRO_Printer_Paper_Feed. */
+TAVRO_API int TAVRO_CALL TAVRO_Impressora_Avancar_Papel(int lineCount);
+
 /* Checks the EAD signature line at the end of a file with the configured public key (mode 1); 0
    when it matches. Also exported as TAVRO_VerificarAssinaturaDigital,
    TAVRO_Verify_Digital_Signature. */
 TAVRO_API int TAVRO_CALL TAVRO_Verificar_Assinatura_Digital(int mode, const char* path);
+
+/* Sends a raw printer command written as text. */
+TAVRO_API int TAVRO_CALL TAVRO_Send_From_File(const char* commandLine);
+
+/* Sends a raw printer command written as text and returns the reply. */
+TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEX(const char* commandLine, char* replyOut);
+
+/* Sends a raw printer command with binary parameters written as text. */
+TAVRO_API int TAVRO_CALL TAVRO_Send_From_File_Bin(const char* commandLine);
+
+/* Sends a raw printer command written as text and returns its status words and the reply. Also
+   exported as CTAVRO_Send_From_FileEXX. */
+TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
 
 /* Appends a signature line to a file with the caller's RSA key. Also exported as
    TAVRO_Display_OLD. */

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "api/frame.h"
+#include "api/text_output.h"
 #include "queries/configuration_queries.h"
 #include "queries/identity_queries.h"
 
+using api::CopyOut;
 using api::Core;
 
 namespace {
@@ -16,12 +18,6 @@ queries::ConfigurationQueries Configuration() { return queries::ConfigurationQue
 
 // The signing key never reaches the day file: its argument line shows the mask instead.
 constexpr const char* kMaskedKey = core::kMaskedSecret;
-
-void CopyOut(char* out, const std::string& text) {
-    if (out == nullptr) return;
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
-}
 
 // The text outputs an operation fills, copied to the caller's buffers once it succeeded.
 struct TextOutputs {

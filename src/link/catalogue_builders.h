@@ -32,6 +32,9 @@ std::span<const NativeEntry> NativeReportCommands();         // group 3
 std::span<const NativeEntry> NativeQueryCommands();          // group 6
 std::span<const NativeEntry> NativeConfigurationCommands();  // group 7
 std::span<const NativeEntry> NativeGroup9Commands();         // group 9
+std::span<const NativeEntry> NativeCheckStationCommands();   // group 10
+std::span<const NativeEntry> NativeDisplayCommands();        // group 11
+std::span<const NativeEntry> NativeScannerCommands();        // group 12
 std::span<const NativeEntry> NativeMechanicsCommands();      // group 13
 std::span<const DkrEcfEntry> DkrEcfDataCommands();           // group 8
 

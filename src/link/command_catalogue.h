@@ -174,8 +174,48 @@ inline constexpr int32_t kConfigMunicipalRegistration = 27;  // 050A
 inline constexpr int32_t kConfigDecimalPlaces = 28;          // 0508
 inline constexpr int32_t kConfigRoundTrunc = 29;             // 0509
 inline constexpr int32_t kNativeGroup9 = 9;
+inline constexpr int32_t kNativeCheckStationGroup = 10;
+inline constexpr int32_t kStationAuthentication = 1;        // EE11; variant 1 reprints
+inline constexpr int32_t kStationPrintCheck = 2;            // EE10
+inline constexpr int32_t kStationAuthenticationBitmap = 3;  // EE1C
+inline constexpr int32_t kStationCheckCurrency = 4;         // EE20
+inline constexpr int32_t kStationMicrStart = 5;             // 0721
+inline constexpr int32_t kStationMicrData = 6;              // 0724, the text in slot 0
+inline constexpr int32_t kStationRelease = 7;               // 0725
+inline constexpr int32_t kStationMicrEnd = 8;               // 0722
+inline constexpr int32_t kStationCheckParameters1 = 9;      // EE18
+inline constexpr int32_t kStationCheckParameters2 = 10;     // EE1A
+inline constexpr int32_t kStationTextLine = 11;             // EE02, the line in text[1]
+inline constexpr int32_t kStationEject = 12;                // EE06
+inline constexpr int32_t kStationPreparePaper = 13;         // EE08
+inline constexpr int32_t kStationCancelPrinting = 14;       // EE12
+inline constexpr int32_t kStationSelect = 16;               // EE01
+inline constexpr int32_t kNativeDisplayGroup = 11;
+inline constexpr int32_t kDisplayText = 1;        // DD02
+inline constexpr int32_t kDisplayCursor = 2;      // DD10
+inline constexpr int32_t kDisplayClear = 3;       // DD03
+inline constexpr int32_t kDisplayConfigure = 4;   // DD20
+inline constexpr int32_t kDisplayInitialise = 5;  // DD40
+inline constexpr int32_t kNativeScannerGroup = 12;
+inline constexpr int32_t kScannerStart = 1;       // 0747
+inline constexpr int32_t kScannerContinue = 2;    // 0748
+inline constexpr int32_t kScannerEnd = 3;         // 0749
+inline constexpr int32_t kScannerCancel = 4;      // 074A
+inline constexpr int32_t kScannerPreScan = 5;     // 0746
+inline constexpr int32_t kScannerSetArea = 6;     // 0741
+inline constexpr int32_t kScannerGetArea = 7;     // 0742
+inline constexpr int32_t kScannerSetCrop = 8;     // 0743
+inline constexpr int32_t kScannerGetCrop = 9;     // 0744
+inline constexpr int32_t kScannerClearCrop = 10;  // 0745
+// The image data one 0748 reply carries at most (a data area of 2,048 bytes with its terminator).
+inline constexpr int32_t kScannerDataChars = 2047;
 inline constexpr int32_t kNativeMechanicsGroup = 13;
+inline constexpr int32_t kNativePaperFeed = 1;         // 0701
+inline constexpr int32_t kNativePaperCut = 2;          // 0702
+inline constexpr int32_t kNativeRawLine = 3;           // the application's line, status words
 inline constexpr int32_t kNativeRawLineWithReply = 4;  // the application's line, reply as text
+// The longest application line the raw-line builders take; a longer one is refused whole.
+inline constexpr size_t kRawLineMaxChars = 4096;
 inline constexpr int32_t kDkrEcfDataGroup = 8;
 inline constexpr int32_t kDkrEcfDataQuery = 1;  // 1A, the DKR/ECF probe
 }  // namespace catalogue
@@ -221,6 +261,11 @@ struct SlotLayout {
 TransportStatus ExchangeNative(PrinterLink& link, std::string_view code,
                                std::optional<std::string_view> extension,
                                std::span<const std::string> params);
+// The same with every parameter sent as the given field kind (raw text, or hexadecimal text
+// sent as bytes).
+TransportStatus ExchangeNativeAs(PrinterLink& link, std::string_view code,
+                                 std::optional<std::string_view> extension,
+                                 std::span<const std::string> params, int32_t paramKind);
 // DKR/ECF request: code and extension byte, then every parameter followed by '|'.
 TransportStatus ExchangeDkrEcf(PrinterLink& link, std::string_view code, std::string_view extension,
                                std::span<const std::string> params);

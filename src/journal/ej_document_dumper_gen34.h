@@ -90,8 +90,8 @@ public:
         if (used > kReservedHead) used -= kReservedHead;
     }
 
-    bool ResolveCooCycle(uint8_t journal, uint32_t& first, uint32_t& last,
-                         EJDayNumber referenceDay, uint8_t keyKind) override {
+    bool ResolveCooCycle(uint8_t journal, uint32_t& first, uint32_t& last, EJDayNumber referenceDay,
+                         uint8_t keyKind) override {
         (void)journal;
         (void)keyKind;
         if (Traits::kNumberCycle == 0 || !Ready()) return false;
@@ -275,7 +275,8 @@ private:
     }
 
     uint8_t Broken() {
-        failure_ = storage_.Failure().empty() ? "journal storage cannot be read" : storage_.Failure();
+        failure_ =
+            storage_.Failure().empty() ? "journal storage cannot be read" : storage_.Failure();
         return 0;
     }
 
@@ -286,8 +287,8 @@ private:
     // The positions of the first and last documents whose numbers lie in [first, last].
     bool RangePositions(uint32_t first, uint32_t last, uint32_t& from, uint32_t& to) {
         from = storage_.LowerBoundNumber(first);
-        const uint32_t after = last == UINT32_MAX ? storage_.Documents()
-                                                  : storage_.LowerBoundNumber(last + 1);
+        const uint32_t after =
+            last == UINT32_MAX ? storage_.Documents() : storage_.LowerBoundNumber(last + 1);
         if (!storage_.Failure().empty()) {
             Broken();
             return false;

@@ -12,6 +12,7 @@ constexpr size_t kTextSlot = 64;
 constexpr size_t kHeadBody = 20;
 constexpr size_t kIdentificationBody = 21;
 constexpr char kStorageTag[] = "EJ34JRNL";
+constexpr uint64_t kLinearStorage = 2 * kEJHeaderArea;
 
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -24,18 +25,22 @@ bool Tagged(const uint8_t* p) {
 }
 
 // Document types a journal holds: 1..13 and the variants 0x15..0x1E.
-bool KnownType(uint16_t type) { return (type >= 1 && type <= 13) || (type >= 0x15 && type <= 0x1E); }
+bool KnownType(uint16_t type) {
+    return (type >= 1 && type <= 13) || (type >= 0x15 && type <= 0x1E);
+}
 
 }  // namespace
 
 bool EJJournalStorage::Fail(std::string why) {
-    failure_ = "journal storage: " + why;
+    // A block out of place is the first cause of what failed after it.
+    failure_ = "journal storage: " + (misplaced_.empty() ? why : misplaced_ + ", so " + why);
     return false;
 }
 
 bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
     file_ = nullptr;
     failure_.clear();
+    misplaced_.clear();
     hasHeader_ = false;
     checkedBlocks_ = 0;
     const uint64_t size = file.Size();
@@ -50,8 +55,15 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
         const uint64_t blocks = size / (kEJHeaderArea + kNumberBytes);
         available_ = blocks > 1 ? (blocks - 1) * kEJHeaderArea : 0;
     } else {
+        // A linear file laid out from the numbered form by block number: the storage is where its
+        // first block (number 2) lands, unless the file holds the storage alone.
         form_ = 2;
-        available_ = size;
+        base_ = 0;
+        uint8_t tag[8] = {};
+        if (size >= kLinearStorage + sizeof tag && file.ReadAt(kLinearStorage, tag, sizeof tag) &&
+            std::memcmp(tag, kStorageTag, sizeof tag) == 0)
+            base_ = kLinearStorage;
+        available_ = size - base_;
     }
     if (form_ != 2) {
         hasHeader_ = size >= (form_ == 1 ? kNumberBytes : 0) + sizeof header_ &&
@@ -91,7 +103,8 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
         bad = "its first area holds more documents than it has";
     } else if (tableAt_ < kStorageHead || uint64_t{tableAt_} + uint64_t{documents_} * 4 > used_) {
         bad = "its document table lies outside it";
-    } else if (textsAt_ < kStorageHead || uint64_t{textsAt_} + uint64_t{texts_} * kTextSlot > used_) {
+    } else if (textsAt_ < kStorageHead ||
+               uint64_t{textsAt_} + uint64_t{texts_} * kTextSlot > used_) {
         bad = "its stored texts lie outside it";
     }
     if (!bad.empty()) {
@@ -111,15 +124,15 @@ bool EJJournalStorage::ReadBlocks(uint64_t at, uint8_t* buffer, size_t n) {
             uint8_t number[kNumberBytes];
             if (!file_->ReadAt(k * kPair, number, sizeof number)) return false;
             if (Le32(number) != k + 1) {
-                failure_ = "journal storage: block " + std::to_string(k + 1) + " holds number " +
-                           std::to_string(Le32(number));
+                misplaced_ = "block " + std::to_string(k + 1) + " holds number " +
+                             std::to_string(Le32(number));
                 return false;
             }
             checkedBlocks_ = k;
         }
         const uint64_t within = at % kEJHeaderArea;
-        const size_t piece = static_cast<size_t>(
-            n < kEJHeaderArea - within ? n : kEJHeaderArea - within);
+        const size_t piece =
+            static_cast<size_t>(n < kEJHeaderArea - within ? n : kEJHeaderArea - within);
         if (!file_->ReadAt(block * kPair + kNumberBytes + within, buffer, piece)) return false;
         buffer += piece;
         at += piece;
@@ -137,7 +150,7 @@ bool EJJournalStorage::Read(uint64_t at, void* buffer, size_t n) {
         case 1:
             return ReadBlocks(at, out, n);
         default:
-            return file_->ReadAt(at, out, n);
+            return file_->ReadAt(base_ + at, out, n);
     }
 }
 

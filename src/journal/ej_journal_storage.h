@@ -96,9 +96,11 @@ private:
 
     EJDumpFile* file_ = nullptr;
     std::string failure_;
+    std::string misplaced_;  // numbered form: the block found out of place
     int form_ = 0;
     bool hasHeader_ = false;
     uint8_t header_[108] = {};
+    uint64_t base_ = 0;       // linear form: where the storage starts
     uint64_t available_ = 0;  // storage bytes the file can hold
     uint32_t documents_ = 0;
     uint32_t firstArea_ = 0;

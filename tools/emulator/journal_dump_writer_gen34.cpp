@@ -92,7 +92,9 @@ std::string Cents(int64_t v) {
     return b;
 }
 
-bool Dated(uint16_t type) { return type == 3 || type == 5 || type == 8 || type == 10 || type == 11; }
+bool Dated(uint16_t type) {
+    return type == 3 || type == 5 || type == 8 || type == 10 || type == 11;
+}
 
 }  // namespace
 
@@ -168,8 +170,8 @@ std::string Gen34Journal(int generation, int journal, std::string_view header,
         record(d.type, {});
         record(kHeadRecord, HeadBody(cycle + d.coo, d.day, d.seconds, link, d.crz, d.counter));
         for (const auto& [code, body] : d.records) {
-            const auto named = code == kTapeLine && !body.empty() ? stored.find(body.substr(1))
-                                                                  : stored.end();
+            const auto named =
+                code == kTapeLine && !body.empty() ? stored.find(body.substr(1)) : stored.end();
             if (named != stored.end()) {
                 std::string number;
                 ByteWriter(number).U16(named->second);
@@ -402,7 +404,8 @@ int RunGen34JournalDumpCommand(int argc, char** argv) {
             ok = o.serial.size() <= 20;
         } else if (a == "--generation") {
             ok = number(v, 3, 4, n) && (o.generation = static_cast<int>(n), true);
-            if (ok && n == 4 && o.serial == "TV081500000000001234") o.serial = "TV111500000000000401";
+            if (ok && n == 4 && o.serial == "TV081500000000001234")
+                o.serial = "TV111500000000000401";
         } else if (a == "--journal") {
             ok = number(v, 1, 15, n) && (o.journal = static_cast<int>(n), true);
         } else if (a == "--days") {
@@ -441,10 +444,7 @@ int RunGen34JournalDumpCommand(int argc, char** argv) {
     std::string bytes = dump;
     if (o.numbered) {
         std::string closing;
-        ByteWriter(closing)
-            .Text(o.serial, 20)
-            .U32(dump.size() / kGen34HeaderArea)
-            .U32(dump.size());
+        ByteWriter(closing).Text(o.serial, 20).U32(dump.size() / kGen34HeaderArea).U32(dump.size());
         closing.resize(124, '\0');
         closing += o.generation >= 4 ? "MFDBIN500" : "MFDBIN310";
         closing.resize(kDumpClosingSize, '\0');

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DUMP_III/source/ej_document_dumper_iii.h"
@@ -69,7 +70,8 @@ Bytes ReadBytes(const std::string& path) {
 }
 void WriteBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // The COOs of the documents of a generation-3/4 stream after its header, and whether it ends on
@@ -87,8 +89,9 @@ Walked Walk(const Bytes& s, uint16_t endCode) {
     while (at + 2 <= s.size()) {
         const uint16_t type = u16(at);
         if (type == 0xFFFF) {
-            w.endTables = s.size() - at == kEndMark.size() &&
-                          std::equal(kEndMark.begin(), kEndMark.end(), s.begin() + static_cast<long>(at));
+            w.endTables =
+                s.size() - at == kEndMark.size() &&
+                std::equal(kEndMark.begin(), kEndMark.end(), s.begin() + static_cast<long>(at));
             w.ok = true;
             return w;
         }
@@ -206,13 +209,14 @@ TYPED_TEST(Gen34Dumper, WholeJournalIsTheImageStreamWithItsEndTables) {
     for (const char* form : {"", "--numbered"}) {
         SCOPED_TRACE(form);
         std::string image;
-        ASSERT_TRUE(this->Write(std::string(kTwoDays) + " --journal 7 " + form, "dump.bin", &image));
+        ASSERT_TRUE(
+            this->Write(std::string(kTwoDays) + " --journal 7 " + form, "dump.bin", &image));
         auto o = std::make_unique<typename TestFixture::template Opened<Interface>>(
             this->dir_.File("dump.bin"));
         ASSERT_EQ(o->dumper.ReadJournalNumber(), 7) << o->dumper.Failure();
         int result = -1;
-        const auto pages = this->DatePages(o->ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 7,
-                                           result);
+        const auto pages =
+            this->DatePages(o->ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 7, result);
         ASSERT_EQ(result, 0) << o->ej.LastError();
         // The long coupons do not fit one generation-III page.
         if (TypeParam::kGeneration == 3) {
@@ -236,8 +240,8 @@ TYPED_TEST(Gen34Dumper, PagesJoinToOneStreamAtEveryPageSize) {
     const auto run = [&](auto& o, uint32_t limit) {
         SCOPED_TRACE(limit);
         int result = -1;
-        const auto pages = this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1,
-                                           result);
+        const auto pages =
+            this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result);
         ASSERT_EQ(result, 0) << o.ej.LastError();
         for (const Bytes& p : pages) EXPECT_LE(p.size(), limit);
         EXPECT_TRUE(testing::JoinPages(pages) == want);
@@ -256,6 +260,40 @@ TYPED_TEST(Gen34Dumper, PagesJoinToOneStreamAtEveryPageSize) {
         typename TestFixture::template Opened<SmallPageInterface<4256, kIV>> o(path);
         run(o, 4256);
     }
+    // The first document alone (the day start, 66 bytes after the 108 of the header) at limits
+    // around its end: at one of them the end tables start a page of their own.
+    EJRangeRequestIII one;
+    one.first = one.last = 1;
+    one.journal = 1;
+    one.keyKind = kKeyNumbers;
+    one.newPage = 1;
+    one.firstPage = 1;
+    int result = -1;
+    Bytes single;
+    {
+        typename TestFixture::template Opened<SmallPageInterface<4256, kIV>> o(path);
+        const auto pages = this->NumberPages(o.ej, one, result);
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(pages.size(), 1u);
+        single = pages.front();
+    }
+    int tablesAlone = 0;
+    const auto at = [&](auto& o, uint32_t limit) {
+        const auto pages = this->NumberPages(o.ej, one, result);
+        ASSERT_EQ(result, 0);
+        EXPECT_TRUE(testing::JoinPages(pages) == single) << limit;
+        if (pages.size() == 2 && pages[1].size() == 2 + kEndMark.size()) ++tablesAlone;
+    };
+    [&]<size_t... k>(std::index_sequence<k...>) {
+        (
+            [&] {
+                typename TestFixture::template Opened<SmallPageInterface<166 + k, kIV>> o(path);
+                at(o, 166 + k);
+            }(),
+            ...);
+    }
+    (std::make_index_sequence<16>{});
+    EXPECT_GE(tablesAlone, 1);
 }
 
 // Ranges by number and by date: which documents the stream holds, and the refusals.
@@ -271,9 +309,9 @@ TYPED_TEST(Gen34Dumper, RangesGiveTheirDocumentsAndRefuseWhatCannotBeServed) {
         int result;
         uint32_t from, to;  // the COOs the stream holds
     } numbers[] = {
-        {3, 5, 1, 0, 3, 5},       {1, 16, 1, 0, 1, 16},     {12, 99, 1, 0, 12, 16},
-        {17, 20, 1, 0x703, 0, 0}, {5, 3, 1, 0x703, 0, 0},   {3, 5, 2, 0x704, 0, 0},
-        {3, 5, 0, 0x704, 0, 0},   {3, 5, 16, 0x704, 0, 0},  {0, 5, 1, 0x703, 0, 0},
+        {3, 5, 1, 0, 3, 5},       {1, 16, 1, 0, 1, 16},    {12, 99, 1, 0, 12, 16},
+        {17, 20, 1, 0x703, 0, 0}, {5, 3, 1, 0x703, 0, 0},  {3, 5, 2, 0x704, 0, 0},
+        {3, 5, 0, 0x704, 0, 0},   {3, 5, 16, 0x704, 0, 0}, {0, 5, 1, 0x703, 0, 0},
     };
     for (const NumberCase& c : numbers) {
         SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
@@ -362,11 +400,10 @@ TYPED_TEST(Gen34Dumper, ADamagedDumpIsRefusedNamingThePlace) {
          "document table lies outside"},
         {"place outside", [&](Bytes& b) { put32(b, table + 3 * 4, 0xFFFFFF); },
          "is not in the storage"},
-        {"record longer than its document", [&](Bytes& b) { b[third + 6] = 0xFF, b[third + 7] = 0xFF; },
-         "position 3"},
+        {"record longer than its document",
+         [&](Bytes& b) { b[third + 6] = 0xFF, b[third + 7] = 0xFF; }, "position 3"},
         {"unknown type", [&](Bytes& b) { b[third] = 0x40; }, "unknown document type 64"},
-        {"no stored texts", [&](Bytes& b) { put32(b, kStorage + 24, 0); },
-         "is not in the journal"},
+        {"no stored texts", [&](Bytes& b) { put32(b, kStorage + 24, 0); }, "is not in the journal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -382,6 +419,19 @@ TYPED_TEST(Gen34Dumper, ADamagedDumpIsRefusedNamingThePlace) {
     }
     // The dump itself is only read.
     EXPECT_TRUE(ReadBytes(this->dir_.File("dump.bin")) == good);
+
+    // In the numbered form a block is taken only at its own place.
+    ASSERT_TRUE(this->Write(std::string(kTwoDays) + " --numbered", "blocks.bin"));
+    Bytes blocks = ReadBytes(this->dir_.File("blocks.bin"));
+    put32(blocks, 2 * (4224 + 4), 99);
+    WriteBytes(this->dir_.File("bad.bin"), blocks);
+    auto o = std::make_unique<typename TestFixture::template Opened<Interface>>(
+        this->dir_.File("bad.bin"));
+    int result = -1;
+    this->DatePages(o->ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result);
+    EXPECT_EQ(result, kEJJournalUnreadable);
+    EXPECT_NE(o->ej.LastError().find("block 3 holds number 99"), std::string::npos)
+        << o->ej.LastError();
 }
 
 // Generation III numbers its documents on across the cycles of the six-digit COO: numbers given

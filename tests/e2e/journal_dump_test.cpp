@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "DUMP_III/source/ej_document_dumper_iii.h"
+#include "DUMP_IV/source/ej_document_dumper_iv.h"
 #include "detailtape/document_sink.h"
 #include "e2e/exported_till.h"
 #include "e2e/printer_session.h"
@@ -63,6 +65,8 @@ struct Printer {
     int layout;
     images::ImageSourceKind source;  // how the saved dump holds the journal
 };
+// Generations 3 and 4 hand their memory out as a journal when the profile says so.
+bool JournalForm(const Printer& p) { return p.layout >= 3; }
 void PrintTo(const Printer& p, std::ostream* os) { *os << p.profile; }
 
 class SavedJournalDump : public PrinterSession,
@@ -76,14 +80,15 @@ protected:
     EmulatorOptions EmulatorSetup() const override {
         EmulatorOptions o = PrinterSession::EmulatorSetup();
         o.state["profile"] = GetParam().profile;
+        if (JournalForm(GetParam())) o.state["tape_dump_form"] = "journal";
         return o;
     }
 
     Documents Decode(const std::string& image) {
         images::ImageHeaderInfo header;
         EXPECT_EQ(images::ReadImageHeader(image, header), 0) << header.failure;
-        // Every image of the two older generations is read by one decoder.
-        EXPECT_EQ(header.layout, 2);
+        // Every image of the two older generations is read by one decoder; the others by theirs.
+        EXPECT_EQ(header.layout, GetParam().layout >= 3 ? GetParam().layout : 2);
         Documents d;
         std::string why;
         EXPECT_EQ(jobs::DecodeDetailTape(&d, image, 1, header.layout, &why), 0) << why;
@@ -128,6 +133,10 @@ TEST_P(SavedJournalDump, ConvertedGivesTheDocumentsAndTotalsOfThePrintersRangeRe
     journal::EJInterface_12 gen12;
     journal::EJInterface_III gen3;
     auto gen4 = std::make_unique<journal::EJInterface_IV>();
+    journal::EJDocumentDumper_III dumper3(gen3);
+    journal::EJDocumentDumper_IV dumper4(*gen4);
+    gen3.AttachDumper(&dumper3);
+    gen4->AttachDumper(&dumper4);
     jobs::SetProcessJournalInterfaces({&gen12, &gen3, gen4.get()});
     std::string image;
     const int converted = jobs::DetailTapeDownloads(session.Core())
@@ -140,7 +149,8 @@ TEST_P(SavedJournalDump, ConvertedGivesTheDocumentsAndTotalsOfThePrintersRangeRe
 
     const Documents printed = Decode(reading.outputPath);
     const Documents rebuilt = Decode(image);
-    // Both read from the day start of the first played day; the played documents are all there.
+    // Both read from the day start of the first played day (generations 1 and 2) or from the
+    // first number itself; the played documents are all there.
     for (const testsupport::PlayedDocument& d : played.documents)
         EXPECT_EQ(rebuilt.byCoo.count(static_cast<uint32_t>(d.coo)), 1u) << "COO " << d.coo;
     ASSERT_EQ(rebuilt.byCoo.size(), printed.byCoo.size());
@@ -155,7 +165,7 @@ TEST_P(SavedJournalDump, ConvertedGivesTheDocumentsAndTotalsOfThePrintersRangeRe
         EXPECT_EQ(r.grossSale, facts.grossSale);
     }
     int reductions = 0;
-    for (const auto& [coo, facts] : rebuilt.byCoo) reductions += facts.grossSale >= 0 ? 1 : 0;
+    for (const auto& [coo, facts] : rebuilt.byCoo) reductions += facts.type == 3 ? 1 : 0;
     EXPECT_EQ(reductions, testsupport::PlayedDays::kDays);
 }
 
@@ -207,9 +217,20 @@ TEST_P(SavedJournalDump, TheFileJobGivesFromTheDumpTheCotepeFileOfTheRangedDownl
     };
     EXPECT_EQ(withoutMadeAt(fromDump), withoutMadeAt(fromRange));
     EXPECT_EQ(ReadFile(dump), dumpBytes);
-    // The job converted the dump (its day log says so) and left neither work file behind.
+    if (std::filesystem::exists(ranged + "_ESP.txt"))
+        EXPECT_EQ(ReadFile(fromDumpBase + "_ESP.txt"), ReadFile(ranged + "_ESP.txt"));
+    // The job converted the dump (its day log says so) and left no work file behind but the
+    // image of generations 3 and 4, which stays in the work folder until the next run.
     bool converted = false;
+    int images = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(data_)) {
+        if (entry.path().filename() == "temp_serial.bin" && GetParam().layout >= 3) {
+            const std::string image = ReadFile(entry.path());
+            EXPECT_EQ(image.substr(0, 5), GetParam().layout == 3 ? "ZEKTA" : "PRD-C");
+            EXPECT_EQ(image.substr(107, 1), "2");
+            ++images;
+            continue;
+        }
         EXPECT_NE(entry.path().filename(), "temp_serial.bin") << entry.path();
         EXPECT_NE(entry.path().filename(), "temp_dmp.dat") << entry.path();
         if (entry.path().filename().string().rfind("tvlog_", 0) == 0 &&
@@ -218,12 +239,15 @@ TEST_P(SavedJournalDump, TheFileJobGivesFromTheDumpTheCotepeFileOfTheRangedDownl
             converted = true;
     }
     EXPECT_TRUE(converted);
+    EXPECT_EQ(images, GetParam().layout >= 3 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(OlderPrinters, SavedJournalDump,
                          ::testing::Values(Printer{"k28-lm", 1, images::kSourcePlain},
                                            Printer{"k28-lmii@279", 2, images::kSourcePlain},
-                                           Printer{"k28-lmii", 2, images::kSourceNumberedBlocks}));
+                                           Printer{"k28-lmii", 2, images::kSourceNumberedBlocks},
+                                           Printer{"k28-lmiii", 3, images::kSourceNumberedBlocks},
+                                           Printer{"k600g", 4, images::kSourceNumberedBlocks}));
 
 }  // namespace
 }  // namespace e2e

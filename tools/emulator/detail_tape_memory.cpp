@@ -5,6 +5,7 @@
 
 #include "bytes.h"
 #include "journal_dump_writer.h"
+#include "journal_dump_writer_gen34.h"
 
 namespace emulator {
 
@@ -150,6 +151,13 @@ TapeDump MakeTapeDump(const PrinterState& state, Moment now) {
     if (generation <= 2) {
         // The journal's units, then erased units up to the end of the last block.
         dump.bytes = LiveJournal(generation, Trim(state.Get("serial")), stream);
+        padding = '\xFF';
+    } else if (state.Get("tape_dump_form") == "journal") {
+        // A printer that hands its memory out as its journal: the storage behind a header of
+        // kind '4', erased bytes after it.
+        dump.bytes = Gen34Journal(
+            generation, 1, StreamHeader(state, generation, '2', RangeOf(IndexTape(stream)), now),
+            stream);
         padding = '\xFF';
     } else {
         dump.bytes = StreamHeader(state, generation, '2', RangeOf(IndexTape(stream)), now);

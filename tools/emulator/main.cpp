@@ -6,6 +6,7 @@
 #include <string>
 
 #include "emulator.h"
+#include "journal_dump_writer_gen34.h"
 #include "options.h"
 
 #ifdef TAVRO_EMULATOR_HAS_JOURNAL_DUMP
@@ -14,6 +15,10 @@
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "journal-dump") == 0) {
+        for (int i = 2; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], "--generation") == 0 &&
+                (std::strcmp(argv[i + 1], "3") == 0 || std::strcmp(argv[i + 1], "4") == 0))
+                return RunGen34JournalDumpCommand(argc - 1, argv + 1);
 #ifdef TAVRO_EMULATOR_HAS_JOURNAL_DUMP
         // The sub-command sees its own argument vector: argv[0] is "journal-dump".
         return RunJournalDumpCommand(argc - 1, argv + 1);

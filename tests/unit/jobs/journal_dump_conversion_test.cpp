@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+#include "DUMP_III/source/ej_document_dumper_iii.h"
+#include "DUMP_IV/source/ej_document_dumper_iv.h"
 #include "detailtape/document_sink.h"
 #include "jobs/decoder_shims.h"
 #include "jobs/detail_tape_downloads.h"
@@ -170,6 +172,10 @@ public:
         gen12_ = std::make_unique<journal::EJInterface_12>();
         gen3_ = std::make_unique<journal::EJInterface_III>();
         gen4_ = std::make_unique<journal::EJInterface_IV>();
+        dumper3_ = std::make_unique<journal::EJDocumentDumper_III>(*gen3_);
+        dumper4_ = std::make_unique<journal::EJDocumentDumper_IV>(*gen4_);
+        gen3_->AttachDumper(dumper3_.get());
+        gen4_->AttachDumper(dumper4_.get());
         SetProcessJournalInterfaces({gen12_.get(), gen3_.get(), gen4_.get()});
         // The journal's date queries compare with today.
         clock_.now = platform::LocalTime{2026, 6, 1, 12, 0, 0, 0, 1};
@@ -218,6 +224,8 @@ public:
     std::unique_ptr<journal::EJInterface_12> gen12_;
     std::unique_ptr<journal::EJInterface_III> gen3_;
     std::unique_ptr<journal::EJInterface_IV> gen4_;
+    std::unique_ptr<journal::EJDocumentDumper_III> dumper3_;
+    std::unique_ptr<journal::EJDocumentDumper_IV> dumper4_;
 };
 
 struct RangeCase {
@@ -260,6 +268,59 @@ TEST_F(JournalDumpConversion, EachRangeKindOfASavedJournalBecomesAnImageThatDeco
                 EXPECT_EQ(firstOut, "untouched");
             }
             EXPECT_EQ(FileBytes(dump_), dump);
+            EXPECT_FALSE(std::filesystem::exists(Linear()));
+        }
+    }
+}
+
+// Generations 3 and 4, plain and numbered: the whole journal becomes the printer's own image of
+// the same days (the generation-3 one closed by its end mark and the zero closing the readings
+// get), a range the documents it names; the dump is only read and no work file stays.
+TEST_F(JournalDumpConversion, AGenerationThreeOrFourJournalBecomesThePrintersImage) {
+    emulator_ = testsupport::EmulatorPath();
+    if (emulator_.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    for (int generation : {3, 4}) {
+        for (const char* form : {"", " --numbered"}) {
+            SCOPED_TRACE("generation " + std::to_string(generation) + form);
+            const std::string dump = dir_.File("journal34.bin");
+            const std::string image = dir_.File("journal34.img");
+            ASSERT_EQ(std::system(("'" + emulator_ + "' journal-dump --generation " +
+                                   std::to_string(generation) + form + " --out '" + dump +
+                                   "' --image '" + image + "' --days 2 > /dev/null")
+                                      .c_str()),
+                      0);
+            const Bytes before = FileBytes(dump);
+            ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
+            Bytes want = FileBytes(image);
+            want += Bytes("\xFF\xFF\0\0\0\0\xFF\xFF\0\0\0\0", 12);
+            if (generation == 3) want += Bytes(404, '\0');
+            // Laid out linearly, a generation-3 numbered dump has left its header behind: the
+            // moment the memory was handed out (bytes 5..18) is not in the journal.
+            const auto unmade = [&](const Bytes& b) {
+                return std::string(*form != '\0' && generation == 3 ? b.substr(0, 5) + b.substr(19)
+                                                                    : b);
+            };
+            EXPECT_TRUE(unmade(FileBytes(Image())) == unmade(want));
+            const Documents whole = Decode(Image(), generation);
+            EXPECT_EQ(whole.types.size(), 16u);
+            EXPECT_EQ(whole.reductions.size(), 2u);
+            std::filesystem::remove(Image());
+            std::string firstOut, lastOut;
+            ASSERT_EQ(Convert(dump, kDumpRangeDates, "06012026", "06012026", &firstOut, &lastOut),
+                      0);
+            // Generation IV answers a date range with its pages alone.
+            EXPECT_EQ(firstOut, generation == 3 ? "9" : "0");
+            EXPECT_EQ(lastOut, generation == 3 ? "16" : "0");
+            const Documents day2 = Decode(Image(), generation);
+            EXPECT_EQ(day2.types.begin()->first, 9u);
+            EXPECT_EQ(day2.types.rbegin()->first, 16u);
+            std::filesystem::remove(Image());
+            ASSERT_EQ(Convert(dump, kDumpRangeNumbers, "3", "5"), 0);
+            const Documents coos = Decode(Image(), generation);
+            EXPECT_EQ(coos.types.size(), 3u);
+            EXPECT_EQ(coos.types.count(3), 1u);
+            std::filesystem::remove(Image());
+            EXPECT_EQ(FileBytes(dump), before);
             EXPECT_FALSE(std::filesystem::exists(Linear()));
         }
     }

@@ -5,10 +5,13 @@
 #include "jobs/journal_records.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+// The lost-record case kills a writer and caps its file size: POSIX only.
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -430,6 +433,7 @@ TEST(JournalDocument, TheIdentityCheckAndTheClosingMark) {
 // either nothing may be written at all (the change record fails), or the journal may not grow
 // (only the opening's commit grows it). The records after it are not written; coupon 49 before
 // it stays as it was, the day is marked incomplete, and the next document is recorded whole.
+#ifndef _WIN32
 TEST(JournalLostRecords, AfterARecordIsNotStoredNothingMoreIsWrittenForItsDocument) {
     enum Step {
         kStepOpen,
@@ -555,6 +559,8 @@ TEST(JournalLostRecords, AfterARecordIsNotStoredNothingMoreIsWrittenForItsDocume
         EXPECT_TRUE(j.payments.empty());
     }
 }
+
+#endif
 
 // A non-fiscal operation's record finds a coupon in the slots (a coupon opened over a receipt):
 // it is not written there, the receipt's later records neither, and the day is incomplete.

@@ -605,6 +605,30 @@ TEST(JournalEvents, AnRzIsRecordedOnceWithTheLastValues) {
     EXPECT_EQ(j.logEnd, 190682u + 2 * 37);
 }
 
+// A reduction the printer refused takes its event back while it is the log's last record: the
+// next events follow in order, and an event that is not the last stays.
+TEST(JournalEvents, AnEventIsTakenBackOnlyWhileItIsTheLast) {
+    Day day;
+    const jobs::JournalEvent lx{10, 0, 0, 0, 0, "LX", "20260309", "080000"};
+    const jobs::JournalEvent rz{11, 0, 0, 0, 5, "RZ", "20260309", "180000"};
+    const jobs::JournalEvent cn{12, 3, 0, 0, 0, "CN", "20260309", "181000"};
+    ASSERT_EQ(day.records.RecordEvent(lx), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordEvent(rz), JournalStatus::Ok);
+    ASSERT_EQ(day.records.WithdrawEvent(rz), JournalStatus::Ok);
+    JournalFile j = day.File();
+    ASSERT_EQ(j.log.size(), 1u);
+    EXPECT_EQ(j.logEnd, 190682u + 37);
+    ASSERT_EQ(day.records.RecordEvent(cn), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordEvent(rz), JournalStatus::Ok);
+    ASSERT_EQ(day.records.WithdrawEvent(lx), JournalStatus::Ok);  // not the last: stays
+    ASSERT_EQ(day.records.WithdrawEvent(cn), JournalStatus::Ok);  // not the last either
+    j = day.File();
+    std::string order;
+    for (const auto& r : j.log) order += TextAt(r.record, 20, 2);
+    EXPECT_EQ(order, "LXCNRZ");
+    EXPECT_EQ(j.logEnd, 190682u + 3 * 37);
+}
+
 TEST(JournalEvents, ACancelledReceiptMarksTheDocumentClosed) {
     Day day;
     ASSERT_EQ(day.records.OpenDocument(300, 0, 9, "20260309"), JournalStatus::Ok);

@@ -394,7 +394,10 @@ void SalesJournalWiring::EnsureDay(int64_t printerCrz, const std::string& date) 
         session_.Log("Jornada de vendas: a jornada guarda outro dia (CRZ " +
                      std::to_string(day.expectedCrz) +
                      "); seus arquivos sao gerados antes do dia " + std::to_string(expected));
-        if (!generatePendingDay || generatePendingDay() != 0 || HoldsAnotherDay(printerCrz)) {
+        // The document's own outcome stays in the last-error record, not the generation's.
+        const int generated =
+            generatePendingDay ? KeepingLastError([&] { return generatePendingDay(); }) : 1;
+        if (generated != 0 || HoldsAnotherDay(printerCrz)) {
             // Its files could not be made now: the earlier day is kept in its archive, never
             // carried on into this one.
             session_.Log("Jornada de vendas: o dia anterior nao gerou arquivos; jornada arquivada");

@@ -5,6 +5,8 @@
 #include "jobs/journal_records.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -554,6 +556,87 @@ TEST(JournalLostRecords, AfterARecordIsNotStoredNothingMoreIsWrittenForItsDocume
         EXPECT_EQ(I32At(j.items[0], kNumber), 1);
         EXPECT_TRUE(j.payments.empty());
     }
+}
+
+// A full disk (a small tmpfs, filled) at a coupon's opening: the opening's commit of coupon 49
+// cannot append, so coupon 50 is lost whole (none of its records lands in coupon 49's slots), the
+// day is marked incomplete, and once there is room the next coupon is recorded.
+TEST(JournalLostRecords, AFullDiskAtAnOpeningLosesOnlyThatDocument) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs a mount namespace of root";
+    testsupport::TempDir dir("journal-full-disk");
+    const std::string small = dir.Path() + "/small";
+    std::filesystem::create_directory(small);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+            _exit(77);
+        std::filesystem::create_directory(small + "/printer");
+        std::filesystem::create_directory(small + "/work");
+        platform::FakeClock clock;
+        jobs::SalesJournal journal(clock);
+        jobs::JournalRecords records(journal);
+        if (journal.SetPaths(small, small + "/printer", small + "/work", "temp_ctp.dat") !=
+            JournalStatus::Ok)
+            _exit(10);
+        if (records.OpenDocument(49, 1, 0, "20260309") != JournalStatus::Ok ||
+            records.RecordItem(SampleItem(1, 1000, '3', 500, '2')) != JournalStatus::Ok ||
+            records.RecordPayment("       Dinheiro", 500) != JournalStatus::Ok)
+            _exit(11);
+        // Events up to where committing coupon 49 (413 bytes) needs a page the disk lacks.
+        const uint32_t page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+        const uint32_t pageEnd = (190682 + page - 1) / page * page;
+        while (journal.LogEnd() + 413 <= pageEnd) {
+            if (records.RecordEvent({1, 0, 0, 0, 0, "CN", "20260309", "100000"}) !=
+                JournalStatus::Ok)
+                _exit(12);
+        }
+        // Fill the disk.
+        {
+            std::ofstream filler(small + "/filler", std::ios::binary);
+            const std::string block(page, 'f');
+            while (filler.write(block.data(), block.size())) filler.flush();
+        }
+        for (int n = 0; n < 64; ++n) {
+            std::ofstream more(small + "/filler" + std::to_string(n), std::ios::binary);
+            more << 'f';
+        }
+        if (records.OpenDocument(50, 2, 0, "20260309") == JournalStatus::Ok) _exit(13);
+        if (records.RecordItem(SampleItem(1, 1000, '3', 300, '2')) != JournalStatus::DocumentLost)
+            _exit(14);
+        if (records.RecordPayment("       Dinheiro", 300) != JournalStatus::DocumentLost) _exit(15);
+        std::filesystem::remove(small + "/filler");
+        if (records.OpenDocument(51, 3, 0, "20260309") != JournalStatus::Ok) _exit(16);
+        if (records.RecordItem(SampleItem(1, 1000, '3', 700, '2')) != JournalStatus::Ok) _exit(17);
+        // The journal as it stands, for the parent to read outside the namespace.
+        std::filesystem::copy_file(small + "/work/temp_ctp.dat", dir.Path() + "/after.dat");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const JournalFile j = ReadJournalFile(dir.Path() + "/after.dat");
+    EXPECT_EQ(j.incomplete, 1u);
+    std::string documents;
+    for (const auto& r : j.log) {
+        if (r.tag == 'M') documents += std::to_string(I32At(r.record, kCoo)) + " ";
+    }
+    EXPECT_EQ(documents, "49 ");
+    for (const auto& r : j.log) {
+        if (r.tag == 'A') {
+            EXPECT_EQ(I64At(r.record, kTotal), 500);
+        }
+        if (r.tag == 'L') {
+            EXPECT_EQ(I64At(r.record, 15), 500);
+        }
+    }
+    EXPECT_EQ(I32At(j.document, kCoo), 51);
+    ASSERT_EQ(j.items.size(), 1u);
+    EXPECT_EQ(I64At(j.items[0], kTotal), 700);
 }
 
 // A non-fiscal operation's record finds a coupon in the slots (a coupon opened over a receipt):

@@ -293,7 +293,14 @@ int AutoFileJob::GeneratePendingDay() {
     std::string image;
     if (int r = PrepareGeneration(paths, iss, &image); r != 0) return r;
 
-    const std::string crz = CounterText(counters, 2), cro = CounterText(counters, 3);
+    // The day's reduction is the one its opening expected; the printer's counter is taken only for
+    // a journal that was never told (it is the same while one reduction came after the day).
+    JournalRecords::Day day;
+    JournalRecords(journal_).ReadDay(&day);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%06u", day.expectedCrz % 1000000u);
+    const std::string crz = day.expectedCrz != 0 ? std::string(expected) : CounterText(counters, 2);
+    const std::string cro = CounterText(counters, 3);
     journal_.SetReductionHeaderData(grandTotal, cro, grossSale, crz);
     generator_.SetDayCounters(
         {crz, cro, CounterText(counters, 1), CounterText(counters, 4), CounterText(counters, 8),

@@ -592,7 +592,9 @@ JournalStatus JournalRecords::RecordPaymentReversal(std::string_view method, int
 
 // ---- the log and the totals -------------------------------------------------------------------
 
-JournalStatus JournalRecords::RecordEvent(const JournalEvent& event) {
+namespace {
+
+std::string EventRecord(const JournalEvent& event) {
     std::string record(kEventRecordSize, '\0');
     PutI32(record, kEventCoo, event.coo);
     PutI32(record, kEventGnf, event.gnf);
@@ -602,6 +604,35 @@ JournalStatus JournalRecords::RecordEvent(const JournalEvent& event) {
     PutText(record, kEventDenomination, event.denomination);
     PutText(record, kEventDate, event.date);
     PutText(record, kEventTime, event.time);
+    return record;
+}
+
+}  // namespace
+
+JournalStatus JournalRecords::WithdrawEvent(const JournalEvent& event) {
+    const std::string tagged = std::string(1, kTagEvent) + EventRecord(event);
+    return journal_.Update([&](JournalView& view, JournalChange& change) {
+        const uint32_t end = journal_.LogEnd();
+        if (end < kLogOffset + tagged.size()) return false;
+        const uint32_t at = end - static_cast<uint32_t>(tagged.size());
+        if (view.Read(at, tagged.size()) != tagged) return false;
+        // The last record only if a walk from the start lands on it.
+        JournalLogReader reader(view, kLogOffset, end);
+        JournalLogEntry entry;
+        bool last = false;
+        for (LogStep step;
+             (step = reader.Next(&entry)) == LogStep::Record || step == LogStep::UnknownByte;) {
+            last = step == LogStep::Record && entry.offset == at;
+        }
+        if (!last) return false;
+        change.Put(at, std::string(tagged.size(), '\0'));
+        change.PutU32(kLogEndOffset, at);
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::RecordEvent(const JournalEvent& event) {
+    const std::string record = EventRecord(event);
 
     // One step: a cancelled receipt's mark and its event go together.
     return journal_.Update([&](JournalView& view, JournalChange& change) {
@@ -676,22 +707,32 @@ JournalStatus JournalRecords::RecordPaymentTotal(int32_t crz, std::string_view n
 
 // ---- the day ----------------------------------------------------------------------------------
 
+bool JournalRecords::Day::HoldsAnything() const {
+    return !date.empty() || slotCoo != 0 || logEnd > kLogOffset;
+}
+
+JournalStatus JournalRecords::ReadDay(Day* day) {
+    *day = Day{};
+    return journal_.Update([&](JournalView& view, JournalChange&) {
+        const char* header = journal_.Header().data();
+        day->date.assign(header + kDayDateField.offset, strnlen(header + kDayDateField.offset, 8));
+        day->expectedCrz = ReadU32(header + kExpectedCrzOffset);
+        day->slotCoo = I32(view.Read(kDocumentOffset, kDocumentSize), kDocCoo);
+        day->logEnd = journal_.LogEnd();
+        return false;
+    });
+}
+
 JournalStatus JournalRecords::CheckPendingDay(std::string_view date, bool force, bool* pending) {
     *pending = false;
     if (JournalStatus s = journal_.Open(); s != JournalStatus::Ok) return s;
-    std::string dayDate;
-    int32_t coo = 0;
-    journal_.Update([&](JournalView& view, JournalChange&) {
-        const char* header = journal_.Header().data();
-        dayDate.assign(header + kDayDateField.offset, strnlen(header + kDayDateField.offset, 8));
-        coo = I32(view.Read(kDocumentOffset, kDocumentSize), kDocCoo);
-        return false;
-    });
+    Day day;
+    ReadDay(&day);
     JournalStatus status = JournalStatus::Ok;
-    if (dayDate.empty() && coo != 0) {
+    if (day.date.empty() && day.slotCoo != 0) {
         AppendGenerationLog(journal_.PrinterFolder(), std::string(kIncompleteDayLogLine) + "\n");
         status = journal_.ArchiveJournal();
-    } else if (!dayDate.empty() && dayDate != date && !force) {
+    } else if (!day.date.empty() && day.date != date && !force) {
         *pending = true;
     }
     journal_.Close();

@@ -111,10 +111,22 @@ public:
     // --- the log and the reduction's totals
     // Appends the event; an "RZ" replaces the day's earlier "RZ" (a Z repeated after a failure).
     JournalStatus RecordEvent(const JournalEvent& event);
+    // Takes the event back while it is the log's last record (a reduction the printer refused);
+    // nothing changes otherwise.
+    JournalStatus WithdrawEvent(const JournalEvent& event);
     JournalStatus RecordNonFiscalTotal(int32_t crz, std::string_view name, int64_t amount);
     JournalStatus RecordPaymentTotal(int32_t crz, std::string_view name, int64_t amount);
 
     // --- the day
+    struct Day {
+        std::string date;          // YYYYMMDD; empty while no day is recorded
+        uint32_t expectedCrz = 0;  // the CRZ of the day's reduction Z (0: no opening told it)
+        int32_t slotCoo = 0;       // the document in the slots (0: none)
+        uint32_t logEnd = 0;
+        // Anything recorded: a day date, a document or a log record.
+        bool HoldsAnything() const;
+    };
+    JournalStatus ReadDay(Day* day);
     // At day opening: a journal that holds a document but no day date cannot make the day's
     // files; it is archived with a line in "temp_ctp.log". *pending is true when the journal
     // holds an earlier day (another date) whose files were not made yet.

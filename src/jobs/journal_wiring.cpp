@@ -6,6 +6,7 @@
 #include "link/printer_command.h"
 #include "queries/identity_queries.h"
 #include "queries/owner_queries.h"
+#include "queries/status_queries.h"
 #include "queries/table_queries.h"
 #include "queries/totals_queries.h"
 
@@ -66,6 +67,16 @@ int64_t AmountOf(const std::string& text) {
         value = value * 10 + (c - '0');
     }
     return value;
+}
+
+JournalEvent EventOf(const session::ReportJournalEvent& in) {
+    JournalEvent event;
+    event.coo = static_cast<int32_t>(in.coo);
+    event.crz = static_cast<int32_t>(in.crz);
+    event.denomination = in.kind;
+    event.date = in.date;
+    event.time = in.time;
+    return event;
 }
 
 char DecimalChar(int decimals) {
@@ -135,13 +146,16 @@ void SalesJournalWiring::Wire() {
     };
     session_.reports.journalEvent = [this](const session::ReportJournalEvent& in) {
         if (!ProgrammeOn()) return;
-        JournalEvent event;
-        event.coo = static_cast<int32_t>(in.coo);
-        event.crz = static_cast<int32_t>(in.crz);
-        event.denomination = in.kind;
-        event.date = in.date;
-        event.time = in.time;
+        const JournalEvent event = EventOf(in);
+        // A reading belongs to the day the printer is in; the reduction's own event to the day
+        // it closes.
+        if (in.printerCrz >= 0 && in.kind != "RZ") EnsureDay(in.printerCrz, in.date);
         Note(records_.RecordEvent(event));
+    };
+    session_.reports.withdrawJournalEvent = [this](const session::ReportJournalEvent& in) {
+        if (!ProgrammeOn()) return;
+        const JournalEvent event = EventOf(in);
+        Note(records_.WithdrawEvent(event));
     };
     session_.reports.journalReduction = [this](const session::LastReductionRecord& record) {
         if (ProgrammeOn()) RecordReductionTotals(record);
@@ -240,6 +254,7 @@ void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
     JournalStatus status = JournalStatus::Ok;
     switch (r.kind) {
         case Kind::kOpenDocument: {
+            if (r.crz >= 0) EnsureDay(r.crz, r.date);
             const int32_t ccf = static_cast<int32_t>(r.ccf);
             status = records_.OpenDocument(static_cast<int32_t>(r.coo), ccf,
                                            ccf != 0 ? 0 : static_cast<int32_t>(r.number), r.date);
@@ -366,10 +381,51 @@ JournalOwnerData ReadPrinterOwnerData(session::InterfaceCore& session) {
     return owner;
 }
 
+bool SalesJournalWiring::HoldsAnotherDay(int64_t printerCrz) {
+    JournalRecords::Day day;
+    if (records_.ReadDay(&day) != JournalStatus::Ok) return false;
+    const bool records = day.slotCoo != 0 || day.logEnd > journal::kLogOffset;
+    return records && day.expectedCrz != static_cast<uint32_t>(printerCrz + 1);
+}
+
+void SalesJournalWiring::EnsureDay(int64_t printerCrz, const std::string& date) {
+    const uint32_t expected = static_cast<uint32_t>(printerCrz + 1);
+    JournalRecords::Day day;
+    if (records_.ReadDay(&day) != JournalStatus::Ok) return;
+    if (day.expectedCrz == expected && !day.date.empty()) return;
+    if (HoldsAnotherDay(printerCrz)) {
+        session_.Log("Jornada de vendas: a jornada guarda outro dia (CRZ " +
+                     std::to_string(day.expectedCrz) +
+                     "); seus arquivos sao gerados antes do dia " + std::to_string(expected));
+        // The document's own outcome stays in the last-error record, not the generation's.
+        const int generated =
+            generatePendingDay ? KeepingLastError([&] { return generatePendingDay(); }) : 1;
+        if (generated != 0 || HoldsAnotherDay(printerCrz)) {
+            // Its files could not be made now: the earlier day is kept in its archive, never
+            // carried on into this one.
+            session_.Log("Jornada de vendas: o dia anterior nao gerou arquivos; jornada arquivada");
+            Note(journal_.ArchiveJournal());
+        }
+    }
+    Note(journal_.SetDayDate(date));
+    Note(journal_.SetOwnerData(OwnerData()));
+    Note(journal_.SetDayOpeningCrz(expected));
+}
+
 int SalesJournalWiring::OpenDay(const std::string& lastDocumentDate, const std::string&) {
     if (!ProgrammeOn()) return 0;
     bool pending = false;
     Note(records_.CheckPendingDay(lastDocumentDate, false, &pending));
+    if (!pending) {
+        // The same date may close one day and open the next (two reductions in a day): the
+        // printer's reduction counter tells the days apart.
+        std::string counters;
+        const int read = KeepingLastError(
+            [&] { return queries::StatusQueries(session_).GetCounters(&counters); });
+        if (read == 0 && counters.size() >= 12) {
+            pending = HoldsAnotherDay(std::atoll(counters.substr(6, 6).c_str()));
+        }
+    }
     if (pending && generatePendingDay) {
         if (int r = generatePendingDay(); r != 0) return r;
     }

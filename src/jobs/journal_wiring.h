@@ -56,6 +56,14 @@ private:
     template <class Fn>
     auto KeepingLastError(Fn fn) -> decltype(fn());
     void WriteRecord(const session::CouponJournalRecord& record);
+    // The journal records for the printer's fiscal day only (the day whose reduction Z will be
+    // printerCrz + 1): a journal that holds the records of another day (its reduction done, or a
+    // day opening cut short after the printer opened the new day) has that day's files made
+    // first; then the day is started as the day opening starts it. So a point-of-sale program
+    // that never calls the day opening gets a journal for each day as well.
+    void EnsureDay(int64_t printerCrz, const std::string& date);
+    // True when the journal holds records of a day whose reduction is not printerCrz + 1.
+    bool HoldsAnotherDay(int64_t printerCrz);
     JournalItem ItemOf(const session::CouponJournalRecord& record);
     JournalOwnerData OwnerData();
     void Note(JournalStatus status);

@@ -98,30 +98,32 @@ void ReportOperations::RecordReadingEvent(const char* kind, const std::string& c
     session::ReportJournalEvent event;
     event.kind = kind;
     event.coo = CounterAt(counters, 0);
+    event.printerCrz = CounterAt(counters, 1);
     event.date = date;
     event.time = time;
     session_.reports.journalEvent(event);
 }
 
-// The journal's "RZ" event goes in only once the printer took the Z, with the Z's own COO and
-// CRZ: a refused Z leaves no event behind it, so no later one lands out of COO order. A clock
-// that cannot be read leaves it out; the post-reduction job records it with the record's date.
-void ReportOperations::RecordReductionEvent(const std::string& counters) {
-    if (!ProgrammeOn() || !session_.reports.journalEvent) return;
+// The journal's "RZ" event goes in before the Z command, with the COO and CRZ the reduction will
+// carry, so that a process stopped right after the printer took the Z leaves its day whole. A
+// query that fails leaves it out; the reduction goes on.
+bool ReportOperations::RecordReductionEvent(session::ReportJournalEvent* event) {
+    if (!ProgrammeOn() || !session_.reports.journalEvent) return false;
+    queries::StatusQueries status(session_);
     const core::LastErrorRecord kept = session_.lastError;
-    std::string clock;
-    const bool read = queries::StatusQueries(session_).GetRealTimeClock(&clock) == 0 &&
+    std::string counters, clock;
+    const bool read = status.GetCounters(&counters) == 0 && status.GetRealTimeClock(&clock) == 0 &&
                       clock.size() >= kDateChars + kTimeChars;
     session_.lastError = kept;
-    if (!read) return;
-    session::ReportJournalEvent event;
-    event.kind = "RZ";
-    event.coo = CounterAt(counters, 0);
-    event.crz = CounterAt(counters, 1);
+    if (!read) return false;
+    event->kind = "RZ";
+    event->coo = CounterAt(counters, 0) + 1;
+    event->crz = CounterAt(counters, 1) + 1;
     // The clock reads DDMMYYYYHHMMSS.
-    event.date = clock.substr(4, 4) + clock.substr(2, 2) + clock.substr(0, 2);
-    event.time = clock.substr(kDateChars, kTimeChars);
-    session_.reports.journalEvent(event);
+    event->date = clock.substr(4, 4) + clock.substr(2, 2) + clock.substr(0, 2);
+    event->time = clock.substr(kDateChars, kTimeChars);
+    session_.reports.journalEvent(*event);
+    return true;
 }
 
 void ReportOperations::RearmPostCommandDumpReset() {
@@ -231,6 +233,8 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
     session::ReportState& seams = session_.reports;
     const bool recordFilled =
         seams.collectLastReductionData && seams.collectLastReductionData() == 0;
+    session::ReportJournalEvent reductionEvent;
+    const bool recorded = RecordReductionEvent(&reductionEvent);
 
     ComputeReductionZDateTime(dateText, timeText, clockLog);
     int32_t variant = 0;
@@ -256,14 +260,19 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
 
     CommandReply reply;
     const int run = RunReport(catalogue::kNativeReductionZ, variant, {dateText, timeText}, reply);
-    if (run != 0 || reply.returnCode != 0) return queries::kResultFailed;
+    if (run != 0 || reply.returnCode != 0) {
+        // A Z the printer refused leaves no event behind it, so that the next one's is not out of
+        // COO order; one whose answer never came may have happened, and keeps it.
+        if (recorded && run == 0 && seams.withdrawJournalEvent)
+            seams.withdrawJournalEvent(reductionEvent);
+        return queries::kResultFailed;
+    }
 
     // The counters query after a reduction may see a long run of interim frames.
     session_.link.ArmOneShotLimit();
     std::string counters;
     if (int r = queries::StatusQueries(session_).GetCounters(&counters); r != 0) return r;
     *crzOut = counters.substr(kCrzDigitsAt, kCrzDigits);
-    RecordReductionEvent(counters);
 
     if (recordFilled && seams.finishLastReduction) seams.finishLastReduction();
 

@@ -60,9 +60,9 @@ private:
     // The counters with the COO of the journal's event of this kind.
     void RecordReadingEvent(const char* kind, const std::string& counters, const std::string& date,
                             const std::string& time);
-    // The reduction's "RZ" event, once the printer took the Z (with a programme on); the
-    // counters are the ones read after it.
-    void RecordReductionEvent(const std::string& counters);
+    // The reduction's "RZ" event before its command (with a programme on); true, with the event,
+    // when it was recorded.
+    bool RecordReductionEvent(session::ReportJournalEvent* event);
     // Around the daylight-saving work-around's probes, the caller's return code survives.
     void RearmPostCommandDumpReset();
 

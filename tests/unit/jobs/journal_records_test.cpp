@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
-// The lost-record case kills a writer and caps its file size: POSIX only.
+// The lost-record cases kill a writer, cap its file size and fill a small tmpfs: Linux only.
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -560,6 +562,86 @@ TEST(JournalLostRecords, AfterARecordIsNotStoredNothingMoreIsWrittenForItsDocume
     }
 }
 
+// A full disk (a small tmpfs, filled) at a coupon's opening: the opening's commit of coupon 49
+// cannot append, so coupon 50 is lost whole (none of its records lands in coupon 49's slots), the
+// day is marked incomplete, and once there is room the next coupon is recorded.
+TEST(JournalLostRecords, AFullDiskAtAnOpeningLosesOnlyThatDocument) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs a mount namespace of root";
+    testsupport::TempDir dir("journal-full-disk");
+    const std::string small = dir.Path() + "/small";
+    std::filesystem::create_directory(small);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+            _exit(77);
+        std::filesystem::create_directory(small + "/printer");
+        std::filesystem::create_directory(small + "/work");
+        platform::FakeClock clock;
+        jobs::SalesJournal journal(clock);
+        jobs::JournalRecords records(journal);
+        if (journal.SetPaths(small, small + "/printer", small + "/work", "temp_ctp.dat") !=
+            JournalStatus::Ok)
+            _exit(10);
+        if (records.OpenDocument(49, 1, 0, "20260309") != JournalStatus::Ok ||
+            records.RecordItem(SampleItem(1, 1000, '3', 500, '2')) != JournalStatus::Ok ||
+            records.RecordPayment("       Dinheiro", 500) != JournalStatus::Ok)
+            _exit(11);
+        // Events up to where committing coupon 49 (413 bytes) needs a page the disk lacks.
+        const uint32_t page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+        const uint32_t pageEnd = (190682 + page - 1) / page * page;
+        while (journal.LogEnd() + 413 <= pageEnd) {
+            if (records.RecordEvent({1, 0, 0, 0, 0, "CN", "20260309", "100000"}) !=
+                JournalStatus::Ok)
+                _exit(12);
+        }
+        // Fill the disk.
+        {
+            std::ofstream filler(small + "/filler", std::ios::binary);
+            const std::string block(page, 'f');
+            while (filler.write(block.data(), block.size())) filler.flush();
+        }
+        for (int n = 0; n < 64; ++n) {
+            std::ofstream more(small + "/filler" + std::to_string(n), std::ios::binary);
+            more << 'f';
+        }
+        if (records.OpenDocument(50, 2, 0, "20260309") == JournalStatus::Ok) _exit(13);
+        if (records.RecordItem(SampleItem(1, 1000, '3', 300, '2')) != JournalStatus::DocumentLost)
+            _exit(14);
+        if (records.RecordPayment("       Dinheiro", 300) != JournalStatus::DocumentLost) _exit(15);
+        std::filesystem::remove(small + "/filler");
+        if (records.OpenDocument(51, 3, 0, "20260309") != JournalStatus::Ok) _exit(16);
+        if (records.RecordItem(SampleItem(1, 1000, '3', 700, '2')) != JournalStatus::Ok) _exit(17);
+        // The journal as it stands, for the parent to read outside the namespace.
+        std::filesystem::copy_file(small + "/work/temp_ctp.dat", dir.Path() + "/after.dat");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const JournalFile j = ReadJournalFile(dir.Path() + "/after.dat");
+    EXPECT_EQ(j.incomplete, 1u);
+    std::string documents;
+    for (const auto& r : j.log) {
+        if (r.tag == 'M') documents += std::to_string(I32At(r.record, kCoo)) + " ";
+    }
+    EXPECT_EQ(documents, "49 ");
+    for (const auto& r : j.log) {
+        if (r.tag == 'A') {
+            EXPECT_EQ(I64At(r.record, kTotal), 500);
+        }
+        if (r.tag == 'L') {
+            EXPECT_EQ(I64At(r.record, 15), 500);
+        }
+    }
+    EXPECT_EQ(I32At(j.document, kCoo), 51);
+    ASSERT_EQ(j.items.size(), 1u);
+    EXPECT_EQ(I64At(j.items[0], kTotal), 700);
+}
 #endif
 
 // A non-fiscal operation's record finds a coupon in the slots (a coupon opened over a receipt):
@@ -609,6 +691,30 @@ TEST(JournalEvents, AnRzIsRecordedOnceWithTheLastValues) {
     EXPECT_EQ(I32At(r, 16), 5);
     EXPECT_EQ(std::string(r, 22, 14), "20260309181500");
     EXPECT_EQ(j.logEnd, 190682u + 2 * 37);
+}
+
+// A reduction the printer refused takes its event back while it is the log's last record: the
+// next events follow in order, and an event that is not the last stays.
+TEST(JournalEvents, AnEventIsTakenBackOnlyWhileItIsTheLast) {
+    Day day;
+    const jobs::JournalEvent lx{10, 0, 0, 0, 0, "LX", "20260309", "080000"};
+    const jobs::JournalEvent rz{11, 0, 0, 0, 5, "RZ", "20260309", "180000"};
+    const jobs::JournalEvent cn{12, 3, 0, 0, 0, "CN", "20260309", "181000"};
+    ASSERT_EQ(day.records.RecordEvent(lx), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordEvent(rz), JournalStatus::Ok);
+    ASSERT_EQ(day.records.WithdrawEvent(rz), JournalStatus::Ok);
+    JournalFile j = day.File();
+    ASSERT_EQ(j.log.size(), 1u);
+    EXPECT_EQ(j.logEnd, 190682u + 37);
+    ASSERT_EQ(day.records.RecordEvent(cn), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordEvent(rz), JournalStatus::Ok);
+    ASSERT_EQ(day.records.WithdrawEvent(lx), JournalStatus::Ok);  // not the last: stays
+    ASSERT_EQ(day.records.WithdrawEvent(cn), JournalStatus::Ok);  // not the last either
+    j = day.File();
+    std::string order;
+    for (const auto& r : j.log) order += TextAt(r.record, 20, 2);
+    EXPECT_EQ(order, "LXCNRZ");
+    EXPECT_EQ(j.logEnd, 190682u + 3 * 37);
 }
 
 TEST(JournalEvents, ACancelledReceiptMarksTheDocumentClosed) {

@@ -15,6 +15,7 @@
 #include "jobs/decoder_shims.h"
 #include "jobs/detail_tape_downloads.h"
 #include "jobs/fiscal_memory_downloads.h"
+#include "jobs/journal_dump_reader.h"
 #include "jobs/spread_backup.h"
 #include "operations/coupon_lookups.h"
 #include "operations/detail_memory_readings.h"
@@ -124,6 +125,17 @@ private:
     std::string path_;
 };
 
+// DDMMYYYY naming a day of the calendar.
+bool IsCalendarDate(const std::string& text) {
+    int form = 0;
+    return text.size() == 8 && core::ValidateDate(text, form) == 0 && form == 2;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string Trimmed(std::string_view text) {
     const size_t end = text.find_last_not_of(std::string_view(" \0", 2));
     return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
@@ -218,16 +230,18 @@ int DataFileJob::ValidateRange(DataFileJobRecord& r) {
     }
     switch (r.rangeKind) {
         case 0:
-            r.firstNumber = core::DaysSince2000(r.firstText);
-            r.lastNumber = core::DaysSince2000(r.lastText);
+            // A day the calendar does not have ("32032026", "29022026") is no date.
+            r.firstNumber = IsCalendarDate(r.firstText) ? core::DaysSince2000(r.firstText) : -1;
+            r.lastNumber = IsCalendarDate(r.lastText) ? core::DaysSince2000(r.lastText) : -1;
             if (r.firstNumber < 0) return ParameterError(kFirstDateInvalid);
             if (r.lastNumber < 0 || r.lastNumber > kLastDayNumber)
                 return ParameterError(kLastDateInvalid);
             break;
         case 1:
         case 2: {
-            const long first = queries::DecimalValue(r.firstText);
-            const long last = queries::DecimalValue(r.lastText);
+            // Only digits count as a number: "abc" is refused, never read as 0.
+            const long first = AllDigits(r.firstText) ? queries::DecimalValue(r.firstText) : -1;
+            const long last = AllDigits(r.lastText) ? queries::DecimalValue(r.lastText) : -1;
             const long lowest = r.rangeKind == 1 ? 0 : 1;
             const long highest = r.rangeKind == 1 ? 9999 : 999999;
             if (first < 0) return ParameterError(kFirstNumberInvalid);
@@ -303,12 +317,6 @@ int DataFileJob::ValidateDataFileJob(DataFileJobRecord& r) {
 
     if (r.filesGiven) {
         if (int e = ValidateGivenFiles(r); e != 0) return e;
-    } else {
-        int answered = 0;
-        if (int e = queries::IdentityQueries(s).GetFirmwareBuild(&r.firmwareBuild, &answered);
-            e != 0)
-            return kFailed;
-        r.blockCapability = answered;
     }
 
     if (int e = ValidateRange(r); e != 0) return e;
@@ -323,6 +331,28 @@ int DataFileJob::ValidateDataFileJob(DataFileJobRecord& r) {
     for (const Output& o : outputs) {
         if (o.on && !core::CanReadOrCreateFile(r.outputBase + o.suffix))
             return ParameterError(kOutputUnusable);
+    }
+
+    // No output may replace one of the images it is made from (a tape image named "_ESP.txt").
+    if (r.filesGiven) {
+        std::vector<std::string> names = SetNames(r.outputBase);
+        if (r.cotepeKind == kCotepeExtendedRun) {
+            for (std::string& name : SetNames(r.outputBase + kExtendedSuffix))
+                names.push_back(std::move(name));
+        }
+        for (const std::string& name : names) {
+            if (IsSameFile(name, r.mfPath) || IsSameFile(name, r.mfdPath))
+                return ParameterError(kOutputUnusable);
+        }
+    }
+
+    // The printer is asked only once the request itself holds: a refused request sends nothing.
+    if (!r.filesGiven) {
+        int answered = 0;
+        if (int e = queries::IdentityQueries(s).GetFirmwareBuild(&r.firmwareBuild, &answered);
+            e != 0)
+            return kFailed;
+        r.blockCapability = answered;
     }
     return 0;
 }
@@ -892,10 +922,15 @@ int DataFileJob::GetBinaryFiles(const char* first, const char* last, int rangeKi
             result = DownloadMemoryImages(r, nullptr, "");
         }
     }
+    // The re-arming's own queries keep the command's return code; a failed run keeps every word
+    // of its failure (a refused request's parameter-error word above all), so the status query
+    // shows why it failed.
+    const core::LastErrorRecord failure = s.lastError;
     queries::StatusQueries status(s);
     status.SaveCommandReturnCode();
     queries::ConfigurationQueries(s).ArmPostCommandDumpReset();
     status.RestoreCommandReturnCode();
+    if (result != 0) s.lastError = failure;
     return result;
 }
 

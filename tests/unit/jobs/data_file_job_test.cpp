@@ -100,6 +100,44 @@ TEST_F(DataFileJobOnFiles, AKilledRunsStagedSetGoesAndTheNewSetTakesItsNames) {
     EXPECT_EQ(first.substr(0, 3), "E01");
 }
 
+// Requests the job refuses before it reads or writes anything, with the word that says why: days
+// the calendar does not have, numbers that are not digits, an output that is one of the images.
+TEST_F(DataFileJobOnFiles, RefusedRequestsGiveTheirWordAndTouchNothing) {
+    const std::string imageBytes = ImageBytes();
+    const std::string base = dir.File("out");
+    struct Case {
+        const char* first;
+        const char* last;
+        int rangeKind;
+        const char* image;  // the image's name in the folder
+        int word;
+    };
+    const Case cases[] = {
+        {"32032026", "01042026", 0, "mf.bin", 0x0201},
+        {"00032026", "01042026", 0, "mf.bin", 0x0201},
+        {"01032026", "29022026", 0, "mf.bin", 0x0202},
+        {"01032026", "31042026", 0, "mf.bin", 0x0202},
+        {"abc", "5", 1, "mf.bin", 0x0C01},
+        {"1", "abc", 1, "mf.bin", 0x0C02},
+        {"1", "5x", 1, "mf.bin", 0x0C02},
+        {"1", "1", 1, "out_CTP.txt", 0x0807},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + ".." + c.last + " " + c.image);
+        const std::string image = dir.File(c.image);
+        std::ofstream(image, std::ios::binary) << imageBytes;
+        core.lastError.Clear();
+        EXPECT_EQ(DataFileJob(core).GetDataFiles(c.first, c.last, c.rangeKind, 0, 1, 0,
+                                                 base.c_str(), image.c_str(), ""),
+                  1);
+        EXPECT_EQ(core.lastError.parameterError, c.word);
+        std::ifstream in(image, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(kept, imageBytes) << "an image is never replaced by an output";
+        std::filesystem::remove(image);
+    }
+}
+
 // The reduction counters of the E12 records of a COTEPE file.
 std::set<int> ReductionsIn(const std::string& path) {
     std::set<int> crz;

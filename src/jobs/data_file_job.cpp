@@ -109,22 +109,6 @@ int RangeFilterKind(int32_t rangeKind) {
     return rangeKind == 0 ? taxfiles::RangeFilter::kDays : taxfiles::RangeFilter::kNumbers;
 }
 
-// The record files and the spool files of one run, in a folder of its own inside the work folder:
-// two runs on one printer never read each other's records. Removed with what it holds at the end;
-// a killed run's goes with the next run's settling of the work folder.
-class RunScratch {
-public:
-    explicit RunScratch(const std::string& work) : path_(platform::CreateTemporaryFolder(work)) {}
-    ~RunScratch() { platform::RemoveTemporaryFolder(path_); }
-    RunScratch(const RunScratch&) = delete;
-    RunScratch& operator=(const RunScratch&) = delete;
-    const std::string& Path() const { return path_; }
-    bool Made() const { return !path_.empty(); }
-
-private:
-    std::string path_;
-};
-
 // DDMMYYYY naming a day of the calendar.
 bool IsCalendarDate(const std::string& text) {
     int form = 0;
@@ -369,7 +353,8 @@ int DataFileJob::CountRangeDocuments(DataFileJobRecord& r, int firmware, int64_t
         if (int e = FiscalMemoryDownloads(s).DownloadIncrementalFiscalMemory(image); e != 0)
             return e;
         images::ImageHeaderInfo header;
-        const RunScratch scratch(work);
+        // The run's record files go to a folder of its own.
+        const platform::TemporaryFolder scratch(work);
         if (!scratch.Made() || ReadImageHeader(s, image, header) != 0 ||
             SplitMfImage(image, scratch.Path(), header.layout) != 0)
             return kFailed;
@@ -554,7 +539,9 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
         "000000",      "000000",      Counter(r, 7), "000000",      Counter(r, 10),
         r.grandTotal,  date,          time};
 
-    const RunScratch scratch(work);
+    // The run's record and spool files go to a folder of its own: two runs on one printer never
+    // read each other's records.
+    const platform::TemporaryFolder scratch(work);
     if (!scratch.Made())
         return Failed("ProcessMemoryImages: pasta de trabalho nao criada em " + work);
     const int32_t layout = r.needMf ? r.mfHeader.layout : r.mfdHeader.layout;

@@ -79,6 +79,22 @@ std::string CreateTemporaryFolder(const std::string& parent);
 // Removes the files of the folder, then the folder.
 void RemoveTemporaryFolder(const std::string& folder);
 
+// The scratch files of one run in a temporary folder of their own, removed with them when the
+// object goes: two runs in one work folder never read each other's scratch files.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& parent) : path_(CreateTemporaryFolder(parent)) {}
+    ~TemporaryFolder() { RemoveTemporaryFolder(path_); }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    // "" when it could not be made.
+    const std::string& Path() const { return path_; }
+    bool Made() const { return !path_.empty(); }
+
+private:
+    std::string path_;
+};
+
 // Removes what processes no longer running left in the folder: first every file set they had
 // recorded is finished (see PublishFileSet), then every temporary file of theirs, whatever its
 // target, is removed (one of our temporary names, or a name made from one: the files a set was

@@ -306,6 +306,21 @@ TEST_F(DataFileJob, EitherSetOfTheExtendedRunThatFailsFailsTheJob) {
     std::filesystem::create_directories(blocked + "_Ampliado_CTP.txt");
     EXPECT_EQ(Job(crz, crz, 1, 0, 5, 0, blocked), 1);
     EXPECT_TRUE(std::filesystem::is_directory(blocked + "_Ampliado_CTP.txt"));
+    EXPECT_FALSE(std::filesystem::exists(blocked + "_CTP.txt")) << "the first set went with it";
+
+    // A folder at one name of a set: refused before any file of the set takes its name, and the
+    // earlier set stays as it was.
+    const std::string earlier = Path("earlier");
+    for (const char* suffix : {"_CTP.txt", "_ESP.txt", "_SIN.txt"})
+        WriteFile(earlier + suffix, "earlier run\n");
+    std::filesystem::create_directories(earlier + "_.xml");
+    EXPECT_EQ(Job(played_.dateText[0], played_.dateText[0], 0, kEveryMirrorAndXml, 1,
+                  kEverySintegraAndSped, earlier),
+              1);
+    for (const char* suffix : {"_CTP.txt", "_ESP.txt", "_SIN.txt"})
+        EXPECT_EQ(ReadFile(earlier + suffix), "earlier run\n") << suffix;
+    for (const auto& entry : std::filesystem::directory_iterator(workDir()))
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
 
     // The first set cannot be signed (no private key): the extended set does not stand for it.
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_EAD)(1), 0);

@@ -2,7 +2,6 @@
 // memory), the rest still in memory. Every byte must come back once, in order, in whole lines.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "platform/fs.h"
 #include "platform/staged_file.h"
+#include "platform/staged_file_system.h"
 #include "support/temp_dir.h"
 #include "taxfiles/atomic_output_file.h"
 #include "taxfiles/document_records.h"
@@ -104,7 +104,8 @@ TEST(SpoolLeftovers, AStartRemovesWhatKilledRunsLeftInItsFolder) {
     const std::vector<std::string> killed = {
         "out.part~4194303-abcdef_CTP.txt.E14.tmp.part~4194303-ghijkl",
         "out.part~4194303-abcdef_SPED.txt.C405.tmp.part~4194303-mnopqr"};
-    const std::string living = "out_CTP.txt.E14.tmp.part~" + std::to_string(getpid()) + "-stuvwx";
+    const std::string living = "out_CTP.txt.E14.tmp.part~" +
+                               std::to_string(platform::staged::CurrentProcess()) + "-stuvwx";
     for (const std::string& name : killed)
         ASSERT_TRUE(platform::WriteFileAtomically(dir.File(name), "x"));
     ASSERT_TRUE(platform::WriteFileAtomically(dir.File(living), "x"));

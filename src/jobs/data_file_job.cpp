@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "jobs/decoder_shims.h"
 #include "jobs/detail_tape_downloads.h"
 #include "jobs/fiscal_memory_downloads.h"
+#include "jobs/journal_dump_reader.h"
 #include "jobs/journal_wiring.h"
 #include "jobs/spread_backup.h"
 #include "operations/coupon_lookups.h"
@@ -53,6 +55,7 @@ constexpr int kOldestBuild = 114;
 constexpr int kExtendedFrom = 20;
 constexpr int kPafFrom = 8;
 constexpr int kCotepeExtendedRun = 5;
+constexpr const char* kExtendedSuffix = "_Ampliado";
 // The whole memory as a date range.
 constexpr const char* kWholeMemoryFirst = "01012000";
 constexpr const char* kWholeMemoryLast = "01012038";
@@ -107,6 +110,17 @@ std::string YearFirst(const std::string& date) {
 
 int RangeFilterKind(int32_t rangeKind) {
     return rangeKind == 0 ? taxfiles::RangeFilter::kDays : taxfiles::RangeFilter::kNumbers;
+}
+
+// DDMMYYYY naming a day of the calendar.
+bool IsCalendarDate(const std::string& text) {
+    int form = 0;
+    return text.size() == 8 && core::ValidateDate(text, form) == 0 && form == 2;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string Trimmed(std::string_view text) {
@@ -263,16 +277,18 @@ int DataFileJob::ValidateRange(DataFileJobRecord& r) {
     }
     switch (r.rangeKind) {
         case 0:
-            r.firstNumber = core::DaysSince2000(r.firstText);
-            r.lastNumber = core::DaysSince2000(r.lastText);
+            // A day the calendar does not have ("32032026", "29022026") is no date.
+            r.firstNumber = IsCalendarDate(r.firstText) ? core::DaysSince2000(r.firstText) : -1;
+            r.lastNumber = IsCalendarDate(r.lastText) ? core::DaysSince2000(r.lastText) : -1;
             if (r.firstNumber < 0) return ParameterError(kFirstDateInvalid);
             if (r.lastNumber < 0 || r.lastNumber > kLastDayNumber)
                 return ParameterError(kLastDateInvalid);
             break;
         case 1:
         case 2: {
-            const long first = queries::DecimalValue(r.firstText);
-            const long last = queries::DecimalValue(r.lastText);
+            // Only digits count as a number: "abc" is refused, never read as 0.
+            const long first = AllDigits(r.firstText) ? queries::DecimalValue(r.firstText) : -1;
+            const long last = AllDigits(r.lastText) ? queries::DecimalValue(r.lastText) : -1;
             const long lowest = r.rangeKind == 1 ? 0 : 1;
             const long highest = r.rangeKind == 1 ? 9999 : 999999;
             if (first < 0) return ParameterError(kFirstNumberInvalid);
@@ -348,12 +364,6 @@ int DataFileJob::ValidateDataFileJob(DataFileJobRecord& r) {
 
     if (r.filesGiven) {
         if (int e = ValidateGivenFiles(r); e != 0) return e;
-    } else {
-        int answered = 0;
-        if (int e = queries::IdentityQueries(s).GetFirmwareBuild(&r.firmwareBuild, &answered);
-            e != 0)
-            return kFailed;
-        r.blockCapability = answered;
     }
 
     if (int e = ValidateRange(r); e != 0) return e;
@@ -368,6 +378,28 @@ int DataFileJob::ValidateDataFileJob(DataFileJobRecord& r) {
     for (const Output& o : outputs) {
         if (o.on && !core::CanReadOrCreateFile(r.outputBase + o.suffix))
             return ParameterError(kOutputUnusable);
+    }
+
+    // No output may replace one of the images it is made from (a tape image named "_ESP.txt").
+    if (r.filesGiven) {
+        std::vector<std::string> names = SetNames(r.outputBase);
+        if (r.cotepeKind == kCotepeExtendedRun) {
+            for (std::string& name : SetNames(r.outputBase + kExtendedSuffix))
+                names.push_back(std::move(name));
+        }
+        for (const std::string& name : names) {
+            if (IsSameFile(name, r.mfPath) || IsSameFile(name, r.mfdPath))
+                return ParameterError(kOutputUnusable);
+        }
+    }
+
+    // The printer is asked only once the request itself holds: a refused request sends nothing.
+    if (!r.filesGiven) {
+        int answered = 0;
+        if (int e = queries::IdentityQueries(s).GetFirmwareBuild(&r.firmwareBuild, &answered);
+            e != 0)
+            return kFailed;
+        r.blockCapability = answered;
     }
     return 0;
 }
@@ -384,9 +416,12 @@ int DataFileJob::CountRangeDocuments(DataFileJobRecord& r, int firmware, int64_t
         if (int e = FiscalMemoryDownloads(s).DownloadIncrementalFiscalMemory(image); e != 0)
             return e;
         images::ImageHeaderInfo header;
-        if (ReadImageHeader(s, image, header) != 0 || SplitMfImage(image, work, header.layout) != 0)
+        // The run's record files go to a folder of its own.
+        const platform::TemporaryFolder scratch(work);
+        if (!scratch.Made() || ReadImageHeader(s, image, header) != 0 ||
+            SplitMfImage(image, scratch.Path(), header.layout) != 0)
             return kFailed;
-        SetMfFolder(work);
+        SetMfFolder(scratch.Path());
         int32_t firstCoo = 0, lastCoo = 0, crz = 0;
         FindLastReductionBefore(r.firstNumber, firstCoo, crz);
         FindLastReductionUpTo(r.lastNumber, lastCoo, crz);
@@ -569,6 +604,11 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
         "000000",      "000000",      Counter(r, 7), "000000",      Counter(r, 10),
         r.grandTotal,  date,          time};
 
+    // The run's record and spool files go to a folder of its own: two runs on one printer never
+    // read each other's records.
+    const platform::TemporaryFolder scratch(work);
+    if (!scratch.Made())
+        return Failed("ProcessMemoryImages: pasta de trabalho nao criada em " + work);
     const int32_t layout = r.needMf ? r.mfHeader.layout : r.mfdHeader.layout;
     ReportOutputMux mux(layout);
     mux.SetRange(r.firstNumber, r.lastNumber, RangeFilterKind(r.rangeKind));
@@ -588,7 +628,7 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
         options.mirror = mirror.get();
         mux.SetMirrorSink(std::move(mirror));
     }
-    if (mux.Open(r.outputBase, work) != 0)
+    if (mux.Open(r.outputBase, scratch.Path()) != 0)
         return Failed("ProcessMemoryImages: arquivos de saida nao abertos: " + r.outputBase);
     const auto& sin = s.taxFileData.sintegra;
     taxfiles::SintegraEstablishment establishment{sin[0], sin[1], sin[2], sin[3], sin[4], sin[5],
@@ -606,11 +646,11 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
     int result = 0;
     std::string why;
     if (r.needMf) {
-        result = SplitMfImage(r.mfPath, work, r.mfHeader.layout, &why);
+        result = SplitMfImage(r.mfPath, scratch.Path(), r.mfHeader.layout, &why);
         if (result == 0) {
             taxfiles::FiscalMemoryRecordSink memory(mux, FiscalMemorySourceKind(r),
                                                     {r.needMfd == 0});
-            result = BuildMfTaxRecords(memory, {}, work, r.mfPath, r.mfHeader.layout);
+            result = BuildMfTaxRecords(memory, {}, scratch.Path(), r.mfPath, r.mfHeader.layout);
         }
         if (result == 0 && r.mfHeader.layout >= 1 && r.mfHeader.layout <= 3)
             mux.OnCtpCurrentCounters(counters);
@@ -678,30 +718,20 @@ int DataFileJob::SignSet(const DataFileJobRecord& r, const std::string& stagingB
     return 0;
 }
 
-int DataFileJob::ProduceSet(DataFileJobRecord& r, bool noMovement) {
+int DataFileJob::StageSet(DataFileJobRecord& r, bool noMovement, StagedSet& set) {
     const std::string finalBase = r.outputBase;
+    // What killed runs left beside the base and in the work folder goes first: a set they had
+    // recorded is finished, their staged and scratch files are removed.
+    const std::string outputFolder = platform::ParentFolder(finalBase);
+    platform::SettleLeftoversIn(outputFolder.empty() ? "." : outputFolder);
+    if (!r.folders.szTempFilesTavroPrinterPath.empty())
+        platform::SettleLeftoversIn(r.folders.szTempFilesTavroPrinterPath);
     // A fresh name beside the caller's base: the set is written and signed under it.
     std::string stagingBase;
-    {
-        // Making the name removes the names of runs whose process is gone; what such a run
-        // staged under its name goes with it.
-        const std::vector<std::string> before = platform::TemporaryFilesOf(finalBase);
-        platform::File reserved = platform::CreateTemporaryBeside(finalBase, stagingBase);
-        for (const std::string& gone : before) {
-            if (platform::PathExists(gone)) continue;
-            for (const std::string& name : SetNames(gone)) {
-                platform::RemoveLeftoverTemporaries(name);
-                platform::RemoveFile(name);
-            }
-        }
-        if (!reserved) return ParameterError(kOutputUnusable);
-    }
-    const std::vector<std::string> staged = SetNames(stagingBase);
-    const std::vector<std::string> finals = SetNames(finalBase);
-    auto dropStaged = [&] {
-        for (const std::string& name : staged) platform::RemoveFile(name);
-        platform::RemoveFile(stagingBase);
-    };
+    if (platform::File reserved = platform::CreateTemporaryBeside(finalBase, stagingBase);
+        !reserved)
+        return ParameterError(kOutputUnusable);
+    set = StagedSet{finalBase, stagingBase};
 
     r.outputBase = stagingBase;
     int result = ProcessMemoryImages(r);
@@ -712,18 +742,36 @@ int DataFileJob::ProduceSet(DataFileJobRecord& r, bool noMovement) {
             result = Failed("Obter Dados MF MFD: espelho nao gravado");
     }
     if (result == 0) result = SignSet(r, stagingBase);
-    if (result != 0) {
-        dropStaged();
-        return result;
+    if (result != 0) DropSets({set});
+    return result;
+}
+
+void DataFileJob::DropSets(const std::vector<StagedSet>& sets) {
+    for (const StagedSet& set : sets) {
+        for (const std::string& name : SetNames(set.stagingBase)) platform::RemoveFile(name);
+        platform::RemoveFile(set.stagingBase);
     }
-    for (size_t i = 0; i < staged.size(); ++i) {
-        if (!platform::PathExists(staged[i])) continue;
-        if (!platform::RenameFile(staged[i], finals[i])) {
-            dropStaged();
-            return Failed("Obter Dados MF MFD: arquivo nao gravado: " + finals[i]);
+}
+
+int DataFileJob::PublishSets(const std::vector<StagedSet>& sets) {
+    std::vector<platform::StagedName> files;
+    for (const StagedSet& set : sets) {
+        const std::vector<std::string> staged = SetNames(set.stagingBase);
+        const std::vector<std::string> finals = SetNames(set.finalBase);
+        for (size_t i = 0; i < staged.size(); ++i) {
+            if (platform::PathExists(staged[i])) files.push_back({staged[i], finals[i]});
         }
     }
-    platform::RemoveFile(stagingBase);
+    // Every name of every set is checked before the first rename, and the sets are recorded
+    // before it: a kill while they are renamed is finished by the next run there.
+    const int e = platform::PublishFileSet(files);
+    if (e == EINPROGRESS)
+        return Failed("Obter Dados MF MFD: arquivos nao gravados; a proxima execucao conclui");
+    if (e != 0) {
+        DropSets(sets);
+        return Failed("Obter Dados MF MFD: arquivos nao gravados: " + sets.front().finalBase);
+    }
+    for (const StagedSet& set : sets) platform::RemoveFile(set.stagingBase);
     return 0;
 }
 
@@ -817,15 +865,16 @@ int DataFileJob::RunDataFileJob(const char* first, const char* last, int rangeKi
 
     const int askedKind = r.cotepeKind;
     if (askedKind == kCotepeExtendedRun) r.cotepeKind = 1;
+    std::vector<StagedSet> sets(1);
     s.Log(kLogProcessing);
-    int result = ProduceSet(r, noMovement);
+    int result = StageSet(r, noMovement, sets.front());
     s.Log(kLogProcessed);
     if (result != 0 && r.wholeDump) {
         s.Log(kLogForcedDump);
         r.firstAttempt = 1;
         if (DownloadMemoryImages(r, progress, "") == 0) {
             s.Log(kLogProcessing);
-            result = ProduceSet(r, noMovement);
+            result = StageSet(r, noMovement, sets.front());
             s.Log(kLogProcessed);
             if (result != 0) s.Log(kLogSecondProcessingFailed);
         } else {
@@ -834,18 +883,22 @@ int DataFileJob::RunDataFileJob(const char* first, const char* last, int rangeKi
     }
 
     if (askedKind == kCotepeExtendedRun && result == 0) {
-        // The extended set follows the first one, unsigned; it fails the run when it fails.
+        // The extended set follows the first one, unsigned; it fails the run when it fails, and
+        // then neither set replaces the files of an earlier run.
         DataFileJobRecord extended = r;
         extended.cotepeKind = kCotepeExtendedRun;
         extended.espXmlMask = 0;
         extended.sintegraSpedMask = 0;
         extended.pafOutput = 0;
-        extended.outputBase = r.outputBase + "_Ampliado";
+        extended.outputBase = r.outputBase + kExtendedSuffix;
         const uint8_t ead = s.config.EAD;
         s.config.EAD = 0;
-        result = ProduceSet(extended, false);
+        sets.emplace_back();
+        result = StageSet(extended, false, sets.back());
         s.config.EAD = ead;
+        if (result != 0) DropSets({sets.front()});
     }
+    if (result == 0) result = PublishSets(sets);
 
     if (result == 0) {
         queries::StatusQueries status(s);
@@ -884,7 +937,8 @@ int DataFileJob::GetDataFiles(const char* first, const char* last, int rangeKind
         r.cotepeKind = 1;
         r.needMfd = r.espXmlMask > 0 || r.sintegraSpedMask > 0 || r.pafOutput ? needMfd : 0;
     }
-    int result = ProduceSet(r, false);
+    std::vector<StagedSet> sets(1);
+    int result = StageSet(r, false, sets.front());
     if (askedKind == kCotepeExtendedRun && result == 0) {
         DataFileJobRecord extended = r;
         extended.cotepeKind = kCotepeExtendedRun;
@@ -892,12 +946,15 @@ int DataFileJob::GetDataFiles(const char* first, const char* last, int rangeKind
         extended.sintegraSpedMask = 0;
         extended.pafOutput = 0;
         extended.needMfd = 1;
-        extended.outputBase = r.outputBase + "_Ampliado";
+        extended.outputBase = r.outputBase + kExtendedSuffix;
         const uint8_t ead = s.config.EAD;
         s.config.EAD = 0;
-        result = ProduceSet(extended, false);
+        sets.emplace_back();
+        result = StageSet(extended, false, sets.back());
         s.config.EAD = ead;
+        if (result != 0) DropSets({sets.front()});
     }
+    if (result == 0) result = PublishSets(sets);
     return result;
 }
 
@@ -920,10 +977,15 @@ int DataFileJob::GetBinaryFiles(const char* first, const char* last, int rangeKi
             result = DownloadMemoryImages(r, nullptr, "");
         }
     }
+    // The re-arming's own queries keep the command's return code; a failed run keeps every word
+    // of its failure (a refused request's parameter-error word above all), so the status query
+    // shows why it failed.
+    const core::LastErrorRecord failure = s.lastError;
     queries::StatusQueries status(s);
     status.SaveCommandReturnCode();
     queries::ConfigurationQueries(s).ArmPostCommandDumpReset();
     status.RestoreCommandReturnCode();
+    if (result != 0) s.lastError = failure;
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/data_folders.h"
 #include "images/image_header.h"
@@ -143,9 +144,17 @@ private:
                            const std::string& tag);
     int CountRangeDocuments(DataFileJobRecord& record, int firmware, int64_t& documents);
     int ProcessFromSalesJournal(DataFileJobRecord& record);
-    // Processes and signs one set of files under the record's output base, written beside it and
-    // put in place whole; noMovement rewrites the mirror first.
-    int ProduceSet(DataFileJobRecord& record, bool noMovement);
+    // One set of files, written and signed under a base of its own beside the caller's.
+    struct StagedSet {
+        std::string finalBase;
+        std::string stagingBase;
+    };
+    // Processes and signs one set of files under a staging base beside the record's output base;
+    // noMovement rewrites the mirror first. A failure removes what it wrote.
+    int StageSet(DataFileJobRecord& record, bool noMovement, StagedSet& set);
+    // Puts the staged sets onto their names together (see platform::PublishFileSet).
+    int PublishSets(const std::vector<StagedSet>& sets);
+    static void DropSets(const std::vector<StagedSet>& sets);
     int SignSet(const DataFileJobRecord& record, const std::string& stagingBase);
     // The second download of a failed run: the current document by COO.
     int SecondAttempt(DataFileJobRecord& record, char* progress, bool& noMovement);

@@ -38,6 +38,8 @@ int MakeDirectory(const std::string& path);
 // Creates every missing folder of the path; true when the folder exists afterwards.
 bool MakeDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Removes an empty folder.
+bool RemoveFolder(const std::string& path);
 // Renames, replacing the target.
 bool RenameFile(const std::string& from, const std::string& to);
 std::string CurrentDirectory();

@@ -407,6 +407,21 @@ TEST_F(DataFileJob, EitherSetOfTheExtendedRunThatFailsFailsTheJob) {
     std::filesystem::create_directories(blocked + "_Ampliado_CTP.txt");
     EXPECT_EQ(Job(crz, crz, 1, 0, 5, 0, blocked), 1);
     EXPECT_TRUE(std::filesystem::is_directory(blocked + "_Ampliado_CTP.txt"));
+    EXPECT_FALSE(std::filesystem::exists(blocked + "_CTP.txt")) << "the first set went with it";
+
+    // A folder at one name of a set: refused before any file of the set takes its name, and the
+    // earlier set stays as it was.
+    const std::string earlier = Path("earlier");
+    for (const char* suffix : {"_CTP.txt", "_ESP.txt", "_SIN.txt"})
+        WriteFile(earlier + suffix, "earlier run\n");
+    std::filesystem::create_directories(earlier + "_.xml");
+    EXPECT_EQ(Job(played_.dateText[0], played_.dateText[0], 0, kEveryMirrorAndXml, 1,
+                  kEverySintegraAndSped, earlier),
+              1);
+    for (const char* suffix : {"_CTP.txt", "_ESP.txt", "_SIN.txt"})
+        EXPECT_EQ(ReadFile(earlier + suffix), "earlier run\n") << suffix;
+    for (const auto& entry : std::filesystem::directory_iterator(workDir()))
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
 
     // The first set cannot be signed (no private key): the extended set does not stand for it.
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_EAD)(1), 0);
@@ -430,6 +445,11 @@ TEST_F(DataFileJob, EveryParameterErrorLeavesItsWord) {
         const char* word;
     } cases[] = {
         {"first date not a date", false, "32132026", "10032026", 0, 0xFF, 0, 0, base, "0201"},
+        {"first day not in the calendar", false, "32032026", "10042026", 0, 0xFF, 0, 0, base,
+         "0201"},
+        {"last day not in the calendar", false, "01022026", "29022026", 0, 0xFF, 0, 0, base,
+         "0202"},
+        {"first CRZ not a number", false, "abc", "5", 1, 0xFF, 0, 0, base, "0c01"},
         {"last date a day past 2038", false, "01012026", "02012038", 0, 0xFF, 0, 0, base, "0202"},
         {"first text empty", false, "", "10", 1, 0xFF, 0, 0, base, "0601"},
         {"last text empty", false, "1", "", 1, 0xFF, 0, 0, base, "0602"},
@@ -471,6 +491,42 @@ TEST_F(DataFileJob, EveryParameterErrorLeavesItsWord) {
     EXPECT_EQ(Status().substr(0, 4), "010a");
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)(nullptr, "12.3-45", nullptr, nullptr, nullptr),
               0);
+    // A flag that would break SPED's '|'-separated line.
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)("1", "2", "3", "4", "|X"), 1);
+    EXPECT_EQ(Status().substr(0, 4), "0905");
+}
+
+// The binaries' entry point refuses what the job refuses, with the same word, and downloads
+// nothing; the word is still there for the status query after it.
+TEST_F(DataFileJob, TheBinariesRefusalKeepsItsWordAndSendsNothing) {
+    const std::string mf = Path("mf.bin");
+    struct Case {
+        const char* first;
+        const char* last;
+        int rangeKind;
+        const char* word;
+    } cases[] = {
+        {"32032026", "10042026", 0, "0201"},
+        {"01022026", "29022026", 0, "0202"},
+        {"1", "2", 7, "0803"},
+        {"abc", "5", 1, "0c01"},
+        {"1", "abc", 1, "0c02"},
+    };
+    // What a refused call sends: the frame's own steps and the re-arming's queries, never more.
+    auto framesOf = [&](const char* first, const char* last, int rangeKind) {
+        emulator().ClearFrames();
+        EXPECT_EQ(
+            LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(first, last, rangeKind, mf.c_str(), ""), 1);
+        return emulator().Received().size();
+    };
+    framesOf("1", "2", 7);
+    const size_t refusedAtOnce = framesOf("1", "2", 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_LE(framesOf(c.first, c.last, c.rangeKind), refusedAtOnce);
+        EXPECT_EQ(Status().substr(0, 4), c.word);
+        EXPECT_FALSE(std::filesystem::exists(mf));
+    }
 }
 
 TEST_F(DataFileJob, AFailedTapeReadingIsTriedAgainAndAFailedRunKeepsTheEarlierSet) {

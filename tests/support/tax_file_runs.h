@@ -326,11 +326,11 @@ struct TapeRecords {
     bool reductionGrandTotal = true;
     bool itemCodes = true;  // an item's code and unit
 };
-// The journal of generations 1 and 2 keeps printed lines, items (without code or unit) and totals;
-// its items name their rate by its place in the printer's tax table, which the runs translate
-// through the fiscal memory's reductions, and its reduction gives the gross sale alone (the grand
-// total stands in the day opening's counter record).
-inline constexpr TapeRecords kJournalRecords{false, false, false, true, false, false};
+// The journal of generations 1 and 2 keeps printed lines, items (without code or unit), what was
+// cancelled and adjusted, and totals; its items name their rate by its place in the printer's tax
+// table, which the runs translate through the fiscal memory's reductions, and its reduction gives
+// the gross sale alone (the grand total stands in the day opening's counter record).
+inline constexpr TapeRecords kJournalRecords{false, true, false, true, false, false};
 
 // The played documents of a run, by kind.
 struct Expected {

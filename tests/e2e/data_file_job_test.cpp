@@ -767,6 +767,34 @@ TEST_F(DataFileJobOnAJournalDump, TheDumpIsConvertedDecodedAndItsConversionRemov
     EXPECT_EQ(taxfiles::testing::FileContent(mfd).substr(4, 8), "2.13TAVR") << "the input kept";
 }
 
+// Generation 2, the detail tape alone with the printer there: its items name their rates by their
+// place in the tax table ("T01"), which the printer's own table (0542) turns into the rates the
+// files name, so that every 60I has its label, every C420 its rate, and the days' 60A and C420
+// add up to the reductions' gross sales.
+TEST_F(DataFileJobOnAJournalDump, ATapeAloneTakesItsRatesFromThePrintersTaxTable) {
+    PlayDays();
+    const std::string base = Path("tape-alone");
+    ASSERT_EQ(Job(played_.dateText[0], played_.dateText[1], 0, 0, 0, kEverySintegraAndSped, base),
+              0)
+        << Status() << DebugLines();
+    const auto items = taxruns::RecordsOfType(
+        taxfiles::testing::ReadRecords(ReportOutputMux::SintegraName(base)), "60I");
+    ASSERT_FALSE(items.empty());
+    for (const std::string& i : items)
+        EXPECT_NE(taxruns::Field(i, 95, 98), "    ") << "a 60I without its label: " << i;
+    bool rated = false;
+    for (const std::string& line :
+         taxfiles::testing::ReadRecords(ReportOutputMux::SpedName(base))) {
+        const std::vector<std::string> f = taxruns::SpedFields(line);
+        if (f.at(0) != "C420") continue;
+        EXPECT_NE(f.at(1).rfind("T0", 0), 0u) << "a rate named by its place: " << line;
+        rated = rated || f.at(1) == "01T1800";
+    }
+    EXPECT_TRUE(rated) << "no C420 of the rate 18,00";
+    taxruns::CheckSintegraDays(base, taxruns::kJournalRecords);
+    taxruns::CheckSpedStatesItsReductions(base, taxruns::kJournalRecords);
+}
+
 // A printer whose firmware build cannot give its memories.
 class DataFileJobOnAnOldBuild : public DataFileJob {
 protected:

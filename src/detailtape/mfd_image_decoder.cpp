@@ -255,7 +255,7 @@ private:
         } else if (code == kItemAdjusted && length >= 2 + 1 + 8) {
             ItemAdjustment a;
             a.number = static_cast<uint16_t>(Le(body, 2));
-            a.kind = body[2] == 'A' ? 'A' : 'D';
+            a.kind = body[2] == 'A' || body[2] == 'C' ? static_cast<char>(body[2]) : 'D';
             a.amount = LeI64(body + 3);
             sink_.OnItemAdjustment(d, a);
         } else if (code == kSubtotalAdjusted && length >= 1 + 8) {

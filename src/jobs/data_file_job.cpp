@@ -29,6 +29,7 @@
 #include "queries/query_support.h"
 #include "queries/statistics_queries.h"
 #include "queries/status_queries.h"
+#include "queries/table_queries.h"
 #include "queries/totals_queries.h"
 #include "taxfiles/detail_tape_mirror.h"
 #include "taxfiles/detail_tape_record_sink.h"
@@ -172,6 +173,21 @@ void ReadPrinterNames(session::InterfaceCore& s, DataFileJobRecord& r) {
     u.address = Trimmed(owner.userAddress);
     if (owner.registrationDate != "00000000") u.date = owner.registrationDate;
     u.userNumber = owner.userNumber;
+}
+
+// The rate rows of the printer's tax-table text ("%2.2s%04d" and the total, 23 characters a row,
+// the rates first in table order), as the generation-1/2 journal names them: "T01" is the first.
+detailtape::TaxRateTable RatesOfTaxTable(std::string_view table) {
+    constexpr size_t kRowChars = 23;
+    detailtape::TaxRateTable rates;
+    int position = 0;
+    for (size_t row = 0; row + 6 <= table.size(); row += kRowChars) {
+        const char kind = table[row];
+        if (kind != 'T' && kind != 'S') continue;
+        rates.Add(++position, kind,
+                  static_cast<int>(queries::DecimalValue(table.substr(row + 2, 4))));
+    }
+    return rates;
 }
 
 // The printer's names into a run that reads no fiscal memory: the identity setters, the owner of
@@ -547,7 +563,16 @@ int DataFileJob::DownloadMemoryImages(DataFileJobRecord& r, char* progress,
     if (queries::StatusQueries(s).GetCounters(&r.counters) != 0) return kFailed;
     if (queries::TotalsQueries(s).GetGrandTotal(&r.grandTotal) != 0) return kFailed;
     // A run that makes files from the tape alone learns the owner from the printer.
-    if (!r.outputBase.empty() && r.needMfd && !r.needMf) ReadPrinterNames(s, r);
+    if (!r.outputBase.empty() && r.needMfd && !r.needMf) {
+        ReadPrinterNames(s, r);
+        if (r.mfdHeader.layout == 1 || r.mfdHeader.layout == 2) {
+            std::string table;
+            const core::LastErrorRecord saved = s.lastError;
+            if (queries::TableQueries(s).GetVatTable(&table) == 0)
+                r.printerRates = RatesOfTaxTable(table);
+            s.lastError = saved;
+        }
+    }
     return 0;
 }
 
@@ -664,7 +689,10 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
             options.identification = r.needMf == 0;
             taxfiles::DetailTapeRecordSink sink(mux, options);
             if (DecodeDetailTape(&sink, r.mfdPath, r.rangeKind == 1 ? 0 : 1, r.mfdHeader.layout,
-                                 &why, r.needMf ? &mux.TaxRates() : nullptr) != 0) {
+                                 &why,
+                                 r.needMf                  ? &mux.TaxRates()
+                                 : !r.printerRates.Empty() ? &r.printerRates
+                                                           : nullptr) != 0) {
                 s.Log("ProcessMemoryImages: imagem da MFD nao lida: " + why);
                 mux.MarkRunFailed();
                 result = kFailed;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/data_folders.h"
+#include "detailtape/tax_rate_table.h"
 #include "images/image_header.h"
 #include "session/interface_core.h"
 #include "taxfiles/tax_records.h"
@@ -61,6 +62,9 @@ struct DataFileJobRecord {
     // software reach every file. Empty until read.
     taxfiles::EcfIdentification printer;
     taxfiles::CurrentUserValues printerUser;
+    // The printer's tax table, for a generation-1/2 tape read without the fiscal memory: the
+    // journal names a rate by its place in it. Empty until read.
+    detailtape::TaxRateTable printerRates;
 };
 
 // The parameter-error words of the job.

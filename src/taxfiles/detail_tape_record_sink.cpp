@@ -134,7 +134,9 @@ void DetailTapeRecordSink::OnItemAdjustment(const detailtape::DocumentHead&,
                                             const detailtape::ItemAdjustment& a) {
     for (Item& item : pending_.items) {
         if (item.sold.number != a.number) continue;
-        (a.kind == 'A' ? item.increase : item.discount) += a.amount;
+        (a.kind == 'A'   ? item.increase
+         : a.kind == 'C' ? item.cancelledIncrease
+                         : item.discount) += a.amount;
     }
 }
 
@@ -274,6 +276,7 @@ void DetailTapeRecordSink::Coupon() {
         values.totalizer = sold.taxCode;
         values.status = item.cancelled == 0 ? 'N' : item.cancelled >= sold.total ? 'S' : 'P';
         values.cancelledValue = item.cancelled;
+        values.cancelledIncrease = item.cancelledIncrease;
         if (values.status == 'S') values.cancelledQuantity = sold.quantity;
         values.quantityDecimals = 3;
         values.priceDecimals = 2;
@@ -302,6 +305,7 @@ void DetailTapeRecordSink::Coupon() {
         }
         sin.discount = cancelled ? 0 : item.discount;
         sin.cancelledValue = item.cancelled;
+        sin.cancelledIncrease = item.cancelledIncrease;
         sintegra.push_back(std::move(sin));
         SharedItem shared;
         shared.taxCode = sold.taxCode;

@@ -71,6 +71,7 @@ private:
     struct Item {
         detailtape::SoldItem sold;
         int64_t discount = 0, increase = 0, cancelled = 0;
+        int64_t cancelledIncrease = 0;  // an increase taken back on its own
     };
     // What the document under way gathered.
     struct Pending {

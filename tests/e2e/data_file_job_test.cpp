@@ -779,16 +779,18 @@ TEST_P(DataFileJobRuns, EachOutputFromTheSavedImagesByItsKindAndMask) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobRuns,
-                         ::testing::Values(Generation{"k28-lm", false, true},
-                                           Generation{"k28-lmii", false, true},
-                                           Generation{"k28-lmiii", true, true},
-                                           Generation{"k600g", true, false}),
-                         [](const auto& info) {
-                             std::string name = info.param.profile;
-                             std::erase(name, '-');
-                             return name;
-                         });
+const Generation kGenerations[] = {{"k28-lm", false, true},
+                                   {"k28-lmii", false, true},
+                                   {"k28-lmiii", true, true},
+                                   {"k600g", true, false}};
+std::string ProfileName(const ::testing::TestParamInfo<Generation>& info) {
+    std::string name = info.param.profile;
+    std::erase(name, '-');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobRuns, ::testing::ValuesIn(kGenerations),
+                         ProfileName);
 
 // Generation 2 with the journal memory's statistics at zero: the binaries' entry point dumps the
 // whole journal, which the job converts before it decodes.
@@ -821,6 +823,88 @@ TEST_F(DataFileJobOnAJournalDump, TheDumpIsConvertedDecodedAndItsConversionRemov
     for (const char* type : {"E01", "E12", "E14", "E15"}) EXPECT_TRUE(types.count(type)) << type;
     EXPECT_TRUE(WorkImage("temp_serial.bin").empty()) << "the conversion of generation 2 stays";
     EXPECT_EQ(taxfiles::testing::FileContent(mfd).substr(4, 8), "2.13TAVR") << "the input kept";
+}
+
+// A day that sells under every kind of totaliser, on each generation: items of the service
+// totalisers without a rate (FS, IS, NS) beside a taxed one whose increase is taken back on its
+// own, and a coupon cancelled while it is open. The detail tape downloaded alone gives files whose
+// days add up to the printer's own reduction Z: 60A to 60M (the services under "ISS", the
+// increase taken back and the cancelled coupon under "CANC"), C420 to C405, each E14 to its items;
+// the cancelled coupon says so (E14, C460).
+class DataFileJobOnEveryTotaliser : public DataFileJobRuns {};
+
+TEST_P(DataFileJobOnEveryTotaliser, TheTapesFilesAddUpToTheReduction) {
+    ASSERT_EQ(SetClock("110326", "090000"), 0) << Status();
+    ASSERT_EQ(OpenCoupon(), 0) << Status();
+    ASSERT_EQ(SellItem("1001", "SERVICO SUBSTITUICAO", "1000", "1000", "FS"), 0) << Status();
+    ASSERT_EQ(SellItem("1002", "SERVICO ISENTO", "1000", "2000", "IS"), 0) << Status();
+    ASSERT_EQ(SellItem("1003", "SERVICO NAO TRIBUTADO", "1000", "3000", "NS"), 0) << Status();
+    ASSERT_EQ(SellItem("7891000100103", "ARROZ 5 KG", "1000", "2350", "1800"), 0) << Status();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_ItemEX)("004", "25", 2, 0, 0), 0)
+        << Status();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX)("004", 0), 0)
+        << Status();
+    ASSERT_EQ(Pay("01", "10000"), 0) << Status();
+    ASSERT_EQ(CloseCoupon(), 0) << Status();
+    ASSERT_EQ(OpenCoupon(), 0) << Status();
+    const int cancelledCoo = Coo();
+    ASSERT_EQ(SellItem("7891910000197", "ACUCAR 1 KG", "2000", "449", "1800"), 0) << Status();
+    ASSERT_EQ(CancelCoupon(), 0) << Status();
+    ASSERT_EQ(ReductionZ("11032026", "180000"), 0) << Status();
+
+    const std::string base = Path("every-totaliser");
+    ASSERT_EQ(Job("11032026", "11032026", 0, 0, 2, kEverySintegraAndSped, base), 0)
+        << Status() << DebugLines();
+    const taxruns::TapeRecords tape =
+        GetParam().wholeDocuments ? taxruns::TapeRecords{} : taxruns::kJournalRecords;
+    taxruns::CheckSintegraDays(base, tape);
+    taxruns::CheckSpedStatesItsReductions(base, tape);
+    taxruns::CheckCouponNets(base, tape);
+    std::map<std::string, int64_t> analytic;
+    for (const std::string& a : taxruns::RecordsOfType(
+             taxfiles::testing::ReadRecords(ReportOutputMux::SintegraName(base)), "60A"))
+        analytic[taxruns::Field(a, 32, 35)] += taxruns::Number(a, 36, 47);
+    EXPECT_EQ(analytic["ISS "], 1000 + 2000 + 3000);
+    EXPECT_EQ(analytic["CANC"], 25 + 898);
+    bool flagged = false;
+    for (const std::string& r : taxruns::RecordsOfType(
+             taxfiles::testing::ReadRecords(ReportOutputMux::CotepeName(base)), "E14")) {
+        if (taxruns::Number(r, 53, 58) != cancelledCoo) continue;
+        flagged = true;
+        EXPECT_EQ(taxruns::Field(r, 123, 123), "S") << r;
+    }
+    EXPECT_TRUE(flagged) << "no E14 of the coupon cancelled while open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobOnEveryTotaliser,
+                         ::testing::ValuesIn(kGenerations), ProfileName);
+
+// Generation 2, the detail tape alone with the printer there: its items name their rates by their
+// place in the tax table ("T01"), which the printer's own table (0542) turns into the rates the
+// files name, so that every 60I has its label, every C420 its rate, and the days' 60A and C420
+// add up to the reductions' gross sales.
+TEST_F(DataFileJobOnAJournalDump, ATapeAloneTakesItsRatesFromThePrintersTaxTable) {
+    PlayDays();
+    const std::string base = Path("tape-alone");
+    ASSERT_EQ(Job(played_.dateText[0], played_.dateText[1], 0, 0, 0, kEverySintegraAndSped, base),
+              0)
+        << Status() << DebugLines();
+    const auto items = taxruns::RecordsOfType(
+        taxfiles::testing::ReadRecords(ReportOutputMux::SintegraName(base)), "60I");
+    ASSERT_FALSE(items.empty());
+    for (const std::string& i : items)
+        EXPECT_NE(taxruns::Field(i, 95, 98), "    ") << "a 60I without its label: " << i;
+    bool rated = false;
+    for (const std::string& line :
+         taxfiles::testing::ReadRecords(ReportOutputMux::SpedName(base))) {
+        const std::vector<std::string> f = taxruns::SpedFields(line);
+        if (f.at(0) != "C420") continue;
+        EXPECT_NE(f.at(1).rfind("T0", 0), 0u) << "a rate named by its place: " << line;
+        rated = rated || f.at(1) == "01T1800";
+    }
+    EXPECT_TRUE(rated) << "no C420 of the rate 18,00";
+    taxruns::CheckSintegraDays(base, taxruns::kJournalRecords);
+    taxruns::CheckSpedStatesItsReductions(base, taxruns::kJournalRecords);
 }
 
 // A printer whose firmware build cannot give its memories.

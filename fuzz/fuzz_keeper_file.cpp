@@ -123,13 +123,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keeper.Attach(&printer, true);
     int r = 0;
     switch (mode & 7) {
-        case 0: r = keeper.CheckAtDayOpening(); break;
-        case 1: r = keeper.CheckBeforeReadingX(); break;
-        case 2: r = keeper.SyncRangeLayout(); break;
-        case 3: r = keeper.SyncStreamLayout(); break;
-        case 4: r = keeper.AdjustStreamLayout(); break;
-        case 5: r = keeper.CloseDay(); break;
-        default: r = keeper.DeleteFile(); break;
+        case 0:
+            r = keeper.CheckAtDayOpening();
+            break;
+        case 1:
+            r = keeper.CheckBeforeReadingX();
+            break;
+        case 2:
+            r = keeper.SyncRangeLayout();
+            break;
+        case 3:
+            r = keeper.SyncStreamLayout();
+            break;
+        case 4:
+            r = keeper.AdjustStreamLayout();
+            break;
+        case 5:
+            r = keeper.CloseDay();
+            break;
+        default:
+            r = keeper.DeleteFile();
+            break;
     }
     if (r != 0 && r != 1) std::abort();
     return 0;

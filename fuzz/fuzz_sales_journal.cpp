@@ -98,9 +98,10 @@ void Spoil(const std::string& path, std::string_view pairs) {
     std::fseek(file, 0, SEEK_END);
     const long size = std::ftell(file);
     for (size_t i = 0; i + 4 <= pairs.size() && size > 0; i += 4) {
-        const long offset = (static_cast<uint8_t>(pairs[i]) | static_cast<uint8_t>(pairs[i + 1]) << 8 |
-                             static_cast<uint8_t>(pairs[i + 2]) << 16) %
-                            size;
+        const long offset =
+            (static_cast<uint8_t>(pairs[i]) | static_cast<uint8_t>(pairs[i + 1]) << 8 |
+             static_cast<uint8_t>(pairs[i + 2]) << 16) %
+            size;
         std::fseek(file, offset, SEEK_SET);
         std::fputc(static_cast<uint8_t>(pairs[i + 3]), file);
     }
@@ -115,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const Folders f = FreshFolders();
     const std::string journalPath = f.work + "temp_ctp.dat";
-    const std::string files[] = {journalPath, journalPath + ".lck", f.work + "temp_jornal_info.dat"};
+    const std::string files[] = {journalPath, journalPath + ".lck",
+                                 f.work + "temp_jornal_info.dat"};
 
     if ((mode & 1) == 0) {
         const auto parts = Split(rest, 3);

@@ -49,7 +49,7 @@ auto RegistryOutput(const char* name, const char* out) {
 // The value an argument line shows for a value to be stored under `name`.
 const char* ShownValue(const char* name, const char* value) {
     return name != nullptr && value != nullptr && core::IsSecretSetting(name) ? core::kMaskedSecret
-                                                                             : value;
+                                                                              : value;
 }
 
 // A switch entry point of frame E: the flag as a number in, the result out.
@@ -70,7 +70,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* versionOut) {
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_Registro(const char* valueName, char* valueOut) {
     return api::RunFrameF(
         api::logged::TAVRO_Obter_Valor_Registro, api::Args(valueName), 0,
-        [&] { return ReadRegistryValueInto(valueName, valueOut, 2); }, RegistryOutput(valueName, valueOut));
+        [&] { return ReadRegistryValueInto(valueName, valueOut, 2); },
+        RegistryOutput(valueName, valueOut));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* valueName, char* valueOut,
@@ -82,14 +83,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* valueName, cha
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* valueName, const char* value) {
-    return api::RunFrameF(
-        api::logged::TAVRO_Config_Valor_Registro, api::Args(valueName, ShownValue(valueName, value)), 0, [&] {
-            if (!valueName || !value) return 1;
-            const platform::RegistryKey& key = Core().configStore.Registry();
-            const int r = core::WriteRegistryValue(key, valueName, value, 2);
-            LogRegistryProblem(key);
-            return r;
-        });
+    return api::RunFrameF(api::logged::TAVRO_Config_Valor_Registro,
+                          api::Args(valueName, ShownValue(valueName, value)), 0, [&] {
+                              if (!valueName || !value) return 1;
+                              const platform::RegistryKey& key = Core().configStore.Registry();
+                              const int r = core::WriteRegistryValue(key, valueName, value, 2);
+                              LogRegistryProblem(key);
+                              return r;
+                          });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_EAD(int enable) {

@@ -578,8 +578,8 @@ bool IsSecretSetting(std::string_view name) {
 std::string RegistryProblem(const platform::RegistryKey& key) {
     if (!key.Oversized()) return {};
     return "ERRO: arquivo do registro com mais de " +
-           std::to_string(platform::kRegistryFileMaxBytes) +
-           " bytes, nao lido nem gravado (" + Escaped(key.File()) + ")";
+           std::to_string(platform::kRegistryFileMaxBytes) + " bytes, nao lido nem gravado (" +
+           Escaped(key.File()) + ")";
 }
 
 int ReadRegistryValue(const platform::RegistryKey& key, std::string_view name, std::string& out,

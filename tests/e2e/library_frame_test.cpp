@@ -177,8 +177,7 @@ TEST_F(LibraryFrame, ResultLineOfAMissingRegistryValueShowsNothingOfTheBuffer) {
 TEST_F(LibraryFrame, SecretRegistryValuesReachTheCallerButTheLogShowsThemMasked) {
     const std::string mask = "0F1E2D3C4B5A69788796A5B4C3D2E1F00F1E2D3C";
     WriteFile(dir_ / "InterfaceTavro.reg",
-              "Senha=sz:Segredo-Email-77\nJournalIntegrityMask=sz:" + mask +
-                  "\nSENHA2=dword:1\n");
+              "Senha=sz:Segredo-Email-77\nJournalIntegrityMask=sz:" + mask + "\nSENHA2=dword:1\n");
     WriteConfig(1);
     Load();
     using GetValueEx = decltype(TAVRO_Obter_Valor_RegistroEX);
@@ -194,15 +193,18 @@ TEST_F(LibraryFrame, SecretRegistryValuesReachTheCallerButTheLogShowsThemMasked)
          "HLO {\"0\", \"********\"}"},
         {[&] { return getEx("journalintegritymask", value, 1); }, mask, mask.substr(0, 12),
          "HLO {\"0\", \"********\"}"},
-        {[&] { return Export<GetValueEx>("TAVRO_Get_Register_ValueEX")("JOURNALINTEGRITYMASK",
-                                                                       value, 4); },
+        {[&] {
+             return Export<GetValueEx>("TAVRO_Get_Register_ValueEX")("JOURNALINTEGRITYMASK", value,
+                                                                     4);
+         },
          mask, mask.substr(8, 12), "HLO {\"0\", \"********\"}"},
         {[&] { return LOAD_EXPORT(TAVRO_Config_Valor_Registro)("Senha", "5512398"); }, "",
          "5512398", "HLI {\"Senha\", \"********\"}"},
         {[&] { return LOAD_EXPORT(TAVRO_Obter_Valor_Registro)("sEnHa", value); }, "5512398",
          "5512398", "HLO {\"0\", \"********\"}"},
-        {[&] { return LOAD_EXPORT(TAVRO_Config_Valor_Registro)("JournalIntegrityMask",
-                                                              "77441122"); },
+        {[&] {
+             return LOAD_EXPORT(TAVRO_Config_Valor_Registro)("JournalIntegrityMask", "77441122");
+         },
          "", "77441122", "HLI {\"JournalIntegrityMask\", \"********\"}"},
     };
     for (const Case& c : cases) {

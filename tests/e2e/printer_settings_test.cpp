@@ -27,7 +27,8 @@ protected:
     // How many requests of the native code reached the printer since the last ClearFrames.
     int Sent(const std::string& code) {
         int n = 0;
-        for (const LoggedFrame& f : emulator().Received("COM1")) n += NativeCommandOf(f.bytes) == code;
+        for (const LoggedFrame& f : emulator().Received("COM1"))
+            n += NativeCommandOf(f.bytes) == code;
         return n;
     }
 
@@ -119,8 +120,8 @@ TEST_F(PrinterSettings, FiscalisationGoesDataConfirmationEnabling) {
     char o[6][64] = {};
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Confirm_Fiscalize)(), 1);
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Enable_Fiscalize)("AUDITOR"), 1);
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscalize)("SEFAZ-SP", "0012345", "MARIA FISCAL", "OBS",
-                                          "15012026", "100000"),
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscalize)("SEFAZ-SP", "0012345", "MARIA FISCAL", "OBS", "15012026",
+                                           "100000"),
               0);
     EXPECT_EQ(Kept("fiscalization_1", "SEFAZ-SP"), "SEFAZ-SP");
     EXPECT_EQ(Kept("fiscalization_6", "100000"), "100000");

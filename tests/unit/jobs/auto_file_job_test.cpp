@@ -7,7 +7,6 @@
 #include "jobs/auto_file_job.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,8 +143,8 @@ struct JobRun {
         config.CAMINHO = network;
     }
     int Run(const char* reductionDate = "06052015") {
-        return job.RunAutoFileJob({reductionDate, "183000", "000104", "000013", "000001",
-                                   "000007", "000000", "000051", "000000", "000000000000012345"});
+        return job.RunAutoFileJob({reductionDate, "183000", "000104", "000013", "000001", "000007",
+                                   "000000", "000051", "000000", "000000000000012345"});
     }
     bool Logged(const std::string& line) const {
         return std::find(log.begin(), log.end(), line) != log.end();
@@ -409,9 +408,14 @@ TEST(AutoFileJob, AMalformedReductionDateGivesTheMailOnlyWhatItHolds) {
         const char* date;
         const char* shown;
     } cases[] = {
-        {"06052015", "06/05/15"}, {"", "//"},          {"0", "0//"},
-        {"060", "06//"},         {"0605", "06/05/"},  {"0605201", "06/05/"},
-        {"060520", "06/05/"},     {"06052015999", "06/05/15"},
+        {"06052015", "06/05/15"},
+        {"", "//"},
+        {"0", "0//"},
+        {"060", "06//"},
+        {"0605", "06/05/"},
+        {"0605201", "06/05/"},
+        {"060520", "06/05/"},
+        {"06052015999", "06/05/15"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);

@@ -289,8 +289,7 @@ TEST(Configuration, CouponStateListsTheLatestItemsFirst) {
     Printer p;
     ASSERT_EQ(Hex4(p.Run(0x0A01, 0).returnCode), "0000");
     ASSERT_EQ(Hex4(p.Run(0x0A02, 0, {"1", "ARROZ", "1000", "UN", "250", "F"}).returnCode), "0000");
-    ASSERT_EQ(Hex4(p.Run(0x0A02, 0, {"2", "FEIJAO", "2000", "UN", "100", "F"}).returnCode),
-              "0000");
+    ASSERT_EQ(Hex4(p.Run(0x0A02, 0, {"2", "FEIJAO", "2000", "UN", "100", "F"}).returnCode), "0000");
     NativeResult state = p.Run(0x0A0C, 2);
     ASSERT_EQ(Hex4(state.returnCode), "0000");
     ASSERT_EQ(state.data.size(), 14u);

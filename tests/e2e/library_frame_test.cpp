@@ -231,6 +231,27 @@ TEST_F(LibraryFrame, SecretRegistryValuesReachTheCallerButTheLogShowsThemMasked)
     EXPECT_NE(reg.find("JournalIntegrityMask=dword:77441122"), std::string::npos) << reg;
 }
 
+// A registry file far past a key's size is neither parsed nor replaced: a value read is missing
+// and a value set does not reach it, and the day log says why beside each call.
+TEST_F(LibraryFrame, OversizedRegistryFileIsSaidSoInTheDayLogAndLeftAlone) {
+    const std::string content = "Balcao=dword:12\n#" + std::string(2 << 20, 'p') + "\n";
+    WriteFile(dir_ / "InterfaceTavro.reg", content);
+    WriteConfig(1);
+    Load();
+    char value[1100] = {};
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Valor_Registro)("Balcao", value), 1);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Valor_Registro)("Balcao", "13"), 0);
+    Unload();
+    EXPECT_TRUE(ReadFile(dir_ / "InterfaceTavro.reg") == content);
+    int said = 0;
+    for (const std::string& line : Unstamped(ReadFile(DayFile())))
+        said += line.rfind(
+                    "ERRO: arquivo do registro com mais de 1048576 bytes, nao lido nem "
+                    "gravado (",
+                    0) == 0;
+    EXPECT_EQ(said, 2);
+}
+
 // Each call's own lines, exactly as the log shows them (durations reduced to "Exec").
 TEST_F(LibraryFrame, EachEntryPointWritesItsOwnLines) {
     WriteConfig(1);

@@ -99,6 +99,13 @@ std::optional<NativeResult> CheckRequestShape(const NativeRequest& request,
 // The printer's clock in seconds since the epoch: the host's time plus clock_offset_s.
 int64_t PrinterEpochSeconds(const CommandContext& context);
 
+// The printer's clock as it prints it, in the host's local time.
+struct DateTime {
+    std::string date;  // DDMMYYYY
+    std::string time;  // HHMMSS
+};
+DateTime PrinterNow(const CommandContext& context);
+
 // The status flags byte of a DKR/ECF reply that stands for the printer's native status words.
 uint8_t DkrFlagsFromStatus(uint16_t printerStatus, uint16_t fiscalStatus);
 

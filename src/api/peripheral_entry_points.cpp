@@ -7,11 +7,36 @@
 
 #include "api/frame.h"
 #include "api/text_output.h"
+#include "operations/check_station.h"
 #include "operations/printer_utilities.h"
 #include "operations/raw_commands.h"
+#include "queries/status_queries.h"
 
 using api::CopyOut;
 using api::Core;
+using operations::CheckStation;
+
+namespace {
+
+// Frame A around one check-station or drawer operation.
+template <class Op>
+int Station(const char* name, const auto& args, Op op) {
+    return api::RunFrameAB(name, args, 1, [&] { return op(CheckStation(Core())); });
+}
+
+// Frame D: the printer's decimal places are read (once per load) before the check is printed.
+template <class Op>
+int CheckFrame(const char* name, const auto& args, Op op) {
+    return api::RunFrameD(
+        name, args,
+        [] {
+            std::string places;
+            return queries::StatusQueries(Core()).GetDecimalPlacesCached(&places);
+        },
+        [&] { return op(CheckStation(Core())); });
+}
+
+}  // namespace
 
 // ---- raw command lines (frame E)
 
@@ -67,4 +92,207 @@ TAVRO_API int TAVRO_CALL TAVRO_Impressora_Avancar_Papel(int lineCount) {
     return api::RunFrameAB(api::logged::TAVRO_Impressora_Avancar_Papel, api::NoArgs, 1, [&] {
         return operations::PrinterUtilities(Core()).FeedPaper(lineCount);
     });
+}
+
+// ---- check station, authentication and drawer
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Moeda(const char* singularName,
+                                                       const char* pluralName) {
+    return Station(
+        api::logged::TAVRO_Cheque_Configurar_Moeda, api::Args(singularName, pluralName),
+        [&](CheckStation c) { return c.ConfigureCheckCurrency(singularName, pluralName); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros1(
+    const char* bank, const char* position1, const char* position2, const char* position3,
+    const char* position4, const char* position5, const char* position6) {
+    return Station(
+        api::logged::TAVRO_Cheque_Configurar_Parametros1,
+        api::Args(bank, position1, position2, position3, position4, position5, position6),
+        [&](CheckStation c) {
+            return c.ConfigureCheckParameters1(
+                bank, {position1, position2, position3, position4, position5, position6});
+        });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros2(
+    const char* bank, const char* position1, const char* position2, const char* position3,
+    const char* position4, const char* position5, const char* position6, const char* position7,
+    const char* position8, const char* position9) {
+    return Station(api::logged::TAVRO_Cheque_Configurar_Parametros2,
+                   api::Args(bank, position1, position2, position3, position4, position5, position6,
+                             position7, position8, position9),
+                   [&](CheckStation c) {
+                       return c.ConfigureCheckParameters2(
+                           bank, {position1, position2, position3, position4, position5, position6,
+                                  position7, position8, position9});
+                   });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir(const char* bank, const char* amount, int amountMode,
+                                               const char* payee, const char* city,
+                                               const char* dateText, const char* extraText) {
+    return CheckFrame(
+        api::logged::TAVRO_Cheque_Imprimir,
+        api::Args(bank, amount, amountMode, payee, city, dateText, extraText), [&](CheckStation c) {
+            return c.PrintCheck(bank, amount, amountMode, payee, city, dateText, extraText);
+        });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_ImprimirEX(const char* bank, const char* amount,
+                                                 int amountMode, const char* payee,
+                                                 const char* city, const char* dateText,
+                                                 const char* extraText) {
+    return CheckFrame(api::logged::TAVRO_Cheque_ImprimirEX,
+                      api::Args(bank, amount, amountMode, payee, city, dateText, extraText),
+                      [&](CheckStation c) {
+                          return c.PrintCheckFromLayoutFile(bank, amount, amountMode, payee, city,
+                                                            dateText, extraText);
+                      });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Preparar_Endosso() {
+    return Station(api::logged::TAVRO_Cheque_Preparar_Endosso, api::NoArgs,
+                   [](CheckStation c) { return c.PrepareCheckPaper(); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_Cheque(const char* firstText, const char* secondText,
+                                                      int station) {
+    return Station(
+        api::logged::TAVRO_Endosso_Estacao_Cheque, api::Args(firstText, secondText, station),
+        [&](CheckStation c) { return c.SelectCheckStation(firstText, secondText, station); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_Estacao(const char* firstText, const char* secondText,
+                                                      int station) {
+    return Station(
+        api::logged::TAVRO_Cheque_Endosso_Estacao, api::Args(firstText, secondText, station),
+        [&](CheckStation c) { return c.SelectCheckStation(firstText, secondText, station); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_ChequeEX(const char* firstText,
+                                                        const char* secondText, int station,
+                                                        const char* line) {
+    return Station(api::logged::TAVRO_Endosso_Estacao_ChequeEX,
+                   api::Args(firstText, secondText, station, line), [&](CheckStation c) {
+                       return c.PrintOnCheckStationAndEject(firstText, secondText, station, line);
+                   });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoEX(const char* firstText,
+                                                        const char* secondText, int station,
+                                                        const char* line) {
+    return Station(api::logged::TAVRO_Cheque_Endosso_EstacaoEX,
+                   api::Args(firstText, secondText, station, line), [&](CheckStation c) {
+                       return c.PrintOnCheckStationAndEject(firstText, secondText, station, line);
+                   });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoCFG(const char* firstText,
+                                                         const char* secondText, int station,
+                                                         const char* line, int ejectMode) {
+    return Station(api::logged::TAVRO_Cheque_Endosso_EstacaoCFG,
+                   api::Args(firstText, secondText, station, line, ejectMode), [&](CheckStation c) {
+                       return c.PrintEndorsementLines(firstText, secondText, station, line, nullptr,
+                                                      ejectMode);
+                   });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir_Endosso(const char* text) {
+    return Station(api::logged::TAVRO_Cheque_Imprimir_Endosso, api::Args(text),
+                   [&](CheckStation c) { return c.PrintCheckTextLine(text); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Ejetar_Endosso() {
+    return Station(api::logged::TAVRO_Cheque_Ejetar_Endosso, api::NoArgs,
+                   [](CheckStation c) { return c.EjectCheck(); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Cancelar_Impressao() {
+    return Station(api::logged::TAVRO_Cheque_Cancelar_Impressao, api::NoArgs,
+                   [](CheckStation c) { return c.CancelCheckPrinting(); });
+}
+
+// The MICR text holds at most 255 characters and its terminator.
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Ler_MICR(char* micrOut) {
+    if (micrOut != nullptr) micrOut[0] = '\0';
+    return api::RunFrameAB(
+        api::logged::TAVRO_Cheque_Ler_MICR, api::NoArgs, 1,
+        [&] {
+            std::string text;
+            const int r = CheckStation(Core()).ReadCheckMicr(micrOut != nullptr ? &text : nullptr);
+            if (r == 0) CopyOut(micrOut, text);
+            return r;
+        },
+        api::Outs(micrOut));
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Set_Path(const char* folder) {
+    return api::RunFrameE(api::logged::TAVRO_Cheque_Set_Path, api::Args(folder),
+                          [&] { return CheckStation(Core()).SetCheckLayoutFolder(folder); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Config_Aut_Bitmap(int enable, const char* bitmap,
+                                                 const char* secondField) {
+    return Station(api::logged::TAVRO_Config_Aut_Bitmap, api::Args(bitmap, secondField),
+                   [&](CheckStation c) {
+                       return c.ConfigureAuthenticationBitmap(enable, bitmap, secondField);
+                   });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Gaveta_Abrir(char drawer) {
+    return Station(api::logged::TAVRO_Gaveta_Abrir, api::Args(drawer),
+                   [&](CheckStation c) { return c.OpenCashDrawer(drawer); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Impressora_Abrir_Gaveta() {
+    return Station(api::logged::TAVRO_Impressora_Abrir_Gaveta, api::NoArgs,
+                   [](CheckStation c) { return c.OpenCashDrawer('1'); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Gaveta_Obter_Estado(int* openOut) {
+    return api::RunFrameAB(
+        api::logged::TAVRO_Gaveta_Obter_Estado, api::NoArgs, 1,
+        [&] { return CheckStation(Core()).GetCashDrawerState(openOut); },
+        api::Outs(api::FlagAt(openOut)));
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir(const char* text) {
+    return Station(api::logged::TAVRO_Autenticar_Imprimir, api::Args(text),
+                   [&](CheckStation c) { return c.Authenticate(text); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ImprimirEX(const char* text) {
+    return Station(api::logged::TAVRO_Autenticar_ImprimirEX, api::Args(text),
+                   [&](CheckStation c) { return c.AuthenticateAndWait(text); });
+}
+
+// The installment's value (its payment, or with a kind of 1 or more its arrears) and eject byte
+// from the configuration's table; an installment outside the table prints "0" and ejects as the
+// table's entries do by default.
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir_Parcela(const char* firstText,
+                                                           const char* secondText, int installment,
+                                                           int kind) {
+    return Station(api::logged::TAVRO_Autenticar_Imprimir_Parcela,
+                   api::Args(firstText, secondText, installment, kind), [&](CheckStation c) {
+                       core::InstalmentEntry entry;
+                       int value = 0;
+                       if (installment >= 1 && installment <= core::kInstalmentCount) {
+                           entry = Core().config.PARCELA[static_cast<size_t>(installment - 1)];
+                           value = kind < 1 ? entry.PAGAMENTO : entry.ATRASO;
+                       }
+                       const std::string valueText = std::to_string(value);
+                       return c.PrintEndorsementLines("5", valueText.c_str(), 1, firstText,
+                                                      secondText, entry.EXPULSAR);
+                   });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Reimprimir() {
+    return Station(api::logged::TAVRO_Autenticar_Reimprimir, api::NoArgs,
+                   [](CheckStation c) { return c.ReprintAuthentication(); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ReimprimirEX() {
+    return Station(api::logged::TAVRO_Autenticar_ReimprimirEX, api::NoArgs,
+                   [](CheckStation c) { return c.ReprintAuthenticationAndWait(); });
 }

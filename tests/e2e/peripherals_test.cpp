@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +108,161 @@ TEST_F(PeripheralsTest, PaperIsFedAndCut) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Impressora_Cortar_Papel)(), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Impressora_Cortar_Papel)(), 0);
     EXPECT_EQ(SavedState("paper_cuts"), "2");
+}
+
+// ---- the document station and the drawer of a slip printer
+
+class SlipPrinterTest : public PeripheralsTest {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = PeripheralsTest::EmulatorSetup();
+        o.extraArgs = {"--profile", Profile()};
+        return o;
+    }
+    virtual std::string Profile() const { return "r5000-lmiii"; }
+
+    // The codes of the native requests since the last ClearFrames(), in order.
+    std::vector<std::string> Codes() {
+        std::vector<std::string> out;
+        for (const std::string& frame : Requests()) out.push_back(NativeCommandOf(frame));
+        return out;
+    }
+};
+
+TEST_F(SlipPrinterTest, CheckFromTheLayoutFileFallsBackToBankOneShiftedByTheCity) {
+    std::ofstream(Path("poscheque.dat"))
+        << "237,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\n"
+        << "1,12 3,20,400,40,50,60,70,80,90,100,110,120,130,140,150\n";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Cheque_ImprimirEX)("341", "12345", 3, "Fulano de Tal",
+                                                   "Porto Alegre do Sul RS 99", "15/12/2026",
+                                                   "Referente ao aluguel"),
+              0);
+    EXPECT_EQ(SavedState("check_params1"), "01|100|110|120|130|140|150");
+    EXPECT_EQ(SavedState("check_params2"), "01|123|020|340|040|45|55|65|080|090");
+    EXPECT_EQ(SavedState("check_printed"), "01|1234|Fulano de Tal|Porto Alegre do Sul RS 99|" +
+                                               std::string(36, ' ') + "Referente ao aluguel||" +
+                                               "15/12/2026");
+
+    // The folder set by the application is used as given, the file name right after it.
+    std::filesystem::create_directories(Path("layouts"));
+    std::ofstream(Path("layouts/poscheque.dat")) << "341,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\n";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Cheque_Set_Path)(Path("layouts/").c_str()), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Cheque_ImprimirEX)("341", "500", 0, "B",
+                                                   "Uma cidade de trinta caracters", "d", ""),
+              0);
+    EXPECT_EQ(SavedState("check_params1"), "01|010|011|012|013|014|015");
+
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Cheque_Imprimir)("104", "700", 0, "C", "Rio", "01/01/2027", "x"),
+              0);
+    EXPECT_EQ(SavedState("check_printed").substr(0, 13), "104|700|C|Rio");
+}
+
+TEST_F(SlipPrinterTest, EndorsementLinesEjectInBothModes) {
+    struct Case {
+        int ejectMode;
+        const char* eject;
+    };
+    for (const Case& c : {Case{0, "0001"}, Case{1, "0000"}}) {
+        SCOPED_TRACE(c.ejectMode);
+        emulator().ClearFrames();
+        ASSERT_EQ(
+            LOAD_EXPORT(TAVRO_Cheque_Endosso_EstacaoCFG)("110", "010", 1, "ENDOSSO", c.ejectMode),
+            0);
+        EXPECT_EQ(SavedState("slip_last_eject"), c.eject);
+        // After the eject: 090E "0002" with an empty field, then 090E "0000" with "0".
+        std::vector<std::string> afterEject;
+        bool ejected = false;
+        for (const std::string& frame : Requests()) {
+            if (ejected) afterEject.push_back(frame);
+            ejected = ejected || NativeCommandOf(frame) == "EE06";
+        }
+        const auto sent = [&](uint16_t extension, const std::string& param) {
+            for (const std::string& frame : afterEject) {
+                if (ToHex(frame) ==
+                    ToHex(NativeRequestFrame(SequenceOf(frame), 0x090E, extension, {param})))
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(sent(2, ""));
+        EXPECT_TRUE(sent(0, "0"));
+    }
+    EXPECT_EQ(SavedState("endorsement_lines"), "ENDOSSO|ENDOSSO");
+}
+
+TEST_F(SlipPrinterTest, MicrTextComesBack) {
+    char micr[256] = "old";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Cheque_Ler_MICR)(micr), 0);
+    EXPECT_STREQ(micr, "<34191820<0180005195>123456789012:");
+    const std::vector<std::string> codes = Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "0722"), codes.end());
+}
+
+TEST_F(SlipPrinterTest, AuthenticationAndItsReprint) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Autenticar_Imprimir)("PAGO 15/12/2026"), 0);
+    EXPECT_EQ(SavedState("slip_authentication"), "PAGO 15/12/2026");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Autenticar_Reimprimir)(), 0);
+    EXPECT_EQ(SavedState("slip_reprints"), "1");
+}
+
+TEST_F(SlipPrinterTest, DrawerFollowsItsTwoKicks) {
+    int open = 1;
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Gaveta_Obter_Estado)(&open), 0);
+    EXPECT_EQ(open, 0);
+    emulator().ClearFrames();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Gaveta_Abrir)('2'), 0);
+    const std::vector<std::string> requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(ToHex(requests[0]), ToHex(NativeRequestFrame(SequenceOf(requests[0]), 0x0707, 0)));
+    EXPECT_EQ(ToHex(requests[1]), ToHex(NativeRequestFrame(SequenceOf(requests[1]), 0x0707, 1)));
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Gaveta_Obter_Estado)(&open), 0);
+    EXPECT_EQ(open, 1);
+    EXPECT_EQ(SavedState("drawer_kicks"), "2");
+}
+
+// The authentication's wait runs in real time here: the call takes its two pauses of two seconds
+// and polls the station in between, sleeping rather than spinning.
+TEST_F(SlipPrinterTest, AuthenticationWaitSleeps) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Autenticar_ImprimirEX)("PAGO"), 0);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    EXPECT_GE(wall, 4.0);
+    EXPECT_LT(cpu, 0.5 * wall);
+    EXPECT_EQ(SavedState("slip_busy_polls"), "0");
+}
+
+class OtherModelTest : public SlipPrinterTest {
+protected:
+    std::string Profile() const override { return "k28-lmii"; }
+};
+
+TEST_F(OtherModelTest, GatedOperationsRefuseWithoutAStationCommand) {
+    char micr[256];
+    const std::pair<const char*, std::function<int()>> cases[] = {
+        {"authentication", [&] { return LOAD_EXPORT(TAVRO_Autenticar_Imprimir)("x"); }},
+        {"reprint", [&] { return LOAD_EXPORT(TAVRO_Autenticar_Reimprimir)(); }},
+        {"check", [&] { return LOAD_EXPORT(TAVRO_Cheque_Imprimir)("1", "1", 0, "", "", "", ""); }},
+        {"currency", [&] { return LOAD_EXPORT(TAVRO_Cheque_Configurar_Moeda)("real", "reais"); }},
+        {"text line", [&] { return LOAD_EXPORT(TAVRO_Cheque_Imprimir_Endosso)("x"); }},
+        {"eject", [&] { return LOAD_EXPORT(TAVRO_Cheque_Ejetar_Endosso)(); }},
+        {"cancel", [&] { return LOAD_EXPORT(TAVRO_Cheque_Cancelar_Impressao)(); }},
+        {"prepare", [&] { return LOAD_EXPORT(TAVRO_Cheque_Preparar_Endosso)(); }},
+        {"station", [&] { return LOAD_EXPORT(TAVRO_Endosso_Estacao_Cheque)("a", "b", 0); }},
+        {"micr", [&] { return LOAD_EXPORT(TAVRO_Cheque_Ler_MICR)(micr); }},
+        {"endorsement",
+         [&] { return LOAD_EXPORT(TAVRO_Cheque_Endosso_EstacaoCFG)("a", "b", 0, "l", 0); }},
+    };
+    for (const auto& [name, call] : cases) {
+        SCOPED_TRACE(name);
+        emulator().ClearFrames();
+        EXPECT_EQ(call(), 1);
+        EXPECT_EQ(LastReturnCode(), "0307");
+        for (const std::string& code : Codes())
+            EXPECT_TRUE(code.substr(0, 2) != "EE" && code.substr(0, 3) != "072") << code;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 // The printer's peripherals and utilities: paper feed and cut (with the DKR/ECF data query's feed
-// pair 35). Each records in the state what it got, so that tests read back what reached the
-// printer.
+// pair 35) and the document station of the slip models. Each records in the state what it got, so
+// that tests read back what reached the printer.
+//
+// The document station shows itself in bits 7..4 of the printer status: 1000 busy for a number
+// of status polls after it printed (`slip_busy_after_print`, 2 by default), 0110 while it holds
+// a document (`slip_held`), 0011 once a MICR read has started (`slip_micr_ready`). Only the
+// station's own commands (and a status poll while it is busy) write those bits.
+
+#include <cstdio>
 
 #include "bytes.h"
 #include "commands.h"
@@ -24,9 +31,175 @@ NativeResult CutPaper(CommandContext& context, const NativeRequest& request) {
     return NativeResult{};
 }
 
+// ---- the document station
+
+constexpr uint16_t kStationBits = 0x00F0;
+constexpr uint16_t kRcMicrNotReady = 0x030E;
+constexpr const char* kDefaultMicrText = "<34191820<0180005195>123456789012:";
+
+void ShowStation(PrinterState& state) {
+    uint16_t nibble = 0;
+    if (state.GetInt("slip_busy_polls") > 0) {
+        nibble = 0x8;
+    } else if (state.GetInt("slip_held") != 0) {
+        nibble = 0x6;
+    } else if (state.GetInt("slip_micr_ready") != 0) {
+        nibble = 0x3;
+    }
+    const uint16_t status =
+        static_cast<uint16_t>((state.GetHexWord("printer_status") & ~kStationBits) | (nibble << 4));
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", status);
+    state.Set("printer_status", text);
+}
+
+void StartPrinting(PrinterState& state) {
+    state.SetInt("slip_busy_polls", state.GetInt("slip_busy_after_print", 2));
+    ShowStation(state);
+}
+
+void Count(PrinterState& state, const char* key) { state.SetInt(key, state.GetInt(key) + 1); }
+
+std::string Joined(const std::vector<std::string>& params) {
+    std::string out;
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (i > 0) out.push_back('|');
+        out += params[i];
+    }
+    return out;
+}
+
+// A station command of a fixed shape that records its parameters under key (none: not kept).
+NativeHandler Recording(std::initializer_list<uint16_t> extensions, size_t params, const char* key,
+                        bool prints) {
+    std::vector<uint16_t> allowed(extensions);
+    return [allowed, params, key, prints](CommandContext& c, const NativeRequest& request) {
+        bool known = false;
+        for (uint16_t e : allowed)
+            known = known || (request.hasExtension && request.extension == e);
+        if (!request.hasExtension) return NativeResult{kRcMissingFields, {}};
+        if (!known) return NativeResult{kRcInvalidExtension, {}};
+        if (request.params.size() < params) return NativeResult{kRcMissingFields, {}};
+        if (request.params.size() > params) return NativeResult{kRcTooManyFields, {}};
+        if (key != nullptr) c.state.Set(key, Joined(request.params));
+        if (prints) StartPrinting(c.state);
+        return NativeResult{};
+    };
+}
+
+NativeResult Authenticate(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000, 0x0001}, 2, 2)) return *refused;
+    if (request.extension == 0x0001) {
+        Count(c.state, "slip_reprints");
+    } else {
+        Count(c.state, "slip_authentications");
+        c.state.Set("slip_authentication", request.params[1]);
+    }
+    StartPrinting(c.state);
+    return NativeResult{};
+}
+
+NativeResult AuthenticationBitmap(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000, 0x0001}, 2, 2)) return *refused;
+    c.state.Set("slip_bitmap", ToHex(request.params[0]) + "|" + request.params[1]);
+    return NativeResult{};
+}
+
+NativeResult EndorsementLine(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000, 0x0800}, 1, 1)) return *refused;
+    std::string lines = c.state.Get("endorsement_lines");
+    if (!lines.empty()) lines.push_back('|');
+    c.state.Set("endorsement_lines", lines + request.params[0]);
+    StartPrinting(c.state);
+    return NativeResult{};
+}
+
+NativeResult Eject(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000, 0x0001}, 0, 0)) return *refused;
+    Count(c.state, "slip_ejects");
+    c.state.Set("slip_last_eject", request.extension == 0x0001 ? "0001" : "0000");
+    c.state.SetInt("slip_held", 0);
+    ShowStation(c.state);
+    return NativeResult{};
+}
+
+NativeResult CancelPrinting(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000}, 0, 0)) return *refused;
+    Count(c.state, "slip_cancels");
+    c.state.SetInt("slip_busy_polls", 0);
+    ShowStation(c.state);
+    return NativeResult{};
+}
+
+NativeResult Release(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000}, 0, 0)) return *refused;
+    Count(c.state, "slip_releases");
+    c.state.SetInt("slip_held", 0);
+    ShowStation(c.state);
+    return NativeResult{};
+}
+
+// 0721: `micr_start_rc` (hexadecimal) refuses the start with that code.
+NativeResult MicrStart(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000}, 3, 3)) return *refused;
+    Count(c.state, "micr_starts");
+    c.state.SetInt("slip_micr_ready", 1);
+    ShowStation(c.state);
+    if (auto rc = ParseHexNumber(c.state.Get("micr_start_rc"), 0xFFFF); rc && *rc != 0)
+        return NativeResult{static_cast<uint16_t>(*rc), {}};
+    return NativeResult{};
+}
+
+// 0724: the MICR text (`micr_text`); `micr_not_ready_once` answers 030E once first.
+NativeResult MicrData(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000}, 0, 0)) return *refused;
+    Count(c.state, "micr_reads");
+    if (c.state.GetInt("micr_not_ready_once") != 0) {
+        c.state.SetInt("micr_not_ready_once", 0);
+        return NativeResult{kRcMicrNotReady, {}};
+    }
+    NativeResult result;
+    const std::string text = c.state.Get("micr_text");
+    result.data = {text.empty() ? std::string(kDefaultMicrText) : text};
+    return result;
+}
+
+NativeResult MicrEnd(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000}, 0, 0)) return *refused;
+    c.state.SetInt("slip_micr_ready", 0);
+    ShowStation(c.state);
+    return NativeResult{};
+}
+
 }  // namespace
 
 void RegisterPeripheralCommands(CommandTable& table) {
+    table.AddNative(0xEE11, "authentication", Authenticate);
+    table.AddNative(0xEE10, "print check", Recording({0x0000}, 7, "check_printed", true));
+    table.AddNative(0xEE1C, "authentication bitmap", AuthenticationBitmap);
+    table.AddNative(0xEE20, "check currency", Recording({0x0000}, 2, "check_currency", false));
+    table.AddNative(0xEE18, "check parameters 1", Recording({0x0000}, 7, "check_params1", false));
+    table.AddNative(0xEE1A, "check parameters 2",
+                    Recording({0x0000, 0x0001}, 10, "check_params2", false));
+    table.AddNative(0xEE02, "endorsement line", EndorsementLine);
+    table.AddNative(0xEE06, "eject", Eject);
+    table.AddNative(0xEE08, "prepare paper", Recording({0x0000}, 0, nullptr, false));
+    table.AddNative(0xEE12, "cancel check printing", CancelPrinting);
+    table.AddNative(0xEE01, "select station", Recording({0x0000, 0x0001}, 2, "slip_station", true));
+    table.AddNative(0x0721, "MICR read start", MicrStart);
+    table.AddNative(0x0724, "MICR data", MicrData);
+    table.AddNative(0x0722, "MICR read end", MicrEnd);
+    table.AddNative(0x0725, "release the station", Release);
+    // The status query counts down the station's busy time.
+    NativeHandler status = table.NativeHandlerOf(0x0001);
+    table.AddNative(0x0001, "status", [status](CommandContext& c, const NativeRequest& request) {
+        if (const int64_t polls = c.state.GetInt("slip_busy_polls"); polls > 0) {
+            c.state.SetInt("slip_busy_polls", polls - 1);
+            ShowStation(c.state);
+        }
+        return status(c, request);
+    });
+
     table.AddNative(0x0701, "paper feed", FeedPaper);
     table.AddNative(0x0702, "paper cut", CutPaper);
     // The data query's pair "35&n" feeds n lines; any other selector of index 99 without a row of

@@ -992,6 +992,22 @@ TAVRO_API int TAVRO_CALL TAVRO_Send_From_File_Bin(const char* commandLine);
    exported as CTAVRO_Send_From_FileEXX. */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
 
+/* Shows a text on the customer display. Also exported as TAVRO_Display_Send_Text. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Enviar_Texto(const char* text);
+
+/* Moves the customer display's cursor. Also exported as TAVRO_Display_Set_Cursor. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Cursor(int mode, int column, int row);
+
+/* Clears the customer display. Also exported as TAVRO_Display_Clear. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Apagar_Texto(int mode);
+
+/* Sets up to three customer display settings (values above 16 are skipped). Also exported as
+   TAVRO_Display_Config. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Configurar(int setting1, int setting2, int setting3);
+
+/* Initialises the customer display. Also exported as TAVRO_Display_Start. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Inicializar(int mode);
+
 /* Appends a signature line to a file with the caller's RSA key. Also exported as
    TAVRO_Display_OLD. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
@@ -1003,6 +1019,17 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const cha
 /* Merges the saved fiscal-memory reading into a mirror file. Also exported as
    TAVRO_Display_OLD3. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
+
+/* Reads one block of the printer's firmware. Also exported as TAVRO_Download_Firmware. */
+TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware(const char* blockNumber, unsigned char* blockOut);
+
+/* Starts reading the printer's firmware. Also exported as TAVRO_IniciaDownloadFirmwareDS,
+   TAVRO_Start_Get_Firmware_DS. */
+TAVRO_API int TAVRO_CALL TAVRO_Inicia_Download_Firmware_DS(void);
+
+/* Finishes reading the printer's firmware and returns the closing data. Also exported as
+   TAVRO_Download_Firmware_DS. */
+TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_DS(unsigned char* dataOut);
 
 #ifdef __cplusplus
 }

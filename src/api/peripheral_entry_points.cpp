@@ -3,7 +3,9 @@
 // symbol reader on its own port and the firmware transfer.
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "api/frame.h"
 #include "api/text_output.h"
@@ -295,4 +297,69 @@ TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Reimprimir() {
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ReimprimirEX() {
     return Station(api::logged::TAVRO_Autenticar_ReimprimirEX, api::NoArgs,
                    [](CheckStation c) { return c.ReprintAuthenticationAndWait(); });
+}
+
+// ---- customer display (frame A)
+
+TAVRO_API int TAVRO_CALL TAVRO_Display_Enviar_Texto(const char* text) {
+    return api::RunFrameAB(api::logged::TAVRO_Display_Enviar_Texto, api::Args(text), 1,
+                           [&] { return operations::PrinterUtilities(Core()).DisplayText(text); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Display_Cursor(int mode, int column, int row) {
+    return api::RunFrameAB(api::logged::TAVRO_Display_Cursor, api::Args(mode, column, row), 1, [&] {
+        return operations::PrinterUtilities(Core()).DisplaySetCursor(mode, column, row);
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Display_Apagar_Texto(int mode) {
+    return api::RunFrameAB(api::logged::TAVRO_Display_Apagar_Texto, api::Args(mode), 1,
+                           [&] { return operations::PrinterUtilities(Core()).DisplayClear(mode); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Display_Configurar(int setting1, int setting2, int setting3) {
+    return api::RunFrameAB(api::logged::TAVRO_Display_Configurar,
+                           api::Args(setting1, setting2, setting3), 1, [&] {
+                               return operations::PrinterUtilities(Core()).ConfigureDisplay(
+                                   setting1, setting2, setting3);
+                           });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Display_Inicializar(int mode) {
+    return api::RunFrameAB(api::logged::TAVRO_Display_Inicializar, api::Args(mode), 1, [&] {
+        return operations::PrinterUtilities(Core()).InitializeDisplay(mode);
+    });
+}
+
+// ---- firmware transfer (frame H: no log, no call frame)
+
+namespace {
+
+// The block the operation read, copied into the caller's block buffer (2,048 bytes at most).
+int FirmwareBlock(unsigned char* out, const std::function<int(std::vector<uint8_t>*)>& op) {
+    return api::Guarded([&] {
+        std::vector<uint8_t> data;
+        const int r = op(out != nullptr ? &data : nullptr);
+        if (r == 0 && out != nullptr && !data.empty()) std::memcpy(out, data.data(), data.size());
+        return r;
+    });
+}
+
+}  // namespace
+
+TAVRO_API int TAVRO_CALL TAVRO_Inicia_Download_Firmware_DS() {
+    return api::Guarded(
+        [] { return operations::PrinterUtilities(Core()).StartFirmwareDownload(); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware(const char* blockNumber, unsigned char* blockOut) {
+    return FirmwareBlock(blockOut, [&](std::vector<uint8_t>* data) {
+        return operations::PrinterUtilities(Core()).DownloadFirmwareBlock(blockNumber, data);
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_DS(unsigned char* dataOut) {
+    return FirmwareBlock(dataOut, [](std::vector<uint8_t>* data) {
+        return operations::PrinterUtilities(Core()).FinishFirmwareDownload(data);
+    });
 }

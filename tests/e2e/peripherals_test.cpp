@@ -110,6 +110,50 @@ TEST_F(PeripheralsTest, PaperIsFedAndCut) {
     EXPECT_EQ(SavedState("paper_cuts"), "2");
 }
 
+TEST_F(PeripheralsTest, DisplayKeepsWhatItGets) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Display_Enviar_Texto)("TOTAL R$ 10,00"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Display_Cursor)(2, 0, 1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Display_Configurar)(17, 3, 40), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Display_Apagar_Texto)(1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Display_Inicializar)(3), 0);
+    EXPECT_EQ(SavedState("display_text"), "TOTAL R$ 10,00");
+    EXPECT_EQ(SavedState("display_cursor"), "0002||1");
+    EXPECT_EQ(SavedState("display_config"), "0001|3");
+    EXPECT_EQ(SavedState("display_clear"), "0001");
+    EXPECT_EQ(SavedState("display_init"), "0003");
+}
+
+class FirmwareImageTest : public PeripheralsTest {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = PeripheralsTest::EmulatorSetup();
+        o.state["firmware_image"] = ImageHex();
+        return o;
+    }
+    // 1,100 bytes with every framing byte in them: two whole blocks of 512 and 76 closing bytes.
+    static std::string Image() {
+        std::string image;
+        for (int i = 0; i < 1100; ++i) image.push_back(static_cast<char>((i * 7) & 0xFF));
+        return image;
+    }
+    static std::string ImageHex() { return ToHex(Image()); }
+};
+
+TEST_F(FirmwareImageTest, ImageReadsBackByteForByte) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Inicia_Download_Firmware_DS)(), 0);
+    std::string read;
+    for (const char* block : {"1", "2"}) {
+        unsigned char data[2048] = {};
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Get_Firmware)(block, data), 0) << block;
+        read.append(reinterpret_cast<const char*>(data), 512);
+    }
+    unsigned char closing[2048] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Get_Firmware_DS)(closing), 0);
+    read.append(reinterpret_cast<const char*>(closing), 76);
+    EXPECT_EQ(ToHex(read), ImageHex());
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Get_Firmware_DS)(nullptr), 1);
+}
+
 // ---- the document station and the drawer of a slip printer
 
 class SlipPrinterTest : public PeripheralsTest {

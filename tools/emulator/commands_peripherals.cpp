@@ -171,9 +171,79 @@ NativeResult MicrEnd(CommandContext& c, const NativeRequest& request) {
     return NativeResult{};
 }
 
+// ---- customer display: each command keeps what it got
+
+NativeResult DisplayText(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000}, 1, 1)) return *refused;
+    c.state.Set("display_text", request.params[0]);
+    return NativeResult{};
+}
+
+// DD10, DD03, DD20 and DD40: the extension and the parameters, as "EXT|P1|P2".
+NativeHandler DisplaySetting(const char* key, uint16_t maxExtension, size_t params) {
+    return [key, maxExtension, params](CommandContext& c, const NativeRequest& request) {
+        if (!request.hasExtension || request.params.size() < params)
+            return NativeResult{kRcMissingFields, {}};
+        if (request.extension > maxExtension) return NativeResult{kRcInvalidExtension, {}};
+        if (request.params.size() > params) return NativeResult{kRcTooManyFields, {}};
+        char extension[8];
+        std::snprintf(extension, sizeof extension, "%04X", request.extension);
+        std::vector<std::string> fields{extension};
+        fields.insert(fields.end(), request.params.begin(), request.params.end());
+        std::string kept = c.state.Get(key);
+        if (!kept.empty()) kept.push_back(',');
+        c.state.Set(key, kept + Joined(fields));
+        return NativeResult{};
+    };
+}
+
+// ---- firmware image: `firmware_image` (hexadecimal; a fixed pattern of 1,300 bytes when absent)
+// read in blocks of `firmware_block_bytes` (512): 0220 "0001" starts, "0000" with a block number
+// from 1 answers that whole block, "0002" the rest of the image after the whole blocks. Each
+// answer is the byte count as text, then the bytes.
+
+std::string FirmwareImage(const PrinterState& state) {
+    if (auto image = FromHex(state.Get("firmware_image"))) {
+        if (!image->empty()) return *image;
+    }
+    std::string image(1300, '\0');
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 37 + 11) & 0xFF);
+    return image;
+}
+
+NativeResult FirmwareTransfer(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000, 0x0001, 0x0002}, 1, 1)) return *refused;
+    if (request.extension == 0x0001) {
+        c.state.SetInt("firmware_transfer", 1);
+        return NativeResult{};
+    }
+    if (c.state.GetInt("firmware_transfer") == 0) return NativeResult{kRcInvalidCommand, {}};
+    const std::string image = FirmwareImage(c.state);
+    const size_t blockBytes = static_cast<size_t>(c.state.GetInt("firmware_block_bytes", 512));
+    const size_t wholeBlocks = image.size() / blockBytes;
+    std::string part;
+    if (request.extension == 0x0002) {
+        part = image.substr(wholeBlocks * blockBytes);
+        c.state.SetInt("firmware_transfer", 0);
+    } else {
+        auto block = ParseDecimal(request.params[0], wholeBlocks);
+        if (!block || *block < 1) return NativeResult{kRcMissingFields, {}};
+        part = image.substr((*block - 1) * blockBytes, blockBytes);
+    }
+    NativeResult result;
+    result.data = {std::to_string(part.size()), part};
+    return result;
+}
+
 }  // namespace
 
 void RegisterPeripheralCommands(CommandTable& table) {
+    table.AddNative(0xDD02, "display text", DisplayText);
+    table.AddNative(0xDD10, "display cursor", DisplaySetting("display_cursor", 0x000A, 2));
+    table.AddNative(0xDD03, "display clear", DisplaySetting("display_clear", 0x0001, 0));
+    table.AddNative(0xDD20, "display configure", DisplaySetting("display_config", 0x0002, 1));
+    table.AddNative(0xDD40, "display initialise", DisplaySetting("display_init", 0x0003, 0));
+    table.AddNative(0x0220, "firmware image transfer", FirmwareTransfer);
     table.AddNative(0xEE11, "authentication", Authenticate);
     table.AddNative(0xEE10, "print check", Recording({0x0000}, 7, "check_printed", true));
     table.AddNative(0xEE1C, "authentication bitmap", AuthenticationBitmap);

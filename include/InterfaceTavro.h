@@ -1020,6 +1020,42 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const cha
    TAVRO_Display_OLD3. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
 
+/* Opens the serial port of the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Open_Scanner_Port(int speed, int port, int dataBits, int parity, int stopBits);
+
+/* Closes the serial port of the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Close_Scanner_Port(void);
+
+/* Initialises the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Initialize_Aztec_Interface(void);
+
+/* Reads one frame from the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Read_Aztec_Symbol(void);
+
+/* Decodes the header of the frame read and returns its part number. */
+TAVRO_API int TAVRO_CALL TAVRO_Decode_Symbol(int* partIndexOut);
+
+/* Forgets the symbol parts read so far. */
+TAVRO_API int TAVRO_CALL TAVRO_Reset_Symbols_Read(void);
+
+/* Stores the part of the symbol held in the frame read. */
+TAVRO_API int TAVRO_CALL TAVRO_Update_Output_Buffer(void);
+
+/* Returns the assembled symbol data and its length. */
+TAVRO_API int TAVRO_CALL TAVRO_Get_Output_Buffer(unsigned char* dataOut, int* lengthOut);
+
+/* Returns 1 when every part of the symbol has been read, else 0. */
+TAVRO_API int TAVRO_CALL TAVRO_Is_Read_Completed(void);
+
+/* Clears the frame read from the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Empty_Symbol_Read_Buffer(void);
+
+/* Returns non-zero when the symbol reader has data waiting. */
+TAVRO_API int TAVRO_CALL TAVRO_Is_Scanner_Data_Available(void);
+
+/* Sets the symbol reader's frame length (1: 512 bytes, 2: 363 bytes). */
+TAVRO_API int TAVRO_CALL TAVRO_Set_Printer_Type(int frameType);
+
 /* Reads one block of the printer's firmware. Also exported as TAVRO_Download_Firmware. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware(const char* blockNumber, unsigned char* blockOut);
 

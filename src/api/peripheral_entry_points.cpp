@@ -12,6 +12,7 @@
 #include "operations/check_station.h"
 #include "operations/printer_utilities.h"
 #include "operations/raw_commands.h"
+#include "operations/symbol_reader.h"
 #include "queries/status_queries.h"
 
 using api::CopyOut;
@@ -361,5 +362,91 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware(const char* blockNumber, unsigned ch
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_DS(unsigned char* dataOut) {
     return FirmwareBlock(dataOut, [](std::vector<uint8_t>* data) {
         return operations::PrinterUtilities(Core()).FinishFirmwareDownload(data);
+    });
+}
+
+// ---- symbol reader on its own port (frame H)
+
+namespace {
+
+template <class Op>
+int Reader(Op op) {
+    return api::Guarded([&] { return op(operations::SymbolReader(Core())); });
+}
+
+}  // namespace
+
+TAVRO_API int TAVRO_CALL TAVRO_Open_Scanner_Port(int speed, int port, int dataBits, int parity,
+                                                 int stopBits) {
+    return Reader([&](operations::SymbolReader r) {
+        return r.OpenPort(speed, port, dataBits, parity, stopBits);
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Close_Scanner_Port() {
+    return Reader([](operations::SymbolReader r) {
+        r.ClosePort();
+        return 0;
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Set_Printer_Type(int frameType) {
+    return Reader([&](operations::SymbolReader r) {
+        r.SetFrameLength(frameType);
+        return 0;
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Initialize_Aztec_Interface() {
+    return Reader([](operations::SymbolReader r) {
+        r.Initialize();
+        return 0;
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Is_Scanner_Data_Available() {
+    return Reader([](operations::SymbolReader r) { return r.IsDataAvailable() ? 1 : 0; });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Read_Aztec_Symbol() {
+    return Reader([](operations::SymbolReader r) {
+        r.ReadFrame();
+        return 0;
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Decode_Symbol(int* partIndexOut) {
+    return Reader([&](operations::SymbolReader r) { return r.DecodeFrameHeader(partIndexOut); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Update_Output_Buffer() {
+    return Reader([](operations::SymbolReader r) {
+        r.StoreFramePart();
+        return 0;
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Is_Read_Completed() {
+    return Reader([](operations::SymbolReader r) { return r.IsReadComplete(); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Get_Output_Buffer(unsigned char* dataOut, int* lengthOut) {
+    return Reader([&](operations::SymbolReader r) {
+        r.GetAssembled(dataOut, lengthOut);
+        return 0;
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Empty_Symbol_Read_Buffer() {
+    return Reader([](operations::SymbolReader r) {
+        r.ClearFrame();
+        return 0;
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Reset_Symbols_Read() {
+    return Reader([](operations::SymbolReader r) {
+        r.ResetSymbolsRead();
+        return 0;
     });
 }

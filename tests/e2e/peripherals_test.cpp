@@ -2,6 +2,9 @@
 // command lines and paper.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -307,6 +311,128 @@ TEST_F(OtherModelTest, GatedOperationsRefuseWithoutAStationCommand) {
         for (const std::string& code : Codes())
             EXPECT_TRUE(code.substr(0, 2) != "EE" && code.substr(0, 3) != "072") << code;
     }
+}
+
+// ---- the symbol reader on a port of its own
+
+// A frame of 512 bytes: the header of pair n, count digit a, half b and the part's length, then
+// the part's bytes.
+std::string ReaderFrame(int n, int a, int b, int length, bool countFlag) {
+    std::string f(512, '\0');
+    f[0] = static_cast<char>((countFlag ? 0x80 : 0) | ((n >> 4) & 0x7F));
+    f[1] = static_cast<char>(((n & 0xF) << 4) | ((a - 1) << 3) | (b << 2) | ((length >> 8) & 3));
+    f[2] = static_cast<char>(length & 0xFF);
+    const int part = 2 * n + b - 2;
+    for (int i = 0; i < length; ++i)
+        f[static_cast<size_t>(3 + i)] = static_cast<char>((part * 31 + i) & 0xFF);
+    return f;
+}
+
+// The emulator's symbol reader on <dev>/COM7, sending a file of frames in chunks.
+class SymbolReaderFeed {
+public:
+    SymbolReaderFeed(const std::string& deviceDir, const std::string& framesFile, size_t chunk) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        const std::string link = deviceDir + "/COM7", chunkText = std::to_string(chunk),
+                          fd = std::to_string(ready[1]);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::execl(TAVRO_EMULATOR_PATH, TAVRO_EMULATOR_PATH, "symbol-reader", "--link",
+                    link.c_str(), "--frames", framesFile.c_str(), "--chunk", chunkText.c_str(),
+                    "--ready-fd", fd.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char text[16] = {};
+        ready_ = pid_ > 0 && ::read(ready[0], text, sizeof text) > 0;
+        ::close(ready[0]);
+    }
+    ~SymbolReaderFeed() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    bool ready() const { return ready_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+class SymbolReaderTest : public PeripheralsTest {
+protected:
+    // Starts the reader with these frames and opens its port.
+    void StartReader(const std::string& frames, size_t chunk) {
+        std::ofstream(Path("frames.bin"), std::ios::binary) << frames;
+        feed_ =
+            std::make_unique<SymbolReaderFeed>(emulator().deviceDir(), Path("frames.bin"), chunk);
+        ASSERT_TRUE(feed_->ready());
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Open_Scanner_Port)(115200, 7, 8, 'n', 1), 0);
+        LOAD_EXPORT(TAVRO_Set_Printer_Type)(1);
+        LOAD_EXPORT(TAVRO_Initialize_Aztec_Interface)();
+    }
+    void TearDown() override {
+        if (handle_ != nullptr) LOAD_EXPORT(TAVRO_Close_Scanner_Port)();
+        feed_.reset();
+        PeripheralsTest::TearDown();
+    }
+    // Reads one frame and decodes it; stores it when accepted, discards it otherwise.
+    int TakeFrame() {
+        LOAD_EXPORT(TAVRO_Read_Aztec_Symbol)();
+        int part = -1;
+        const int r = LOAD_EXPORT(TAVRO_Decode_Symbol)(&part);
+        if (r == 0) {
+            LOAD_EXPORT(TAVRO_Update_Output_Buffer)();
+        } else {
+            LOAD_EXPORT(TAVRO_Empty_Symbol_Read_Buffer)();
+        }
+        return r;
+    }
+
+    std::unique_ptr<SymbolReaderFeed> feed_;
+};
+
+TEST_F(SymbolReaderTest, SymbolInPiecesAssemblesAndRefusesAPartOutOfOrder) {
+    // Part 2 (the count frame) comes once too early: it is refused, then comes again in order.
+    const std::string last = ReaderFrame(2, 1, 0, 100, true);
+    StartReader(ReaderFrame(1, 1, 0, 509, false) + last + ReaderFrame(1, 1, 1, 509, false) + last,
+                100);
+    EXPECT_EQ(TakeFrame(), 0);
+    EXPECT_EQ(TakeFrame(), 1);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Is_Read_Completed)(), 0);
+    EXPECT_EQ(TakeFrame(), 0);
+    EXPECT_EQ(TakeFrame(), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Is_Read_Completed)(), 1);
+    std::vector<unsigned char> data(309136);
+    int length = 0;
+    LOAD_EXPORT(TAVRO_Get_Output_Buffer)(data.data(), &length);
+    ASSERT_EQ(length, 1118);
+    for (int i = 0; i < length; ++i)
+        ASSERT_EQ(data[static_cast<size_t>(i)],
+                  static_cast<unsigned char>(((i / 509) * 31 + i % 509) & 0xFF))
+            << i;
+}
+
+TEST_F(SymbolReaderTest, TwoFramesSentAtOnceBothArrive) {
+    StartReader(ReaderFrame(1, 1, 0, 509, false) + ReaderFrame(1, 2, 1, 20, true), 1024);
+    EXPECT_EQ(TakeFrame(), 0);
+    EXPECT_EQ(TakeFrame(), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Is_Read_Completed)(), 1);
+}
+
+// Real time: the read gives a silent reader up after its wait.
+TEST_F(SymbolReaderTest, SilentReaderReturnsWithinTheWait) {
+    StartReader("", 512);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(TakeFrame(), 1);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 1.9);
+    EXPECT_LT(seconds, 5.0);
 }
 
 }  // namespace

@@ -1020,6 +1020,38 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const cha
    TAVRO_Display_OLD3. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
 
+/* Starts an image scan and returns the eleven fields of the scanner's answer. Also exported as
+   TAVRO_Scanner_Start. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Iniciar(int mode, unsigned char* slot1Out, unsigned char* slot2Out, unsigned char* slot3Out, unsigned char* slot4Out, unsigned char* slot5Out, unsigned char* slot6Out, unsigned char* slot7Out, unsigned char* slot8Out, unsigned char* slot9Out, unsigned char* slot10Out, unsigned char* slot11Out);
+
+/* Reads the next part of the scanned image. Also exported as TAVRO_Scanner_Continue. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continuar(unsigned char* dataOut, unsigned char* itemOut);
+
+/* Ends the image scan. Also exported as TAVRO_Scanner_End. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Finalizar(void);
+
+/* Cancels the image scan. Also exported as TAVRO_Scanner_Void. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Cancelar(void);
+
+/* Runs a pre-scan and returns its two values. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Pre_Scan(int* firstValueOut, int* secondValueOut);
+
+/* Sets the scanning area. Also exported as TAVRO_Scanner_Config_Area. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Area(int left, int top, int right, int bottom);
+
+/* Returns the scanning area. Also exported as TAVRO_Scanner_Get_Area. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Area(int* leftOut, int* topOut, int* rightOut, int* bottomOut);
+
+/* Sets the crop of the given area. Also exported as TAVRO_ScannerConfigRecorte,
+   TAVRO_Scanner_Config_Crop. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Recorte(int area, int left, int top, int right, int bottom);
+
+/* Returns the crop of the given area. Also exported as TAVRO_Scanner_Get_Crop. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Recorte(int area, int* leftOut, int* topOut, int* rightOut, int* bottomOut);
+
+/* Clears the crop of the given area. Also exported as TAVRO_Scanner_Void_Crop. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Apagar_Recorte(int area);
+
 /* Opens the serial port of the symbol reader. */
 TAVRO_API int TAVRO_CALL TAVRO_Open_Scanner_Port(int speed, int port, int dataBits, int parity, int stopBits);
 

@@ -10,6 +10,7 @@
 #include "api/frame.h"
 #include "api/text_output.h"
 #include "operations/check_station.h"
+#include "operations/image_scanner.h"
 #include "operations/printer_utilities.h"
 #include "operations/raw_commands.h"
 #include "operations/symbol_reader.h"
@@ -449,4 +450,72 @@ TAVRO_API int TAVRO_CALL TAVRO_Reset_Symbols_Read() {
         r.ResetSymbolsRead();
         return 0;
     });
+}
+
+// ---- image scanner (frame G: not logged)
+
+namespace {
+
+template <class Op>
+int Scanner(Op op) {
+    return api::RunFrameG([&] { return op(operations::ImageScanner(Core())); });
+}
+
+}  // namespace
+
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Iniciar(int mode, unsigned char* slot1Out,
+                                               unsigned char* slot2Out, unsigned char* slot3Out,
+                                               unsigned char* slot4Out, unsigned char* slot5Out,
+                                               unsigned char* slot6Out, unsigned char* slot7Out,
+                                               unsigned char* slot8Out, unsigned char* slot9Out,
+                                               unsigned char* slot10Out, unsigned char* slot11Out) {
+    return Scanner([&](operations::ImageScanner s) {
+        return s.Start(mode, {slot1Out, slot2Out, slot3Out, slot4Out, slot5Out, slot6Out, slot7Out,
+                              slot8Out, slot9Out, slot10Out, slot11Out});
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continuar(unsigned char* dataOut, unsigned char* itemOut) {
+    return Scanner([&](operations::ImageScanner s) { return s.Continue(dataOut, itemOut); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Finalizar() {
+    return Scanner([](operations::ImageScanner s) { return s.End(); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Cancelar() {
+    return Scanner([](operations::ImageScanner s) { return s.Cancel(); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Pre_Scan(int* firstValueOut, int* secondValueOut) {
+    return Scanner(
+        [&](operations::ImageScanner s) { return s.PreScan(firstValueOut, secondValueOut); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Area(int left, int top, int right, int bottom) {
+    return Scanner([&](operations::ImageScanner s) { return s.SetArea(left, top, right, bottom); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Area(int* leftOut, int* topOut, int* rightOut,
+                                                  int* bottomOut) {
+    return Scanner([&](operations::ImageScanner s) {
+        return s.GetArea(leftOut, topOut, rightOut, bottomOut);
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Recorte(int area, int left, int top, int right,
+                                                          int bottom) {
+    return Scanner(
+        [&](operations::ImageScanner s) { return s.SetCrop(area, left, top, right, bottom); });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Recorte(int area, int* leftOut, int* topOut,
+                                                     int* rightOut, int* bottomOut) {
+    return Scanner([&](operations::ImageScanner s) {
+        return s.GetCrop(area, leftOut, topOut, rightOut, bottomOut);
+    });
+}
+
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Apagar_Recorte(int area) {
+    return Scanner([&](operations::ImageScanner s) { return s.ClearCrop(area); });
 }

@@ -313,6 +313,46 @@ TEST_F(OtherModelTest, GatedOperationsRefuseWithoutAStationCommand) {
     }
 }
 
+TEST_F(SlipPrinterTest, ScanWithPreScanAreaAndCrop) {
+    int a = 0, b = 0;
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Scanner_Pre_Scan)(&a, &b), 0);
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 0x202020);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Scanner_Configurar_Area)(1, 2, 200, 3), 0);
+    int l = 0, t = 0, r = 0, bt = 0;
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Scanner_Obter_Area)(&l, &t, &r, &bt), 0);
+    EXPECT_EQ(std::vector<int>({l, t, r, bt}), std::vector<int>({1, 2, -56, 3}));
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Scanner_Configurar_Recorte)(2, 10, 20, 30, 40), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Scanner_Obter_Recorte)(2, &l, &t, &r, &bt), 0);
+    EXPECT_EQ(std::vector<int>({l, t, r, bt}), std::vector<int>({10, 20, 30, 40}));
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Scanner_Apagar_Recorte)(2), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Scanner_Obter_Recorte)(2, &l, &t, &r, &bt), 0);
+    EXPECT_EQ(std::vector<int>({l, t, r, bt}), std::vector<int>({0, 0, 0, 0}));
+
+    unsigned char items[11][4];
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Scanner_Iniciar)(0, items[0], items[1], items[2], items[3],
+                                                 items[4], items[5], items[6], items[7], items[8],
+                                                 items[9], items[10]),
+              0);
+    EXPECT_EQ(items[3][0], 0x40);
+    EXPECT_EQ(items[3][1], 0x41);
+    EXPECT_EQ(items[3][2], 0);
+    std::string image;
+    for (int pieces = 0; pieces < 10; ++pieces) {
+        unsigned char data[2048], item[4];
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Scanner_Continuar)(data, item), 0);
+        image.append(reinterpret_cast<const char*>(data),
+                     std::min<size_t>(1500, 5000 - image.size()));
+        if (item[0] == 0) break;
+    }
+    ASSERT_EQ(image.size(), 5000u);
+    for (size_t i = 0; i < image.size(); ++i)
+        ASSERT_EQ(static_cast<unsigned char>(image[i]),
+                  static_cast<unsigned char>((i * 13 + 5) & 0xFF))
+            << i;
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Scanner_Finalizar)(), 0);
+}
+
 // ---- the symbol reader on a port of its own
 
 // A frame of 512 bytes: the header of pair n, count digit a, half b and the part's length, then

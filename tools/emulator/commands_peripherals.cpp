@@ -235,9 +235,124 @@ NativeResult FirmwareTransfer(CommandContext& c, const NativeRequest& request) {
     return result;
 }
 
+// ---- image scanner: single-byte parameters and answers. 0747 starts a scan of `scanner_image`
+// (hexadecimal; a fixed pattern of 5,000 bytes when absent), 0748 hands it out in pieces of
+// `scanner_piece_bytes` (1,500) with field 7 = 1 while more follow, 0749/074A end it. The area
+// (0741/0742) and four crop areas (0743..0745) are kept as hexadecimal bytes.
+
+std::string ScannerImage(const PrinterState& state) {
+    if (auto image = FromHex(state.Get("scanner_image"))) {
+        if (!image->empty()) return *image;
+    }
+    std::string image(5000, '\0');
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 13 + 5) & 0xFF);
+    return image;
+}
+
+std::optional<NativeResult> ScannerShape(const NativeRequest& request, size_t params) {
+    if (auto refused = CheckRequestShape(request, {0x0000}, params, params)) return refused;
+    for (const std::string& p : request.params)
+        if (p.size() != 1) return NativeResult{kRcMissingFields, {}};
+    return std::nullopt;
+}
+
+NativeResult ScannerStart(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = ScannerShape(request, 1)) return *refused;
+    c.state.SetInt("scanner_at", 0);
+    c.state.SetInt("scanner_mode", static_cast<uint8_t>(request.params[0][0]));
+    NativeResult result;
+    // The scan's eleven items: widths 1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4.
+    const size_t widths[] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4};
+    for (size_t i = 0; i < std::size(widths); ++i) {
+        std::string item;
+        for (size_t k = 0; k < widths[i]; ++k)
+            item.push_back(static_cast<char>(0x10 * (i + 1) + k));
+        result.data.push_back(item);
+    }
+    return result;
+}
+
+NativeResult ScannerContinue(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = ScannerShape(request, 0)) return *refused;
+    const std::string image = ScannerImage(c.state);
+    const size_t at = static_cast<size_t>(c.state.GetInt("scanner_at"));
+    const size_t piece = static_cast<size_t>(c.state.GetInt("scanner_piece_bytes", 1500));
+    const std::string part = at < image.size() ? image.substr(at, piece) : std::string();
+    c.state.SetInt("scanner_at", static_cast<int64_t>(at + part.size()));
+    NativeResult result;
+    result.data = {part, std::string(1, at + part.size() < image.size() ? '\x01' : '\x00')};
+    return result;
+}
+
+NativeResult ScannerStop(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = ScannerShape(request, 0)) return *refused;
+    Count(c.state, "scanner_stops");
+    return NativeResult{};
+}
+
+NativeResult ScannerPreScan(CommandContext&, const NativeRequest& request) {
+    if (auto refused = ScannerShape(request, 0)) return *refused;
+    return NativeResult{kRcOk, {std::string(1, '\x05'), std::string(1, '\x20')}};
+}
+
+NativeResult ScannerSetArea(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = ScannerShape(request, 4)) return *refused;
+    c.state.Set("scanner_area", ToHex(request.params[0] + request.params[1] + request.params[2] +
+                                      request.params[3]));
+    return NativeResult{};
+}
+
+// The four bytes kept under key, as four one-byte fields (zeros when none are kept).
+NativeResult FourBytes(const PrinterState& state, const std::string& key) {
+    std::string bytes = FromHex(state.Get(key)).value_or(std::string());
+    bytes.resize(4, '\0');
+    NativeResult result;
+    for (char b : bytes) result.data.emplace_back(1, b);
+    return result;
+}
+
+NativeResult ScannerGetArea(CommandContext& c, const NativeRequest& request) {
+    // Its request ends with an empty field after the extension.
+    if (auto refused = CheckRequestShape(request, {0x0000}, 1, 1)) return *refused;
+    if (!request.params[0].empty()) return NativeResult{kRcTooManyFields, {}};
+    return FourBytes(c.state, "scanner_area");
+}
+
+std::string CropKey(const NativeRequest& request) {
+    return "scanner_crop_" + std::to_string(static_cast<uint8_t>(request.params[0][0]));
+}
+
+NativeResult ScannerSetCrop(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = ScannerShape(request, 5)) return *refused;
+    c.state.Set(CropKey(request), ToHex(request.params[1] + request.params[2] + request.params[3] +
+                                        request.params[4]));
+    return NativeResult{};
+}
+
+NativeResult ScannerGetCrop(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = ScannerShape(request, 1)) return *refused;
+    return FourBytes(c.state, CropKey(request));
+}
+
+NativeResult ScannerClearCrop(CommandContext& c, const NativeRequest& request) {
+    if (auto refused = ScannerShape(request, 1)) return *refused;
+    c.state.Set(CropKey(request), "");
+    return NativeResult{};
+}
+
 }  // namespace
 
 void RegisterPeripheralCommands(CommandTable& table) {
+    table.AddNative(0x0747, "scanner start", ScannerStart);
+    table.AddNative(0x0748, "scanner continue", ScannerContinue);
+    table.AddNative(0x0749, "scanner end", ScannerStop);
+    table.AddNative(0x074A, "scanner cancel", ScannerStop);
+    table.AddNative(0x0746, "scanner pre-scan", ScannerPreScan);
+    table.AddNative(0x0741, "scanner set area", ScannerSetArea);
+    table.AddNative(0x0742, "scanner get area", ScannerGetArea);
+    table.AddNative(0x0743, "scanner set crop", ScannerSetCrop);
+    table.AddNative(0x0744, "scanner get crop", ScannerGetCrop);
+    table.AddNative(0x0745, "scanner clear crop", ScannerClearCrop);
     table.AddNative(0xDD02, "display text", DisplayText);
     table.AddNative(0xDD10, "display cursor", DisplaySetting("display_cursor", 0x000A, 2));
     table.AddNative(0xDD03, "display clear", DisplaySetting("display_clear", 0x0001, 0));

@@ -875,11 +875,104 @@ TAVRO_API int TAVRO_CALL TAVRO_Delete_Non_Fiscal(const char* position);
 /* Allows or forbids discounts on ISS items. Also exported as TAVRO_Config_ISS_Discount. */
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Desconto_ISS(int allow);
 
+/* Sets the currency names written on checks. Also exported as TAVRO_Configurar_Moeda_Cheque,
+   TAVRO_Setup_Check_Currency. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Moeda(const char* singularName, const char* pluralName);
+
+/* Sets the first group of check layout positions of a bank. Also exported as
+   TAVRO_ChequeConfigParametros1, TAVRO_Config_Param01, TAVRO_Configurar_Parametros1. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
+
+/* Sets the second group of check layout positions of a bank. Also exported as
+   TAVRO_ChequeConfigParametros2, TAVRO_Config_Param02, TAVRO_Configurar_Parametros2. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
+
+/* Prints a check. Also exported as TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
+
+/* Prints a check using the bank's layout from the layout file. Also exported as
+   TAVRO_Imprimir_ChequeEX, TAVRO_Print_CheckEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_ImprimirEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
+
+/* Prepares the check station for an endorsement. Also exported as TAVRO_Check_Prepare_Paper,
+   TAVRO_Preparar_Endosso_Cheque. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Preparar_Endosso(void);
+
+/* Selects the check station for printing. Also exported as TAVRO_Check_Print_Station. */
+TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_Cheque(const char* firstText, const char* secondText, int station);
+
+/* Selects the check station for printing. Also exported as
+   TAVRO_Check_Endorsement_Print_Station. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_Estacao(const char* firstText, const char* secondText, int station);
+
+/* Prints a line on the check station and ejects the document. Also exported as
+   TAVRO_Check_Print_StationEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_ChequeEX(const char* firstText, const char* secondText, int station, const char* line);
+
+/* Prints a line on the check station and ejects the document. Also exported as
+   TAVRO_Check_Endorsement_Print_StationEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoEX(const char* firstText, const char* secondText, int station, const char* line);
+
+/* Prints an endorsement line on the check station, then ejects as the mode says. Also exported
+   as TAVRO_Check_Endorsement_Print_StationCFG. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoCFG(const char* firstText, const char* secondText, int station, const char* line, int ejectMode);
+
+/* Prints an endorsement text on the check. Also exported as TAVRO_Check_Print_Text_Line,
+   TAVRO_Imprimir_Endosso_Cheque. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir_Endosso(const char* text);
+
+/* Ejects the check from the station. Also exported as TAVRO_Check_Eject_Paper,
+   TAVRO_Ejetar_Endosso_Cheque. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Ejetar_Endosso(void);
+
+/* Cancels the check printing in progress. Also exported as TAVRO_Cancelar_Impressao_Cheque,
+   TAVRO_Check_Cancel. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Cancelar_Impressao(void);
+
+/* Reads the CMC7 line of the check in the station. Also exported as TAVRO_Check_Read_MICR,
+   TAVRO_Ler_Codigo_Cheque. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Ler_MICR(char* micrOut);
+
+/* Sets the folder of the check layout file. Also exported as TAVRO_Check_Set_Path. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Set_Path(const char* folder);
+
+/* Loads the image printed on authentications; 0 turns it off. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Aut_Bitmap(int enable, const char* bitmap, const char* secondField);
+
+/* Opens the cash drawer. Also exported as TAVRO_Abrir_Gaveta, TAVRO_Open_Cash_Drawer. */
+TAVRO_API int TAVRO_CALL TAVRO_Gaveta_Abrir(char drawer);
+
+/* Opens the cash drawer. Also exported as TAVRO_Printer_Open_Cash_Drawer. */
+TAVRO_API int TAVRO_CALL TAVRO_Impressora_Abrir_Gaveta(void);
+
+/* Returns the state of the cash drawer. Also exported as TAVRO_Get_Cash_Drawer_State,
+   TAVRO_Obter_Estado_Gaveta. */
+TAVRO_API int TAVRO_CALL TAVRO_Gaveta_Obter_Estado(int* openOut);
+
 /* Cuts the paper. Also exported as TAVRO_Printer_Paper_Cut. */
 TAVRO_API int TAVRO_CALL TAVRO_Impressora_Cortar_Papel(void);
 
 /* Feeds the paper by the given number of lines. Also exported as TAVRO_Printer_Paper_Feed. */
 TAVRO_API int TAVRO_CALL TAVRO_Impressora_Avancar_Papel(int lineCount);
+
+/* Prints an authentication on a slip. Also exported as TAVRO_Autenticar, TAVRO_Authenticate. */
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir(const char* text);
+
+/* Prints an authentication on a slip and waits for it to be taken out. Also exported as
+   TAVRO_AutenticarEX, TAVRO_AuthenticateEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ImprimirEX(const char* text);
+
+/* Authenticates an installment slip with the value of the configured installment table. Also
+   exported as TAVRO_Authenticate_Print_Parcel. */
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir_Parcela(const char* firstText, const char* secondText, int installment, int kind);
+
+/* Prints the last authentication again. Also exported as TAVRO_ReAuthenticate,
+   TAVRO_Reimprimir_Autenticacao. */
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Reimprimir(void);
+
+/* Prints the last authentication again and waits for the slip to be taken out. Also exported as
+   TAVRO_ReAuthenticateEX, TAVRO_Reimprimir_AutenticacaoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ReimprimirEX(void);
 
 /* Checks the EAD signature line at the end of a file with the configured public key (mode 1); 0
    when it matches. Also exported as TAVRO_VerificarAssinaturaDigital,
@@ -899,6 +992,22 @@ TAVRO_API int TAVRO_CALL TAVRO_Send_From_File_Bin(const char* commandLine);
    exported as CTAVRO_Send_From_FileEXX. */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
 
+/* Shows a text on the customer display. Also exported as TAVRO_Display_Send_Text. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Enviar_Texto(const char* text);
+
+/* Moves the customer display's cursor. Also exported as TAVRO_Display_Set_Cursor. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Cursor(int mode, int column, int row);
+
+/* Clears the customer display. Also exported as TAVRO_Display_Clear. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Apagar_Texto(int mode);
+
+/* Sets up to three customer display settings (values above 16 are skipped). Also exported as
+   TAVRO_Display_Config. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Configurar(int setting1, int setting2, int setting3);
+
+/* Initialises the customer display. Also exported as TAVRO_Display_Start. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Inicializar(int mode);
+
 /* Appends a signature line to a file with the caller's RSA key. Also exported as
    TAVRO_Display_OLD. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
@@ -910,6 +1019,85 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const cha
 /* Merges the saved fiscal-memory reading into a mirror file. Also exported as
    TAVRO_Display_OLD3. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
+
+/* Starts an image scan and returns the eleven fields of the scanner's answer. Also exported as
+   TAVRO_Scanner_Start. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Iniciar(int mode, unsigned char* slot1Out, unsigned char* slot2Out, unsigned char* slot3Out, unsigned char* slot4Out, unsigned char* slot5Out, unsigned char* slot6Out, unsigned char* slot7Out, unsigned char* slot8Out, unsigned char* slot9Out, unsigned char* slot10Out, unsigned char* slot11Out);
+
+/* Reads the next part of the scanned image. Also exported as TAVRO_Scanner_Continue. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continuar(unsigned char* dataOut, unsigned char* itemOut);
+
+/* Ends the image scan. Also exported as TAVRO_Scanner_End. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Finalizar(void);
+
+/* Cancels the image scan. Also exported as TAVRO_Scanner_Void. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Cancelar(void);
+
+/* Runs a pre-scan and returns its two values. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Pre_Scan(int* firstValueOut, int* secondValueOut);
+
+/* Sets the scanning area. Also exported as TAVRO_Scanner_Config_Area. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Area(int left, int top, int right, int bottom);
+
+/* Returns the scanning area. Also exported as TAVRO_Scanner_Get_Area. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Area(int* leftOut, int* topOut, int* rightOut, int* bottomOut);
+
+/* Sets the crop of the given area. Also exported as TAVRO_ScannerConfigRecorte,
+   TAVRO_Scanner_Config_Crop. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Recorte(int area, int left, int top, int right, int bottom);
+
+/* Returns the crop of the given area. Also exported as TAVRO_Scanner_Get_Crop. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Recorte(int area, int* leftOut, int* topOut, int* rightOut, int* bottomOut);
+
+/* Clears the crop of the given area. Also exported as TAVRO_Scanner_Void_Crop. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Apagar_Recorte(int area);
+
+/* Opens the serial port of the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Open_Scanner_Port(int speed, int port, int dataBits, int parity, int stopBits);
+
+/* Closes the serial port of the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Close_Scanner_Port(void);
+
+/* Initialises the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Initialize_Aztec_Interface(void);
+
+/* Reads one frame from the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Read_Aztec_Symbol(void);
+
+/* Decodes the header of the frame read and returns its part number. */
+TAVRO_API int TAVRO_CALL TAVRO_Decode_Symbol(int* partIndexOut);
+
+/* Forgets the symbol parts read so far. */
+TAVRO_API int TAVRO_CALL TAVRO_Reset_Symbols_Read(void);
+
+/* Stores the part of the symbol held in the frame read. */
+TAVRO_API int TAVRO_CALL TAVRO_Update_Output_Buffer(void);
+
+/* Returns the assembled symbol data and its length. */
+TAVRO_API int TAVRO_CALL TAVRO_Get_Output_Buffer(unsigned char* dataOut, int* lengthOut);
+
+/* Returns 1 when every part of the symbol has been read, else 0. */
+TAVRO_API int TAVRO_CALL TAVRO_Is_Read_Completed(void);
+
+/* Clears the frame read from the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Empty_Symbol_Read_Buffer(void);
+
+/* Returns non-zero when the symbol reader has data waiting. */
+TAVRO_API int TAVRO_CALL TAVRO_Is_Scanner_Data_Available(void);
+
+/* Sets the symbol reader's frame length (1: 512 bytes, 2: 363 bytes). */
+TAVRO_API int TAVRO_CALL TAVRO_Set_Printer_Type(int frameType);
+
+/* Reads one block of the printer's firmware. Also exported as TAVRO_Download_Firmware. */
+TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware(const char* blockNumber, unsigned char* blockOut);
+
+/* Starts reading the printer's firmware. Also exported as TAVRO_IniciaDownloadFirmwareDS,
+   TAVRO_Start_Get_Firmware_DS. */
+TAVRO_API int TAVRO_CALL TAVRO_Inicia_Download_Firmware_DS(void);
+
+/* Finishes reading the printer's firmware and returns the closing data. Also exported as
+   TAVRO_Download_Firmware_DS. */
+TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_DS(unsigned char* dataOut);
 
 #ifdef __cplusplus
 }

@@ -65,6 +65,11 @@ public:
     void AddDataQuery(int index, std::string selector, DataQueryHandler handler);
 
     bool HasNative(uint16_t code) const { return native_.count(code) != 0; }
+    // The handler a code has now (empty when it has none), for a row that grows another's.
+    NativeHandler NativeHandlerOf(uint16_t code) const {
+        auto it = native_.find(code);
+        return it == native_.end() ? NativeHandler() : it->second.handler;
+    }
     bool HasDkr(uint8_t command) const { return dkr_.count(command) != 0; }
 
     // An unknown code answers "Comando invalido"; a request without a code "Campos em falta".

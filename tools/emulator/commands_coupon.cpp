@@ -288,8 +288,11 @@ NativeResult CouponState(CommandContext& context, const NativeRequest& request) 
     });
 }
 
-NativeResult OpenDrawer(CommandContext&, const NativeRequest& request) {
+// Each 0707 is one kick of the drawer's two; the second (0001) opens it.
+NativeResult OpenDrawer(CommandContext& context, const NativeRequest& request) {
     if (auto refused = CheckRequestShape(request, {0x0000, 0x0001}, 0, 0)) return *refused;
+    context.state.SetInt("drawer_kicks", context.state.GetInt("drawer_kicks") + 1);
+    if (request.extension == 0x0001) context.state.SetInt("drawer_open", 1);
     return NativeResult{};
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "document_fixture.h"
 #include "operations/raw_commands.h"
 
@@ -143,6 +145,95 @@ TEST_F(PrinterUtilitiesTest, CutOnTheSecondCommandSetFailsClearly) {
     EXPECT_EQ(Utilities().CutPaper(), 1);
     EXPECT_EQ(Core().lastError.returnCode, 0x0202);
     EXPECT_TRUE(printer->received.empty());
+}
+
+TEST_F(PrinterUtilitiesTest, DisplayRequestsByOperation) {
+    struct Case {
+        const char* name;
+        std::function<int(PrinterUtilities)> call;
+        std::vector<std::string> codes, extensions;
+        std::vector<std::vector<std::string>> params;
+    };
+    const Case cases[] = {
+        {"text unchanged, uncut",
+         [](PrinterUtilities u) { return u.DisplayText((std::string(60, 'x') + "\xE7").c_str()); },
+         {"DD02"},
+         {"0000"},
+         {{std::string(60, 'x') + "\xE7"}}},
+        {"cursor with a zero column",
+         [](PrinterUtilities u) { return u.DisplaySetCursor(1, 0, 2); },
+         {"DD10"},
+         {"0001"},
+         {{"", "2"}}},
+        {"cursor mode out of range",
+         [](PrinterUtilities u) { return u.DisplaySetCursor(11, 5, 0); },
+         {"DD10"},
+         {"0000"},
+         {{"5", ""}}},
+        {"settings above 16 are passed over",
+         [](PrinterUtilities u) { return u.ConfigureDisplay(17, 3, 40); },
+         {"DD20"},
+         {"0001"},
+         {{"3"}}},
+        {"a negative setting is above 16",
+         [](PrinterUtilities u) { return u.ConfigureDisplay(-1, 16, 0); },
+         {"DD20", "DD20"},
+         {"0001", "0002"},
+         {{"16"}, {"0"}}},
+        {"clear", [](PrinterUtilities u) { return u.DisplayClear(1); }, {"DD03"}, {"0001"}, {{}}},
+        {"initialise",
+         [](PrinterUtilities u) { return u.InitializeDisplay(3); },
+         {"DD40"},
+         {"0003"},
+         {{}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer->received.clear();
+        ASSERT_EQ(c.call(Utilities()), 0);
+        ASSERT_EQ(Codes(), c.codes);
+        for (size_t i = 0; i < c.codes.size(); ++i) {
+            EXPECT_EQ(printer->received[i].extension, c.extensions[i]);
+            EXPECT_EQ(printer->received[i].params, c.params[i]);
+        }
+    }
+}
+
+TEST_F(PrinterUtilitiesTest, DisplayConfigurationStopsAtTheFirstRefusal) {
+    AnswerAll(0x0102);
+    EXPECT_EQ(Utilities().ConfigureDisplay(1, 2, 3), 1);
+    EXPECT_EQ(Codes().size(), 1u);
+    EXPECT_EQ(Utilities().DisplayText(nullptr), 1);
+    EXPECT_EQ(Core().lastError.parameterError, 0x101);
+}
+
+TEST_F(PrinterUtilitiesTest, FirmwareBlockCopiesItsCountWithinBounds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> reply;  // fields 6 and 7: the count, then the data
+        size_t copied;
+    };
+    const std::string block(3000, '\x1B');
+    const Case cases[] = {
+        {"the count", {"512", block.substr(0, 600)}, 512},
+        {"no count", {"", block.substr(0, 600)}, 0},
+        {"a count past the data", {"900", block.substr(0, 600)}, 600},
+        {"a count past the block buffer", {"3000", block}, PrinterUtilities::kFirmwareBlockBytes},
+        {"a negative count", {"-5", block.substr(0, 10)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnswerAll(0, c.reply);
+        std::vector<uint8_t> data{1, 2, 3};
+        ASSERT_EQ(Utilities().DownloadFirmwareBlock("7", &data), 0);
+        EXPECT_EQ(data.size(), c.copied);
+        EXPECT_EQ(Last().code, "0220");
+        EXPECT_EQ(Last().extension, "0000");
+        EXPECT_EQ(Last().params, std::vector<std::string>{"7"});
+    }
+    EXPECT_EQ(Utilities().FinishFirmwareDownload(nullptr), 1);
+    EXPECT_EQ(Utilities().DownloadFirmwareBlock(nullptr, nullptr), 1);
+    EXPECT_EQ(Core().lastError.parameterError, 0x101);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ public:
 
     uint8_t ReadJournalNumber() override {
         if (!Ready()) return 0;
+        // The dump does not change while it is open: its journal number is read once.
+        if (journalNumber_ >= 0) return static_cast<uint8_t>(journalNumber_);
+        journalNumber_ = 0;
         EJStoredDocument d;
         if (!storage_.ReadDocument(kEJIdentificationPosition, d)) return Broken();
         if (d.type != kIdentificationType) return 0;
@@ -47,21 +50,27 @@ public:
         uint8_t body[kIdentificationBody];
         if (!storage_.ReadRecord(at, d.end, r) || !storage_.ReadBody(r, body, sizeof body))
             return Broken();
+        journalNumber_ = body[18];
         return body[18];
     }
 
     void GetDocumentNumberRange(uint32_t& first, uint32_t& last) override {
         first = last = 0;
         if (!Ready() || storage_.Documents() <= kEJFirstDocumentPosition) return;
-        EJStoredDocument a;
-        EJStoredDocument b;
-        if (!storage_.ReadDocument(kEJFirstDocumentPosition, a) ||
-            !storage_.ReadDocument(storage_.Documents() - 1, b)) {
-            Broken();
-            return;
+        if (!numbersRead_) {
+            EJStoredDocument a;
+            EJStoredDocument b;
+            if (!storage_.ReadDocument(kEJFirstDocumentPosition, a) ||
+                !storage_.ReadDocument(storage_.Documents() - 1, b)) {
+                Broken();
+                return;
+            }
+            firstNumber_ = a.number;
+            lastNumber_ = b.number;
+            numbersRead_ = true;
         }
-        first = a.number;
-        last = b.number;
+        first = firstNumber_;
+        last = lastNumber_;
     }
 
     // Generation IV: the first numbers of the two areas, and the first and last numbers over both
@@ -266,6 +275,8 @@ private:
             failure_.clear();
             cache_ = {};
             rangeSet_ = false;
+            journalNumber_ = -1;
+            numbersRead_ = false;
             if (!storage_.Open(ej_.File(), Traits::kGeneration)) {
                 failure_ = storage_.Failure();
                 return false;
@@ -347,19 +358,21 @@ private:
         Put16(field + 12, d.crz);
         Put32(field + 14, d.counter);
         if (ej_.WriteField(field, kDocumentHead, 1)) return kPageFull;
-        const std::string where = "document at position " + std::to_string(position);
+        const auto where = [position] {
+            return "document at position " + std::to_string(position);
+        };
         uint64_t at = d.records;
         EJStorageRecord r;
         while (true) {
             if (!storage_.ReadRecord(at, d.end, r)) {
-                failure_ = "journal storage: " + where + " ends before its end record";
+                failure_ = "journal storage: " + where() + " ends before its end record";
                 return kBrokenDocument;
             }
             size_t n = 0;
             if (r.code == kEJEndDataRecord) {
                 uint8_t end[6];
                 if (!storage_.ReadBody(r, end, sizeof end)) {
-                    failure_ = "journal storage: " + where + ": its end record is short";
+                    failure_ = "journal storage: " + where() + ": its end record is short";
                     return kBrokenDocument;
                 }
                 Put16(field, Traits::kEndCode);
@@ -374,7 +387,7 @@ private:
                     !storage_.ReadStoredText(static_cast<uint32_t>(number[0] | number[1] << 8),
                                              text, sizeof text, length)) {
                     Broken();
-                    failure_ += " (" + where + ")";
+                    failure_ += " (" + where() + ")";
                     return kBrokenDocument;
                 }
                 Put16(field, kStreamLine + Traits::kCodeShift);
@@ -387,7 +400,7 @@ private:
                 if (r.length > 255 || !storage_.ReadBody(r, field + 3, r.length)) {
                     char code[8];
                     std::snprintf(code, sizeof code, "%04X", r.code);
-                    failure_ = "journal storage: " + where + ": record " + code + " of " +
+                    failure_ = "journal storage: " + where() + ": record " + code + " of " +
                                std::to_string(r.length) + " bytes cannot be carried";
                     return kBrokenDocument;
                 }
@@ -405,6 +418,10 @@ private:
     uint32_t openedAt_ = 0;
     DateCache cache_;
     bool rangeSet_ = false;
+    int journalNumber_ = -1;  // -1 until read
+    bool numbersRead_ = false;
+    uint32_t firstNumber_ = 0;
+    uint32_t lastNumber_ = 0;
     uint32_t from_ = 0;
     uint32_t to_ = 0;
 };

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "journal/ej_document_dumper.h"
 #include "journal/ej_journal_storage.h"
@@ -253,6 +254,9 @@ private:
     static constexpr size_t kDocumentHead = 18;
     static constexpr uint32_t kReservedHead = 0x4B000;
     static constexpr uint32_t kCycleLimit = 8000000;
+    // The largest document rebuilt: far above any the printers print, and the most memory the
+    // dumper takes for one.
+    static constexpr uint64_t kLargestDocument = 1 << 20;
     static constexpr uint16_t kStreamLine = 0x0170;
     static constexpr int kDocumentDone = 0;
     static constexpr int kPageFull = 1;
@@ -361,52 +365,67 @@ private:
         const auto where = [position] {
             return "document at position " + std::to_string(position);
         };
-        uint64_t at = d.records;
-        EJStorageRecord r;
+        // The document's records are read in one piece and walked in memory.
+        const uint64_t size = d.end - d.records;
+        if (size > kLargestDocument) {
+            failure_ = "journal storage: " + where() + " holds " + std::to_string(size) +
+                       " bytes, more than a document can";
+            return kBrokenDocument;
+        }
+        records_.resize(static_cast<size_t>(size));
+        if (!storage_.Read(d.records, records_.data(), records_.size())) {
+            Broken();
+            return kBrokenDocument;
+        }
+        const uint8_t* p = records_.data();
+        const uint8_t* const end = p + records_.size();
         while (true) {
-            if (!storage_.ReadRecord(at, d.end, r)) {
+            if (end - p < 4 || end - p - 4 < (p[2] | p[3] << 8)) {
                 failure_ = "journal storage: " + where() + " ends before its end record";
                 return kBrokenDocument;
             }
+            const uint16_t code = static_cast<uint16_t>(p[0] | p[1] << 8);
+            const uint16_t length = static_cast<uint16_t>(p[2] | p[3] << 8);
+            const uint8_t* body = p + 4;
+            p = body + length;
             size_t n = 0;
-            if (r.code == kEJEndDataRecord) {
-                uint8_t end[6];
-                if (!storage_.ReadBody(r, end, sizeof end)) {
+            if (code == kEJEndDataRecord) {
+                if (length < 6) {
                     failure_ = "journal storage: " + where() + ": its end record is short";
                     return kBrokenDocument;
                 }
                 Put16(field, Traits::kEndCode);
-                std::memcpy(field + 2, end, sizeof end);
+                std::memcpy(field + 2, body, 6);
                 return ej_.WriteField(field, 8, 1) ? kPageFull : kDocumentDone;
             }
-            if (r.code == kEJStoredLineRecord) {
-                uint8_t number[2];
+            if (code == kEJStoredLineRecord) {
                 char text[kEJStoredTextMax];
-                size_t length = 0;
-                if (!storage_.ReadBody(r, number, sizeof number) ||
-                    !storage_.ReadStoredText(static_cast<uint32_t>(number[0] | number[1] << 8),
-                                             text, sizeof text, length)) {
+                size_t textLength = 0;
+                if (length < 2 ||
+                    !storage_.ReadStoredText(static_cast<uint32_t>(body[0] | body[1] << 8), text,
+                                             sizeof text, textLength)) {
                     Broken();
                     failure_ += " (" + where() + ")";
                     return kBrokenDocument;
                 }
                 Put16(field, kStreamLine + Traits::kCodeShift);
-                field[2] = static_cast<uint8_t>(length + 1);
-                field[3] = static_cast<uint8_t>(length);
-                std::memcpy(field + 4, text, length);
-                n = 4 + length;
+                field[2] = static_cast<uint8_t>(textLength + 1);
+                field[3] = static_cast<uint8_t>(textLength);
+                std::memcpy(field + 4, text, textLength);
+                n = 4 + textLength;
             } else {
                 // The stream's u8 length carries at most 255 bytes of a record.
-                if (r.length > 255 || !storage_.ReadBody(r, field + 3, r.length)) {
-                    char code[8];
-                    std::snprintf(code, sizeof code, "%04X", r.code);
-                    failure_ = "journal storage: " + where() + ": record " + code + " of " +
-                               std::to_string(r.length) + " bytes cannot be carried";
+                if (length > 255) {
+                    char text[8];
+                    std::snprintf(text, sizeof text, "%04X", code);
+                    failure_ = "journal storage: " + where() + ": record " + text + " of " +
+                               std::to_string(length) + " bytes cannot be carried";
                     return kBrokenDocument;
                 }
-                Put16(field, static_cast<uint32_t>(r.code + Traits::kCodeShift));
-                field[2] = static_cast<uint8_t>(r.length);
-                n = 3 + r.length;
+                Put16(field, static_cast<uint32_t>(code + Traits::kCodeShift));
+                field[2] = static_cast<uint8_t>(length);
+                std::memcpy(field + 3, body, length);
+                n = 3 + length;
             }
             if (ej_.WriteField(field, static_cast<uint16_t>(n), 1)) return kPageFull;
         }
@@ -414,6 +433,7 @@ private:
 
     Interface& ej_;
     EJJournalStorage storage_;
+    std::vector<uint8_t> records_;  // the records of the document being written
     std::string failure_;
     uint32_t openedAt_ = 0;
     DateCache cache_;

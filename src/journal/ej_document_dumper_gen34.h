@@ -6,8 +6,8 @@
 //
 // A traits type gives: Interface (the generation's interface class), kGeneration, kBoardTag,
 // kRevision, kCodeShift and kEndCode (the stream's template codes), kNumberCycle (generation III:
-// the stream's COO is the journal's number modulo it; 0 none) and kAreas (generation IV: the
-// journal in two areas).
+// the stream's COO is the journal's number modulo it; 0 none), kAreas (generation IV: the
+// journal in two areas) and kReferenceCapacity (the text-reference table's entries).
 
 #include <cstdint>
 #include <cstdio>
@@ -18,11 +18,9 @@
 #include "journal/ej_document_dumper.h"
 #include "journal/ej_journal_storage.h"
 #include "journal/ej_records.h"
+#include "journal/ej_working_state.h"
 
 namespace journal {
-
-// The two end tables of a stream whose texts are written whole: FF FF and a zero total each.
-inline constexpr uint8_t kEJEmptyEndTable[6] = {0xFF, 0xFF, 0, 0, 0, 0};
 
 // DDMMYYYY of a journal day ("00000000" for none).
 std::string EJStreamDateText(EJDayNumber day);
@@ -88,6 +86,13 @@ public:
     }
     void FindDocumentNumberRange(uint32_t& first, uint32_t& last) {
         GetDocumentNumberRange(first, last);
+    }
+    // Generation IV: the free share of the journal memory, in hundredths of a percent.
+    uint32_t GetFreeSpace() {
+        uint32_t capacity = 0;
+        uint32_t used = 0;
+        GetReaderPositions(capacity, used);
+        return EJFreeSpaceHundredths(used, capacity);
     }
     // Generation IV: the journal memory's capacity and used bytes as the reader sees them, each
     // lowered by the reserved head of the memory when above it.
@@ -184,11 +189,11 @@ public:
         // are empty. A page that starts with them marks itself as going on, so that the mark the
         // join drops is not the table's own.
         if (page.length == 0 && page.fieldsDelivered == 0) page.resumed = true;
-        for (int table = 0; table < 2; ++table) {
-            if (ej_.WriteField(kEJEmptyEndTable, 2, 1) ||
-                ej_.WriteField(kEJEmptyEndTable + 2, 4, 1))
-                return 1;
-        }
+        const auto write = [this](const void* data, size_t n) {
+            return ej_.WriteField(data, static_cast<uint16_t>(n), 1);
+        };
+        const auto noText = [](uint16_t) { return std::string(); };
+        if (storedTexts_.EmitTable(write, noText) || references_.EmitTable(write, noText)) return 1;
         return 0;
     }
 
@@ -254,6 +259,7 @@ private:
     static constexpr size_t kDocumentHead = 18;
     static constexpr uint32_t kReservedHead = 0x4B000;
     static constexpr uint32_t kCycleLimit = 8000000;
+    static constexpr size_t kStoredTextCapacity = 4500;
     // The largest document rebuilt: far above any the printers print, and the most memory the
     // dumper takes for one.
     static constexpr uint64_t kLargestDocument = 1 << 20;
@@ -433,6 +439,9 @@ private:
 
     Interface& ej_;
     EJJournalStorage storage_;
+    // The two end tables: texts are written whole, so neither is ever wanted and both stay empty.
+    EJTextReferences<kStoredTextCapacity> storedTexts_;
+    EJTextReferences<Traits::kReferenceCapacity> references_;
     std::vector<uint8_t> records_;  // the records of the document being written
     std::string failure_;
     uint32_t openedAt_ = 0;

@@ -499,12 +499,11 @@ TEST_F(JournalDumpConversion, AGenerationFourDumpIsReadInPlaceThroughItsAreas) {
         ASSERT_EQ(reader.SetUp('T', dump, dir_.Path(), header, kDumpRangeWhole, "", ""), 0)
             << reader.Failure();
         EXPECT_EQ(gen4_->SourceMode(), c.mode);
-        if (c.source != images::kSourceDirect) {
-            EXPECT_EQ(gen4_->Area(1).start, c.first.start);
-            EXPECT_EQ(gen4_->Area(1).end, c.first.end);
-            EXPECT_EQ(gen4_->Area(2).start, c.second.start);
-            EXPECT_EQ(gen4_->Area(2).end, c.second.end);
-        }
+        // Every kind sets both areas: none is left from the conversion before.
+        EXPECT_EQ(gen4_->Area(1).start, c.first.start);
+        EXPECT_EQ(gen4_->Area(1).end, c.first.end);
+        EXPECT_EQ(gen4_->Area(2).start, c.second.start);
+        EXPECT_EQ(gen4_->Area(2).end, c.second.end);
         EXPECT_EQ(reader.JournalPath(), dump);
         EXPECT_FALSE(std::filesystem::exists(Linear()));
     }

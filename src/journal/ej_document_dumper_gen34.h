@@ -6,22 +6,21 @@
 //
 // A traits type gives: Interface (the generation's interface class), kGeneration, kBoardTag,
 // kRevision, kCodeShift and kEndCode (the stream's template codes), kNumberCycle (generation III:
-// the stream's COO is the journal's number modulo it; 0 none) and kAreas (generation IV: the
-// journal in two areas).
+// the stream's COO is the journal's number modulo it; 0 none), kAreas (generation IV: the
+// journal in two areas) and kReferenceCapacity (the text-reference table's entries).
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "journal/ej_document_dumper.h"
 #include "journal/ej_journal_storage.h"
 #include "journal/ej_records.h"
+#include "journal/ej_working_state.h"
 
 namespace journal {
-
-// The two end tables of a stream whose texts are written whole: FF FF and a zero total each.
-inline constexpr uint8_t kEJEmptyEndTable[6] = {0xFF, 0xFF, 0, 0, 0, 0};
 
 // DDMMYYYY of a journal day ("00000000" for none).
 std::string EJStreamDateText(EJDayNumber day);
@@ -38,6 +37,9 @@ public:
 
     uint8_t ReadJournalNumber() override {
         if (!Ready()) return 0;
+        // The dump does not change while it is open: its journal number is read once.
+        if (journalNumber_ >= 0) return static_cast<uint8_t>(journalNumber_);
+        journalNumber_ = 0;
         EJStoredDocument d;
         if (!storage_.ReadDocument(kEJIdentificationPosition, d)) return Broken();
         if (d.type != kIdentificationType) return 0;
@@ -47,21 +49,27 @@ public:
         uint8_t body[kIdentificationBody];
         if (!storage_.ReadRecord(at, d.end, r) || !storage_.ReadBody(r, body, sizeof body))
             return Broken();
+        journalNumber_ = body[18];
         return body[18];
     }
 
     void GetDocumentNumberRange(uint32_t& first, uint32_t& last) override {
         first = last = 0;
         if (!Ready() || storage_.Documents() <= kEJFirstDocumentPosition) return;
-        EJStoredDocument a;
-        EJStoredDocument b;
-        if (!storage_.ReadDocument(kEJFirstDocumentPosition, a) ||
-            !storage_.ReadDocument(storage_.Documents() - 1, b)) {
-            Broken();
-            return;
+        if (!numbersRead_) {
+            EJStoredDocument a;
+            EJStoredDocument b;
+            if (!storage_.ReadDocument(kEJFirstDocumentPosition, a) ||
+                !storage_.ReadDocument(storage_.Documents() - 1, b)) {
+                Broken();
+                return;
+            }
+            firstNumber_ = a.number;
+            lastNumber_ = b.number;
+            numbersRead_ = true;
         }
-        first = a.number;
-        last = b.number;
+        first = firstNumber_;
+        last = lastNumber_;
     }
 
     // Generation IV: the first numbers of the two areas, and the first and last numbers over both
@@ -78,6 +86,13 @@ public:
     }
     void FindDocumentNumberRange(uint32_t& first, uint32_t& last) {
         GetDocumentNumberRange(first, last);
+    }
+    // Generation IV: the free share of the journal memory, in hundredths of a percent.
+    uint32_t GetFreeSpace() {
+        uint32_t capacity = 0;
+        uint32_t used = 0;
+        GetReaderPositions(capacity, used);
+        return EJFreeSpaceHundredths(used, capacity);
     }
     // Generation IV: the journal memory's capacity and used bytes as the reader sees them, each
     // lowered by the reserved head of the memory when above it.
@@ -174,11 +189,11 @@ public:
         // are empty. A page that starts with them marks itself as going on, so that the mark the
         // join drops is not the table's own.
         if (page.length == 0 && page.fieldsDelivered == 0) page.resumed = true;
-        for (int table = 0; table < 2; ++table) {
-            if (ej_.WriteField(kEJEmptyEndTable, 2, 1) ||
-                ej_.WriteField(kEJEmptyEndTable + 2, 4, 1))
-                return 1;
-        }
+        const auto write = [this](const void* data, size_t n) {
+            return ej_.WriteField(data, static_cast<uint16_t>(n), 1);
+        };
+        const auto noText = [](uint16_t) { return std::string(); };
+        if (storedTexts_.EmitTable(write, noText) || references_.EmitTable(write, noText)) return 1;
         return 0;
     }
 
@@ -244,6 +259,10 @@ private:
     static constexpr size_t kDocumentHead = 18;
     static constexpr uint32_t kReservedHead = 0x4B000;
     static constexpr uint32_t kCycleLimit = 8000000;
+    static constexpr size_t kStoredTextCapacity = 4500;
+    // The largest document rebuilt: far above any the printers print, and the most memory the
+    // dumper takes for one.
+    static constexpr uint64_t kLargestDocument = 1 << 20;
     static constexpr uint16_t kStreamLine = 0x0170;
     static constexpr int kDocumentDone = 0;
     static constexpr int kPageFull = 1;
@@ -266,6 +285,8 @@ private:
             failure_.clear();
             cache_ = {};
             rangeSet_ = false;
+            journalNumber_ = -1;
+            numbersRead_ = false;
             if (!storage_.Open(ej_.File(), Traits::kGeneration)) {
                 failure_ = storage_.Failure();
                 return false;
@@ -347,53 +368,70 @@ private:
         Put16(field + 12, d.crz);
         Put32(field + 14, d.counter);
         if (ej_.WriteField(field, kDocumentHead, 1)) return kPageFull;
-        const std::string where = "document at position " + std::to_string(position);
-        uint64_t at = d.records;
-        EJStorageRecord r;
+        const auto where = [position] {
+            return "document at position " + std::to_string(position);
+        };
+        // The document's records are read in one piece and walked in memory.
+        const uint64_t size = d.end - d.records;
+        if (size > kLargestDocument) {
+            failure_ = "journal storage: " + where() + " holds " + std::to_string(size) +
+                       " bytes, more than a document can";
+            return kBrokenDocument;
+        }
+        records_.resize(static_cast<size_t>(size));
+        if (!storage_.Read(d.records, records_.data(), records_.size())) {
+            Broken();
+            return kBrokenDocument;
+        }
+        const uint8_t* p = records_.data();
+        const uint8_t* const end = p + records_.size();
         while (true) {
-            if (!storage_.ReadRecord(at, d.end, r)) {
-                failure_ = "journal storage: " + where + " ends before its end record";
+            if (end - p < 4 || end - p - 4 < (p[2] | p[3] << 8)) {
+                failure_ = "journal storage: " + where() + " ends before its end record";
                 return kBrokenDocument;
             }
+            const uint16_t code = static_cast<uint16_t>(p[0] | p[1] << 8);
+            const uint16_t length = static_cast<uint16_t>(p[2] | p[3] << 8);
+            const uint8_t* body = p + 4;
+            p = body + length;
             size_t n = 0;
-            if (r.code == kEJEndDataRecord) {
-                uint8_t end[6];
-                if (!storage_.ReadBody(r, end, sizeof end)) {
-                    failure_ = "journal storage: " + where + ": its end record is short";
+            if (code == kEJEndDataRecord) {
+                if (length < 6) {
+                    failure_ = "journal storage: " + where() + ": its end record is short";
                     return kBrokenDocument;
                 }
                 Put16(field, Traits::kEndCode);
-                std::memcpy(field + 2, end, sizeof end);
+                std::memcpy(field + 2, body, 6);
                 return ej_.WriteField(field, 8, 1) ? kPageFull : kDocumentDone;
             }
-            if (r.code == kEJStoredLineRecord) {
-                uint8_t number[2];
+            if (code == kEJStoredLineRecord) {
                 char text[kEJStoredTextMax];
-                size_t length = 0;
-                if (!storage_.ReadBody(r, number, sizeof number) ||
-                    !storage_.ReadStoredText(static_cast<uint32_t>(number[0] | number[1] << 8),
-                                             text, sizeof text, length)) {
+                size_t textLength = 0;
+                if (length < 2 ||
+                    !storage_.ReadStoredText(static_cast<uint32_t>(body[0] | body[1] << 8), text,
+                                             sizeof text, textLength)) {
                     Broken();
-                    failure_ += " (" + where + ")";
+                    failure_ += " (" + where() + ")";
                     return kBrokenDocument;
                 }
                 Put16(field, kStreamLine + Traits::kCodeShift);
-                field[2] = static_cast<uint8_t>(length + 1);
-                field[3] = static_cast<uint8_t>(length);
-                std::memcpy(field + 4, text, length);
-                n = 4 + length;
+                field[2] = static_cast<uint8_t>(textLength + 1);
+                field[3] = static_cast<uint8_t>(textLength);
+                std::memcpy(field + 4, text, textLength);
+                n = 4 + textLength;
             } else {
                 // The stream's u8 length carries at most 255 bytes of a record.
-                if (r.length > 255 || !storage_.ReadBody(r, field + 3, r.length)) {
-                    char code[8];
-                    std::snprintf(code, sizeof code, "%04X", r.code);
-                    failure_ = "journal storage: " + where + ": record " + code + " of " +
-                               std::to_string(r.length) + " bytes cannot be carried";
+                if (length > 255) {
+                    char text[8];
+                    std::snprintf(text, sizeof text, "%04X", code);
+                    failure_ = "journal storage: " + where() + ": record " + text + " of " +
+                               std::to_string(length) + " bytes cannot be carried";
                     return kBrokenDocument;
                 }
-                Put16(field, static_cast<uint32_t>(r.code + Traits::kCodeShift));
-                field[2] = static_cast<uint8_t>(r.length);
-                n = 3 + r.length;
+                Put16(field, static_cast<uint32_t>(code + Traits::kCodeShift));
+                field[2] = static_cast<uint8_t>(length);
+                std::memcpy(field + 3, body, length);
+                n = 3 + length;
             }
             if (ej_.WriteField(field, static_cast<uint16_t>(n), 1)) return kPageFull;
         }
@@ -401,10 +439,18 @@ private:
 
     Interface& ej_;
     EJJournalStorage storage_;
+    // The two end tables: texts are written whole, so neither is ever wanted and both stay empty.
+    EJTextReferences<kStoredTextCapacity> storedTexts_;
+    EJTextReferences<Traits::kReferenceCapacity> references_;
+    std::vector<uint8_t> records_;  // the records of the document being written
     std::string failure_;
     uint32_t openedAt_ = 0;
     DateCache cache_;
     bool rangeSet_ = false;
+    int journalNumber_ = -1;  // -1 until read
+    bool numbersRead_ = false;
+    uint32_t firstNumber_ = 0;
+    uint32_t lastNumber_ = 0;
     uint32_t from_ = 0;
     uint32_t to_ = 0;
 };

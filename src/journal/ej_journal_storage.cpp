@@ -1,5 +1,6 @@
 #include "journal/ej_journal_storage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace journal {
@@ -13,6 +14,7 @@ constexpr size_t kHeadBody = 20;
 constexpr size_t kIdentificationBody = 21;
 constexpr char kStorageTag[] = "EJ34JRNL";
 constexpr uint64_t kLinearStorage = 2 * kEJHeaderArea;
+constexpr size_t kChunk = 64 * 1024;
 
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -42,6 +44,9 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
     failure_.clear();
     misplaced_.clear();
     hasHeader_ = false;
+    for (Chunk& c : chunks_) c.length = 0;
+    keptTexts_.clear();
+    keptText_.clear();
     checkedBlocks_ = 0;
     const uint64_t size = file.Size();
     uint8_t start[12] = {};
@@ -114,6 +119,44 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
     return true;
 }
 
+bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
+    Chunk& last = chunks_[lastChunk_];
+    if (position >= last.at && position - last.at <= last.length &&
+        n <= last.length - (position - last.at)) {
+        std::memcpy(buffer, last.bytes.data() + (position - last.at), n);
+        return true;
+    }
+    Chunk* oldest = &chunks_[0];
+    for (Chunk& c : chunks_) {
+        if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at)) {
+            std::memcpy(buffer, c.bytes.data() + (position - c.at), n);
+            c.used = ++reads_;
+            lastChunk_ = static_cast<size_t>(&c - chunks_);
+            return true;
+        }
+        if (c.used < oldest->used) oldest = &c;
+    }
+    if (n > kChunk / 2) {
+        file_->SetPosition(position);
+        return file_->ReadUncached(buffer, n);
+    }
+    const uint64_t size = file_->Size();
+    if (position > size || n > size - position) return false;
+    Chunk& c = *oldest;
+    c.bytes.resize(kChunk);
+    c.at = position;
+    c.length = static_cast<size_t>(std::min<uint64_t>(kChunk, size - position));
+    file_->SetPosition(c.at);
+    if (!file_->ReadUncached(c.bytes.data(), c.length)) {
+        c.length = 0;
+        return false;
+    }
+    c.used = ++reads_;
+    lastChunk_ = static_cast<size_t>(&c - chunks_);
+    std::memcpy(buffer, c.bytes.data(), n);
+    return true;
+}
+
 bool EJJournalStorage::ReadBlocks(uint64_t at, uint8_t* buffer, size_t n) {
     constexpr uint64_t kPair = kEJHeaderArea + kNumberBytes;
     while (n > 0) {
@@ -122,7 +165,7 @@ bool EJJournalStorage::ReadBlocks(uint64_t at, uint8_t* buffer, size_t n) {
         while (checkedBlocks_ < block) {
             const uint64_t k = checkedBlocks_ + 1;
             uint8_t number[kNumberBytes];
-            if (!file_->ReadAt(k * kPair, number, sizeof number)) return false;
+            if (!ReadFile(k * kPair, number, sizeof number)) return false;
             if (Le32(number) != k + 1) {
                 misplaced_ = "block " + std::to_string(k + 1) + " holds number " +
                              std::to_string(Le32(number));
@@ -133,7 +176,7 @@ bool EJJournalStorage::ReadBlocks(uint64_t at, uint8_t* buffer, size_t n) {
         const uint64_t within = at % kEJHeaderArea;
         const size_t piece =
             static_cast<size_t>(n < kEJHeaderArea - within ? n : kEJHeaderArea - within);
-        if (!file_->ReadAt(block * kPair + kNumberBytes + within, buffer, piece)) return false;
+        if (!ReadFile(block * kPair + kNumberBytes + within, buffer, piece)) return false;
         buffer += piece;
         at += piece;
         n -= piece;
@@ -146,11 +189,11 @@ bool EJJournalStorage::Read(uint64_t at, void* buffer, size_t n) {
     auto* out = static_cast<uint8_t*>(buffer);
     switch (form_) {
         case 0:
-            return file_->ReadAt(kEJHeaderArea + at, out, n);
+            return ReadFile(kEJHeaderArea + at, out, n);
         case 1:
             return ReadBlocks(at, out, n);
         default:
-            return file_->ReadAt(base_ + at, out, n);
+            return ReadFile(base_ + at, out, n);
     }
 }
 
@@ -214,9 +257,24 @@ bool EJJournalStorage::ReadBody(const EJStorageRecord& r, void* buffer, size_t n
 bool EJJournalStorage::ReadStoredText(uint32_t k, char* text, size_t capacity, size_t& length) {
     length = 0;
     if (k >= texts_) return Fail("stored text " + std::to_string(k) + " is not in the journal");
-    uint8_t slot[kTextSlot];
-    if (!Read(textsAt_ + uint64_t{k} * kTextSlot, slot, sizeof slot))
+    // The first texts are kept once read: every document names them again.
+    uint8_t read[kTextSlot];
+    const uint8_t* slot = read;
+    if (k < kKeptTexts) {
+        if (keptTexts_.size() < std::min<size_t>(texts_, kKeptTexts) * kTextSlot) {
+            keptTexts_.assign(std::min<size_t>(texts_, kKeptTexts) * kTextSlot, 0);
+            keptText_.assign(std::min<size_t>(texts_, kKeptTexts), false);
+        }
+        slot = keptTexts_.data() + size_t{k} * kTextSlot;
+        if (!keptText_[k]) {
+            if (!Read(textsAt_ + uint64_t{k} * kTextSlot, keptTexts_.data() + size_t{k} * kTextSlot,
+                      kTextSlot))
+                return Fail("stored text " + std::to_string(k) + " cannot be read");
+            keptText_[k] = true;
+        }
+    } else if (!Read(textsAt_ + uint64_t{k} * kTextSlot, read, sizeof read)) {
         return Fail("stored text " + std::to_string(k) + " cannot be read");
+    }
     const size_t n = slot[0];
     if (n > kEJStoredTextMax || n > capacity)
         return Fail("stored text " + std::to_string(k) + " is longer than its slot");

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "journal/ej_dates.h"
 #include "journal/ej_engine.h"
@@ -91,6 +92,9 @@ public:
 private:
     bool Fail(std::string why);
     bool ReadBlocks(uint64_t at, uint8_t* buffer, size_t n);
+    // Bytes of the file through one chunk kept in memory: the records are read a few bytes at a
+    // time, mostly one after the other.
+    bool ReadFile(uint64_t position, uint8_t* buffer, size_t n);
     template <class Key>
     uint32_t LowerBound(Key key);
 
@@ -110,6 +114,21 @@ private:
     uint32_t capacity_ = 0;
     uint32_t used_ = 0;
     uint64_t checkedBlocks_ = 0;  // numbered form: blocks whose numbers were checked
+    // A few chunks, the one used longest ago loaded over: the document table and the documents
+    // are read side by side.
+    struct Chunk {
+        std::vector<uint8_t> bytes;
+        uint64_t at = 0;
+        size_t length = 0;
+        uint64_t used = 0;
+    };
+    Chunk chunks_[8];
+    size_t lastChunk_ = 0;
+    uint64_t reads_ = 0;
+    // The stored texts of the family's reference table at most, kept once read.
+    static constexpr size_t kKeptTexts = 4500;
+    std::vector<uint8_t> keptTexts_;
+    std::vector<bool> keptText_;
 };
 
 }  // namespace journal

@@ -574,6 +574,55 @@ TEST_F(DataFileJob, AFailedTapeReadingIsTriedAgainAndAFailedRunKeepsTheEarlierSe
     EXPECT_FALSE(std::filesystem::exists(ReportOutputMux::CotepeName(base)));
 }
 
+// Generations 3 and 4 whose whole-memory dump is their journal: the second attempt's dump is
+// rebuilt and gives the day's documents with no forced download. (A dump that is the image itself
+// is not rebuilt: the forced download reads the range, as the test above shows.)
+struct WholeDump {
+    const char* profile;
+    bool journalForm;
+};
+void PrintTo(const WholeDump& w, std::ostream* os) {
+    *os << w.profile << (w.journalForm ? " journal" : " image");
+}
+
+class DataFileJobSecondAttempt : public DataFileJob,
+                                 public ::testing::WithParamInterface<WholeDump> {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DataFileJob::EmulatorSetup();
+        o.state["profile"] = GetParam().profile;
+        if (GetParam().journalForm) o.state["tape_dump_form"] = "journal";
+        return o;
+    }
+};
+
+TEST_P(DataFileJobSecondAttempt, TheWholeDumpIsDecodedWithNoForcedDownload) {
+    PlayDays();
+    const std::string base = Path("second");
+    const std::string day = played_.dateText[1];
+    emulator().ClearFrames();
+    emulator().SetControl({{"match", "0942"}, {"return_code", "0101/1"}});
+    ASSERT_EQ(Job(day, day, 0, 0xFF, 0, 0, base), 0) << Status();
+    emulator().ClearControl();
+    EXPECT_GT(CommandsReceived().count("090E"), 0u) << "the whole-memory dump";
+    const std::string log = DayLog();
+    EXPECT_NE(log.find("SEGUNDA TENTATIVA"), std::string::npos);
+    EXPECT_EQ(log.find("FOR\xC7"
+                       "ANDO SERIAL"),
+              std::string::npos);
+    std::set<int64_t> secondDay;
+    for (const auto& d : played_.Of(played_.dayNumber[1])) secondDay.insert(d.coo);
+    EXPECT_EQ(taxruns::MirrorCoos(ReportOutputMux::MirrorName(base)), secondDay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobSecondAttempt,
+                         ::testing::Values(WholeDump{"k28-lmiii", true}, WholeDump{"k600g", true}),
+                         [](const auto& info) {
+                             std::string name = info.param.profile;
+                             std::erase(name, '-');
+                             return name + (info.param.journalForm ? "Journal" : "Image");
+                         });
+
 // The range download reports its pages in the caller's text while the job runs: read from another
 // thread, the value only rises and the range read to its end shows 95.00 %.
 TEST_F(DataFileJob, TheProgressRisesWhileTheRangeIsReadAndEndsAt9500) {

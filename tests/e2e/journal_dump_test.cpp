@@ -26,6 +26,7 @@
 #include "jobs/journal_dump_reader.h"
 #include "support/business_days.h"
 #include "support/session_on_emulator.h"
+#include "taxfiles/report_output_mux.h"
 
 namespace e2e {
 namespace {
@@ -249,6 +250,20 @@ TEST_P(SavedJournalDump, TheFileJobGivesFromTheDumpTheCotepeFileOfTheRangedDownl
     };
     EXPECT_EQ(withoutMadeAt(fromDump), withoutMadeAt(fromRange));
     EXPECT_EQ(ReadFile(dump), dumpBytes);
+    // By COO range, the mirror alone (the COTEPE file refuses such ranges): the same documents.
+    const std::string cooFirst = std::to_string(played.documents.front().coo);
+    const std::string cooLast = std::to_string(played.documents.back().coo);
+    const auto cooJob = [&](const std::string& base, const std::string& tape) {
+        return LOAD_EXPORT(TAVRO_Obter_Dados_Arquivos_MF_MFD)(cooFirst.c_str(), cooLast.c_str(), 2,
+                                                              0xFF, 0, 0, base.c_str(), mf.c_str(),
+                                                              tape.c_str());
+    };
+    ASSERT_EQ(cooJob(ranged + "-coo", mfd), 0);
+    ASSERT_EQ(cooJob(fromDumpBase + "-coo", dump), 0);
+    const std::string rangedMirror =
+        ReadFile(taxfiles::ReportOutputMux::MirrorName(ranged + "-coo"));
+    ASSERT_FALSE(rangedMirror.empty());
+    EXPECT_EQ(ReadFile(taxfiles::ReportOutputMux::MirrorName(fromDumpBase + "-coo")), rangedMirror);
     if (std::filesystem::exists(ranged + "_ESP.txt"))
         EXPECT_EQ(ReadFile(fromDumpBase + "_ESP.txt"), ReadFile(ranged + "_ESP.txt"));
     // The job converted the dump (its day log says so) and left no work file behind but the

@@ -326,6 +326,49 @@ TEST_F(JournalDumpConversion, AGenerationThreeOrFourJournalBecomesThePrintersIma
     }
 }
 
+// Generation IV's other header kinds: '8' a journal file given as it is, '7' its numbered blocks;
+// each is read where it lies and gives the same image.
+TEST_F(JournalDumpConversion, AGenerationFourJournalOfEachSourceKindGivesTheSameImage) {
+    emulator_ = testsupport::EmulatorPath();
+    if (emulator_.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    struct Case {
+        const char* form;
+        char kind;
+        size_t kindAt;
+        images::ImageSourceKind source;
+    } cases[] = {
+        {"", '4', 107, images::kSourcePlain},
+        {"", '8', 107, images::kSourceDirect},
+        {" --numbered", '4', 111, images::kSourceNumberedBlocks},
+        {" --numbered", '7', 111, images::kSourceNumberedBlocks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " kind " + c.kind);
+        const std::string dump = dir_.File("journal4.bin");
+        const std::string image = dir_.File("journal4.img");
+        ASSERT_EQ(std::system(("'" + emulator_ + "' journal-dump --generation 4" + c.form +
+                               " --out '" + dump + "' --image '" + image + "' --days 2 > /dev/null")
+                                  .c_str()),
+                  0);
+        Bytes bytes = FileBytes(dump);
+        bytes[c.kindAt] = c.kind;
+        WriteFile(dump, bytes);
+        images::ImageHeaderInfo header;
+        ASSERT_EQ(images::ReadImageHeader(dump, header), 0) << header.failure;
+        EXPECT_EQ(header.memoryKind, images::kJournalDumpToConvert);
+        EXPECT_EQ(header.sourceKind, c.source);
+        ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
+        Bytes want = FileBytes(image);
+        want[107] = '2';
+        want += Bytes("\xFF\xFF\0\0\0\0\xFF\xFF\0\0\0\0", 12);
+        EXPECT_TRUE(FileBytes(Image()) == want);
+        EXPECT_EQ(gen4_->SourceMode(), c.source == images::kSourceDirect           ? 2
+                                       : c.source == images::kSourceNumberedBlocks ? 1
+                                                                                   : 0);
+        std::filesystem::remove(Image());
+    }
+}
+
 // The whole-memory download of firmware 280 to 299: the journal's units two a block, each block
 // behind its first unit's number, the closing data last.
 Bytes NumberedBlocks(const Bytes& plain, const std::set<uint32_t>& leftOut = {}) {
@@ -499,12 +542,11 @@ TEST_F(JournalDumpConversion, AGenerationFourDumpIsReadInPlaceThroughItsAreas) {
         ASSERT_EQ(reader.SetUp('T', dump, dir_.Path(), header, kDumpRangeWhole, "", ""), 0)
             << reader.Failure();
         EXPECT_EQ(gen4_->SourceMode(), c.mode);
-        if (c.source != images::kSourceDirect) {
-            EXPECT_EQ(gen4_->Area(1).start, c.first.start);
-            EXPECT_EQ(gen4_->Area(1).end, c.first.end);
-            EXPECT_EQ(gen4_->Area(2).start, c.second.start);
-            EXPECT_EQ(gen4_->Area(2).end, c.second.end);
-        }
+        // Every kind sets both areas: none is left from the conversion before.
+        EXPECT_EQ(gen4_->Area(1).start, c.first.start);
+        EXPECT_EQ(gen4_->Area(1).end, c.first.end);
+        EXPECT_EQ(gen4_->Area(2).start, c.second.start);
+        EXPECT_EQ(gen4_->Area(2).end, c.second.end);
         EXPECT_EQ(reader.JournalPath(), dump);
         EXPECT_FALSE(std::filesystem::exists(Linear()));
     }

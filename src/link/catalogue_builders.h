@@ -26,17 +26,17 @@ using NativeEntry = CatalogueEntry<NativeBuilder>;
 using DkrEcfEntry = CatalogueEntry<DkrEcfBuilder>;
 
 // The commands of each catalogue file.
-std::span<const NativeEntry> NativeFiscalCouponCommands();   // group 1
-std::span<const NativeEntry> NativeNonFiscalCommands();      // groups 2 and 4
-std::span<const NativeEntry> NativeReportCommands();         // group 3
-std::span<const NativeEntry> NativeQueryCommands();          // group 6
-std::span<const NativeEntry> NativeConfigurationCommands();  // group 7
-std::span<const NativeEntry> NativeGroup9Commands();         // group 9
-std::span<const NativeEntry> NativeMechanicsCommands();      // group 13
-std::span<const DkrEcfEntry> DkrEcfDataCommands();           // group 8
-std::span<const DkrEcfEntry> DkrEcfReportCommands();         // group 3
-std::span<const DkrEcfEntry> DkrEcfConfigurationCommands();  // group 5
-std::span<const DkrEcfEntry> DkrEcfPrinterControlCommands(); // group 6
+std::span<const NativeEntry> NativeFiscalCouponCommands();    // group 1
+std::span<const NativeEntry> NativeNonFiscalCommands();       // groups 2 and 4
+std::span<const NativeEntry> NativeReportCommands();          // group 3
+std::span<const NativeEntry> NativeQueryCommands();           // group 6
+std::span<const NativeEntry> NativeConfigurationCommands();   // group 7
+std::span<const NativeEntry> NativeGroup9Commands();          // group 9
+std::span<const NativeEntry> NativeMechanicsCommands();       // group 13
+std::span<const DkrEcfEntry> DkrEcfDataCommands();            // group 8
+std::span<const DkrEcfEntry> DkrEcfReportCommands();          // group 3
+std::span<const DkrEcfEntry> DkrEcfConfigurationCommands();   // group 5
+std::span<const DkrEcfEntry> DkrEcfPrinterControlCommands();  // group 6
 
 namespace builder {
 

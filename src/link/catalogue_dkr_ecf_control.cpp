@@ -13,8 +13,8 @@ TransportStatus RunDkrEcfBlock(PrinterLink& link, std::string_view code, std::st
                                std::span<const std::string> texts, const DkrEcfParams* params,
                                DkrEcfReply* reply, BlockSource source) {
     const bool newCommand = params == nullptr || params->newCommand != 0;
-    TransportStatus r = newCommand ? ExchangeDkrEcf(link, code, extension, texts)
-                                   : link.RequestNextDkrEcfBlock();
+    TransportStatus r =
+        newCommand ? ExchangeDkrEcf(link, code, extension, texts) : link.RequestNextDkrEcfBlock();
     if (r != status::kSuccess || reply == nullptr) return r;
     r = ReadDkrEcfStatus(link, *reply);
     std::string block;
@@ -57,8 +57,7 @@ TransportStatus BuildReductionZ(PrinterLink& link, const DkrEcfParams* p, DkrEcf
     return ReadSlots(link, kSlot, r->slots);
 }
 
-TransportStatus BuildFiscalMemoryReport(PrinterLink& link, const DkrEcfParams* p,
-                                        DkrEcfReply* r) {
+TransportStatus BuildFiscalMemoryReport(PrinterLink& link, const DkrEcfParams* p, DkrEcfReply* r) {
     return RunDkrEcfBlock(link, "16", "00", ParamsOrEmpty(p, 5), p, r, BlockSource::kFirstItem);
 }
 
@@ -87,9 +86,9 @@ TransportStatus BuildQuery9938(PrinterLink& link, const DkrEcfParams*, DkrEcfRep
 }
 
 constexpr char k18[] = "18", k50[] = "50", k51[] = "51", k52[] = "52", k53[] = "53", k54[] = "54",
-               k55[] = "55", k56[] = "56", k59[] = "59", k5A[] = "5A", k5B[] = "5B",
-               k5C[] = "5C", k5D[] = "5D", k5E[] = "5E", k5F[] = "5F", k62[] = "62",
-               k65[] = "65", k95[] = "95", k9A[] = "9A", k9B[] = "9B", k46[] = "46", k47[] = "47";
+               k55[] = "55", k56[] = "56", k59[] = "59", k5A[] = "5A", k5B[] = "5B", k5C[] = "5C",
+               k5D[] = "5D", k5E[] = "5E", k5F[] = "5F", k62[] = "62", k65[] = "65", k95[] = "95",
+               k9A[] = "9A", k9B[] = "9B", k46[] = "46", k47[] = "47";
 
 constexpr DkrEcfEntry kConfigurationCommands[] = {
     {catalogue::kDkrEcfConfigQuery9938, BuildQuery9938},

@@ -309,8 +309,7 @@ int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t i, const DkrEcfP
 }
 int32_t DispatchPrinterControlCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p,
                                       DkrEcfReply* r) {
-    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfPrinterControlCommands(), 1}, i, p,
-                    r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfPrinterControlCommands(), 1}, i, p, r);
 }
 int32_t DispatchDataCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
     return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfDataCommands(), 0}, i, p, r);

@@ -52,9 +52,9 @@ int DkrEcfReports::ReductionZ(const char* date, const char* time, int mode, std:
     DkrEcfParams params;
     params.text = {date, time, std::to_string(mode)};
     DkrEcfReply reply;
-    const int r = queries::RunDkrEcfCommand(session_, cat::kDkrEcfReportGroup,
-                                            cat::kDkrEcfReductionZ, params, reply,
-                                            printerlink::kDkrEcfContextReductionZ);
+    const int r =
+        queries::RunDkrEcfCommand(session_, cat::kDkrEcfReportGroup, cat::kDkrEcfReductionZ, params,
+                                  reply, printerlink::kDkrEcfContextReductionZ);
     if (r != 0 || reply.returnCode != 0) return kResultFailed;
     if (out != nullptr) *out = reply.slots.empty() ? std::string() : reply.slots[0];
     return 0;
@@ -66,16 +66,15 @@ int DkrEcfReports::FiscalMemoryReport(int output, int kind, int format, const ch
     if (to == nullptr) return MissingArgument(session_, 5);
     if (output < 0 || output > 1 || kind < 0 || kind > 2 || format < 0 || format > 2)
         return kResultFailed;
-    return RunReport(cat::kDkrEcfFiscalMemoryReport,
-                     {std::to_string(output), std::to_string(kind), std::to_string(format), from,
-                      to},
-                     printerlink::kDkrEcfContextFiscalMemoryReport, output == 1 ? out : nullptr);
+    return RunReport(
+        cat::kDkrEcfFiscalMemoryReport,
+        {std::to_string(output), std::to_string(kind), std::to_string(format), from, to},
+        printerlink::kDkrEcfContextFiscalMemoryReport, output == 1 ? out : nullptr);
 }
 
 int DkrEcfReports::PrintRtdReductionReport(const char* text) {
     if (text == nullptr) return MissingArgument(session_, 1);
-    return RunReport(cat::kDkrEcfTransferReport, {text}, printerlink::kDkrEcfContextOther,
-                     nullptr);
+    return RunReport(cat::kDkrEcfTransferReport, {text}, printerlink::kDkrEcfContextOther, nullptr);
 }
 
 int DkrEcfReports::ReprintDetailMemory(int kind, const char* from, const char* to) {
@@ -89,8 +88,8 @@ int DkrEcfReports::ReprintDetailMemory(int kind, const char* from, const char* t
 int DkrEcfReports::RunControl(int index) {
     DkrEcfParams params;
     DkrEcfReply reply;
-    const int r = queries::RunDkrEcfCommand(session_, cat::kDkrEcfPrinterControlGroup, index,
-                                            params, reply);
+    const int r =
+        queries::RunDkrEcfCommand(session_, cat::kDkrEcfPrinterControlGroup, index, params, reply);
     return r != 0 || reply.returnCode != 0 ? kResultFailed : 0;
 }
 

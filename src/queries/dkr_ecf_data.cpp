@@ -171,8 +171,8 @@ int DkrEcfData::RecordRangeOfDates(const std::string& start, const std::string& 
 int DkrEcfData::GetFiscalMemoryBinary(int type, const char* start, const char* end,
                                       const char* file) {
     if (type != kFiscalMemoryByDates)
-        return GetRangedImage(catalogue::kDkrEcfFiscalMemoryImage, kMaxImageType, type, start,
-                              end, file);
+        return GetRangedImage(catalogue::kDkrEcfFiscalMemoryImage, kMaxImageType, type, start, end,
+                              file);
     session_.validator.Reset();
     if (int r = RequireRange(session_, start, end); r != 0) return r;
     if (file == nullptr) return ArgumentFailed(session_, core::kArgumentMissing, 4);
@@ -181,10 +181,10 @@ int DkrEcfData::GetFiscalMemoryBinary(int type, const char* start, const char* e
     if (!out) return kResultFailed;
     long first = 0, last = 0;
     if (int r = RecordRangeOfDates(start, end, first, last); r != 0) return r;
-    const int r = RunBlocks(catalogue::kDkrEcfFiscalMemoryImage,
-                            {std::to_string(kFiscalMemoryByRecords), std::to_string(first),
-                             std::to_string(last)},
-                            [&](std::string_view block) { return out->Write(block); });
+    const int r = RunBlocks(
+        catalogue::kDkrEcfFiscalMemoryImage,
+        {std::to_string(kFiscalMemoryByRecords), std::to_string(first), std::to_string(last)},
+        [&](std::string_view block) { return out->Write(block); });
     if (r != 0) return r;
     return out->Commit() ? 0 : kResultFailed;
 }
@@ -221,8 +221,8 @@ int DkrEcfData::GetJournalMemoryBinary(int type, const char* start, const char* 
         total += block.size();
         return parts[part]->Write(block);
     };
-    const int r = RunBlocks(catalogue::kDkrEcfDetailMemoryImage,
-                            {std::to_string(type), start, end}, sink);
+    const int r =
+        RunBlocks(catalogue::kDkrEcfDetailMemoryImage, {std::to_string(type), start, end}, sink);
     if (r != 0) return r;
     for (auto& part : parts) {
         if (!part->Commit()) return kResultFailed;
@@ -264,8 +264,8 @@ int DkrEcfData::GetNonFiscalTable(std::string& out) {
     for (size_t g = 0; g + 5 <= fields.size() && g / 5 < kNonFiscalRows; g += 5) {
         table += Format("%02ld", DecimalValue(fields[g])).substr(0, 2);
         table += LeftAligned(fields[g + 1], 4);
-        table += Format("%014lld", static_cast<long long>(DecimalValue64(fields[g + 2])))
-                     .substr(0, 14);
+        table +=
+            Format("%014lld", static_cast<long long>(DecimalValue64(fields[g + 2]))).substr(0, 14);
         table += LeftAligned(fields[g + 3], 15);
         table += LeftAligned(fields[g + 4], 1);
     }

@@ -1,8 +1,9 @@
 // The readings, reports and printer control of the second command set.
 
+#include "operations/dkr_ecf_reports.h"
+
 #include <gtest/gtest.h>
 
-#include "operations/dkr_ecf_reports.h"
 #include "unit/queries/dkr_ecf_fixture.h"
 
 namespace operations {
@@ -38,10 +39,22 @@ TEST_F(DkrEcfReportsTest, RequestsAndTheirContexts) {
     std::string out;
     const Case cases[] = {
         {"x printed", [](auto& r) { return r.ReadingX(0, nullptr); }, "14", {"0"}, 14},
-        {"z", [&](auto& r) { return r.ReductionZ("15032024", "235900", 1, &out); }, "15", {"15032024", "235900", "1"}, 15},
-        {"mf report", [](auto& r) { return r.FiscalMemoryReport(0, 2, 1, "1", "9", nullptr); }, "16", {"0", "2", "1", "1", "9"}, 16},
+        {"z",
+         [&](auto& r) { return r.ReductionZ("15032024", "235900", 1, &out); },
+         "15",
+         {"15032024", "235900", "1"},
+         15},
+        {"mf report",
+         [](auto& r) { return r.FiscalMemoryReport(0, 2, 1, "1", "9", nullptr); },
+         "16",
+         {"0", "2", "1", "1", "9"},
+         16},
         {"rtd", [](auto& r) { return r.PrintRtdReductionReport("0007"); }, "23", {"0007"}, 0},
-        {"reprint", [](auto& r) { return r.ReprintDetailMemory(2, "1", "5"); }, "64", {"2", "1", "5"}, 0},
+        {"reprint",
+         [](auto& r) { return r.ReprintDetailMemory(2, "1", "5"); },
+         "64",
+         {"2", "1", "5"},
+         0},
         {"drawer", [](auto& r) { return r.OpenCashDrawer(); }, "06", {}, 0},
         {"cut", [](auto& r) { return r.CutPaper(); }, "0B", {}, 0},
         {"interrupt", [](auto& r) { return r.InterruptReading(); }, "19", {}, 0},

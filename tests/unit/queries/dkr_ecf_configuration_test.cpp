@@ -1,12 +1,13 @@
 // The configuration commands of the second command set: what each operation sends, and what it
 // refuses before sending anything.
 
+#include "queries/dkr_ecf_configuration.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "dkr_ecf_fixture.h"
-#include "queries/dkr_ecf_configuration.h"
 
 namespace queries::test {
 namespace {
@@ -29,31 +30,81 @@ const char* const kMit[6] = {"123456", "1", "15032024", "TEC", "001", "motivo"};
 TEST_F(DkrEcfConfigurationTest, EachOperationSendsItsCommandWithItsTexts) {
     const std::string longText(100, 'm');
     const ConfigCase cases[] = {
-        {"message cut to 84", [&](auto& c) { return c.ConfigureApplicationMessage(longText.c_str()); }, "18", {std::string(84, 'm')}},
+        {"message cut to 84",
+         [&](auto& c) { return c.ConfigureApplicationMessage(longText.c_str()); },
+         "18",
+         {std::string(84, 'm')}},
         {"daylight", [](auto& c) { return c.ConfigureDaylightSaving(1); }, "50", {"1"}},
-        {"rate 1800", [](auto& c) { return c.ConfigureTaxRate(3, "T", 1800); }, "51", {"3", "T", "1800"}},
+        {"rate 1800",
+         [](auto& c) { return c.ConfigureTaxRate(3, "T", 1800); },
+         "51",
+         {"3", "T", "1800"}},
         {"rate 5", [](auto& c) { return c.ConfigureTaxRate(0, "S", 5); }, "51", {"0", "S", "0005"}},
-        {"enable fin", [](auto& c) { return c.EnableFinancial(kSwitches); }, "52", {"", "", "2", "3", "", ""}},
-        {"disable fin", [](auto& c) { return c.DisableFinancial(kSwitches); }, "53", {"", "", "2", "3", "", ""}},
-        {"payment", [](auto& c) { return c.ConfigurePaymentMethod(20, "Cartao de credito", 1); }, "54", {"20", "Cartao de credi", "1"}},
-        {"totalizer", [](auto& c) { return c.ConfigureNonFiscalTotalizer(4, "Sangria", "S"); }, "55", {"4", "Sangria", "S"}},
-        {"report", [](auto& c) { return c.ConfigureManagerReport(30, "Vendas"); }, "56", {"30", "Vendas"}},
-        {"key", [](auto& c) { return c.ConfigureAuthorityPublicKey("AB", "CD"); }, "59", {"AB", "CD"}},
+        {"enable fin",
+         [](auto& c) { return c.EnableFinancial(kSwitches); },
+         "52",
+         {"", "", "2", "3", "", ""}},
+        {"disable fin",
+         [](auto& c) { return c.DisableFinancial(kSwitches); },
+         "53",
+         {"", "", "2", "3", "", ""}},
+        {"payment",
+         [](auto& c) { return c.ConfigurePaymentMethod(20, "Cartao de credito", 1); },
+         "54",
+         {"20", "Cartao de credi", "1"}},
+        {"totalizer",
+         [](auto& c) { return c.ConfigureNonFiscalTotalizer(4, "Sangria", "S"); },
+         "55",
+         {"4", "Sangria", "S"}},
+        {"report",
+         [](auto& c) { return c.ConfigureManagerReport(30, "Vendas"); },
+         "56",
+         {"30", "Vendas"}},
+        {"key",
+         [](auto& c) { return c.ConfigureAuthorityPublicKey("AB", "CD"); },
+         "59",
+         {"AB", "CD"}},
         {"address", [](auto& c) { return c.ConfigureTransferAddress("host:1"); }, "5A", {"host:1"}},
         {"store", [](auto& c) { return c.ConfigureStore("0001"); }, "5B", {"0001"}},
         {"ecf", [](auto& c) { return c.ConfigureEcfNumber("001"); }, "5C", {"001"}},
-        {"user", [](auto& c) { return c.ConfigureUserInformation("L1", "L2", "L3"); }, "5D", {"L1", "L2", "L3"}},
+        {"user",
+         [](auto& c) { return c.ConfigureUserInformation("L1", "L2", "L3"); },
+         "5D",
+         {"L1", "L2", "L3"}},
         {"documents", [](auto& c) { return c.ConfigureAuthenticationCount("10"); }, "5E", {"10"}},
-        {"tax ids", [](auto& c) { return c.ConfigureTaxIds("12345678000190", "IE", "IM", "01", "002", 7, "x"); }, "5F", {"12345678000190", "IE", "IM", "01", "002", "7", "x"}},
-        {"tax ids, no number", [](auto& c) { return c.ConfigureTaxIds("1", "2", "3", "4", "5", -1, "7"); }, "5F", {"1", "2", "3", "4", "5", "", "7"}},
+        {"tax ids",
+         [](auto& c) {
+             return c.ConfigureTaxIds("12345678000190", "IE", "IM", "01", "002", 7, "x");
+         },
+         "5F",
+         {"12345678000190", "IE", "IM", "01", "002", "7", "x"}},
+        {"tax ids, no number",
+         [](auto& c) { return c.ConfigureTaxIds("1", "2", "3", "4", "5", -1, "7"); },
+         "5F",
+         {"1", "2", "3", "4", "5", "", "7"}},
         {"currency", [](auto& c) { return c.ConfigureCurrencySymbol("R$"); }, "62", {"R$"}},
-        {"clock", [](auto& c) { return c.ConfigureClock("15032024", "101500", "0"); }, "65", {"15032024", "101500", "0"}},
-        {"consumer id digits", [](auto& c) { return c.ConfigureConsumerData("12.345.678/0001-90", "Maria", "Rua A"); }, "95", {"12345678000190", "Maria", "Rua A"}},
+        {"clock",
+         [](auto& c) { return c.ConfigureClock("15032024", "101500", "0"); },
+         "65",
+         {"15032024", "101500", "0"}},
+        {"consumer id digits",
+         [](auto& c) { return c.ConfigureConsumerData("12.345.678/0001-90", "Maria", "Rua A"); },
+         "95",
+         {"12345678000190", "Maria", "Rua A"}},
         {"operator", [](auto& c) { return c.ConfigureOperator("Jose"); }, "9A", {"Jose"}},
-        {"gt coding", [](auto& c) { return c.ConfigureGrandTotalCoding("ABCDEFGHIJ"); }, "9B", {"ABCDEFGHIJ"}},
-        {"enter mil", [](auto& c) { return c.EnterTechnicalMode("15032024", "101500", "1", "t"); }, "46", {"15032024", "101500", "1", "t"}},
+        {"gt coding",
+         [](auto& c) { return c.ConfigureGrandTotalCoding("ABCDEFGHIJ"); },
+         "9B",
+         {"ABCDEFGHIJ"}},
+        {"enter mil",
+         [](auto& c) { return c.EnterTechnicalMode("15032024", "101500", "1", "t"); },
+         "46",
+         {"15032024", "101500", "1", "t"}},
         {"leave mil", [](auto& c) { return c.LeaveTechnicalMode(); }, "47", {}},
-        {"leave mit", [](auto& c) { return c.LeaveTechnicalModeWithData(kMit); }, "47", {"123456", "1", "15032024", "TEC", "001", "motivo"}},
+        {"leave mit",
+         [](auto& c) { return c.LeaveTechnicalModeWithData(kMit); },
+         "47",
+         {"123456", "1", "15032024", "TEC", "001", "motivo"}},
     };
     for (const ConfigCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,10 +134,13 @@ TEST_F(DkrEcfConfigurationTest, RefusalsSendNothing) {
         {"payment 21", [](auto& c) { return c.ConfigurePaymentMethod(21, "x", 0); }, -1},
         {"linked 2", [](auto& c) { return c.ConfigurePaymentMethod(1, "x", 2); }, -1},
         {"store too long", [](auto& c) { return c.ConfigureStore("00001"); }, -1},
-        {"cnpj too long", [](auto& c) { return c.ConfigureTaxIds("123456789012345", "", "", "", "", 0, ""); }, -1},
+        {"cnpj too long",
+         [](auto& c) { return c.ConfigureTaxIds("123456789012345", "", "", "", "", 0, ""); }, -1},
         {"message missing", [](auto& c) { return c.ConfigureApplicationMessage(nullptr); }, 0x102},
-        {"t7 missing", [](auto& c) { return c.ConfigureTaxIds("1", "2", "3", "4", "5", 0, nullptr); }, 0x107},
-        {"description missing", [](auto& c) { return c.ConfigureManagerReport(1, nullptr); }, 0x102},
+        {"t7 missing",
+         [](auto& c) { return c.ConfigureTaxIds("1", "2", "3", "4", "5", 0, nullptr); }, 0x107},
+        {"description missing", [](auto& c) { return c.ConfigureManagerReport(1, nullptr); },
+         0x102},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +149,8 @@ TEST_F(DkrEcfConfigurationTest, RefusalsSendNothing) {
         DkrEcfConfiguration config = Config();
         EXPECT_EQ(c.call(config), 1);
         EXPECT_TRUE(Printer().received.empty());
-        EXPECT_EQ(Session().lastError.parameterError, c.parameterError < 0 ? 0x999 : c.parameterError);
+        EXPECT_EQ(Session().lastError.parameterError,
+                  c.parameterError < 0 ? 0x999 : c.parameterError);
     }
 }
 

@@ -1,11 +1,12 @@
 // The data of a printer of the second command set: data queries, block downloads into files,
 // the non-fiscal table and the look-ups, against a scripted printer.
 
+#include "queries/dkr_ecf_data.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "dkr_ecf_fixture.h"
-#include "queries/dkr_ecf_data.h"
 
 namespace queries::test {
 namespace {
@@ -36,7 +37,7 @@ protected:
 
 TEST_F(DkrEcfDataTest, DataQueryDropsTheLastSeparatorAndThePairFormKeepsIt) {
     data[{"15", "04"}] = "SERIAL123|";
-    data[{"99", "34&1"}] = "S||";  // an empty last item: the joined answer ends with '|' 
+    data[{"99", "34&1"}] = "S||";  // an empty last item: the joined answer ends with '|'
     std::string out;
     ASSERT_EQ(Data().GetData(15, "04", &out), 0);
     EXPECT_EQ(out, "SERIAL123");
@@ -69,8 +70,7 @@ TEST_F(FiscalMemoryByDatesTest, DateRangeGoesOutAsRecordNumbers) {
     const Case cases[] = {
         {"01012024", "31012024", {"2", "1", "3"}},  // before the first record: from record 1
         {"20012024", "20012024", {"2", "3", "3"}},  // equal dates: the same record twice
-        {"15012024", "04022024", {"2", "1", "3"}},
-        {"21012024", "28022024", {"2", "3", "4"}},
+        {"15012024", "04022024", {"2", "1", "3"}}, {"21012024", "28022024", {"2", "3", "4"}},
         {"06022024", "28022024", {"2", "0", "0"}},  // after the last record
     };
     for (const Case& c : cases) {
@@ -99,14 +99,26 @@ TEST_F(DkrEcfDataTest, ArgumentsAreCheckedBeforeAnythingIsSent) {
     };
     const std::string file = Path("x.bin");
     const Case cases[] = {
-        {"mf type 4", [&](DkrEcfData& d) { return d.GetFiscalMemoryBinary(4, "1", "2", file.c_str()); }, 0},
-        {"tdm no start", [&](DkrEcfData& d) { return d.GetTransferDataBinary(0, nullptr, "2", file.c_str()); }, 0x102},
-        {"xml no end", [&](DkrEcfData& d) { return d.GetCouponXml(0, "1", nullptr, file.c_str()); }, 0x103},
-        {"mfd type 5", [&](DkrEcfData& d) { return d.GetJournalMemoryBinary(5, "1", "2", file.c_str()); }, 0},
-        {"mfd short name", [&](DkrEcfData& d) { return d.GetJournalMemoryBinary(0, "1", "2", "a.b"); }, 0x804},
-        {"version 1000", [&](DkrEcfData& d) { return d.GetCommandSetVersion(1000, nullptr, nullptr); }, 0},
-        {"mf by dates, no folder", [&](DkrEcfData& d) { return d.GetFiscalMemoryBinary(1, "01012024", "02012024", Path("none/x.bin").c_str()); }, 0},
-        {"no folder", [&](DkrEcfData& d) { return d.GetCouponXml(0, "1", "2", Path("none/x.xml").c_str()); }, 0},
+        {"mf type 4",
+         [&](DkrEcfData& d) { return d.GetFiscalMemoryBinary(4, "1", "2", file.c_str()); }, 0},
+        {"tdm no start",
+         [&](DkrEcfData& d) { return d.GetTransferDataBinary(0, nullptr, "2", file.c_str()); },
+         0x102},
+        {"xml no end", [&](DkrEcfData& d) { return d.GetCouponXml(0, "1", nullptr, file.c_str()); },
+         0x103},
+        {"mfd type 5",
+         [&](DkrEcfData& d) { return d.GetJournalMemoryBinary(5, "1", "2", file.c_str()); }, 0},
+        {"mfd short name",
+         [&](DkrEcfData& d) { return d.GetJournalMemoryBinary(0, "1", "2", "a.b"); }, 0x804},
+        {"version 1000",
+         [&](DkrEcfData& d) { return d.GetCommandSetVersion(1000, nullptr, nullptr); }, 0},
+        {"mf by dates, no folder",
+         [&](DkrEcfData& d) {
+             return d.GetFiscalMemoryBinary(1, "01012024", "02012024", Path("none/x.bin").c_str());
+         },
+         0},
+        {"no folder",
+         [&](DkrEcfData& d) { return d.GetCouponXml(0, "1", "2", Path("none/x.xml").c_str()); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,8 +202,8 @@ TEST_F(DkrEcfDataTest, LookUpsFindTheRateAndThePaymentMethod) {
         int result;
         const char* code;
     };
-    for (const RateCase& c : {RateCase{"1800", 0, "T01"}, RateCase{"0500", 0, "S02"},
-                              RateCase{"18", 1, ""}}) {
+    for (const RateCase& c :
+         {RateCase{"1800", 0, "T01"}, RateCase{"0500", 0, "S02"}, RateCase{"18", 1, ""}}) {
         std::string out;
         EXPECT_EQ(Data().FindTaxRateCode(c.rate, out), c.result) << c.rate;
         EXPECT_EQ(out, c.code) << c.rate;
@@ -214,7 +226,8 @@ TEST_F(DkrEcfDataTest, StateProgrammeLines) {
     EXPECT_EQ(line, ">MINAS LEGAL: 1234567815032024123");
     line.clear();
     Data().BuildCupomManiaLine(line);
-    EXPECT_EQ(line, "CUPOM MANIA, CONCORRA A PR\xCAMIOS\nENVIE SMS P/ 6789: 12345678150324654321007");
+    EXPECT_EQ(line,
+              "CUPOM MANIA, CONCORRA A PR\xCAMIOS\nENVIE SMS P/ 6789: 12345678150324654321007");
     data.erase({"99", "22"});
     line = ">";
     Data().BuildMinasLegalLine(line);

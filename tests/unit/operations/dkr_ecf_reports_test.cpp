@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "operations/reports.h"
 #include "unit/queries/dkr_ecf_fixture.h"
 
 namespace operations {
@@ -96,6 +97,33 @@ TEST_F(DkrEcfReportsTest, ReductionGivesItsReplyItem) {
     EXPECT_EQ(crz, "0042");
     answers["06"] = refusal;
     EXPECT_EQ(Reports().OpenCashDrawer(), 1);
+}
+
+}  // namespace
+}  // namespace operations
+
+namespace operations {
+namespace {
+
+// The canonical reading X and reduction Z on a printer of the second set take its commands.
+TEST_F(DkrEcfReportsTest, CanonicalReadingAndReductionUseTheSecondSet) {
+    data[{"1", "05"}] = "RZ0042|";
+    ASSERT_EQ(ReportOperations(Session()).PrintReadingX(), 0);
+    std::string crz, clockLog;
+    ASSERT_EQ(
+        ReportOperations(Session()).PrintReductionZ("15032024", "235900", 's', &crz, clockLog), 0);
+    EXPECT_EQ(crz, "0042");
+    ASSERT_EQ(Printer().received.size(), 3u);
+    EXPECT_EQ(Printer().received[0].code, "14");
+    EXPECT_EQ(Printer().received[0].params, (std::vector<std::string>{"0"}));
+    EXPECT_EQ(Printer().received[1].code, "15");
+    EXPECT_EQ(Printer().received[1].params, (std::vector<std::string>{"15032024", "235900", "0"}));
+    EXPECT_EQ(Printer().received[2].params, (std::vector<std::string>{"1", "05"}));
+
+    answers["15"] = refusal;
+    crz = "kept";
+    EXPECT_EQ(ReportOperations(Session()).PrintReductionZ("", "", 's', &crz, clockLog), 1);
+    EXPECT_EQ(crz, "kept");
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ std::string ExpectedImage(uint8_t command, size_t size = kImageBytes) {
     return bytes;
 }
 
-class DkrEcfUsbTest : public EmulatorTest {
+class DkrEcfUsbTest : public PrinterSession {
 protected:
     EmulatorOptions EmulatorSetup() const override {
         EmulatorOptions o;
@@ -135,32 +135,13 @@ protected:
                    {"dkr_mfd_parts", "1"}};
         return o;
     }
+    int PortNumber() const override { return 0; }
 
     void SetUp() override {
-        EmulatorTest::SetUp();
+        PrinterSession::SetUp();
         if (HasFatalFailure()) return;
-        std::ofstream(workDir() + "/InterfaceTavro.xml")
-            << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << workDir()
-            << "/DataFiles/</Path><PortAuto>0</PortAuto></FISCAL></TAVRO>";
-        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 0), 0);
         emulator().ClearFrames();
     }
-
-    void TearDown() override {
-        if (handle_) {
-            LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
-            dlclose(handle_);
-        }
-        EmulatorTest::TearDown();
-    }
-
-    template <class Fn>
-    Fn* Export(const char* name) {
-        return FindExport<Fn>(handle_, name);
-    }
-    std::string Path(const std::string& name) const { return workDir() + "/" + name; }
 
     // The DKR/ECF requests the printer received: command byte in hex, then the parameter bytes.
     std::vector<std::string> Requests() {
@@ -178,8 +159,6 @@ protected:
         for (const LoggedFrame& f : emulator().Received("USB")) n += f.kind == "enq";
         return n;
     }
-
-    void* handle_ = nullptr;
 };
 
 TEST_F(DkrEcfUsbTest, ImagesArriveByteForByteOverSeveralBlocks) {

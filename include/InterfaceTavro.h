@@ -1099,6 +1099,210 @@ TAVRO_API int TAVRO_CALL TAVRO_Inicia_Download_Firmware_DS(void);
    TAVRO_Download_Firmware_DS. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_DS(unsigned char* dataOut);
 
+/* Cuts the paper on a printer of the second command set. Also exported as
+   TAVRODKRECFImpressoraCortarPapel, TAVRO_ZRP_Impressora_Cortar_Papel,
+   _TAVRO_ZRP_Impressora_Cortar_Papel. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Impressora_Cortar_Papel(void);
+
+/* Opens the cash drawer of a printer of the second command set. Also exported as
+   TAVRODKRECFImpressoraAbrirGaveta, TAVRO_ZRP_Impressora_Abrir_Gaveta,
+   _TAVRO_ZRP_Impressora_Abrir_Gaveta. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Impressora_Abrir_Gaveta(void);
+
+/* Stops the reading in progress on a printer of the second command set. Also exported as
+   TAVRODKRECFImpressoraInterrompeL, TAVRO_ZRP_Impressora_Interrompe_Leitura,
+   _TAVRO_ZRP_Impressora_Interrompe_Leitura. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Impressora_Interrompe_Leitura(void);
+
+/* Prints a reading X on a printer of the second command set. Also exported as
+   TAVRODKRECFRelatorioFiscalLX, TAVRO_ZRP_RelatorioFiscal_LeituraX,
+   _TAVRO_ZRP_RelatorioFiscal_LeituraX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_LeituraX(void);
+
+/* Runs a reading X on a printer of the second command set, printed or returned as text. Also
+   exported as TAVRODKRECFRelatorioFiscalLXEX, TAVRO_ZRP_RelatorioFiscal_LeituraXEX,
+   _TAVRO_ZRP_RelatorioFiscal_LeituraXEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
+
+/* Prints the reduction Z on a printer of the second command set; the output receives its answer.
+   Also exported as TAVRODKRECFRelatorioFiscalRZ, TAVRO_ZRP_RelatorioFiscal_RZ,
+   _TAVRO_ZRP_RelatorioFiscal_RZ. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
+
+/* Prints the reduction Z on a printer of the second command set. Also exported as
+   TAVRO_ZRP_RelatorioFiscal_RZEX, _TAVRO_ZRP_RelatorioFiscal_RZEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
+
+/* Runs a fiscal-memory reading on a printer of the second command set, printed or returned as
+   text. Also exported as TAVRODKRECFRelatorioFiscalLMF, TAVRO_ZRP_RelatorioFiscal_Leitura_MF,
+   _TAVRO_ZRP_RelatorioFiscal_Leitura_MF. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
+
+/* Prints a fiscal-memory reading on a printer of the second command set. Also exported as
+   TAVRODKRECFRelatorioFiscalLMFEX, TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX,
+   _TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
+
+/* Prints the reduction-Z transfer report on a printer of the second command set. Also exported
+   as TAVRODKRECFRelatorioFiscalRTDRZ, TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ,
+   _TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Imprime_RTD_RZ(const char* text);
+
+/* Reprints documents from the detail-tape memory of a printer of the second command set. Also
+   exported as TAVRODKRECFRelatorioFiscalReiMFD, TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD,
+   _TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD(const char* kind, const char* rangeStart, const char* rangeEnd);
+
+/* Sets the application message of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigMensagemAplicac, TAVRO_ZRP_Config_Mensagem_Aplicacao,
+   _TAVRO_ZRP_Config_Mensagem_Aplicacao. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Mensagem_Aplicacao(const char* message);
+
+/* Turns daylight-saving time on (1) or off (0) on a printer of the second command set. Also
+   exported as TAVRODKRECFConfigHorarioVerao, TAVRO_ZRP_Config_Horario_Verao,
+   _TAVRO_ZRP_Config_Horario_Verao. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Horario_Verao(const char* state);
+
+/* Programs a tax rate (T for ICMS, S for ISS) at a position on a printer of the second command
+   set. Also exported as TAVRODKRECFConfigAliquota, TAVRO_ZRP_Config_Aliquota,
+   _TAVRO_ZRP_Config_Aliquota. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Aliquota(const char* position, const char* taxType, const char* rate);
+
+/* Enables financial totalisers on a printer of the second command set. Also exported as
+   TAVRODKRECFConfigHabilitarFIN, TAVRO_ZRP_Config_HabilitarFIN, _TAVRO_ZRP_Config_HabilitarFIN. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_HabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
+
+/* Disables financial totalisers on a printer of the second command set. Also exported as
+   TAVRODKRECFConfigDesabilitarFIN, TAVRO_ZRP_Config_DesabilitarFIN,
+   _TAVRO_ZRP_Config_DesabilitarFIN. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
+
+/* Programs a payment method at a position on a printer of the second command set. Also exported
+   as TAVRODKRECFConfigFormaPagamento, TAVRO_ZRP_Config_Forma_Pagamento,
+   _TAVRO_ZRP_Config_Forma_Pagamento. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
+
+/* Programs a non-fiscal totaliser at a position on a printer of the second command set. Also
+   exported as TAVRODKRECFConfigTotalizadorNF, TAVRO_ZRP_Config_Totalizador_NaoFiscal,
+   _TAVRO_ZRP_Config_Totalizador_NaoFiscal. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
+
+/* Programs a management report at a position on a printer of the second command set. Also
+   exported as TAVRODKRECFConfigRGerencial, TAVRO_ZRP_Config_Relatorio_Gerencial,
+   _TAVRO_ZRP_Config_Relatorio_Gerencial. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relatorio_Gerencial(const char* position, const char* description);
+
+/* Loads the tax authority's public key into a printer of the second command set. Also exported
+   as TAVRODKRECFConfigChavePublica, TAVRO_ZRP_Config_Chave_Publica_Fisco,
+   _TAVRO_ZRP_Config_Chave_Publica_Fisco. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Chave_Publica_Fisco(const char* keyPart1, const char* keyPart2);
+
+/* Sets the electronic transfer address of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigEndTransEletr, TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica,
+   _TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Endereco_Transmissao_Eletronica(const char* address);
+
+/* Sets the store number of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigLoja, TAVRO_ZRP_Config_Loja, _TAVRO_ZRP_Config_Loja. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Loja(const char* storeNumber);
+
+/* Sets the ECF number of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigNumeroECF, TAVRO_ZRP_Config_Numero_ECF, _TAVRO_ZRP_Config_Numero_ECF. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Numero_ECF(const char* ecfNumber);
+
+/* Sets the owner's information lines on a printer of the second command set. Also exported as
+   TAVRODKRECFConfigInformacUsuario, TAVRO_ZRP_Config_Informacoes_Usuario,
+   _TAVRO_ZRP_Config_Informacoes_Usuario. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Informacoes_Usuario(const char* userLine1, const char* userLine2, const char* userLine3);
+
+/* Sets the number of authorised documents on a printer of the second command set. Also exported
+   as TAVRODKRECFConfigQuantDocAut, TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados,
+   _TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Quantidade_Documentos_Autorizados(const char* countText);
+
+/* Sets the owner's CNPJ, state and municipal registrations on a printer of the second command
+   set. Also exported as TAVRODKRECFConfigCNPJIEIM, TAVRO_ZRP_Config_CNPJ_IE_IM,
+   _TAVRO_ZRP_Config_CNPJ_IE_IM. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
+
+/* Sets the currency symbol of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigSimboloMoeda, TAVRO_ZRP_Config_Simbolo_Moeda,
+   _TAVRO_ZRP_Config_Simbolo_Moeda. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Simbolo_Moeda(const char* symbol);
+
+/* Sets the clock of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigRelogio, TAVRO_ZRP_Config_Relogio, _TAVRO_ZRP_Config_Relogio. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
+
+/* Sets the consumer data printed at the foot of the coupon on a printer of the second command
+   set. Also exported as TAVRODKRECFConfigDadosConsuRoda,
+   TAVRO_ZRP_Config_Dados_Consumidor_Rodape, _TAVRO_ZRP_Config_Dados_Consumidor_Rodape. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Dados_Consumidor_Rodape(const char* customerId, const char* customerName, const char* customerAddress);
+
+/* Sets the operator's name on a printer of the second command set. Also exported as
+   TAVRODKRECFConfigOperador, TAVRO_ZRP_Config_Operador, _TAVRO_ZRP_Config_Operador. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Operador(const char* operatorName);
+
+/* Sets the coding of the grand total on a printer of the second command set. Also exported as
+   TAVRODKRECFConfigCodificacaoGT, TAVRO_ZRP_Config_Codificacao_GT,
+   _TAVRO_ZRP_Config_Codificacao_GT. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Codificacao_GT(const char* coding);
+
+/* Runs a data query on a printer of the second command set and returns its answer. Also exported
+   as TAVRODKRECFObterDados, TAVRO_ZRP_Obter_Dados, _TAVRO_ZRP_Obter_Dados. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Dados(const char* dataIndex, const char* selector, char* dataOut);
+
+/* Writes the basic-software image of a printer of the second command set into a file. Also
+   exported as TAVRODKRECFObterBinarioSB, TAVRO_ZRP_Obter_Binario_SB,
+   _TAVRO_ZRP_Obter_Binario_SB. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_SB(const char* fileName);
+
+/* Writes the fiscal-memory image of a printer of the second command set into a file. Also
+   exported as TAVRODKRECFObterBinarioMF, TAVRO_ZRP_Obter_Binario_MF,
+   _TAVRO_ZRP_Obter_Binario_MF. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+
+/* Writes the detail-tape memory image of a printer of the second command set into a file. Also
+   exported as TAVRODKRECFObterBinarioMFD, TAVRO_ZRP_Obter_Binario_MFD,
+   _TAVRO_ZRP_Obter_Binario_MFD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+
+/* Writes the transfer-data image of a printer of the second command set into a file. Also
+   exported as TAVRODKRECFObterBinarioTDM, TAVRO_ZRP_Obter_Binario_TDM,
+   _TAVRO_ZRP_Obter_Binario_TDM. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+
+/* Returns the command-set version of a printer of the second command set. Also exported as
+   TAVRODKRECFObterVersaoComandos, TAVRO_ZRP_Obter_Versao_Comandos,
+   _TAVRO_ZRP_Obter_Versao_Comandos. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
+
+/* Writes the XML of fiscal coupons of a printer of the second command set into a file. Also
+   exported as TAVRODKRECFObterXMLCupomFiscal, TAVRO_ZRP_Obter_XML_Cupom_Fiscal,
+   _TAVRO_ZRP_Obter_XML_Cupom_Fiscal. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
+
+/* Writes the NFC-e XML texts of a printer of the second command set into two files. Also
+   exported as TAVRO_ZRP_Obter_XML_NFCE, _TAVRO_ZRP_Obter_XML_NFCE. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_NFCE(const char* firstFile, const char* secondFile);
+
+/* Returns the non-fiscal totaliser table of a printer of the second command set. Also exported
+   as TAVRODKRECFObterTabelaNaoFiscais, TAVRO_ZRP_Obter_Tabela_NaoFiscais,
+   _TAVRO_ZRP_Obter_Tabela_NaoFiscais. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Tabela_NaoFiscais(char* tableOut);
+
+/* Puts a printer of the second command set into its intervention mode. Also exported as
+   TAVRO_ZRP_Entrar_MIL, _TAVRO_ZRP_Entrar_MIL. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
+
+/* Takes a printer of the second command set out of its intervention mode. Also exported as
+   TAVRO_ZRP_Sair_MIL, _TAVRO_ZRP_Sair_MIL. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Sair_MIL(void);
+
+/* Takes a printer of the second command set out of its intervention mode with the given data.
+   Also exported as TAVRO_ZRP_Sair_MIT, _TAVRO_ZRP_Sair_MIT. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Sair_MIT(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
+
 #ifdef __cplusplus
 }
 #endif

@@ -218,9 +218,6 @@ int32_t Dispatch(PrinterLink& link, const GroupTable<Builder>& table, int32_t in
 
 constexpr GroupTable<DkrEcfBuilder> kDkrEcfFiscalCoupon{{}, 0};
 constexpr GroupTable<DkrEcfBuilder> kDkrEcfNonFiscal{{}, 0};
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfReport{{}, 0};
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfConfiguration{{}, 0};
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfPrinterControl{{}, 1};
 
 }  // namespace
 
@@ -308,15 +305,15 @@ int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t i, const DkrEcfParam
     return Dispatch(link, kDkrEcfNonFiscal, i, p, r);
 }
 int32_t DispatchReportCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfReport, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfReportCommands(), 0}, i, p, r);
 }
 int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p,
                                      DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfConfiguration, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfConfigurationCommands(), 0}, i, p, r);
 }
 int32_t DispatchPrinterControlCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p,
                                       DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfPrinterControl, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfPrinterControlCommands(), 1}, i, p, r);
 }
 int32_t DispatchDataCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
     return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfDataCommands(), 0}, i, p, r);

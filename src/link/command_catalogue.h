@@ -245,6 +245,52 @@ inline constexpr size_t kSaleMessageLines = 8;
 inline constexpr size_t kSaleMessageLineWidth = 150;
 }  // namespace catalogue
 
+// The DKR/ECF groups of readings (3), configuration (5), printer control (6) and data (8).
+namespace catalogue {
+inline constexpr int32_t kDkrEcfReportGroup = 3;
+inline constexpr int32_t kDkrEcfReadingX = 1;            // 14, in blocks
+inline constexpr int32_t kDkrEcfReductionZ = 2;          // 15
+inline constexpr int32_t kDkrEcfFiscalMemoryReport = 3;  // 16, in blocks
+inline constexpr int32_t kDkrEcfTransferReport = 4;      // 23
+inline constexpr int32_t kDkrEcfDetailReprint = 5;       // 64
+inline constexpr int32_t kDkrEcfConfigurationGroup = 5;
+inline constexpr int32_t kDkrEcfConfigQuery9938 = 1;             // 1A "99" "38"
+inline constexpr int32_t kDkrEcfConfigAppMessage = 2;            // 18
+inline constexpr int32_t kDkrEcfConfigDaylightSaving = 3;        // 50
+inline constexpr int32_t kDkrEcfConfigTaxRate = 4;               // 51
+inline constexpr int32_t kDkrEcfConfigEnableFinancial = 5;       // 52
+inline constexpr int32_t kDkrEcfConfigDisableFinancial = 6;      // 53
+inline constexpr int32_t kDkrEcfConfigPayment = 7;               // 54
+inline constexpr int32_t kDkrEcfConfigNonFiscalTotalizer = 8;    // 55
+inline constexpr int32_t kDkrEcfConfigManagerReport = 9;         // 56
+inline constexpr int32_t kDkrEcfConfigPublicKey = 10;            // 59
+inline constexpr int32_t kDkrEcfConfigTransferAddress = 11;      // 5A
+inline constexpr int32_t kDkrEcfConfigStore = 12;                // 5B
+inline constexpr int32_t kDkrEcfConfigEcfNumber = 13;            // 5C
+inline constexpr int32_t kDkrEcfConfigUserInformation = 14;      // 5D
+inline constexpr int32_t kDkrEcfConfigAuthorisedDocuments = 15;  // 5E
+inline constexpr int32_t kDkrEcfConfigCnpjIeIm = 16;             // 5F
+inline constexpr int32_t kDkrEcfConfigCurrencySymbol = 17;       // 62
+inline constexpr int32_t kDkrEcfConfigClock = 18;                // 65
+inline constexpr int32_t kDkrEcfConfigConsumerFooter = 19;       // 95
+inline constexpr int32_t kDkrEcfConfigOperator = 20;             // 9A
+inline constexpr int32_t kDkrEcfConfigGrandTotalCoding = 21;     // 9B
+inline constexpr int32_t kDkrEcfEnterIntervention = 22;          // 46
+inline constexpr int32_t kDkrEcfLeaveIntervention = 23;          // 47
+inline constexpr int32_t kDkrEcfLeaveInterventionWithData = 24;  // 47 with data
+inline constexpr int32_t kDkrEcfPrinterControlGroup = 6;
+inline constexpr int32_t kDkrEcfOpenDrawer = 1;          // 06
+inline constexpr int32_t kDkrEcfCutPaper = 2;            // 0B
+inline constexpr int32_t kDkrEcfInterruptReading = 3;    // 19
+inline constexpr int32_t kDkrEcfBasicSoftwareImage = 2;  // 66
+inline constexpr int32_t kDkrEcfFiscalMemoryImage = 3;   // 67
+inline constexpr int32_t kDkrEcfDetailMemoryImage = 4;   // 68
+inline constexpr int32_t kDkrEcfTransferDataImage = 5;   // 69
+inline constexpr int32_t kDkrEcfCommandSetVersion = 6;   // 93
+inline constexpr int32_t kDkrEcfCouponXml = 7;           // 96
+inline constexpr int32_t kDkrEcfBlockFF = 8;             // FF, extension 06
+}  // namespace catalogue
+
 // The two builder shapes, for the builders of every catalogue.
 namespace builder {
 

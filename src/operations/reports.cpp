@@ -9,6 +9,7 @@
 #include "core/config_keys.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
+#include "operations/dkr_ecf_reports.h"
 #include "platform/clock.h"
 #include "queries/query_support.h"
 #include "queries/status_queries.h"
@@ -137,7 +138,7 @@ void ReportOperations::RearmPostCommandDumpReset() {
 
 int ReportOperations::PrintReadingX() {
     if (!session_.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(session_, "DkrEcfReadingX");
+        return DkrEcfReports(session_).ReadingX(0, nullptr);
     int firmware = 0;
     if (int r = Firmware(firmware); r != 0) return r;
     if (firmware < kStreamLayoutFirmware) SpreadBackup(SpreadBackupStep::kCheckBeforeReading);
@@ -221,8 +222,19 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
         session_.SetLastError(core::kArgumentMissing * 256 + 4, 0, 0, 0, 0);
         return queries::kResultFailed;
     }
-    if (!session_.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(session_, "DkrEcfReductionZ");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // The reduction data answer the CRZ after their first three characters.
+        if (int r =
+                DkrEcfReports(session_).ReductionZ(dateText.c_str(), timeText.c_str(), 0, nullptr);
+            r != 0)
+            return r;
+        std::string data;
+        if (int r = session_.connection.DkrEcfGetData(1, "05", data); r != 0) return r;
+        const long crz =
+            data.size() > 3 ? queries::DecimalValue(std::string_view(data).substr(3)) : 0;
+        *crzOut = queries::Format("%04ld", crz);
+        return 0;
+    }
 
     int firmware = 0;
     if (int r = Firmware(firmware); r != 0) return r;

@@ -19,6 +19,7 @@ CommandTable CommandTable::Standard() {
     RegisterNonFiscalCommands(table);
     RegisterMemoryCommands(table);
     RegisterPeripheralCommands(table);
+    RegisterDkrDataCommands(table);
     return table;
 }
 

@@ -134,5 +134,7 @@ void RegisterNonFiscalCommands(CommandTable& table);
 void RegisterMemoryCommands(CommandTable& table);
 // The peripherals and utilities: paper, check station, drawer, display, scanner, firmware image.
 void RegisterPeripheralCommands(CommandTable& table);
+// The second command set's readings, configuration, printer control and downloads in blocks.
+void RegisterDkrDataCommands(CommandTable& table);
 
 }  // namespace emulator

@@ -34,6 +34,8 @@ std::span<const NativeEntry> NativeConfigurationCommands();  // group 7
 std::span<const NativeEntry> NativeGroup9Commands();         // group 9
 std::span<const NativeEntry> NativeMechanicsCommands();      // group 13
 std::span<const DkrEcfEntry> DkrEcfDataCommands();           // group 8
+std::span<const DkrEcfEntry> DkrEcfFiscalCouponCommands();   // group 1
+std::span<const DkrEcfEntry> DkrEcfNonFiscalCommands();      // group 2
 
 namespace builder {
 

@@ -212,8 +212,6 @@ constexpr GroupTable<NativeBuilder> kNativeCheckStation{{}, 0};
 constexpr GroupTable<NativeBuilder> kNativeDisplay{{}, 0};
 constexpr GroupTable<NativeBuilder> kNativeScanner{{}, 0};
 
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfFiscalCoupon{{}, 0};
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfNonFiscal{{}, 0};
 constexpr GroupTable<DkrEcfBuilder> kDkrEcfReport{{}, 0};
 constexpr GroupTable<DkrEcfBuilder> kDkrEcfConfiguration{{}, 0};
 constexpr GroupTable<DkrEcfBuilder> kDkrEcfPrinterControl{{}, 1};
@@ -297,11 +295,11 @@ namespace DkrEcfCommandSet {
 
 int32_t DispatchFiscalCouponCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p,
                                     DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfFiscalCoupon, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfFiscalCouponCommands(), 0}, i, p, r);
 }
 int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p,
                                  DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfNonFiscal, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfNonFiscalCommands(), 0}, i, p, r);
 }
 int32_t DispatchReportCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
     return Dispatch(link, kDkrEcfReport, i, p, r);

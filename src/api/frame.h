@@ -14,8 +14,8 @@
 // The logged name comes from the export table (logged_names.h, generated); the argument and
 // result lines are built from the values by their types (CallLogLine::Items).
 
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <tuple>

@@ -7,6 +7,7 @@
 #include "core/printer_text.h"
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
+#include "operations/dkr_ecf_documents.h"
 #include "operations/nonfiscal_operations.h"
 
 namespace operations {
@@ -58,7 +59,13 @@ int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value,
         return ArgumentFailed();
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
-    if (!Native()) return DkrEcfNotAvailable("OpenCardVoucher");
+    if (!Native()) {
+        // The printer counts the voucher's payment among the coupon's card payments; the method
+        // goes as the second number. A method named in full needs the printer's payment table.
+        if (std::string_view(payment).size() >= 3) return DkrEcfNotAvailable("OpenCardVoucher");
+        return DkrEcfDocuments(session_).OpenCardVoucher(
+            1, std::atoi(payment), std::atoi(installments ? installments : ""), 1, "", "", "");
+    }
 
     if (session_.PendingProcessKind() != 0) session_.DeleteProcessMarker();
     session_.nonFiscal.blankLines = 0;
@@ -73,7 +80,10 @@ int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value,
 
 int NonFiscalOperations::CancelCardVoucher(const char* payment, const char* value, int decimals,
                                            const char* installments, const char* coo) {
-    if (!Native()) return DkrEcfNotAvailable("CancelCardVoucher");
+    if (!Native()) {
+        if (coo == nullptr || *coo == '\0') return 1;
+        return DkrEcfDocuments(session_).CancelCardVoucher(std::atoi(coo), "", "", "");
+    }
     std::string code, scaled;
     const bool given = payment != nullptr && *payment != '\0' && value != nullptr && *value != '\0';
     if (given) {
@@ -92,7 +102,11 @@ int NonFiscalOperations::CardVoucherFollowUp(int base, const char* requiredTypes
                                              bool installment) {
     int firmware = 0;
     if (int r = lookups_.Firmware(firmware); r != 0) return r;
-    if (!Native()) return DkrEcfNotAvailable("CardVoucherFollowUp");
+    if (!Native()) {
+        DkrEcfDocuments documents(session_);
+        return base == kVoucherCopy ? documents.PrintCardVoucherCopy()
+                                    : documents.ReprintCardVoucher();
+    }
     std::string type;
     if (int r = LastDocumentType(type); r != 0) return r;
     const std::string_view allowed(requiredTypes);
@@ -114,6 +128,7 @@ int NonFiscalOperations::CardVoucherFollowUp(int base, const char* requiredTypes
 }
 
 int NonFiscalOperations::AddCardVoucherInstallment() {
+    if (!Native()) return DkrEcfDocuments(session_).ReopenCardVoucher();
     return CardVoucherFollowUp(kVoucherInstallment, "27", kReturnCodeNoInstallment, true);
 }
 
@@ -131,7 +146,7 @@ int NonFiscalOperations::OpenManagementReport(const char* report) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(1, report, core::kCheckPresent)) return ArgumentFailed();
-    if (!Native()) return DkrEcfNotAvailable("OpenManagementReport");
+    if (!Native()) return DkrEcfDocuments(session_).OpenManagementReport(std::atoi(report));
     if (session_.PendingProcessKind() != 0) session_.DeleteProcessMarker();
     session_.nonFiscal.blankLines = 0;
     int firmware = 0;
@@ -186,8 +201,12 @@ int NonFiscalOperations::PrintNonFiscalLine(const char* text) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(1, text, core::kCheckPresent)) return ArgumentFailed();
-    if (!Native()) return DkrEcfNotAvailable("PrintNonFiscalLine");
     std::string line = CutText(text, kSingleLineChars);
+    if (!Native()) {
+        session_.codePage.Translate(line);
+        core::TranslateAttributeTags(line);
+        return DkrEcfDocuments(session_).PrintNonFiscalLine(line.c_str());
+    }
     if (!line.empty()) {
         session_.codePage.Translate(line);
         if (int r = LimitBlankLines(line); r != 0) return r;
@@ -330,7 +349,10 @@ int NonFiscalOperations::WithdrawalOrChangeFund(bool withdrawal, const char* val
     if (v.Check(2, value, core::kCheckNotEmpty)) return ArgumentFailed();
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
-    if (!Native()) return DkrEcfNotAvailable(withdrawal ? "CashWithdrawal" : "ChangeFund");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).WithdrawalOrChangeFund(withdrawal ? 2 : 1,
+                                                                std::atoi(scaled.c_str()), "");
+    }
     // The marker stands for a receipt this operation may have opened. A step the printer
     // refused opened nothing (a refused opening may even mean another document is open, which
     // is not ours to cancel), so the marker goes with it; after a step without an answer it stays

@@ -39,8 +39,11 @@ protected:
             << "<PortAuto>0</PortAuto>" << LaterConfiguration() << "</FISCAL></TAVRO>";
         handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, PortNumber()), 0);
     }
+
+    // The port the session opens: COM1, or 0 for the USB printer.
+    virtual int PortNumber() const { return 1; }
 
     void TearDown() override {
         if (handle_) {

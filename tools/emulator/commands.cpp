@@ -15,6 +15,7 @@ CommandTable CommandTable::Standard() {
     RegisterConfigurationCommands(table);
     RegisterNonFiscalCommands(table);
     RegisterMemoryCommands(table);
+    RegisterDkrDocumentCommands(table);
     return table;
 }
 

@@ -120,5 +120,7 @@ void RegisterConfigurationCommands(CommandTable& table);  // tables, owner texts
 void RegisterNonFiscalCommands(CommandTable& table);
 // The memory readings and downloads: fiscal memory (0910, 0911) and detail tape (090E, 0940..0943).
 void RegisterMemoryCommands(CommandTable& table);
+// The second command set's coupon and non-fiscal commands over the same fiscal state.
+void RegisterDkrDocumentCommands(CommandTable& table);
 
 }  // namespace emulator

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/text_helpers.h"
 #include "link/dkr_ecf_document_commands.h"
 #include "operations/payment_order_table.h"
 
@@ -96,14 +97,7 @@ int IsDkrEcfCardPaymentMethod(session::InterfaceCore& session, int method) {
     const std::string number = std::to_string(method);
     std::string answer;
     if (session.connection.DkrEcfGetData(kPaymentMethodQuery, number, answer) != 0) return 1;
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t bar = answer.find(kBar, start);
-        fields.push_back(answer.substr(start, bar == std::string::npos ? bar : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
+    const std::vector<std::string> fields = core::SeparatedFields(answer + kBar, kBar);
     if (fields.size() < 3) return 1;
     return fields[0] == number && fields[2] == "1" ? 0 : 1;
 }

@@ -300,3 +300,137 @@ TEST_F(DkrEcfDocumentsTest, QrCodeBlockHeadAndLimits) {
 
 }  // namespace
 }  // namespace operations
+
+// ---- the canonical coupon operations on the second set -------------------------------------
+
+#include "operations/coupon_operations.h"
+#include "unit/operations/document_fixture.h"
+
+namespace operations {
+namespace {
+
+class DkrEcfCanonicalCouponTest : public DkrEcfDocumentsTest {
+protected:
+    void SetUp() override {
+        DkrEcfDocumentsTest::SetUp();
+        Core().config.TrocaTabelaPgto = 0;
+        printer->script = [this](const ReceivedCommand& c) {
+            if (c.code == "1A") {
+                const std::string key = c.params.size() > 1 ? c.params[0] + "/" + c.params[1] : "";
+                auto it = queries.find(key);
+                if (it == queries.end()) return Answer::Dkr({1, 0, 0, 0, 0});
+                return Answer::Dkr({}, it->second);
+            }
+            return Answer::Dkr({}, "1|");
+        };
+    }
+    CouponOperations Coupon() { return CouponOperations(Core(), lookups); }
+    std::string LastSent() const {
+        const auto all = Sent();
+        return all.empty() ? std::string() : all.back().code + ":" + ParamsOf(all.back());
+    }
+
+    std::map<std::string, std::string> queries{{"99/03", "4|"}, {"99/22", "640|"}};
+    testing_support::ScriptedLookups lookups;
+};
+
+TEST_F(DkrEcfCanonicalCouponTest, EachOperationEndsInItsSecondSetCommand) {
+    struct Case {
+        const char* what;
+        std::function<int(CouponOperations&)> call;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"open, address lines joined",
+         [](auto& c) { return c.OpenFiscalCoupon("1", "Ana", "Rua A", " 10", 0); },
+         "01:1|Ana|Rua A 10|"},
+        {"item, short code padded, tax by index",
+         [](auto& c) { return c.SellItem("7", "Pao", "1500", 3, "UN", "150", 2, "Ta", 1); },
+         "02:007|Pao|T1|UN|1500|3|150|2|T|"},
+        {"item, four quantity decimals brought to three",
+         [](auto& c) { return c.SellItem("77", "P\x01o", "15000", 4, "UN", "1500", 3, "F", 1); },
+         "02:077|Po|F1|UN|1500|3|1500|3|T|"},
+        {"item with added fields, kind A",
+         [](auto& c) {
+             return c.SellItemWithAddedFields("123", "d", "1", 2, "KG", "900000", 5, "Tb", 1, 2, 1);
+         },
+         "02:123|d|T2|KG|1|2|900|2|A|"},
+        {"item discount by amount", [](auto& c) { return c.DiscountOrIncreaseItem("10", 0, 1, 0); },
+         "1B:0|1|1000|0|"},
+        {"item surcharge by percentage on item 2, the value already in hundredths",
+         [](auto& c) { return c.DiscountOrIncreaseItemByNumber("2", "5", 0, 0, 1); },
+         "1B:1|0|5|2|"},
+        {"subtotal surcharge by percentage",
+         [](auto& c) { return c.DiscountOrIncreaseSubtotal("5", 0, 0, 1); }, "1D:1|0|500|"},
+        {"cancel the last item", [](auto& c) { return c.CancelItem("0"); }, "03:4|"},
+        {"cancel item 2", [](auto& c) { return c.CancelItem("2"); }, "03:2|"},
+        {"cancel the last item's discount",
+         [](auto& c) { return c.CancelItemDiscountOrIncrease(1); }, "1C:0|4|"},
+        {"cancel item 3's surcharge",
+         [](auto& c) { return c.CancelItemDiscountOrIncreaseByNumber("3", 0); }, "1C:1|3|"},
+        {"cancel the subtotal surcharge",
+         [](auto& c) { return c.CancelSubtotalDiscountOrIncrease(0); }, "1E:1|"},
+        {"payment by number, the two lines as one message",
+         [](auto& c) { return c.AddPayment("2", "10", 0, "a|", "b"); }, "04:2|1000|1|a b|1|"},
+    };
+    for (const Case& k : cases) {
+        CouponOperations coupon = Coupon();
+        ASSERT_EQ(k.call(coupon), 0) << k.what;
+        EXPECT_EQ(LastSent(), k.sent) << k.what;
+    }
+}
+
+TEST_F(DkrEcfCanonicalCouponTest, PendingConsumerOpensTheCouponOnce) {
+    ASSERT_EQ(Coupon().SendConsumerData("123", "Bia", "Rua B", "5", 2), 0);
+    EXPECT_TRUE(Sent().empty());
+    ASSERT_EQ(Coupon().OpenFiscalCoupon("9", "Outro", "x", "", 0), 0);
+    EXPECT_EQ(LastSent(), "01:123|Bia|Rua B 5|");
+    ASSERT_EQ(Coupon().OpenFiscalCoupon("9", "Outro", "x", "", 0), 0);
+    EXPECT_EQ(LastSent(), "01:9|Outro|x|");
+}
+
+TEST_F(DkrEcfCanonicalCouponTest, SaleMessageGoesWithTheCloseAndOnlyOnce) {
+    ASSERT_EQ(Coupon().PrintSaleMessageText("Volte|sempre"), 0);
+    EXPECT_TRUE(Sent().empty());
+    ASSERT_EQ(Coupon().CloseFiscalCoupon(1, 0), 0);
+    EXPECT_EQ(LastSent(), "05:0|1|Volte sempre|");
+    ASSERT_EQ(Coupon().CloseFiscalCoupon(0, 2), 0);
+    EXPECT_EQ(LastSent(), "05:1|0||");
+}
+
+TEST_F(DkrEcfCanonicalCouponTest, QuickClosePaysTheSubtotalAndClosesIt) {
+    std::string out;
+    ASSERT_EQ(Coupon().QuickCloseFiscalCoupon(out), 0);
+    ASSERT_GE(Sent().size(), 2u);
+    EXPECT_EQ(Sent()[Sent().size() - 2].code + ":" + ParamsOf(Sent()[Sent().size() - 2]),
+              "04:1|640|1||1|");
+    EXPECT_EQ(LastSent(), "05:0|1||");
+    EXPECT_EQ(out, "640");
+}
+
+TEST_F(DkrEcfCanonicalCouponTest, SubtotalFallsBackToTheTotalsQuery) {
+    std::string out;
+    ASSERT_EQ(Coupon().GetFiscalCouponSubtotal(out), 0);
+    EXPECT_EQ(out, "640");
+    queries.erase("99/22");
+    queries["99/13"] = "a|b|777|";
+    ASSERT_EQ(Coupon().GetFiscalCouponSubtotal(out), 0);
+    EXPECT_EQ(out, "777");
+}
+
+TEST_F(DkrEcfCanonicalCouponTest, CancellationPicksTheOpenDocumentOrTheLastCoo) {
+    struct Case {
+        const char* state;
+        const char* sent;
+    };
+    lookups.counters = "000123" + std::string(78, '0');
+    for (const Case& c :
+         {Case{"11|", "1F:"}, Case{"13|", "1F:"}, Case{"00|", "07:123|"}, Case{"20|", "07:123|"}}) {
+        queries["16/05"] = c.state;
+        ASSERT_EQ(Coupon().CancelFiscalCoupon(), 0) << c.state;
+        EXPECT_EQ(LastSent(), c.sent) << c.state;
+    }
+}
+
+}  // namespace
+}  // namespace operations

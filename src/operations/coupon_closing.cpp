@@ -16,8 +16,8 @@ namespace operations {
 namespace {
 // The second set's coupon data query and its document-state query.
 constexpr int kDkrEcfCouponQuery = 99;
-constexpr int kDkrEcfDocumentQuery = 0x10;
 constexpr std::size_t kSubtotalChars = 13;
+constexpr int kDkrEcfCouponStates = 10;  // 10..13: a coupon in progress
 }  // namespace
 
 using printerlink::CommandParams;
@@ -411,15 +411,9 @@ int CouponOperations::CancelFiscalCoupon() {
     if (!Native()) {
         // States 10..13: a coupon in progress, cancelled as the open document; any other state
         // cancels the last coupon by its COO.
-        std::string state;
-        if (int r = session_.connection.DkrEcfGetData(kDkrEcfDocumentQuery, "05", state); r != 0)
-            return r;
-        const int open = std::atoi(state.c_str());
-        DkrEcfDocuments documents(session_);
-        if (open >= 10 && open <= 13) return documents.CancelCouponOrNonFiscal();
-        std::string counters;
-        if (int r = lookups_.Counters(counters); r != 0) return r;
-        return documents.CancelFiscalCoupon(std::atoi(counters.substr(0, 6).c_str()));
+        return DkrEcfDocuments(session_).CancelOpenOrLast(
+            kDkrEcfCouponStates,
+            [this](std::string& counters) { return lookups_.Counters(counters); });
     }
     const bool journalOn = JournalOn();
     CancelFigures figures;

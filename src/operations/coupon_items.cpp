@@ -120,17 +120,8 @@ std::string CouponOperations::ToPrinterText(std::string text) const {
 
 int CouponOperations::OpenFiscalCoupon(const char* id, const char* name, const char* address1,
                                        const char* address2, int mode) {
-    if (!Native()) {
-        session::PendingConsumerData& pending = session_.coupon.pendingConsumer;
-        if (pending.pending) {
-            const int r = DkrEcfDocuments(session_).OpenFiscalCoupon(
-                pending.id.c_str(), pending.name.c_str(), pending.address.c_str());
-            if (r == 0) pending.Clear();
-            return r;
-        }
-        const std::string address = CutText(address1, 40) + CutText(address2, 39);
-        return DkrEcfDocuments(session_).OpenFiscalCoupon(id, name, address.c_str());
-    }
+    if (!Native())
+        return DkrEcfDocuments(session_).OpenWithConsumer(false, id, name, address1, address2);
     if (mode != 0) {
         if (int r = SendConsumerData(id, name, address1, address2, mode); r != 0) return r;
     }
@@ -432,11 +423,7 @@ int CouponOperations::CancelItem(const char* item) {
     if (v.Check(1, item, core::kCheckPresent)) return ArgumentFailed();
     if (!ItemNumberInForm(item, false)) return BadNumber(1);
     if (!Native()) {
-        int number = std::atoi(item);
-        if (number == 0) {
-            if (int r = DkrEcfLastItem(number); r != 0) return r;
-        }
-        return DkrEcfDocuments(session_).CancelItem(number);
+        return DkrEcfDocuments(session_).CancelItemOrLast(std::atoi(item));
     }
 
     CommandParams params{5, {item}};
@@ -453,10 +440,7 @@ int CouponOperations::CancelItem(const char* item) {
 
 int CouponOperations::CancelItemDiscountOrIncrease(int isDiscount) {
     if (!Native()) {
-        int number = 0;
-        if (int r = DkrEcfLastItem(number); r != 0) return r;
-        return DkrEcfDocuments(session_).CancelItemDiscountOrIncrease(isDiscount == 0 ? 1 : 0,
-                                                                      number);
+        return DkrEcfDocuments(session_).CancelLastItemDiscountOrIncrease(isDiscount == 0 ? 1 : 0);
     }
     return CancelItemDiscountOrIncreaseByNumber("", isDiscount);
 }
@@ -516,14 +500,6 @@ int CouponOperations::CancelItemPartially(const char* item, const char* quantity
 }
 
 // ---- second command set ---------------------------------------------------------------
-
-int CouponOperations::DkrEcfLastItem(int& item) {
-    constexpr int kCouponQuery = 99;
-    std::string answer;
-    if (int r = session_.connection.DkrEcfGetData(kCouponQuery, "03", answer); r != 0) return r;
-    item = std::atoi(answer.substr(0, answer.find('|')).c_str());
-    return 0;
-}
 
 int CouponOperations::DkrEcfSellItem(const char* code, const std::string& description,
                                      const char* quantity, int quantityDecimals, const char* unit,

@@ -78,9 +78,7 @@ private:
     int RunCoupon(int32_t index, const printerlink::CommandParams& params,
                   printerlink::CommandReply& reply);
     std::string ToPrinterText(std::string text) const;
-    // The second command set: the number of the coupon's last item (data query 99 "03"), and an
-    // item as that set takes it.
-    int DkrEcfLastItem(int& item);
+    // An item as the second command set takes it.
     int DkrEcfSellItem(const char* code, const std::string& description, const char* quantity,
                        int quantityDecimals, const char* unit, const char* price, int priceDecimals,
                        const char* tax, const char* kind);

@@ -102,6 +102,63 @@ int IsDkrEcfCardPaymentMethod(session::InterfaceCore& session, int method) {
     return fields[0] == number && fields[2] == "1" ? 0 : 1;
 }
 
+// ---- shared by the canonical operations ------------------------------------------------------
+
+int DkrEcfDocuments::LastItem(int& item) {
+    std::string answer;
+    if (int r = session_.connection.DkrEcfGetData(99, "03", answer); r != 0) return r;
+    item = std::atoi(answer.substr(0, answer.find(kBar)).c_str());
+    return 0;
+}
+
+int DkrEcfDocuments::DocumentState(int& state) {
+    constexpr int kDocumentQuery = 0x10;
+    std::string answer;
+    if (int r = session_.connection.DkrEcfGetData(kDocumentQuery, "05", answer); r != 0) return r;
+    state = std::atoi(answer.c_str());
+    return 0;
+}
+
+int DkrEcfDocuments::CancelItemOrLast(int item) {
+    if (item == 0) {
+        if (int r = LastItem(item); r != 0) return r;
+    }
+    return CancelItem(item);
+}
+
+int DkrEcfDocuments::CancelLastItemDiscountOrIncrease(int surcharge) {
+    int item = 0;
+    if (int r = LastItem(item); r != 0) return r;
+    return CancelItemDiscountOrIncrease(surcharge, item);
+}
+
+int DkrEcfDocuments::CancelOpenOrLast(int firstOpenState,
+                                      const std::function<int(std::string&)>& readCounters) {
+    constexpr int kOpenStates = 4;
+    int state = 0;
+    if (int r = DocumentState(state); r != 0) return r;
+    if (state >= firstOpenState && state < firstOpenState + kOpenStates)
+        return CancelCouponOrNonFiscal();
+    std::string counters;
+    if (int r = readCounters(counters); r != 0) return r;
+    return CancelFiscalCoupon(std::atoi(counters.substr(0, 6).c_str()));
+}
+
+int DkrEcfDocuments::OpenWithConsumer(bool receipt, const char* id, const char* name,
+                                      const char* address1, const char* address2) {
+    auto open = [&](const char* i, const char* n, const char* a) {
+        return receipt ? OpenNonFiscalReceipt(i, n, a) : OpenFiscalCoupon(i, n, a);
+    };
+    session::PendingConsumerData& pending = session_.coupon.pendingConsumer;
+    if (pending.pending) {
+        const int r = open(pending.id.c_str(), pending.name.c_str(), pending.address.c_str());
+        if (r == 0) pending.Clear();
+        return r;
+    }
+    const std::string address = Cut(address1, 40) + Cut(address2, 39);
+    return open(id, name, address.c_str());
+}
+
 // ---- fiscal coupon --------------------------------------------------------------------------
 
 int DkrEcfDocuments::OpenFiscalCoupon(const char* id, const char* name, const char* address,

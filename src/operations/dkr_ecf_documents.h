@@ -14,6 +14,7 @@
 // would reach the printer as another parameter.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -80,6 +81,24 @@ public:
     // mode 1 change fund, 2 withdrawal.
     int WithdrawalOrChangeFund(int mode, int value, const char* text, DkrEcfOutputs outs = {});
     int PrintQrCode(const char* a, const char* b, const char* c, const char* data);
+
+    // ---- what the canonical document operations share on this set
+    // The open document's last item (data query 99 "03").
+    int LastItem(int& item);
+    // The printer's document state (data query 0x10 "05"): 10..13 a coupon in progress, 20..23 a
+    // non-fiscal receipt.
+    int DocumentState(int& state);
+    // Cancels an item; 0 names the last one.
+    int CancelItemOrLast(int item);
+    int CancelLastItemDiscountOrIncrease(int surcharge);
+    // The open document when the printer's state is one of the four from firstOpenState on (a
+    // coupon 10, a receipt 20), else the last document by the COO of the counters.
+    int CancelOpenOrLast(int firstOpenState,
+                         const std::function<int(std::string& counters)>& readCounters);
+    // Opens a coupon or a receipt: with the consumer data kept for the next opening, cleared once
+    // it went through; else with the call's own id, name and address lines (40 + 39 characters).
+    int OpenWithConsumer(bool receipt, const char* id, const char* name, const char* address1,
+                         const char* address2);
 
     // The first reply field of the last successful command, as the payment-order table's reset
     // reads it (empty when the reply carried none).

@@ -434,3 +434,81 @@ TEST_F(DkrEcfCanonicalCouponTest, CancellationPicksTheOpenDocumentOrTheLastCoo) 
 
 }  // namespace
 }  // namespace operations
+
+// ---- the canonical receipt operations on the second set ------------------------------------
+
+#include "operations/nonfiscal_operations.h"
+
+namespace operations {
+namespace {
+
+struct NoFacts : NonFiscalLookups {
+    int RefreshDecimalPlaces() override { return 0; }
+    int LastItemNumber(std::string&) override { return 1; }
+    int ItemInformation(const std::string&, std::string&) override { return 1; }
+    int TotalizerTable(std::string&) override { return 1; }
+    int RealTimeClock(std::string&) override { return 1; }
+    int LastDocumentDateTime(std::string&, std::string&) override { return 1; }
+};
+
+class DkrEcfCanonicalReceiptTest : public DkrEcfCanonicalCouponTest {
+protected:
+    NonFiscalOperations Receipt() { return NonFiscalOperations(Core(), lookups, facts); }
+    NoFacts facts;
+};
+
+TEST_F(DkrEcfCanonicalReceiptTest, EachOperationEndsInItsSecondSetCommand) {
+    queries["16/05"] = "21|";
+    lookups.counters = "000321" + std::string(78, '0');
+    struct Case {
+        const char* what;
+        std::function<int(NonFiscalOperations&)> call;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"open", [](auto& n) { return n.OpenNonFiscalReceipt("1", "Ana", "Rua", " 2", 0, "", ""); },
+         "10:1|Ana|Rua 2|"},
+        {"item, value rescaled", [](auto& n) { return n.SellNonFiscalItem("3", "0012", 0); },
+         "11:3|1200|"},
+        {"item discount", [](auto& n) { return n.DiscountOrIncreaseNonFiscalItem("1", 0, 1, 0); },
+         "1B:0|1|100|0|"},
+        {"item surcharge on item 2",
+         [](auto& n) { return n.DiscountOrIncreaseNonFiscalItemByNumber("2", "150", 2, 0, 0); },
+         "1B:1|1|150|2|"},
+        {"subtotal discount",
+         [](auto& n) { return n.DiscountOrIncreaseNonFiscalSubtotal("2", 0, 1, 1); },
+         "1D:0|0|200|"},
+        {"payment", [](auto& n) { return n.AddNonFiscalPayment("01", "5", 0, "x", "y"); },
+         "04:1|500|1|xy|1|"},
+        {"cancel the last item", [](auto& n) { return n.CancelNonFiscalItem("0"); }, "03:4|"},
+        {"cancel the last item's surcharge",
+         [](auto& n) { return n.CancelNonFiscalItemDiscountOrIncrease(0); }, "1C:1|4|"},
+        {"cancel item 2's discount",
+         [](auto& n) { return n.CancelNonFiscalItemDiscountOrIncreaseByNumber("2", 1); },
+         "1C:0|2|"},
+        {"cancel the subtotal discount",
+         [](auto& n) { return n.CancelNonFiscalSubtotalDiscountOrIncrease(1); }, "1E:0|"},
+        {"move a payment", [](auto& n) { return n.CancelNonFiscalPayment("1", "2", "3", 0); },
+         "13:1|2|300|1||"},
+        {"cancel the open receipt", [](auto& n) { return n.CancelNonFiscalReceipt(); }, "1F:"},
+        {"close the open receipt with the cut", [](auto& n) { return n.CloseNonFiscalReceipt(5); },
+         "12:1||"},
+    };
+    for (const Case& k : cases) {
+        NonFiscalOperations receipt = Receipt();
+        ASSERT_EQ(k.call(receipt), 0) << k.what;
+        EXPECT_EQ(LastSent(), k.sent) << k.what;
+    }
+    // Outside a receipt: the last document by its COO, and the voucher or report's close.
+    queries["16/05"] = "00|";
+    ASSERT_EQ(Receipt().CancelNonFiscalReceipt(), 0);
+    EXPECT_EQ(LastSent(), "07:321|");
+    ASSERT_EQ(Receipt().CloseNonFiscalReceipt(0), 0);
+    EXPECT_EQ(LastSent(), "0A:0|");
+    std::string subtotal;
+    ASSERT_EQ(Receipt().GetNonFiscalSubtotal(subtotal), 0);
+    EXPECT_EQ(subtotal, "640");
+}
+
+}  // namespace
+}  // namespace operations

@@ -406,3 +406,56 @@ TEST_F(DkrEcfDocumentsUntranslated, CanonicalVoucherReportAndCashMovements) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A coupon by the canonical names on the second set: pending consumer data, an item with added
+// fields, the last item cancelled, the subtotal, a payment, the sale message sent with the close;
+// then a second coupon cancelled as the open document.
+TEST_F(DkrEcfDocuments, CanonicalCouponSameDay) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Dados_Consumidor)("123.456.789-09", "Ana", "Rua A", "10", 2),
+              0);
+    EXPECT_TRUE(Commands().empty()) << "kept for the opening";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+    EXPECT_EQ(LastCommand(), "01:12345678909|Ana|Rua A 10|");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item_AD)("7", "Pao", "1000", 3, "UN", "250", 2, "Ta",
+                                                       1, 2, 1),
+              0);
+    EXPECT_EQ(LastCommand(), "02:007|Pao|T1|UN|1000|3|250|2|A|");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item_AD)("8", "Leite", "1000", 3, "UN", "500", 2, "F",
+                                                       1, 2, 1),
+              0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Ultimo_Item)(), 0);
+    EXPECT_EQ(LastCommand(), "03:2|") << "the last item read from the printer";
+    char subtotal[32] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Obter_SubTotal)(subtotal), 0);
+    EXPECT_STREQ(subtotal, "250");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "250", 2, "obrigado", ""), 0);
+    EXPECT_EQ(LastCommand(), "04:1|250|1|obrigado|1|");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Imprimir_MensagemEX)("Volte sempre"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    EXPECT_EQ(LastCommand(), "05:0|0|Volte sempre|");
+
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(), 0);
+    EXPECT_EQ(LastCommand(), "1F:") << "the coupon in progress";
+}
+
+// A receipt by the canonical names, cancelled while open, then one closed.
+TEST_F(DkrEcfDocuments, CanonicalReceiptSameDay) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0);
+    EXPECT_EQ(LastCommand(), "10:|||");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)(), 0);
+    EXPECT_EQ(LastCommand(), "1F:");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX)("2", "700"), 0);
+    char subtotal[32] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Obter_SubTotal)(subtotal), 0);
+    EXPECT_STRNE(subtotal, "");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Comprovante)(1), 0);
+    EXPECT_EQ(LastCommand(), "12:1||");
+}
+
+}  // namespace
+}  // namespace e2e

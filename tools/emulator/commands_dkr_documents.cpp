@@ -3,6 +3,7 @@
 // day, one COO and one set of totals. A refusal goes back as error class 16, which carries the
 // native return code through (high byte in field 6, low byte as the subcode).
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -118,6 +119,20 @@ DkrResult OpenCoupon(CommandContext& context, const DkrRequest& request) {
     });
 }
 
+// The printer's index of a tax code as the library sends it: "T1" is the first ICMS rate ("Ta"),
+// "S3" the third ISS rate ("Sc"), "F1", "I1", "N1" and "FS1" the fixed totalisers. A code already
+// in letters passes as it is.
+std::string TaxFromIndex(const std::string& code) {
+    const std::string t = Trim(code);
+    if (t.size() >= 2 && t.back() == '1' && (t[0] == 'F' || t[0] == 'I' || t[0] == 'N'))
+        return t.substr(0, t.size() - 1);
+    if (t.size() >= 2 && (t[0] == 'T' || t[0] == 'S')) {
+        auto n = ParseDecimal(t.substr(1), 26);
+        if (n && *n >= 1) return std::string(1, t[0]) + static_cast<char>('a' + *n - 1);
+    }
+    return t;
+}
+
 DkrResult SellItem(CommandContext& context, const DkrRequest& request, size_t count) {
     if (auto refused = CheckShape(request, count)) return *refused;
     const auto& p = request.params;
@@ -127,7 +142,7 @@ DkrResult SellItem(CommandContext& context, const DkrRequest& request, size_t co
         ItemRequest item;
         item.code = p[0];
         item.description = p[1];
-        item.tax = p[2];
+        item.tax = TaxFromIndex(p[2]);
         item.unit = p[3];
         item.quantity = Trim(p[4]);
         item.price = Trim(p[6]);
@@ -382,6 +397,40 @@ std::optional<std::string> PaymentMethodRow(CommandContext& context, int,
     return std::nullopt;
 }
 
+// Data query 99 "03": the open coupon's last item number.
+std::optional<std::string> LastItemRow(CommandContext& context, int, const std::string&) {
+    FiscalState fiscal(context.state, PrinterEpochSeconds(context));
+    if (!fiscal.coupon().open) return std::nullopt;
+    return Items({Format("%lld", static_cast<long long>(fiscal.coupon().items.size()))});
+}
+
+// Data query 99 "22": the open coupon's or receipt's amount due.
+std::optional<std::string> SubtotalRow(CommandContext& context, int, const std::string&) {
+    FiscalState fiscal(context.state, PrinterEpochSeconds(context));
+    if (fiscal.coupon().open) return Items({Format("%lld", fiscal.coupon().Due())});
+    NonFiscalState nonFiscal(context.state, PrinterEpochSeconds(context));
+    if (nonFiscal.kind() == NonFiscalKind::Receipt) return Items({Format("%lld", nonFiscal.Due())});
+    return std::nullopt;
+}
+
+// Data query 16 "05": the document in progress: 10 + the coupon's phase (0 items, 1 subtotal
+// adjusted, 2 paying, 3 paid), 20 a non-fiscal receipt, 30 a report or voucher, 00 none.
+std::optional<std::string> DocumentStateRow(CommandContext& context, int, const std::string&) {
+    FiscalState fiscal(context.state, PrinterEpochSeconds(context));
+    if (fiscal.coupon().open)
+        return Items(
+            {Format("%02lld", 10 + std::max(0, static_cast<int>(fiscal.coupon().Phase()) - 1))});
+    NonFiscalState nonFiscal(context.state, PrinterEpochSeconds(context));
+    switch (nonFiscal.kind()) {
+        case NonFiscalKind::Receipt:
+            return Items({"20"});
+        case NonFiscalKind::None:
+            return Items({"00"});
+        default:
+            return Items({"30"});
+    }
+}
+
 }  // namespace
 
 void RegisterDkrDocumentCommands(CommandTable& table) {
@@ -421,6 +470,9 @@ void RegisterDkrDocumentCommands(CommandTable& table) {
     table.AddDkr(0x17, "withdrawal or change fund", WithdrawalOrChangeFund);
 
     table.AddDataQuery(14, "*", PaymentMethodRow);
+    table.AddDataQuery(99, "03", LastItemRow);
+    table.AddDataQuery(99, "22", SubtotalRow);
+    table.AddDataQuery(16, "05", DocumentStateRow);
 }
 
 }  // namespace emulator

@@ -235,7 +235,16 @@ int NonFiscalOperations::PrintNonFiscal15Lines(const FifteenLines& given) {
         // A missing line reports the first argument's word, whichever it is.
         if (v.Check(1, line, core::kCheckPresent)) return ArgumentFailed();
     }
-    if (!Native()) return DkrEcfNotAvailable("PrintNonFiscal15Lines");
+    if (!Native()) {
+        DkrEcfDocuments documents(session_);
+        for (const char* given_line : given) {
+            std::string line = given_line;
+            session_.codePage.Translate(line);
+            core::TranslateAttributeTags(line);
+            if (int r = documents.PrintNonFiscalLine(line.c_str()); r != 0) return r;
+        }
+        return 0;
+    }
     int firmware = 0;
     if (int r = lookups_.Firmware(firmware); r != 0) return r;
     std::array<std::string, kBatchLines> lines;
@@ -256,7 +265,7 @@ int NonFiscalOperations::PrintNonFiscal15Lines(const FifteenLines& given) {
 
 int NonFiscalOperations::PrintNonFiscalText(const char* text) {
     if (text == nullptr) return PrintNonFiscalLine("");
-    if (!Native()) return DkrEcfNotAvailable("PrintNonFiscalText");
+    if (!Native()) return PrintDkrEcfText(text);
     std::array<std::string, kBatchLines> slots;
     std::size_t slot = 0;
     auto flush = [&]() -> int {
@@ -298,6 +307,59 @@ int NonFiscalOperations::PrintNonFiscalText(const char* text) {
     if (slot == 0) return 0;
     if (slot == 1) return slots[0].empty() ? 0 : PrintNonFiscalLine(slots[0].c_str());
     return flush();
+}
+
+// The second set prints a text as chunks of lines joined by "\n" (an empty line as a blank),
+// each chunk below 301 characters; a line ends at a CR, an LF, either pair, or after 57
+// characters (a CR LF right behind such a break goes with it). A last line without a break of
+// its own follows the chunks alone.
+int NonFiscalOperations::PrintDkrEcfText(const char* given) {
+    constexpr std::size_t kLineWidth = 57;
+    constexpr std::size_t kChunkBelow = 301;
+    std::string text = CutText(given, printerlink::kReplyDataCapacity);
+    core::TranslateAttributeTags(text);
+    session_.codePage.Translate(text);
+    std::vector<std::string> lines;
+    std::string current;
+    std::size_t i = 0;
+    auto pairAt = [&](std::size_t at, char first, char second) {
+        return at + 1 < text.size() && text[at] == first && text[at + 1] == second;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (IsLineBreak(c)) {
+            i += pairAt(i, '\r', '\n') || pairAt(i, '\n', '\r') ? 2 : 1;
+            lines.push_back(std::move(current));
+            current.clear();
+            continue;
+        }
+        current.push_back(c);
+        ++i;
+        if (current.size() == kLineWidth) {
+            lines.push_back(std::move(current));
+            current.clear();
+            if (pairAt(i, '\r', '\n')) i += 2;
+        }
+    }
+    DkrEcfDocuments documents(session_);
+    std::string chunk;
+    bool chunkEmpty = true;
+    for (const std::string& line : lines) {
+        const std::string piece = line.empty() ? std::string(" ") : line;
+        const std::size_t joined = chunkEmpty ? piece.size() : chunk.size() + 1 + piece.size();
+        if (joined < kChunkBelow) {
+            chunk = chunkEmpty ? piece : chunk + "\n" + piece;
+            chunkEmpty = false;
+            continue;
+        }
+        if (int r = documents.PrintNonFiscalLine(chunk.c_str()); r != 0) return r;
+        chunk = piece;
+    }
+    if (!chunkEmpty) {
+        if (int r = documents.PrintNonFiscalLine(chunk.c_str()); r != 0) return r;
+    }
+    if (!current.empty()) return documents.PrintNonFiscalLine(current.c_str());
+    return 0;
 }
 
 int NonFiscalOperations::PrintNonFiscalBarcodeLine(const char* text) {

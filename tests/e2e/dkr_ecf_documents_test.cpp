@@ -353,6 +353,15 @@ TEST_F(DkrEcfDocuments, ManagementReportWithLinesAndAQrCode) {
     ASSERT_EQ(sent.size(), 3u + 308u + 1u);
     EXPECT_EQ(sent.substr(0, 11), std::string("09:\x1B\x40\xB1\x2C\x01\x04\x02\x01", 11));
     EXPECT_EQ(sent.substr(11, 300), data);
+    // A long text by the canonical name: lines of 57 gathered into chunks below 301 characters.
+    emulator().ClearFrames();
+    const std::string text = std::string(400, 't') + "\nfim";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_LinhaEX)(text.c_str()), 0);
+    const std::vector<std::string> chunks = Commands();
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].size(), 3u + 5 * 57 + 4 + 1);
+    EXPECT_EQ(chunks[1], "09:" + std::string(57, 't') + "\n" + std::string(57, 't') + "\nt|");
+    EXPECT_EQ(chunks[2], "09:fim|") << "the last line without a break of its own goes alone";
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX)("1"), 0);
 }
 

@@ -512,3 +512,53 @@ TEST_F(DkrEcfCanonicalReceiptTest, EachOperationEndsInItsSecondSetCommand) {
 
 }  // namespace
 }  // namespace operations
+
+namespace operations {
+namespace {
+
+// A long text goes out as chunks of lines; each chunk is one line command.
+TEST_F(DkrEcfCanonicalReceiptTest, TextIsSentInChunksOfLines) {
+    const std::string line57(57, 'x');
+    const std::string many(600, 'y');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"every kind of break", "a\r\nb\n\rc\rd\n", {"09:a\nb\nc\nd|"}},
+        {"an empty line and an unterminated last one", "a\n\nb", {"09:a\n |", "09:b|"}},
+        {"a full line takes the CR LF behind it", line57 + "\r\nx\n", {"09:" + line57 + "\nx|"}},
+        {"chunks stay below 301 characters",
+         many,
+         {"09:" + std::string(57, 'y') + "\n" + std::string(57, 'y') + "\n" + std::string(57, 'y') +
+              "\n" + std::string(57, 'y') + "\n" + std::string(57, 'y') + "|",
+          "09:" + std::string(57, 'y') + "\n" + std::string(57, 'y') + "\n" + std::string(57, 'y') +
+              "\n" + std::string(57, 'y') + "\n" + std::string(57, 'y') + "|",
+          "09:" + std::string(30, 'y') + "|"}},
+        {"a bar is a blank", "a|b\n", {"09:a b|"}},
+    };
+    for (const Case& c : cases) {
+        printer->received.clear();
+        ASSERT_EQ(Receipt().PrintNonFiscalText(c.text.c_str()), 0) << c.what;
+        std::vector<std::string> sent;
+        for (const auto& r : Sent()) sent.push_back(r.code + ":" + ParamsOf(r));
+        EXPECT_EQ(sent, c.sent) << c.what;
+    }
+}
+
+TEST_F(DkrEcfCanonicalReceiptTest, FifteenLinesGoOneByOneAndStopAtTheFirstRefusal) {
+    NonFiscalOperations::FifteenLines lines{"1", "2",  "3",  "4",  "5",  "6",  "7", "8",
+                                            "9", "10", "11", "12", "13", "14", "15"};
+    ASSERT_EQ(Receipt().PrintNonFiscal15Lines(lines), 0);
+    ASSERT_EQ(Sent().size(), 15u);
+    EXPECT_EQ(LastSent(), "09:15|");
+    printer->received.clear();
+    refuse = true;
+    printer->script = [this](const ReceivedCommand&) { return Answer::Dkr({2, 4, 0, 0, 0}); };
+    EXPECT_EQ(Receipt().PrintNonFiscal15Lines(lines), 1);
+    EXPECT_EQ(Sent().size(), 1u);
+}
+
+}  // namespace
+}  // namespace operations

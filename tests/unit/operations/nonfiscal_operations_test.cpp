@@ -691,7 +691,8 @@ TEST_F(NonFiscalTest, DkrEcfBranchesFailClearly) {
     EXPECT_EQ(Ops().OpenCardVoucher("Cartao", "100", 2, "1", "0"), 1);
     EXPECT_EQ(Core().lastError.returnCode, 0x0202);
     Core().SetLastResult(0, 0, 0, 0);
-    EXPECT_EQ(Ops().PrintNonFiscalText("texto"), 1);
+    // Bar codes have no command on this set.
+    EXPECT_EQ(Ops().PrintNonFiscalBarcodeLine("123"), 1);
     EXPECT_EQ(Core().lastError.returnCode, 0x0202);
     EXPECT_TRUE(printer->received.empty());
 }

@@ -142,7 +142,7 @@ int CouponOperations::PrintSaleMessage(const MessageLines& given) {
         if (v.Check(static_cast<int>(i + 1), given[i], core::kCheckPresent))
             return ArgumentFailed();
     }
-    if (!Native()) return DkrEcfNotAvailable("PrintSaleMessage");
+    if (!Native()) return DkrEcfSaleMessage(given);
 
     std::array<std::string, kMessageLines> lines;
     for (std::size_t i = 0; i < kMessageLines; ++i)
@@ -228,6 +228,35 @@ int CouponOperations::PrintSaleMessage(const MessageLines& given) {
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponSaleMessage, params, reply); r != 0) return r;
     lookups_.ClearItemInformationFlag();
+    return 0;
+}
+
+// The second set takes the sale message with the closing: the eight lines (a bar code in place
+// of a line whose entry is armed) joined by "\n", translated, tags replaced. The state
+// programmes' lines are built from the second set's own queries, not here yet.
+int CouponOperations::DkrEcfSaleMessage(const MessageLines& given) {
+    if (session_.config.RJ_CupomMania || session_.config.MG_MinasLegal)
+        return DkrEcfNotAvailable("PrintSaleMessage");
+    std::string message;
+    for (std::size_t i = 0; i < kMessageLines; ++i) {
+        std::string line = given[i];
+        session::SaleMessageBarcode& barcode = session_.coupon.barcodes[i];
+        if (barcode.armed) {
+            std::string bytes;
+            int32_t count = 0;
+            core::BuildBarcodeCommand(barcode.type, barcode.height, barcode.width,
+                                      barcode.hriPosition, barcode.font, line, bytes, count);
+            line = bytes;
+            barcode.armed = false;
+        }
+        message += line;
+        if (i + 1 < kMessageLines) message += '\n';
+    }
+    session_.codePage.Translate(message);
+    core::TranslateAttributeTags(message);
+    if (message.size() > session::CouponState::kDkrEcfMessageCapacity)
+        message.resize(session::CouponState::kDkrEcfMessageCapacity);
+    session_.coupon.dkrEcfMessage = std::move(message);
     return 0;
 }
 

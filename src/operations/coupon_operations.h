@@ -78,6 +78,8 @@ private:
     int RunCoupon(int32_t index, const printerlink::CommandParams& params,
                   printerlink::CommandReply& reply);
     std::string ToPrinterText(std::string text) const;
+    // The sale message kept for the second command set's closing.
+    int DkrEcfSaleMessage(const MessageLines& given);
     // An item as the second command set takes it.
     int DkrEcfSellItem(const char* code, const std::string& description, const char* quantity,
                        int quantityDecimals, const char* unit, const char* price, int priceDecimals,

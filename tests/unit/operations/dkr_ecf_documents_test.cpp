@@ -398,6 +398,18 @@ TEST_F(DkrEcfCanonicalCouponTest, SaleMessageGoesWithTheCloseAndOnlyOnce) {
     EXPECT_EQ(LastSent(), "05:1|0||");
 }
 
+TEST_F(DkrEcfCanonicalCouponTest, EightMessageLinesAreJoinedForTheClose) {
+    const CouponOperations::MessageLines lines{"um", "dois", "", "", "", "", "", "oito"};
+    ASSERT_EQ(Coupon().PrintSaleMessage(lines), 0);
+    EXPECT_TRUE(Sent().empty());
+    ASSERT_EQ(Coupon().CloseFiscalCoupon(0, 0), 0);
+    EXPECT_EQ(LastSent(), "05:0|0|um\ndois\n\n\n\n\n\noito|");
+    Core().config.RJ_CupomMania = 1;
+    Core().SetLastResult(0, 0, 0, 0);
+    EXPECT_EQ(Coupon().PrintSaleMessage(lines), 1) << "the state line needs the set's queries";
+    EXPECT_EQ(Core().lastError.returnCode, 0x0202);
+}
+
 TEST_F(DkrEcfCanonicalCouponTest, QuickClosePaysTheSubtotalAndClosesIt) {
     std::string out;
     ASSERT_EQ(Coupon().QuickCloseFiscalCoupon(out), 0);

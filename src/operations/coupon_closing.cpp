@@ -477,6 +477,34 @@ int CouponOperations::CancelFiscalCoupon() {
     return SyncSpreadBackup();
 }
 
+// The second set's automatic cancellation: the coupon in progress as the open document; else the
+// last coupon by its COO, each card voucher that holds it ("0a12") cancelled and closed first,
+// one COO further back each time.
+int CouponOperations::DkrEcfCancelCouponAuto(long coo) {
+    DkrEcfDocuments documents(session_);
+    int state = 0;
+    if (int r = documents.DocumentState(state); r != 0) return r;
+    if (state >= kDkrEcfCouponStates && state < kDkrEcfCouponStates + 4)
+        return documents.CancelCouponOrNonFiscal();
+    for (; coo > 0; --coo) {
+        const int r = documents.CancelFiscalCoupon(static_cast<int>(coo));
+        if (r == 0) return 0;
+        std::string printerBits, fiscalBits, code;
+        if (int bits = lookups_.StatusBits(printerBits, fiscalBits, code); bits != 0) return bits;
+        if (code != "0a12" && code != "0A12") return r;
+        if (!session_.coupon.cancelCardVoucher || !session_.coupon.closeNonFiscalReceipt) {
+            session_.Log("Comprovante de credito pendente: cancelamento indisponivel");
+            return 1;
+        }
+        char cooText[24];
+        std::snprintf(cooText, sizeof cooText, "%06ld", coo);
+        if (int step = session_.coupon.cancelCardVoucher(cooText); step != 0) return step;
+        if (int step = session_.coupon.closeNonFiscalReceipt(1); step != 0) return step;
+    }
+    // No COO left to try: nothing was cancelled.
+    return 1;
+}
+
 int CouponOperations::CancelFiscalCouponAuto() {
     std::string counters, ticket;
     int r = lookups_.Counters(counters);
@@ -495,7 +523,7 @@ int CouponOperations::CancelFiscalCouponAuto() {
     }
     if (counters.size() < 48) return 1;
     long coo = std::strtol(counters.substr(0, 6).c_str(), nullptr, 10);
-    if (!Native()) return DkrEcfNotAvailable("CancelFiscalCouponAuto");
+    if (!Native()) return DkrEcfCancelCouponAuto(coo);
 
     const bool journalOn = JournalOn();
     CancelFigures figures;

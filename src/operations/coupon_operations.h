@@ -78,6 +78,7 @@ private:
     int RunCoupon(int32_t index, const printerlink::CommandParams& params,
                   printerlink::CommandReply& reply);
     std::string ToPrinterText(std::string text) const;
+    int DkrEcfCancelCouponAuto(long coo);
     // The sale message kept for the second command set's closing.
     int DkrEcfSaleMessage(const MessageLines& given);
     // An item as the second command set takes it.

@@ -574,3 +574,70 @@ TEST_F(DkrEcfCanonicalReceiptTest, FifteenLinesGoOneByOneAndStopAtTheFirstRefusa
 
 }  // namespace
 }  // namespace operations
+
+namespace operations {
+namespace {
+
+struct LookupsWithCode : testing_support::ScriptedLookups {
+    std::string code = "0000";
+    int StatusBits(std::string&, std::string&, std::string& out) override {
+        out = code;
+        return 0;
+    }
+};
+
+class DkrEcfAutoCancelTest : public DkrEcfCanonicalCouponTest {
+protected:
+    void SetUp() override {
+        DkrEcfCanonicalCouponTest::SetUp();
+        withCode.counters = "000010" + std::string(78, '0');
+        withCode.lastDocument = "01" + std::string(28, '0');
+        Core().coupon.cancelCardVoucher = [this](const std::string& coo) {
+            seams.push_back("voucher " + coo);
+            return 0;
+        };
+        Core().coupon.closeNonFiscalReceipt = [this](int cut) {
+            seams.push_back("close " + std::to_string(cut));
+            return 0;
+        };
+    }
+    CouponOperations Auto() { return CouponOperations(Core(), withCode); }
+    LookupsWithCode withCode;
+    std::vector<std::string> seams;
+};
+
+TEST_F(DkrEcfAutoCancelTest, OpenCouponIsCancelledAsTheOpenDocument) {
+    queries["16/05"] = "12|";
+    ASSERT_EQ(Auto().CancelFiscalCouponAuto(), 0);
+    EXPECT_EQ(LastSent(), "1F:");
+}
+
+// The coupon held by its card voucher: the voucher goes first, then the coupon one COO back.
+TEST_F(DkrEcfAutoCancelTest, CardVoucherHoldingTheCouponIsCancelledFirst) {
+    queries["16/05"] = "00|";
+    int cancels = 0;
+    printer->script = [&, base = printer->script](const ReceivedCommand& c) {
+        if (c.code == "07" && ++cancels == 1) return Answer::Dkr({2, 4, 0, 0, 0});
+        return base(c);
+    };
+    withCode.code = "0a12";
+    ASSERT_EQ(Auto().CancelFiscalCouponAuto(), 0);
+    std::vector<std::string> sent;
+    for (const auto& r : Sent()) sent.push_back(r.code + ":" + ParamsOf(r));
+    EXPECT_EQ(sent, (std::vector<std::string>{"07:10|", "07:9|"}));
+    EXPECT_EQ(seams, (std::vector<std::string>{"voucher 000010", "close 1"}));
+}
+
+TEST_F(DkrEcfAutoCancelTest, OtherRefusalEndsTheCancellation) {
+    queries["16/05"] = "00|";
+    printer->script = [](const ReceivedCommand& c) {
+        return c.code == "07" ? Answer::Dkr({2, 4, 0, 0, 0}) : Answer::Dkr({}, "00|");
+    };
+    withCode.code = "0a0b";
+    EXPECT_EQ(Auto().CancelFiscalCouponAuto(), 1);
+    EXPECT_EQ(Sent().size(), 1u);
+    EXPECT_TRUE(seams.empty());
+}
+
+}  // namespace
+}  // namespace operations

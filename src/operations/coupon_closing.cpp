@@ -486,23 +486,20 @@ int CouponOperations::DkrEcfCancelCouponAuto(long coo) {
     if (int r = documents.DocumentState(state); r != 0) return r;
     if (state >= kDkrEcfCouponStates && state < kDkrEcfCouponStates + 4)
         return documents.CancelCouponOrNonFiscal();
-    for (; coo > 0; --coo) {
-        const int r = documents.CancelFiscalCoupon(static_cast<int>(coo));
-        if (r == 0) return 0;
-        std::string printerBits, fiscalBits, code;
-        if (int bits = lookups_.StatusBits(printerBits, fiscalBits, code); bits != 0) return bits;
-        if (code != "0a12" && code != "0A12") return r;
-        if (!session_.coupon.cancelCardVoucher || !session_.coupon.closeNonFiscalReceipt) {
-            session_.Log("Comprovante de credito pendente: cancelamento indisponivel");
-            return 1;
-        }
-        char cooText[24];
-        std::snprintf(cooText, sizeof cooText, "%06ld", coo);
-        if (int step = session_.coupon.cancelCardVoucher(cooText); step != 0) return step;
-        if (int step = session_.coupon.closeNonFiscalReceipt(1); step != 0) return step;
-    }
-    // No COO left to try: nothing was cancelled.
-    return 1;
+    DkrEcfDocuments::VoucherSteps steps;
+    steps.returnCode = [this](std::string& code) {
+        std::string printerBits, fiscalBits;
+        return lookups_.StatusBits(printerBits, fiscalBits, code);
+    };
+    steps.cancelVoucher = [this](const std::string& cooText) {
+        if (!session_.coupon.cancelCardVoucher) return 1;
+        return session_.coupon.cancelCardVoucher(cooText);
+    };
+    steps.closeVoucher = [this] {
+        if (!session_.coupon.closeNonFiscalReceipt) return 1;
+        return session_.coupon.closeNonFiscalReceipt(1);
+    };
+    return documents.CancelByCoo(coo, steps);
 }
 
 int CouponOperations::CancelFiscalCouponAuto() {

@@ -1,6 +1,7 @@
 #include "operations/dkr_ecf_documents.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -142,6 +143,22 @@ int DkrEcfDocuments::CancelOpenOrLast(int firstOpenState,
     std::string counters;
     if (int r = readCounters(counters); r != 0) return r;
     return CancelFiscalCoupon(std::atoi(counters.substr(0, 6).c_str()));
+}
+
+int DkrEcfDocuments::CancelByCoo(long coo, const VoucherSteps& steps) {
+    for (; coo > 0; --coo) {
+        const int r = CancelFiscalCoupon(static_cast<int>(coo));
+        if (r == 0) return 0;
+        std::string code;
+        if (int bits = steps.returnCode(code); bits != 0) return bits;
+        if (code != "0a12" && code != "0A12") return r;
+        char cooText[24];
+        std::snprintf(cooText, sizeof cooText, "%06ld", coo);
+        if (int step = steps.cancelVoucher(cooText); step != 0) return step;
+        if (int step = steps.closeVoucher(); step != 0) return step;
+    }
+    // No COO left to try: nothing was cancelled.
+    return 1;
 }
 
 int DkrEcfDocuments::OpenWithConsumer(bool receipt, const char* id, const char* name,

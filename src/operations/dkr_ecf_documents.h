@@ -95,6 +95,14 @@ public:
     // coupon 10, a receipt 20), else the last document by the COO of the counters.
     int CancelOpenOrLast(int firstOpenState,
                          const std::function<int(std::string& counters)>& readCounters);
+    // Cancels the last document by its COO; while a card voucher holds it (return code "0a12"),
+    // that voucher is cancelled and closed first and the COO before it is tried.
+    struct VoucherSteps {
+        std::function<int(std::string& code)> returnCode;  // the last return code, "%04x"
+        std::function<int(const std::string& coo)> cancelVoucher;
+        std::function<int()> closeVoucher;
+    };
+    int CancelByCoo(long coo, const VoucherSteps& steps);
     // Opens a coupon or a receipt: with the consumer data kept for the next opening, cleared once
     // it went through; else with the call's own id, name and address lines (40 + 39 characters).
     int OpenWithConsumer(bool receipt, const char* id, const char* name, const char* address1,

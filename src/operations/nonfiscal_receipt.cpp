@@ -496,7 +496,20 @@ int NonFiscalOperations::CancelNonFiscalReceiptAuto() {
     }
     if (counters.size() < 4 * kCounterChars) return 1;
     long coo = static_cast<long>(Counter(counters, 1));
-    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalReceiptAuto");
+    if (!Native()) {
+        DkrEcfDocuments documents(session_);
+        if (ticket.compare(0, 2, "00") != 0) return documents.CancelCouponOrNonFiscal();
+        DkrEcfDocuments::VoucherSteps steps;
+        steps.returnCode = [this](std::string& code) {
+            std::string printerBits, fiscalBits;
+            return lookups_.StatusBits(printerBits, fiscalBits, code);
+        };
+        steps.cancelVoucher = [this](const std::string& cooText) {
+            return CancelCardVoucher(nullptr, nullptr, 2, nullptr, cooText.c_str());
+        };
+        steps.closeVoucher = [this] { return CloseNonFiscalReceipt(1); };
+        return documents.CancelByCoo(coo, steps);
+    }
 
     const bool journalOn = JournalOn();
     std::string subtotal;

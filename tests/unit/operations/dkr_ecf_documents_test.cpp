@@ -641,3 +641,27 @@ TEST_F(DkrEcfAutoCancelTest, OtherRefusalEndsTheCancellation) {
 
 }  // namespace
 }  // namespace operations
+
+namespace operations {
+namespace {
+
+TEST_F(DkrEcfAutoCancelTest, ReceiptAutoCancellationByTicketStatus) {
+    NoFacts facts;
+    struct Case {
+        const char* ticket;
+        const char* lastType;
+        const char* sent;
+    };
+    for (const Case& c :
+         {Case{"01", "24", "1F:"}, Case{"00", "24", "07:10|"}, Case{"00", "27", "07:10|"}}) {
+        withCode.ticket = std::string(c.ticket) + std::string(54, '0');
+        withCode.lastDocument = std::string(c.lastType) + std::string(28, '0');
+        printer->received.clear();
+        ASSERT_EQ(NonFiscalOperations(Core(), withCode, facts).CancelNonFiscalReceiptAuto(), 0)
+            << c.ticket << " " << c.lastType;
+        EXPECT_EQ(LastSent(), c.sent) << c.ticket << " " << c.lastType;
+    }
+}
+
+}  // namespace
+}  // namespace operations

@@ -28,6 +28,8 @@ protected:
     virtual std::string ExtraConfiguration() const { return ""; }
     // Elements listed after "PortAuto" (BlockRegister, SetLocaleParcial).
     virtual std::string LaterConfiguration() const { return ""; }
+    // The port opened at the start: COM1, or 0 for the USB printer.
+    virtual int PortNumber() const { return 1; }
 
     void SetUp() override {
         EmulatorTest::SetUp();
@@ -41,9 +43,6 @@ protected:
         ASSERT_NE(handle_, nullptr) << dlerror();
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, PortNumber()), 0);
     }
-
-    // The port the session opens: COM1, or 0 for the USB printer.
-    virtual int PortNumber() const { return 1; }
 
     void TearDown() override {
         if (handle_) {

@@ -1099,6 +1099,185 @@ TAVRO_API int TAVRO_CALL TAVRO_Inicia_Download_Firmware_DS(void);
    TAVRO_Download_Firmware_DS. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_DS(unsigned char* dataOut);
 
+/* Opens a fiscal coupon on a printer of the second command set; the outputs receive the fields
+   of its answer. Also exported as TAVRODKRECFFiscalAbrirCupom, TAVRO_ZRP_Fiscal_Abrir_Cupom,
+   _TAVRO_ZRP_Fiscal_Abrir_Cupom. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+
+/* Opens a fiscal coupon on a printer of the second command set. Also exported as
+   TAVRODKRECFFiscalAbrirCupomEX, TAVRO_ZRP_Fiscal_Abrir_CupomEX,
+   _TAVRO_ZRP_Fiscal_Abrir_CupomEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_CupomEX(const char* customerId, const char* customerName, const char* customerAddress);
+
+/* Sells one item on the open coupon of the second command set; the outputs receive the fields of
+   its answer. Also exported as TAVRODKRECFFiscalVenderItem, TAVRO_ZRP_Fiscal_Vender_Item,
+   _TAVRO_ZRP_Fiscal_Vender_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
+
+/* Sells one item on the open coupon of the second command set. Also exported as
+   TAVRODKRECFFiscalVenderItemEX, TAVRO_ZRP_Fiscal_Vender_ItemEX,
+   _TAVRO_ZRP_Fiscal_Vender_ItemEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
+
+/* Cancels an item of the open coupon of the second command set; the output receives its answer.
+   Also exported as TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
+   _TAVRO_ZRP_Fiscal_Cancelar_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
+
+/* Cancels an item of the open coupon of the second command set. Also exported as
+   TAVRODKRECFFiscalCancelarItemEX, TAVRO_ZRP_Fiscal_Cancelar_ItemEX,
+   _TAVRO_ZRP_Fiscal_Cancelar_ItemEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX(const char* itemNumber);
+
+/* Registers a payment on the coupon of the second command set; the output receives its answer.
+   Also exported as TAVRODKRECFFiscalPagamento, TAVRO_ZRP_Fiscal_Pagamento,
+   _TAVRO_ZRP_Fiscal_Pagamento. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
+
+/* Registers a payment on the coupon of the second command set. Also exported as
+   TAVRODKRECFFiscalPagamentoEX, TAVRO_ZRP_Fiscal_PagamentoEX, _TAVRO_ZRP_Fiscal_PagamentoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_PagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
+
+/* Closes the coupon of the second command set with a message; the outputs receive the fields of
+   its answer. Also exported as TAVRODKRECFFiscalFecharCupom, TAVRO_ZRP_Fiscal_Fechar_Cupom,
+   _TAVRO_ZRP_Fiscal_Fechar_Cupom. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+
+/* Closes the coupon of the second command set with a message. Also exported as
+   TAVRODKRECFFiscalFecharCupomEX, TAVRO_ZRP_Fiscal_Fechar_CupomEX,
+   _TAVRO_ZRP_Fiscal_Fechar_CupomEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
+
+/* Cancels the coupon with the given COO on a printer of the second command set. Also exported as
+   TAVRODKRECFFiscalCancelarCupom, TAVRO_ZRP_Fiscal_Cancelar_Cupom,
+   _TAVRO_ZRP_Fiscal_Cancelar_Cupom. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Cupom(const char* coo);
+
+/* Opens a fiscal coupon for a CF-e on a printer of the second command set. Also exported as
+   TAVRODKRECFFiscalAbrirCupomCFE, TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE,
+   _TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom_CFE(const char* cfeField1, const char* cfeField2, const char* cfeField3, const char* cfeField4, const char* cfeField5, const char* cfeField6, const char* cfeField7, const char* cfeField8, const char* cfeField9, const char* cfeField10);
+
+/* Sells one item with its detailed fields on a printer of the second command set; the outputs
+   receive the fields of its answer. Also exported as TAVRODKRECFFiscalVenderItemDetal,
+   TAVRO_ZRP_Fiscal_Vender_Item_Detalhado, _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
+
+/* Sells one item with its detailed fields on a printer of the second command set. Also exported
+   as TAVRODKRECFFiscalVenderItemDetEX, TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX,
+   _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_DetalhadoEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
+
+/* Opens a card voucher on a printer of the second command set; the outputs receive the fields of
+   its answer. Also exported as TAVRODKRECFNaoFiscalAbrirCCD, TAVRO_ZRP_NaoFiscal_Abrir_CCD,
+   _TAVRO_ZRP_NaoFiscal_Abrir_CCD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+
+/* Opens a card voucher on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalAbrirCCDEX, TAVRO_ZRP_NaoFiscal_Abrir_CCDEX,
+   _TAVRO_ZRP_NaoFiscal_Abrir_CCDEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
+
+/* Prints a line in the open non-fiscal document of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalImprimirLinh, TAVRO_ZRP_NaoFiscal_Imprimir_Linha,
+   _TAVRO_ZRP_NaoFiscal_Imprimir_Linha. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprimir_Linha(const char* text);
+
+/* Closes the card voucher or management report of the second command set; the outputs receive
+   the fields of its answer. Also exported as TAVRODKRECFNaoFiscalFecharCCDRG,
+   TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
+
+/* Closes the card voucher or management report of the second command set. Also exported as
+   TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX(const char* cutPaper);
+
+/* Opens a management report on a printer of the second command set; the outputs receive the
+   fields of its answer. Also exported as TAVRODKRECFNaoFiscalAbrirRG,
+   TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial, _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+
+/* Opens a management report on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalAbrirRGEX, TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX,
+   _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX(const char* reportNumber);
+
+/* Cancels a card voucher on a printer of the second command set; the outputs receive the fields
+   of its answer. Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
+   TAVRO_ZRP_NaoFiscal_Cancelar_CCD, _TAVRO_ZRP_NaoFiscal_Cancelar_CCD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
+
+/* Cancels a card voucher on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalCancelaCCDEX, TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX,
+   _TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
+
+/* Prints another copy of the card voucher on a printer of the second command set. Also exported
+   as TAVRODKRECFNaoFiscalNovaViaCCD, TAVRO_ZRP_NaoFiscal_Nova_Via_CCD,
+   _TAVRO_ZRP_NaoFiscal_Nova_Via_CCD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Nova_Via_CCD(void);
+
+/* Reprints the last card voucher on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalReimprimiCCD, TAVRO_ZRP_NaoFiscal_Reimprimir_CCD,
+   _TAVRO_ZRP_NaoFiscal_Reimprimir_CCD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Reimprimir_CCD(void);
+
+/* Opens a non-fiscal receipt on a printer of the second command set; the outputs receive the
+   fields of its answer. Also exported as TAVRODKRECFNaoFiscalAbrirComprov,
+   TAVRO_ZRP_NaoFiscal_Abrir_Comprovante, _TAVRO_ZRP_NaoFiscal_Abrir_Comprovante. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+
+/* Opens a non-fiscal receipt on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalAbrirComprEX, TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX,
+   _TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_ComprovanteEX(const char* customerId, const char* customerName, const char* customerAddress);
+
+/* Registers an amount on a non-fiscal totaliser of the second command set; the outputs receive
+   the fields of its answer. Also exported as TAVRODKRECFNaoFiscalVenderItem,
+   TAVRO_ZRP_NaoFiscal_Vender_Item, _TAVRO_ZRP_NaoFiscal_Vender_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
+
+/* Registers an amount on a non-fiscal totaliser of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalVenderItemEX, TAVRO_ZRP_NaoFiscal_Vender_ItemEX,
+   _TAVRO_ZRP_NaoFiscal_Vender_ItemEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX(const char* totalizer, const char* amount);
+
+/* Closes the non-fiscal receipt of the second command set; the outputs receive the fields of its
+   answer. Also exported as TAVRODKRECFNaoFiscalFecharCompro,
+   TAVRO_ZRP_NaoFiscal_Fechar_Comprovante, _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+
+/* Closes the non-fiscal receipt of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalFecharCompEX, TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX,
+   _TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_ComprovanteEX(const char* cutPaper, const char* message);
+
+/* Moves an amount between payment methods on a printer of the second command set; the outputs
+   receive the fields of its answer. Also exported as TAVRODKRECFNaoFiscalCancelarPag,
+   TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento, _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
+
+/* Moves an amount between payment methods on a printer of the second command set. Also exported
+   as TAVRODKRECFNaoFiscalCancelarPaEX, TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX,
+   _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_PagamentoEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
+
+/* Registers a change fund (mode 1) or a cash withdrawal (mode 2) on a printer of the second
+   command set; the outputs receive its answer. Also exported as
+   TAVRODKRECFNaoFiscalSangriaFundo, TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco,
+   _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_Troco(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+
+/* Registers a change fund (mode 1) or a cash withdrawal (mode 2) on a printer of the second
+   command set. Also exported as TAVRODKRECFNaoFiscalSangriaFunEX,
+   TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX, _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
+
+/* Prints a QR code on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalImpriQRCode, TAVRO_ZRP_NaoFiscal_Imprime_QRCode,
+   _TAVRO_ZRP_NaoFiscal_Imprime_QRCode. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
+
 /* Cuts the paper on a printer of the second command set. Also exported as
    TAVRODKRECFImpressoraCortarPapel, TAVRO_ZRP_Impressora_Cortar_Papel,
    _TAVRO_ZRP_Impressora_Cortar_Papel. */
@@ -1290,6 +1469,60 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_NFCE(const char* firstFile, con
    as TAVRODKRECFObterTabelaNaoFiscais, TAVRO_ZRP_Obter_Tabela_NaoFiscais,
    _TAVRO_ZRP_Obter_Tabela_NaoFiscais. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Tabela_NaoFiscais(char* tableOut);
+
+/* Gives a discount or surcharge on an item on a printer of the second command set; the outputs
+   receive its answer. Also exported as TAVRODKRECFDescontoAcrescimoItem,
+   TAVRO_ZRP_Desconto_Acrescimo_Item, _TAVRO_ZRP_Desconto_Acrescimo_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
+
+/* Gives a discount or surcharge on an item on a printer of the second command set. Also exported
+   as TAVRO_ZRP_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Desconto_Acrescimo_ItemEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
+
+/* Gives a discount or surcharge on the subtotal on a printer of the second command set; the
+   output receives its answer. Also exported as TAVRODKRECFDescontoAcrescimoSubt,
+   TAVRO_ZRP_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
+
+/* Gives a discount or surcharge on the subtotal on a printer of the second command set. Also
+   exported as TAVRODKRECFDescontoAcrescimSubEX, TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX,
+   _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge, const char* isAmount, const char* value);
+
+/* Cancels the discount or surcharge of an item on a printer of the second command set; the
+   outputs receive its answer. Also exported as TAVRODKRECFCancDescAcresItem,
+   TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
+
+/* Cancels the discount or surcharge of an item on a printer of the second command set. Also
+   exported as TAVRODKRECFCancDescAcresItemEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX,
+   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* itemNumber);
+
+/* Cancels the discount or surcharge of the subtotal on a printer of the second command set; the
+   output receives its answer. Also exported as TAVRODKRECFCancDescAcresSubtotal,
+   TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
+
+/* Cancels the discount or surcharge of the subtotal on a printer of the second command set. Also
+   exported as TAVRODKRECFCancDescAcresSubtotEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX,
+   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge);
+
+/* Cancels the open coupon or non-fiscal document on a printer of the second command set. Also
+   exported as TAVRODKRECFCancCupomFiscalNF, TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal,
+   _TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal(void);
+
+/* Cancels part of an item's quantity on a printer of the second command set; the outputs receive
+   its answer. Also exported as TAVRODKRECFCancelaItemParcial, TAVRO_ZRP_Cancela_Item_Parcial,
+   _TAVRO_ZRP_Cancela_Item_Parcial. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
+
+/* Cancels part of an item's quantity on a printer of the second command set. Also exported as
+   TAVRODKRECFCancelaItemParcialEX, TAVRO_ZRP_Cancela_Item_ParcialEX,
+   _TAVRO_ZRP_Cancela_Item_ParcialEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
 
 /* Puts a printer of the second command set into its intervention mode. Also exported as
    TAVRO_ZRP_Entrar_MIL, _TAVRO_ZRP_Entrar_MIL. */

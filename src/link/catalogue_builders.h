@@ -36,10 +36,12 @@ std::span<const NativeEntry> NativeCheckStationCommands();    // group 10
 std::span<const NativeEntry> NativeDisplayCommands();         // group 11
 std::span<const NativeEntry> NativeScannerCommands();         // group 12
 std::span<const NativeEntry> NativeMechanicsCommands();       // group 13
-std::span<const DkrEcfEntry> DkrEcfDataCommands();            // group 8
+std::span<const DkrEcfEntry> DkrEcfFiscalCouponCommands();    // group 1
+std::span<const DkrEcfEntry> DkrEcfNonFiscalCommands();       // group 2
 std::span<const DkrEcfEntry> DkrEcfReportCommands();          // group 3
 std::span<const DkrEcfEntry> DkrEcfConfigurationCommands();   // group 5
 std::span<const DkrEcfEntry> DkrEcfPrinterControlCommands();  // group 6
+std::span<const DkrEcfEntry> DkrEcfDataCommands();            // group 8
 
 namespace builder {
 

@@ -216,9 +216,6 @@ int32_t Dispatch(PrinterLink& link, const GroupTable<Builder>& table, int32_t in
     return ToResult(it->builder(link, params, reply));
 }
 
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfFiscalCoupon{{}, 0};
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfNonFiscal{{}, 0};
-
 }  // namespace
 
 namespace NativeCommandSet {
@@ -298,11 +295,11 @@ namespace DkrEcfCommandSet {
 
 int32_t DispatchFiscalCouponCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p,
                                     DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfFiscalCoupon, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfFiscalCouponCommands(), 0}, i, p, r);
 }
 int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p,
                                  DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfNonFiscal, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfNonFiscalCommands(), 0}, i, p, r);
 }
 int32_t DispatchReportCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
     return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfReportCommands(), 0}, i, p, r);

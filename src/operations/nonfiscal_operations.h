@@ -134,6 +134,8 @@ public:
     int NonFiscalDocumentOpen(bool& open);
 
 private:
+    // A text on the second command set, in chunks of lines.
+    int PrintDkrEcfText(const char* text);
     int Run(int32_t index, const printerlink::CommandParams& params,
             printerlink::CommandReply& reply);
     // The journal event of a closed, cancelled or reprinted document, from the last document's

@@ -20,6 +20,7 @@ CommandTable CommandTable::Standard() {
     RegisterMemoryCommands(table);
     RegisterPeripheralCommands(table);
     RegisterDkrDataCommands(table);
+    RegisterDkrDocumentCommands(table);
     return table;
 }
 

@@ -136,5 +136,7 @@ void RegisterMemoryCommands(CommandTable& table);
 void RegisterPeripheralCommands(CommandTable& table);
 // The second command set's readings, configuration, printer control and downloads in blocks.
 void RegisterDkrDataCommands(CommandTable& table);
+// The second command set's coupon and non-fiscal commands over the same fiscal state.
+void RegisterDkrDocumentCommands(CommandTable& table);
 
 }  // namespace emulator

@@ -260,7 +260,8 @@ int PublishFileSet(const std::vector<StagedName>& given) {
             return EINVAL;
         // Every name is checked before anything moves: a folder at a target refuses the set.
         if (IsDirectory(absolute.target)) return EISDIR;
-        File written = File::Open(absolute.temporary, File::Mode::ReadNoLink);
+        // Opened for writing: Windows flushes only a handle that may write.
+        File written = File::Open(absolute.temporary, File::Mode::Update);
         if (!written) return written.Error() != 0 ? written.Error() : EIO;
         if (!written.Sync()) return written.Error() != 0 ? written.Error() : EIO;
         files.push_back(std::move(absolute));

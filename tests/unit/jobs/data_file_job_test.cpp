@@ -102,9 +102,12 @@ TEST_F(DataFileJobOnFiles, RefusedRequestsGiveTheirWordAndTouchNothing) {
                                                  base.c_str(), image.c_str(), ""),
                   1);
         EXPECT_EQ(core.lastError.parameterError, c.word);
-        std::ifstream in(image, std::ios::binary);
-        const std::string kept((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(kept, imageBytes) << "an image is never replaced by an output";
+        {
+            // Closed before the removal: Windows removes no file that is still open.
+            std::ifstream in(image, std::ios::binary);
+            const std::string kept((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(kept, imageBytes) << "an image is never replaced by an output";
+        }
         std::filesystem::remove(image);
     }
 }

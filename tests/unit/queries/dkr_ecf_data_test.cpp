@@ -143,6 +143,7 @@ TEST_F(DkrEcfDataTest, FailedDownloadLeavesNoPartialImage) {
         EXPECT_EQ(e.path().filename().string().find("part~"), std::string::npos) << e.path();
 }
 
+#ifndef _WIN32  // FIFOs are a POSIX thing
 // A FIFO at the name is replaced, never written through (a reader there would block the
 // download and get a half image).
 TEST_F(DkrEcfDataTest, FifoAtTheNameIsReplacedByTheImage) {
@@ -152,6 +153,7 @@ TEST_F(DkrEcfDataTest, FifoAtTheNameIsReplacedByTheImage) {
     EXPECT_TRUE(std::filesystem::is_regular_file(Path("sb.bin")));
     EXPECT_EQ(ReadFile(Path("sb.bin")), "SB");
 }
+#endif
 
 TEST_F(DkrEcfDataTest, FirstBlockEndingInEightMakesThreePartFiles) {
     ImageOf("68", {"HEAD8|"});

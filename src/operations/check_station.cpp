@@ -9,6 +9,7 @@
 #include "core/argument_validator.h"
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
+#include "operations/dkr_ecf_reports.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "queries/identity_queries.h"
@@ -260,7 +261,7 @@ int CheckStation::ConfigureAuthenticationBitmap(int enable, const char* bitmap,
 
 int CheckStation::OpenCashDrawer(char) {
     session::InterfaceCore& s = session_;
-    if (!s.connection.UsesNativeProtocol()) return SecondCommandSet("DkrEcfOpenCashDrawer");
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfReports(s).OpenCashDrawer();
     CommandReply first, second;
     queries::RunNativeCommandUnrecorded(s, catalogue::kNativeFiscalCouponGroup,
                                         catalogue::kCouponOpenDrawer, {1, {}}, first);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "link/command_catalogue.h"
+#include "operations/dkr_ecf_reports.h"
 #include "queries/query_support.h"
 
 namespace operations {
@@ -32,8 +33,7 @@ int RunMechanics(session::InterfaceCore& s, int32_t index, printerlink::CommandP
 }  // namespace
 
 int PrinterUtilities::CutPaper() {
-    if (!session_.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(session_, "DkrEcfCutPaper");
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfReports(session_).CutPaper();
     return RunMechanics(session_, catalogue::kNativePaperCut, {0, {}});
 }
 

@@ -264,5 +264,13 @@ TEST_F(DkrEcfUsbTest, ConfigurationWireBytes) {
                                         "95 12345678000190|Maria|Rua A|", "06 ", "0B "}));
 }
 
+// The drawer and the paper cut by their everyday names reach a printer of the second command set
+// as its own commands.
+TEST_F(DkrEcfUsbTest, EverydayDrawerAndCutNamesSendTheSecondSetsCommands) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Impressora_Abrir_Gaveta)(), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Impressora_Cortar_Papel)(), 0);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"06 ", "0B "}));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -140,13 +140,6 @@ TEST_F(PrinterUtilitiesTest, PaperLetsAPrintingErrorThroughAndRefusesOnAReturnCo
     EXPECT_NE(Utilities().CutPaper(), 0);
 }
 
-TEST_F(PrinterUtilitiesTest, CutOnTheSecondCommandSetFailsClearly) {
-    Core().link.SetProtocolVariant(1);
-    EXPECT_EQ(Utilities().CutPaper(), 1);
-    EXPECT_EQ(Core().lastError.returnCode, 0x0202);
-    EXPECT_TRUE(printer->received.empty());
-}
-
 TEST_F(PrinterUtilitiesTest, DisplayRequestsByOperation) {
     struct Case {
         const char* name;

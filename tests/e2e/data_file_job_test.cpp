@@ -771,10 +771,10 @@ TEST_F(DataFileJobOnAJournalDump, TheDumpIsConvertedDecodedAndItsConversionRemov
 
 // A day that sells under every kind of totaliser, on each generation: items of the service
 // totalisers without a rate (FS, IS, NS) beside a taxed one whose increase is taken back on its
-// own, and a coupon cancelled while it is open. The detail tape downloaded alone gives files whose
-// days add up to the printer's own reduction Z: 60A to 60M (the services under "ISS", the
-// increase taken back and the cancelled coupon under "CANC"), C420 to C405, each E14 to its items;
-// the cancelled coupon says so (E14, C460).
+// own, a subtotal increase taken back on its own, and a coupon cancelled while it is open. The
+// detail tape downloaded alone gives files whose days add up to the printer's own reduction Z: 60A
+// to 60M (the services under "ISS", the increases taken back and the cancelled coupon under
+// "CANC"), C420 to C405, each E14 to its items; the cancelled coupon says so (E14, C460).
 class DataFileJobOnEveryTotaliser : public DataFileJobRuns {};
 
 TEST_P(DataFileJobOnEveryTotaliser, TheTapesFilesAddUpToTheReduction) {
@@ -789,6 +789,12 @@ TEST_P(DataFileJobOnEveryTotaliser, TheTapesFilesAddUpToTheReduction) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX)("004", 0), 0)
         << Status();
     ASSERT_EQ(Pay("01", "10000"), 0) << Status();
+    ASSERT_EQ(CloseCoupon(), 0) << Status();
+    ASSERT_EQ(OpenCoupon(), 0) << Status();
+    ASSERT_EQ(SellItem("7896005800010", "CAFE 500 G", "1000", "1590", "1800"), 0) << Status();
+    ASSERT_EQ(IncreaseSubtotal("40"), 0) << Status();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Acrescimo_Desconto_Subtotal)(0), 0) << Status();
+    ASSERT_EQ(Pay("01", "1590"), 0) << Status();
     ASSERT_EQ(CloseCoupon(), 0) << Status();
     ASSERT_EQ(OpenCoupon(), 0) << Status();
     const int cancelledCoo = Coo();
@@ -809,7 +815,7 @@ TEST_P(DataFileJobOnEveryTotaliser, TheTapesFilesAddUpToTheReduction) {
              taxfiles::testing::ReadRecords(ReportOutputMux::SintegraName(base)), "60A"))
         analytic[taxruns::Field(a, 32, 35)] += taxruns::Number(a, 36, 47);
     EXPECT_EQ(analytic["ISS "], 1000 + 2000 + 3000);
-    EXPECT_EQ(analytic["CANC"], 25 + 898);
+    EXPECT_EQ(analytic["CANC"], 25 + 40 + 898);
     bool flagged = false;
     for (const std::string& r : taxruns::RecordsOfType(
              taxfiles::testing::ReadRecords(ReportOutputMux::CotepeName(base)), "E14")) {

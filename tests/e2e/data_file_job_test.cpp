@@ -359,6 +359,27 @@ TEST_F(DataFileJobWithoutFillers, EveryRunNamesTheOwnerTheModelAndTheBasicSoftwa
     }
 }
 
+// The mirror alone (the one the library makes after each reduction Z) names no owner: the run asks
+// the printer for neither its user data nor its tax table, which a SINTEGRA run of the tape does.
+TEST_F(DataFileJob, TheMirrorAloneAsksNothingOfTheOwner) {
+    PlayDays();
+    const struct {
+        const char* name;
+        int mask, sintegra;
+        bool asks;
+    } runs[] = {{"the mirror alone", 0xFF, 0, false},
+                {"SINTEGRA and SPED", 0, kEverySintegraAndSped, true}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        emulator().ClearFrames();
+        ASSERT_EQ(Job(played_.dateText[0], played_.dateText[1], 0, run.mask, 0, run.sintegra,
+                      Path(std::string("asks-") + run.name)),
+                  0)
+            << Status();
+        EXPECT_EQ(CommandsReceived().count("0507") > 0, run.asks);
+    }
+}
+
 TEST_F(DataFileJob, TheCotepeFileAndTheMirrorAreSignedTheExtendedSetIsNot) {
     PlayDays();
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_EAD)(1), 0);

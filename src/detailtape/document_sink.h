@@ -78,7 +78,7 @@ struct ItemAdjustment {
 };
 
 struct SubtotalAdjustment {
-    char kind = 'D';
+    char kind = 'D';  // 'D' discount, 'A' surcharge, 'C' a surcharge taken back on its own
     int64_t amount = 0;
 };
 

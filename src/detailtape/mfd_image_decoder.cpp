@@ -259,7 +259,8 @@ private:
             a.amount = LeI64(body + 3);
             sink_.OnItemAdjustment(d, a);
         } else if (code == kSubtotalAdjusted && length >= 1 + 8) {
-            sink_.OnSubtotalAdjustment(d, {body[0] == 'A' ? 'A' : 'D', LeI64(body + 1)});
+            const char kind = body[0] == 'A' || body[0] == 'C' ? static_cast<char>(body[0]) : 'D';
+            sink_.OnSubtotalAdjustment(d, {kind, LeI64(body + 1)});
         } else if (code == kCancelled && length >= 4 + 8) {
             sink_.OnCancellation(d, {Le(body, 4), LeI64(body + 4)});
         } else if (code == kTotal && length >= 9) {

@@ -562,8 +562,10 @@ int DataFileJob::DownloadMemoryImages(DataFileJobRecord& r, char* progress,
                                  now.minute, now.second);
     if (queries::StatusQueries(s).GetCounters(&r.counters) != 0) return kFailed;
     if (queries::TotalsQueries(s).GetGrandTotal(&r.grandTotal) != 0) return kFailed;
-    // A run that makes files from the tape alone learns the owner from the printer.
-    if (!r.outputBase.empty() && r.needMfd && !r.needMf) {
+    // A run that makes tax files from the tape alone learns the owner from the printer; the mirror
+    // alone (the reduction's, after each Z) names no owner and asks nothing more.
+    const bool taxFiles = r.cotepeKind > 0 || r.sintegraSpedMask > 0 || (r.espXmlMask >> 8) != 0;
+    if (!r.outputBase.empty() && taxFiles && r.needMfd && !r.needMf) {
         ReadPrinterNames(s, r);
         if (r.mfdHeader.layout == 1 || r.mfdHeader.layout == 2) {
             std::string table;

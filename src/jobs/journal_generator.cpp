@@ -647,6 +647,9 @@ int JournalFileGenerator::Generate(Run& run) {
                         line.discount = item.discount;
                         line.cancelledValue = item.cancelledValue;
                         line.cancelledIncrease = item.cancelledIncrease;
+                        // SINTEGRA has no coupon line: the coupon's subtotal increase taken back
+                        // goes with its first item.
+                        if (position == 1) line.cancelledIncrease += current.cancelledIncrease;
                         if (run.havePending && current.coo == run.pendingCoupon.coo &&
                             run.buffer.size() < kSintegraBufferItems) {
                             BufferedItem b;

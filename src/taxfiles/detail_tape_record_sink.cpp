@@ -142,6 +142,10 @@ void DetailTapeRecordSink::OnItemAdjustment(const detailtape::DocumentHead&,
 
 void DetailTapeRecordSink::OnSubtotalAdjustment(const detailtape::DocumentHead&,
                                                 const detailtape::SubtotalAdjustment& a) {
+    if (a.kind == 'C') {
+        pending_.cancelledSubtotalIncrease += a.amount;
+        return;
+    }
     (a.kind == 'A' ? pending_.subtotalIncrease : pending_.subtotalDiscount) += a.amount;
     if (pending_.adjustmentOrder == 0) pending_.adjustmentOrder = a.kind == 'A' ? 'A' : 'D';
 }
@@ -248,6 +252,7 @@ void DetailTapeRecordSink::Coupon() {
                           ? pending_.total.total
                           : itemsNet - pending_.subtotalDiscount + pending_.subtotalIncrease;
     coupon.cancelled = pending_.cancelled ? 'S' : 'N';
+    coupon.cancelledIncrease = pending_.cancelledSubtotalIncrease;
     coupon.adjustmentOrder = pending_.adjustmentOrder;
     coupon.consumerName = pending_.consumer.name;
     coupon.consumerTaxId = DigitsOf(pending_.consumer.id);
@@ -306,6 +311,8 @@ void DetailTapeRecordSink::Coupon() {
         sin.discount = cancelled ? 0 : item.discount;
         sin.cancelledValue = item.cancelled;
         sin.cancelledIncrease = item.cancelledIncrease;
+        // SINTEGRA has no coupon line: the subtotal increase taken back goes with the first item.
+        if (position == 1) sin.cancelledIncrease += pending_.cancelledSubtotalIncrease;
         sintegra.push_back(std::move(sin));
         SharedItem shared;
         shared.taxCode = sold.taxCode;

@@ -82,6 +82,7 @@ private:
         detailtape::DocumentTotal total;
         bool hasTotal = false;
         int64_t subtotalDiscount = 0, subtotalIncrease = 0;
+        int64_t cancelledSubtotalIncrease = 0;  // taken back on its own
         char adjustmentOrder = 0;
         bool cancelled = false;
         detailtape::Consumer consumer;

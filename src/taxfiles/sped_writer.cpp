@@ -174,6 +174,7 @@ void SpedWriter::AddDocument(const CouponValues& v) {
     FinishDocument();
     currentCoo_ = v.coo;
     currentCancelled_ = v.cancelled == 'S';
+    currentCancelledIncrease_ = v.cancelledIncrease;
     holding_ = true;
     heldCount_ = 0;
     adjustments_ = {};
@@ -274,6 +275,11 @@ void SpedWriter::FinishDocument() {
     holding_ = false;
     int64_t named[kNamedCount] = {};
     auto finishSums = [&] {
+        // The reduction counts it under ISS when every item of the coupon is a service.
+        bool services = heldCount_ > 0;
+        for (std::size_t i = 0; i < heldCount_; ++i)
+            services = services && IsIssTotaliser(held_[i].totaliser);
+        named[services ? kCanS : kCanT] += currentCancelledIncrease_;
         for (int n = 0; n < kNamedCount; ++n)
             if (named[n] != 0) SumsLine('T', kNamedCodes[n], nullptr, named[n], 0);
         heldCount_ = 0;

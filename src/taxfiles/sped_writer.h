@@ -134,6 +134,8 @@ private:
     mutable const SintegraReduction* lastFound_ = nullptr;
     int64_t currentCoo_ = -1;
     bool currentCancelled_ = false;
+    // A subtotal increase the coupon took back on its own: a cancellation of the coupon's tax.
+    int64_t currentCancelledIncrease_ = 0;
     // The document under way: its subtotal adjustments and its items, until its sums are taken.
     bool holding_ = false;
     SubtotalAdjustments adjustments_;

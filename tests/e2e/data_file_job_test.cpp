@@ -359,6 +359,27 @@ TEST_F(DataFileJobWithoutFillers, EveryRunNamesTheOwnerTheModelAndTheBasicSoftwa
     }
 }
 
+// The mirror alone (the one the library makes after each reduction Z) names no owner: the run asks
+// the printer for neither its user data nor its tax table, which a SINTEGRA run of the tape does.
+TEST_F(DataFileJob, TheMirrorAloneAsksNothingOfTheOwner) {
+    PlayDays();
+    const struct {
+        const char* name;
+        int mask, sintegra;
+        bool asks;
+    } runs[] = {{"the mirror alone", 0xFF, 0, false},
+                {"SINTEGRA and SPED", 0, kEverySintegraAndSped, true}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        emulator().ClearFrames();
+        ASSERT_EQ(Job(played_.dateText[0], played_.dateText[1], 0, run.mask, 0, run.sintegra,
+                      Path(std::string("asks-") + run.name)),
+                  0)
+            << Status();
+        EXPECT_EQ(CommandsReceived().count("0507") > 0, run.asks);
+    }
+}
+
 TEST_F(DataFileJob, TheCotepeFileAndTheMirrorAreSignedTheExtendedSetIsNot) {
     PlayDays();
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_EAD)(1), 0);
@@ -876,10 +897,10 @@ TEST_F(DataFileJobOnAJournalDump, TheDumpIsConvertedDecodedAndItsConversionRemov
 
 // A day that sells under every kind of totaliser, on each generation: items of the service
 // totalisers without a rate (FS, IS, NS) beside a taxed one whose increase is taken back on its
-// own, and a coupon cancelled while it is open. The detail tape downloaded alone gives files whose
-// days add up to the printer's own reduction Z: 60A to 60M (the services under "ISS", the
-// increase taken back and the cancelled coupon under "CANC"), C420 to C405, each E14 to its items;
-// the cancelled coupon says so (E14, C460).
+// own, a subtotal increase taken back on its own, and a coupon cancelled while it is open. The
+// detail tape downloaded alone gives files whose days add up to the printer's own reduction Z: 60A
+// to 60M (the services under "ISS", the increases taken back and the cancelled coupon under
+// "CANC"), C420 to C405, each E14 to its items; the cancelled coupon says so (E14, C460).
 class DataFileJobOnEveryTotaliser : public DataFileJobRuns {};
 
 TEST_P(DataFileJobOnEveryTotaliser, TheTapesFilesAddUpToTheReduction) {
@@ -894,6 +915,12 @@ TEST_P(DataFileJobOnEveryTotaliser, TheTapesFilesAddUpToTheReduction) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX)("004", 0), 0)
         << Status();
     ASSERT_EQ(Pay("01", "10000"), 0) << Status();
+    ASSERT_EQ(CloseCoupon(), 0) << Status();
+    ASSERT_EQ(OpenCoupon(), 0) << Status();
+    ASSERT_EQ(SellItem("7896005800010", "CAFE 500 G", "1000", "1590", "1800"), 0) << Status();
+    ASSERT_EQ(IncreaseSubtotal("40"), 0) << Status();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Acrescimo_Desconto_Subtotal)(0), 0) << Status();
+    ASSERT_EQ(Pay("01", "1590"), 0) << Status();
     ASSERT_EQ(CloseCoupon(), 0) << Status();
     ASSERT_EQ(OpenCoupon(), 0) << Status();
     const int cancelledCoo = Coo();
@@ -914,7 +941,7 @@ TEST_P(DataFileJobOnEveryTotaliser, TheTapesFilesAddUpToTheReduction) {
              taxfiles::testing::ReadRecords(ReportOutputMux::SintegraName(base)), "60A"))
         analytic[taxruns::Field(a, 32, 35)] += taxruns::Number(a, 36, 47);
     EXPECT_EQ(analytic["ISS "], 1000 + 2000 + 3000);
-    EXPECT_EQ(analytic["CANC"], 25 + 898);
+    EXPECT_EQ(analytic["CANC"], 25 + 40 + 898);
     bool flagged = false;
     for (const std::string& r : taxruns::RecordsOfType(
              taxfiles::testing::ReadRecords(ReportOutputMux::CotepeName(base)), "E14")) {

@@ -321,6 +321,13 @@ void DocumentRecorder::Finish(const NativeResult& result) {
                 .I64(discount ? c.subtotalDiscount : c.subtotalSurcharge);
             d.Record(kTapeSubtotalAdjustment, adj);
         }
+        if (c.cancelledSubtotalSurcharge != 0) {
+            std::string adj;
+            ByteWriter(adj).Text("C", 1).I64(c.cancelledSubtotalSurcharge);
+            d.Record(kTapeSubtotalAdjustment, adj);
+            d.Line("CANCELAMENTO ACRESCIMO SUBTOTAL" +
+                   PadLeft(Cents(c.cancelledSubtotalSurcharge), 25));
+        }
         std::string total;
         ByteWriter(total).I64(c.Due()).I64(c.Gross());
         d.Record(kTapeTotal, total);

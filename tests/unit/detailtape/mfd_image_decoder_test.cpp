@@ -123,6 +123,25 @@ struct Log : detailtape::DocumentSink {
         events.push_back("item " + std::to_string(i.number) + " " + i.description + " " +
                          i.taxCode + " " + std::to_string(i.total));
     }
+    void OnItemCancellation(const detailtape::DocumentHead&,
+                            const detailtape::ItemCancellation& c) override {
+        events.push_back("item cancelled " + std::to_string(c.number) + " " +
+                         std::to_string(c.amount));
+    }
+    void OnItemAdjustment(const detailtape::DocumentHead&,
+                          const detailtape::ItemAdjustment& a) override {
+        events.push_back("item adjusted " + std::to_string(a.number) + " " + a.kind + " " +
+                         std::to_string(a.amount));
+    }
+    void OnSubtotalAdjustment(const detailtape::DocumentHead&,
+                              const detailtape::SubtotalAdjustment& a) override {
+        events.push_back(std::string("subtotal adjusted ") + a.kind + " " +
+                         std::to_string(a.amount));
+    }
+    void OnCancellation(const detailtape::DocumentHead&,
+                        const detailtape::Cancellation& c) override {
+        events.push_back("cancels " + std::to_string(c.coo) + " " + std::to_string(c.amount));
+    }
     void OnTotal(const detailtape::DocumentHead&, const detailtape::DocumentTotal& t) override {
         events.push_back("total " + std::to_string(t.total) + " " + std::to_string(t.gross));
     }
@@ -198,6 +217,50 @@ TEST(MfdImageDecoder, ARebuiltDayHandsOverItsDocuments) {
     for (const Doc& d : Day12()) marked += "\xFF\xFF" + Encode12(d);
     marked += kEndMark + std::string(404, '\0');
     EXPECT_EQ(Decode(dir, marked).log.events, expected);
+}
+
+// What the printed document says was cancelled or adjusted reaches the sink in figures; a record
+// shorter than its fields is passed over, as any record the decoder does not know.
+TEST(MfdImageDecoder, CancellationsAndAdjustmentsReachTheSink) {
+    auto itemAmount = [](uint16_t number, const std::string& kind, int64_t amount) {
+        std::string b;
+        U16(b, number);
+        b += kind;
+        I64(b, amount);
+        return b;
+    };
+    std::string cancels;
+    U32(cancels, 99), I64(cancels, 1000);
+    const struct {
+        uint16_t code;
+        std::string body;
+        const char* event;  // nullptr: nothing reaches the sink
+    } cases[] = {
+        {0x743, itemAmount(2, "", 750), "item cancelled 2 750"},
+        {0x744, itemAmount(1, "D", 30), "item adjusted 1 D 30"},
+        {0x744, itemAmount(1, "A", 25), "item adjusted 1 A 25"},
+        {0x744, itemAmount(1, "C", 25), "item adjusted 1 C 25"},
+        {0x744, itemAmount(1, "?", 5), "item adjusted 1 D 5"},
+        {0x749, itemAmount(0, "", 40).substr(1), "subtotal adjusted D 40"},
+        {0x749, "A" + itemAmount(0, "", 40).substr(2), "subtotal adjusted A 40"},
+        {0x749, "C" + itemAmount(0, "", 40).substr(2), "subtotal adjusted C 40"},
+        {0x74A, cancels, "cancels 99 1000"},
+        {0x743, itemAmount(2, "", 750).substr(0, 9), nullptr},
+        {0x74A, cancels.substr(0, 11), nullptr},
+    };
+    testsupport::TempDir dir("tavro-mfd12-adjust");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + (c.event ? c.event : "short"));
+        const std::string image = Header("MFD001COO000000002000000") +
+                                  Stream12({{2, 100, Item12(1, 250) + Other(c.code, c.body)}});
+        const Result r = Decode(dir, image);
+        ASSERT_EQ(r.code, 0);
+        std::vector<std::string> expected = {"start 2 100 key 100 day 9500",
+                                             "item 1 ITEM 1 T01 250"};
+        if (c.event != nullptr) expected.push_back(c.event);
+        expected.push_back("end 3700");
+        EXPECT_EQ(r.log.events, expected);
+    }
 }
 
 TEST(MfdImageDecoder, AReductionRangeKeysDocumentsByTheirDaysReduction) {

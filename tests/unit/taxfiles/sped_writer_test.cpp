@@ -38,7 +38,7 @@ CouponValues Coupon(int64_t coo, int64_t total, char cancelled = 'N') {
     c.coo = coo;
     c.netTotal = total;
     c.cancelled = cancelled;
-    c.discount = c.increase = 0;
+    c.discount = c.increase = c.cancelledIncrease = 0;
     c.discountKind = c.increaseKind = 'V';
     return c;
 }
@@ -213,6 +213,27 @@ TEST_F(SpedTest, TheTotalisersStateTheReductionZ) {
         << "the coupons that stand: 13,50 and 1,00";
 }
 
+// The C420 totalisers (code, amount) of a day of one coupon of one item.
+std::map<std::string, int64_t> TotalisersOfOneCoupon(const CouponValues& coupon,
+                                                     const CouponItemValues& item) {
+    testsupport::TempDir dir;
+    SpedWriter writer;
+    writer.SetParameters({3, 0, 5102, 0, ""});
+    writer.SetEquipment("MODELO ECF", "BE091234567890123456", "7");
+    const std::string path = dir.File("run_SPED.txt");
+    std::map<std::string, int64_t> c420;
+    if (!writer.Open(path, dir.Path())) return c420;
+    writer.AddDocument(coupon);
+    writer.AddItem(item);
+    writer.AddReduction(Reduction(kDay, 101, 102, 12));
+    if (!writer.Close()) return c420;
+    for (const auto& line : testing::ReadRecords(path)) {
+        const auto f = Fields(line);
+        if (f[0] == "C420") c420[f[1]] = Cents(f[2]);
+    }
+    return c420;
+}
+
 // An increase given on an item and taken back on its own stays in the gross sale (it was sold) and
 // leaves the item's total: the reduction counts it as a cancellation, in a coupon that stands and
 // in one cancelled later alike, next to whatever else the coupon cancels.
@@ -229,25 +250,34 @@ TEST(SpedCancelledIncrease, AnIncreaseTakenBackOnItsOwnIsInCanT) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::TempDir dir;
-        SpedWriter writer;
-        writer.SetParameters({3, 0, 5102, 0, ""});
-        writer.SetEquipment("MODELO ECF", "BE091234567890123456", "7");
-        const std::string path = dir.File("run_SPED.txt");
-        ASSERT_TRUE(writer.Open(path, dir.Path()));
-        writer.AddDocument(Coupon(101, c.couponCancelled == 'S' ? 0 : 1000, c.couponCancelled));
         CouponItemValues item = Item(101, 1, "A1", "01T1800", 1000, c.itemStatus);
         item.cancelledIncrease = 25;
         if (c.itemStatus == 'S') item.cancelledValue = 1000;
-        writer.AddItem(item);
-        writer.AddReduction(Reduction(kDay, 101, 102, 12));
-        ASSERT_TRUE(writer.Close());
-        std::map<std::string, int64_t> c420;
-        for (const auto& line : testing::ReadRecords(path)) {
-            const auto f = Fields(line);
-            if (f[0] == "C420") c420[f[1]] = Cents(f[2]);
-        }
+        auto c420 = TotalisersOfOneCoupon(
+            Coupon(101, c.couponCancelled == 'S' ? 0 : 1000, c.couponCancelled), item);
         EXPECT_EQ(c420["CAN-T"], c.canT);
+    }
+}
+
+// A subtotal increase taken back on its own is a cancellation of the coupon: under CAN-S when the
+// coupon sold services alone, as the reduction counts it, else under CAN-T.
+TEST(SpedCancelledIncrease, ASubtotalIncreaseTakenBackIsInTheCouponsCancellations) {
+    const struct {
+        const char* totaliser;
+        char couponCancelled;
+        int64_t canT, canS;
+    } cases[] = {
+        {"01T1800", 'N', 40, 0},
+        {"FS1", 'N', 0, 40},
+        {"01S0500", 'S', 0, 40 + 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.totaliser) + (c.couponCancelled == 'S' ? ", cancelled" : ""));
+        CouponValues coupon = Coupon(101, c.couponCancelled == 'S' ? 0 : 1000, c.couponCancelled);
+        coupon.cancelledIncrease = 40;
+        auto c420 = TotalisersOfOneCoupon(coupon, Item(101, 1, "A1", c.totaliser, 1000));
+        EXPECT_EQ(c420["CAN-T"], c.canT);
+        EXPECT_EQ(c420["CAN-S"], c.canS);
     }
 }
 

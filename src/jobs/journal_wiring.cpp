@@ -416,15 +416,16 @@ int SalesJournalWiring::OpenDay(const std::string& lastDocumentDate, const std::
     if (!ProgrammeOn()) return 0;
     bool pending = false;
     Note(records_.CheckPendingDay(lastDocumentDate, false, &pending));
-    if (!pending) {
-        // The same date may close one day and open the next (two reductions in a day): the
-        // printer's reduction counter tells the days apart.
-        std::string counters;
-        const int read = KeepingLastError(
-            [&] { return queries::StatusQueries(session_).GetCounters(&counters); });
-        if (read == 0 && counters.size() >= 12) {
-            pending = HoldsAnotherDay(std::atoll(counters.substr(6, 6).c_str()));
-        }
+    // A journal that knows its day's reduction is told apart by the printer's reduction counter,
+    // not by the date: one date may close a day and open the next (two reductions in a day), and
+    // a day begun by a reading printed after the last reduction is the one opening now.
+    JournalRecords::Day day;
+    std::string counters;
+    if (records_.ReadDay(&day) == JournalStatus::Ok && day.expectedCrz != 0 &&
+        KeepingLastError([&] { return queries::StatusQueries(session_).GetCounters(&counters); }) ==
+            0 &&
+        counters.size() >= 12) {
+        pending = HoldsAnotherDay(std::atoll(counters.substr(6, 6).c_str()));
     }
     if (pending && generatePendingDay) {
         if (int r = generatePendingDay(); r != 0) return r;

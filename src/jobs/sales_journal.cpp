@@ -694,11 +694,17 @@ bool SalesJournal::RetireChangeRecord(bool durably) {
     platform::File log = platform::File::Open(LockFilePath(), platform::File::Mode::Update);
     if (!log) return log.Error() == ENOENT;
     // The whole record goes, not only its length: a spent record left readable could be
-    // written back whole and offered as a change still to finish.
+    // written back whole and offered as a change still to finish. Its length says how far it
+    // reaches (the file may be longer, from a larger record before it, already cleared).
     const int64_t size = log.Size();
-    const size_t n =
-        size > 4 ? static_cast<size_t>(std::min<int64_t>(size, kMaxChangeFileSize + 4)) : 4;
-    return log.WriteAt(0, std::string(n, '\0')) && (!durably || log.SyncData());
+    char length[4] = {};
+    uint64_t n = 4;
+    if (size >= 4 && log.ReadAt(0, length, 4)) {
+        n = std::min<uint64_t>(4 + static_cast<uint64_t>(ReadU32(length)),
+                               static_cast<uint64_t>(size));
+    }
+    return log.WriteAt(0, std::string(static_cast<size_t>(n), '\0')) &&
+           (!durably || log.SyncData());
 }
 
 bool SalesJournal::ResealInPlace(const Sha1Digest& digest) {

@@ -632,6 +632,24 @@ TEST_P(PostReductionFiles, EveryDayGetsItsOwnFilesWithoutADayOpening) {
     for (int day : {9, 10, 11}) ExpectTheDaysOwnFile(day);
 }
 
+// A reading printed after the reduction begins the next day in the journal; that day's opening on
+// the next date takes it as its own (not as an earlier day to turn into files), and both days get
+// their files.
+TEST_P(PostReductionFiles, AReadingAfterTheReductionBelongsToTheNextDay) {
+    Load({.cat52 = true});
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("090326", "090000", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
+    ASSERT_TRUE(SellAndReduce("09032026"));
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraX)(), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("100326", "090000", 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
+    ASSERT_TRUE(SellAndReduce("10032026"));
+    ExpectTheDaysOwnFile(9);
+    ExpectTheDaysOwnFile(10);
+    EXPECT_FALSE(std::filesystem::exists(data_ + "/temp_ctp.log"))
+        << FileContent(data_ + "/temp_ctp.log");
+}
+
 // A day opening killed part way (after the printer opened its day, at seeded moments of the
 // journal's steps), with and without the post-reduction job of the day before killed too: the
 // retried opening is refused, the day goes on without it, and every day gets its own files.

@@ -337,8 +337,9 @@ TEST_F(DataFileJobWithoutFillers, EveryRunNamesTheOwnerTheModelAndTheBasicSoftwa
                                             {{"model", 52, 71, model},
                                              {"software recorded", 82, 89, "20260101"},
                                              {"CNPJ", 99, 112, "12345678000195"}});
-            EXPECT_NE(taxruns::Field(e01[0], 25, 31), std::string(7, ' ')) << "ECF type";
-            EXPECT_NE(taxruns::Field(e01[0], 32, 51), std::string(20, ' ')) << "brand";
+            // The printer's own: the emulator's ECF type "ECF-IF" and brand "TAVRO".
+            EXPECT_EQ(taxruns::Field(e01[0], 25, 31), "ECF-IF ") << "ECF type";
+            EXPECT_EQ(taxruns::Field(e01[0], 32, 51), taxruns::PaddedTo("TAVRO", 20)) << "brand";
             EXPECT_NE(taxruns::Field(e01[0], 72, 81), std::string(10, ' ')) << "SB version";
             EXPECT_NE(taxruns::Field(e01[0], 113, 115), "   ") << "source kind";
             taxfiles::testing::ExpectFields(e02[0], 272,

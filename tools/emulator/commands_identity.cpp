@@ -72,10 +72,11 @@ NativeResult PrinterData(CommandContext& context, const NativeRequest& request) 
     const PrinterState& s = context.state;
     NativeResult result;
     if (request.extension == 0x0000) {
-        // The serial number is right-aligned: the host removes leading blanks only.
-        result.data = {PadLeft(s.Get("serial"), 20), PadRight(s.Get("brand"), 20),
-                       PadRight(s.Get("ecf_type"), 20), PadRight(s.Get("model"), 20),
-                       PadRight(s.Get("memory_kind"), 20)};
+        // The serial number is right-aligned: the host removes leading blanks only. The brand is
+        // the third field and the ECF type the fifth, as the host's sales journal reads them.
+        result.data = {PadLeft(s.Get("serial"), 20), PadRight(s.Get("memory_kind"), 20),
+                       PadRight(s.Get("brand"), 20), PadRight(s.Get("model"), 20),
+                       PadRight(s.Get("ecf_type"), 20)};
     }
     for (auto& field : {PadRight(s.Get("sb_version"), 8), PadRight(s.Get("sb_date"), 8),
                         PadRight(s.Get("sb_time"), 6), PadRight(s.Get("firmware_build"), 3)})
@@ -172,8 +173,8 @@ void RegisterIdentityCommands(CommandTable& table) {
     table.AddDataQuery(
         99, "01", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
             const PrinterState& s = c.state;
-            return JoinItems({Trim(s.Get("serial")), s.Get("brand"), s.Get("ecf_type"),
-                              s.Get("model"), s.Get("memory_kind"), s.Get("sb_version")});
+            return JoinItems({Trim(s.Get("serial")), s.Get("memory_kind"), s.Get("brand"),
+                              s.Get("model"), s.Get("ecf_type"), s.Get("sb_version")});
         });
     table.AddDataQuery(
         99, "02", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {

@@ -282,7 +282,7 @@ TEST_F(UsbSessionTest, DataQueriesIdentifyThePrinter) {
         std::string answer;
     } cases[] = {
         {{"15", "04"}, "TV081500000000001234|"},
-        {{"99", "01"}, "TV081500000000001234|TAVRO|ECF-IF|QX-K28 LMIII|MFD|01.00.00|"},
+        {{"99", "01"}, "TV081500000000001234|MFD|TAVRO|QX-K28 LMIII|ECF-IF|01.00.00|"},
         {{"99", "02"}, std::string("\x00\x00|\xC0\x00|\x00\x00|", 9)},
     };
     uint8_t seq = 0x50;

@@ -484,13 +484,19 @@ TEST_P(PostReductionFiles, TheRjFileCarriesTheReductionsPaymentsChangeAndNonFisc
     }
     EXPECT_EQ(troco, change);
     EXPECT_EQ(kept, net);
+    // The day's one non-fiscal operation: the change fund of 50.00 ("Suprimento"); the
+    // withdrawals' totaliser ("Sangria") took nothing.
     const auto e17 = RecordsOfType(lines, "E17");
     EXPECT_FALSE(e17.empty());
+    std::map<std::string, int64_t> nonFiscal;
     for (const std::string& r : e17) {
         SCOPED_TRACE(r);
         EXPECT_EQ(Field(r, 47, 52), crz);
         EXPECT_NE(Field(r, 53, 67).find_first_not_of(' '), std::string::npos);
+        nonFiscal[Field(r, 53, 67)] += Num(r, 68, 80);
     }
+    EXPECT_EQ(nonFiscal["Suprimento     "], 5000);
+    EXPECT_EQ(nonFiscal["Sangria        "], 0);
 }
 
 TEST_P(PostReductionFiles, TheRjFileOfAJournalChangedBehindTheLibraryIsNotSigned) {

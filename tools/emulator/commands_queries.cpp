@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "configuration_tables.h"
 #include "fiscal_state.h"
+#include "nonfiscal_state.h"
 
 namespace emulator {
 
@@ -267,7 +268,11 @@ NativeResult TableEntry(CommandContext& context, const NativeRequest& request) {
     const std::string name = static_cast<size_t>(number) <= names.size()
                                  ? DecodeField(Trim(names[number - 1]))
                                  : std::string();
-    if (nonFiscal) return Answer({name, "0", "0"});
+    if (nonFiscal) {
+        const NonFiscalDayTotal day = NonFiscalDayTotalOf(context.state, number);
+        return Answer({name, Format("%lld", static_cast<long long>(day.amount)),
+                       Format("%lld", static_cast<long long>(day.count))});
+    }
     return Answer({name, "0"});
 }
 

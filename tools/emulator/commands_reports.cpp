@@ -11,6 +11,7 @@
 #include "bytes.h"
 #include "commands.h"
 #include "fiscal_state.h"
+#include "nonfiscal_state.h"
 
 namespace emulator {
 
@@ -146,8 +147,9 @@ std::vector<std::string> ReductionLines(CommandContext& context) {
     lines.push_back(Labelled("FS1 Substituicao Tributaria", Amount(total("FS"))));
     lines.push_back(Labelled("IS1 Isento", Amount(total("IS"))));
     lines.push_back(Labelled("NS1 Nao Incidencia", Amount(total("NS"))));
-    // The totalisers as the table query answers them (the printer keeps no total per row).
+    // The totalisers as the table query answers them: each its day's net and receipts.
     lines.push_back(std::string(15, ' ') + "TOTALIZADORES NAO FISCAIS");
+    int64_t nonFiscalTotal = 0;
     const auto names = Split(s.Get("nonfiscal_table"), ',');
     for (size_t n = 0; n < names.size(); ++n) {
         const std::string name = DecodeField(Trim(names[n]));
@@ -155,9 +157,12 @@ std::vector<std::string> ReductionLines(CommandContext& context) {
         std::string row =
             " " + Fmt("%02lld", static_cast<long long>(n + 1)) + "  " + PadRight(name, 15);
         row.resize(31, ' ');
-        lines.push_back(Labelled(row + "0000", Amount(0)));
+        const NonFiscalDayTotal day = NonFiscalDayTotalOf(s, static_cast<int>(n + 1));
+        nonFiscalTotal += day.amount;
+        lines.push_back(Labelled(row + Fmt("%04lld", static_cast<long long>(day.count % 10000)),
+                                 Amount(day.amount)));
     }
-    lines.push_back(Labelled("Total Oper Nao Fiscais", Amount(0)));
+    lines.push_back(Labelled("Total Oper Nao Fiscais", Amount(nonFiscalTotal)));
     lines.push_back(Labelled("CANC NAO-FISC:", Amount(0)));
     lines.push_back(Labelled("DESC NAO-FISC:", Amount(0)));
     lines.push_back(Labelled("ACRE NAO-FISC:", Amount(0)));
@@ -248,7 +253,8 @@ NativeResult ReductionZ(CommandContext& context, const NativeRequest& request) {
         s.Set(std::string("closed_day_totals_") + kind, joined);
     }
     s.SetInt("closed_day_crz", crz);
-    for (const char* key : {"day_tax_totals", "day_totals", "payment_totals"}) s.Set(key, "");
+    for (const char* key : {"day_tax_totals", "day_totals", "payment_totals", "nf_day_totals"})
+        s.Set(key, "");
     s.SetInt("day_coupons", 0);
     s.SetInt("day_cancelled", 0);
     s.SetInt("day_open", 0);

@@ -1,6 +1,8 @@
 #include "nonfiscal_state.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "bytes.h"
@@ -29,6 +31,48 @@ int64_t Field(const std::vector<std::string>& f, size_t i) {
 
 std::vector<std::string> Names(const PrinterState& state, const char* key) {
     return Split(state.Get(key), ',');
+}
+
+}  // namespace
+
+NonFiscalDayTotal NonFiscalDayTotalOf(const PrinterState& state, int totalizer) {
+    for (const std::string& row : Split(state.Get("nf_day_totals"), ';')) {
+        const auto f = Split(row, ':');
+        if (f.size() == 3 && std::atoi(f[0].c_str()) == totalizer)
+            return {std::atoll(f[1].c_str()), std::atoll(f[2].c_str())};
+    }
+    return {};
+}
+
+namespace {
+
+// Adds a closed receipt's items to their totalisers' day totals, each receipt counted once on
+// every totaliser it used.
+void AddToDayTotals(PrinterState& state, const std::vector<NonFiscalItem>& items) {
+    std::vector<std::pair<int, NonFiscalDayTotal>> totals;
+    for (const std::string& row : Split(state.Get("nf_day_totals"), ';')) {
+        const auto f = Split(row, ':');
+        if (f.size() == 3)
+            totals.push_back(
+                {std::atoi(f[0].c_str()), {std::atoll(f[1].c_str()), std::atoll(f[2].c_str())}});
+    }
+    std::vector<int> counted;
+    for (const NonFiscalItem& item : items) {
+        if (item.cancelled) continue;
+        auto it = std::find_if(totals.begin(), totals.end(),
+                               [&](const auto& t) { return t.first == item.totalizer; });
+        if (it == totals.end()) it = totals.insert(totals.end(), {item.totalizer, {}});
+        it->second.amount += item.Net();
+        if (std::find(counted.begin(), counted.end(), item.totalizer) == counted.end()) {
+            ++it->second.count;
+            counted.push_back(item.totalizer);
+        }
+    }
+    std::string rows;
+    for (const auto& [n, t] : totals)
+        rows += (rows.empty() ? "" : ";") + std::to_string(n) + ":" + std::to_string(t.amount) +
+                ":" + std::to_string(t.count);
+    state.Set("nf_day_totals", rows);
 }
 
 }  // namespace
@@ -303,13 +347,17 @@ uint16_t NonFiscalState::Close() {
         for (const NonFiscalItem& i : items_) cashMovement &= i.totalizer <= 2;
         if (cashMovement) {
             state_.SetInt("receipt_cancellable", 1);
+            AddToDayTotals(state_, items_);
             EndDocument(documentType_, Due());
             return kRcOk;
         }
         if (paid_ == 0) return kRcBeforePayments;
         if (paid_ < Due()) return kRcPaymentIncomplete;
     }
-    if (kind_ == NonFiscalKind::Receipt) state_.SetInt("receipt_cancellable", 1);
+    if (kind_ == NonFiscalKind::Receipt) {
+        state_.SetInt("receipt_cancellable", 1);
+        AddToDayTotals(state_, items_);
+    }
     EndDocument(documentType_, kind_ == NonFiscalKind::Receipt ? Due() : 0);
     return kRcOk;
 }

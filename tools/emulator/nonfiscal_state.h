@@ -41,6 +41,14 @@ void CouponClosed(PrinterState& state, bool cardPaid);
 // across them as a receipt does.
 bool VouchersFollowACoupon(const PrinterState& state);
 
+// A non-fiscal totaliser's day so far: the net of the items of the receipts closed on it and
+// their number; the reduction Z starts them again.
+struct NonFiscalDayTotal {
+    int64_t amount = 0;
+    int64_t count = 0;
+};
+NonFiscalDayTotal NonFiscalDayTotalOf(const PrinterState& state, int totalizer);
+
 enum class NonFiscalKind { None = 0, Receipt = 1, Report = 2, Voucher = 3 };
 
 struct NonFiscalItem {

@@ -32,12 +32,7 @@ void SymbolReader::SetFrameLength(int type) {
     if (type == 2) session_.symbolReader.frameLength = State::kShortFrame;
 }
 
-void SymbolReader::Initialize() {
-    State& s = session_.symbolReader;
-    const int frameLength = s.frameLength;
-    s = State{};
-    s.frameLength = frameLength;
-}
+void SymbolReader::Initialize() { session_.symbolReader.Reset(); }
 
 bool SymbolReader::IsDataAvailable() {
     return session_.symbolReaderPort.Transport().IsDataAvailable();
@@ -59,45 +54,10 @@ void SymbolReader::ReadFrame() {
 }
 
 int SymbolReader::DecodeFrameHeader(int* partIndex) {
-    State& s = session_.symbolReader;
-    s.decoded = false;
-    const uint8_t h0 = s.frame[0], h1 = s.frame[1], h2 = s.frame[2];
-    s.countFlag = (h0 >> 7) & 1;
-    s.pairNumber = (h0 & 0x7F) * 16 + (h1 >> 4);
-    s.countDigit = ((h1 >> 3) & 1) + 1;
-    s.half = (h1 >> 2) & 1;
-    s.partLength = (h1 & 3) * 256 + h2;
-    if (s.pairNumber >= kPairLimit) return 1;
-    if (s.countFlag != 0) {
-        const int expected = 2 * s.pairNumber + s.countDigit - 2;
-        if (expected >= 1 && expected <= State::kMaxParts) s.expectedParts = expected;
-    }
-    s.partIndex = 2 * s.pairNumber + s.half - 2;
-    if (partIndex != nullptr) *partIndex = s.partIndex;
-    // Only a whole frame, for a part that has a place, with data that fit the frame.
-    if (s.frameFill < s.frameLength || s.partIndex < 0 || s.partIndex >= State::kMaxParts ||
-        s.partLength > s.frameLength - State::kHeaderBytes)
-        return 1;
-    const auto lowestMissing = std::find(s.partFlags.begin(), s.partFlags.end(), 0);
-    if (lowestMissing == s.partFlags.end() || lowestMissing - s.partFlags.begin() != s.partIndex)
-        return 1;
-    *lowestMissing = 1;
-    s.partLengths[static_cast<size_t>(s.partIndex)] = s.partLength;
-    s.decoded = true;
-    return 0;
+    return session_.symbolReader.DecodeHeader(partIndex);
 }
 
-void SymbolReader::StoreFramePart() {
-    State& s = session_.symbolReader;
-    s.receivedParts = static_cast<int>(std::count(s.partFlags.begin(), s.partFlags.end(), 1));
-    if (s.decoded) {
-        const size_t at = static_cast<size_t>(s.partIndex) *
-                          static_cast<size_t>(s.frameLength - State::kHeaderBytes);
-        std::memcpy(s.assembled.data() + at, s.frame.data() + State::kHeaderBytes,
-                    static_cast<size_t>(s.partLength));
-    }
-    ClearFrame();
-}
+void SymbolReader::StoreFramePart() { session_.symbolReader.StorePart(); }
 
 int SymbolReader::IsReadComplete() const {
     const State& s = session_.symbolReader;
@@ -106,19 +66,12 @@ int SymbolReader::IsReadComplete() const {
 
 void SymbolReader::GetAssembled(uint8_t* data, int* length) {
     State& s = session_.symbolReader;
-    const int parts = std::clamp(s.expectedParts, 0, State::kMaxParts);
-    s.totalLength = 0;
-    for (int i = 0; i < parts; ++i) s.totalLength += s.partLengths[static_cast<size_t>(i)];
-    if (data != nullptr) std::memcpy(data, s.assembled.data(), static_cast<size_t>(s.totalLength));
-    if (length != nullptr) *length = s.totalLength;
+    const int total = s.AssembledLength();
+    if (data != nullptr) std::memcpy(data, s.assembled.data(), static_cast<size_t>(total));
+    if (length != nullptr) *length = total;
 }
 
-void SymbolReader::ClearFrame() {
-    State& s = session_.symbolReader;
-    s.frame.fill(0);
-    s.frameFill = 0;
-    s.decoded = false;
-}
+void SymbolReader::ClearFrame() { session_.symbolReader.ClearFrame(); }
 
 void SymbolReader::ResetSymbolsRead() { session_.symbolReader.symbolsRead = 0; }
 

@@ -20,8 +20,6 @@ public:
 
     // How long a frame read waits for the reader's next bytes before it gives up.
     static constexpr uint32_t kFrameWaitMs = 2000;
-    // The highest pair number a header may carry (parts 0..555).
-    static constexpr int kPairLimit = 279;
 
     int OpenPort(int speed, int port, int dataBits, int parity, int stopBits);
     void ClosePort();

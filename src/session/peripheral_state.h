@@ -27,7 +27,12 @@ struct CheckLayoutState {
     std::array<Slot, 2> slots;
 };
 
+// The parts of one symbol as its frames bring them. A frame comes from outside: its decode
+// accepts it only when it is whole, for the lowest part still missing, at a place and with a
+// length that fit the assembled buffer; only an accepted frame's part is stored.
 struct SymbolReaderState {
+    // The highest pair number a header may carry (parts 0..555).
+    static constexpr int kPairLimit = 279;
     static constexpr size_t kFrameBufferSize = 1534;
     static constexpr size_t kAssembledSize = 309136;
     static constexpr int kMaxParts = 556;
@@ -52,6 +57,18 @@ struct SymbolReaderState {
     std::array<uint8_t, kMaxParts> partFlags{};
     int totalLength = 0;
     int symbolsRead = 0;
+
+    // Everything cleared for a new symbol; the frame length stays.
+    void Reset();
+    // 0 when the frame's header is accepted (the part index written out when the header gives
+    // one, whatever the answer), 1 refused.
+    int DecodeHeader(int* partIndexOut);
+    // The received count from the flags; the accepted frame's part copied to its place; the frame
+    // cleared.
+    void StorePart();
+    void ClearFrame();
+    // The summed lengths of parts 0 .. expected - 1.
+    int AssembledLength();
 };
 
 // The reader's own serial line, with link services of its own (its frames never touch the

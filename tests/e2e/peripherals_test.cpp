@@ -127,6 +127,29 @@ TEST_F(PeripheralsTest, DisplayKeepsWhatItGets) {
     EXPECT_EQ(SavedState("display_init"), "0003");
 }
 
+// A printer of the second command set on USB: the paper feed goes through the data query's pair
+// 35; the drawer and the cut, whose commands are not built for that set, fail with 0202.
+class SecondSetPeripheralsTest : public PeripheralsTest {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = PeripheralsTest::EmulatorSetup();
+        o.usb = true;
+        o.usbProtocol = "dkr";
+        return o;
+    }
+};
+
+TEST_F(SecondSetPeripheralsTest, FeedGoesThroughTheDataQuery) {
+    LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Impressora_Avancar_Papel)(250), 0);
+    EXPECT_EQ(SavedState("paper_last_feed"), "250");
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Impressora_Cortar_Papel)(), 1);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Gaveta_Abrir)('1'), 1);
+    EXPECT_EQ(SavedState("paper_cuts"), "");
+    EXPECT_EQ(SavedState("drawer_kicks"), "");
+}
+
 class FirmwareImageTest : public PeripheralsTest {
 protected:
     EmulatorOptions EmulatorSetup() const override {
@@ -280,6 +303,37 @@ TEST_F(SlipPrinterTest, AuthenticationWaitSleeps) {
     EXPECT_GE(wall, 4.0);
     EXPECT_LT(cpu, 0.5 * wall);
     EXPECT_EQ(SavedState("slip_busy_polls"), "0");
+}
+
+// The installment's authentication takes its value and eject from the configuration's table.
+class InstalmentTest : public SlipPrinterTest {
+protected:
+    std::string LaterConfiguration() const override {
+        return "<AUTENTICA_PARCELAS><PARCELA><NUMERO>3</NUMERO><PAGAMENTO>1500</PAGAMENTO>"
+               "<ATRASO>250</ATRASO><EXPULSAR>B</EXPULSAR></PARCELA></AUTENTICA_PARCELAS>";
+    }
+};
+
+TEST_F(InstalmentTest, ValueAndEjectComeFromTheTable) {
+    struct Case {
+        int installment, kind;
+        const char* station;
+        const char* eject;
+    };
+    const Case cases[] = {
+        {3, 0, "5|1500", "0001"},  // its payment, and the eject its table entry gives
+        {3, 1, "5|250", "0001"},   // its arrears
+        {30, 0, "5|0", "0000"},    // outside the table: "0", the default eject
+        {0, 0, "5|0", "0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.installment) + "/" + std::to_string(c.kind));
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Autenticar_Imprimir_Parcela)("LINHA A", "LINHA B",
+                                                                 c.installment, c.kind),
+                  0);
+        EXPECT_EQ(SavedState("slip_station"), c.station);
+        EXPECT_EQ(SavedState("slip_last_eject"), c.eject);
+    }
 }
 
 class OtherModelTest : public SlipPrinterTest {

@@ -17,7 +17,7 @@ class PrinterUtilities {
 public:
     explicit PrinterUtilities(session::InterfaceCore& session) : session_(session) {}
 
-    // InterfaceCore::CutPaper: 0702. The second command set's cut is not available yet.
+    // InterfaceCore::CutPaper: 0702; on the second command set its cut, 0B.
     int CutPaper();
     // InterfaceCore::FeedPaper: 0701 with "%d" of the lines taken as an unsigned number modulo
     // 100; on the second command set the data query's pair (35, lines), whose result it returns.

@@ -128,7 +128,7 @@ TEST_F(PeripheralsTest, DisplayKeepsWhatItGets) {
 }
 
 // A printer of the second command set on USB: the paper feed goes through the data query's pair
-// 35; the drawer and the cut, whose commands are not built for that set, fail with 0202.
+// 35, the drawer and the cut through that set's 06 and 0B.
 class SecondSetPeripheralsTest : public PeripheralsTest {
 protected:
     EmulatorOptions EmulatorSetup() const override {
@@ -144,10 +144,15 @@ TEST_F(SecondSetPeripheralsTest, FeedGoesThroughTheDataQuery) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 0), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Impressora_Avancar_Papel)(250), 0);
     EXPECT_EQ(SavedState("paper_last_feed"), "250");
-    EXPECT_EQ(LOAD_EXPORT(TAVRO_Impressora_Cortar_Papel)(), 1);
-    EXPECT_EQ(LOAD_EXPORT(TAVRO_Gaveta_Abrir)('1'), 1);
-    EXPECT_EQ(SavedState("paper_cuts"), "");
-    EXPECT_EQ(SavedState("drawer_kicks"), "");
+    emulator().ClearFrames();
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Impressora_Cortar_Papel)(), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Gaveta_Abrir)('1'), 0);
+    std::vector<char> commands;
+    for (const LoggedFrame& f : emulator().Received("USB"))
+        if (f.kind == "dkr" && f.bytes.size() > 2) commands.push_back(f.bytes[2]);
+    EXPECT_NE(std::find(commands.begin(), commands.end(), '\x0B'), commands.end());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), '\x06'), commands.end());
+    EXPECT_EQ(SavedState("paper_cuts"), "");  // no native cut went out
 }
 
 class FirmwareImageTest : public PeripheralsTest {

@@ -216,8 +216,8 @@ void SettleLeftoversIn(const std::string& folder) {
     for (const std::string& name : names) {
         const size_t mark = name.rfind(kSetRecordMark);
         if (mark == std::string::npos || mark == 0) continue;
-        if (!GoneOrThisProcess(ProcessOfTemporaryName(name.substr(0, mark), name, kSetRecordMark)))
-            continue;
+        const long owner = ProcessOfTemporaryName(name.substr(0, mark), name, kSetRecordMark);
+        if (!GoneOrThisProcess(owner)) continue;
         const std::string path = JoinPath(folder, name);
         File record = File::Open(path, File::Mode::ReadNoLink);
         const int64_t size = record ? record.Size() : -1;
@@ -229,7 +229,12 @@ void SettleLeftoversIn(const std::string& folder) {
         if (!record.ReadExactly(text.data(), text.size())) continue;
         record.Close();
         std::vector<StagedName> files;
-        if (!ParseSetRecord(text, files) || FinishSet(files)) {
+        if (!ParseSetRecord(text, files)) {
+            // Cut short by a kill before any rename; this process's own may still be written.
+            if (owner != staged::CurrentProcess()) RemoveFile(path);
+            continue;
+        }
+        if (FinishSet(files)) {
             RemoveFile(path);
             continue;
         }

@@ -183,6 +183,16 @@ TEST_F(StagedFileTest, AnInjectedFaultFailsWithoutLeavingAnything) {
     EXPECT_FALSE(TemporaryLeft());
 }
 
+// Whether a folder takes new files is learnt from a probe of our temporary pattern: nothing of it
+// stays, and the probe a killed process left there goes with the next.
+TEST_F(StagedFileTest, AFolderProbeLeavesNothingAndClearsAKilledProbe) {
+    const std::string killed = dir_.File(".tavro-probe.part~4194303-abcdef");
+    ASSERT_TRUE(WriteFileAtomically(killed, ""));
+    EXPECT_TRUE(CanCreateFileIn(dir_.Path()));
+    EXPECT_TRUE(FolderEntries(dir_.Path()).empty());
+    EXPECT_FALSE(CanCreateFileIn(dir_.File("no-such-folder")));
+}
+
 // ---- sets of files
 
 // The number of a process that has ended (a child that exits at once).

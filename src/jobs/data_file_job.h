@@ -4,10 +4,11 @@
 // files. Each run validates the request, gets the images, reads them through the readers of
 // their generations into one report multiplexer and signs what must be signed.
 //
-// A run's files appear together or not at all: the multiplexer writes them under a base of its
-// own beside the caller's, they are signed there, and only when the whole set succeeded is each
-// renamed onto its name. A failed run removes what it wrote and leaves the files of an earlier
-// run as they were.
+// A run's files appear together or not at all, also across a kill: the multiplexer writes them
+// under a base of its own beside the caller's, they are signed there, and only when every set of
+// the run succeeded are they put onto their names together (platform::PublishFileSet: every name
+// checked, the set recorded, then renamed; the next run there finishes a set a kill cut short).
+// A failed run removes what it wrote and leaves the files of an earlier run as they were.
 
 #include <cstdint>
 #include <functional>

@@ -22,8 +22,6 @@ constexpr int kUnusablePathWord = 0x0801;
 // The first day a fiscal memory can hold: a range starting on 1 January 2000 starts the day after.
 constexpr std::string_view kFirstDayOfTheEra = "01012000";
 constexpr std::string_view kFirstDayWithReadings = "02012000";
-// Beside the mirror while it is written and signed.
-constexpr const char* kStagingSuffix = ".part~";
 
 // A serial number without the blanks and NULs that pad it to 20 characters.
 std::string_view Trimmed(std::string_view serial) {
@@ -116,11 +114,20 @@ int FiscalMemoryMirror::GetFiscalMemoryReadingMirror(const char* imagePath, cons
     if (SplitMfImage(imagePath, workFolder, header.layout, &why) != 0)
         return Failed("Espelho LMF: imagem da MF nao lida: " + why);
 
-    const std::string staging = mirror + kStagingSuffix;
+    // Written and signed under a name of this run's own beside the mirror, so two runs never
+    // write or sign each other's; what killed runs left in the folder goes first.
+    const std::string mirrorFolder = platform::ParentFolder(mirror);
+    platform::SettleLeftoversIn(mirrorFolder.empty() ? "." : mirrorFolder);
+    std::string staging;
+    if (platform::File reserved = platform::CreateTemporaryBeside(mirror, staging); !reserved)
+        return Failed("Espelho LMF: espelho nao gravado: " + mirror);
     fiscalmemory::MfReadingTextFile text(staging);
     BuildMfReadingMirror(text, workFolder, Clamped(queries::DecimalValue(readingKind)), range,
                          header.layout);
-    if (text.Finish() != 0) return Failed("Espelho LMF: espelho nao gravado: " + text.Failure());
+    if (text.Finish() != 0) {
+        platform::RemoveFile(staging);
+        return Failed("Espelho LMF: espelho nao gravado: " + text.Failure());
+    }
 
     if (session_.config.EAD) {
         const auto& sign = session_.fileSigning.signFile;

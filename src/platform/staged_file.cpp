@@ -102,14 +102,18 @@ constexpr std::string_view kSetRecordHead = "TAVRO FILE SET 1";
 constexpr std::string_view kSetRecordEnd = "END";
 constexpr int64_t kSetRecordLimit = 4 << 20;
 
-std::string Absolute(const std::string& path) {
-    return IsAbsolutePath(path) ? path : JoinPath(CurrentDirectory(), path);
+// A name of a folder's entry: no separator, not "." nor "..".
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(kPathSeparators) == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
 }
 
 // A record of our own that reads whole: the head line, the count, that many
-// "<temporary>\t<target>" lines, the end line. A record cut short (a kill while it was written,
-// before any rename) reads as none.
-bool ParseSetRecord(const std::string& text, std::vector<StagedName>& files) {
+// "<temporary>\t<target>" lines of names in the record's own folder, the end line. A record cut
+// short (a kill while it was written, before any rename) reads as none.
+bool ParseSetRecord(const std::string& text, const std::string& folder,
+                    std::vector<StagedName>& files) {
     files.clear();
     std::vector<std::string_view> lines;
     std::string_view rest = text;
@@ -130,14 +134,14 @@ bool ParseSetRecord(const std::string& text, std::vector<StagedName>& files) {
     for (size_t i = 2; i + 1 < lines.size(); ++i) {
         const size_t tab = lines[i].find('\t');
         if (tab == std::string_view::npos) return false;
-        StagedName file{std::string(lines[i].substr(0, tab)),
-                        std::string(lines[i].substr(tab + 1))};
-        // Only a temporary file of ours goes onto a name beside it: a record can move nothing else.
-        if (file.target.empty() || file.temporary.empty() ||
-            ParentFolder(file.temporary) != ParentFolder(file.target) ||
-            ProcessOfMarkedName(FileName(file.temporary), kTemporaryMark) < 0)
+        const std::string temporary(lines[i].substr(0, tab));
+        const std::string target(lines[i].substr(tab + 1));
+        // Only a temporary file of ours goes onto a name beside it, both in the record's folder:
+        // a record can move nothing else.
+        if (!IsPlainName(temporary) || !IsPlainName(target) ||
+            ProcessOfMarkedName(temporary, kTemporaryMark) < 0)
             return false;
-        files.push_back(std::move(file));
+        files.push_back({JoinPath(folder, temporary), JoinPath(folder, target)});
     }
     return true;
 }
@@ -216,8 +220,8 @@ void SettleLeftoversIn(const std::string& folder) {
     for (const std::string& name : names) {
         const size_t mark = name.rfind(kSetRecordMark);
         if (mark == std::string::npos || mark == 0) continue;
-        if (!GoneOrThisProcess(ProcessOfTemporaryName(name.substr(0, mark), name, kSetRecordMark)))
-            continue;
+        const long owner = ProcessOfTemporaryName(name.substr(0, mark), name, kSetRecordMark);
+        if (!GoneOrThisProcess(owner)) continue;
         const std::string path = JoinPath(folder, name);
         File record = File::Open(path, File::Mode::ReadNoLink);
         const int64_t size = record ? record.Size() : -1;
@@ -229,7 +233,12 @@ void SettleLeftoversIn(const std::string& folder) {
         if (!record.ReadExactly(text.data(), text.size())) continue;
         record.Close();
         std::vector<StagedName> files;
-        if (!ParseSetRecord(text, files) || FinishSet(files)) {
+        if (!ParseSetRecord(text, folder, files)) {
+            // Cut short by a kill before any rename; this process's own may still be written.
+            if (owner != staged::CurrentProcess()) RemoveFile(path);
+            continue;
+        }
+        if (FinishSet(files)) {
             RemoveFile(path);
             continue;
         }
@@ -251,31 +260,32 @@ void SettleLeftoversIn(const std::string& folder) {
 
 int PublishFileSet(const std::vector<StagedName>& given) {
     if (given.empty()) return 0;
-    std::vector<StagedName> files;
-    for (const StagedName& file : given) {
-        StagedName absolute{Absolute(file.temporary), Absolute(file.target)};
-        if (absolute.temporary.find_first_of("\t\n") != std::string::npos ||
-            absolute.target.find_first_of("\t\n") != std::string::npos ||
-            ParentFolder(absolute.temporary) != ParentFolder(absolute.target))
-            return EINVAL;
-        // Every name is checked before anything moves: a folder at a target refuses the set.
-        if (IsDirectory(absolute.target)) return EISDIR;
-        // Opened for writing: Windows flushes only a handle that may write.
-        File written = File::Open(absolute.temporary, File::Mode::Update);
-        if (!written) return written.Error() != 0 ? written.Error() : EIO;
-        if (!written.Sync()) return written.Error() != 0 ? written.Error() : EIO;
-        files.push_back(std::move(absolute));
-    }
+    // Every file of a set is in one folder, where its record goes too.
+    const std::string folder = ParentFolder(given.front().target);
     std::string text(kSetRecordHead);
     text += '\n';
-    text += std::to_string(files.size());
+    text += std::to_string(given.size());
     text += '\n';
-    for (const StagedName& file : files) text += file.temporary + '\t' + file.target + '\n';
+    for (const StagedName& file : given) {
+        const std::string temporary = FileName(file.temporary), target = FileName(file.target);
+        if (ParentFolder(file.temporary) != folder || ParentFolder(file.target) != folder ||
+            !IsPlainName(temporary) || !IsPlainName(target) ||
+            (temporary + target).find_first_of("\t\n") != std::string::npos)
+            return EINVAL;
+        // Every name is checked before anything moves: a folder at a target refuses the set.
+        if (IsDirectory(file.target)) return EISDIR;
+        // Opened for writing: Windows flushes only a handle that may write.
+        File written = File::Open(file.temporary, File::Mode::Update);
+        if (!written) return written.Error() != 0 ? written.Error() : EIO;
+        if (!written.Sync()) return written.Error() != 0 ? written.Error() : EIO;
+        text += temporary + '\t' + target + '\n';
+    }
+    const std::vector<StagedName>& files = given;
     text += kSetRecordEnd;
     text += '\n';
 
     std::string recordPath;
-    const std::string stem = files.front().target + std::string(kSetRecordMark) +
+    const std::string stem = given.front().target + std::string(kSetRecordMark) +
                              std::to_string(staged::CurrentProcess()) + "-";
     File record;
     for (int attempt = 0; attempt < kNameAttempts && !record; ++attempt) {

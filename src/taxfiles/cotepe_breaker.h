@@ -7,8 +7,9 @@
 // needs is checked before it is used, and a file that does not read as a COTEPE file is refused
 // with a log line saying why. The parts are written one at a time at the end, from the input
 // ranges the reading pass noted for them, so the run never holds more than two files open; every
-// part goes to a temporary file beside it and all of them are renamed over their names only once
-// every part was written, so a failed run leaves the parts of an earlier run as they were.
+// part goes to a temporary file of this run beside it and all of them are put onto their names
+// together only once every part was written (platform::PublishFileSet), so a failed or killed run
+// leaves the parts of an earlier run as they were, or the next run there finishes the new ones.
 
 #include <cstdint>
 #include <functional>

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "jobs/data_file_job.h"
+#include "jobs/fiscal_memory_mirror.h"
 #include "unit/jobs/data_file_job_fixture.h"
 
 namespace jobs {
@@ -78,6 +79,13 @@ TEST_F(DataFileJobOnFiles, AFifoWhereAFileIsReadIsRefusedAtOnce) {
         DataFileJob(core).GetDataFiles("1", "1", 1, 0, 1, 0, fifoBase.c_str(), image.c_str(), ""),
         1);
     EXPECT_EQ(core.lastError.parameterError, 0x0807);
+
+    // The fiscal-memory reading mirror's image.
+    core.lastError.Clear();
+    EXPECT_EQ(FiscalMemoryMirror(core).GetFiscalMemoryReadingMirror(fifoImage.c_str(), out.c_str(),
+                                                                    "0", "1", "1", "1"),
+              1);
+    EXPECT_EQ(core.lastError.parameterError, FiscalMemoryMirror::kImageNotUsableWord);
 }
 
 }  // namespace

@@ -286,6 +286,14 @@ TEST_F(MirrorTest, TheMirrorAppearsOnlyWholeAndSigned) {
         EXPECT_EQ(signedPaths.size(), c.ead && c.seam ? 1u : 0u);
         EXPECT_EQ(Leftovers(), std::vector<std::string>{});
     }
+
+    // What a killed run (pid 2^22 - 1 is above Linux's limit) left beside the mirror goes with
+    // the next run: its work name and the file being written under it.
+    core_.config.EAD = 0;
+    for (const char* tail : {".part~4194303-abcdef", ".part~4194303-abcdef.part~4194303-ghijkl"})
+        testsupport::WriteFileBytes(MirrorPath() + tail, "left");
+    ASSERT_EQ(Mirror(image, Base().c_str(), "1", "1", "2"), 0);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(MirrorTest, ARelativeBaseIsTakenFromTheCurrentFolder) {

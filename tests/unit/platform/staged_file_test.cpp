@@ -183,6 +183,16 @@ TEST_F(StagedFileTest, AnInjectedFaultFailsWithoutLeavingAnything) {
     EXPECT_FALSE(TemporaryLeft());
 }
 
+// Whether a folder takes new files is learnt from a probe of our temporary pattern: nothing of it
+// stays, and the probe a killed process left there goes with the next.
+TEST_F(StagedFileTest, AFolderProbeLeavesNothingAndClearsAKilledProbe) {
+    const std::string killed = dir_.File(".tavro-probe.part~4194303-abcdef");
+    ASSERT_TRUE(WriteFileAtomically(killed, ""));
+    EXPECT_TRUE(CanCreateFileIn(dir_.Path()));
+    EXPECT_TRUE(FolderEntries(dir_.Path()).empty());
+    EXPECT_FALSE(CanCreateFileIn(dir_.File("no-such-folder")));
+}
+
 // ---- sets of files
 
 // The number of a process that has ended (a child that exits at once).
@@ -281,7 +291,7 @@ TEST_F(FileSetTest, SettlingFinishesRecordedSetsAndRemovesEveryLeftover) {
     std::string record = "TAVRO FILE SET 1\n4\n";
     for (size_t i = 0; i < targets_.size(); ++i) {
         const std::string temporary = targets_[i] + ".part~" + gone + "-abcde" + char('f' + i);
-        record += temporary + "\t" + targets_[i] + "\n";
+        record += FileName(temporary) + "\t" + FileName(targets_[i]) + "\n";
         if (i > 0) {
             ASSERT_TRUE(WriteFileAtomically(temporary, "new"));
         }
@@ -294,8 +304,14 @@ TEST_F(FileSetTest, SettlingFinishesRecordedSetsAndRemovesEveryLeftover) {
     ASSERT_TRUE(MakeDirectories(dir_.File("blocked_CTP.txt")));
     put("blocked_CTP.txt.part~" + gone + "-blockd", "new");
     put("blocked_CTP.txt.set~" + gone + "-blockd",
-        "TAVRO FILE SET 1\n1\n" + dir_.File("blocked_CTP.txt.part~" + gone + "-blockd") + "\t" +
-            dir_.File("blocked_CTP.txt") + "\nEND\n");
+        "TAVRO FILE SET 1\n1\nblocked_CTP.txt.part~" + gone + "-blockd\tblocked_CTP.txt\nEND\n");
+    // A record naming a file outside its own folder is none of ours: nothing moves.
+    testsupport::TempDir elsewhere;
+    const std::string outside = elsewhere.File("victim.txt");
+    ASSERT_TRUE(WriteFileAtomically(outside, "victim"));
+    ASSERT_TRUE(WriteFileAtomically(outside + ".part~" + gone + "-plantd", "planted"));
+    put("planted.set~" + gone + "-plantd",
+        "TAVRO FILE SET 1\n1\n" + outside + ".part~" + gone + "-plantd\t" + outside + "\nEND\n");
     // A record cut short: its set never began to move.
     put("other_CTP.txt.set~" + gone + "-zxcvbn", "TAVRO FILE SET 1\n1\n");
     put("other_CTP.txt.part~" + gone + "-zzzzzz", "half");
@@ -314,6 +330,7 @@ TEST_F(FileSetTest, SettlingFinishesRecordedSetsAndRemovesEveryLeftover) {
     SettleLeftoversIn(dir_.Path());
 
     for (const std::string& c : Contents()) EXPECT_EQ(c, "new");
+    EXPECT_EQ(Content(outside), "victim");
     std::vector<std::string> expected = staying;
     for (const std::string& target : targets_) expected.push_back(FileName(target));
     for (const char* name : {"blocked_CTP.txt", "blocked_CTP.txt.part~", "blocked_CTP.txt.set~"})

@@ -51,5 +51,25 @@ TEST(ZipSingleFile, PacksTheFileAsAnOwnerOnlyUnixEntryWhateverTheSourcesMode) {
     fs::remove_all(folder);
 }
 
+// A process killed in the archive's close leaves the ZIP library's own temporary file
+// ("<archive>.part.XXXXXX", often empty): the next archive written there removes it, and only it.
+TEST(ZipSingleFile, TheWorkFileOfAKilledCloseGoesWithTheNextArchive) {
+    const fs::path folder = fs::temp_directory_path() / "tavro_zip_leftover_test";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path source = folder / "temp_ctp.dat";
+    std::ofstream(source, std::ios::binary) << "journal";
+    const std::string archivePath = (folder / "TVDAT01234FCQ.zip").string();
+    const std::string left = archivePath + ".part.a1B2c3";
+    const std::string others[] = {archivePath + ".part.keep", archivePath + ".part.a1B2c3d",
+                                  (folder / "OTHER.zip.part.a1B2c3").string()};
+    std::ofstream{left};
+    for (const std::string& name : others) std::ofstream{name};
+    ASSERT_TRUE(ZipSingleFile(source.string(), "temp_ctp.dat", archivePath));
+    EXPECT_FALSE(fs::exists(left));
+    for (const std::string& name : others) EXPECT_TRUE(fs::exists(name)) << name;
+    fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace platform

@@ -26,12 +26,12 @@
 #include "session/interface_core.h"
 #include "support/temp_dir.h"
 #include "unit/link/command_test_printer.h"
+#include "unit/queries/scripted_session.h"
 
 namespace {
 
 using printerlink::fakeprinter::Answer;
 using printerlink::fakeprinter::FakePrinter;
-using printerlink::fakeprinter::FakePrinterPort;
 using printerlink::fakeprinter::ReceivedCommand;
 
 constexpr const char* kSerial = "TV081500000000001234";
@@ -48,26 +48,8 @@ struct Bench {
     std::deque<std::string> parts;
 
     Bench() {
-        std::ofstream(dir.Path() + "/InterfaceTavro.xml")
-            << "<TAVRO><FISCAL><Version>100</Version><Log>0</Log><Path>" << dir.Path()
-            << "/data/</Path></FISCAL></TAVRO>";
         printer->script = [this](const ReceivedCommand& c) { return Script(c); };
-        session::Environment env;
-        env.clock = &clock;
-        env.hostExecutablePath = dir.Path() + "/pos";
-        env.fixedFolderRoot = dir.Path() + "/root";
-        env.registryFile = dir.Path() + "/reg.txt";
-        env.ports.serial =
-            [this](int port,
-                   printerlink::TransportStatus& status) -> std::unique_ptr<platform::BytePort> {
-            if (port != 1) {
-                status = printerlink::status::kNoSuchPort;
-                return nullptr;
-            }
-            return std::make_unique<FakePrinterPort>(printer, port);
-        };
-        env.ports.usb = [] { return std::unique_ptr<platform::BytePort>(); };
-        core = std::make_unique<session::InterfaceCore>(std::move(env));
+        core = queries::test::ScriptedPrinterSession(dir.Path(), clock, printer);
         queries::WireQueries(*core);
         printerlink::PortParams params;
         params.port = 1;

@@ -19,60 +19,16 @@
 #include "jobs/spread_backup.h"
 #include "platform/fs.h"
 #include "support/temp_dir.h"
+#include "unit/jobs/keeper_test_printer.h"
 
 namespace {
 
 constexpr const char* kSerial = "TV051500000000000202";
 
-std::string Six(long n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06ld", n);
-    return text;
-}
-
-class FuzzPrinter : public jobs::SpreadBackupPrinter {
+class FuzzPrinter : public jobs::keepertest::KeeperTestPrinter {
 public:
-    long coo = 1;
-    bool dayOpen = true;
-    bool stream = false;
-    std::string folder;
     std::string_view reading;
 
-    int Counters(std::string& text) override {
-        text = Six(coo) + Six(7);
-        for (int i = 2; i < 14; ++i) text += Six(i);
-        return 0;
-    }
-    int FiscalDayData(std::string& text) override {
-        text = std::string("14122026080000") + "13122026220000" + std::string(36, '0') +
-               (dayOpen ? "1" : "0") + "00";
-        return 0;
-    }
-    int LastDocument(std::string& text) override {
-        text = "01" + std::string("14122026101010") + std::string(14, '0');
-        return 0;
-    }
-    int GrandTotal(std::string& text) override {
-        text = "000000000000123456";
-        return 0;
-    }
-    int Clock(std::string& text) override {
-        text = "14122026235959";
-        return 0;
-    }
-    int Firmware(int& number) override {
-        number = stream ? 310 : 298;
-        return 0;
-    }
-    bool TaggedReading() override { return false; }
-    int Folder(std::string& out) override {
-        out = folder;
-        return 0;
-    }
-    int Serial(std::string& out) override {
-        out = kSerial;
-        return 0;
-    }
     int ReadPart(const std::string&, const std::string&, const std::string&, int, int requestType,
                  uint8_t* buffer, size_t capacity, int32_t& length, int32_t& more) override {
         if (requestType == 1) at_ = 0;
@@ -86,7 +42,6 @@ public:
         more = at_ < reading.size() ? 1 : 0;
         return 0;
     }
-    int ReadingX() override { return 0; }
 
 private:
     size_t at_ = 0;
@@ -114,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     FuzzPrinter printer;
+    printer.serial = kSerial;
     printer.folder = root.Path();
     printer.stream = (mode & 8) != 0;
     printer.dayOpen = (mode & 16) != 0;

@@ -17,6 +17,7 @@
 
 #include "queries/wiring.h"
 #include "support/temp_dir.h"
+#include "unit/jobs/keeper_test_printer.h"
 #include "unit/queries/query_fixture.h"
 
 namespace jobs {
@@ -61,56 +62,12 @@ struct Reading {
     int mode;
 };
 
-class ScriptedPrinter : public SpreadBackupPrinter {
+class ScriptedPrinter : public keepertest::KeeperTestPrinter {
 public:
-    long coo = 0;
-    long crz = 7;
-    bool dayOpen = true;
-    std::string dayDate = "14122026";
-    std::string lastType = "01";
-    std::string serial = "TV051500000000000202";
-    std::string folder;
-    bool stream = false;
     int failPart = -1;  // this part of a reading fails
     size_t partSize = 16;
     std::vector<Reading> readings;
-    int readingsX = 0;
 
-    int Counters(std::string& text) override {
-        text = Six(coo) + Six(crz);
-        for (int i = 2; i < 14; ++i) text += Six(i);
-        return 0;
-    }
-    int FiscalDayData(std::string& text) override {
-        text = dayDate + "080000" + "13122026" + "220000" + std::string(36, '0') +
-               (dayOpen ? "1" : "0") + "00";
-        return 0;
-    }
-    int LastDocument(std::string& text) override {
-        text = lastType + "14122026" + "101010" + std::string(14, '0');
-        return 0;
-    }
-    int GrandTotal(std::string& text) override {
-        text = "000000000000123456";
-        return 0;
-    }
-    int Clock(std::string& text) override {
-        text = "14122026235959";
-        return 0;
-    }
-    int Firmware(int& number) override {
-        number = stream ? 310 : 298;
-        return 0;
-    }
-    bool TaggedReading() override { return false; }
-    int Folder(std::string& out) override {
-        out = folder;
-        return 0;
-    }
-    int Serial(std::string& out) override {
-        out = serial;
-        return 0;
-    }
     int ReadPart(const std::string& first, const std::string& last, const std::string&, int mode,
                  int requestType, uint8_t* buffer, size_t capacity, int32_t& length,
                  int32_t& more) override {
@@ -131,10 +88,6 @@ public:
         std::copy(piece.begin(), piece.end(), buffer);
         length = static_cast<int32_t>(piece.size());
         more = at_ < reading_.size() ? 1 : 0;
-        return 0;
-    }
-    int ReadingX() override {
-        ++readingsX;
         return 0;
     }
 

@@ -13,6 +13,7 @@
 #include "session/interface_core.h"
 #include "support/temp_dir.h"
 #include "unit/link/command_test_printer.h"
+#include "unit/queries/scripted_session.h"
 
 namespace queries::test {
 
@@ -27,30 +28,12 @@ protected:
         dir_ = testsupport::TempDir::Make("tavro-queries");
         oldCwd_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
-        std::ofstream(dir_ / "InterfaceTavro.xml")
-            << "<TAVRO><FISCAL><Version>100</Version><Log>0</Log><Path>" << (dir_ / "data").string()
-            << "/</Path></FISCAL></TAVRO>";
         printer_ = std::make_shared<FakePrinter>();
         printer_->script = [this](const ReceivedCommand& c) {
             auto it = answers.find(c.code);
             return it != answers.end() ? it->second : Answer::Ok();
         };
-        session::Environment env;
-        env.clock = &clock_;
-        env.hostExecutablePath = (dir_ / "pos").string();
-        env.fixedFolderRoot = (dir_ / "root").string();
-        env.registryFile = (dir_ / "reg.txt").string();
-        env.ports.serial =
-            [this](int port,
-                   printerlink::TransportStatus& status) -> std::unique_ptr<platform::BytePort> {
-            if (port != 1) {
-                status = printerlink::status::kNoSuchPort;
-                return nullptr;
-            }
-            return std::make_unique<FakePrinterPort>(printer_, port);
-        };
-        env.ports.usb = [] { return std::unique_ptr<platform::BytePort>(); };
-        session_ = std::make_unique<session::InterfaceCore>(std::move(env));
+        session_ = ScriptedPrinterSession(dir_, clock_, printer_);
         printerlink::PortParams params;
         params.port = 1;
         params.speed = 115200;

@@ -183,6 +183,30 @@ TEST_F(DkrEcfDocumentNamesOnANativePrinter, EveryNameRefusesBeforeAnyCommand) {
     }
 }
 
+// The other names of an entry point reach it: on a native printer each returns 1, sends nothing,
+// and the day log names the canonical entry point.
+TEST_F(DkrEcfDocumentNamesOnANativePrinter, OtherNamesLogTheCanonicalName) {
+    Counters();
+    using Copy = decltype(TAVRO_DKR_ECF_NaoFiscal_Nova_Via_CCD);
+    for (const char* name : {"TAVRODKRECFNaoFiscalNovaViaCCD", "TAVRO_ZRP_NaoFiscal_Nova_Via_CCD",
+                             "_TAVRO_ZRP_NaoFiscal_Nova_Via_CCD"}) {
+        emulator().ClearFrames();
+        EXPECT_EQ(Export<Copy>(name)(), 1) << name;
+        EXPECT_TRUE(emulator().Received().empty()) << name;
+    }
+    std::string log;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data_)) {
+        const std::string file = e.path().filename().string();
+        if (file.rfind("tvlog_", 0) == 0) log += ReadFile(e.path());
+    }
+    size_t calls = 0;
+    for (size_t at = log.find("HLI TAVRO_DKR_ECF_NaoFiscal_Nova_Via_CCD"); at != std::string::npos;
+         at = log.find("HLI TAVRO_DKR_ECF_NaoFiscal_Nova_Via_CCD", at + 1))
+        ++calls;
+    EXPECT_EQ(calls, 3u);
+    EXPECT_EQ(log.find("HLI TAVRO_ZRP_"), std::string::npos);
+}
+
 // A DKR/ECF printer on USB (no serial port), the library's port open on it.
 class DkrEcfDocuments : public PrinterSession {
 protected:
@@ -402,6 +426,14 @@ TEST_F(DkrEcfDocumentsUntranslated, CanonicalVoucherReportAndCashMovements) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Reimprimir_CCD)(), 0);
     EXPECT_EQ(LastCommand(), "0F:");
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX)("0"), 0);
+
+    // The voucher of a COO given up by the canonical name: the COO and three empty texts.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_CCD)("", "", 2, "", "000001"), 0);
+    EXPECT_EQ(LastCommand(), "0D:1||||");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX)("0"), 0);
+    emulator().ClearFrames();
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_CCD)("", "", 2, "", ""), 1);
+    EXPECT_TRUE(Commands().empty()) << "no COO: nothing to cancel";
 
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 0);
     EXPECT_EQ(LastCommand(), "0C:1|");

@@ -1,7 +1,8 @@
 // Delivery of every page of a saved 32 MiB generation-1/2 journal dump, against a plain read of
 // the same file. The dump is written by the emulator's own journal writer (compiled in here), so
 // the reader runs on data it did not make. Peak memory is reported to show that it does not grow
-// with the dump beyond the window cache.
+// with the dump beyond the window cache. The generation-III and IV rebuilds run the same way on
+// dumps the emulator program writes.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "DUMP_III/source/ej_document_dumper_iii.h"
+#include "DUMP_IV/source/ej_document_dumper_iv.h"
 #include "journal/ej_interface_12.h"
 #include "tools/emulator/journal_dump_writer.cpp"  // the writer is self-contained code
 
@@ -55,14 +58,34 @@ const Dump& DumpOf(int mib) {
     return *dumps.back();
 }
 
+// A generation-3 or 4 journal dump of about mib MiB, written by the emulator program.
+const Dump& Gen34DumpOf(int generation, int mib) {
+    static std::vector<std::pair<int, std::unique_ptr<Dump>>> dumps;
+    for (const auto& [g, d] : dumps)
+        if (g == generation) return *d;
+    auto d = std::make_unique<Dump>();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "tavro_bench_journal_XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    d->folder = tmpl;
+    d->path = tmpl + "/journal34.bin";
+    const std::string command = std::string("'") + TAVRO_EMULATOR_PATH +
+                                "' journal-dump --generation " + std::to_string(generation) +
+                                " --coupons 60 --size-mib " + std::to_string(mib) + " --out '" +
+                                d->path + "' > /dev/null";
+    if (std::string(TAVRO_EMULATOR_PATH).empty() || std::system(command.c_str()) != 0) std::abort();
+    d->bytes = std::filesystem::file_size(d->path);
+    dumps.emplace_back(generation, std::move(d));
+    return *dumps.back().second;
+}
+
 long PeakRssKiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
 
-void BM_PlainRead(benchmark::State& state) {
-    const Dump& dump = DumpOf(static_cast<int>(state.range(0)));
+void ReadPlain(benchmark::State& state, const Dump& dump) {
     std::vector<char> buffer(1 << 16);
     for (auto _ : state) {
         std::FILE* f = std::fopen(dump.path.c_str(), "rb");
@@ -73,6 +96,10 @@ void BM_PlainRead(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dump.bytes));
+}
+
+void BM_PlainRead(benchmark::State& state) {
+    ReadPlain(state, DumpOf(static_cast<int>(state.range(0))));
 }
 
 void BM_DeliverAllPages(benchmark::State& state) {
@@ -110,8 +137,65 @@ void BM_DeliverAllPages(benchmark::State& state) {
     state.counters["peak_rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024;
 }
 
+template <class Interface, class Dumper, class Reply>
+void DeliverGen34(benchmark::State& state, int generation) {
+    const Dump& dump = Gen34DumpOf(generation, static_cast<int>(state.range(0)));
+    uint64_t pages = 0;
+    uint64_t streamBytes = 0;
+    const long rssBefore = PeakRssKiB();
+    auto ej = std::make_unique<Interface>();
+    Dumper dumper(*ej);
+    ej->AttachDumper(&dumper);
+    for (auto _ : state) {
+        ej->OpenDump(dump.path);
+        if (ej->InitEngine() != 0) {
+            state.SkipWithError(ej->LastError().c_str());
+            return;
+        }
+        journal::EJDateRangeRequestIII d;
+        d.firstDay = 0;
+        journal::EJToDayNumber(d.lastDay, 1, 1, 2038);
+        d.journal = dumper.ReadJournalNumber();
+        d.producePage = 1;
+        d.firstPage = 1;
+        d.reportRange = 1;
+        pages = streamBytes = 0;
+        for (;;) {
+            Reply reply;
+            if (ej->QueryDateRange(d, reply) != 0) {
+                state.SkipWithError(ej->LastError().c_str());
+                return;
+            }
+            ++pages;
+            streamBytes += reply.length;
+            if (reply.status == 0) break;
+            d.firstPage = 0;
+        }
+        ej->Close();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dump.bytes));
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["stream_MiB"] = static_cast<double>(streamBytes) / (1 << 20);
+    state.counters["peak_rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024;
+}
+
+void BM_DeliverAllPagesGen3(benchmark::State& state) {
+    DeliverGen34<journal::EJInterface_III, journal::EJDocumentDumper_III, journal::EJRangeReply>(
+        state, 3);
+}
+void BM_DeliverAllPagesGen4(benchmark::State& state) {
+    DeliverGen34<journal::EJInterface_IV, journal::EJDocumentDumper_IV, journal::EJPageReply>(state,
+                                                                                              4);
+}
+void BM_PlainReadGen3(benchmark::State& state) {
+    ReadPlain(state, Gen34DumpOf(3, static_cast<int>(state.range(0))));
+}
+
 }  // namespace
 
+BENCHMARK(BM_PlainReadGen3)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeliverAllPagesGen3)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeliverAllPagesGen4)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeliverAllPages)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

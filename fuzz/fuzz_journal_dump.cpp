@@ -1,13 +1,18 @@
 // Saved journal dumps are outside input: any bytes given as a dump must give pages or a clear
 // refusal, within a bounded number of pages. The first input byte chooses the generation and
-// whether the unit check values are made right first, so that mutations reach the record reader.
+// whether the unit check values are made right first, so that mutations reach the record reader;
+// with bit 5 set the bytes are a generation-III (bit 6 clear) or IV journal dump for the document
+// dumpers instead.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "DUMP_III/source/ej_document_dumper_iii.h"
+#include "DUMP_IV/source/ej_document_dumper_iv.h"
 #include "journal/ej_interface_12.h"
 #include "support/temp_dir.h"
 
@@ -36,6 +41,46 @@ void Drain(Ask ask) {
     std::abort();
 }
 
+// A generation-III or IV dump through its dumper: a number range and a date range to their ends.
+template <class Interface, class Dumper, class DateReply>
+void DrainGeneration34(uint8_t mode, const std::string& path) {
+    auto ej = std::make_unique<Interface>();
+    Dumper dumper(*ej);
+    ej->AttachDumper(&dumper);
+    ej->OpenDump(path);
+    if (ej->InitEngine() != 0) return;
+    const uint8_t journalNumber = dumper.ReadJournalNumber();
+    journal::EJRangeRequestIII r;
+    r.first = (mode & 4) ? 0 : 1;
+    r.last = 0x7FFFFFFF;
+    r.journal = journalNumber;
+    r.keyKind = journal::kKeyNumbers;
+    r.newPage = 1;
+    r.fromStart = (mode & 8) ? 1 : 0;
+    r.numberCycleMode = (mode & 16) ? 1 : 0;
+    Drain([&](bool first) {
+        r.firstPage = first;
+        journal::EJPageReply reply;
+        if (ej->QueryRange(r, reply) != 0) return false;
+        if (reply.length > Interface::kPageLimit) std::abort();
+        return reply.status != 0;
+    });
+    journal::EJDateRangeRequestIII d;
+    d.firstDay = 0;
+    d.lastDay = journal::kLastDay;
+    d.journal = journalNumber;
+    d.producePage = 1;
+    d.reportRange = (mode & 16) ? 1 : 0;
+    Drain([&](bool first) {
+        d.firstPage = first;
+        DateReply reply;
+        if (ej->QueryDateRange(d, reply) != 0) return false;
+        if (reply.length > Interface::kPageLimit) std::abort();
+        return reply.status != 0;
+    });
+    ej->Close();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,6 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (f == nullptr) return 0;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+
+    if (mode & 32) {
+        if (mode & 64) {
+            DrainGeneration34<journal::EJInterface_IV, journal::EJDocumentDumper_IV,
+                              journal::EJPageReply>(mode, path);
+        } else {
+            DrainGeneration34<journal::EJInterface_III, journal::EJDocumentDumper_III,
+                              journal::EJRangeReply>(mode, path);
+        }
+        return 0;
+    }
 
     const uint32_t generation = (mode & 2) ? 1 : 2;
     journal::EJInterface_12 ej;

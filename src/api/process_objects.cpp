@@ -1,7 +1,9 @@
 // The process-wide objects, all in this one translation unit so that they are built in the order
 // the library needs at load and torn down in reverse at unload.
 
+#include "DUMP_III/source/ej_document_dumper_iii.h"
 #include "DUMP_III/source/tavro_ej_interface_iii.h"
+#include "DUMP_IV/source/ej_document_dumper_iv.h"
 #include "DUMP_IV/source/tavro_ej_interface_iv.h"
 #include "api/auto_file_job_object.h"
 #include "api/cotepe_breaker_object.h"
@@ -75,9 +77,14 @@ struct CotepeBreakerAtLoad {
 journal::EJInterface_12 g_journal12;
 journal::EJInterface_III g_journalIII;
 journal::EJInterface_IV g_journalIV;
+// The document dumpers of generations III and IV, which rebuild their journals' documents.
+journal::EJDocumentDumper_III g_dumperIII(g_journalIII);
+journal::EJDocumentDumper_IV g_dumperIV(g_journalIV);
 
 struct JournalInterfacesWiring {
     JournalInterfacesWiring() {
+        g_journalIII.AttachDumper(&g_dumperIII);
+        g_journalIV.AttachDumper(&g_dumperIV);
         jobs::SetProcessJournalInterfaces({&g_journal12, &g_journalIII, &g_journalIV});
     }
     ~JournalInterfacesWiring() { jobs::SetProcessJournalInterfaces({}); }

@@ -292,7 +292,12 @@ int JournalDumpReader::SetUp(char letter, const std::string& dumpPath,
             }
             break;
         case images::kSourceDirect:
-            if (gen4) ej_.gen4->SetSourceMode(2);
+            // A file given as it is has no areas: none is kept from an earlier conversion.
+            if (gen4) {
+                ej_.gen4->SetSourceMode(2);
+                ej_.gen4->SetFirstArea(0, 0);
+                ej_.gen4->SetSecondArea(0, 0);
+            }
             break;
         default:
             if (gen4) {

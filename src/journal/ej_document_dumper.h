@@ -4,6 +4,7 @@
 // writer. The dumpers themselves come with their own generation's sources.
 
 #include <cstdint>
+#include <string>
 
 #include "journal/ej_dates.h"
 #include "journal/ej_records.h"
@@ -37,6 +38,11 @@ public:
     // interface's number-range request; the report variant answers the positions found.
     virtual int RunDateRange(const EJDateRangeRequestIII& request, bool report, uint32_t& first,
                              uint32_t& last) = 0;
+    // Why the dump could not be read ("" while it could): the query then answers 0x8A.
+    virtual const std::string& Failure() const {
+        static const std::string kNone;
+        return kNone;
+    }
 };
 
 }  // namespace journal

@@ -82,12 +82,17 @@ public:
             lastError_ = "journal dump path too long";
             return kEJJournalUnreadable;
         }
-        if (!file_.IsOpen() && !file_.Open(path_)) {
-            lastError_ = "journal dump cannot be opened";
-            return kEJJournalUnreadable;
+        if (!file_.IsOpen()) {
+            if (!file_.Open(path_)) {
+                lastError_ = "journal dump cannot be opened";
+                return kEJJournalUnreadable;
+            }
+            ++openCount_;
         }
         return 0;
     }
+    // Counts the openings, so that a dumper knows when the file it read is another.
+    uint32_t OpenCount() const { return openCount_; }
     int Close() { return file_.Close(); }
     EJDumpFile& File() { return file_; }
     const std::string& LastError() const { return lastError_; }
@@ -112,6 +117,7 @@ public:
         if (kGenerationIV && R.firstPage == 0 && numberPageStatus_ == 0) return kEJAfterLastPage;
         const uint8_t journal = dumper_ ? dumper_->ReadJournalNumber() : 0;
         if (dumper_ == nullptr) lastError_ = "no document dumper for this journal generation";
+        if (Unreadable()) return kEJJournalUnreadable;
         if (R.journal == 0 || R.journal > 15 || R.journal != journal) return kEJJournalMismatch;
         if (R.first == 0 && R.firstPage == 1 && R.fromStart == 0) return kEJRangeNotServable;
         if (R.first > R.last) return kEJRangeNotServable;
@@ -121,6 +127,7 @@ public:
         uint32_t f = 0;
         uint32_t l = 0;
         dumper_->GetDocumentNumberRange(f, l);
+        if (Unreadable()) return kEJJournalUnreadable;
         if (f == 0 && l != 0) f = 1;
         if (!kGenerationIV && R.numberCycleMode != 1) f %= 1000000;
         if (!(f <= R.first || f <= R.last || (R.first == 0 && R.fromStart)))
@@ -163,6 +170,11 @@ public:
         page_.full = false;
         page_.fieldsCounted = 0;  // every pass replays the current document from its start
         uint8_t status = dumper_->ProducePage(R.first, R.last, R.journal, R.firstPage, R.fromStart);
+        if (Unreadable()) {
+            outputOn_ = inProgress_ = textReferences_ = false;
+            if (kGenerationIV) numberPageStatus_ = 0;
+            return kEJJournalUnreadable;
+        }
         if (page_.length == 0) status = 0;
         page_.status = status;
         P.status = status;
@@ -180,11 +192,13 @@ public:
         if (kGenerationIV && D.firstPage == 0 && datePageStatus_ == 0) return kEJAfterLastPage;
         const uint8_t journal = dumper_ ? dumper_->ReadJournalNumber() : 0;
         if (dumper_ == nullptr) lastError_ = "no document dumper for this journal generation";
+        if (Unreadable()) return kEJJournalUnreadable;
         if (D.journal == 0 || D.journal > 15 || D.journal != journal) return kEJJournalMismatch;
         uint32_t first = 0;
         uint32_t last = 0;
         lastPage_ = EJPageReply{};
-        const int r = dumper_->RunDateRange(D, D.reportRange == 1, first, last);
+        int r = dumper_->RunDateRange(D, D.reportRange == 1, first, last);
+        if (Unreadable()) r = kEJJournalUnreadable;
         if (r == kEJOk && D.producePage == 1) {
             E.status = lastPage_.status;
             E.page = lastPage_.page;
@@ -201,7 +215,15 @@ public:
     }
 
 protected:
+    // A dump the dumper could not read: its reason becomes the interface's.
+    bool Unreadable() {
+        if (dumper_ == nullptr || dumper_->Failure().empty()) return false;
+        lastError_ = dumper_->Failure();
+        return true;
+    }
+
     EJDocumentDumper* dumper_ = nullptr;
+    uint32_t openCount_ = 0;
     std::string path_;
     bool pathRefused_ = false;
     EJDumpFile file_;

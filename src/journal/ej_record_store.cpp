@@ -107,23 +107,24 @@ int EJRecordStore::LoadUnit(uint32_t unit) {
     if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize, unit_, sf::kUnitSize))
         return Fail("unit " + std::to_string(unit) + ": cannot be read");
     const uint8_t* spare = unit_ + sf::kUnitData;
-    const std::string where = "unit " + std::to_string(unit) + ": ";
-    if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where + "not a record unit");
-    if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where + "unit number out of order");
+    // The text is made only for a unit that fails: units load by the thousand.
+    const auto where = [unit] { return "unit " + std::to_string(unit) + ": "; };
+    if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where() + "not a record unit");
+    if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where() + "unit number out of order");
     if (Le16(spare + sf::kSpareCheck) != EJCheckValue(unit_, sf::kUnitData))
-        return Fail(where + "check value mismatch");
+        return Fail(where() + "check value mismatch");
     UnitInfo info;
     info.used = Le16(spare + sf::kSpareUsed);
     info.firstKey = Be24(spare + sf::kSpareFirstKey);
     info.firstOffset = Le16(spare + sf::kSpareFirstOffset);
     info.lastOffset = Le16(spare + sf::kSpareLastOffset);
-    if (info.used > sf::kUnitData) return Fail(where + "used length above 512");
+    if (info.used > sf::kUnitData) return Fail(where() + "used length above 512");
     const bool noFirst = info.firstOffset == sf::kNoOffset;
     const bool noLast = info.lastOffset == sf::kNoOffset;
     if (noFirst != noLast ||
         (!noFirst && (info.firstOffset >= info.used || info.lastOffset >= info.used ||
                       info.lastOffset < info.firstOffset)))
-        return Fail(where + "document offsets out of range");
+        return Fail(where() + "document offsets out of range");
     info_ = info;
     loadedUnit_ = unit;
     RecentUnit& slot = recent_[nextRecent_];
@@ -146,14 +147,15 @@ int EJRecordStore::InfoOf(uint32_t unit, UnitInfo& info) {
     uint8_t spare[sf::kUnitSpare];
     if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize + sf::kUnitData, spare, sizeof spare))
         return Fail("unit " + std::to_string(unit) + ": cannot be read");
-    const std::string where = "unit " + std::to_string(unit) + ": ";
-    if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where + "not a record unit");
-    if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where + "unit number out of order");
+    // The text is made only for a unit that fails: units load by the thousand.
+    const auto where = [unit] { return "unit " + std::to_string(unit) + ": "; };
+    if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where() + "not a record unit");
+    if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where() + "unit number out of order");
     info.used = Le16(spare + sf::kSpareUsed);
     info.firstKey = Be24(spare + sf::kSpareFirstKey);
     info.firstOffset = Le16(spare + sf::kSpareFirstOffset);
     info.lastOffset = Le16(spare + sf::kSpareLastOffset);
-    if (info.used > sf::kUnitData) return Fail(where + "used length above 512");
+    if (info.used > sf::kUnitData) return Fail(where() + "used length above 512");
     slot.unit = unit;
     slot.info = info;
     return kStoreDone;

@@ -136,6 +136,7 @@ int CouponOperations::OpenFiscalCoupon(const char* id, const char* name, const c
             record.kind = CouponJournalRecord::Kind::kOpenDocument;
             record.coo = ToNumber(counters.substr(0, 6));
             record.ccf = ToNumber(counters.substr(42, 6));
+            record.crz = ToNumber(counters.substr(6, 6));
             record.date = date;
             Journal(record);
         }

@@ -71,7 +71,9 @@ public:
 
     NonFiscalOperations(session::InterfaceCore& session, CouponLookups& lookups,
                         NonFiscalLookups& facts)
-        : DocumentSteps(session, lookups), facts_(facts), coupon_(session, lookups) {}
+        : DocumentSteps(session, lookups), facts_(facts), coupon_(session, lookups) {
+        journalsNonFiscal_ = true;
+    }
 
     // ---- the receipt
     int OpenNonFiscalReceipt(const char* id, const char* name, const char* address1,

@@ -138,6 +138,7 @@ int NonFiscalOperations::OpenNonFiscalReceipt(const char* id, const char* name,
         CouponJournalRecord record;
         record.kind = CouponJournalRecord::Kind::kOpenDocument;
         record.coo = Counter(counters, 1);
+        record.crz = Counter(counters, 2);
         record.number = Counter(counters, 4);
         record.date = date;
         Journal(record);

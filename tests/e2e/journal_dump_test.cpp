@@ -3,7 +3,8 @@
 // (the journal itself, as these printers hand it out: unit after unit up to firmware 279, two
 // units a numbered block from 280, laid out linearly again), then that dump converted into a
 // detail-tape image by the range download's letter T, and decoded: the same documents, COO by
-// COO, with the same totals, as the printer's own range reading of the same days.
+// COO, with the same totals, cancellations and adjustments, as the printer's own range reading of
+// the same days.
 //
 // No exported name reaches the conversion on its own yet (the data-file job calls it); as the
 // range reading, it runs here on a session of the test's own over the same emulator.
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "DUMP_III/source/ej_document_dumper_iii.h"
+#include "DUMP_IV/source/ej_document_dumper_iv.h"
 #include "detailtape/document_sink.h"
 #include "e2e/exported_till.h"
 #include "e2e/printer_session.h"
@@ -23,6 +26,7 @@
 #include "jobs/journal_dump_reader.h"
 #include "support/business_days.h"
 #include "support/session_on_emulator.h"
+#include "taxfiles/report_output_mux.h"
 
 namespace e2e {
 namespace {
@@ -34,6 +38,9 @@ struct DocumentFacts {
     int64_t items = 0;
     int64_t total = -1;
     int64_t grossSale = -1;
+    // Sums of what the document says was cancelled or adjusted, and the COO it cancels.
+    int64_t itemsCancelled = 0, itemAdjustments = 0, subtotalAdjustments = 0;
+    uint32_t cancels = 0;
     bool operator==(const DocumentFacts&) const = default;
 };
 
@@ -47,6 +54,22 @@ struct Documents : detailtape::DocumentSink {
     }
     void OnItem(const detailtape::DocumentHead& d, const detailtape::SoldItem& i) override {
         byCoo[d.coo].items += i.total;
+    }
+    void OnItemCancellation(const detailtape::DocumentHead& d,
+                            const detailtape::ItemCancellation& c) override {
+        byCoo[d.coo].itemsCancelled += c.amount;
+    }
+    void OnItemAdjustment(const detailtape::DocumentHead& d,
+                          const detailtape::ItemAdjustment& a) override {
+        byCoo[d.coo].itemAdjustments += a.kind == 'A' ? a.amount : -a.amount;
+    }
+    void OnSubtotalAdjustment(const detailtape::DocumentHead& d,
+                              const detailtape::SubtotalAdjustment& a) override {
+        byCoo[d.coo].subtotalAdjustments += a.kind == 'A' ? a.amount : -a.amount;
+    }
+    void OnCancellation(const detailtape::DocumentHead& d,
+                        const detailtape::Cancellation& c) override {
+        byCoo[d.coo].cancels = c.coo;
     }
     void OnTotal(const detailtape::DocumentHead& d, const detailtape::DocumentTotal& t) override {
         byCoo[d.coo].total = t.total;
@@ -63,6 +86,8 @@ struct Printer {
     int layout;
     images::ImageSourceKind source;  // how the saved dump holds the journal
 };
+// Generations 3 and 4 hand their memory out as a journal when the profile says so.
+bool JournalForm(const Printer& p) { return p.layout >= 3; }
 void PrintTo(const Printer& p, std::ostream* os) { *os << p.profile; }
 
 class SavedJournalDump : public PrinterSession,
@@ -76,14 +101,15 @@ protected:
     EmulatorOptions EmulatorSetup() const override {
         EmulatorOptions o = PrinterSession::EmulatorSetup();
         o.state["profile"] = GetParam().profile;
+        if (JournalForm(GetParam())) o.state["tape_dump_form"] = "journal";
         return o;
     }
 
     Documents Decode(const std::string& image) {
         images::ImageHeaderInfo header;
         EXPECT_EQ(images::ReadImageHeader(image, header), 0) << header.failure;
-        // Every image of the two older generations is read by one decoder.
-        EXPECT_EQ(header.layout, 2);
+        // Every image of the two older generations is read by one decoder; the others by theirs.
+        EXPECT_EQ(header.layout, GetParam().layout >= 3 ? GetParam().layout : 2);
         Documents d;
         std::string why;
         EXPECT_EQ(jobs::DecodeDetailTape(&d, image, 1, header.layout, &why), 0) << why;
@@ -128,6 +154,10 @@ TEST_P(SavedJournalDump, ConvertedGivesTheDocumentsAndTotalsOfThePrintersRangeRe
     journal::EJInterface_12 gen12;
     journal::EJInterface_III gen3;
     auto gen4 = std::make_unique<journal::EJInterface_IV>();
+    journal::EJDocumentDumper_III dumper3(gen3);
+    journal::EJDocumentDumper_IV dumper4(*gen4);
+    gen3.AttachDumper(&dumper3);
+    gen4->AttachDumper(&dumper4);
     jobs::SetProcessJournalInterfaces({&gen12, &gen3, gen4.get()});
     std::string image;
     const int converted = jobs::DetailTapeDownloads(session.Core())
@@ -140,7 +170,8 @@ TEST_P(SavedJournalDump, ConvertedGivesTheDocumentsAndTotalsOfThePrintersRangeRe
 
     const Documents printed = Decode(reading.outputPath);
     const Documents rebuilt = Decode(image);
-    // Both read from the day start of the first played day; the played documents are all there.
+    // Both read from the day start of the first played day (generations 1 and 2) or from the
+    // first number itself; the played documents are all there.
     for (const testsupport::PlayedDocument& d : played.documents)
         EXPECT_EQ(rebuilt.byCoo.count(static_cast<uint32_t>(d.coo)), 1u) << "COO " << d.coo;
     ASSERT_EQ(rebuilt.byCoo.size(), printed.byCoo.size());
@@ -153,9 +184,21 @@ TEST_P(SavedJournalDump, ConvertedGivesTheDocumentsAndTotalsOfThePrintersRangeRe
         EXPECT_EQ(r.items, facts.items);
         EXPECT_EQ(r.total, facts.total);
         EXPECT_EQ(r.grossSale, facts.grossSale);
+        EXPECT_EQ(r.itemsCancelled, facts.itemsCancelled);
+        EXPECT_EQ(r.itemAdjustments, facts.itemAdjustments);
+        EXPECT_EQ(r.subtotalAdjustments, facts.subtotalAdjustments);
+        EXPECT_EQ(r.cancels, facts.cancels);
     }
+    // The days cancel coupons after they close and adjust subtotals: the journal says so.
+    int cancellations = 0, adjusted = 0;
+    for (const auto& [coo, facts] : rebuilt.byCoo) {
+        cancellations += facts.cancels != 0 ? 1 : 0;
+        adjusted += facts.subtotalAdjustments != 0 ? 1 : 0;
+    }
+    EXPECT_GE(cancellations, 3 * testsupport::PlayedDays::kDays);
+    EXPECT_GE(adjusted, 3 * testsupport::PlayedDays::kDays);
     int reductions = 0;
-    for (const auto& [coo, facts] : rebuilt.byCoo) reductions += facts.grossSale >= 0 ? 1 : 0;
+    for (const auto& [coo, facts] : rebuilt.byCoo) reductions += facts.type == 3 ? 1 : 0;
     EXPECT_EQ(reductions, testsupport::PlayedDays::kDays);
 }
 
@@ -207,9 +250,34 @@ TEST_P(SavedJournalDump, TheFileJobGivesFromTheDumpTheCotepeFileOfTheRangedDownl
     };
     EXPECT_EQ(withoutMadeAt(fromDump), withoutMadeAt(fromRange));
     EXPECT_EQ(ReadFile(dump), dumpBytes);
-    // The job converted the dump (its day log says so) and left neither work file behind.
+    // By COO range, the mirror alone (the COTEPE file refuses such ranges): the same documents.
+    const std::string cooFirst = std::to_string(played.documents.front().coo);
+    const std::string cooLast = std::to_string(played.documents.back().coo);
+    const auto cooJob = [&](const std::string& base, const std::string& tape) {
+        return LOAD_EXPORT(TAVRO_Obter_Dados_Arquivos_MF_MFD)(cooFirst.c_str(), cooLast.c_str(), 2,
+                                                              0xFF, 0, 0, base.c_str(), mf.c_str(),
+                                                              tape.c_str());
+    };
+    ASSERT_EQ(cooJob(ranged + "-coo", mfd), 0);
+    ASSERT_EQ(cooJob(fromDumpBase + "-coo", dump), 0);
+    const std::string rangedMirror =
+        ReadFile(taxfiles::ReportOutputMux::MirrorName(ranged + "-coo"));
+    ASSERT_FALSE(rangedMirror.empty());
+    EXPECT_EQ(ReadFile(taxfiles::ReportOutputMux::MirrorName(fromDumpBase + "-coo")), rangedMirror);
+    if (std::filesystem::exists(ranged + "_ESP.txt"))
+        EXPECT_EQ(ReadFile(fromDumpBase + "_ESP.txt"), ReadFile(ranged + "_ESP.txt"));
+    // The job converted the dump (its day log says so) and left no work file behind but the
+    // image of generations 3 and 4, which stays in the work folder until the next run.
     bool converted = false;
+    int images = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(data_)) {
+        if (entry.path().filename() == "temp_serial.bin" && GetParam().layout >= 3) {
+            const std::string image = ReadFile(entry.path());
+            EXPECT_EQ(image.substr(0, 5), GetParam().layout == 3 ? "ZEKTA" : "PRD-C");
+            EXPECT_EQ(image.substr(107, 1), "2");
+            ++images;
+            continue;
+        }
         EXPECT_NE(entry.path().filename(), "temp_serial.bin") << entry.path();
         EXPECT_NE(entry.path().filename(), "temp_dmp.dat") << entry.path();
         if (entry.path().filename().string().rfind("tvlog_", 0) == 0 &&
@@ -218,12 +286,15 @@ TEST_P(SavedJournalDump, TheFileJobGivesFromTheDumpTheCotepeFileOfTheRangedDownl
             converted = true;
     }
     EXPECT_TRUE(converted);
+    EXPECT_EQ(images, GetParam().layout >= 3 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(OlderPrinters, SavedJournalDump,
                          ::testing::Values(Printer{"k28-lm", 1, images::kSourcePlain},
                                            Printer{"k28-lmii@279", 2, images::kSourcePlain},
-                                           Printer{"k28-lmii", 2, images::kSourceNumberedBlocks}));
+                                           Printer{"k28-lmii", 2, images::kSourceNumberedBlocks},
+                                           Printer{"k28-lmiii", 3, images::kSourceNumberedBlocks},
+                                           Printer{"k600g", 4, images::kSourceNumberedBlocks}));
 
 }  // namespace
 }  // namespace e2e

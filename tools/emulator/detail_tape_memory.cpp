@@ -5,6 +5,7 @@
 
 #include "bytes.h"
 #include "journal_dump_writer.h"
+#include "journal_dump_writer_gen34.h"
 
 namespace emulator {
 
@@ -151,6 +152,13 @@ TapeDump MakeTapeDump(const PrinterState& state, Moment now) {
         // The journal's units, then erased units up to the end of the last block.
         dump.bytes = LiveJournal(generation, Trim(state.Get("serial")), stream);
         padding = '\xFF';
+    } else if (state.Get("tape_dump_form") == "journal") {
+        // A printer that hands its memory out as its journal: the storage behind a header of
+        // kind '4', erased bytes after it.
+        dump.bytes = Gen34Journal(
+            generation, 1, StreamHeader(state, generation, '2', RangeOf(IndexTape(stream)), now),
+            stream);
+        padding = '\xFF';
     } else {
         dump.bytes = StreamHeader(state, generation, '2', RangeOf(IndexTape(stream)), now);
         dump.bytes += RenderTape(stream, generation);
@@ -262,6 +270,9 @@ std::vector<std::pair<uint16_t, std::string>> JournalRecords(std::string_view st
                                           : (tax + "  ").substr(0, 3);
             w.U16(number).I64(quantity).I64(price).I64(total).Text(code3, 3).Text(description, 31);
             records.emplace_back(0x742, out);
+        } else if (const uint16_t adjustment =
+                       JournalCodeOfAdjustment(static_cast<uint16_t>(code))) {
+            records.emplace_back(adjustment, std::string(body));
         } else if (code == kTapeTotal) {
             w.I64(b.I64()).U8(1);
             records.emplace_back(0x76E, out);

@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+#include "DUMP_III/source/ej_document_dumper_iii.h"
+#include "DUMP_IV/source/ej_document_dumper_iv.h"
 #include "detailtape/document_sink.h"
 #include "jobs/decoder_shims.h"
 #include "jobs/detail_tape_downloads.h"
@@ -170,6 +172,10 @@ public:
         gen12_ = std::make_unique<journal::EJInterface_12>();
         gen3_ = std::make_unique<journal::EJInterface_III>();
         gen4_ = std::make_unique<journal::EJInterface_IV>();
+        dumper3_ = std::make_unique<journal::EJDocumentDumper_III>(*gen3_);
+        dumper4_ = std::make_unique<journal::EJDocumentDumper_IV>(*gen4_);
+        gen3_->AttachDumper(dumper3_.get());
+        gen4_->AttachDumper(dumper4_.get());
         SetProcessJournalInterfaces({gen12_.get(), gen3_.get(), gen4_.get()});
         // The journal's date queries compare with today.
         clock_.now = platform::LocalTime{2026, 6, 1, 12, 0, 0, 0, 1};
@@ -218,6 +224,8 @@ public:
     std::unique_ptr<journal::EJInterface_12> gen12_;
     std::unique_ptr<journal::EJInterface_III> gen3_;
     std::unique_ptr<journal::EJInterface_IV> gen4_;
+    std::unique_ptr<journal::EJDocumentDumper_III> dumper3_;
+    std::unique_ptr<journal::EJDocumentDumper_IV> dumper4_;
 };
 
 struct RangeCase {
@@ -262,6 +270,102 @@ TEST_F(JournalDumpConversion, EachRangeKindOfASavedJournalBecomesAnImageThatDeco
             EXPECT_EQ(FileBytes(dump_), dump);
             EXPECT_FALSE(std::filesystem::exists(Linear()));
         }
+    }
+}
+
+// Generations 3 and 4, plain and numbered: the whole journal becomes the printer's own image of
+// the same days (the generation-3 one closed by its end mark and the zero closing the readings
+// get), a range the documents it names; the dump is only read and no work file stays.
+TEST_F(JournalDumpConversion, AGenerationThreeOrFourJournalBecomesThePrintersImage) {
+    emulator_ = testsupport::EmulatorPath();
+    if (emulator_.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    for (int generation : {3, 4}) {
+        for (const char* form : {"", " --numbered"}) {
+            SCOPED_TRACE("generation " + std::to_string(generation) + form);
+            const std::string dump = dir_.File("journal34.bin");
+            const std::string image = dir_.File("journal34.img");
+            ASSERT_EQ(std::system(("'" + emulator_ + "' journal-dump --generation " +
+                                   std::to_string(generation) + form + " --out '" + dump +
+                                   "' --image '" + image + "' --days 2 > /dev/null")
+                                      .c_str()),
+                      0);
+            const Bytes before = FileBytes(dump);
+            ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
+            Bytes want = FileBytes(image);
+            want += Bytes("\xFF\xFF\0\0\0\0\xFF\xFF\0\0\0\0", 12);
+            if (generation == 3) want += Bytes(404, '\0');
+            // Laid out linearly, a generation-3 numbered dump has left its header behind: the
+            // moment the memory was handed out (bytes 5..18) is not in the journal.
+            const auto unmade = [&](const Bytes& b) {
+                return std::string(*form != '\0' && generation == 3 ? b.substr(0, 5) + b.substr(19)
+                                                                    : b);
+            };
+            EXPECT_TRUE(unmade(FileBytes(Image())) == unmade(want));
+            const Documents whole = Decode(Image(), generation);
+            EXPECT_EQ(whole.types.size(), 16u);
+            EXPECT_EQ(whole.reductions.size(), 2u);
+            std::filesystem::remove(Image());
+            std::string firstOut, lastOut;
+            ASSERT_EQ(Convert(dump, kDumpRangeDates, "06012026", "06012026", &firstOut, &lastOut),
+                      0);
+            // Generation IV answers a date range with its pages alone.
+            EXPECT_EQ(firstOut, generation == 3 ? "9" : "0");
+            EXPECT_EQ(lastOut, generation == 3 ? "16" : "0");
+            const Documents day2 = Decode(Image(), generation);
+            EXPECT_EQ(day2.types.begin()->first, 9u);
+            EXPECT_EQ(day2.types.rbegin()->first, 16u);
+            std::filesystem::remove(Image());
+            ASSERT_EQ(Convert(dump, kDumpRangeNumbers, "3", "5"), 0);
+            const Documents coos = Decode(Image(), generation);
+            EXPECT_EQ(coos.types.size(), 3u);
+            EXPECT_EQ(coos.types.count(3), 1u);
+            std::filesystem::remove(Image());
+            EXPECT_EQ(FileBytes(dump), before);
+            EXPECT_FALSE(std::filesystem::exists(Linear()));
+        }
+    }
+}
+
+// Generation IV's other header kinds: '8' a journal file given as it is, '7' its numbered blocks;
+// each is read where it lies and gives the same image.
+TEST_F(JournalDumpConversion, AGenerationFourJournalOfEachSourceKindGivesTheSameImage) {
+    emulator_ = testsupport::EmulatorPath();
+    if (emulator_.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    struct Case {
+        const char* form;
+        char kind;
+        size_t kindAt;
+        images::ImageSourceKind source;
+    } cases[] = {
+        {"", '4', 107, images::kSourcePlain},
+        {"", '8', 107, images::kSourceDirect},
+        {" --numbered", '4', 111, images::kSourceNumberedBlocks},
+        {" --numbered", '7', 111, images::kSourceNumberedBlocks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " kind " + c.kind);
+        const std::string dump = dir_.File("journal4.bin");
+        const std::string image = dir_.File("journal4.img");
+        ASSERT_EQ(std::system(("'" + emulator_ + "' journal-dump --generation 4" + c.form +
+                               " --out '" + dump + "' --image '" + image + "' --days 2 > /dev/null")
+                                  .c_str()),
+                  0);
+        Bytes bytes = FileBytes(dump);
+        bytes[c.kindAt] = c.kind;
+        WriteFile(dump, bytes);
+        images::ImageHeaderInfo header;
+        ASSERT_EQ(images::ReadImageHeader(dump, header), 0) << header.failure;
+        EXPECT_EQ(header.memoryKind, images::kJournalDumpToConvert);
+        EXPECT_EQ(header.sourceKind, c.source);
+        ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
+        Bytes want = FileBytes(image);
+        want[107] = '2';
+        want += Bytes("\xFF\xFF\0\0\0\0\xFF\xFF\0\0\0\0", 12);
+        EXPECT_TRUE(FileBytes(Image()) == want);
+        EXPECT_EQ(gen4_->SourceMode(), c.source == images::kSourceDirect           ? 2
+                                       : c.source == images::kSourceNumberedBlocks ? 1
+                                                                                   : 0);
+        std::filesystem::remove(Image());
     }
 }
 
@@ -438,12 +542,11 @@ TEST_F(JournalDumpConversion, AGenerationFourDumpIsReadInPlaceThroughItsAreas) {
         ASSERT_EQ(reader.SetUp('T', dump, dir_.Path(), header, kDumpRangeWhole, "", ""), 0)
             << reader.Failure();
         EXPECT_EQ(gen4_->SourceMode(), c.mode);
-        if (c.source != images::kSourceDirect) {
-            EXPECT_EQ(gen4_->Area(1).start, c.first.start);
-            EXPECT_EQ(gen4_->Area(1).end, c.first.end);
-            EXPECT_EQ(gen4_->Area(2).start, c.second.start);
-            EXPECT_EQ(gen4_->Area(2).end, c.second.end);
-        }
+        // Every kind sets both areas: none is left from the conversion before.
+        EXPECT_EQ(gen4_->Area(1).start, c.first.start);
+        EXPECT_EQ(gen4_->Area(1).end, c.first.end);
+        EXPECT_EQ(gen4_->Area(2).start, c.second.start);
+        EXPECT_EQ(gen4_->Area(2).end, c.second.end);
         EXPECT_EQ(reader.JournalPath(), dump);
         EXPECT_FALSE(std::filesystem::exists(Linear()));
     }

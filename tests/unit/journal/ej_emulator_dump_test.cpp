@@ -169,7 +169,7 @@ TEST_F(EmulatorDump, BadArgumentsAreRefused) {
     const std::string base = "'" + emulator_ + "' journal-dump ";
     EXPECT_NE(std::system((base + "--days 2 2>/dev/null").c_str()), 0);  // no --out
     EXPECT_NE(std::system(
-                  (base + "--out '" + dir_.File("x.bin") + "' --generation 3 2>/dev/null").c_str()),
+                  (base + "--out '" + dir_.File("x.bin") + "' --generation 5 2>/dev/null").c_str()),
               0);
     EXPECT_NE(
         std::system(

@@ -1,0 +1,311 @@
+#include "journal/ej_journal_storage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace journal {
+
+namespace {
+
+constexpr size_t kStorageHead = 40;
+constexpr size_t kNumberBytes = 4;
+constexpr size_t kTextSlot = 64;
+constexpr size_t kHeadBody = 20;
+constexpr size_t kIdentificationBody = 21;
+constexpr char kStorageTag[] = "EJ34JRNL";
+constexpr uint64_t kLinearStorage = 2 * kEJHeaderArea;
+constexpr size_t kChunk = 64 * 1024;
+
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+bool Tagged(const uint8_t* p) {
+    return std::memcmp(p, "ZEKTA", 5) == 0 || std::memcmp(p, "PRD-C", 5) == 0 ||
+           std::memcmp(p, "5.00TAVR", 8) == 0;
+}
+
+// Document types a journal holds: 1..13 and the variants 0x15..0x1E.
+bool KnownType(uint16_t type) {
+    return (type >= 1 && type <= 13) || (type >= 0x15 && type <= 0x1E);
+}
+
+}  // namespace
+
+bool EJJournalStorage::Fail(std::string why) {
+    // A block out of place is the first cause of what failed after it.
+    failure_ = "journal storage: " + (misplaced_.empty() ? why : misplaced_ + ", so " + why);
+    return false;
+}
+
+bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
+    file_ = nullptr;
+    failure_.clear();
+    misplaced_.clear();
+    hasHeader_ = false;
+    for (Chunk& c : chunks_) c.length = 0;
+    keptTexts_.clear();
+    keptText_.clear();
+    checkedBlocks_ = 0;
+    const uint64_t size = file.Size();
+    uint8_t start[12] = {};
+    if (size >= sizeof start && !file.ReadAt(0, start, sizeof start))
+        return Fail("the dump cannot be read");
+    if (size >= sizeof start && Tagged(start)) {
+        form_ = 0;
+        available_ = size > kEJHeaderArea ? size - kEJHeaderArea : 0;
+    } else if (size >= sizeof start && Tagged(start + kNumberBytes)) {
+        form_ = 1;
+        const uint64_t blocks = size / (kEJHeaderArea + kNumberBytes);
+        available_ = blocks > 1 ? (blocks - 1) * kEJHeaderArea : 0;
+    } else {
+        // A linear file laid out from the numbered form by block number: the storage is where its
+        // first block (number 2) lands, unless the file holds the storage alone.
+        form_ = 2;
+        base_ = 0;
+        uint8_t tag[8] = {};
+        if (size >= kLinearStorage + sizeof tag && file.ReadAt(kLinearStorage, tag, sizeof tag) &&
+            std::memcmp(tag, kStorageTag, sizeof tag) == 0)
+            base_ = kLinearStorage;
+        available_ = size - base_;
+    }
+    if (form_ != 2) {
+        hasHeader_ = size >= (form_ == 1 ? kNumberBytes : 0) + sizeof header_ &&
+                     file.ReadAt(form_ == 1 ? kNumberBytes : 0, header_, sizeof header_);
+        if (!hasHeader_) return Fail("the dump is shorter than its stream header");
+    }
+    file_ = &file;
+    uint8_t head[kStorageHead];
+    if (!Read(0, head, sizeof head)) {
+        file_ = nullptr;
+        return Fail("the dump ends before the storage head");
+    }
+    if (std::memcmp(head, kStorageTag, 8) != 0) {
+        file_ = nullptr;
+        return Fail("no storage head at its place");
+    }
+    if (head[8] != generation) {
+        file_ = nullptr;
+        return Fail("the storage is of generation " + std::to_string(head[8]) + ", not " +
+                    std::to_string(generation));
+    }
+    documents_ = Le32(head + 12);
+    firstArea_ = Le32(head + 16);
+    tableAt_ = Le32(head + 20);
+    texts_ = Le32(head + 24);
+    textsAt_ = Le32(head + 28);
+    capacity_ = Le32(head + 32);
+    used_ = Le32(head + 36);
+    std::string bad;
+    // Every count is checked against the bytes it claims, in 64 bits so no product wraps.
+    if (used_ > available_) {
+        bad = "it claims " + std::to_string(used_) + " bytes, the dump holds " +
+              std::to_string(available_);
+    } else if (documents_ < kEJFirstDocumentPosition) {
+        bad = "it holds no opening documents";
+    } else if (firstArea_ > documents_) {
+        bad = "its first area holds more documents than it has";
+    } else if (tableAt_ < kStorageHead || uint64_t{tableAt_} + uint64_t{documents_} * 4 > used_) {
+        bad = "its document table lies outside it";
+    } else if (textsAt_ < kStorageHead ||
+               uint64_t{textsAt_} + uint64_t{texts_} * kTextSlot > used_) {
+        bad = "its stored texts lie outside it";
+    }
+    if (!bad.empty()) {
+        file_ = nullptr;
+        return Fail(bad);
+    }
+    return true;
+}
+
+bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
+    Chunk& last = chunks_[lastChunk_];
+    if (position >= last.at && position - last.at <= last.length &&
+        n <= last.length - (position - last.at)) {
+        std::memcpy(buffer, last.bytes.data() + (position - last.at), n);
+        return true;
+    }
+    Chunk* oldest = &chunks_[0];
+    for (Chunk& c : chunks_) {
+        if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at)) {
+            std::memcpy(buffer, c.bytes.data() + (position - c.at), n);
+            c.used = ++reads_;
+            lastChunk_ = static_cast<size_t>(&c - chunks_);
+            return true;
+        }
+        if (c.used < oldest->used) oldest = &c;
+    }
+    if (n > kChunk / 2) {
+        file_->SetPosition(position);
+        return file_->ReadUncached(buffer, n);
+    }
+    const uint64_t size = file_->Size();
+    if (position > size || n > size - position) return false;
+    Chunk& c = *oldest;
+    c.bytes.resize(kChunk);
+    c.at = position;
+    c.length = static_cast<size_t>(std::min<uint64_t>(kChunk, size - position));
+    file_->SetPosition(c.at);
+    if (!file_->ReadUncached(c.bytes.data(), c.length)) {
+        c.length = 0;
+        return false;
+    }
+    c.used = ++reads_;
+    lastChunk_ = static_cast<size_t>(&c - chunks_);
+    std::memcpy(buffer, c.bytes.data(), n);
+    return true;
+}
+
+bool EJJournalStorage::ReadBlocks(uint64_t at, uint8_t* buffer, size_t n) {
+    constexpr uint64_t kPair = kEJHeaderArea + kNumberBytes;
+    while (n > 0) {
+        const uint64_t block = 1 + at / kEJHeaderArea;  // block 0 is the header area
+        // A block is taken only at its own place: its number must be its place + 1.
+        while (checkedBlocks_ < block) {
+            const uint64_t k = checkedBlocks_ + 1;
+            uint8_t number[kNumberBytes];
+            if (!ReadFile(k * kPair, number, sizeof number)) return false;
+            if (Le32(number) != k + 1) {
+                misplaced_ = "block " + std::to_string(k + 1) + " holds number " +
+                             std::to_string(Le32(number));
+                return false;
+            }
+            checkedBlocks_ = k;
+        }
+        const uint64_t within = at % kEJHeaderArea;
+        const size_t piece =
+            static_cast<size_t>(n < kEJHeaderArea - within ? n : kEJHeaderArea - within);
+        if (!ReadFile(block * kPair + kNumberBytes + within, buffer, piece)) return false;
+        buffer += piece;
+        at += piece;
+        n -= piece;
+    }
+    return true;
+}
+
+bool EJJournalStorage::Read(uint64_t at, void* buffer, size_t n) {
+    if (file_ == nullptr || at > available_ || n > available_ - at) return false;
+    auto* out = static_cast<uint8_t*>(buffer);
+    switch (form_) {
+        case 0:
+            return ReadFile(kEJHeaderArea + at, out, n);
+        case 1:
+            return ReadBlocks(at, out, n);
+        default:
+            return ReadFile(base_ + at, out, n);
+    }
+}
+
+bool EJJournalStorage::ReadDocument(uint32_t position, EJStoredDocument& d) {
+    const std::string where = "document at position " + std::to_string(position);
+    if (position >= documents_) return Fail(where + " is beyond the journal");
+    uint8_t places[8] = {};
+    const bool last = position + 1 == documents_;
+    if (!Read(tableAt_ + uint64_t{position} * 4, places, last ? 4 : 8))
+        return Fail("the document table cannot be read");
+    const uint64_t begin = Le32(places);
+    const uint64_t end = last ? tableAt_ : Le32(places + 4);
+    if (begin < kStorageHead || begin >= end || end > tableAt_)
+        return Fail(where + ": its place " + std::to_string(begin) + " is not in the storage");
+    uint64_t at = begin;
+    EJStorageRecord start;
+    EJStorageRecord head;
+    if (!ReadRecord(at, end, start) || !ReadRecord(at, end, head))
+        return Fail(where + ": its head cannot be read");
+    if (start.length != 0 || !KnownType(start.code))
+        return Fail(where + ": unknown document type " + std::to_string(start.code));
+    const bool identification = start.code == 12;
+    const uint16_t code = identification ? kEJIdentificationRecord : kEJHeadRecord;
+    const size_t length = identification ? kIdentificationBody : kHeadBody;
+    uint8_t body[kIdentificationBody] = {};
+    if (head.code != code || head.length != length || !ReadBody(head, body, length))
+        return Fail(where + ": its head record is not there");
+    d = EJStoredDocument{};
+    d.position = position;
+    d.type = start.code;
+    d.number = Le32(body);
+    d.day = Le16(body + 4);
+    d.seconds = Le32(body + 6);
+    if (!identification) {
+        d.link = Le32(body + 10);
+        d.crz = Le16(body + 14);
+        d.counter = Le32(body + 16);
+        // A link names an earlier document: a forward or self link ends every walk.
+        if (d.link >= position) d.link = 0;
+    }
+    d.records = at;
+    d.end = end;
+    return true;
+}
+
+bool EJJournalStorage::ReadRecord(uint64_t& at, uint64_t end, EJStorageRecord& r) {
+    uint8_t head[4];
+    if (at + sizeof head > end || !Read(at, head, sizeof head)) return false;
+    r.code = Le16(head);
+    r.length = Le16(head + 2);
+    r.body = at + sizeof head;
+    if (r.body + r.length > end) return false;
+    at = r.body + r.length;
+    return true;
+}
+
+bool EJJournalStorage::ReadBody(const EJStorageRecord& r, void* buffer, size_t n) {
+    return n <= r.length && Read(r.body, buffer, n);
+}
+
+bool EJJournalStorage::ReadStoredText(uint32_t k, char* text, size_t capacity, size_t& length) {
+    length = 0;
+    if (k >= texts_) return Fail("stored text " + std::to_string(k) + " is not in the journal");
+    // The first texts are kept once read: every document names them again.
+    uint8_t read[kTextSlot];
+    const uint8_t* slot = read;
+    if (k < kKeptTexts) {
+        if (keptTexts_.size() < std::min<size_t>(texts_, kKeptTexts) * kTextSlot) {
+            keptTexts_.assign(std::min<size_t>(texts_, kKeptTexts) * kTextSlot, 0);
+            keptText_.assign(std::min<size_t>(texts_, kKeptTexts), false);
+        }
+        slot = keptTexts_.data() + size_t{k} * kTextSlot;
+        if (!keptText_[k]) {
+            if (!Read(textsAt_ + uint64_t{k} * kTextSlot, keptTexts_.data() + size_t{k} * kTextSlot,
+                      kTextSlot))
+                return Fail("stored text " + std::to_string(k) + " cannot be read");
+            keptText_[k] = true;
+        }
+    } else if (!Read(textsAt_ + uint64_t{k} * kTextSlot, read, sizeof read)) {
+        return Fail("stored text " + std::to_string(k) + " cannot be read");
+    }
+    const size_t n = slot[0];
+    if (n > kEJStoredTextMax || n > capacity)
+        return Fail("stored text " + std::to_string(k) + " is longer than its slot");
+    std::memcpy(text, slot + 1, n);
+    length = n;
+    return true;
+}
+
+template <class Key>
+uint32_t EJJournalStorage::LowerBound(Key key) {
+    uint32_t lo = kEJFirstDocumentPosition;
+    uint32_t hi = documents_;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        EJStoredDocument d;
+        if (!ReadDocument(mid, d)) return documents_;
+        if (key(d)) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+uint32_t EJJournalStorage::LowerBoundNumber(uint32_t n) {
+    return LowerBound([n](const EJStoredDocument& d) { return d.number < n; });
+}
+
+uint32_t EJJournalStorage::LowerBoundDay(EJDayNumber day) {
+    return LowerBound([day](const EJStoredDocument& d) { return d.day < day; });
+}
+
+}  // namespace journal

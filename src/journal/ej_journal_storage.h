@@ -1,0 +1,134 @@
+#pragma once
+// The journal storage of a generation-III/IV journal dump (docs/image-formats.md, "Journal dumps
+// of generations 3 and 4"): documents addressed by position, each a run of records of code and
+// length, a table of their places and the stored texts. The dump is outside input: every read is
+// bounded by the file and by the storage head's counts, and a place that does not hold what the
+// layout says makes the storage fail with a text naming it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "journal/ej_dates.h"
+#include "journal/ej_engine.h"
+
+namespace journal {
+
+// Positions of the opening documents and of the first document of the journal proper.
+constexpr uint32_t kEJIdentificationPosition = 0;
+constexpr uint32_t kEJJournalStartPosition = 1;
+constexpr uint32_t kEJFirstDocumentPosition = 2;
+
+// Record codes of the storage.
+constexpr uint16_t kEJHeadRecord = 0x740;
+constexpr uint16_t kEJIdentificationRecord = 0x754;
+constexpr uint16_t kEJSerialRecord = 0x75B;
+constexpr uint16_t kEJDeviceSerialRecord = 0x75C;
+constexpr uint16_t kEJEndDataRecord = 0x484;
+constexpr uint16_t kEJStoredLineRecord = 0x0171;
+
+// Bytes of the dump before the storage in its plain form, and of each numbered block.
+constexpr size_t kEJHeaderArea = 4224;
+// The longest stored text.
+constexpr size_t kEJStoredTextMax = 61;
+
+struct EJStoredDocument {
+    uint32_t position = 0;
+    uint16_t type = 0;
+    uint32_t number = 0;
+    EJDayNumber day = 0;
+    uint32_t seconds = 0;
+    uint32_t link = 0;  // position of the previous dated document it names, 0 none
+    uint16_t crz = 0;
+    uint32_t counter = 0;
+    uint64_t records = 0;  // the first record after the head
+    uint64_t end = 0;      // one past the document's last byte
+};
+
+struct EJStorageRecord {
+    uint16_t code = 0;
+    uint16_t length = 0;
+    uint64_t body = 0;
+};
+
+class EJJournalStorage {
+public:
+    // Reads the storage head of the dump open in file. true when usable; otherwise Failure().
+    bool Open(EJDumpFile& file, int generation);
+    void Close() { file_ = nullptr; }
+    bool IsOpen() const { return file_ != nullptr; }
+    const std::string& Failure() const { return failure_; }
+
+    uint32_t Documents() const { return documents_; }
+    uint32_t FirstAreaDocuments() const { return firstArea_; }
+    uint32_t StoredTexts() const { return texts_; }
+    uint32_t Capacity() const { return capacity_; }
+    uint32_t Used() const { return used_; }
+    // Where the storage's bytes lie: 0 plain (after the header area), 1 numbered blocks, 2 the
+    // storage alone (a linear file).
+    int Form() const { return form_; }
+    // The dump's own stream header (108 bytes) when the file holds one.
+    bool HasStreamHeader() const { return hasHeader_; }
+    const uint8_t* StreamHeader() const { return header_; }
+
+    // The document at a position with its start record and head. false when it cannot be read.
+    bool ReadDocument(uint32_t position, EJStoredDocument& d);
+    // The record at `at` of the document ending at `end`; moves `at` past it.
+    bool ReadRecord(uint64_t& at, uint64_t end, EJStorageRecord& r);
+    // n bytes of a record's body (n at most its length).
+    bool ReadBody(const EJStorageRecord& r, void* buffer, size_t n);
+    // Stored text number k (at most 61 bytes) into text.
+    bool ReadStoredText(uint32_t k, char* text, size_t capacity, size_t& length);
+
+    // The first position of the journal proper whose number is at least n (Documents() when
+    // none); the first whose day is at least the day.
+    uint32_t LowerBoundNumber(uint32_t n);
+    uint32_t LowerBoundDay(EJDayNumber day);
+
+    // Raw access, for the readers of the two opening documents.
+    bool Read(uint64_t at, void* buffer, size_t n);
+
+private:
+    bool Fail(std::string why);
+    bool ReadBlocks(uint64_t at, uint8_t* buffer, size_t n);
+    // Bytes of the file through one chunk kept in memory: the records are read a few bytes at a
+    // time, mostly one after the other.
+    bool ReadFile(uint64_t position, uint8_t* buffer, size_t n);
+    template <class Key>
+    uint32_t LowerBound(Key key);
+
+    EJDumpFile* file_ = nullptr;
+    std::string failure_;
+    std::string misplaced_;  // numbered form: the block found out of place
+    int form_ = 0;
+    bool hasHeader_ = false;
+    uint8_t header_[108] = {};
+    uint64_t base_ = 0;       // linear form: where the storage starts
+    uint64_t available_ = 0;  // storage bytes the file can hold
+    uint32_t documents_ = 0;
+    uint32_t firstArea_ = 0;
+    uint32_t tableAt_ = 0;
+    uint32_t texts_ = 0;
+    uint32_t textsAt_ = 0;
+    uint32_t capacity_ = 0;
+    uint32_t used_ = 0;
+    uint64_t checkedBlocks_ = 0;  // numbered form: blocks whose numbers were checked
+    // A few chunks, the one used longest ago loaded over: the document table and the documents
+    // are read side by side.
+    struct Chunk {
+        std::vector<uint8_t> bytes;
+        uint64_t at = 0;
+        size_t length = 0;
+        uint64_t used = 0;
+    };
+    Chunk chunks_[8];
+    size_t lastChunk_ = 0;
+    uint64_t reads_ = 0;
+    // The stored texts of the family's reference table at most, kept once read.
+    static constexpr size_t kKeptTexts = 4500;
+    std::vector<uint8_t> keptTexts_;
+    std::vector<bool> keptText_;
+};
+
+}  // namespace journal

@@ -1,0 +1,525 @@
+// The generation-III and IV document dumpers on journals the library did not make: the emulator
+// writes a journal dump of a few business days together with the whole-memory image of the same
+// days, and the dumpers must give back that image's document stream, page by page, for both trait
+// sets, in both forms of the dump and at every page size.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DUMP_III/source/ej_document_dumper_iii.h"
+#include "DUMP_IV/source/ej_document_dumper_iv.h"
+#include "platform/clock.h"
+#include "stream_parser.h"
+#include "support/temp_dir.h"
+
+namespace journal {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+const Bytes kEndMark = {0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0};
+
+// An interface of the family with a smaller page, to join pages cut at other places.
+template <uint32_t kLimit, bool kIV>
+class SmallPageInterface : public EJDumpInterface<kLimit, kLimit + 128, kIV> {
+public:
+    template <class Reply>
+    int QueryDateRange(const EJDateRangeRequestIII& d, Reply& reply) {
+        return this->QueryDateRangeInto(d, reply);
+    }
+};
+
+struct III {
+    using Traits = EJTraitsIII;
+    using Reply = EJRangeReply;
+    static constexpr int kGeneration = 3;
+    static constexpr uint16_t kEndCode = 0xFFFE;
+};
+struct IV {
+    using Traits = EJTraitsIV;
+    using Reply = EJPageReply;
+    static constexpr int kGeneration = 4;
+    static constexpr uint16_t kEndCode = 0xFFFD;
+};
+
+template <class Family, class On>
+struct TraitsOn : Family::Traits {
+    using Interface = On;
+};
+
+std::string EmulatorPath() {
+    std::string path = TAVRO_EMULATOR_PATH;
+    if (path.empty()) {
+        const char* env = std::getenv("TAVRO_EMULATOR");
+        if (env != nullptr) path = env;
+    }
+    return path;
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// The COOs of the documents of a generation-3/4 stream after its header, and whether it ends on
+// the end tables.
+struct Walked {
+    std::vector<uint32_t> coos;
+    std::vector<uint16_t> days;
+    bool endTables = false;
+    bool ok = false;
+};
+Walked Walk(const Bytes& s, uint16_t endCode) {
+    Walked w;
+    size_t at = 108;
+    const auto u16 = [&](size_t p) { return static_cast<uint16_t>(s[p] | s[p + 1] << 8); };
+    while (at + 2 <= s.size()) {
+        const uint16_t type = u16(at);
+        if (type == 0xFFFF) {
+            w.endTables =
+                s.size() - at == kEndMark.size() &&
+                std::equal(kEndMark.begin(), kEndMark.end(), s.begin() + static_cast<long>(at));
+            w.ok = true;
+            return w;
+        }
+        if (at + 18 > s.size()) return w;
+        w.coos.push_back(static_cast<uint32_t>(u16(at + 2) | u16(at + 4) << 16));
+        w.days.push_back(u16(at + 6));
+        at += 18;
+        while (true) {
+            if (at + 2 > s.size()) return w;
+            const uint16_t code = u16(at);
+            if (code == endCode) {
+                at += 8;
+                break;
+            }
+            if (at + 3 > s.size()) return w;
+            at += 3 + s[at + 2];
+        }
+    }
+    w.ok = at == s.size();
+    return w;
+}
+
+template <class Family>
+class Gen34Dumper : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emulator_ = EmulatorPath();
+        if (emulator_.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+        clock_.now = platform::LocalTime{2026, 6, 1, 12, 0, 0, 0, 1};
+    }
+
+    // Writes the dump (and the image of the same days); false when the emulator refused.
+    bool Write(const std::string& args, const std::string& name, std::string* image = nullptr) {
+        const std::string path = dir_.File(name);
+        std::string command = "'" + emulator_ + "' journal-dump --generation " +
+                              std::to_string(Family::kGeneration) + " --out '" + path + "' " + args;
+        if (image != nullptr) {
+            *image = dir_.File(name + ".img");
+            command += " --image '" + *image + "'";
+        }
+        command += " > '" + dir_.File("out.txt") + "'";
+        return std::system(command.c_str()) == 0;
+    }
+
+    // Opens the dump on an interface with the family's dumper attached.
+    template <class Interface>
+    struct Opened {
+        Interface ej;
+        EJDocumentDumperGen34<TraitsOn<Family, Interface>> dumper{ej};
+        explicit Opened(const std::string& path) {
+            ej.AttachDumper(&dumper);
+            ej.OpenDump(path);
+            ej.InitEngine();
+        }
+    };
+
+    // Every page of a date range; result is the first non-zero answer (0 when none).
+    template <class Interface>
+    std::vector<Bytes> DatePages(Interface& ej, EJDayNumber d1, EJDayNumber d2, uint8_t journal,
+                                 int& result, uint8_t report = 1) {
+        EJDateRangeRequestIII d;
+        d.firstDay = d1;
+        d.lastDay = d2;
+        d.journal = journal;
+        d.producePage = 1;
+        d.firstPage = 1;
+        d.reportRange = report;
+        std::vector<Bytes> pages;
+        for (int i = 0; i < 100000; ++i) {
+            typename Family::Reply reply;
+            result = ej.QueryDateRange(d, reply);
+            if (result != 0) break;
+            pages.emplace_back(reply.page, reply.page + reply.length);
+            if (reply.status == 0) break;
+            d.firstPage = 0;
+        }
+        return pages;
+    }
+
+    template <class Interface>
+    std::vector<Bytes> NumberPages(Interface& ej, EJRangeRequestIII r, int& result) {
+        std::vector<Bytes> pages;
+        for (int i = 0; i < 100000; ++i) {
+            EJPageReply reply;
+            result = ej.QueryRange(r, reply);
+            if (result != 0) break;
+            pages.emplace_back(reply.page, reply.page + reply.length);
+            if (reply.status == 0) break;
+            r.firstPage = 0;
+        }
+        return pages;
+    }
+
+    static EJDayNumber Day(int d, int m, int y) {
+        EJDayNumber n = 0;
+        EJToDayNumber(n, d, m, y);
+        return n;
+    }
+
+    std::string emulator_;
+    testsupport::TempDir dir_{"tavro_gen34"};
+    platform::FakeClock clock_;
+    platform::ScopedClock scoped_{clock_};
+};
+
+using Families = ::testing::Types<III, IV>;
+TYPED_TEST_SUITE(Gen34Dumper, Families);
+
+constexpr const char* kTwoDays = "--date 05012026 --days 2 --coupons 6 --items 3 --long-items 40";
+
+// The whole journal, asked as the conversion asks it, is the image's stream followed by the two
+// empty end tables, in the plain and in the numbered form of the dump.
+TYPED_TEST(Gen34Dumper, WholeJournalIsTheImageStreamWithItsEndTables) {
+    using Interface = typename TypeParam::Traits::Interface;
+    for (const char* form : {"", "--numbered"}) {
+        SCOPED_TRACE(form);
+        std::string image;
+        ASSERT_TRUE(
+            this->Write(std::string(kTwoDays) + " --journal 7 " + form, "dump.bin", &image));
+        auto o = std::make_unique<typename TestFixture::template Opened<Interface>>(
+            this->dir_.File("dump.bin"));
+        ASSERT_EQ(o->dumper.ReadJournalNumber(), 7) << o->dumper.Failure();
+        int result = -1;
+        const auto pages =
+            this->DatePages(o->ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 7, result);
+        ASSERT_EQ(result, 0) << o->ej.LastError();
+        // The long coupons do not fit one generation-III page.
+        if (TypeParam::kGeneration == 3) {
+            ASSERT_GT(pages.size(), 1u);
+        }
+        Bytes want = ReadBytes(image);
+        want.insert(want.end(), kEndMark.begin(), kEndMark.end());
+        const Bytes joined = testing::JoinPages(pages);
+        ASSERT_EQ(joined.size(), want.size());
+        EXPECT_TRUE(joined == want);
+    }
+}
+
+// Pages cut at other places join to the same stream; no page passes its limit, and a page that
+// goes on with a document starts with the resume mark.
+TYPED_TEST(Gen34Dumper, PagesJoinToOneStreamAtEveryPageSize) {
+    std::string image;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin", &image));
+    Bytes want = ReadBytes(image);
+    want.insert(want.end(), kEndMark.begin(), kEndMark.end());
+    const auto run = [&](auto& o, uint32_t limit) {
+        SCOPED_TRACE(limit);
+        int result = -1;
+        const auto pages =
+            this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result);
+        ASSERT_EQ(result, 0) << o.ej.LastError();
+        for (const Bytes& p : pages) EXPECT_LE(p.size(), limit);
+        EXPECT_TRUE(testing::JoinPages(pages) == want);
+    };
+    const std::string path = this->dir_.File("dump.bin");
+    constexpr bool kIV = TypeParam::kGeneration == 4;
+    {
+        typename TestFixture::template Opened<SmallPageInterface<300, kIV>> o(path);
+        run(o, 300);
+    }
+    {
+        typename TestFixture::template Opened<SmallPageInterface<1000, kIV>> o(path);
+        run(o, 1000);
+    }
+    {
+        typename TestFixture::template Opened<SmallPageInterface<4256, kIV>> o(path);
+        run(o, 4256);
+    }
+    // The first document alone (the day start, 66 bytes after the 108 of the header) at limits
+    // around its end: at one of them the end tables start a page of their own.
+    EJRangeRequestIII one;
+    one.first = one.last = 1;
+    one.journal = 1;
+    one.keyKind = kKeyNumbers;
+    one.newPage = 1;
+    one.firstPage = 1;
+    int result = -1;
+    Bytes single;
+    {
+        typename TestFixture::template Opened<SmallPageInterface<4256, kIV>> o(path);
+        const auto pages = this->NumberPages(o.ej, one, result);
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(pages.size(), 1u);
+        single = pages.front();
+    }
+    int tablesAlone = 0;
+    const auto at = [&](auto& o, uint32_t limit) {
+        const auto pages = this->NumberPages(o.ej, one, result);
+        ASSERT_EQ(result, 0);
+        EXPECT_TRUE(testing::JoinPages(pages) == single) << limit;
+        if (pages.size() == 2 && pages[1].size() == 2 + kEndMark.size()) ++tablesAlone;
+    };
+    [&]<size_t... k>(std::index_sequence<k...>) {
+        (
+            [&] {
+                typename TestFixture::template Opened<SmallPageInterface<166 + k, kIV>> o(path);
+                at(o, 166 + k);
+            }(),
+            ...);
+    }
+    (std::make_index_sequence<16>{});
+    EXPECT_GE(tablesAlone, 1);
+}
+
+// Ranges by number and by date: which documents the stream holds, and the refusals.
+TYPED_TEST(Gen34Dumper, RangesGiveTheirDocumentsAndRefuseWhatCannotBeServed) {
+    using Interface = typename TypeParam::Traits::Interface;
+    // Day 1: day start 1, coupons 2..7, reduction 8; day 2: 9..16.
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    auto o = std::make_unique<typename TestFixture::template Opened<Interface>>(
+        this->dir_.File("dump.bin"));
+    struct NumberCase {
+        uint32_t first, last;
+        uint8_t journal;
+        int result;
+        uint32_t from, to;  // the COOs the stream holds
+    } numbers[] = {
+        {3, 5, 1, 0, 3, 5},       {1, 16, 1, 0, 1, 16},    {12, 99, 1, 0, 12, 16},
+        {17, 20, 1, 0x703, 0, 0}, {5, 3, 1, 0x703, 0, 0},  {3, 5, 2, 0x704, 0, 0},
+        {3, 5, 0, 0x704, 0, 0},   {3, 5, 16, 0x704, 0, 0}, {0, 5, 1, 0x703, 0, 0},
+    };
+    for (const NumberCase& c : numbers) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+        EJRangeRequestIII r;
+        r.first = c.first;
+        r.last = c.last;
+        r.journal = c.journal;
+        r.keyKind = kKeyNumbers;
+        r.newPage = 1;
+        r.firstPage = 1;
+        int result = -1;
+        const auto pages = this->NumberPages(o->ej, r, result);
+        ASSERT_EQ(result, c.result) << o->ej.LastError();
+        if (result != 0) continue;
+        const Walked w = Walk(testing::JoinPages(pages), TypeParam::kEndCode);
+        ASSERT_TRUE(w.ok);
+        EXPECT_TRUE(w.endTables);
+        std::vector<uint32_t> want;
+        for (uint32_t n = c.from; n <= c.to; ++n) want.push_back(n);
+        EXPECT_EQ(w.coos, want);
+    }
+    const int day1 = this->Day(5, 1, 2026);
+    const int day2 = this->Day(6, 1, 2026);
+    struct DateCase {
+        int d1, d2;
+        uint8_t report;
+        int result;
+        uint32_t from, to;
+    } dates[] = {
+        {day2, day2, 1, 0, 9, 16},
+        {day1, day1, 0, 0, 1, 8},
+        {day1 - 30, day2 + 30, 1, 0, 1, 16},
+        {day2, day1, 0, 0x20C, 0, 0},
+        {day2, day1, 1, 0xFFFF, 0, 0},
+        {day2 + 1, day2 + 9, 0, 0x703, 0, 0},
+        {day1 - 9, day1 - 1, 1, 0xFFFF, 0, 0},
+    };
+    for (const DateCase& c : dates) {
+        SCOPED_TRACE(std::to_string(c.d1) + ".." + std::to_string(c.d2));
+        int result = -1;
+        const auto pages = this->DatePages(o->ej, static_cast<EJDayNumber>(c.d1),
+                                           static_cast<EJDayNumber>(c.d2), 1, result, c.report);
+        ASSERT_EQ(result, c.result) << o->ej.LastError();
+        if (result != 0) continue;
+        const Walked w = Walk(testing::JoinPages(pages), TypeParam::kEndCode);
+        ASSERT_TRUE(w.ok);
+        std::vector<uint32_t> want;
+        for (uint32_t n = c.from; n <= c.to; ++n) want.push_back(n);
+        EXPECT_EQ(w.coos, want);
+    }
+    EJDateRangeRequestIII wrongJournal;
+    wrongJournal.firstDay = static_cast<EJDayNumber>(day1);
+    wrongJournal.lastDay = static_cast<EJDayNumber>(day2);
+    wrongJournal.journal = 3;
+    wrongJournal.producePage = 1;
+    wrongJournal.firstPage = 1;
+    typename TypeParam::Reply reply;
+    EXPECT_EQ(o->ej.QueryDateRange(wrongJournal, reply), 0x704);
+}
+
+// A damaged dump gives 0x8A with a text naming the place, never a crash or a walk without end.
+TYPED_TEST(Gen34Dumper, ADamagedDumpIsRefusedNamingThePlace) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
+    constexpr size_t kStorage = 4224;
+    const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(good[at] | good[at + 1] << 8 | good[at + 2] << 16 |
+                                     good[at + 3] << 24);
+    };
+    const size_t table = kStorage + u32(kStorage + 20);
+    const size_t third = kStorage + u32(table + 3 * 4);
+    const auto put32 = [](Bytes& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        const char* names;
+    } cases[] = {
+        {"no storage tag", [&](Bytes& b) { b[kStorage] = 'X'; }, "no storage head"},
+        {"other generation", [&](Bytes& b) { b[kStorage + 8] = 9; }, "of generation 9"},
+        {"more bytes claimed", [&](Bytes& b) { put32(b, kStorage + 36, 0xFFFFFFF0); }, "claims"},
+        {"cut short", [&](Bytes& b) { b.resize(b.size() / 2); }, "claims"},
+        {"table outside", [&](Bytes& b) { put32(b, kStorage + 12, 0x40000000); },
+         "document table lies outside"},
+        {"place outside", [&](Bytes& b) { put32(b, table + 3 * 4, 0xFFFFFF); },
+         "is not in the storage"},
+        {"record longer than its document",
+         [&](Bytes& b) { b[third + 6] = 0xFF, b[third + 7] = 0xFF; }, "position 3"},
+        {"unknown type", [&](Bytes& b) { b[third] = 0x40; }, "unknown document type 64"},
+        {"no stored texts", [&](Bytes& b) { put32(b, kStorage + 24, 0); }, "is not in the journal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bad = good;
+        c.damage(bad);
+        WriteBytes(this->dir_.File("bad.bin"), bad);
+        auto o = std::make_unique<typename TestFixture::template Opened<Interface>>(
+            this->dir_.File("bad.bin"));
+        int result = -1;
+        this->DatePages(o->ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result);
+        EXPECT_EQ(result, kEJJournalUnreadable);
+        EXPECT_NE(o->ej.LastError().find(c.names), std::string::npos) << o->ej.LastError();
+    }
+    // The dump itself is only read.
+    EXPECT_TRUE(ReadBytes(this->dir_.File("dump.bin")) == good);
+
+    // In the numbered form a block is taken only at its own place.
+    ASSERT_TRUE(this->Write(std::string(kTwoDays) + " --numbered", "blocks.bin"));
+    Bytes blocks = ReadBytes(this->dir_.File("blocks.bin"));
+    put32(blocks, 2 * (4224 + 4), 99);
+    WriteBytes(this->dir_.File("bad.bin"), blocks);
+    auto o = std::make_unique<typename TestFixture::template Opened<Interface>>(
+        this->dir_.File("bad.bin"));
+    int result = -1;
+    this->DatePages(o->ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result);
+    EXPECT_EQ(result, kEJJournalUnreadable);
+    EXPECT_NE(o->ej.LastError().find("block 3 holds number 99"), std::string::npos)
+        << o->ej.LastError();
+}
+
+// Generation III numbers its documents on across the cycles of the six-digit COO: numbers given
+// within a cycle are resolved against the reference day.
+TEST(Gen34DumperIII, ACooRangeAcrossTheCycleResolves) {
+    const std::string emulator = EmulatorPath();
+    if (emulator.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    testsupport::TempDir dir("tavro_gen34");
+    const std::string path = dir.File("dump.bin");
+    // Day 1: 999,995 .. 999,999 and 1 .. 3; day 2: 4 .. 11.
+    ASSERT_EQ(std::system(("'" + emulator + "' journal-dump --generation 3 --out '" + path +
+                           "' --days 2 --first-number 999995 > /dev/null")
+                              .c_str()),
+              0);
+    auto ej = std::make_unique<EJInterface_III>();
+    EJDocumentDumper_III dumper(*ej);
+    ej->AttachDumper(&dumper);
+    ej->OpenDump(path);
+    ASSERT_EQ(ej->InitEngine(), 0);
+    EJDayNumber day1 = 0;
+    EJToDayNumber(day1, 5, 1, 2026);
+    struct Case {
+        uint32_t first, last;
+        EJDayNumber reference;
+        int result;
+        std::vector<uint32_t> coos;
+    } cases[] = {
+        {999997, 999999, day1, 0, {999997, 999998, 999999}},
+        {1, 3, day1, 0, {1, 2, 3}},
+        {2, 5, day1, 0, {2, 3, 4, 5}},
+        {1, 3, static_cast<EJDayNumber>(day1 + 5), 0x703, {}},  // no cycle dated so late
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+        EJRangeRequestIII r;
+        r.first = c.first;
+        r.last = c.last;
+        r.journal = 1;
+        r.keyKind = kKeyNumbers;
+        r.newPage = 1;
+        r.firstPage = 1;
+        r.numberCycleMode = 1;
+        r.referenceDay = c.reference;
+        std::vector<Bytes> pages;
+        int result = 0;
+        for (int i = 0; i < 1000 && result == 0; ++i) {
+            EJPageReply p;
+            result = ej->QueryRange(r, p);
+            if (result != 0) break;
+            pages.emplace_back(p.page, p.page + p.length);
+            if (p.status == 0) break;
+            r.firstPage = 0;
+        }
+        ASSERT_EQ(result, c.result) << ej->LastError();
+        if (result != 0) continue;
+        const Walked w = Walk(testing::JoinPages(pages), 0xFFFE);
+        EXPECT_EQ(w.coos, c.coos);
+    }
+}
+
+// Generation IV refuses a follow-up after a last page.
+TEST(Gen34DumperIV, AFollowUpAfterTheLastPageIsRefused) {
+    const std::string emulator = EmulatorPath();
+    if (emulator.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    testsupport::TempDir dir("tavro_gen34");
+    const std::string path = dir.File("dump.bin");
+    ASSERT_EQ(std::system(("'" + emulator + "' journal-dump --generation 4 --out '" + path +
+                           "' --days 1 > /dev/null")
+                              .c_str()),
+              0);
+    auto ej = std::make_unique<EJInterface_IV>();
+    EJDocumentDumper_IV dumper(*ej);
+    ej->AttachDumper(&dumper);
+    ej->OpenDump(path);
+    ASSERT_EQ(ej->InitEngine(), 0);
+    EJRangeRequestIII r;
+    r.first = 2;
+    r.last = 3;
+    r.journal = 1;
+    r.keyKind = kKeyNumbers;
+    r.newPage = 1;
+    r.firstPage = 1;
+    EJPageReply p;
+    ASSERT_EQ(ej->QueryRange(r, p), 0);
+    ASSERT_EQ(p.status, 0);
+    r.firstPage = 0;
+    EXPECT_EQ(ej->QueryRange(r, p), 0x80A);
+}
+
+}  // namespace
+}  // namespace journal

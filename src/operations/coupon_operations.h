@@ -82,6 +82,8 @@ private:
     int DkrEcfCancelCouponAuto(long coo);
     // The sale message kept for the second command set's closing.
     int DkrEcfSaleMessage(const MessageLines& given);
+    // The application message as the second command set keeps it.
+    int DkrEcfApplicationMessage(const char* line1, const char* line2);
     // An item as the second command set takes it.
     int DkrEcfSellItem(const char* code, const std::string& description, const char* quantity,
                        int quantityDecimals, const char* unit, const char* price, int priceDecimals,

@@ -30,6 +30,10 @@ protected:
     // A DKR/ECF step that is not available: result 1, and the last-error record
     // says the command is not valid.
     int DkrEcfNotAvailable(const char* operation);
+    // The second set's payment number: a text under 3 characters is the number itself; a longer
+    // one is a method name looked up in the printer's payment table (cut to 15 characters without
+    // trailing blanks first when cutName). A name the table lacks returns the look-up's 1.
+    int DkrEcfPaymentNumber(const char* payment, bool cutName, int& number);
     // A failed argument check: its word in the last-error record, result 1.
     int ArgumentFailed();
     int BadNumber(int argumentNumber);

@@ -250,7 +250,6 @@ int CouponOperations::SellItem(const char* code, const char* description, const 
     if (!RescaleNumberText(price, priceDecimals, DecimalsOf(session_.caches.decimalPlacesPrice),
                            priceSent))
         return BadNumber(6);
-    if (!Native()) return DkrEcfNotAvailable("SellItem");
 
     std::string taxCode;
     if (int r = TaxCodeOf(lookups_, tax, false, taxCode); r != 0) return r;

@@ -56,6 +56,29 @@ TEST_F(DkrDocumentsTest, DocumentStateFollowsTheOpenDocument) {
     EXPECT_EQ(Query(16, "05"), "00|");
 }
 
+// The rows the library's look-ups read: rates numbered per type as the item index counts them,
+// every payment method, the decimals and the owner facts of the state programmes' lines.
+TEST_F(DkrDocumentsTest, TableAndOwnerRowsAnswerAsTheLookUpsRead) {
+    state.Set("tax_table", "T1800,S0500,T0700");
+    state.Set("payment_table", "Dinheiro,,Cartao*");
+    const struct {
+        int index;
+        const char* selector;
+        std::string answer;
+    } cases[] = {
+        {5, "0", "1|T|18.00|0|1|S|05.00|0|2|T|07.00|0|"},
+        {14, "0", "1|Dinheiro|0|3|Cartao|1|"},
+        {14, "3", "3|Cartao|1|"},
+        {15, "13", "3|"},
+        {15, "12", "2|"},
+        {15, "05", state.Get("ecf_number") + "|"},
+        {15, "08", state.Get("cnpj") + "|"},
+        {15, "09", state.Get("ie") + "|"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Query(c.index, c.selector), c.answer) << c.index << "/" << c.selector;
+}
+
 TEST_F(DkrDocumentsTest, QrBlockLengthMustMatchItsData) {
     ASSERT_EQ(Dkr(0x0C, {"1"}).status.errorClass, 0);
     const std::string data(300, 'q');

@@ -304,6 +304,8 @@ TEST_F(DkrEcfDocumentsTest, QrCodeBlockHeadAndLimits) {
 // ---- the canonical coupon operations on the second set -------------------------------------
 
 #include "operations/coupon_operations.h"
+#include "queries/identity_queries.h"
+#include "queries/owner_queries.h"
 #include "unit/operations/document_fixture.h"
 
 namespace operations {
@@ -498,6 +500,27 @@ TEST_F(DkrEcfCanonicalCouponTest, PrinterTablesAndConfigurationServeTheCoupon) {
     ASSERT_EQ(Coupon().SendConsumerData("1", "Jos\xE9", "R", "", 1), 0);
     EXPECT_EQ(LastSent(), "95:1|" + jose + "|R|");
     EXPECT_FALSE(Core().coupon.pendingConsumer.pending);
+}
+
+// The facts the item names' frame and the printer folder need: the serial number as the printer
+// answers it, the decimal places as quantity then price (kept for the rescaling), and a failed
+// query leaves the kept decimals as they were.
+TEST_F(DkrEcfCanonicalCouponTest, SerialNumberAndDecimalPlacesComeFromDataQueries) {
+    queries["15/04"] = "BE091234567890123456|";
+    queries["15/13"] = "2|";
+    queries["15/12"] = "3|";
+    std::string serial, decimals;
+    ASSERT_EQ(queries::IdentityQueries(Core()).GetSerialNumber(&serial), 0);
+    EXPECT_EQ(serial, "BE091234567890123456");
+    ASSERT_EQ(queries::OwnerQueries(Core()).GetDecimalPlaces(&decimals), 0);
+    EXPECT_EQ(decimals, "002003");
+    EXPECT_EQ(Core().caches.decimalPlacesQuantity, "2");
+    EXPECT_EQ(Core().caches.decimalPlacesPrice, "3");
+    queries["15/13"] = "4|";
+    queries.erase("15/12");
+    EXPECT_EQ(queries::OwnerQueries(Core()).GetDecimalPlaces(&decimals), 1);
+    EXPECT_EQ(Core().caches.decimalPlacesQuantity, "2") << "nothing kept from a failed reading";
+    EXPECT_TRUE(Sent().empty());
 }
 
 // A rate or name the printer does not have, and an empty message, send no document command.

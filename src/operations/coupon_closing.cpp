@@ -10,6 +10,8 @@
 #include "link/command_catalogue.h"
 #include "operations/coupon_operations.h"
 #include "operations/dkr_ecf_documents.h"
+#include "queries/dkr_ecf_configuration.h"
+#include "queries/dkr_ecf_data.h"
 
 namespace operations {
 
@@ -95,12 +97,12 @@ int CouponOperations::AddPayment(const char* payment, const char* value, int dec
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
     if (!Native()) {
-        // A method named in full needs the printer's payment table, read by another part.
-        if (std::string_view(payment).size() >= 3) return DkrEcfNotAvailable("AddPayment");
+        int number = 0;
+        if (int r = DkrEcfPaymentNumber(payment, /*cutName=*/true, number); r != 0) return r;
         std::string message = std::string(line1) + line2;
         session_.codePage.Translate(message);
-        return DkrEcfDocuments(session_).AddPayment(std::atoi(payment), std::atoi(scaled.c_str()),
-                                                    1, message.c_str(), 1);
+        return DkrEcfDocuments(session_).AddPayment(number, std::atoi(scaled.c_str()), 1,
+                                                    message.c_str(), 1);
     }
 
     std::string lines[2];
@@ -233,10 +235,9 @@ int CouponOperations::PrintSaleMessage(const MessageLines& given) {
 
 // The second set takes the sale message with the closing: the eight lines (a bar code in place
 // of a line whose entry is armed) joined by "\n", translated, tags replaced. The state
-// programmes' lines are built from the second set's own queries, not here yet.
+// programmes' lines (Cupom Mania first) follow on a line of their own, from the second set's
+// own queries.
 int CouponOperations::DkrEcfSaleMessage(const MessageLines& given) {
-    if (session_.config.RJ_CupomMania || session_.config.MG_MinasLegal)
-        return DkrEcfNotAvailable("PrintSaleMessage");
     std::string message;
     for (std::size_t i = 0; i < kMessageLines; ++i) {
         std::string line = given[i];
@@ -254,6 +255,17 @@ int CouponOperations::DkrEcfSaleMessage(const MessageLines& given) {
     }
     session_.codePage.Translate(message);
     core::TranslateAttributeTags(message);
+    // The programme's line is host text (the Cupom Mania title's accented letter) and is
+    // translated like the caller's lines, as the native set prints it.
+    std::string programme;
+    if (session_.config.RJ_CupomMania)
+        queries::DkrEcfData(session_).BuildCupomManiaLine(programme);
+    else if (session_.config.MG_MinasLegal)
+        queries::DkrEcfData(session_).BuildMinasLegalLine(programme);
+    if (session_.config.RJ_CupomMania || session_.config.MG_MinasLegal) {
+        session_.codePage.Translate(programme);
+        message += '\n' + programme;
+    }
     if (message.size() > session::CouponState::kDkrEcfMessageCapacity)
         message.resize(session::CouponState::kDkrEcfMessageCapacity);
     session_.coupon.dkrEcfMessage = std::move(message);
@@ -313,12 +325,27 @@ int CouponOperations::SetSaleMessageBarcode(int slot, int type, int height, int 
 
 // ---- application messages ---------------------------------------------------------------
 
+// The second set keeps one application message of two lines: line 1 cut to 42, and when a
+// line 2 follows, a shorter line 1 filled to the printed line's 57 columns before line 2 cut
+// to 42. The printer prints it with every coupon, so both the one-off and the automatic form
+// configure it; an empty message changes nothing.
+int CouponOperations::DkrEcfApplicationMessage(const char* line1, const char* line2) {
+    std::string message = CutText(line1, kApplicationLineChars);
+    if (*line2 != '\0') {
+        if (message.size() < kApplicationLineChars)
+            message.resize(DkrEcfDocuments::kPrintedLineChars, ' ');
+        message += CutText(line2, kApplicationLineChars);
+    }
+    if (message.empty()) return 0;
+    return queries::DkrEcfConfiguration(session_).ConfigureApplicationMessage(message.c_str());
+}
+
 int CouponOperations::SendApplicationMessages(const char* line1, const char* line2) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(1, line1, core::kCheckPresent) || v.Check(2, line2, core::kCheckPresent))
         return ArgumentFailed();
-    if (!Native()) return DkrEcfNotAvailable("SendApplicationMessages");
+    if (!Native()) return DkrEcfApplicationMessage(line1, line2);
 
     if (session_.config.RJ_CupomMania || session_.config.MG_MinasLegal) {
         const MessageLines empty{"", "", "", "", "", "", "", ""};
@@ -344,7 +371,7 @@ int CouponOperations::ConfigureAutomaticApplicationMessages(const char* line1, c
     v.Reset();
     if (v.Check(1, line1, core::kCheckPresent) || v.Check(2, line2, core::kCheckPresent))
         return ArgumentFailed();
-    if (!Native()) return DkrEcfNotAvailable("ConfigureAutomaticApplicationMessages");
+    if (!Native()) return DkrEcfApplicationMessage(line1, line2);
 
     session::AutoApplicationMessages& m = session_.coupon.autoMessages;
     if (*line1 == '\0' && *line2 == '\0') {
@@ -365,7 +392,11 @@ int CouponOperations::ConfigureAutomaticApplicationMessages(const char* line1, c
 // ---- closing ----------------------------------------------------------------------------
 
 int CouponOperations::CloseFiscalCoupon(int firstFlag, int secondFlag) {
-    if (session_.config.RJ_CupomMania || session_.config.MG_MinasLegal) {
+    // The second set keeps the caller's sale message (with its programme line) until this
+    // closing: building the message again would throw it away, so only a coupon without one
+    // gets the programme line alone.
+    const bool keptMessage = !Native() && !session_.coupon.dkrEcfMessage.empty();
+    if ((session_.config.RJ_CupomMania || session_.config.MG_MinasLegal) && !keptMessage) {
         const MessageLines empty{"", "", "", "", "", "", "", ""};
         if (PrintSaleMessage(empty) == 28) return 28;
     }

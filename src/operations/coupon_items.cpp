@@ -8,6 +8,8 @@
 #include "link/command_catalogue.h"
 #include "operations/coupon_operations.h"
 #include "operations/dkr_ecf_documents.h"
+#include "queries/dkr_ecf_configuration.h"
+#include "queries/dkr_ecf_data.h"
 
 namespace operations {
 
@@ -156,6 +158,16 @@ int CouponOperations::SendConsumerData(const char* id, const char* name, const c
     using Pending = session::PendingConsumerData;
     std::string texts[4] = {CutText(id, Pending::kIdChars), CutText(name, Pending::kNameChars),
                             CutText(address1, 40), CutText(address2, 39)};
+    for (std::string& t : texts) core::TrimTrailingBlanks(t);
+    if (!Native() && mode != 2) {
+        session_.coupon.pendingConsumer.Clear();
+        // Sent at once as the coupon's foot, address lines run together; the foot command
+        // translates its printed texts itself, so they go as the caller gave them (a second
+        // translation would turn every accented letter into another one).
+        const std::string address = texts[2] + texts[3];
+        return queries::DkrEcfConfiguration(session_).ConfigureConsumerData(
+            texts[0].c_str(), texts[1].c_str(), address.c_str());
+    }
     for (std::string& t : texts) {
         session_.codePage.Translate(t);
         core::TrimTrailingBlanks(t);
@@ -163,7 +175,6 @@ int CouponOperations::SendConsumerData(const char* id, const char* name, const c
 
     if (!Native()) {
         session_.coupon.pendingConsumer.Clear();
-        if (mode != 2) return DkrEcfNotAvailable("SendConsumerData");
         // Kept for the opening: line 1 and line 2 joined by a blank would be one character
         // longer than the address field, so the joined text is cut to it.
         Pending& p = session_.coupon.pendingConsumer;
@@ -239,7 +250,6 @@ int CouponOperations::SellItem(const char* code, const char* description, const 
     if (!RescaleNumberText(price, priceDecimals, DecimalsOf(session_.caches.decimalPlacesPrice),
                            priceSent))
         return BadNumber(6);
-    if (!Native()) return DkrEcfNotAvailable("SellItem");
 
     std::string taxCode;
     if (int r = TaxCodeOf(lookups_, tax, false, taxCode); r != 0) return r;
@@ -508,8 +518,10 @@ int CouponOperations::DkrEcfSellItem(const char* code, const std::string& descri
                                      const char* kind) {
     std::string taxCode;
     core::FormatTaxCodeIndex(tax, taxCode);
-    // A rate given as a number needs the printer's tax table, which this set reads elsewhere.
-    if (taxCode.empty()) return DkrEcfNotAvailable("DkrEcfFindTaxRateCode");
+    // A rate given as a number ("1800") names the printer's rate of that value.
+    if (taxCode.empty()) {
+        if (int r = queries::DkrEcfData(session_).FindTaxRateCode(tax, taxCode); r != 0) return r;
+    }
     std::string codeSent = code;
     if (codeSent.size() == 1) codeSent = "00" + codeSent;
     if (codeSent.size() == 2) codeSent = "0" + codeSent;

@@ -6,7 +6,8 @@
 //
 // Native outcome of every printer step: the run's result and the reply's status words go to the
 // last-error record; 28 (printing error) is returned as 28, any other failed run or a printer
-// refusal as 1. The DKR/ECF side of each operation is not available yet: it fails clearly.
+// refusal as 1. On a DKR/ECF printer each operation ends in the second set's command
+// (DkrEcfDocuments); a step that needs that printer's own tables fails clearly.
 
 #include <array>
 #include <cstdint>
@@ -81,6 +82,8 @@ private:
     int DkrEcfCancelCouponAuto(long coo);
     // The sale message kept for the second command set's closing.
     int DkrEcfSaleMessage(const MessageLines& given);
+    // The application message as the second command set keeps it.
+    int DkrEcfApplicationMessage(const char* line1, const char* line2);
     // An item as the second command set takes it.
     int DkrEcfSellItem(const char* code, const std::string& description, const char* quantity,
                        int quantityDecimals, const char* unit, const char* price, int priceDecimals,

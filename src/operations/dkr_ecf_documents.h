@@ -33,6 +33,8 @@ public:
     // stay within the printer's 36,863-byte parameter area less its separator.
     static constexpr std::size_t kQrDataMax = 36847;
     static constexpr std::size_t kCouponIdChars = 20;
+    // Characters of one printed line.
+    static constexpr std::size_t kPrintedLineChars = 57;
 
     explicit DkrEcfDocuments(session::InterfaceCore& session) : session_(session) {}
 

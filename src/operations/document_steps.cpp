@@ -4,6 +4,7 @@
 
 #include "core/text_helpers.h"
 #include "operations/coupon_operations.h"
+#include "queries/dkr_ecf_data.h"
 #include "queries/query_support.h"
 
 namespace operations {
@@ -25,6 +26,22 @@ int DocumentSteps::DkrEcfNotAvailable(const char* operation) {
     session_.SetLastResult(1, 0, 0, 0);
     session_.SetCommandError(0x0202);
     return 1;
+}
+
+int DocumentSteps::DkrEcfPaymentNumber(const char* payment, bool cutName, int& number) {
+    std::string name = payment;
+    if (name.size() < 3) {
+        number = std::atoi(name.c_str());
+        return 0;
+    }
+    if (cutName) {
+        if (name.size() > kPaymentNameChars) name.resize(kPaymentNameChars);
+        core::TrimTrailingBlanks(name);
+    }
+    std::string found;
+    if (int r = queries::DkrEcfData(session_).FindPaymentMethod(name, found); r != 0) return r;
+    number = std::atoi(found.c_str());
+    return 0;
 }
 
 int DocumentSteps::ArgumentFailed() {

@@ -1,6 +1,6 @@
 #pragma once
 // What every document family (the fiscal coupon, the non-fiscal documents) does around its own
-// commands: the argument-failure words, the DKR/ECF branch that is not available yet, the
+// commands: the argument-failure words, the DKR/ECF steps that are not available, the
 // native outcome rule, the sales-journal seam, the LongCommandMode counters query after an
 // adjustment, the segmented detail-tape copy after a close, and the payment lines.
 
@@ -27,9 +27,13 @@ protected:
     // error) passes, any other failed run or a printer refusal gives 1.
     int RunNative(int32_t group, int32_t index, const printerlink::CommandParams& params,
                   printerlink::CommandReply& reply);
-    // The DKR/ECF side of an operation, not available yet: result 1, and the last-error record
+    // A DKR/ECF step that is not available: result 1, and the last-error record
     // says the command is not valid.
     int DkrEcfNotAvailable(const char* operation);
+    // The second set's payment number: a text under 3 characters is the number itself; a longer
+    // one is a method name looked up in the printer's payment table (cut to 15 characters without
+    // trailing blanks first when cutName). A name the table lacks returns the look-up's 1.
+    int DkrEcfPaymentNumber(const char* payment, bool cutName, int& number);
     // A failed argument check: its word in the last-error record, result 1.
     int ArgumentFailed();
     int BadNumber(int argumentNumber);

@@ -61,10 +61,11 @@ int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value,
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
     if (!Native()) {
         // The printer counts the voucher's payment among the coupon's card payments; the method
-        // goes as the second number. A method named in full needs the printer's payment table.
-        if (std::string_view(payment).size() >= 3) return DkrEcfNotAvailable("OpenCardVoucher");
+        // goes as the second number.
+        int number = 0;
+        if (int r = DkrEcfPaymentNumber(payment, /*cutName=*/false, number); r != 0) return r;
         return DkrEcfDocuments(session_).OpenCardVoucher(
-            1, std::atoi(payment), std::atoi(installments ? installments : ""), 1, "", "", "");
+            1, number, std::atoi(installments ? installments : ""), 1, "", "", "");
     }
 
     if (session_.PendingProcessKind() != 0) session_.DeleteProcessMarker();
@@ -314,7 +315,7 @@ int NonFiscalOperations::PrintNonFiscalText(const char* text) {
 // characters (a CR LF right behind such a break goes with it). A last line without a break of
 // its own follows the chunks alone.
 int NonFiscalOperations::PrintDkrEcfText(const char* given) {
-    constexpr std::size_t kLineWidth = 57;
+    constexpr std::size_t kLineWidth = DkrEcfDocuments::kPrintedLineChars;
     constexpr std::size_t kChunkBelow = 301;
     std::string text = CutText(given, printerlink::kReplyDataCapacity);
     core::TranslateAttributeTags(text);

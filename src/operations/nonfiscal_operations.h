@@ -6,8 +6,9 @@
 // NonFiscalLookups. State between calls is the session's NonFiscalState.
 //
 // Native outcome of every printer step as the coupon's: 28 (printing error) passes as 28, any
-// other failed run or a printer refusal gives 1. The DKR/ECF side of each operation is not
-// available yet: it fails clearly.
+// other failed run or a printer refusal gives 1. On a DKR/ECF printer each operation ends in the
+// second set's command (DkrEcfDocuments); bar codes, which that set has no command for, and a
+// payment named in full fail clearly.
 
 #include <array>
 #include <cstdint>

@@ -311,12 +311,13 @@ int NonFiscalOperations::AddNonFiscalPayment(const char* payment, const char* va
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
     if (!Native()) {
-        // A method named in full needs the printer's payment table, read by another part.
-        if (std::string_view(payment).size() >= 3) return DkrEcfNotAvailable("AddNonFiscalPayment");
+        // A method named in full is looked up whole (the coupon's payment cuts it).
+        int number = 0;
+        if (int r = DkrEcfPaymentNumber(payment, /*cutName=*/false, number); r != 0) return r;
         std::string message = std::string(line1) + line2;
         session_.codePage.Translate(message);
-        return DkrEcfDocuments(session_).AddPayment(std::atoi(payment), std::atoi(scaled.c_str()),
-                                                    1, message.c_str(), 1);
+        return DkrEcfDocuments(session_).AddPayment(number, std::atoi(scaled.c_str()), 1,
+                                                    message.c_str(), 1);
     }
 
     std::string lines[2];
@@ -422,10 +423,11 @@ int NonFiscalOperations::CancelNonFiscalPayment(const char* fromPayment, const c
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(3);
     if (!Native()) {
-        if (std::string_view(fromPayment).size() >= 3 || std::string_view(toPayment).size() >= 3)
-            return DkrEcfNotAvailable("CancelNonFiscalPayment");
-        return DkrEcfDocuments(session_).CancelNonFiscalPayment(
-            std::atoi(fromPayment), std::atoi(toPayment), std::atoi(scaled.c_str()), 1, "");
+        int from = 0, to = 0;
+        if (int r = DkrEcfPaymentNumber(fromPayment, /*cutName=*/false, from); r != 0) return r;
+        if (int r = DkrEcfPaymentNumber(toPayment, /*cutName=*/false, to); r != 0) return r;
+        return DkrEcfDocuments(session_).CancelNonFiscalPayment(from, to, std::atoi(scaled.c_str()),
+                                                                1, "");
     }
 
     std::string fromCode, toCode, table;

@@ -183,6 +183,30 @@ TEST_F(DkrEcfDocumentNamesOnANativePrinter, EveryNameRefusesBeforeAnyCommand) {
     }
 }
 
+// The other names of an entry point reach it: on a native printer each returns 1, sends nothing,
+// and the day log names the canonical entry point.
+TEST_F(DkrEcfDocumentNamesOnANativePrinter, OtherNamesLogTheCanonicalName) {
+    Counters();
+    using Copy = decltype(TAVRO_DKR_ECF_NaoFiscal_Nova_Via_CCD);
+    for (const char* name : {"TAVRODKRECFNaoFiscalNovaViaCCD", "TAVRO_ZRP_NaoFiscal_Nova_Via_CCD",
+                             "_TAVRO_ZRP_NaoFiscal_Nova_Via_CCD"}) {
+        emulator().ClearFrames();
+        EXPECT_EQ(Export<Copy>(name)(), 1) << name;
+        EXPECT_TRUE(emulator().Received().empty()) << name;
+    }
+    std::string log;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data_)) {
+        const std::string file = e.path().filename().string();
+        if (file.rfind("tvlog_", 0) == 0) log += ReadFile(e.path());
+    }
+    size_t calls = 0;
+    for (size_t at = log.find("HLI TAVRO_DKR_ECF_NaoFiscal_Nova_Via_CCD"); at != std::string::npos;
+         at = log.find("HLI TAVRO_DKR_ECF_NaoFiscal_Nova_Via_CCD", at + 1))
+        ++calls;
+    EXPECT_EQ(calls, 3u);
+    EXPECT_EQ(log.find("HLI TAVRO_ZRP_"), std::string::npos);
+}
+
 // A DKR/ECF printer on USB (no serial port), the library's port open on it.
 class DkrEcfDocuments : public PrinterSession {
 protected:
@@ -312,7 +336,7 @@ TEST_F(DkrEcfDocuments, CardVoucherIsTranslatedByThePaymentOrderTable) {
     bool table = false;
     for (const auto& e : std::filesystem::recursive_directory_iterator(data_))
         table = table || e.path().filename() == "ptable.bin";
-    if (!table) GTEST_SKIP() << "no printer folder: the second set's serial-number query is not in";
+    ASSERT_TRUE(table) << "the printer folder, named by the serial number, holds the table";
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX)("2", "3", "2", "1", "", "", ""), 0);
     EXPECT_EQ(LastCommand(), "08:1|3|2|1||||");
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX)("0"), 0);
@@ -380,13 +404,9 @@ TEST_F(DkrEcfDocumentsUntranslated, CanonicalVoucherReportAndCashMovements) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_PagamentoEX)("3", "1000", "1", "", "1"), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Fechar_CupomEX)("0", "0", ""), 0);
 
-    // The voucher by its canonical name names the first card payment and the method. Its frame
-    // reads the decimal places first, which this set answers once its owner queries are in.
-    emulator().ClearFrames();
-    if (LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("3", "1000", 2, "2") != 0 && Commands().empty()) {
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX)("1", "3", "2", "1", "", "", ""),
-                  0);
-    }
+    // The voucher by its canonical name names the first card payment and the method, after its
+    // frame has read the printer's decimal places.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("3", "1000", 2, "2"), 0);
     EXPECT_EQ(LastCommand(), "08:1|3|2|1||||");
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("parcela|1"), 0);
     EXPECT_EQ(LastCommand(), "09:parcela 1|");
@@ -402,6 +422,14 @@ TEST_F(DkrEcfDocumentsUntranslated, CanonicalVoucherReportAndCashMovements) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Reimprimir_CCD)(), 0);
     EXPECT_EQ(LastCommand(), "0F:");
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX)("0"), 0);
+
+    // The voucher of a COO given up by the canonical name: the COO and three empty texts.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_CCD)("", "", 2, "", "000001"), 0);
+    EXPECT_EQ(LastCommand(), "0D:1||||");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX)("0"), 0);
+    emulator().ClearFrames();
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_CCD)("", "", 2, "", ""), 1);
+    EXPECT_TRUE(Commands().empty()) << "no COO: nothing to cancel";
 
     ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 0);
     EXPECT_EQ(LastCommand(), "0C:1|");
@@ -449,6 +477,46 @@ TEST_F(DkrEcfDocuments, CanonicalCouponSameDay) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(), 0);
     EXPECT_EQ(LastCommand(), "1F:") << "the coupon in progress";
+}
+
+// The item names fetch the printer's decimal places first, then sell, partly cancel and adjust
+// with the second set's commands; a rate given by its value and a payment by its name come from
+// the printer's tables, consumer data goes at once to the coupon's foot, and the Cupom Mania line
+// follows the sale message.
+TEST_F(DkrEcfDocuments, CanonicalItemNamesAndThePrinterTables) {
+    ASSERT_EQ(
+        LOAD_EXPORT(TAVRO_Fiscal_Dados_Consumidor)("123.456.789-09", "Ana", "Rua A", " 10", 1), 0);
+    EXPECT_EQ(LastCommand(), "95:12345678909|Ana|Rua A 10|");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+    emulator().ClearFrames();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7", "Pao", "2", 0, "UN", "500", 2, "1200", 1),
+              0);
+    EXPECT_EQ(Commands(), std::vector<std::string>{"02:007|Pao|T2|UN|2000|3|500|2|T|"})
+        << "the rate of 12.00 is the printer's second ICMS rate";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item_Parcial)("1", "1", 0), 0);
+    EXPECT_EQ(LastCommand(), "97:1|1000|") << "one of the two, in the printer's decimals";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("50", 2, 1, 0), 0);
+    EXPECT_EQ(LastCommand(), "1B:0|1|50|0|");
+    char subtotal[32] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Obter_SubTotal)(subtotal), 0);
+    EXPECT_STREQ(subtotal, "450") << "one of two left, less the discount";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("Dinheiro", "450", 2, "", ""), 0);
+    EXPECT_EQ(LastCommand(), "04:1|450|1||1|");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_Mensagem_Cupom_Mania)(1), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    const std::string close = LastCommand();
+    EXPECT_EQ(close.substr(0, 15), "05:0|0|" + std::string(8, '\n'));
+    EXPECT_NE(close.find("ENVIE SMS P/ 6789: 123.456."), std::string::npos) << close;
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_Mensagem_Cupom_Mania)(0), 0);
+
+    // A rate or a payment name the printer lacks sends no document command.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+    emulator().ClearFrames();
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7", "Pao", "1", 0, "UN", "5", 2, "1300", 1),
+              1);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("Vale", "5", 2, "", ""), 1);
+    EXPECT_TRUE(Commands().empty());
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(), 0);
 }
 
 // A receipt by the canonical names, cancelled while open, then one closed.

@@ -42,6 +42,12 @@ protected:
         handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, PortNumber()), 0);
+        // The first call that needs the printer classifies it by its serial number; on the USB
+        // printer that call is made here, so a test's traffic is its own.
+        if (PortNumber() == 0) {
+            static char answer[36863];
+            ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("99", "01", answer), 0);
+        }
     }
 
     void TearDown() override {

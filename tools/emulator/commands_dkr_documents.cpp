@@ -397,6 +397,43 @@ std::optional<std::string> PaymentMethodRow(CommandContext& context, int,
     return std::nullopt;
 }
 
+// Data query 14 "0": every payment method, "n|name|1/0" one after another.
+std::optional<std::string> PaymentMethodTable(CommandContext& context, int, const std::string&) {
+    FiscalState fiscal(context.state, PrinterEpochSeconds(context));
+    std::vector<std::string> items;
+    for (const auto& m : fiscal.paymentMethods()) {
+        items.push_back(std::to_string(m.number));
+        items.push_back(m.name);
+        items.push_back(m.linked ? "1" : "0");
+    }
+    return Items(items);
+}
+
+// Data query 5 "0": the tax rates, "n|type|rate|0" each, n counting the rates of its type as
+// the item command's index does ("Tb" is T 2), the rate as "18.00".
+std::optional<std::string> TaxRateTable(CommandContext& context, int, const std::string&) {
+    FiscalState fiscal(context.state, PrinterEpochSeconds(context));
+    std::vector<std::string> items;
+    for (const auto& t : fiscal.taxRates()) {
+        if (t.code.size() != 2 || t.code[1] < 'a' || t.code[1] > 'z') continue;
+        items.push_back(std::to_string(t.code[1] - 'a' + 1));
+        items.push_back(t.code.substr(0, 1));
+        items.push_back(Format("%02lld.", t.rate / 100) + Format("%02lld", t.rate % 100));
+        items.push_back("0");
+    }
+    return Items(items);
+}
+
+// Data queries 15 "13" and 15 "12": the quantity and the price decimals.
+std::optional<std::string> QuantityDecimals(CommandContext& context, int, const std::string&) {
+    return Items({std::to_string(
+        FiscalState(context.state, PrinterEpochSeconds(context)).quantityDecimals())});
+}
+std::optional<std::string> PriceDecimals(CommandContext& context, int, const std::string&) {
+    return Items(
+        {std::to_string(FiscalState(context.state, PrinterEpochSeconds(context)).priceDecimals())});
+}
+
 // Data query 99 "03": the open coupon's last item number.
 std::optional<std::string> LastItemRow(CommandContext& context, int, const std::string&) {
     FiscalState fiscal(context.state, PrinterEpochSeconds(context));
@@ -470,6 +507,20 @@ void RegisterDkrDocumentCommands(CommandTable& table) {
     table.AddDkr(0x17, "withdrawal or change fund", WithdrawalOrChangeFund);
 
     table.AddDataQuery(14, "*", PaymentMethodRow);
+    table.AddDataQuery(14, "0", PaymentMethodTable);
+    table.AddDataQuery(5, "0", TaxRateTable);
+    // The owner facts the state programmes' coupon lines read: ECF number, CNPJ, state
+    // registration, as the printer keeps them.
+    for (const auto& [selector, key] :
+         {std::pair{"05", "ecf_number"}, std::pair{"08", "cnpj"}, std::pair{"09", "ie"}}) {
+        table.AddDataQuery(
+            15, selector,
+            [key](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+                return Items({c.state.Get(key)});
+            });
+    }
+    table.AddDataQuery(15, "13", QuantityDecimals);
+    table.AddDataQuery(15, "12", PriceDecimals);
     table.AddDataQuery(99, "03", LastItemRow);
     table.AddDataQuery(99, "22", SubtotalRow);
     table.AddDataQuery(16, "05", DocumentStateRow);

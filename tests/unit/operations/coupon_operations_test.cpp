@@ -609,29 +609,6 @@ TEST_F(CouponTest, JournalRecordsOnlyWhileAProgrammeIsOnAndOnlyAfterSuccess) {
 
 // ---- DKR/ECF side and pending consumer data -------------------------------------------------
 
-// What the second set cannot do yet without the printer's own tables fails clearly, unsent.
-TEST_F(CouponTest, DkrEcfPrinterGetsAClearFailureAndNoTraffic) {
-    Core().link.SetProtocolVariant(1);
-    struct Case {
-        const char* what;
-        std::function<int(CouponOperations&)> call;
-    };
-    const Case cases[] = {
-        {"a rate given as a number",
-         [](auto& c) { return c.SellItem("1", "d", "1", 0, "UN", "1", 2, "1800", 1); }},
-        {"a payment named in full",
-         [](auto& c) { return c.AddPayment("Dinheiro", "100", 2, "", ""); }},
-        {"consumer data sent at once",
-         [](auto& c) { return c.SendConsumerData("1", "n", "a", "", 1); }},
-    };
-    for (const Case& k : cases) {
-        Core().SetLastResult(0, 0, 0, 0);
-        EXPECT_EQ(k.call(Coupon()), 1) << k.what;
-        EXPECT_EQ(Core().lastError.returnCode, 0x0202) << k.what;
-    }
-    EXPECT_TRUE(printer->received.empty());
-}
-
 TEST_F(CouponTest, PendingConsumerAddressIsBoundedToItsField) {
     Core().link.SetProtocolVariant(1);
     const std::string line1(50, 'a'), line2(50, 'b');
@@ -647,7 +624,7 @@ TEST_F(CouponTest, PendingConsumerAddressIsBoundedToItsField) {
 
     ASSERT_EQ(Coupon().SendConsumerData("1", "n", "street", "", 2), 0);
     EXPECT_EQ(Core().coupon.pendingConsumer.address, "street");
-    EXPECT_EQ(Coupon().SendConsumerData("1", "n", "street", "", 1), 1);
+    Coupon().SendConsumerData("1", "n", "street", "", 1);  // sent at once, not kept
     EXPECT_FALSE(Core().coupon.pendingConsumer.pending);
 }
 

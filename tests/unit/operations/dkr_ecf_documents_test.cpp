@@ -304,6 +304,8 @@ TEST_F(DkrEcfDocumentsTest, QrCodeBlockHeadAndLimits) {
 // ---- the canonical coupon operations on the second set -------------------------------------
 
 #include "operations/coupon_operations.h"
+#include "queries/identity_queries.h"
+#include "queries/owner_queries.h"
 #include "unit/operations/document_fixture.h"
 
 namespace operations {
@@ -404,10 +406,145 @@ TEST_F(DkrEcfCanonicalCouponTest, EightMessageLinesAreJoinedForTheClose) {
     EXPECT_TRUE(Sent().empty());
     ASSERT_EQ(Coupon().CloseFiscalCoupon(0, 0), 0);
     EXPECT_EQ(LastSent(), "05:0|0|um\ndois\n\n\n\n\n\noito|");
-    Core().config.RJ_CupomMania = 1;
-    Core().SetLastResult(0, 0, 0, 0);
-    EXPECT_EQ(Coupon().PrintSaleMessage(lines), 1) << "the state line needs the set's queries";
-    EXPECT_EQ(Core().lastError.returnCode, 0x0202);
+}
+
+// The state programmes' line follows the caller's lines (Cupom Mania before Minas Legal),
+// translated as they are; a closing without a message of its own gets the line alone, and one
+// with a message keeps it.
+TEST_F(DkrEcfCanonicalCouponTest, ProgrammeLineFollowsTheSaleMessage) {
+    queries["15/09"] = "12345678|";
+    queries["9/0"] = "15122026103000|";
+    queries["1/01"] = "00001000042|";
+    queries["15/05"] = "007|";
+    queries["15/08"] = "12.345.678/0001-90|";
+    std::string title = "CUPOM MANIA, CONCORRA A PR\xCAMIOS";
+    Core().codePage.Translate(title);
+    const std::string mania = title + "\nENVIE SMS P/ 6789: 12345678151226000042007";
+    const std::string legal = "MINAS LEGAL: 12345678151220266";
+    const std::string empty7(7, '\n');
+    struct Case {
+        const char* what;
+        bool mania, legal, callerLines;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"Cupom Mania after the lines", true, false, true,
+         "05:0|0|um" + empty7 + "\n" + mania + "|"},
+        {"Cupom Mania wins over Minas Legal", true, true, true,
+         "05:0|0|um" + empty7 + "\n" + mania + "|"},
+        {"Minas Legal after the lines", false, true, true,
+         "05:0|0|um" + empty7 + "\n" + legal + "|"},
+        {"the line alone at a closing without lines", false, true, false,
+         "05:0|0|" + empty7 + "\n" + legal + "|"},
+        {"no programme", false, false, false, "05:0|0||"},
+    };
+    for (const Case& k : cases) {
+        Core().config.RJ_CupomMania = k.mania;
+        Core().config.MG_MinasLegal = k.legal;
+        if (k.callerLines) {
+            const CouponOperations::MessageLines lines{"um", "", "", "", "", "", "", ""};
+            ASSERT_EQ(Coupon().PrintSaleMessage(lines), 0) << k.what;
+        }
+        ASSERT_EQ(Coupon().CloseFiscalCoupon(0, 0), 0) << k.what;
+        EXPECT_EQ(LastSent(), k.sent) << k.what;
+    }
+}
+
+// What the printer's own tables and footing commands answer: a rate given as a number, a
+// payment named in full, consumer data sent at once, the application message.
+TEST_F(DkrEcfCanonicalCouponTest, PrinterTablesAndConfigurationServeTheCoupon) {
+    queries["5/0"] = "1|T|18.00|0|2|T|12.00|0|3|S|05.00|0|";
+    queries["14/0"] = "1|Dinheiro|0|2|Cheque|0|3|Cartao credito|1|";
+    std::string jose = "Jos\xE9";
+    Core().codePage.Translate(jose);
+    const std::string filled = "Volte" + std::string(52, ' ');
+    const std::string line42(42, 'x');
+    struct Case {
+        const char* what;
+        std::function<int(CouponOperations&)> call;
+        const char* sent;  // nullptr: nothing but data queries
+    };
+    const Case cases[] = {
+        {"rate by number",
+         [](auto& c) { return c.SellItem("1", "d", "1", 2, "UN", "1", 2, "1200", 1); },
+         "02:001|d|T2|UN|1|2|1|2|T|"},
+        {"rate by number, the service rate",
+         [](auto& c) { return c.SellItem("1", "d", "1", 2, "UN", "1", 2, "0500", 1); },
+         "02:001|d|S3|UN|1|2|1|2|T|"},
+        {"payment named in full, name cut to 15 and blanks dropped",
+         [](auto& c) { return c.AddPayment("Cheque         xyz", "1", 0, "", ""); },
+         "04:2|100|1||1|"},
+        {"payment named in full, card",
+         [](auto& c) { return c.AddPayment("Cartao credito", "1", 0, "", ""); }, "04:3|100|1||1|"},
+        {"consumer data mode 1: id digits, address lines run together",
+         [](auto& c) { return c.SendConsumerData("12.345.678/0001-90", "Ana", "Rua A", " 10", 1); },
+         "95:12345678000190|Ana|Rua A 10|"},
+        {"consumer data mode 3", [](auto& c) { return c.SendConsumerData("1", "Bia", "R", "", 3); },
+         "95:1|Bia|R|"},
+        {"application message: line 1 filled to the printed line before line 2",
+         [](auto& c) { return c.SendApplicationMessages("Volte", "Sempre"); }, nullptr},
+        {"application message: a full line 1 is not filled",
+         [&](auto& c) { return c.SendApplicationMessages(line42.c_str(), "y"); }, nullptr},
+        {"automatic application message: line 1 alone",
+         [](auto& c) { return c.ConfigureAutomaticApplicationMessages("Volte", ""); }, nullptr},
+    };
+    const std::string messages[] = {"18:" + filled + "Sempre|", "18:" + line42 + "y|", "18:Volte|"};
+    std::size_t message = 0;
+    for (const Case& k : cases) {
+        printer->received.clear();
+        CouponOperations coupon = Coupon();
+        ASSERT_EQ(k.call(coupon), 0) << k.what;
+        EXPECT_EQ(LastSent(), k.sent ? std::string(k.sent) : messages[message++]) << k.what;
+    }
+    // The consumer's name is translated once, by the footing command.
+    ASSERT_EQ(Coupon().SendConsumerData("1", "Jos\xE9", "R", "", 1), 0);
+    EXPECT_EQ(LastSent(), "95:1|" + jose + "|R|");
+    EXPECT_FALSE(Core().coupon.pendingConsumer.pending);
+}
+
+// The facts the item names' frame and the printer folder need: the serial number as the printer
+// answers it, the decimal places as quantity then price (kept for the rescaling), and a failed
+// query leaves the kept decimals as they were.
+TEST_F(DkrEcfCanonicalCouponTest, SerialNumberAndDecimalPlacesComeFromDataQueries) {
+    queries["15/04"] = "BE091234567890123456|";
+    queries["15/13"] = "2|";
+    queries["15/12"] = "3|";
+    std::string serial, decimals;
+    ASSERT_EQ(queries::IdentityQueries(Core()).GetSerialNumber(&serial), 0);
+    EXPECT_EQ(serial, "BE091234567890123456");
+    ASSERT_EQ(queries::OwnerQueries(Core()).GetDecimalPlaces(&decimals), 0);
+    EXPECT_EQ(decimals, "002003");
+    EXPECT_EQ(Core().caches.decimalPlacesQuantity, "2");
+    EXPECT_EQ(Core().caches.decimalPlacesPrice, "3");
+    queries["15/13"] = "4|";
+    queries.erase("15/12");
+    EXPECT_EQ(queries::OwnerQueries(Core()).GetDecimalPlaces(&decimals), 1);
+    EXPECT_EQ(Core().caches.decimalPlacesQuantity, "2") << "nothing kept from a failed reading";
+    EXPECT_TRUE(Sent().empty());
+}
+
+// A rate or name the printer does not have, and an empty message, send no document command.
+TEST_F(DkrEcfCanonicalCouponTest, MissingTableRowsSendNothing) {
+    queries["5/0"] = "1|T|18.00|0|";
+    queries["14/0"] = "1|Dinheiro|0|";
+    struct Case {
+        const char* what;
+        std::function<int(CouponOperations&)> call;
+        int result;
+    };
+    const Case cases[] = {
+        {"rate not in the table",
+         [](auto& c) { return c.SellItem("1", "d", "1", 2, "UN", "1", 2, "1700", 1); }, 1},
+        {"payment name not in the table",
+         [](auto& c) { return c.AddPayment("Vale", "1", 0, "", ""); }, 1},
+        {"empty application message", [](auto& c) { return c.SendApplicationMessages("", ""); }, 0},
+    };
+    for (const Case& k : cases) {
+        printer->received.clear();
+        CouponOperations coupon = Coupon();
+        EXPECT_EQ(k.call(coupon), k.result) << k.what;
+        EXPECT_TRUE(Sent().empty()) << k.what;
+    }
 }
 
 TEST_F(DkrEcfCanonicalCouponTest, QuickClosePaysTheSubtotalAndClosesIt) {
@@ -520,6 +657,42 @@ TEST_F(DkrEcfCanonicalReceiptTest, EachOperationEndsInItsSecondSetCommand) {
     std::string subtotal;
     ASSERT_EQ(Receipt().GetNonFiscalSubtotal(subtotal), 0);
     EXPECT_EQ(subtotal, "640");
+}
+
+// Payment names of three or more characters are looked up whole in the printer's table.
+TEST_F(DkrEcfCanonicalReceiptTest, PaymentNamesAreLookedUpInThePrinterTable) {
+    queries["14/0"] = "1|Dinheiro|0|2|Cheque|0|3|Cartao credito|1|";
+    struct Case {
+        const char* what;
+        std::function<int(NonFiscalOperations&)> call;
+        int result;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"payment", [](auto& n) { return n.AddNonFiscalPayment("Cheque", "5", 0, "", ""); }, 0,
+         "04:2|500|1||1|"},
+        {"payment moved between names",
+         [](auto& n) { return n.CancelNonFiscalPayment("Dinheiro", "Cartao credito", "3", 0); }, 0,
+         "13:1|3|300|1||"},
+        {"payment moved from a number to a name",
+         [](auto& n) { return n.CancelNonFiscalPayment("2", "Dinheiro", "3", 0); }, 0,
+         "13:2|1|300|1||"},
+        {"card voucher for a named payment",
+         [](auto& n) { return n.OpenCardVoucher("Cartao credito", "1", 0, "2", ""); }, 0,
+         "08:1|3|2|1||||"},
+        {"the receipt's name is not cut",
+         [](auto& n) { return n.AddNonFiscalPayment("Cheque         x", "5", 0, "", ""); }, 1, ""},
+        {"a name the printer lacks",
+         [](auto& n) { return n.CancelNonFiscalPayment("Dinheiro", "Vale", "3", 0); }, 1, ""},
+        {"a voucher for a name the printer lacks",
+         [](auto& n) { return n.OpenCardVoucher("Vale", "1", 0, "2", ""); }, 1, ""},
+    };
+    for (const Case& k : cases) {
+        printer->received.clear();
+        NonFiscalOperations receipt = Receipt();
+        EXPECT_EQ(k.call(receipt), k.result) << k.what;
+        EXPECT_EQ(LastSent(), k.sent) << k.what;
+    }
 }
 
 }  // namespace

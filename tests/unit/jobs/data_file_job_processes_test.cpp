@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "jobs/data_file_job.h"
+#include "filejobs/data_file_job.h"
 #include "unit/jobs/data_file_job_fixture.h"
 
 namespace jobs {

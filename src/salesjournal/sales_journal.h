@@ -24,11 +24,11 @@
 #include <string_view>
 #include <vector>
 
-#include "jobs/journal_seal.h"
-#include "jobs/sales_journal_layout.h"
 #include "platform/clock.h"
 #include "platform/durable_files.h"
 #include "platform/file.h"
+#include "salesjournal/journal_seal.h"
+#include "salesjournal/sales_journal_layout.h"
 
 namespace jobs {
 

@@ -1,4 +1,4 @@
-#include "jobs/journal_generator.h"
+#include "salesjournal/journal_generator.h"
 
 #include <array>
 #include <cinttypes>
@@ -9,8 +9,8 @@
 
 #include "core/safe_names.h"
 #include "core/text_helpers.h"
+#include "downloads/decoder_shims.h"
 #include "images/image_header.h"
-#include "jobs/decoder_shims.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "taxfiles/detail_tape_record_sink.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "jobs/sales_journal.h"
+#include "salesjournal/sales_journal.h"
 #include "taxfiles/tax_records.h"
 
 namespace jobs {

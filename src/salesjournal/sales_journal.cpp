@@ -1,7 +1,7 @@
 // The sales journal file: set-up, header, opening with recovery and seal check, atomic changes,
 // the log reader and the archive.
 
-#include "jobs/sales_journal.h"
+#include "salesjournal/sales_journal.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -18,6 +18,10 @@
 #include "salesjournal/sales_journal.h"
 #include "taxfiles/tax_records.h"
 
+namespace taxfiles {
+class ReportOutputMux;
+}  // namespace taxfiles
+
 namespace jobs {
 
 // Days since 1 January 2000 (that day is 0) of a DDMMYYYY text; every year divisible by 4 counts
@@ -102,6 +106,17 @@ public:
 private:
     struct Run;
     int Generate(Run& run);
+    // The steps of Generate, in order.
+    bool CheckJournalWhole(Run& run);
+    bool ReadDayHeader(Run& run);
+    bool OpenOutputs(Run& run, taxfiles::ReportOutputMux& mux);
+    bool NoteDayReduction(Run& run, taxfiles::ReportOutputMux& mux);
+    void WriteReductionTotals(Run& run, taxfiles::ReportOutputMux& mux);
+    bool WriteLogRecords(Run& run, taxfiles::ReportOutputMux& mux);
+    void WriteHeldSintegraItems(Run& run, taxfiles::ReportOutputMux& mux);
+    void WriteIdentification(Run& run, taxfiles::ReportOutputMux& mux);
+    bool PublishOutputs(Run& run, bool written);
+    int Conclude(const Run& run, bool published);
     void AppendLog(const std::string& folder, const std::string& text);
 
     SalesJournal& journal_;

@@ -341,6 +341,13 @@ struct JournalFileGenerator::Run {
     Document pendingCoupon{std::string(kDocumentSize, '\0')};
     bool havePending = false;
 
+    // The walk over the log: the document the records belong to, the last item's COO, the
+    // SINTEGRA position in the coupon and the gross sale rebuilt from the records.
+    Document current{std::string(kDocumentSize, '\0')};
+    int64_t previousItemCoo = -1;
+    int position = 0;
+    int64_t rebuilt = 0;
+
     std::string work, base;   // the work folder and the outputs' base name in it
     std::string lastCrzText;  // the CRZ of the last reduction total, "%06d"
 };
@@ -601,161 +608,28 @@ void JournalFileGenerator::WriteHeldSintegraItems(Run& run, taxfiles::ReportOutp
 
 // The log, record by record; false when it cannot be read to its end.
 bool JournalFileGenerator::WriteLogRecords(Run& run, taxfiles::ReportOutputMux& mux) {
-    Document current{std::string(kDocumentSize, '\0')};
-    int64_t previousItemCoo = -1;
-    int position = 0;
-    int64_t rebuilt = 0;
     LogStep last = LogStep::End;
     journal_.WalkLog(
         [&](const JournalLogEntry& e) {
             switch (e.tag) {
-                case kTagCoupon: {
-                    if (run.sintegra) WriteHeldSintegraItems(run, mux);
-                    current = Document(e.record);
-                    if (run.sintegra && current.Adjusted()) {
-                        run.pendingCoupon = current;
-                        run.havePending = true;
-                    }
-                    const taxfiles::CouponValues v = current.Values(current.ccf);
-                    mux.OnCtpCouponStart(run.key, run.id, v);
-                    mux.OnPafCouponStart(run.key, run.id, v);
-                    mux.FlushCtpCoupon();
-                    mux.FlushPafCoupon();
-                    position = 0;
-                    rebuilt = Add(rebuilt, current.cancelledIncrease);
-                    rebuilt =
-                        Add(rebuilt, Document::Kind(current.increaseKind) == 'V'
-                                         ? current.increase
-                                         : Multiply(current.subtotal, current.increase) / 10000);
+                case kTagCoupon:
+                    WriteCoupon(run, mux, e.record);
                     break;
-                }
-                case kTagCouponItem: {
-                    const Item item(e.record);
-                    if (previousItemCoo != current.coo) {
-                        mux.FlushCtpCouponItems();
-                        mux.FlushPafCouponItems();
-                    }
-                    previousItemCoo = current.coo;
-                    taxfiles::CouponItemValues v;
-                    v.coo = current.coo;
-                    v.ccf = current.ccf;
-                    v.itemNumber = item.number;
-                    v.code = item.code;
-                    v.description = item.description;
-                    v.quantity = item.quantity;
-                    v.unit = item.unit;
-                    v.unitPrice = item.unitPrice;
-                    v.discount = item.discount;
-                    v.increase = item.increase;
-                    v.total = item.total;
-                    v.totalizer = item.taxCode;
-                    v.status = item.status;
-                    v.cancelledQuantity = item.cancelledQuantity;
-                    v.cancelledValue = item.cancelledValue;
-                    v.cancelledIncrease = item.cancelledIncrease;
-                    v.rounded = item.rounding == 'A';
-                    v.quantityDecimals = Item::Decimals(item.quantityDecimals);
-                    v.priceDecimals = Item::Decimals(item.priceDecimals);
-                    mux.OnCtpCouponItem(run.key, run.id, v);
-                    v.rounded = false;  // PAF-ECF always names truncation
-                    mux.OnPafCouponItem(run.key, run.id, v);
-                    rebuilt = Add(rebuilt, item.GrossValue());
-
-                    if (run.sintegra) {
-                        taxfiles::SintegraItem line;
-                        line.dayNumber = run.dayNumber;
-                        line.coo = current.coo;
-                        line.crz = run.crz;
-                        line.position = ++position;
-                        line.code = item.code;
-                        // SINTEGRA counts thousandths; the journal keeps two or three decimals.
-                        const int64_t scale = item.quantityDecimals == '3' ? 1 : 10;
-                        line.quantity =
-                            (static_cast<int64_t>(item.quantity) - item.cancelledQuantity) * scale;
-                        if (line.quantity < 0) line.quantity = 0;
-                        line.description = item.description;
-                        line.unit = item.unit;
-                        line.total = item.total;
-                        taxfiles::SintegraTaxOf(item.taxCode, item.total, line.taxLabel,
-                                                line.taxAmount);
-                        const std::string labelBefore = line.taxLabel;
-                        const bool cancelled = item.status == 'S' || current.status == 'S';
-                        if (cancelled) {
-                            line.taxLabel = "CANC";
-                            line.taxAmount = 0;
-                        }
-                        line.discount = item.discount;
-                        line.cancelledValue = item.cancelledValue;
-                        line.cancelledIncrease = item.cancelledIncrease;
-                        // SINTEGRA has no coupon line: the coupon's subtotal increase taken back
-                        // goes with its first item.
-                        if (position == 1) line.cancelledIncrease += current.cancelledIncrease;
-                        if (run.havePending && current.coo == run.pendingCoupon.coo &&
-                            run.buffer.size() < kSintegraBufferItems) {
-                            BufferedItem b;
-                            b.amountBefore = line.taxAmount;
-                            b.labelBefore = labelBefore;
-                            b.shared.taxCode = item.taxCode;
-                            b.shared.total = item.total;
-                            b.shared.takesShare = !cancelled;
-                            b.line = std::move(line);
-                            run.buffer.push_back(std::move(b));
-                        } else {
-                            mux.OnSinCouponItem(line);
-                        }
-                    }
+                case kTagCouponItem:
+                    WriteCouponItem(run, mux, e.record);
                     break;
-                }
-                case kTagOtherDocument: {
-                    current = Document(e.record);
-                    mux.OnCtpNonFiscalVoucherStart(run.key, run.id, current.Values(current.gnf));
-                    mux.FlushCtpNonFiscalVoucher();
+                case kTagOtherDocument:
+                    WriteNonFiscalDocument(run, mux, e.record);
                     break;
-                }
-                case kTagOtherItem: {
-                    const Item item(e.record);
-                    if (previousItemCoo != current.coo) mux.FlushCtpNonFiscalItems();
-                    previousItemCoo = current.coo;
-                    taxfiles::NonFiscalItemValues v;
-                    v.coo = current.coo;
-                    v.gnf = current.gnf;
-                    v.itemNumber = item.number;
-                    v.description = item.description;
-                    v.value = item.unitPrice;
-                    v.discount = item.discount;
-                    v.increase = item.increase;
-                    v.total = item.total;
-                    v.status = item.status;
-                    v.cancelledIncrease = item.cancelledIncrease;
-                    mux.OnCtpNonFiscalItem(run.key, run.id, v);
+                case kTagOtherItem:
+                    WriteNonFiscalItem(run, mux, e.record);
                     break;
-                }
-                case kTagPayment: {
-                    const Payment p(e.record);
-                    taxfiles::PaymentValues v;
-                    v.coo = current.coo;
-                    v.ccf = current.ccf;
-                    v.gnf = current.gnf;
-                    v.name = p.name;
-                    v.amount = p.amount;
-                    v.reversed = p.status == 'S' || p.status == 'P' ? p.status : 'N';
-                    v.reversedAmount = p.reversed;
-                    mux.OnCtpPayment(run.key, run.id, v);
-                    mux.FlushCtpPayments();
-                    if (current.ccf != 0) {
-                        mux.OnPafPayment(run.key, run.id, v);
-                        mux.FlushPafPayments();
-                    }
+                case kTagPayment:
+                    WritePayment(run, mux, e.record);
                     break;
-                }
-                case kTagEvent: {
-                    const Event ev(e.record);
-                    taxfiles::OtherDocumentValues v{ev.coo, ev.gnf,          ev.grg,  ev.cdc,
-                                                    ev.crz, ev.denomination, ev.date, ev.time};
-                    mux.OnCtpOtherDocument(run.key, run.id, v);
-                    mux.OnPafOtherDocument(run.key, run.id, v);
+                case kTagEvent:
+                    WriteEvent(run, mux, e.record);
                     break;
-                }
                 default:
                     break;
             }
@@ -770,9 +644,168 @@ bool JournalFileGenerator::WriteLogRecords(Run& run, taxfiles::ReportOutputMux& 
     mux.FlushCtpCouponItems();
     mux.FlushCtpNonFiscalItems();
     mux.FlushPafCouponItems();
-    rebuiltGrossSale_ = rebuilt;
+    rebuiltGrossSale_ = run.rebuilt;
 
     return whole;
+}
+
+// A coupon: its start in the COTEPE and PAF-ECF files; its subtotal increase counts in the
+// rebuilt gross sale.
+void JournalFileGenerator::WriteCoupon(Run& run, taxfiles::ReportOutputMux& mux,
+                                       const std::string& record) {
+    if (run.sintegra) WriteHeldSintegraItems(run, mux);
+    run.current = Document(record);
+    if (run.sintegra && run.current.Adjusted()) {
+        run.pendingCoupon = run.current;
+        run.havePending = true;
+    }
+    const taxfiles::CouponValues v = run.current.Values(run.current.ccf);
+    mux.OnCtpCouponStart(run.key, run.id, v);
+    mux.OnPafCouponStart(run.key, run.id, v);
+    mux.FlushCtpCoupon();
+    mux.FlushPafCoupon();
+    run.position = 0;
+    run.rebuilt = Add(run.rebuilt, run.current.cancelledIncrease);
+    run.rebuilt =
+        Add(run.rebuilt, Document::Kind(run.current.increaseKind) == 'V'
+                             ? run.current.increase
+                             : Multiply(run.current.subtotal, run.current.increase) / 10000);
+}
+
+// A coupon item: in the COTEPE and PAF-ECF files, and in SINTEGRA (held back while its coupon
+// has a subtotal adjustment to share).
+void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& mux,
+                                           const std::string& record) {
+    const Item item(record);
+    if (run.previousItemCoo != run.current.coo) {
+        mux.FlushCtpCouponItems();
+        mux.FlushPafCouponItems();
+    }
+    run.previousItemCoo = run.current.coo;
+    taxfiles::CouponItemValues v;
+    v.coo = run.current.coo;
+    v.ccf = run.current.ccf;
+    v.itemNumber = item.number;
+    v.code = item.code;
+    v.description = item.description;
+    v.quantity = item.quantity;
+    v.unit = item.unit;
+    v.unitPrice = item.unitPrice;
+    v.discount = item.discount;
+    v.increase = item.increase;
+    v.total = item.total;
+    v.totalizer = item.taxCode;
+    v.status = item.status;
+    v.cancelledQuantity = item.cancelledQuantity;
+    v.cancelledValue = item.cancelledValue;
+    v.cancelledIncrease = item.cancelledIncrease;
+    v.rounded = item.rounding == 'A';
+    v.quantityDecimals = Item::Decimals(item.quantityDecimals);
+    v.priceDecimals = Item::Decimals(item.priceDecimals);
+    mux.OnCtpCouponItem(run.key, run.id, v);
+    v.rounded = false;  // PAF-ECF always names truncation
+    mux.OnPafCouponItem(run.key, run.id, v);
+    run.rebuilt = Add(run.rebuilt, item.GrossValue());
+
+    if (run.sintegra) {
+        taxfiles::SintegraItem line;
+        line.dayNumber = run.dayNumber;
+        line.coo = run.current.coo;
+        line.crz = run.crz;
+        line.position = ++run.position;
+        line.code = item.code;
+        // SINTEGRA counts thousandths; the journal keeps two or three decimals.
+        const int64_t scale = item.quantityDecimals == '3' ? 1 : 10;
+        line.quantity = (static_cast<int64_t>(item.quantity) - item.cancelledQuantity) * scale;
+        if (line.quantity < 0) line.quantity = 0;
+        line.description = item.description;
+        line.unit = item.unit;
+        line.total = item.total;
+        taxfiles::SintegraTaxOf(item.taxCode, item.total, line.taxLabel, line.taxAmount);
+        const std::string labelBefore = line.taxLabel;
+        const bool cancelled = item.status == 'S' || run.current.status == 'S';
+        if (cancelled) {
+            line.taxLabel = "CANC";
+            line.taxAmount = 0;
+        }
+        line.discount = item.discount;
+        line.cancelledValue = item.cancelledValue;
+        line.cancelledIncrease = item.cancelledIncrease;
+        // SINTEGRA has no coupon line: the coupon's subtotal increase taken back
+        // goes with its first item.
+        if (run.position == 1) line.cancelledIncrease += run.current.cancelledIncrease;
+        if (run.havePending && run.current.coo == run.pendingCoupon.coo &&
+            run.buffer.size() < kSintegraBufferItems) {
+            BufferedItem b;
+            b.amountBefore = line.taxAmount;
+            b.labelBefore = labelBefore;
+            b.shared.taxCode = item.taxCode;
+            b.shared.total = item.total;
+            b.shared.takesShare = !cancelled;
+            b.line = std::move(line);
+            run.buffer.push_back(std::move(b));
+        } else {
+            mux.OnSinCouponItem(line);
+        }
+    }
+}
+
+// A non-fiscal document: its start in the COTEPE file.
+void JournalFileGenerator::WriteNonFiscalDocument(Run& run, taxfiles::ReportOutputMux& mux,
+                                                  const std::string& record) {
+    run.current = Document(record);
+    mux.OnCtpNonFiscalVoucherStart(run.key, run.id, run.current.Values(run.current.gnf));
+    mux.FlushCtpNonFiscalVoucher();
+}
+
+// A non-fiscal item, in the COTEPE file.
+void JournalFileGenerator::WriteNonFiscalItem(Run& run, taxfiles::ReportOutputMux& mux,
+                                              const std::string& record) {
+    const Item item(record);
+    if (run.previousItemCoo != run.current.coo) mux.FlushCtpNonFiscalItems();
+    run.previousItemCoo = run.current.coo;
+    taxfiles::NonFiscalItemValues v;
+    v.coo = run.current.coo;
+    v.gnf = run.current.gnf;
+    v.itemNumber = item.number;
+    v.description = item.description;
+    v.value = item.unitPrice;
+    v.discount = item.discount;
+    v.increase = item.increase;
+    v.total = item.total;
+    v.status = item.status;
+    v.cancelledIncrease = item.cancelledIncrease;
+    mux.OnCtpNonFiscalItem(run.key, run.id, v);
+}
+
+// A payment of the current document; PAF-ECF has those of coupons only.
+void JournalFileGenerator::WritePayment(Run& run, taxfiles::ReportOutputMux& mux,
+                                        const std::string& record) {
+    const Payment p(record);
+    taxfiles::PaymentValues v;
+    v.coo = run.current.coo;
+    v.ccf = run.current.ccf;
+    v.gnf = run.current.gnf;
+    v.name = p.name;
+    v.amount = p.amount;
+    v.reversed = p.status == 'S' || p.status == 'P' ? p.status : 'N';
+    v.reversedAmount = p.reversed;
+    mux.OnCtpPayment(run.key, run.id, v);
+    mux.FlushCtpPayments();
+    if (run.current.ccf != 0) {
+        mux.OnPafPayment(run.key, run.id, v);
+        mux.FlushPafPayments();
+    }
+}
+
+// Another document (readings, reductions, reports).
+void JournalFileGenerator::WriteEvent(Run& run, taxfiles::ReportOutputMux& mux,
+                                      const std::string& record) {
+    const Event ev(record);
+    taxfiles::OtherDocumentValues v{ev.coo, ev.gnf,          ev.grg,  ev.cdc,
+                                    ev.crz, ev.denomination, ev.date, ev.time};
+    mux.OnCtpOtherDocument(run.key, run.id, v);
+    mux.OnPafOtherDocument(run.key, run.id, v);
 }
 
 // Identification of the printer and its user, the counters and the day's closing records.

@@ -113,6 +113,13 @@ private:
     bool NoteDayReduction(Run& run, taxfiles::ReportOutputMux& mux);
     void WriteReductionTotals(Run& run, taxfiles::ReportOutputMux& mux);
     bool WriteLogRecords(Run& run, taxfiles::ReportOutputMux& mux);
+    void WriteCoupon(Run& run, taxfiles::ReportOutputMux& mux, const std::string& record);
+    void WriteCouponItem(Run& run, taxfiles::ReportOutputMux& mux, const std::string& record);
+    void WriteNonFiscalDocument(Run& run, taxfiles::ReportOutputMux& mux,
+                                const std::string& record);
+    void WriteNonFiscalItem(Run& run, taxfiles::ReportOutputMux& mux, const std::string& record);
+    void WritePayment(Run& run, taxfiles::ReportOutputMux& mux, const std::string& record);
+    void WriteEvent(Run& run, taxfiles::ReportOutputMux& mux, const std::string& record);
     void WriteHeldSintegraItems(Run& run, taxfiles::ReportOutputMux& mux);
     void WriteIdentification(Run& run, taxfiles::ReportOutputMux& mux);
     bool PublishOutputs(Run& run, bool written);

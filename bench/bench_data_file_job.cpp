@@ -12,7 +12,7 @@
 #include <string>
 
 #include "file_bench_support.h"
-#include "jobs/data_file_job.h"
+#include "filejobs/data_file_job.h"
 #include "platform/clock.h"
 #include "session/interface_core.h"
 #include "support/mf_image_fixture.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "downloads/decoder_shims.h"
 #include "file_bench_support.h"
 #include "fiscalmemory/mf_image_splitter.h"
-#include "jobs/decoder_shims.h"
 #include "support/mf_image_fixture.h"
 #include "support/temp_dir.h"
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "jobs/journal_records.h"
-#include "jobs/sales_journal.h"
-#include "jobs/sales_journal_layout.h"
+#include "salesjournal/journal_records.h"
+#include "salesjournal/sales_journal.h"
+#include "salesjournal/sales_journal_layout.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "downloads/decoder_shims.h"
 #include "file_bench_support.h"
-#include "jobs/decoder_shims.h"
 #include "platform/fs.h"
 #include "support/every_output.h"
 #include "support/temp_dir.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "jobs/journal_dump_reader.h"
+#include "downloads/journal_dump_reader.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "jobs/spread_backup.h"
+#include "filejobs/spread_backup.h"
 #include "platform/fs.h"
 #include "support/temp_dir.h"
 #include "unit/jobs/keeper_test_printer.h"

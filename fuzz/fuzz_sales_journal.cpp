@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "jobs/journal_generator.h"
-#include "jobs/sales_journal.h"
-#include "jobs/sales_journal_layout.h"
 #include "platform/clock.h"
+#include "salesjournal/journal_generator.h"
+#include "salesjournal/sales_journal.h"
+#include "salesjournal/sales_journal_layout.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // sales journal: the reduction Z runs it, the day opening asks it for an earlier day's files, and
 // the configuration entry points give its generator the SINTEGRA and PAF-ECF identification.
 
-#include "jobs/auto_file_job.h"
+#include "filejobs/auto_file_job.h"
 
 namespace api {
 jobs::AutoFileJob& AutoFileJobObject();

@@ -3,7 +3,7 @@
 
 #include "api/cotepe_breaker_object.h"
 #include "api/frame.h"
-#include "jobs/cotepe_rename.h"
+#include "filejobs/cotepe_rename.h"
 
 using api::Core;
 

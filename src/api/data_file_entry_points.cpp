@@ -6,9 +6,9 @@
 
 #include "api/frame.h"
 #include "api/sales_journal_object.h"
-#include "jobs/data_file_job.h"
-#include "jobs/saved_journal_files.h"
-#include "jobs/tax_file_data.h"
+#include "filejobs/data_file_job.h"
+#include "filejobs/saved_journal_files.h"
+#include "filejobs/tax_file_data.h"
 #include "queries/identity_queries.h"
 #include "queries/owner_queries.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "api/frame.h"
-#include "jobs/fiscal_memory_downloads.h"
-#include "jobs/fiscal_memory_mirror.h"
+#include "downloads/fiscal_memory_downloads.h"
+#include "downloads/fiscal_memory_mirror.h"
 #include "operations/binary_fiscal_memory.h"
 
 using api::Core;

@@ -3,7 +3,7 @@
 #include <clocale>
 
 #include "api/frame.h"
-#include "jobs/detail_tape_downloads.h"
+#include "downloads/detail_tape_downloads.h"
 #include "operations/detail_memory_readings.h"
 
 using api::Core;

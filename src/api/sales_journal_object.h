@@ -3,8 +3,8 @@
 // the document operations, the post-reduction job and the data-file job share one journal; and
 // its wiring into the session's seams, whose generatePendingDay the day-file job fills.
 
-#include "jobs/journal_wiring.h"
-#include "jobs/sales_journal.h"
+#include "salesjournal/journal_wiring.h"
+#include "salesjournal/sales_journal.h"
 
 namespace api {
 jobs::SalesJournal& SalesJournalObject();

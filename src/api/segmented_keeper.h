@@ -1,7 +1,7 @@
 #pragma once
 // The process's segmented detail-tape keeper, put into the session's seams at load.
 
-#include "jobs/spread_backup.h"
+#include "filejobs/spread_backup.h"
 
 namespace api {
 

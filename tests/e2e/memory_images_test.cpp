@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "downloads/decoder_shims.h"
 #include "e2e/printer_session.h"
 #include "images/image_header.h"
-#include "jobs/decoder_shims.h"
 
 namespace e2e {
 namespace {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "downloads/detail_tape_downloads.h"
 #include "e2e/emulator_fixture.h"
 #include "e2e/exported_till.h"
 #include "e2e/library_fixture.h"
 #include "images/image_header.h"
-#include "jobs/detail_tape_downloads.h"
 #include "support/business_days.h"
 #include "support/played_printer_suite.h"
 #include "support/rsa_test_key.h"

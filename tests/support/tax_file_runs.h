@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "detailtape/tax_rate_table.h"
+#include "downloads/decoder_shims.h"
 #include "fiscalmemory/mf_report_sink.h"
 #include "images/image_header.h"
-#include "jobs/decoder_shims.h"
 #include "support/business_days.h"
 #include "support/every_output.h"
 #include "taxfiles/detail_tape_mirror.h"

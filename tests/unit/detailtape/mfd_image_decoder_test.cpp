@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/decoder_shims.h"
+#include "downloads/decoder_shims.h"
 #include "platform/fs.h"
 #include "support/temp_dir.h"
 #include "tape_image_fixture.h"

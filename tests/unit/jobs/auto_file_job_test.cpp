@@ -4,7 +4,7 @@
 // RJ file's signature by the seal, the mail and the network copy of this run's file only, the log
 // that tells the outcome as it was and never an e-mail setting.
 
-#include "jobs/auto_file_job.h"
+#include "filejobs/auto_file_job.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "jobs/data_file_job.h"
-#include "jobs/fiscal_memory_mirror.h"
+#include "downloads/fiscal_memory_mirror.h"
+#include "filejobs/data_file_job.h"
 #include "unit/jobs/data_file_job_fixture.h"
 
 namespace jobs {

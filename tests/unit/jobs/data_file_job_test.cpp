@@ -2,7 +2,7 @@
 // memory: the cost of each by link, firmware, the range's documents and the journal memory's
 // statistic.
 
-#include "jobs/data_file_job.h"
+#include "filejobs/data_file_job.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "core/text_helpers.h"
-#include "jobs/detail_tape_downloads.h"
+#include "downloads/detail_tape_downloads.h"
 #include "queries/wiring.h"
 #include "support/mf_image_fixture.h"
 #include "unit/queries/query_fixture.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/text_helpers.h"
+#include "downloads/detail_tape_downloads.h"
 #include "e2e/emulator_fixture.h"
-#include "jobs/detail_tape_downloads.h"
 #include "support/business_days.h"
 #include "support/mf_image_fixture.h"
 #include "support/played_printer_suite.h"

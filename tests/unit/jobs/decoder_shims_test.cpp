@@ -2,7 +2,7 @@
 // takes, the builder range record, the reading text of an image, the shared look-ups, and the
 // steps that cannot run yet.
 
-#include "jobs/decoder_shims.h"
+#include "downloads/decoder_shims.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // detail-tape memory: the block read, the firmware's block sizes, the dump file and what a failure
 // leaves behind, the check of a dump already in place, and the range image.
 
-#include "jobs/detail_tape_downloads.h"
+#include "downloads/detail_tape_downloads.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // image's bytes, the incremental download's resumption, the record count, and that a failure
 // never leaves a half image in place of the previous one.
 
-#include "jobs/fiscal_memory_downloads.h"
+#include "downloads/fiscal_memory_downloads.h"
 
 #include <gtest/gtest.h>
 

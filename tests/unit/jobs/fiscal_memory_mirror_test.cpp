@@ -3,7 +3,7 @@
 // memory, the refused parameters with their words, and that the mirror appears only whole and
 // signed (a failed split or signature leaves the earlier mirror as it was).
 
-#include "jobs/fiscal_memory_mirror.h"
+#include "downloads/fiscal_memory_mirror.h"
 
 #include <gtest/gtest.h>
 

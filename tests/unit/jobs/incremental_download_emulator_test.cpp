@@ -6,8 +6,8 @@
 
 #include <fstream>
 
+#include "downloads/fiscal_memory_downloads.h"
 #include "e2e/emulator_fixture.h"
-#include "jobs/fiscal_memory_downloads.h"
 #include "operations/reports.h"
 #include "queries/status_queries.h"
 #include "session/interface_core.h"

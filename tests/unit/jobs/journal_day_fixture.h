@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "jobs/journal_generator.h"
-#include "jobs/sales_journal.h"
 #include "platform/clock.h"
+#include "salesjournal/journal_generator.h"
+#include "salesjournal/sales_journal.h"
 #include "support/mf_image_fixture.h"
 #include "support/temp_dir.h"
 #include "unit/taxfiles/tax_file_reader.h"

@@ -3,7 +3,7 @@
 // and the fiscal memory of its reduction, turned into COTEPE, RJ, PAF-ECF and SINTEGRA files whose
 // totals must be the reduction's; the journals that give no files; and the names and day numbers.
 
-#include "jobs/journal_generator.h"
+#include "salesjournal/journal_generator.h"
 
 #include <gtest/gtest.h>
 

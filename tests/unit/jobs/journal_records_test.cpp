@@ -2,7 +2,7 @@
 // document's consumer data, subtotal and payments, events and reduction totals, the commit into
 // the log and the day opening's check; each read back from the file by the tests' own reader.
 
-#include "jobs/journal_records.h"
+#include "salesjournal/journal_records.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32

@@ -1,6 +1,6 @@
 // The journal's seal (SHA-1 of the journal combined with the mask) and its archives.
 
-#include "jobs/journal_seal.h"
+#include "salesjournal/journal_seal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "jobs/sales_journal.h"
 #include "platform/clock.h"
+#include "salesjournal/sales_journal.h"
 #include "support/journal_file_reader.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 // the journal prepared for the connected printer with the configured mask, a saved journal handed
 // to the image-header reading, and the day opening's pending earlier day.
 
-#include "jobs/journal_wiring.h"
+#include "salesjournal/journal_wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/config_keys.h"
-#include "jobs/decoder_shims.h"
+#include "downloads/decoder_shims.h"
 #include "platform/clock.h"
 #include "session/interface_core.h"
 #include "support/journal_file_reader.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "jobs/spread_backup.h"
+#include "filejobs/spread_backup.h"
 
 namespace jobs::keepertest {
 

@@ -1,4 +1,4 @@
-#include "jobs/progress_meter.h"
+#include "downloads/progress_meter.h"
 
 #include <gtest/gtest.h>
 

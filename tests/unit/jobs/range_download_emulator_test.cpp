@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/detail_tape_downloads.h"
+#include "downloads/detail_tape_downloads.h"
 #include "queries/status_queries.h"
 #include "queries/wiring.h"
 #include "support/scoped_env.h"

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "jobs/journal_seal.h"
-#include "jobs/sales_journal.h"
 #include "platform/clock.h"
+#include "salesjournal/journal_seal.h"
+#include "salesjournal/sales_journal.h"
 #include "support/journal_file_reader.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // The sales journal file: its creation, header operations, the moving aside of a journal of
 // another version, the positions it refuses, the log reader and the commit of a document.
 
-#include "jobs/sales_journal.h"
+#include "salesjournal/sales_journal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

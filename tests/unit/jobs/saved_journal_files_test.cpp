@@ -1,7 +1,7 @@
 // The data-file job's step for a saved sales journal: the files come from a private copy, the
 // caller's journal stays as it was, and a run that cannot make its files leaves none.
 
-#include "jobs/saved_journal_files.h"
+#include "filejobs/saved_journal_files.h"
 
 #include <gtest/gtest.h>
 

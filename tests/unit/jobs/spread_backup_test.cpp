@@ -2,7 +2,7 @@
 // each layout takes the new part in, when a file is set aside or started over, the day's trailer,
 // and what a bad file, a bad serial number or a failed reading leave behind.
 
-#include "jobs/spread_backup.h"
+#include "filejobs/spread_backup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The texts the tax files carry besides the memories: what each entry point's operation keeps of
 // its arguments, and what it refuses.
 
-#include "jobs/tax_file_data.h"
+#include "filejobs/tax_file_data.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "downloads/detail_tape_downloads.h"
+#include "downloads/fiscal_memory_downloads.h"
 #include "e2e/emulator_fixture.h"
 #include "images/image_header.h"
-#include "jobs/detail_tape_downloads.h"
-#include "jobs/fiscal_memory_downloads.h"
 #include "operations/coupon_operations.h"
 #include "operations/nonfiscal_operations.h"
 #include "operations/reports.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "jobs/decoder_shims.h"
+#include "downloads/decoder_shims.h"
 #include "support/emulator_days.h"
 #include "support/tax_file_runs.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "jobs/cotepe_rename.h"
+#include "filejobs/cotepe_rename.h"
 
 #include <cstdio>
 

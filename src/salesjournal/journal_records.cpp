@@ -1,6 +1,6 @@
 // The record writers of the sales journal.
 
-#include "jobs/journal_records.h"
+#include "salesjournal/journal_records.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "jobs/data_file_job.h"
+#include "filejobs/data_file_job.h"
 #include "taxfiles/tax_records.h"
 
 namespace jobs {

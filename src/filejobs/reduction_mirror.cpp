@@ -1,6 +1,6 @@
-#include "jobs/reduction_mirror.h"
+#include "filejobs/reduction_mirror.h"
 
-#include "jobs/data_file_job.h"
+#include "filejobs/data_file_job.h"
 #include "mirror/document_mirror_text.h"
 
 namespace jobs {

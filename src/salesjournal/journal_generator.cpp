@@ -1,4 +1,4 @@
-#include "jobs/journal_generator.h"
+#include "salesjournal/journal_generator.h"
 
 #include <array>
 #include <cinttypes>
@@ -9,8 +9,8 @@
 
 #include "core/safe_names.h"
 #include "core/text_helpers.h"
+#include "downloads/decoder_shims.h"
 #include "images/image_header.h"
-#include "jobs/decoder_shims.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "taxfiles/detail_tape_record_sink.h"
@@ -331,6 +331,8 @@ struct JournalFileGenerator::Run {
     std::string serial;  // the 20 characters of the header
     taxfiles::EcfIdentity id;
     std::string dayDate;  // YYYYMMDD
+    std::string dmy;      // DDMMYYYY
+    uint32_t expectedCrz = 0;
     int dayNumber = 0;
     int64_t crz = 0;
     taxfiles::RecordKey key;
@@ -338,6 +340,16 @@ struct JournalFileGenerator::Run {
     std::vector<BufferedItem> buffer;
     Document pendingCoupon{std::string(kDocumentSize, '\0')};
     bool havePending = false;
+
+    // The walk over the log: the document the records belong to, the last item's COO, the
+    // SINTEGRA position in the coupon and the gross sale rebuilt from the records.
+    Document current{std::string(kDocumentSize, '\0')};
+    int64_t previousItemCoo = -1;
+    int position = 0;
+    int64_t rebuilt = 0;
+
+    std::string work, base;   // the work folder and the outputs' base name in it
+    std::string lastCrzText;  // the CRZ of the last reduction total, "%06d"
 };
 
 int JournalFileGenerator::GenerateFiles(const std::string& image, bool cat52, bool pafEcf,
@@ -381,10 +393,32 @@ int JournalFileGenerator::GenerateFiles(const std::string& image, bool cat52, bo
 int JournalFileGenerator::Generate(Run& run) {
     run.header = journal_.Header();
     const char* h = run.header.data();
+    if (!CheckJournalWhole(run) || !ReadDayHeader(run)) return 1;
+
+    journal_.CommitDocument();
+
+    taxfiles::ReportOutputMux mux(generationClass_);
+    bool failed = !OpenOutputs(run, mux);
+    if (!run.rj && !failed && !NoteDayReduction(run, mux)) failed = true;
+    if (run.rj) {
+        mux.SetSinEcfIdentity(run.serial, Text(h, kEcfNumberField), Text(h, kCnpjField),
+                              Text(h, kIeField));
+    }
+    WriteReductionTotals(run, mux);
+    if (!WriteLogRecords(run, mux)) failed = true;
+    WriteIdentification(run, mux);
+
+    if (failed) mux.MarkRunFailed();
+    if (mux.Close(run.base, "", "") != 0) failed = true;
+    return Conclude(run, PublishOutputs(run, !failed));
+}
+
+// A journal whose first reduction event names another CRZ than the day expects, or that missed a
+// document or an item, cannot give a day's files: it is logged as corrupt and archived.
+bool JournalFileGenerator::CheckJournalWhole(Run& run) {
+    const char* h = run.header.data();
     sealVerified_ = journal_.VerifySeal();
 
-    // A journal whose first reduction event names another CRZ than the day expects, or that
-    // missed a document or an item, cannot give a day's files.
     int64_t firstReductionCrz = 0;
     bool seenReduction = false;
     journal_.WalkLog([&](const JournalLogEntry& e) {
@@ -395,16 +429,23 @@ int JournalFileGenerator::Generate(Run& run) {
         }
         return true;
     });
-    const uint32_t expectedCrz = ReadU32(h + kExpectedCrzOffset);
-    if ((seenReduction ? firstReductionCrz : 0) != static_cast<int64_t>(expectedCrz) ||
+    run.expectedCrz = ReadU32(h + kExpectedCrzOffset);
+    if ((seenReduction ? firstReductionCrz : 0) != static_cast<int64_t>(run.expectedCrz) ||
         ReadU32(h + kIncompleteFlagOffset) != 0) {
         AppendLog(journal_.BaseFolder(), std::string(kCorruptJournalLogLine) + "\n");
         journal_.ArchiveJournal();
         outcome_ = GenerationOutcome::Corrupt;
         lastError_ = "the journal is corrupt";
-        return 1;
+        return false;
     }
 
+    return true;
+}
+
+// The day, the printer and the reduction as the header gives them; false (logged, archived when
+// asked) for a journal without a day date or a run without the fiscal-memory image it needs.
+bool JournalFileGenerator::ReadDayHeader(Run& run) {
+    const char* h = run.header.data();
     run.dayDate = Text(h, Field{kDayDateField.offset, 8});
     if (run.dayDate.size() != 8 || (run.image.empty() && !run.rj)) {
         AppendLog(journal_.PrinterFolder(), std::string(kIncompleteText) + "\n");
@@ -412,7 +453,7 @@ int JournalFileGenerator::Generate(Run& run) {
         outcome_ = GenerationOutcome::Incomplete;
         lastError_ = run.dayDate.size() != 8 ? "the journal holds no day date"
                                              : "no fiscal-memory image was given";
-        return 1;
+        return false;
     }
 
     run.serial = std::string(h + kSerialField.offset, strnlen(h + kSerialField.offset, 20));
@@ -420,15 +461,16 @@ int JournalFileGenerator::Generate(Run& run) {
     run.id.serial = run.serial;
     run.id.mfLetter = letter == ' ' || letter == 0 ? 0 : static_cast<char>(letter + 64);
     run.id.model = Text(h, Field{kModelField.offset, 20});
-    const std::string dmy =
-        run.dayDate.substr(6, 2) + run.dayDate.substr(4, 2) + run.dayDate.substr(0, 4);
-    run.dayNumber = DayNumberFromDate(dmy);
+    run.dmy = run.dayDate.substr(6, 2) + run.dayDate.substr(4, 2) + run.dayDate.substr(0, 4);
+    run.dayNumber = DayNumberFromDate(run.dmy);
     run.crz = Number(Text(h, kCrzField));
     run.key = {run.dayNumber, run.crz};
 
-    journal_.CommitDocument();
+    return true;
+}
 
-    taxfiles::ReportOutputMux mux(generationClass_);
+// The multiplexer set for this day's files and opened on the work folder's base name.
+bool JournalFileGenerator::OpenOutputs(Run& run, taxfiles::ReportOutputMux& mux) {
     mux.SetRange(run.crz, run.crz, 1);
     mux.SetCotepeMode(run.cat52 ? 3 : run.rj ? 2 : 0);
     mux.SetPafEnabled(run.paf);
@@ -448,46 +490,49 @@ int JournalFileGenerator::Generate(Run& run) {
     mux.SetPafSoftwareHouse(house);
     mux.SetCtpEcfIdentity(run.serial, run.id.mfLetter, run.id.model);
     mux.SetPafEcfIdentity(run.serial, run.id.mfLetter, run.id.model);
-    const std::string work = journal_.WorkFolder();
-    const std::string base = platform::JoinPath(work, kWorkBaseName);
-    bool failed = mux.Open(base, work) != 0;
-    mux.SetSinEstablishment(sintegraData_, dmy, dmy);
+    run.work = journal_.WorkFolder();
+    run.base = platform::JoinPath(run.work, kWorkBaseName);
+    const bool opened = mux.Open(run.base, run.work) == 0;
+    mux.SetSinEstablishment(sintegraData_, run.dmy, run.dmy);
 
-    if (!run.rj && !failed) {
-        // Each image is split by the splitter of its own form: an image behind a stream header
-        // by its layout's (a generation-3 or 4 image read as a generation-1/2 one gives no
-        // records or wrong ones); a bare record stream, as the incremental download writes for
-        // every generation, by the record-stream splitter of generations 1 and 2.
-        images::ImageHeaderInfo info;
-        std::string why;
-        int32_t layout = 0;
-        if (images::ReadImageHeader(run.image, info) != 0 ||
-            info.memoryKind != images::kFiscalMemoryImage || info.layout == 0) {
-            lastError_ =
-                "the fiscal-memory image " + run.image + " cannot be read: " + info.failure;
-            failed = true;
-        } else if (layout = info.boardTag.empty() ? kRecordStreamLayout : info.layout;
-                   SplitMfImage(run.image, work, layout, &why) != 0) {
-            lastError_ = "the fiscal-memory image cannot be split: " + why;
-            failed = true;
-        } else {
-            mux.SetSinEcfIdentity(run.serial, Text(h, kEcfNumberField), Text(h, kCnpjField),
-                                  Text(h, kIeField));
-            // Only the day's reduction is noted: the journal says where it is written.
-            taxfiles::FiscalMemoryRecordSink memory(mux, "TDM", {false});
-            DecoderShims shims;
-            SetBuilderRange(shims, 0, static_cast<int32_t>(run.crz), static_cast<int32_t>(run.crz));
-            if (BuildMfTaxRecords(memory, shims, work, run.image, layout) != 0) {
-                lastError_ = "the fiscal-memory records cannot be read";
-                failed = true;
-            }
-        }
-    }
-    if (run.rj) {
-        mux.SetSinEcfIdentity(run.serial, Text(h, kEcfNumberField), Text(h, kCnpjField),
-                              Text(h, kIeField));
-    }
+    return opened;
+}
 
+// The day's reduction from the fiscal-memory image.
+bool JournalFileGenerator::NoteDayReduction(Run& run, taxfiles::ReportOutputMux& mux) {
+    const char* h = run.header.data();
+    // Each image is split by the splitter of its own form: an image behind a stream header
+    // by its layout's (a generation-3 or 4 image read as a generation-1/2 one gives no
+    // records or wrong ones); a bare record stream, as the incremental download writes for
+    // every generation, by the record-stream splitter of generations 1 and 2.
+    images::ImageHeaderInfo info;
+    std::string why;
+    if (images::ReadImageHeader(run.image, info) != 0 ||
+        info.memoryKind != images::kFiscalMemoryImage || info.layout == 0) {
+        lastError_ = "the fiscal-memory image " + run.image + " cannot be read: " + info.failure;
+        return false;
+    }
+    const int32_t layout = info.boardTag.empty() ? kRecordStreamLayout : info.layout;
+    if (SplitMfImage(run.image, run.work, layout, &why) != 0) {
+        lastError_ = "the fiscal-memory image cannot be split: " + why;
+        return false;
+    }
+    mux.SetSinEcfIdentity(run.serial, Text(h, kEcfNumberField), Text(h, kCnpjField),
+                          Text(h, kIeField));
+    // Only the day's reduction is noted: the journal says where it is written.
+    taxfiles::FiscalMemoryRecordSink memory(mux, "TDM", {false});
+    DecoderShims shims;
+    SetBuilderRange(shims, 0, static_cast<int32_t>(run.crz), static_cast<int32_t>(run.crz));
+    if (BuildMfTaxRecords(memory, shims, run.work, run.image, layout) != 0) {
+        lastError_ = "the fiscal-memory records cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// The reduction's own record and its non-fiscal and payment totals.
+void JournalFileGenerator::WriteReductionTotals(Run& run, taxfiles::ReportOutputMux& mux) {
+    const char* h = run.header.data();
     // The day's first COO is the one of the reading X that opened it.
     int64_t firstCoo = 0;
     journal_.WalkLog([&](const JournalLogEntry& e) {
@@ -505,7 +550,6 @@ int JournalFileGenerator::Generate(Run& run) {
     // The reduction's non-fiscal and payment totals; a kind the fiscal memory already gave for
     // this reduction is not given twice.
     char crzText[16];
-    std::string lastCrzText;
     const auto* fromMemory = mux.FiscalMemoryReductionOf(run.crz);
     for (char tag : {kTagNonFiscalTotal, kTagPaymentTotal}) {
         std::vector<std::string> totals;
@@ -517,7 +561,7 @@ int JournalFileGenerator::Generate(Run& run) {
         for (const std::string& t : totals) {
             const int32_t totalCrz = I32(t, 0);
             std::snprintf(crzText, sizeof crzText, "%06d", totalCrz);
-            lastCrzText = crzText;
+            run.lastCrzText = crzText;
             if (memoryHasThem) continue;
             const taxfiles::ReductionNamedTotal total{totalCrz, Text(t, 4, 15), I64(t, 19)};
             if (tag == kTagNonFiscalTotal) {
@@ -527,215 +571,250 @@ int JournalFileGenerator::Generate(Run& run) {
             }
         }
     }
+}
 
-    // The log, record by record.
-    auto shareAndWrite = [&]() {
-        if (!run.havePending) return;
-        if (!run.buffer.empty()) {
-            std::vector<taxfiles::SharedItem> shared;
-            shared.reserve(run.buffer.size());
-            for (const BufferedItem& b : run.buffer) shared.push_back(b.shared);
-            taxfiles::SubtotalAdjustments adjustments;
-            adjustments.discount = {run.pendingCoupon.discount,
-                                    Document::Kind(run.pendingCoupon.discountKind)};
-            adjustments.increase = {run.pendingCoupon.increase,
-                                    Document::Kind(run.pendingCoupon.increaseKind)};
-            adjustments.order = run.pendingCoupon.order;
-            adjustments.issDiscount = issDiscount_;
-            taxfiles::ShareSubtotalAdjustments(shared, adjustments);
-            for (size_t i = 0; i < run.buffer.size(); ++i) {
-                taxfiles::SintegraItem line = run.buffer[i].line;
-                const taxfiles::SharedItem& s = shared[i];
-                if (s.adjusted) {
-                    line.total = s.adjustedTotal;
-                    line.taxAmount = run.buffer[i].amountBefore == 0 &&
-                                             run.buffer[i].labelBefore.rfind("ISS", 0) == 0
-                                         ? 0
-                                         : s.taxAmount;
-                    line.discount += s.discountShare;
-                }
-                mux.OnSinCouponItem(line);
+// The SINTEGRA items held back for a coupon with a subtotal adjustment, each with its share of it.
+void JournalFileGenerator::WriteHeldSintegraItems(Run& run, taxfiles::ReportOutputMux& mux) {
+    if (!run.havePending) return;
+    if (!run.buffer.empty()) {
+        std::vector<taxfiles::SharedItem> shared;
+        shared.reserve(run.buffer.size());
+        for (const BufferedItem& b : run.buffer) shared.push_back(b.shared);
+        taxfiles::SubtotalAdjustments adjustments;
+        adjustments.discount = {run.pendingCoupon.discount,
+                                Document::Kind(run.pendingCoupon.discountKind)};
+        adjustments.increase = {run.pendingCoupon.increase,
+                                Document::Kind(run.pendingCoupon.increaseKind)};
+        adjustments.order = run.pendingCoupon.order;
+        adjustments.issDiscount = issDiscount_;
+        taxfiles::ShareSubtotalAdjustments(shared, adjustments);
+        for (size_t i = 0; i < run.buffer.size(); ++i) {
+            taxfiles::SintegraItem line = run.buffer[i].line;
+            const taxfiles::SharedItem& s = shared[i];
+            if (s.adjusted) {
+                line.total = s.adjustedTotal;
+                line.taxAmount = run.buffer[i].amountBefore == 0 &&
+                                         run.buffer[i].labelBefore.rfind("ISS", 0) == 0
+                                     ? 0
+                                     : s.taxAmount;
+                line.discount += s.discountShare;
             }
+            mux.OnSinCouponItem(line);
         }
-        run.buffer.clear();
-        run.havePending = false;
-    };
+    }
+    run.buffer.clear();
+    run.havePending = false;
+}
 
-    Document current{std::string(kDocumentSize, '\0')};
-    int64_t previousItemCoo = -1;
-    int position = 0;
-    int64_t rebuilt = 0;
+// The log, record by record; false when it cannot be read to its end.
+bool JournalFileGenerator::WriteLogRecords(Run& run, taxfiles::ReportOutputMux& mux) {
     LogStep last = LogStep::End;
     journal_.WalkLog(
         [&](const JournalLogEntry& e) {
             switch (e.tag) {
-                case kTagCoupon: {
-                    if (run.sintegra) shareAndWrite();
-                    current = Document(e.record);
-                    if (run.sintegra && current.Adjusted()) {
-                        run.pendingCoupon = current;
-                        run.havePending = true;
-                    }
-                    const taxfiles::CouponValues v = current.Values(current.ccf);
-                    mux.OnCtpCouponStart(run.key, run.id, v);
-                    mux.OnPafCouponStart(run.key, run.id, v);
-                    mux.FlushCtpCoupon();
-                    mux.FlushPafCoupon();
-                    position = 0;
-                    rebuilt = Add(rebuilt, current.cancelledIncrease);
-                    rebuilt =
-                        Add(rebuilt, Document::Kind(current.increaseKind) == 'V'
-                                         ? current.increase
-                                         : Multiply(current.subtotal, current.increase) / 10000);
+                case kTagCoupon:
+                    WriteCoupon(run, mux, e.record);
                     break;
-                }
-                case kTagCouponItem: {
-                    const Item item(e.record);
-                    if (previousItemCoo != current.coo) {
-                        mux.FlushCtpCouponItems();
-                        mux.FlushPafCouponItems();
-                    }
-                    previousItemCoo = current.coo;
-                    taxfiles::CouponItemValues v;
-                    v.coo = current.coo;
-                    v.ccf = current.ccf;
-                    v.itemNumber = item.number;
-                    v.code = item.code;
-                    v.description = item.description;
-                    v.quantity = item.quantity;
-                    v.unit = item.unit;
-                    v.unitPrice = item.unitPrice;
-                    v.discount = item.discount;
-                    v.increase = item.increase;
-                    v.total = item.total;
-                    v.totalizer = item.taxCode;
-                    v.status = item.status;
-                    v.cancelledQuantity = item.cancelledQuantity;
-                    v.cancelledValue = item.cancelledValue;
-                    v.cancelledIncrease = item.cancelledIncrease;
-                    v.rounded = item.rounding == 'A';
-                    v.quantityDecimals = Item::Decimals(item.quantityDecimals);
-                    v.priceDecimals = Item::Decimals(item.priceDecimals);
-                    mux.OnCtpCouponItem(run.key, run.id, v);
-                    v.rounded = false;  // PAF-ECF always names truncation
-                    mux.OnPafCouponItem(run.key, run.id, v);
-                    rebuilt = Add(rebuilt, item.GrossValue());
-
-                    if (run.sintegra) {
-                        taxfiles::SintegraItem line;
-                        line.dayNumber = run.dayNumber;
-                        line.coo = current.coo;
-                        line.crz = run.crz;
-                        line.position = ++position;
-                        line.code = item.code;
-                        // SINTEGRA counts thousandths; the journal keeps two or three decimals.
-                        const int64_t scale = item.quantityDecimals == '3' ? 1 : 10;
-                        line.quantity =
-                            (static_cast<int64_t>(item.quantity) - item.cancelledQuantity) * scale;
-                        if (line.quantity < 0) line.quantity = 0;
-                        line.description = item.description;
-                        line.unit = item.unit;
-                        line.total = item.total;
-                        taxfiles::SintegraTaxOf(item.taxCode, item.total, line.taxLabel,
-                                                line.taxAmount);
-                        const std::string labelBefore = line.taxLabel;
-                        const bool cancelled = item.status == 'S' || current.status == 'S';
-                        if (cancelled) {
-                            line.taxLabel = "CANC";
-                            line.taxAmount = 0;
-                        }
-                        line.discount = item.discount;
-                        line.cancelledValue = item.cancelledValue;
-                        line.cancelledIncrease = item.cancelledIncrease;
-                        // SINTEGRA has no coupon line: the coupon's subtotal increase taken back
-                        // goes with its first item.
-                        if (position == 1) line.cancelledIncrease += current.cancelledIncrease;
-                        if (run.havePending && current.coo == run.pendingCoupon.coo &&
-                            run.buffer.size() < kSintegraBufferItems) {
-                            BufferedItem b;
-                            b.amountBefore = line.taxAmount;
-                            b.labelBefore = labelBefore;
-                            b.shared.taxCode = item.taxCode;
-                            b.shared.total = item.total;
-                            b.shared.takesShare = !cancelled;
-                            b.line = std::move(line);
-                            run.buffer.push_back(std::move(b));
-                        } else {
-                            mux.OnSinCouponItem(line);
-                        }
-                    }
+                case kTagCouponItem:
+                    WriteCouponItem(run, mux, e.record);
                     break;
-                }
-                case kTagOtherDocument: {
-                    current = Document(e.record);
-                    mux.OnCtpNonFiscalVoucherStart(run.key, run.id, current.Values(current.gnf));
-                    mux.FlushCtpNonFiscalVoucher();
+                case kTagOtherDocument:
+                    WriteNonFiscalDocument(run, mux, e.record);
                     break;
-                }
-                case kTagOtherItem: {
-                    const Item item(e.record);
-                    if (previousItemCoo != current.coo) mux.FlushCtpNonFiscalItems();
-                    previousItemCoo = current.coo;
-                    taxfiles::NonFiscalItemValues v;
-                    v.coo = current.coo;
-                    v.gnf = current.gnf;
-                    v.itemNumber = item.number;
-                    v.description = item.description;
-                    v.value = item.unitPrice;
-                    v.discount = item.discount;
-                    v.increase = item.increase;
-                    v.total = item.total;
-                    v.status = item.status;
-                    v.cancelledIncrease = item.cancelledIncrease;
-                    mux.OnCtpNonFiscalItem(run.key, run.id, v);
+                case kTagOtherItem:
+                    WriteNonFiscalItem(run, mux, e.record);
                     break;
-                }
-                case kTagPayment: {
-                    const Payment p(e.record);
-                    taxfiles::PaymentValues v;
-                    v.coo = current.coo;
-                    v.ccf = current.ccf;
-                    v.gnf = current.gnf;
-                    v.name = p.name;
-                    v.amount = p.amount;
-                    v.reversed = p.status == 'S' || p.status == 'P' ? p.status : 'N';
-                    v.reversedAmount = p.reversed;
-                    mux.OnCtpPayment(run.key, run.id, v);
-                    mux.FlushCtpPayments();
-                    if (current.ccf != 0) {
-                        mux.OnPafPayment(run.key, run.id, v);
-                        mux.FlushPafPayments();
-                    }
+                case kTagPayment:
+                    WritePayment(run, mux, e.record);
                     break;
-                }
-                case kTagEvent: {
-                    const Event ev(e.record);
-                    taxfiles::OtherDocumentValues v{ev.coo, ev.gnf,          ev.grg,  ev.cdc,
-                                                    ev.crz, ev.denomination, ev.date, ev.time};
-                    mux.OnCtpOtherDocument(run.key, run.id, v);
-                    mux.OnPafOtherDocument(run.key, run.id, v);
+                case kTagEvent:
+                    WriteEvent(run, mux, e.record);
                     break;
-                }
                 default:
                     break;
             }
             return true;
         },
         &last);
-    if (last == LogStep::Torn || last == LogStep::ReadFailed) {
+    const bool whole = last != LogStep::Torn && last != LogStep::ReadFailed;
+    if (!whole) {
         lastError_ = "the journal's log cannot be read to its end";
-        failed = true;
     }
-    if (run.sintegra) shareAndWrite();
+    if (run.sintegra) WriteHeldSintegraItems(run, mux);
     mux.FlushCtpCouponItems();
     mux.FlushCtpNonFiscalItems();
     mux.FlushPafCouponItems();
-    rebuiltGrossSale_ = rebuilt;
+    rebuiltGrossSale_ = run.rebuilt;
 
-    // Identification of the printer and its user.
-    const std::string dayDate = run.dayDate;
+    return whole;
+}
+
+// A coupon: its start in the COTEPE and PAF-ECF files; its subtotal increase counts in the
+// rebuilt gross sale.
+void JournalFileGenerator::WriteCoupon(Run& run, taxfiles::ReportOutputMux& mux,
+                                       const std::string& record) {
+    if (run.sintegra) WriteHeldSintegraItems(run, mux);
+    run.current = Document(record);
+    if (run.sintegra && run.current.Adjusted()) {
+        run.pendingCoupon = run.current;
+        run.havePending = true;
+    }
+    const taxfiles::CouponValues v = run.current.Values(run.current.ccf);
+    mux.OnCtpCouponStart(run.key, run.id, v);
+    mux.OnPafCouponStart(run.key, run.id, v);
+    mux.FlushCtpCoupon();
+    mux.FlushPafCoupon();
+    run.position = 0;
+    run.rebuilt = Add(run.rebuilt, run.current.cancelledIncrease);
+    run.rebuilt =
+        Add(run.rebuilt, Document::Kind(run.current.increaseKind) == 'V'
+                             ? run.current.increase
+                             : Multiply(run.current.subtotal, run.current.increase) / 10000);
+}
+
+// A coupon item: in the COTEPE and PAF-ECF files, and in SINTEGRA (held back while its coupon
+// has a subtotal adjustment to share).
+void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& mux,
+                                           const std::string& record) {
+    const Item item(record);
+    if (run.previousItemCoo != run.current.coo) {
+        mux.FlushCtpCouponItems();
+        mux.FlushPafCouponItems();
+    }
+    run.previousItemCoo = run.current.coo;
+    taxfiles::CouponItemValues v;
+    v.coo = run.current.coo;
+    v.ccf = run.current.ccf;
+    v.itemNumber = item.number;
+    v.code = item.code;
+    v.description = item.description;
+    v.quantity = item.quantity;
+    v.unit = item.unit;
+    v.unitPrice = item.unitPrice;
+    v.discount = item.discount;
+    v.increase = item.increase;
+    v.total = item.total;
+    v.totalizer = item.taxCode;
+    v.status = item.status;
+    v.cancelledQuantity = item.cancelledQuantity;
+    v.cancelledValue = item.cancelledValue;
+    v.cancelledIncrease = item.cancelledIncrease;
+    v.rounded = item.rounding == 'A';
+    v.quantityDecimals = Item::Decimals(item.quantityDecimals);
+    v.priceDecimals = Item::Decimals(item.priceDecimals);
+    mux.OnCtpCouponItem(run.key, run.id, v);
+    v.rounded = false;  // PAF-ECF always names truncation
+    mux.OnPafCouponItem(run.key, run.id, v);
+    run.rebuilt = Add(run.rebuilt, item.GrossValue());
+
+    if (run.sintegra) {
+        taxfiles::SintegraItem line;
+        line.dayNumber = run.dayNumber;
+        line.coo = run.current.coo;
+        line.crz = run.crz;
+        line.position = ++run.position;
+        line.code = item.code;
+        // SINTEGRA counts thousandths; the journal keeps two or three decimals.
+        const int64_t scale = item.quantityDecimals == '3' ? 1 : 10;
+        line.quantity = (static_cast<int64_t>(item.quantity) - item.cancelledQuantity) * scale;
+        if (line.quantity < 0) line.quantity = 0;
+        line.description = item.description;
+        line.unit = item.unit;
+        line.total = item.total;
+        taxfiles::SintegraTaxOf(item.taxCode, item.total, line.taxLabel, line.taxAmount);
+        const std::string labelBefore = line.taxLabel;
+        const bool cancelled = item.status == 'S' || run.current.status == 'S';
+        if (cancelled) {
+            line.taxLabel = "CANC";
+            line.taxAmount = 0;
+        }
+        line.discount = item.discount;
+        line.cancelledValue = item.cancelledValue;
+        line.cancelledIncrease = item.cancelledIncrease;
+        // SINTEGRA has no coupon line: the coupon's subtotal increase taken back
+        // goes with its first item.
+        if (run.position == 1) line.cancelledIncrease += run.current.cancelledIncrease;
+        if (run.havePending && run.current.coo == run.pendingCoupon.coo &&
+            run.buffer.size() < kSintegraBufferItems) {
+            BufferedItem b;
+            b.amountBefore = line.taxAmount;
+            b.labelBefore = labelBefore;
+            b.shared.taxCode = item.taxCode;
+            b.shared.total = item.total;
+            b.shared.takesShare = !cancelled;
+            b.line = std::move(line);
+            run.buffer.push_back(std::move(b));
+        } else {
+            mux.OnSinCouponItem(line);
+        }
+    }
+}
+
+// A non-fiscal document: its start in the COTEPE file.
+void JournalFileGenerator::WriteNonFiscalDocument(Run& run, taxfiles::ReportOutputMux& mux,
+                                                  const std::string& record) {
+    run.current = Document(record);
+    mux.OnCtpNonFiscalVoucherStart(run.key, run.id, run.current.Values(run.current.gnf));
+    mux.FlushCtpNonFiscalVoucher();
+}
+
+// A non-fiscal item, in the COTEPE file.
+void JournalFileGenerator::WriteNonFiscalItem(Run& run, taxfiles::ReportOutputMux& mux,
+                                              const std::string& record) {
+    const Item item(record);
+    if (run.previousItemCoo != run.current.coo) mux.FlushCtpNonFiscalItems();
+    run.previousItemCoo = run.current.coo;
+    taxfiles::NonFiscalItemValues v;
+    v.coo = run.current.coo;
+    v.gnf = run.current.gnf;
+    v.itemNumber = item.number;
+    v.description = item.description;
+    v.value = item.unitPrice;
+    v.discount = item.discount;
+    v.increase = item.increase;
+    v.total = item.total;
+    v.status = item.status;
+    v.cancelledIncrease = item.cancelledIncrease;
+    mux.OnCtpNonFiscalItem(run.key, run.id, v);
+}
+
+// A payment of the current document; PAF-ECF has those of coupons only.
+void JournalFileGenerator::WritePayment(Run& run, taxfiles::ReportOutputMux& mux,
+                                        const std::string& record) {
+    const Payment p(record);
+    taxfiles::PaymentValues v;
+    v.coo = run.current.coo;
+    v.ccf = run.current.ccf;
+    v.gnf = run.current.gnf;
+    v.name = p.name;
+    v.amount = p.amount;
+    v.reversed = p.status == 'S' || p.status == 'P' ? p.status : 'N';
+    v.reversedAmount = p.reversed;
+    mux.OnCtpPayment(run.key, run.id, v);
+    mux.FlushCtpPayments();
+    if (run.current.ccf != 0) {
+        mux.OnPafPayment(run.key, run.id, v);
+        mux.FlushPafPayments();
+    }
+}
+
+// Another document (readings, reductions, reports).
+void JournalFileGenerator::WriteEvent(Run& run, taxfiles::ReportOutputMux& mux,
+                                      const std::string& record) {
+    const Event ev(record);
+    taxfiles::OtherDocumentValues v{ev.coo, ev.gnf,          ev.grg,  ev.cdc,
+                                    ev.crz, ev.denomination, ev.date, ev.time};
+    mux.OnCtpOtherDocument(run.key, run.id, v);
+    mux.OnPafOtherDocument(run.key, run.id, v);
+}
+
+// Identification of the printer and its user, the counters and the day's closing records.
+void JournalFileGenerator::WriteIdentification(Run& run, taxfiles::ReportOutputMux& mux) {
+    const char* h = run.header.data();
+    const std::string& dayDate = run.dayDate;
     if (!run.rj) mux.OnCtpClearPeriod(1);
-    mux.OnCtpPeriodBounds(taxfiles::RecordKey{run.dayNumber, expectedCrz}, dayDate, expectedCrz);
+    mux.OnCtpPeriodBounds(taxfiles::RecordKey{run.dayNumber, run.expectedCrz}, dayDate,
+                          run.expectedCrz);
     taxfiles::EcfIdentification ident;
     ident.identity = run.id;
     ident.ecfType = Text(h, kEcfTypeField);
@@ -772,38 +851,42 @@ int JournalFileGenerator::Generate(Run& run) {
         mux.OnCtpCurrentCounters({c.crz, c.cro, c.coo, c.gnf, c.ccf, c.cvc, c.cbp, c.grg, c.cmv,
                                   c.cfd, c.grandTotal, c.date, c.time});
     }
-    if (lastCrzText.empty()) {
+    if (run.lastCrzText.empty()) {
+        char crzText[16];
         std::snprintf(crzText, sizeof crzText, "%06d", static_cast<int>(run.crz));
-        lastCrzText = crzText;
+        run.lastCrzText = crzText;
     }
-    mux.OnCtpReductionSeen(run.key, lastCrzText, dayDate);
-    mux.OnPafReductionSeen(run.key, lastCrzText, dayDate);
+    mux.OnCtpReductionSeen(run.key, run.lastCrzText, dayDate);
+    mux.OnPafReductionSeen(run.key, run.lastCrzText, dayDate);
     mux.OnSinDaySummary();
     mux.OnSinDayItems();
+}
 
-    if (failed) mux.MarkRunFailed();
-    if (mux.Close(base, "", "") != 0) failed = true;
-
-    // Only this run's outputs reach their final names, and only when every one was written.
+// Only this run's outputs reach their final names, and only when every one was written; true
+// when they all did.
+bool JournalFileGenerator::PublishOutputs(Run& run, bool written) {
+    bool failed = !written;
     struct Rename {
         std::string from, to;
         std::string* kept;
     };
     std::vector<Rename> renames;
+    const std::string& dayDate = run.dayDate;
     const std::string cotepeName = CotepeFileName(run.serial, dayDate);
     if (run.rj) {
-        renames.push_back({taxfiles::ReportOutputMux::CotepeName(base),
+        renames.push_back({taxfiles::ReportOutputMux::CotepeName(run.base),
                            cotepeName.empty() ? "" : cotepeName + ".TXT", &keptCotepe_});
     } else if (run.cat52) {
-        renames.push_back({taxfiles::ReportOutputMux::CotepeName(base), cotepeName, &keptCotepe_});
+        renames.push_back(
+            {taxfiles::ReportOutputMux::CotepeName(run.base), cotepeName, &keptCotepe_});
     }
     if (run.paf) {
-        renames.push_back({taxfiles::ReportOutputMux::PafName(base),
+        renames.push_back({taxfiles::ReportOutputMux::PafName(run.base),
                            PafFileName(nationalCode_, run.serial, dayDate), &keptPaf_});
     }
     if (run.sintegra) {
-        renames.push_back({taxfiles::ReportOutputMux::SintegraName(base), SintegraFileName(dayDate),
-                           &keptSintegra_});
+        renames.push_back({taxfiles::ReportOutputMux::SintegraName(run.base),
+                           SintegraFileName(dayDate), &keptSintegra_});
     }
     for (const Rename& r : renames) {
         if (failed) break;
@@ -828,13 +911,18 @@ int JournalFileGenerator::Generate(Run& run) {
     platform::SyncToDisk(folder.empty() ? "." : folder, true);
 
     if (run.archive) journal_.ArchiveJournal();
+    return !failed;
+}
 
-    if (failed) {
+// The outcome and its line in the generation log.
+int JournalFileGenerator::Conclude(const Run& run, bool published) {
+    if (!published) {
         AppendLog(journal_.PrinterFolder(), std::string(kOutputsFailedText) + "\n");
         outcome_ = GenerationOutcome::OutputsFailed;
         if (lastError_.empty()) lastError_ = "the files could not be written";
         return 1;
     }
+    const std::string& dayDate = run.dayDate;
     char line[160];
     std::snprintf(line, sizeof line, "%20.20s  %8.8s         ", run.serial.c_str(),
                   dayDate.c_str());

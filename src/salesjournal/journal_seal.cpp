@@ -1,4 +1,4 @@
-#include "jobs/journal_seal.h"
+#include "salesjournal/journal_seal.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

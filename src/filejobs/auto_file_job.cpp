@@ -1,11 +1,10 @@
-#include "jobs/auto_file_job.h"
+#include "filejobs/auto_file_job.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "core/printer_text.h"
-#include "jobs/fiscal_memory_downloads.h"
-#include "jobs/journal_records.h"
+#include "downloads/fiscal_memory_downloads.h"
 #include "operations/fiscal_memory_readings.h"
 #include "platform/fs.h"
 #include "platform/host.h"
@@ -13,6 +12,7 @@
 #include "queries/owner_queries.h"
 #include "queries/status_queries.h"
 #include "queries/totals_queries.h"
+#include "salesjournal/journal_records.h"
 #include "session/interface_core.h"
 #include "taxfiles/tax_dates.h"
 

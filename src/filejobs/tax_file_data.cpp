@@ -1,9 +1,9 @@
-#include "jobs/tax_file_data.h"
+#include "filejobs/tax_file_data.h"
 
 #include "core/argument_validator.h"
 #include "core/text_helpers.h"
-#include "jobs/sales_journal.h"
 #include "queries/query_support.h"
+#include "salesjournal/sales_journal.h"
 
 namespace jobs {
 

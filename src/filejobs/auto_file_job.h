@@ -14,9 +14,9 @@
 
 #include "core/config_store.h"
 #include "core/data_folders.h"
-#include "jobs/journal_generator.h"
-#include "jobs/sales_journal.h"
 #include "platform/host.h"
+#include "salesjournal/journal_generator.h"
+#include "salesjournal/sales_journal.h"
 
 namespace session {
 class InterfaceCore;

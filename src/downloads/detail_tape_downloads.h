@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "jobs/progress_meter.h"
+#include "downloads/progress_meter.h"
 #include "session/interface_core.h"
 
 namespace jobs {

@@ -1,6 +1,6 @@
 // The detail-tape memory downloads: the whole-memory dump and the range image.
 
-#include "jobs/detail_tape_downloads.h"
+#include "downloads/detail_tape_downloads.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,9 +13,9 @@
 #include "core/argument_validator.h"
 #include "core/printer_text.h"
 #include "core/text_helpers.h"
-#include "jobs/decoder_shims.h"
-#include "jobs/fiscal_memory_downloads.h"
-#include "jobs/journal_dump_reader.h"
+#include "downloads/decoder_shims.h"
+#include "downloads/fiscal_memory_downloads.h"
+#include "downloads/journal_dump_reader.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
 #include "operations/detail_memory_readings.h"

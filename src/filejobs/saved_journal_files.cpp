@@ -1,9 +1,9 @@
-#include "jobs/saved_journal_files.h"
+#include "filejobs/saved_journal_files.h"
 
 #include "core/printer_text.h"
-#include "jobs/journal_generator.h"
-#include "jobs/sales_journal.h"
 #include "platform/fs.h"
+#include "salesjournal/journal_generator.h"
+#include "salesjournal/sales_journal.h"
 
 namespace jobs {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "jobs/journal_records.h"
-#include "jobs/sales_journal.h"
+#include "salesjournal/journal_records.h"
+#include "salesjournal/sales_journal.h"
 #include "session/coupon_state.h"
 #include "session/interface_core.h"
 

@@ -1,13 +1,13 @@
-#include "jobs/fiscal_memory_mirror.h"
+#include "downloads/fiscal_memory_mirror.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "core/argument_validator.h"
 #include "core/text_helpers.h"
+#include "downloads/decoder_shims.h"
 #include "fiscalmemory/mf_report_builder.h"
 #include "images/image_header.h"
-#include "jobs/decoder_shims.h"
 #include "platform/fs.h"
 #include "platform/staged_file.h"
 #include "queries/query_support.h"

@@ -1,4 +1,4 @@
-#include "jobs/spread_backup.h"
+#include "filejobs/spread_backup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "core/safe_names.h"
 #include "core/text_helpers.h"
-#include "jobs/detail_tape_downloads.h"
+#include "downloads/detail_tape_downloads.h"
 #include "operations/coupon_lookups.h"
 #include "operations/detail_memory_readings.h"
 #include "operations/reports.h"

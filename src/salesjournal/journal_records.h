@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "jobs/sales_journal.h"
+#include "salesjournal/sales_journal.h"
 
 namespace jobs {
 

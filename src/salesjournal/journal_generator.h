@@ -15,8 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "jobs/sales_journal.h"
+#include "salesjournal/sales_journal.h"
 #include "taxfiles/tax_records.h"
+
+namespace taxfiles {
+class ReportOutputMux;
+}  // namespace taxfiles
 
 namespace jobs {
 
@@ -102,6 +106,24 @@ public:
 private:
     struct Run;
     int Generate(Run& run);
+    // The steps of Generate, in order.
+    bool CheckJournalWhole(Run& run);
+    bool ReadDayHeader(Run& run);
+    bool OpenOutputs(Run& run, taxfiles::ReportOutputMux& mux);
+    bool NoteDayReduction(Run& run, taxfiles::ReportOutputMux& mux);
+    void WriteReductionTotals(Run& run, taxfiles::ReportOutputMux& mux);
+    bool WriteLogRecords(Run& run, taxfiles::ReportOutputMux& mux);
+    void WriteCoupon(Run& run, taxfiles::ReportOutputMux& mux, const std::string& record);
+    void WriteCouponItem(Run& run, taxfiles::ReportOutputMux& mux, const std::string& record);
+    void WriteNonFiscalDocument(Run& run, taxfiles::ReportOutputMux& mux,
+                                const std::string& record);
+    void WriteNonFiscalItem(Run& run, taxfiles::ReportOutputMux& mux, const std::string& record);
+    void WritePayment(Run& run, taxfiles::ReportOutputMux& mux, const std::string& record);
+    void WriteEvent(Run& run, taxfiles::ReportOutputMux& mux, const std::string& record);
+    void WriteHeldSintegraItems(Run& run, taxfiles::ReportOutputMux& mux);
+    void WriteIdentification(Run& run, taxfiles::ReportOutputMux& mux);
+    bool PublishOutputs(Run& run, bool written);
+    int Conclude(const Run& run, bool published);
     void AppendLog(const std::string& folder, const std::string& text);
 
     SalesJournal& journal_;

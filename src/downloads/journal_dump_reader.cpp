@@ -1,6 +1,6 @@
 // Reading a saved journal dump through the journal-dump interface of its generation.
 
-#include "jobs/journal_dump_reader.h"
+#include "downloads/journal_dump_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "jobs/decoder_shims.h"
+#include "downloads/decoder_shims.h"
 
 #include <memory>
 #include <mutex>

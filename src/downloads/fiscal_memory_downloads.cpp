@@ -1,15 +1,15 @@
 // The fiscal-memory downloads and the record count.
 
-#include "jobs/fiscal_memory_downloads.h"
+#include "downloads/fiscal_memory_downloads.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
 #include "core/call_log.h"
+#include "downloads/decoder_shims.h"
 #include "fiscalmemory/mf_record_stream.h"
 #include "fiscalmemory/mf_records.h"
-#include "jobs/decoder_shims.h"
 #include "operations/raw_commands.h"
 #include "platform/staged_file.h"
 #include "queries/identity_queries.h"

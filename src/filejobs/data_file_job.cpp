@@ -1,7 +1,7 @@
 // The data-file job: validation, the two downloads, the processing into the report multiplexer,
 // the signatures, and the runs that chain them.
 
-#include "jobs/data_file_job.h"
+#include "filejobs/data_file_job.h"
 
 #include <algorithm>
 #include <array>
@@ -12,12 +12,11 @@
 
 #include "core/argument_validator.h"
 #include "core/text_helpers.h"
-#include "jobs/decoder_shims.h"
-#include "jobs/detail_tape_downloads.h"
-#include "jobs/fiscal_memory_downloads.h"
-#include "jobs/journal_dump_reader.h"
-#include "jobs/journal_wiring.h"
-#include "jobs/spread_backup.h"
+#include "downloads/decoder_shims.h"
+#include "downloads/detail_tape_downloads.h"
+#include "downloads/fiscal_memory_downloads.h"
+#include "downloads/journal_dump_reader.h"
+#include "filejobs/spread_backup.h"
 #include "operations/coupon_lookups.h"
 #include "operations/detail_memory_readings.h"
 #include "operations/fiscal_memory_readings.h"
@@ -31,6 +30,7 @@
 #include "queries/status_queries.h"
 #include "queries/table_queries.h"
 #include "queries/totals_queries.h"
+#include "salesjournal/journal_wiring.h"
 #include "taxfiles/detail_tape_mirror.h"
 #include "taxfiles/detail_tape_record_sink.h"
 #include "taxfiles/fiscal_memory_record_sink.h"

@@ -1,4 +1,4 @@
-#include "jobs/journal_wiring.h"
+#include "salesjournal/journal_wiring.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -434,6 +434,39 @@ TYPED_TEST(Gen34Dumper, ADamagedDumpIsRefusedNamingThePlace) {
         << o->ej.LastError();
 }
 
+// A journal that holds its opening documents alone: 0x604 for the plain date request and a
+// number request from its start, 0xFFFF for the date request that reports its range.
+TYPED_TEST(Gen34Dumper, AJournalWithoutDocumentsIsEmpty) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    Bytes bytes = ReadBytes(this->dir_.File("dump.bin"));
+    // Two documents, both in the first area: the identification and the journal start.
+    for (size_t at : {4224 + 12, 4224 + 16}) {
+        bytes[at] = 2;
+        bytes[at + 1] = bytes[at + 2] = bytes[at + 3] = 0;
+    }
+    WriteBytes(this->dir_.File("empty.bin"), bytes);
+    auto o = std::make_unique<typename TestFixture::template Opened<Interface>>(
+        this->dir_.File("empty.bin"));
+    ASSERT_EQ(o->dumper.ReadJournalNumber(), 1) << o->dumper.Failure();
+    for (uint8_t report : {0, 1}) {
+        int result = -1;
+        const auto pages =
+            this->DatePages(o->ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result, report);
+        EXPECT_EQ(result, report ? kEJReportFailure : kEJEmptyJournal);
+        EXPECT_TRUE(pages.empty());
+    }
+    EJRangeRequestIII r;
+    r.journal = 1;
+    r.keyKind = kKeyNumbers;
+    r.newPage = 1;
+    r.firstPage = 1;
+    r.fromStart = 1;
+    int result = -1;
+    EXPECT_TRUE(this->NumberPages(o->ej, r, result).empty());
+    EXPECT_EQ(result, kEJEmptyJournal);
+}
+
 // Generation III numbers its documents on across the cycles of the six-digit COO: numbers given
 // within a cycle are resolved against the reference day.
 TEST(Gen34DumperIII, ACooRangeAcrossTheCycleResolves) {

@@ -178,12 +178,12 @@ inline void* OpenLibraryOnEmulator(const EmulatorChild& emulator, const std::str
 // then the port closed and everything stopped. The program's exit status.
 inline int RunBenchmarksOnEmulator(int argc, char** argv, const char* program,
                                    const std::string& libraryDir, EmulatorChild*& emulatorOut,
-                                   void*& libraryOut) {
+                                   void*& libraryOut, const std::vector<std::string>& extra = {}) {
     benchmark::Initialize(&argc, argv);
     EmulatorChild emulator;
     std::string error;
     void* library =
-        emulator.Start(error) ? OpenLibraryOnEmulator(emulator, libraryDir, error) : nullptr;
+        emulator.Start(error, extra) ? OpenLibraryOnEmulator(emulator, libraryDir, error) : nullptr;
     if (library == nullptr) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return 1;

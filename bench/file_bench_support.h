@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file.h"
+#include "platform/fs.h"
 #include "support/temp_dir.h"
 
 namespace benchsupport {
@@ -62,18 +64,28 @@ inline size_t PlainRead(const std::string& path, std::vector<char>& buffer) {
     return total;
 }
 
-// Writes that many bytes to the file in 64 KiB blocks, with nothing else to do; false when the
-// file could not be written.
+// Writes that many bytes to the file in 64 KiB blocks, with nothing else to do, flushed as the
+// job flushes its outputs: the disk asked to take every 8 MiB as it goes, the file flushed before
+// it is closed and its folder after; false when the file could not be written.
 inline bool PlainWrite(const std::string& path, int64_t bytes) {
     static const std::vector<char> block(64 * 1024, 'x');
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
+    platform::File f = platform::File::Open(path, platform::File::Mode::Write);
     if (!f) return false;
     bool ok = true;
+    uint64_t written = 0, writeBackStart = 0;
     for (int64_t left = bytes; ok && left > 0; left -= static_cast<int64_t>(block.size())) {
         const auto n = static_cast<size_t>(std::min<int64_t>(left, block.size()));
-        ok = std::fwrite(block.data(), 1, n, f) == n;
+        ok = f.Write(block.data(), n);
+        written += n;
+        if (written - writeBackStart >= kWriteBackStep) {
+            f.StartWriteBack(writeBackStart, written - writeBackStart);
+            writeBackStart = written;
+        }
     }
-    return std::fclose(f) == 0 && ok;
+    ok = f.Sync() && f.Close() && ok;
+    const std::string folder = platform::ParentFolder(path);
+    return platform::SyncToDisk(folder.empty() ? "." : folder, true) && ok;
 }
 
 }  // namespace benchsupport

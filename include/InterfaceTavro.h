@@ -875,10 +875,138 @@ TAVRO_API int TAVRO_CALL TAVRO_Delete_Non_Fiscal(const char* position);
 /* Allows or forbids discounts on ISS items. Also exported as TAVRO_Config_ISS_Discount. */
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Desconto_ISS(int allow);
 
+/* Sets the currency names written on checks. Also exported as TAVRO_Configurar_Moeda_Cheque,
+   TAVRO_Setup_Check_Currency. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Moeda(const char* singularName, const char* pluralName);
+
+/* Sets the first group of check layout positions of a bank. Also exported as
+   TAVRO_ChequeConfigParametros1, TAVRO_Config_Param01, TAVRO_Configurar_Parametros1. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
+
+/* Sets the second group of check layout positions of a bank. Also exported as
+   TAVRO_ChequeConfigParametros2, TAVRO_Config_Param02, TAVRO_Configurar_Parametros2. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
+
+/* Prints a check. Also exported as TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
+
+/* Prints a check using the bank's layout from the layout file. Also exported as
+   TAVRO_Imprimir_ChequeEX, TAVRO_Print_CheckEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_ImprimirEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
+
+/* Prepares the check station for an endorsement. Also exported as TAVRO_Check_Prepare_Paper,
+   TAVRO_Preparar_Endosso_Cheque. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Preparar_Endosso(void);
+
+/* Selects the check station for printing. Also exported as TAVRO_Check_Print_Station. */
+TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_Cheque(const char* firstText, const char* secondText, int station);
+
+/* Selects the check station for printing. Also exported as
+   TAVRO_Check_Endorsement_Print_Station. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_Estacao(const char* firstText, const char* secondText, int station);
+
+/* Prints a line on the check station and ejects the document. Also exported as
+   TAVRO_Check_Print_StationEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_ChequeEX(const char* firstText, const char* secondText, int station, const char* line);
+
+/* Prints a line on the check station and ejects the document. Also exported as
+   TAVRO_Check_Endorsement_Print_StationEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoEX(const char* firstText, const char* secondText, int station, const char* line);
+
+/* Prints an endorsement line on the check station, then ejects as the mode says. Also exported
+   as TAVRO_Check_Endorsement_Print_StationCFG. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoCFG(const char* firstText, const char* secondText, int station, const char* line, int ejectMode);
+
+/* Prints an endorsement text on the check. Also exported as TAVRO_Check_Print_Text_Line,
+   TAVRO_Imprimir_Endosso_Cheque. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir_Endosso(const char* text);
+
+/* Ejects the check from the station. Also exported as TAVRO_Check_Eject_Paper,
+   TAVRO_Ejetar_Endosso_Cheque. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Ejetar_Endosso(void);
+
+/* Cancels the check printing in progress. Also exported as TAVRO_Cancelar_Impressao_Cheque,
+   TAVRO_Check_Cancel. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Cancelar_Impressao(void);
+
+/* Reads the CMC7 line of the check in the station. Also exported as TAVRO_Check_Read_MICR,
+   TAVRO_Ler_Codigo_Cheque. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Ler_MICR(char* micrOut);
+
+/* Sets the folder of the check layout file. Also exported as TAVRO_Check_Set_Path. */
+TAVRO_API int TAVRO_CALL TAVRO_Cheque_Set_Path(const char* folder);
+
+/* Loads the image printed on authentications; 0 turns it off. */
+TAVRO_API int TAVRO_CALL TAVRO_Config_Aut_Bitmap(int enable, const char* bitmap, const char* secondField);
+
+/* Opens the cash drawer. Also exported as TAVRO_Abrir_Gaveta, TAVRO_Open_Cash_Drawer. */
+TAVRO_API int TAVRO_CALL TAVRO_Gaveta_Abrir(char drawer);
+
+/* Opens the cash drawer. Also exported as TAVRO_Printer_Open_Cash_Drawer. */
+TAVRO_API int TAVRO_CALL TAVRO_Impressora_Abrir_Gaveta(void);
+
+/* Returns the state of the cash drawer. Also exported as TAVRO_Get_Cash_Drawer_State,
+   TAVRO_Obter_Estado_Gaveta. */
+TAVRO_API int TAVRO_CALL TAVRO_Gaveta_Obter_Estado(int* openOut);
+
+/* Cuts the paper. Also exported as TAVRO_Printer_Paper_Cut. */
+TAVRO_API int TAVRO_CALL TAVRO_Impressora_Cortar_Papel(void);
+
+/* Feeds the paper by the given number of lines. Also exported as TAVRO_Printer_Paper_Feed. */
+TAVRO_API int TAVRO_CALL TAVRO_Impressora_Avancar_Papel(int lineCount);
+
+/* Prints an authentication on a slip. Also exported as TAVRO_Autenticar, TAVRO_Authenticate. */
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir(const char* text);
+
+/* Prints an authentication on a slip and waits for it to be taken out. Also exported as
+   TAVRO_AutenticarEX, TAVRO_AuthenticateEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ImprimirEX(const char* text);
+
+/* Authenticates an installment slip with the value of the configured installment table. Also
+   exported as TAVRO_Authenticate_Print_Parcel. */
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir_Parcela(const char* firstText, const char* secondText, int installment, int kind);
+
+/* Prints the last authentication again. Also exported as TAVRO_ReAuthenticate,
+   TAVRO_Reimprimir_Autenticacao. */
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Reimprimir(void);
+
+/* Prints the last authentication again and waits for the slip to be taken out. Also exported as
+   TAVRO_ReAuthenticateEX, TAVRO_Reimprimir_AutenticacaoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ReimprimirEX(void);
+
 /* Checks the EAD signature line at the end of a file with the configured public key (mode 1); 0
    when it matches. Also exported as TAVRO_VerificarAssinaturaDigital,
    TAVRO_Verify_Digital_Signature. */
 TAVRO_API int TAVRO_CALL TAVRO_Verificar_Assinatura_Digital(int mode, const char* path);
+
+/* Sends a raw printer command written as text. */
+TAVRO_API int TAVRO_CALL TAVRO_Send_From_File(const char* commandLine);
+
+/* Sends a raw printer command written as text and returns the reply. */
+TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEX(const char* commandLine, char* replyOut);
+
+/* Sends a raw printer command with binary parameters written as text. */
+TAVRO_API int TAVRO_CALL TAVRO_Send_From_File_Bin(const char* commandLine);
+
+/* Sends a raw printer command written as text and returns its status words and the reply. Also
+   exported as CTAVRO_Send_From_FileEXX. */
+TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
+
+/* Shows a text on the customer display. Also exported as TAVRO_Display_Send_Text. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Enviar_Texto(const char* text);
+
+/* Moves the customer display's cursor. Also exported as TAVRO_Display_Set_Cursor. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Cursor(int mode, int column, int row);
+
+/* Clears the customer display. Also exported as TAVRO_Display_Clear. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Apagar_Texto(int mode);
+
+/* Sets up to three customer display settings (values above 16 are skipped). Also exported as
+   TAVRO_Display_Config. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Configurar(int setting1, int setting2, int setting3);
+
+/* Initialises the customer display. Also exported as TAVRO_Display_Start. */
+TAVRO_API int TAVRO_CALL TAVRO_Display_Inicializar(int mode);
 
 /* Appends a signature line to a file with the caller's RSA key. Also exported as
    TAVRO_Display_OLD. */
@@ -891,6 +1019,522 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const cha
 /* Merges the saved fiscal-memory reading into a mirror file. Also exported as
    TAVRO_Display_OLD3. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
+
+/* Starts an image scan and returns the eleven fields of the scanner's answer. Also exported as
+   TAVRO_Scanner_Start. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Iniciar(int mode, unsigned char* slot1Out, unsigned char* slot2Out, unsigned char* slot3Out, unsigned char* slot4Out, unsigned char* slot5Out, unsigned char* slot6Out, unsigned char* slot7Out, unsigned char* slot8Out, unsigned char* slot9Out, unsigned char* slot10Out, unsigned char* slot11Out);
+
+/* Reads the next part of the scanned image. Also exported as TAVRO_Scanner_Continue. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continuar(unsigned char* dataOut, unsigned char* itemOut);
+
+/* Ends the image scan. Also exported as TAVRO_Scanner_End. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Finalizar(void);
+
+/* Cancels the image scan. Also exported as TAVRO_Scanner_Void. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Cancelar(void);
+
+/* Runs a pre-scan and returns its two values. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Pre_Scan(int* firstValueOut, int* secondValueOut);
+
+/* Sets the scanning area. Also exported as TAVRO_Scanner_Config_Area. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Area(int left, int top, int right, int bottom);
+
+/* Returns the scanning area. Also exported as TAVRO_Scanner_Get_Area. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Area(int* leftOut, int* topOut, int* rightOut, int* bottomOut);
+
+/* Sets the crop of the given area. Also exported as TAVRO_ScannerConfigRecorte,
+   TAVRO_Scanner_Config_Crop. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Recorte(int area, int left, int top, int right, int bottom);
+
+/* Returns the crop of the given area. Also exported as TAVRO_Scanner_Get_Crop. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Recorte(int area, int* leftOut, int* topOut, int* rightOut, int* bottomOut);
+
+/* Clears the crop of the given area. Also exported as TAVRO_Scanner_Void_Crop. */
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Apagar_Recorte(int area);
+
+/* Opens the serial port of the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Open_Scanner_Port(int speed, int port, int dataBits, int parity, int stopBits);
+
+/* Closes the serial port of the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Close_Scanner_Port(void);
+
+/* Initialises the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Initialize_Aztec_Interface(void);
+
+/* Reads one frame from the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Read_Aztec_Symbol(void);
+
+/* Decodes the header of the frame read and returns its part number. */
+TAVRO_API int TAVRO_CALL TAVRO_Decode_Symbol(int* partIndexOut);
+
+/* Forgets the symbol parts read so far. */
+TAVRO_API int TAVRO_CALL TAVRO_Reset_Symbols_Read(void);
+
+/* Stores the part of the symbol held in the frame read. */
+TAVRO_API int TAVRO_CALL TAVRO_Update_Output_Buffer(void);
+
+/* Returns the assembled symbol data and its length. */
+TAVRO_API int TAVRO_CALL TAVRO_Get_Output_Buffer(unsigned char* dataOut, int* lengthOut);
+
+/* Returns 1 when every part of the symbol has been read, else 0. */
+TAVRO_API int TAVRO_CALL TAVRO_Is_Read_Completed(void);
+
+/* Clears the frame read from the symbol reader. */
+TAVRO_API int TAVRO_CALL TAVRO_Empty_Symbol_Read_Buffer(void);
+
+/* Returns non-zero when the symbol reader has data waiting. */
+TAVRO_API int TAVRO_CALL TAVRO_Is_Scanner_Data_Available(void);
+
+/* Sets the symbol reader's frame length (1: 512 bytes, 2: 363 bytes). */
+TAVRO_API int TAVRO_CALL TAVRO_Set_Printer_Type(int frameType);
+
+/* Reads one block of the printer's firmware. Also exported as TAVRO_Download_Firmware. */
+TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware(const char* blockNumber, unsigned char* blockOut);
+
+/* Starts reading the printer's firmware. Also exported as TAVRO_IniciaDownloadFirmwareDS,
+   TAVRO_Start_Get_Firmware_DS. */
+TAVRO_API int TAVRO_CALL TAVRO_Inicia_Download_Firmware_DS(void);
+
+/* Finishes reading the printer's firmware and returns the closing data. Also exported as
+   TAVRO_Download_Firmware_DS. */
+TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_DS(unsigned char* dataOut);
+
+/* Opens a fiscal coupon on a printer of the second command set; the outputs receive the fields
+   of its answer. Also exported as TAVRODKRECFFiscalAbrirCupom, TAVRO_ZRP_Fiscal_Abrir_Cupom,
+   _TAVRO_ZRP_Fiscal_Abrir_Cupom. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+
+/* Opens a fiscal coupon on a printer of the second command set. Also exported as
+   TAVRODKRECFFiscalAbrirCupomEX, TAVRO_ZRP_Fiscal_Abrir_CupomEX,
+   _TAVRO_ZRP_Fiscal_Abrir_CupomEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_CupomEX(const char* customerId, const char* customerName, const char* customerAddress);
+
+/* Sells one item on the open coupon of the second command set; the outputs receive the fields of
+   its answer. Also exported as TAVRODKRECFFiscalVenderItem, TAVRO_ZRP_Fiscal_Vender_Item,
+   _TAVRO_ZRP_Fiscal_Vender_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
+
+/* Sells one item on the open coupon of the second command set. Also exported as
+   TAVRODKRECFFiscalVenderItemEX, TAVRO_ZRP_Fiscal_Vender_ItemEX,
+   _TAVRO_ZRP_Fiscal_Vender_ItemEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
+
+/* Cancels an item of the open coupon of the second command set; the output receives its answer.
+   Also exported as TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
+   _TAVRO_ZRP_Fiscal_Cancelar_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
+
+/* Cancels an item of the open coupon of the second command set. Also exported as
+   TAVRODKRECFFiscalCancelarItemEX, TAVRO_ZRP_Fiscal_Cancelar_ItemEX,
+   _TAVRO_ZRP_Fiscal_Cancelar_ItemEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX(const char* itemNumber);
+
+/* Registers a payment on the coupon of the second command set; the output receives its answer.
+   Also exported as TAVRODKRECFFiscalPagamento, TAVRO_ZRP_Fiscal_Pagamento,
+   _TAVRO_ZRP_Fiscal_Pagamento. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
+
+/* Registers a payment on the coupon of the second command set. Also exported as
+   TAVRODKRECFFiscalPagamentoEX, TAVRO_ZRP_Fiscal_PagamentoEX, _TAVRO_ZRP_Fiscal_PagamentoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_PagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
+
+/* Closes the coupon of the second command set with a message; the outputs receive the fields of
+   its answer. Also exported as TAVRODKRECFFiscalFecharCupom, TAVRO_ZRP_Fiscal_Fechar_Cupom,
+   _TAVRO_ZRP_Fiscal_Fechar_Cupom. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+
+/* Closes the coupon of the second command set with a message. Also exported as
+   TAVRODKRECFFiscalFecharCupomEX, TAVRO_ZRP_Fiscal_Fechar_CupomEX,
+   _TAVRO_ZRP_Fiscal_Fechar_CupomEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
+
+/* Cancels the coupon with the given COO on a printer of the second command set. Also exported as
+   TAVRODKRECFFiscalCancelarCupom, TAVRO_ZRP_Fiscal_Cancelar_Cupom,
+   _TAVRO_ZRP_Fiscal_Cancelar_Cupom. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Cupom(const char* coo);
+
+/* Opens a fiscal coupon for a CF-e on a printer of the second command set. Also exported as
+   TAVRODKRECFFiscalAbrirCupomCFE, TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE,
+   _TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom_CFE(const char* cfeField1, const char* cfeField2, const char* cfeField3, const char* cfeField4, const char* cfeField5, const char* cfeField6, const char* cfeField7, const char* cfeField8, const char* cfeField9, const char* cfeField10);
+
+/* Sells one item with its detailed fields on a printer of the second command set; the outputs
+   receive the fields of its answer. Also exported as TAVRODKRECFFiscalVenderItemDetal,
+   TAVRO_ZRP_Fiscal_Vender_Item_Detalhado, _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
+
+/* Sells one item with its detailed fields on a printer of the second command set. Also exported
+   as TAVRODKRECFFiscalVenderItemDetEX, TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX,
+   _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_DetalhadoEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
+
+/* Opens a card voucher on a printer of the second command set; the outputs receive the fields of
+   its answer. Also exported as TAVRODKRECFNaoFiscalAbrirCCD, TAVRO_ZRP_NaoFiscal_Abrir_CCD,
+   _TAVRO_ZRP_NaoFiscal_Abrir_CCD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+
+/* Opens a card voucher on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalAbrirCCDEX, TAVRO_ZRP_NaoFiscal_Abrir_CCDEX,
+   _TAVRO_ZRP_NaoFiscal_Abrir_CCDEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
+
+/* Prints a line in the open non-fiscal document of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalImprimirLinh, TAVRO_ZRP_NaoFiscal_Imprimir_Linha,
+   _TAVRO_ZRP_NaoFiscal_Imprimir_Linha. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprimir_Linha(const char* text);
+
+/* Closes the card voucher or management report of the second command set; the outputs receive
+   the fields of its answer. Also exported as TAVRODKRECFNaoFiscalFecharCCDRG,
+   TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
+
+/* Closes the card voucher or management report of the second command set. Also exported as
+   TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX(const char* cutPaper);
+
+/* Opens a management report on a printer of the second command set; the outputs receive the
+   fields of its answer. Also exported as TAVRODKRECFNaoFiscalAbrirRG,
+   TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial, _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+
+/* Opens a management report on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalAbrirRGEX, TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX,
+   _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX(const char* reportNumber);
+
+/* Cancels a card voucher on a printer of the second command set; the outputs receive the fields
+   of its answer. Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
+   TAVRO_ZRP_NaoFiscal_Cancelar_CCD, _TAVRO_ZRP_NaoFiscal_Cancelar_CCD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
+
+/* Cancels a card voucher on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalCancelaCCDEX, TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX,
+   _TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
+
+/* Prints another copy of the card voucher on a printer of the second command set. Also exported
+   as TAVRODKRECFNaoFiscalNovaViaCCD, TAVRO_ZRP_NaoFiscal_Nova_Via_CCD,
+   _TAVRO_ZRP_NaoFiscal_Nova_Via_CCD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Nova_Via_CCD(void);
+
+/* Reprints the last card voucher on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalReimprimiCCD, TAVRO_ZRP_NaoFiscal_Reimprimir_CCD,
+   _TAVRO_ZRP_NaoFiscal_Reimprimir_CCD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Reimprimir_CCD(void);
+
+/* Opens a non-fiscal receipt on a printer of the second command set; the outputs receive the
+   fields of its answer. Also exported as TAVRODKRECFNaoFiscalAbrirComprov,
+   TAVRO_ZRP_NaoFiscal_Abrir_Comprovante, _TAVRO_ZRP_NaoFiscal_Abrir_Comprovante. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+
+/* Opens a non-fiscal receipt on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalAbrirComprEX, TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX,
+   _TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_ComprovanteEX(const char* customerId, const char* customerName, const char* customerAddress);
+
+/* Registers an amount on a non-fiscal totaliser of the second command set; the outputs receive
+   the fields of its answer. Also exported as TAVRODKRECFNaoFiscalVenderItem,
+   TAVRO_ZRP_NaoFiscal_Vender_Item, _TAVRO_ZRP_NaoFiscal_Vender_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
+
+/* Registers an amount on a non-fiscal totaliser of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalVenderItemEX, TAVRO_ZRP_NaoFiscal_Vender_ItemEX,
+   _TAVRO_ZRP_NaoFiscal_Vender_ItemEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX(const char* totalizer, const char* amount);
+
+/* Closes the non-fiscal receipt of the second command set; the outputs receive the fields of its
+   answer. Also exported as TAVRODKRECFNaoFiscalFecharCompro,
+   TAVRO_ZRP_NaoFiscal_Fechar_Comprovante, _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+
+/* Closes the non-fiscal receipt of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalFecharCompEX, TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX,
+   _TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_ComprovanteEX(const char* cutPaper, const char* message);
+
+/* Moves an amount between payment methods on a printer of the second command set; the outputs
+   receive the fields of its answer. Also exported as TAVRODKRECFNaoFiscalCancelarPag,
+   TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento, _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
+
+/* Moves an amount between payment methods on a printer of the second command set. Also exported
+   as TAVRODKRECFNaoFiscalCancelarPaEX, TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX,
+   _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_PagamentoEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
+
+/* Registers a change fund (mode 1) or a cash withdrawal (mode 2) on a printer of the second
+   command set; the outputs receive its answer. Also exported as
+   TAVRODKRECFNaoFiscalSangriaFundo, TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco,
+   _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_Troco(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+
+/* Registers a change fund (mode 1) or a cash withdrawal (mode 2) on a printer of the second
+   command set. Also exported as TAVRODKRECFNaoFiscalSangriaFunEX,
+   TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX, _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
+
+/* Prints a QR code on a printer of the second command set. Also exported as
+   TAVRODKRECFNaoFiscalImpriQRCode, TAVRO_ZRP_NaoFiscal_Imprime_QRCode,
+   _TAVRO_ZRP_NaoFiscal_Imprime_QRCode. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
+
+/* Cuts the paper on a printer of the second command set. Also exported as
+   TAVRODKRECFImpressoraCortarPapel, TAVRO_ZRP_Impressora_Cortar_Papel,
+   _TAVRO_ZRP_Impressora_Cortar_Papel. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Impressora_Cortar_Papel(void);
+
+/* Opens the cash drawer of a printer of the second command set. Also exported as
+   TAVRODKRECFImpressoraAbrirGaveta, TAVRO_ZRP_Impressora_Abrir_Gaveta,
+   _TAVRO_ZRP_Impressora_Abrir_Gaveta. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Impressora_Abrir_Gaveta(void);
+
+/* Stops the reading in progress on a printer of the second command set. Also exported as
+   TAVRODKRECFImpressoraInterrompeL, TAVRO_ZRP_Impressora_Interrompe_Leitura,
+   _TAVRO_ZRP_Impressora_Interrompe_Leitura. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Impressora_Interrompe_Leitura(void);
+
+/* Prints a reading X on a printer of the second command set. Also exported as
+   TAVRODKRECFRelatorioFiscalLX, TAVRO_ZRP_RelatorioFiscal_LeituraX,
+   _TAVRO_ZRP_RelatorioFiscal_LeituraX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_LeituraX(void);
+
+/* Runs a reading X on a printer of the second command set, printed or returned as text. Also
+   exported as TAVRODKRECFRelatorioFiscalLXEX, TAVRO_ZRP_RelatorioFiscal_LeituraXEX,
+   _TAVRO_ZRP_RelatorioFiscal_LeituraXEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
+
+/* Prints the reduction Z on a printer of the second command set; the output receives its answer.
+   Also exported as TAVRODKRECFRelatorioFiscalRZ, TAVRO_ZRP_RelatorioFiscal_RZ,
+   _TAVRO_ZRP_RelatorioFiscal_RZ. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
+
+/* Prints the reduction Z on a printer of the second command set. Also exported as
+   TAVRO_ZRP_RelatorioFiscal_RZEX, _TAVRO_ZRP_RelatorioFiscal_RZEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
+
+/* Runs a fiscal-memory reading on a printer of the second command set, printed or returned as
+   text. Also exported as TAVRODKRECFRelatorioFiscalLMF, TAVRO_ZRP_RelatorioFiscal_Leitura_MF,
+   _TAVRO_ZRP_RelatorioFiscal_Leitura_MF. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
+
+/* Prints a fiscal-memory reading on a printer of the second command set. Also exported as
+   TAVRODKRECFRelatorioFiscalLMFEX, TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX,
+   _TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
+
+/* Prints the reduction-Z transfer report on a printer of the second command set. Also exported
+   as TAVRODKRECFRelatorioFiscalRTDRZ, TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ,
+   _TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Imprime_RTD_RZ(const char* text);
+
+/* Reprints documents from the detail-tape memory of a printer of the second command set. Also
+   exported as TAVRODKRECFRelatorioFiscalReiMFD, TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD,
+   _TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD(const char* kind, const char* rangeStart, const char* rangeEnd);
+
+/* Sets the application message of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigMensagemAplicac, TAVRO_ZRP_Config_Mensagem_Aplicacao,
+   _TAVRO_ZRP_Config_Mensagem_Aplicacao. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Mensagem_Aplicacao(const char* message);
+
+/* Turns daylight-saving time on (1) or off (0) on a printer of the second command set. Also
+   exported as TAVRODKRECFConfigHorarioVerao, TAVRO_ZRP_Config_Horario_Verao,
+   _TAVRO_ZRP_Config_Horario_Verao. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Horario_Verao(const char* state);
+
+/* Programs a tax rate (T for ICMS, S for ISS) at a position on a printer of the second command
+   set. Also exported as TAVRODKRECFConfigAliquota, TAVRO_ZRP_Config_Aliquota,
+   _TAVRO_ZRP_Config_Aliquota. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Aliquota(const char* position, const char* taxType, const char* rate);
+
+/* Enables financial totalisers on a printer of the second command set. Also exported as
+   TAVRODKRECFConfigHabilitarFIN, TAVRO_ZRP_Config_HabilitarFIN, _TAVRO_ZRP_Config_HabilitarFIN. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_HabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
+
+/* Disables financial totalisers on a printer of the second command set. Also exported as
+   TAVRODKRECFConfigDesabilitarFIN, TAVRO_ZRP_Config_DesabilitarFIN,
+   _TAVRO_ZRP_Config_DesabilitarFIN. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
+
+/* Programs a payment method at a position on a printer of the second command set. Also exported
+   as TAVRODKRECFConfigFormaPagamento, TAVRO_ZRP_Config_Forma_Pagamento,
+   _TAVRO_ZRP_Config_Forma_Pagamento. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
+
+/* Programs a non-fiscal totaliser at a position on a printer of the second command set. Also
+   exported as TAVRODKRECFConfigTotalizadorNF, TAVRO_ZRP_Config_Totalizador_NaoFiscal,
+   _TAVRO_ZRP_Config_Totalizador_NaoFiscal. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
+
+/* Programs a management report at a position on a printer of the second command set. Also
+   exported as TAVRODKRECFConfigRGerencial, TAVRO_ZRP_Config_Relatorio_Gerencial,
+   _TAVRO_ZRP_Config_Relatorio_Gerencial. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relatorio_Gerencial(const char* position, const char* description);
+
+/* Loads the tax authority's public key into a printer of the second command set. Also exported
+   as TAVRODKRECFConfigChavePublica, TAVRO_ZRP_Config_Chave_Publica_Fisco,
+   _TAVRO_ZRP_Config_Chave_Publica_Fisco. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Chave_Publica_Fisco(const char* keyPart1, const char* keyPart2);
+
+/* Sets the electronic transfer address of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigEndTransEletr, TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica,
+   _TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Endereco_Transmissao_Eletronica(const char* address);
+
+/* Sets the store number of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigLoja, TAVRO_ZRP_Config_Loja, _TAVRO_ZRP_Config_Loja. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Loja(const char* storeNumber);
+
+/* Sets the ECF number of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigNumeroECF, TAVRO_ZRP_Config_Numero_ECF, _TAVRO_ZRP_Config_Numero_ECF. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Numero_ECF(const char* ecfNumber);
+
+/* Sets the owner's information lines on a printer of the second command set. Also exported as
+   TAVRODKRECFConfigInformacUsuario, TAVRO_ZRP_Config_Informacoes_Usuario,
+   _TAVRO_ZRP_Config_Informacoes_Usuario. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Informacoes_Usuario(const char* userLine1, const char* userLine2, const char* userLine3);
+
+/* Sets the number of authorised documents on a printer of the second command set. Also exported
+   as TAVRODKRECFConfigQuantDocAut, TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados,
+   _TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Quantidade_Documentos_Autorizados(const char* countText);
+
+/* Sets the owner's CNPJ, state and municipal registrations on a printer of the second command
+   set. Also exported as TAVRODKRECFConfigCNPJIEIM, TAVRO_ZRP_Config_CNPJ_IE_IM,
+   _TAVRO_ZRP_Config_CNPJ_IE_IM. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
+
+/* Sets the currency symbol of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigSimboloMoeda, TAVRO_ZRP_Config_Simbolo_Moeda,
+   _TAVRO_ZRP_Config_Simbolo_Moeda. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Simbolo_Moeda(const char* symbol);
+
+/* Sets the clock of a printer of the second command set. Also exported as
+   TAVRODKRECFConfigRelogio, TAVRO_ZRP_Config_Relogio, _TAVRO_ZRP_Config_Relogio. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
+
+/* Sets the consumer data printed at the foot of the coupon on a printer of the second command
+   set. Also exported as TAVRODKRECFConfigDadosConsuRoda,
+   TAVRO_ZRP_Config_Dados_Consumidor_Rodape, _TAVRO_ZRP_Config_Dados_Consumidor_Rodape. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Dados_Consumidor_Rodape(const char* customerId, const char* customerName, const char* customerAddress);
+
+/* Sets the operator's name on a printer of the second command set. Also exported as
+   TAVRODKRECFConfigOperador, TAVRO_ZRP_Config_Operador, _TAVRO_ZRP_Config_Operador. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Operador(const char* operatorName);
+
+/* Sets the coding of the grand total on a printer of the second command set. Also exported as
+   TAVRODKRECFConfigCodificacaoGT, TAVRO_ZRP_Config_Codificacao_GT,
+   _TAVRO_ZRP_Config_Codificacao_GT. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Codificacao_GT(const char* coding);
+
+/* Runs a data query on a printer of the second command set and returns its answer. Also exported
+   as TAVRODKRECFObterDados, TAVRO_ZRP_Obter_Dados, _TAVRO_ZRP_Obter_Dados. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Dados(const char* dataIndex, const char* selector, char* dataOut);
+
+/* Writes the basic-software image of a printer of the second command set into a file. Also
+   exported as TAVRODKRECFObterBinarioSB, TAVRO_ZRP_Obter_Binario_SB,
+   _TAVRO_ZRP_Obter_Binario_SB. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_SB(const char* fileName);
+
+/* Writes the fiscal-memory image of a printer of the second command set into a file. Also
+   exported as TAVRODKRECFObterBinarioMF, TAVRO_ZRP_Obter_Binario_MF,
+   _TAVRO_ZRP_Obter_Binario_MF. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+
+/* Writes the detail-tape memory image of a printer of the second command set into a file. Also
+   exported as TAVRODKRECFObterBinarioMFD, TAVRO_ZRP_Obter_Binario_MFD,
+   _TAVRO_ZRP_Obter_Binario_MFD. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+
+/* Writes the transfer-data image of a printer of the second command set into a file. Also
+   exported as TAVRODKRECFObterBinarioTDM, TAVRO_ZRP_Obter_Binario_TDM,
+   _TAVRO_ZRP_Obter_Binario_TDM. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+
+/* Returns the command-set version of a printer of the second command set. Also exported as
+   TAVRODKRECFObterVersaoComandos, TAVRO_ZRP_Obter_Versao_Comandos,
+   _TAVRO_ZRP_Obter_Versao_Comandos. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
+
+/* Writes the XML of fiscal coupons of a printer of the second command set into a file. Also
+   exported as TAVRODKRECFObterXMLCupomFiscal, TAVRO_ZRP_Obter_XML_Cupom_Fiscal,
+   _TAVRO_ZRP_Obter_XML_Cupom_Fiscal. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
+
+/* Writes the NFC-e XML texts of a printer of the second command set into two files. Also
+   exported as TAVRO_ZRP_Obter_XML_NFCE, _TAVRO_ZRP_Obter_XML_NFCE. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_NFCE(const char* firstFile, const char* secondFile);
+
+/* Returns the non-fiscal totaliser table of a printer of the second command set. Also exported
+   as TAVRODKRECFObterTabelaNaoFiscais, TAVRO_ZRP_Obter_Tabela_NaoFiscais,
+   _TAVRO_ZRP_Obter_Tabela_NaoFiscais. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Tabela_NaoFiscais(char* tableOut);
+
+/* Gives a discount or surcharge on an item on a printer of the second command set; the outputs
+   receive its answer. Also exported as TAVRODKRECFDescontoAcrescimoItem,
+   TAVRO_ZRP_Desconto_Acrescimo_Item, _TAVRO_ZRP_Desconto_Acrescimo_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
+
+/* Gives a discount or surcharge on an item on a printer of the second command set. Also exported
+   as TAVRO_ZRP_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Desconto_Acrescimo_ItemEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
+
+/* Gives a discount or surcharge on the subtotal on a printer of the second command set; the
+   output receives its answer. Also exported as TAVRODKRECFDescontoAcrescimoSubt,
+   TAVRO_ZRP_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
+
+/* Gives a discount or surcharge on the subtotal on a printer of the second command set. Also
+   exported as TAVRODKRECFDescontoAcrescimSubEX, TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX,
+   _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge, const char* isAmount, const char* value);
+
+/* Cancels the discount or surcharge of an item on a printer of the second command set; the
+   outputs receive its answer. Also exported as TAVRODKRECFCancDescAcresItem,
+   TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
+
+/* Cancels the discount or surcharge of an item on a printer of the second command set. Also
+   exported as TAVRODKRECFCancDescAcresItemEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX,
+   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* itemNumber);
+
+/* Cancels the discount or surcharge of the subtotal on a printer of the second command set; the
+   output receives its answer. Also exported as TAVRODKRECFCancDescAcresSubtotal,
+   TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
+
+/* Cancels the discount or surcharge of the subtotal on a printer of the second command set. Also
+   exported as TAVRODKRECFCancDescAcresSubtotEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX,
+   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge);
+
+/* Cancels the open coupon or non-fiscal document on a printer of the second command set. Also
+   exported as TAVRODKRECFCancCupomFiscalNF, TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal,
+   _TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal(void);
+
+/* Cancels part of an item's quantity on a printer of the second command set; the outputs receive
+   its answer. Also exported as TAVRODKRECFCancelaItemParcial, TAVRO_ZRP_Cancela_Item_Parcial,
+   _TAVRO_ZRP_Cancela_Item_Parcial. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
+
+/* Cancels part of an item's quantity on a printer of the second command set. Also exported as
+   TAVRODKRECFCancelaItemParcialEX, TAVRO_ZRP_Cancela_Item_ParcialEX,
+   _TAVRO_ZRP_Cancela_Item_ParcialEX. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
+
+/* Puts a printer of the second command set into its intervention mode. Also exported as
+   TAVRO_ZRP_Entrar_MIL, _TAVRO_ZRP_Entrar_MIL. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
+
+/* Takes a printer of the second command set out of its intervention mode. Also exported as
+   TAVRO_ZRP_Sair_MIL, _TAVRO_ZRP_Sair_MIL. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Sair_MIL(void);
+
+/* Takes a printer of the second command set out of its intervention mode with the given data.
+   Also exported as TAVRO_ZRP_Sair_MIT, _TAVRO_ZRP_Sair_MIT. */
+TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Sair_MIT(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 
 #ifdef __cplusplus
 }

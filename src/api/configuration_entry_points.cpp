@@ -5,23 +5,19 @@
 #include <string>
 
 #include "api/frame.h"
+#include "api/text_output.h"
 #include "queries/configuration_queries.h"
 #include "queries/identity_queries.h"
 
+using api::CopyOut;
 using api::Core;
 
 namespace {
 
 queries::ConfigurationQueries Configuration() { return queries::ConfigurationQueries(Core()); }
 
-// The signing key never reaches the day file: its argument line shows this instead.
-constexpr const char* kMaskedKey = "********";
-
-void CopyOut(char* out, const std::string& text) {
-    if (out == nullptr) return;
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
-}
+// The signing key never reaches the day file: its argument line shows the mask instead.
+constexpr const char* kMaskedKey = core::kMaskedSecret;
 
 // The text outputs an operation fills, copied to the caller's buffers once it succeeded.
 struct TextOutputs {

@@ -139,10 +139,11 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_SPED(const char* spedValue1, const c
     return api::Guarded([&] {
         api::LogName(api::logged::TAVRO_Config_Dados_SPED);
         api::LogArgs(api::Args(spedValue1, spedValue2, spedValue3, spedValue4));
-        jobs::StoreSpedData(Core(), spedValue1, spedValue2, spedValue3, spedValue4, spedFlag);
-        api::LogLine(core::ResultLine(0));
-        Core().EndCall(0);
-        return 0;
+        const int r =
+            jobs::StoreSpedData(Core(), spedValue1, spedValue2, spedValue3, spedValue4, spedFlag);
+        api::LogLine(core::ResultLine(r));
+        Core().EndCall(r);
+        return r;
     });
 }
 

@@ -14,7 +14,9 @@
 // The logged name comes from the export table (logged_names.h, generated); the argument and
 // result lines are built from the values by their types (CallLogLine::Items).
 
+#include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -190,6 +192,38 @@ int RunFrameAB(const char* name, const ArgsT& args, int needPrinter, Op&& op,
         c.EndCall(r);
         return r;
     });
+}
+
+// Frame C: the entry points of the second command set. Frame A, except that a printer speaking
+// the native set gets result 1 before any command is built or sent, and without ReleaseCall.
+template <class ArgsT, class Op, class Results = NoResultsT>
+int RunFrameC(const char* name, const ArgsT& args, Op&& op, const Results& results = {},
+              bool withEndCall = true) {
+    return Guarded([&] {
+        session::InterfaceCore& c = Core();
+        LogName(name);
+        LogArgs(args);
+        int r = c.BeginCall(1);
+        if (r == 0) r = c.UsesNativeProtocol();
+        if (r == 0) {
+            r = op();
+            c.ReleaseCall();
+        }
+        LogResult(r, results, r == 0);
+        if (withEndCall) c.EndCall(r);
+        return r;
+    });
+}
+
+// The number the second command set's entry points read from a decimal text: its leading digits
+// (after blanks and a sign), 0 for a text that does not start with them or for a null text, as
+// the runtime's conversion reads it.
+inline int NumberFromText(const char* text) {
+    if (text == nullptr) return 0;
+    const long n = std::strtol(text, nullptr, 10);
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
 }
 
 // Frame D: frame A with a preparation run after BeginCall (the decimal places that the item and

@@ -15,23 +15,41 @@ using api::Style;
 
 namespace {
 
+// A key that cannot be used says so in the day log, beside the call that met it.
+void LogRegistryProblem(const platform::RegistryKey& key) {
+    if (!Core().LogsLines()) return;
+    if (const std::string problem = core::RegistryProblem(key); !problem.empty())
+        Core().Log(problem);
+}
+
 // Registry values come back in the caller's buffer of at least 1,025 bytes.
 int ReadRegistryValueInto(const char* name, char* out, int kind) {
     if (!name || !out) return 1;
     std::string value;
-    int r = core::ReadRegistryValue(Core().configStore.Registry(), name, value, kind);
+    const platform::RegistryKey& key = Core().configStore.Registry();
+    int r = core::ReadRegistryValue(key, name, value, kind);
     if (r == 0) {
         size_t n = std::min<size_t>(value.size(), core::kConfigTextMax);
         memcpy(out, value.data(), n);
         out[n] = '\0';
+    } else {
+        LogRegistryProblem(key);
     }
     return r;
 }
 
 // A missing value leaves the caller's buffer as it was, possibly never terminated: the result line
-// reads no further than the buffer's guaranteed size.
-auto RegistryOutput(const char* out) {
-    return api::Outs(api::Cut(out, static_cast<int>(core::kConfigTextMax)));
+// reads no further than the buffer's guaranteed size. A secret's value goes back to the caller
+// but shows masked.
+auto RegistryOutput(const char* name, const char* out) {
+    const char* shown = name != nullptr && core::IsSecretSetting(name) ? core::kMaskedSecret : out;
+    return api::Outs(api::Cut(shown, static_cast<int>(core::kConfigTextMax)));
+}
+
+// The value an argument line shows for a value to be stored under `name`.
+const char* ShownValue(const char* name, const char* value) {
+    return name != nullptr && value != nullptr && core::IsSecretSetting(name) ? core::kMaskedSecret
+                                                                              : value;
 }
 
 // A switch entry point of frame E: the flag as a number in, the result out.
@@ -52,7 +70,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* versionOut) {
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_Registro(const char* valueName, char* valueOut) {
     return api::RunFrameF(
         api::logged::TAVRO_Obter_Valor_Registro, api::Args(valueName), 0,
-        [&] { return ReadRegistryValueInto(valueName, valueOut, 2); }, RegistryOutput(valueOut));
+        [&] { return ReadRegistryValueInto(valueName, valueOut, 2); },
+        RegistryOutput(valueName, valueOut));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* valueName, char* valueOut,
@@ -60,16 +79,18 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* valueName, cha
     return api::RunFrameF(
         api::logged::TAVRO_Obter_Valor_RegistroEX, api::Args(valueName, valueType), 0,
         [&] { return ReadRegistryValueInto(valueName, valueOut, valueType); },
-        RegistryOutput(valueOut));
+        RegistryOutput(valueName, valueOut));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* valueName, const char* value) {
-    return api::RunFrameF(
-        api::logged::TAVRO_Config_Valor_Registro, api::Args(valueName, value), 0, [&] {
-            return (valueName && value) ? core::WriteRegistryValue(Core().configStore.Registry(),
-                                                                   valueName, value, 2)
-                                        : 1;
-        });
+    return api::RunFrameF(api::logged::TAVRO_Config_Valor_Registro,
+                          api::Args(valueName, ShownValue(valueName, value)), 0, [&] {
+                              if (!valueName || !value) return 1;
+                              const platform::RegistryKey& key = Core().configStore.Registry();
+                              const int r = core::WriteRegistryValue(key, valueName, value, 2);
+                              LogRegistryProblem(key);
+                              return r;
+                          });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_EAD(int enable) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/frame.h"
+#include "api/text_output.h"
 #include "core/error_messages.h"
 #include "operations/fiscal_memory_readings.h"
 #include "queries/configuration_queries.h"
@@ -14,17 +15,10 @@
 #include "queries/table_queries.h"
 #include "queries/totals_queries.h"
 
+using api::CopyOut;
 using api::Core;
 
 namespace {
-
-// The operations answer in texts of the fixed width their formats give; the caller's buffer is
-// sized for that width.
-void CopyOut(char* out, const std::string& text) {
-    if (out == nullptr) return;
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
-}
 
 void EmptyFirst(char* out) {
     if (out != nullptr) out[0] = '\0';

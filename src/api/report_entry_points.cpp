@@ -4,10 +4,12 @@
 #include <string>
 
 #include "api/frame.h"
+#include "api/text_output.h"
 #include "core/text_helpers.h"
 #include "operations/reports.h"
 #include "queries/status_queries.h"
 
+using api::CopyOut;
 using api::Core;
 using operations::ReportOperations;
 
@@ -63,12 +65,6 @@ char DaylightOfMode(int mode) {
         default:
             return 'x';
     }
-}
-
-void CopyOut(char* out, const std::string& text) {
-    if (out == nullptr) return;
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
 }
 
 std::string CopyIn(const char* text, std::size_t maxChars) {

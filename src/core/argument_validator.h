@@ -17,6 +17,8 @@ enum ArgumentFailure : int32_t {
     kArgumentBadTime = 3,
     kArgumentMissingOrEmpty = 6,
     kArgumentUnusableFile = 8,  // neither readable nor creatable
+    // A text holding a character the file it goes into uses to separate its fields or lines.
+    kArgumentBadText = 9,
 };
 
 // Mask bits of ArgumentValidator::Check, run from the lowest bit up.

@@ -11,6 +11,9 @@ namespace core {
 // The one shared buffer of the per-call lines holds 5,012 bytes; a longer line is cut there.
 constexpr size_t kCallLogBufferSize = 5012;
 
+// What a log line shows in place of a secret (a password, a key, a seal mask).
+inline constexpr const char* kMaskedSecret = "********";
+
 // Values that a line shows otherwise than as their plain value; see CallLogLine::Items.
 struct FlagItem {
     long long value;

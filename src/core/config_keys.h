@@ -2,6 +2,8 @@
 // The numbers of the configuration keys, as ConfigStore::SaveKey takes them: the one place they
 // are defined, for the store and for every layer that asks for a key to be saved.
 
+#include <string_view>
+
 namespace core {
 
 // Save-one-key numbers of ConfigStore::SaveKey.
@@ -38,5 +40,10 @@ inline constexpr const char* kConfigPrinterBlockKey = "DS_ChavePrivada";
 // The secret the sales journal's seal is combined with (forty hexadecimal digits), read the same
 // way: never written back, never dumped, never logged. Without it the library's own applies.
 inline constexpr const char* kConfigJournalIntegrityMask = "JournalIntegrityMask";
+
+// Whether a setting's value is a secret: the e-mail password and the seal mask. Its value may go
+// back to the application that asks for it, but a log line shows kMaskedSecret in its place.
+// Names compare without regard to ASCII case, as the registry's value names do.
+bool IsSecretSetting(std::string_view name);
 
 }  // namespace core

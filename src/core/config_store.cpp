@@ -3,6 +3,8 @@
 #include <climits>
 #include <pugixml.hpp>
 
+#include "core/call_log.h"
+#include "core/text_helpers.h"
 #include "platform/fs.h"
 #include "platform/host.h"
 #include "platform/registry.h"
@@ -398,8 +400,12 @@ std::string ConfigStore::Load(InterfaceConfig& config) {
         if (config.Version != kConfigCurrentVersion && !WriteXml(config, &why)) {
             reasons.push_back("InterfaceTavro.xml de outra versao nao regravado: " + why);
         }
-    } else if (!ReadRegistry(config)) {
-        reasons.push_back("Valores ausentes do registro nao gravados (" + registry_.File() + ")");
+    } else {
+        if (std::string problem = RegistryProblem(registry_); !problem.empty())
+            reasons.push_back(std::move(problem));
+        if (!ReadRegistry(config))
+            reasons.push_back("Valores ausentes do registro nao gravados (" + registry_.File() +
+                              ")");
     }
     return Join(reasons);
 }
@@ -556,6 +562,26 @@ void ConfigStore::AfterSave(const InterfaceConfig& config) {
     if (hooks.clearConnectionChanged) hooks.clearConnectionChanged();
 }
 
+bool IsSecretSetting(std::string_view name) {
+    const auto same = [&](std::string_view secret) {
+        if (secret.size() != name.size()) return false;
+        for (size_t i = 0; i < secret.size(); ++i) {
+            if (ToLowerAscii(static_cast<unsigned char>(name[i])) !=
+                ToLowerAscii(static_cast<unsigned char>(secret[i])))
+                return false;
+        }
+        return true;
+    };
+    return same("Senha") || same(kConfigJournalIntegrityMask);
+}
+
+std::string RegistryProblem(const platform::RegistryKey& key) {
+    if (!key.Oversized()) return {};
+    return "ERRO: arquivo do registro com mais de " +
+           std::to_string(platform::kRegistryFileMaxBytes) + " bytes, nao lido nem gravado (" +
+           Escaped(key.File()) + ")";
+}
+
 int ReadRegistryValue(const platform::RegistryKey& key, std::string_view name, std::string& out,
                       int kind) {
     platform::RegistryValue v;
@@ -604,7 +630,7 @@ std::string FormatConfigDump(const InterfaceConfig& c) {
         AppendItem(out, Fmt("      ServidorSMTP", c.ServidorSMTP));
         AppendItem(out, Fmt("      Port", c.emailPort));
         AppendItem(out, Fmt("      UserNameLogin", c.UserNameLogin));
-        AppendItem(out, "      Senha: ********");
+        AppendItem(out, std::string("      Senha: ") + kMaskedSecret);
         AppendItem(out, Fmt("      RequerAutenticacao", c.RequerAutenticacao));
         AppendItem(out, Fmt("      EmailFrom", c.EmailFrom));
         AppendItem(out, Fmt("      EmailTo", c.EmailTo));

@@ -151,6 +151,9 @@ private:
 // characters). A value stored with the other type is converted. 0 read, 1 missing.
 int ReadRegistryValue(const platform::RegistryKey& key, std::string_view name, std::string& out,
                       int kind);
+// The log line that says why the key cannot be used (its file is past the size a key can have),
+// or empty when it can.
+std::string RegistryProblem(const platform::RegistryKey& key);
 // kind 2 or 3: the text's decimal value as a 32-bit number; any other kind: the text. Always 0.
 int WriteRegistryValue(const platform::RegistryKey& key, std::string_view name,
                        std::string_view text, int kind);

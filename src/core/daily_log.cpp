@@ -1,5 +1,6 @@
 #include "core/daily_log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -38,9 +39,10 @@ std::string Banner(const platform::LocalTime& now) {
     return out;
 }
 
+// A plain file of the folder itself: a link at a day file's name is never taken for one (the
+// rotation would pack whatever it points to).
 bool IsReadableFile(const std::string& path) {
-    if (!platform::IsRegularFile(path)) return false;
-    return platform::File::Open(path, platform::File::Mode::Read).IsOpen();
+    return platform::File::Open(path, platform::File::Mode::ReadNoLink).IsOpen();
 }
 
 bool IsAlphanumeric(char c) {
@@ -211,7 +213,9 @@ void DailyLog::AppendTempLogToDayFile() {
     const std::string tempPath = PathOf(kTempLogName, ".txt");
     // Without a buffer there is nothing to move; opening the day file first would leave an empty
     // day file without its banner behind.
-    platform::File in = platform::File::Open(tempPath, platform::File::Mode::Read);
+    // Never through a link: the buffer is copied into the day file as it is, and a link at its
+    // name would copy whatever file it points to.
+    platform::File in = platform::File::Open(tempPath, platform::File::Mode::ReadNoLink);
     if (!in) return;
     platform::File out =
         platform::File::Open(PathOf(dayFileName_, ".txt"), platform::File::Mode::Append);
@@ -236,11 +240,20 @@ void DailyLog::AppendTempLogToDayFile() {
 void DailyLog::RecoverLeftoverTempLog() {
     if (folder_.empty()) return;
     const std::string tempPath = PathOf(kTempLogName, ".txt");
-    if (!platform::IsRegularFile(tempPath)) return;
-    if (platform::FileSize(tempPath) == 0) {
+    platform::File left = platform::File::Open(tempPath, platform::File::Mode::ReadNoLink);
+    if (!left) {
+        // A link planted at the buffer's name is removed (the link itself, never its target);
+        // anything else that is not a plain file is left alone and never read.
+        if (left.Error() == ELOOP) platform::RemoveFile(tempPath);
+        return;
+    }
+    const int64_t size = left.Size();
+    left.Close();
+    if (size == 0) {
         platform::RemoveFile(tempPath);
         return;
     }
+    if (size < 0) return;
     WriteText("Linhas de temp.txt deixadas por uma execucao interrompida:", 1);
     AppendTempLogToDayFile();
 }

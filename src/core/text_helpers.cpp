@@ -146,6 +146,15 @@ std::optional<std::string_view> SplitNextField(FieldCursor& cursor, char separat
     return field;
 }
 
+std::vector<std::string> SplitSkippingEmpty(std::string_view text) {
+    std::vector<std::string> fields;
+    FieldCursor cursor{text};
+    while (auto field = SplitNextField(cursor, '|')) {
+        if (!field->empty()) fields.emplace_back(*field);
+    }
+    return fields;
+}
+
 // ---- Numbers and texts ----
 namespace {
 template <typename T>

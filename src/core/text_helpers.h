@@ -58,6 +58,9 @@ std::vector<std::string> SeparatedFields(std::string_view text, char separator);
 // The next field up to the separator or the end of the text ("a||b" gives "a", "", "b"); nothing
 // once the cursor has reached the end.
 std::optional<std::string_view> SplitNextField(FieldCursor& cursor, char separator);
+// The standard splitter of the second command set's answers: fields separated by '|', a run of
+// separators counting as one (no empty fields).
+std::vector<std::string> SplitSkippingEmpty(std::string_view text);
 
 // ---- Numbers and texts ----
 // Reads exactly the first n characters as decimal digits: 0 with the value, or 13 with the value 0

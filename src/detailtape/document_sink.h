@@ -73,7 +73,7 @@ struct ItemCancellation {
 
 struct ItemAdjustment {
     uint16_t number = 0;
-    char kind = 'D';  // 'D' discount, 'A' surcharge
+    char kind = 'D';  // 'D' discount, 'A' surcharge, 'C' a surcharge taken back on its own
     int64_t amount = 0;
 };
 

@@ -21,7 +21,11 @@ constexpr uint16_t kEndRecordLast = 0x49D;
 enum RecordCode : uint16_t {
     kNames = 0x6BA,
     kItem = 0x742,
+    kItemCancelled = 0x743,
+    kItemAdjusted = 0x744,
     kCounter = 0x745,
+    kSubtotalAdjusted = 0x749,
+    kCancelled = 0x74A,
     kTotal = 0x76E,
 };
 
@@ -246,6 +250,18 @@ private:
                 return false;
             }
             sink_.OnItem(d, item);
+        } else if (code == kItemCancelled && length >= 2 + 8) {
+            sink_.OnItemCancellation(d, {static_cast<uint16_t>(Le(body, 2)), LeI64(body + 2)});
+        } else if (code == kItemAdjusted && length >= 2 + 1 + 8) {
+            ItemAdjustment a;
+            a.number = static_cast<uint16_t>(Le(body, 2));
+            a.kind = body[2] == 'A' || body[2] == 'C' ? static_cast<char>(body[2]) : 'D';
+            a.amount = LeI64(body + 3);
+            sink_.OnItemAdjustment(d, a);
+        } else if (code == kSubtotalAdjusted && length >= 1 + 8) {
+            sink_.OnSubtotalAdjustment(d, {body[0] == 'A' ? 'A' : 'D', LeI64(body + 1)});
+        } else if (code == kCancelled && length >= 4 + 8) {
+            sink_.OnCancellation(d, {Le(body, 4), LeI64(body + 4)});
         } else if (code == kTotal && length >= 9) {
             const int64_t amount = LeI64(body);
             if (d.type == kReductionZ) {

@@ -29,6 +29,8 @@ constexpr const char* kDownloadedLine = "Download efetuado com sucesso.";
 constexpr const char* kFinalPhaseLine = "Fase final de gera\xE7\xE3o do arquivo iniciada.";
 constexpr const char* kGeneratedLine = "Arquivo gerado com sucesso.";
 constexpr const char* kNotGeneratedLine = "Arquivo n\xE3o gerado.";
+constexpr const char* kTotalsDifferLine =
+    "Arquivo gerado com totais diferentes da Redu\xE7\xE3o Z: jornada %lld, Redu\xE7\xE3o Z %lld.";
 constexpr const char* kNoLibraryLine =
     "ERRO AO CARREGAR A DLL PARA ENVIO DE EMAIL. EMAIL N\xC3O ENVIADO.";
 constexpr const char* kNoFunctionLine =
@@ -189,22 +191,50 @@ int AutoFileJob::PrepareGeneration(const core::DataFolderPaths& paths,
     return 0;
 }
 
-bool AutoFileJob::Generate(const std::string& imagePath) {
+AutoFileJob::Generation AutoFileJob::Generate(const std::string& imagePath) {
     const bool cat52 = config_.CAT52 != 0, paf = config_.PAFECF != 0,
                sintegra = config_.SINTEGRA != 0, rj = config_.RJ_SSER_16 != 0;
     if (rj && (paf || sintegra)) {
         // The RJ file alone first, signed while the journal's seal holds; then the PAF-ECF and
         // SINTEGRA files, after which the journal is archived.
         const int first = generator_.GenerateFiles(imagePath, false, false, false, true, false);
+        const bool firstAgrees = generator_.Outcome() != GenerationOutcome::TotalsDiffer;
         const std::string rjFile = generator_.KeptCotepeName();
         if (first == 0 && generator_.SealVerified() == 1) printer_.SignFile(rjFile);
         const int second = generator_.GenerateFiles(imagePath, false, paf, sintegra, false, true);
         cotepeFile_ = first == 0 ? rjFile : std::string();
-        return first == 0 && second == 0;
+        if (first != 0 || second != 0) return Generation::NotMade;
+        return firstAgrees && generator_.Outcome() != GenerationOutcome::TotalsDiffer
+                   ? Generation::Made
+                   : Generation::TotalsDiffer;
     }
     const int result = generator_.GenerateFiles(imagePath, cat52, paf, sintegra, rj, true);
     cotepeFile_ = result == 0 ? generator_.KeptCotepeName() : std::string();
-    return result == 0;
+    if (result != 0) return Generation::NotMade;
+    return generator_.Outcome() == GenerationOutcome::TotalsDiffer ? Generation::TotalsDiffer
+                                                                   : Generation::Made;
+}
+
+AutoFileJob::Generation AutoFileJob::GenerateAndLog(const std::string& imagePath) {
+    const Generation generation = Generate(imagePath);
+    switch (generation) {
+        case Generation::Made:
+            Log(kGeneratedLine);
+            break;
+        case Generation::TotalsDiffer: {
+            char line[256];
+            std::snprintf(line, sizeof line, kTotalsDifferLine,
+                          static_cast<long long>(generator_.RebuiltGrossSale()),
+                          static_cast<long long>(generator_.HeaderGrossSale()));
+            Log(line);
+            break;
+        }
+        case Generation::NotMade:
+            Log(kNotGeneratedLine);
+            if (!generator_.LastError().empty()) Log(generator_.LastError());
+            break;
+    }
+    return generation;
 }
 
 int AutoFileJob::RunAutoFileJob(ReductionRecordTexts record) {
@@ -236,12 +266,7 @@ int AutoFileJob::RunAutoFileJob(ReductionRecordTexts record) {
     std::string image;
     if (int r = PrepareGeneration(paths, iss, &image); r != 0) return r;
     Log(kFinalPhaseLine);
-    if (Generate(image)) {
-        Log(kGeneratedLine);
-    } else {
-        Log(kNotGeneratedLine);
-        if (!generator_.LastError().empty()) Log(generator_.LastError());
-    }
+    const Generation generation = GenerateAndLog(image);
 
     if (config_.emailPresent != 0) {
         Mail(cotepeFile_, record.date);
@@ -249,7 +274,7 @@ int AutoFileJob::RunAutoFileJob(ReductionRecordTexts record) {
         Log(kNoMailLine);
     }
     if (config_.copiaRedePresent != 0) Copy(cotepeFile_);
-    return 0;
+    return generation == Generation::TotalsDiffer ? kTotalsDiffer : 0;
 }
 
 int AutoFileJob::GeneratePendingDay() {
@@ -268,19 +293,23 @@ int AutoFileJob::GeneratePendingDay() {
     std::string image;
     if (int r = PrepareGeneration(paths, iss, &image); r != 0) return r;
 
-    const std::string crz = CounterText(counters, 2), cro = CounterText(counters, 3);
+    // The day's reduction is the one its opening expected; the printer's counter is taken only for
+    // a journal that was never told (it is the same while one reduction came after the day).
+    JournalRecords::Day day;
+    JournalRecords(journal_).ReadDay(&day);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%06u", day.expectedCrz % 1000000u);
+    const std::string crz = day.expectedCrz != 0 ? std::string(expected) : CounterText(counters, 2);
+    const std::string cro = CounterText(counters, 3);
     journal_.SetReductionHeaderData(grandTotal, cro, grossSale, crz);
     generator_.SetDayCounters(
         {crz, cro, CounterText(counters, 1), CounterText(counters, 4), CounterText(counters, 8),
          "000000", "000000", CounterText(counters, 7), "000000", CounterText(counters, 10),
          grandTotal, clock.empty() ? "" : taxfiles::YmdFromDmy(clock.substr(0, 8)),
          clock.empty() ? "" : clock.substr(8, 6)});
-    if (Generate(image)) {
-        Log(kGeneratedLine);
-    } else {
-        Log(kNotGeneratedLine);
-        if (!generator_.LastError().empty()) Log(generator_.LastError());
-    }
+    // Files that do not agree with the printer are told in the log; the new day opens all the
+    // same.
+    GenerateAndLog(image);
     return 0;
 }
 

@@ -96,9 +96,11 @@ public:
     void SetEmailLibraryPath(std::string path) { emailLibraryPath_ = std::move(path); }
 
     // InterfaceCore::RunAutoFileJob: 0 when no programme is on (nothing done) or the job ran to
-    // its end (signing, mailing and copying failures are only logged); 1 when the clock or the
-    // gross sale could not be read (nothing written); the folder resolution's or the download's
-    // own failure as it came.
+    // its end (signing, mailing and copying failures are only logged); kTotalsDiffer when it ran
+    // to its end but the files' gross sale (the journal's) is not the reduction's; 1 when the
+    // clock or the gross sale could not be read (nothing written); the folder resolution's or the
+    // download's own failure as it came.
+    static constexpr int kTotalsDiffer = 2;
     int RunAutoFileJob(ReductionRecordTexts record);
 
     // The day opening's generation of an earlier day the journal still holds: the day's counters
@@ -121,9 +123,15 @@ private:
     // The generation context read from the printer and handed to the generator.
     int PrepareGeneration(const core::DataFolderPaths& paths, const std::string& issDiscount,
                           std::string* imagePath);
-    // One generation (two with the RJ file and PAF-ECF or SINTEGRA); true when every file asked
-    // for was made.
-    bool Generate(const std::string& imagePath);
+    // One generation (two with the RJ file and PAF-ECF or SINTEGRA).
+    enum class Generation {
+        Made,          // every file asked for
+        TotalsDiffer,  // every file asked for, but short of (or past) the reduction's gross sale
+        NotMade,
+    };
+    Generation Generate(const std::string& imagePath);
+    // The same, with its line in the day log.
+    Generation GenerateAndLog(const std::string& imagePath);
     void Mail(const std::string& file, const std::string& reductionDate);
     void Copy(const std::string& file);
 

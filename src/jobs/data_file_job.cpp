@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -14,9 +15,12 @@
 #include "jobs/decoder_shims.h"
 #include "jobs/detail_tape_downloads.h"
 #include "jobs/fiscal_memory_downloads.h"
+#include "jobs/journal_dump_reader.h"
+#include "jobs/journal_wiring.h"
 #include "jobs/spread_backup.h"
 #include "operations/coupon_lookups.h"
 #include "operations/detail_memory_readings.h"
+#include "operations/fiscal_memory_readings.h"
 #include "platform/fs.h"
 #include "platform/staged_file.h"
 #include "queries/configuration_queries.h"
@@ -25,11 +29,13 @@
 #include "queries/query_support.h"
 #include "queries/statistics_queries.h"
 #include "queries/status_queries.h"
+#include "queries/table_queries.h"
 #include "queries/totals_queries.h"
 #include "taxfiles/detail_tape_mirror.h"
 #include "taxfiles/detail_tape_record_sink.h"
 #include "taxfiles/fiscal_memory_record_sink.h"
 #include "taxfiles/report_output_mux.h"
+#include "taxfiles/tax_dates.h"
 
 namespace jobs {
 
@@ -50,6 +56,7 @@ constexpr int kOldestBuild = 114;
 constexpr int kExtendedFrom = 20;
 constexpr int kPafFrom = 8;
 constexpr int kCotepeExtendedRun = 5;
+constexpr const char* kExtendedSuffix = "_Ampliado";
 // The whole memory as a date range.
 constexpr const char* kWholeMemoryFirst = "01012000";
 constexpr const char* kWholeMemoryLast = "01012038";
@@ -106,9 +113,95 @@ int RangeFilterKind(int32_t rangeKind) {
     return rangeKind == 0 ? taxfiles::RangeFilter::kDays : taxfiles::RangeFilter::kNumbers;
 }
 
+// DDMMYYYY naming a day of the calendar.
+bool IsCalendarDate(const std::string& text) {
+    int form = 0;
+    return text.size() == 8 && core::ValidateDate(text, form) == 0 && form == 2;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string Trimmed(std::string_view text) {
     const size_t end = text.find_last_not_of(std::string_view(" \0", 2));
     return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+// The COTEPE file's source kind of a fiscal memory read in a run: the file of the fiscal memory
+// (kinds 1 and 5) is an "MF" file, of the detail tape (2) an "MFD" one, of both a "TDM".
+const char* FiscalMemorySourceKind(const DataFileJobRecord& r) {
+    switch (r.cotepeKind) {
+        case 1:
+        case kCotepeExtendedRun:
+            return "MF";
+        case 2:
+            return "MFD";
+        default:
+            return r.needMfd ? "TDM" : "MF";
+    }
+}
+
+// What the printer says of itself and of its owner, as the files name them; the queries keep the
+// session's last error (they are not the job's outcome) and a failed one leaves its part empty.
+void ReadPrinterNames(session::InterfaceCore& s, DataFileJobRecord& r) {
+    const JournalOwnerData owner = ReadPrinterOwnerData(s);
+    std::string version, date, time;
+    const core::LastErrorRecord saved = s.lastError;
+    const bool software =
+        operations::FiscalMemoryReadings(s).GetBasicSoftwareVersion(&version, &date, &time) == 0;
+    s.lastError = saved;
+    taxfiles::EcfIdentification& p = r.printer;
+    p.identity.serial = Trimmed(owner.serial);
+    p.identity.model = owner.model;
+    p.ecfType = owner.ecfType;
+    p.brand = owner.brand;
+    p.softwareVersion = Trimmed(software ? Trimmed(version) : owner.softwareVersion);
+    if (software) {
+        p.softwareDate = taxfiles::YmdFromDmy(Trimmed(date));
+        p.softwareTime = Trimmed(time);
+    }
+    p.ecfNumber = owner.ecfNumber;
+    p.cnpj = owner.cnpj;
+    p.ie = owner.ie;
+    taxfiles::CurrentUserValues& u = r.printerUser;
+    u.model = owner.model;
+    u.cnpj = owner.cnpj;
+    u.ie = owner.ie;
+    u.name = Trimmed(owner.userName);
+    u.address = Trimmed(owner.userAddress);
+    if (owner.registrationDate != "00000000") u.date = owner.registrationDate;
+    u.userNumber = owner.userNumber;
+}
+
+// The rate rows of the printer's tax-table text ("%2.2s%04d" and the total, 23 characters a row,
+// the rates first in table order), as the generation-1/2 journal names them: "T01" is the first.
+detailtape::TaxRateTable RatesOfTaxTable(std::string_view table) {
+    constexpr size_t kRowChars = 23;
+    detailtape::TaxRateTable rates;
+    int position = 0;
+    for (size_t row = 0; row + 6 <= table.size(); row += kRowChars) {
+        const char kind = table[row];
+        if (kind != 'T' && kind != 'S') continue;
+        rates.Add(++position, kind,
+                  static_cast<int>(queries::DecimalValue(table.substr(row + 2, 4))));
+    }
+    return rates;
+}
+
+// The printer's names into a run that reads no fiscal memory: the identity setters, the owner of
+// E02 and of SINTEGRA's record 10, and E01/R01 through the tape's identification.
+void NamePrinter(ReportOutputMux& mux, const DataFileJobRecord& r,
+                 taxfiles::DetailTapeRecordOptions& options) {
+    const taxfiles::EcfIdentification& p = r.printer;
+    if (p.identity.serial.empty() && p.identity.model.empty() && p.cnpj.empty()) return;
+    mux.SetCtpEcfIdentity(p.identity.serial, 0, p.identity.model);
+    mux.SetPafEcfIdentity(p.identity.serial, 0, p.identity.model);
+    mux.SetSinEcfIdentity(p.identity.serial, p.ecfNumber, p.cnpj, p.ie);
+    mux.OnCtpCurrentUser(r.printerUser);
+    options.printer = p;
+    options.printer.identity = {};
 }
 
 }  // namespace
@@ -200,16 +293,18 @@ int DataFileJob::ValidateRange(DataFileJobRecord& r) {
     }
     switch (r.rangeKind) {
         case 0:
-            r.firstNumber = core::DaysSince2000(r.firstText);
-            r.lastNumber = core::DaysSince2000(r.lastText);
+            // A day the calendar does not have ("32032026", "29022026") is no date.
+            r.firstNumber = IsCalendarDate(r.firstText) ? core::DaysSince2000(r.firstText) : -1;
+            r.lastNumber = IsCalendarDate(r.lastText) ? core::DaysSince2000(r.lastText) : -1;
             if (r.firstNumber < 0) return ParameterError(kFirstDateInvalid);
             if (r.lastNumber < 0 || r.lastNumber > kLastDayNumber)
                 return ParameterError(kLastDateInvalid);
             break;
         case 1:
         case 2: {
-            const long first = queries::DecimalValue(r.firstText);
-            const long last = queries::DecimalValue(r.lastText);
+            // Only digits count as a number: "abc" is refused, never read as 0.
+            const long first = AllDigits(r.firstText) ? queries::DecimalValue(r.firstText) : -1;
+            const long last = AllDigits(r.lastText) ? queries::DecimalValue(r.lastText) : -1;
             const long lowest = r.rangeKind == 1 ? 0 : 1;
             const long highest = r.rangeKind == 1 ? 9999 : 999999;
             if (first < 0) return ParameterError(kFirstNumberInvalid);
@@ -285,12 +380,6 @@ int DataFileJob::ValidateDataFileJob(DataFileJobRecord& r) {
 
     if (r.filesGiven) {
         if (int e = ValidateGivenFiles(r); e != 0) return e;
-    } else {
-        int answered = 0;
-        if (int e = queries::IdentityQueries(s).GetFirmwareBuild(&r.firmwareBuild, &answered);
-            e != 0)
-            return kFailed;
-        r.blockCapability = answered;
     }
 
     if (int e = ValidateRange(r); e != 0) return e;
@@ -305,6 +394,28 @@ int DataFileJob::ValidateDataFileJob(DataFileJobRecord& r) {
     for (const Output& o : outputs) {
         if (o.on && !core::CanReadOrCreateFile(r.outputBase + o.suffix))
             return ParameterError(kOutputUnusable);
+    }
+
+    // No output may replace one of the images it is made from (a tape image named "_ESP.txt").
+    if (r.filesGiven) {
+        std::vector<std::string> names = SetNames(r.outputBase);
+        if (r.cotepeKind == kCotepeExtendedRun) {
+            for (std::string& name : SetNames(r.outputBase + kExtendedSuffix))
+                names.push_back(std::move(name));
+        }
+        for (const std::string& name : names) {
+            if (IsSameFile(name, r.mfPath) || IsSameFile(name, r.mfdPath))
+                return ParameterError(kOutputUnusable);
+        }
+    }
+
+    // The printer is asked only once the request itself holds: a refused request sends nothing.
+    if (!r.filesGiven) {
+        int answered = 0;
+        if (int e = queries::IdentityQueries(s).GetFirmwareBuild(&r.firmwareBuild, &answered);
+            e != 0)
+            return kFailed;
+        r.blockCapability = answered;
     }
     return 0;
 }
@@ -321,9 +432,12 @@ int DataFileJob::CountRangeDocuments(DataFileJobRecord& r, int firmware, int64_t
         if (int e = FiscalMemoryDownloads(s).DownloadIncrementalFiscalMemory(image); e != 0)
             return e;
         images::ImageHeaderInfo header;
-        if (ReadImageHeader(s, image, header) != 0 || SplitMfImage(image, work, header.layout) != 0)
+        // The run's record files go to a folder of its own.
+        const platform::TemporaryFolder scratch(work);
+        if (!scratch.Made() || ReadImageHeader(s, image, header) != 0 ||
+            SplitMfImage(image, scratch.Path(), header.layout) != 0)
             return kFailed;
-        SetMfFolder(work);
+        SetMfFolder(scratch.Path());
         int32_t firstCoo = 0, lastCoo = 0, crz = 0;
         FindLastReductionBefore(r.firstNumber, firstCoo, crz);
         FindLastReductionUpTo(r.lastNumber, lastCoo, crz);
@@ -448,6 +562,17 @@ int DataFileJob::DownloadMemoryImages(DataFileJobRecord& r, char* progress,
                                  now.minute, now.second);
     if (queries::StatusQueries(s).GetCounters(&r.counters) != 0) return kFailed;
     if (queries::TotalsQueries(s).GetGrandTotal(&r.grandTotal) != 0) return kFailed;
+    // A run that makes files from the tape alone learns the owner from the printer.
+    if (!r.outputBase.empty() && r.needMfd && !r.needMf) {
+        ReadPrinterNames(s, r);
+        if (r.mfdHeader.layout == 1 || r.mfdHeader.layout == 2) {
+            std::string table;
+            const core::LastErrorRecord saved = s.lastError;
+            if (queries::TableQueries(s).GetVatTable(&table) == 0)
+                r.printerRates = RatesOfTaxTable(table);
+            s.lastError = saved;
+        }
+    }
     return 0;
 }
 
@@ -504,6 +629,11 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
         "000000",      "000000",      Counter(r, 7), "000000",      Counter(r, 10),
         r.grandTotal,  date,          time};
 
+    // The run's record and spool files go to a folder of its own: two runs on one printer never
+    // read each other's records.
+    const platform::TemporaryFolder scratch(work);
+    if (!scratch.Made())
+        return Failed("ProcessMemoryImages: pasta de trabalho nao criada em " + work);
     const int32_t layout = r.needMf ? r.mfHeader.layout : r.mfdHeader.layout;
     ReportOutputMux mux(layout);
     mux.SetRange(r.firstNumber, r.lastNumber, RangeFilterKind(r.rangeKind));
@@ -523,7 +653,7 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
         options.mirror = mirror.get();
         mux.SetMirrorSink(std::move(mirror));
     }
-    if (mux.Open(r.outputBase, work) != 0)
+    if (mux.Open(r.outputBase, scratch.Path()) != 0)
         return Failed("ProcessMemoryImages: arquivos de saida nao abertos: " + r.outputBase);
     const auto& sin = s.taxFileData.sintegra;
     taxfiles::SintegraEstablishment establishment{sin[0], sin[1], sin[2], sin[3], sin[4], sin[5],
@@ -536,15 +666,16 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
     sped.monthlySummary = s.taxFileData.spedNumbers[3];
     sped.model = s.taxFileData.spedText;
     mux.SetSpedParameters(sped);
+    if (!r.needMf) NamePrinter(mux, r, options);
 
     int result = 0;
     std::string why;
     if (r.needMf) {
-        result = SplitMfImage(r.mfPath, work, r.mfHeader.layout, &why);
+        result = SplitMfImage(r.mfPath, scratch.Path(), r.mfHeader.layout, &why);
         if (result == 0) {
-            taxfiles::FiscalMemoryRecordSink memory(mux, r.needMfd ? "TDM" : "MF",
+            taxfiles::FiscalMemoryRecordSink memory(mux, FiscalMemorySourceKind(r),
                                                     {r.needMfd == 0});
-            result = BuildMfTaxRecords(memory, {}, work, r.mfPath, r.mfHeader.layout);
+            result = BuildMfTaxRecords(memory, {}, scratch.Path(), r.mfPath, r.mfHeader.layout);
         }
         if (result == 0 && r.mfHeader.layout >= 1 && r.mfHeader.layout <= 3)
             mux.OnCtpCurrentCounters(counters);
@@ -558,14 +689,19 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
             options.identification = r.needMf == 0;
             taxfiles::DetailTapeRecordSink sink(mux, options);
             if (DecodeDetailTape(&sink, r.mfdPath, r.rangeKind == 1 ? 0 : 1, r.mfdHeader.layout,
-                                 &why, r.needMf ? &mux.TaxRates() : nullptr) != 0) {
+                                 &why,
+                                 r.needMf                  ? &mux.TaxRates()
+                                 : !r.printerRates.Empty() ? &r.printerRates
+                                                           : nullptr) != 0) {
                 s.Log("ProcessMemoryImages: imagem da MFD nao lida: " + why);
                 mux.MarkRunFailed();
                 result = kFailed;
             }
         }
+        // The grand total the printer gave; on given files the fiscal memory's last one, which
+        // the job's zeros must not replace.
         taxfiles::CurrentUserValues user;
-        user.grandTotal = r.grandTotal;
+        user.grandTotal = r.filesGiven ? mux.LastFiscalMemoryGrandTotal() : r.grandTotal;
         mux.OnCtpCurrentUser(user);
         std::string periodFirst, periodLast;
         if (!r.firstText.empty() && !r.lastText.empty()) {
@@ -610,30 +746,20 @@ int DataFileJob::SignSet(const DataFileJobRecord& r, const std::string& stagingB
     return 0;
 }
 
-int DataFileJob::ProduceSet(DataFileJobRecord& r, bool noMovement) {
+int DataFileJob::StageSet(DataFileJobRecord& r, bool noMovement, StagedSet& set) {
     const std::string finalBase = r.outputBase;
+    // What killed runs left beside the base and in the work folder goes first: a set they had
+    // recorded is finished, their staged and scratch files are removed.
+    const std::string outputFolder = platform::ParentFolder(finalBase);
+    platform::SettleLeftoversIn(outputFolder.empty() ? "." : outputFolder);
+    if (!r.folders.szTempFilesTavroPrinterPath.empty())
+        platform::SettleLeftoversIn(r.folders.szTempFilesTavroPrinterPath);
     // A fresh name beside the caller's base: the set is written and signed under it.
     std::string stagingBase;
-    {
-        // Making the name removes the names of runs whose process is gone; what such a run
-        // staged under its name goes with it.
-        const std::vector<std::string> before = platform::TemporaryFilesOf(finalBase);
-        platform::File reserved = platform::CreateTemporaryBeside(finalBase, stagingBase);
-        for (const std::string& gone : before) {
-            if (platform::PathExists(gone)) continue;
-            for (const std::string& name : SetNames(gone)) {
-                platform::RemoveLeftoverTemporaries(name);
-                platform::RemoveFile(name);
-            }
-        }
-        if (!reserved) return ParameterError(kOutputUnusable);
-    }
-    const std::vector<std::string> staged = SetNames(stagingBase);
-    const std::vector<std::string> finals = SetNames(finalBase);
-    auto dropStaged = [&] {
-        for (const std::string& name : staged) platform::RemoveFile(name);
-        platform::RemoveFile(stagingBase);
-    };
+    if (platform::File reserved = platform::CreateTemporaryBeside(finalBase, stagingBase);
+        !reserved)
+        return ParameterError(kOutputUnusable);
+    set = StagedSet{finalBase, stagingBase};
 
     r.outputBase = stagingBase;
     int result = ProcessMemoryImages(r);
@@ -644,18 +770,36 @@ int DataFileJob::ProduceSet(DataFileJobRecord& r, bool noMovement) {
             result = Failed("Obter Dados MF MFD: espelho nao gravado");
     }
     if (result == 0) result = SignSet(r, stagingBase);
-    if (result != 0) {
-        dropStaged();
-        return result;
+    if (result != 0) DropSets({set});
+    return result;
+}
+
+void DataFileJob::DropSets(const std::vector<StagedSet>& sets) {
+    for (const StagedSet& set : sets) {
+        for (const std::string& name : SetNames(set.stagingBase)) platform::RemoveFile(name);
+        platform::RemoveFile(set.stagingBase);
     }
-    for (size_t i = 0; i < staged.size(); ++i) {
-        if (!platform::PathExists(staged[i])) continue;
-        if (!platform::RenameFile(staged[i], finals[i])) {
-            dropStaged();
-            return Failed("Obter Dados MF MFD: arquivo nao gravado: " + finals[i]);
+}
+
+int DataFileJob::PublishSets(const std::vector<StagedSet>& sets) {
+    std::vector<platform::StagedName> files;
+    for (const StagedSet& set : sets) {
+        const std::vector<std::string> staged = SetNames(set.stagingBase);
+        const std::vector<std::string> finals = SetNames(set.finalBase);
+        for (size_t i = 0; i < staged.size(); ++i) {
+            if (platform::PathExists(staged[i])) files.push_back({staged[i], finals[i]});
         }
     }
-    platform::RemoveFile(stagingBase);
+    // Every name of every set is checked before the first rename, and the sets are recorded
+    // before it: a kill while they are renamed is finished by the next run there.
+    const int e = platform::PublishFileSet(files);
+    if (e == EINPROGRESS)
+        return Failed("Obter Dados MF MFD: arquivos nao gravados; a proxima execucao conclui");
+    if (e != 0) {
+        DropSets(sets);
+        return Failed("Obter Dados MF MFD: arquivos nao gravados: " + sets.front().finalBase);
+    }
+    for (const StagedSet& set : sets) platform::RemoveFile(set.stagingBase);
     return 0;
 }
 
@@ -749,15 +893,16 @@ int DataFileJob::RunDataFileJob(const char* first, const char* last, int rangeKi
 
     const int askedKind = r.cotepeKind;
     if (askedKind == kCotepeExtendedRun) r.cotepeKind = 1;
+    std::vector<StagedSet> sets(1);
     s.Log(kLogProcessing);
-    int result = ProduceSet(r, noMovement);
+    int result = StageSet(r, noMovement, sets.front());
     s.Log(kLogProcessed);
     if (result != 0 && r.wholeDump) {
         s.Log(kLogForcedDump);
         r.firstAttempt = 1;
         if (DownloadMemoryImages(r, progress, "") == 0) {
             s.Log(kLogProcessing);
-            result = ProduceSet(r, noMovement);
+            result = StageSet(r, noMovement, sets.front());
             s.Log(kLogProcessed);
             if (result != 0) s.Log(kLogSecondProcessingFailed);
         } else {
@@ -766,18 +911,22 @@ int DataFileJob::RunDataFileJob(const char* first, const char* last, int rangeKi
     }
 
     if (askedKind == kCotepeExtendedRun && result == 0) {
-        // The extended set follows the first one, unsigned; it fails the run when it fails.
+        // The extended set follows the first one, unsigned; it fails the run when it fails, and
+        // then neither set replaces the files of an earlier run.
         DataFileJobRecord extended = r;
         extended.cotepeKind = kCotepeExtendedRun;
         extended.espXmlMask = 0;
         extended.sintegraSpedMask = 0;
         extended.pafOutput = 0;
-        extended.outputBase = r.outputBase + "_Ampliado";
+        extended.outputBase = r.outputBase + kExtendedSuffix;
         const uint8_t ead = s.config.EAD;
         s.config.EAD = 0;
-        result = ProduceSet(extended, false);
+        sets.emplace_back();
+        result = StageSet(extended, false, sets.back());
         s.config.EAD = ead;
+        if (result != 0) DropSets({sets.front()});
     }
+    if (result == 0) result = PublishSets(sets);
 
     if (result == 0) {
         queries::StatusQueries status(s);
@@ -816,7 +965,8 @@ int DataFileJob::GetDataFiles(const char* first, const char* last, int rangeKind
         r.cotepeKind = 1;
         r.needMfd = r.espXmlMask > 0 || r.sintegraSpedMask > 0 || r.pafOutput ? needMfd : 0;
     }
-    int result = ProduceSet(r, false);
+    std::vector<StagedSet> sets(1);
+    int result = StageSet(r, false, sets.front());
     if (askedKind == kCotepeExtendedRun && result == 0) {
         DataFileJobRecord extended = r;
         extended.cotepeKind = kCotepeExtendedRun;
@@ -824,12 +974,15 @@ int DataFileJob::GetDataFiles(const char* first, const char* last, int rangeKind
         extended.sintegraSpedMask = 0;
         extended.pafOutput = 0;
         extended.needMfd = 1;
-        extended.outputBase = r.outputBase + "_Ampliado";
+        extended.outputBase = r.outputBase + kExtendedSuffix;
         const uint8_t ead = s.config.EAD;
         s.config.EAD = 0;
-        result = ProduceSet(extended, false);
+        sets.emplace_back();
+        result = StageSet(extended, false, sets.back());
         s.config.EAD = ead;
+        if (result != 0) DropSets({sets.front()});
     }
+    if (result == 0) result = PublishSets(sets);
     return result;
 }
 
@@ -852,10 +1005,15 @@ int DataFileJob::GetBinaryFiles(const char* first, const char* last, int rangeKi
             result = DownloadMemoryImages(r, nullptr, "");
         }
     }
+    // The re-arming's own queries keep the command's return code; a failed run keeps every word
+    // of its failure (a refused request's parameter-error word above all), so the status query
+    // shows why it failed.
+    const core::LastErrorRecord failure = s.lastError;
     queries::StatusQueries status(s);
     status.SaveCommandReturnCode();
     queries::ConfigurationQueries(s).ArmPostCommandDumpReset();
     status.RestoreCommandReturnCode();
+    if (result != 0) s.lastError = failure;
     return result;
 }
 

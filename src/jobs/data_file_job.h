@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/data_folders.h"
+#include "detailtape/tax_rate_table.h"
 #include "images/image_header.h"
 #include "session/interface_core.h"
+#include "taxfiles/tax_records.h"
 
 namespace jobs {
 
@@ -54,6 +57,14 @@ struct DataFileJobRecord {
     int32_t extended = 0;
     // The fiscal-memory image at mfPath was downloaded by this run (not left by an earlier one).
     uint8_t mfDownloaded = 0;
+    // What the printer said of itself and of its owner at the download, for a run that reads no
+    // fiscal memory (which names them itself): the owner's CNPJ and IE, the model and the basic
+    // software reach every file. Empty until read.
+    taxfiles::EcfIdentification printer;
+    taxfiles::CurrentUserValues printerUser;
+    // The printer's tax table, for a generation-1/2 tape read without the fiscal memory: the
+    // journal names a rate by its place in it. Empty until read.
+    detailtape::TaxRateTable printerRates;
 };
 
 // The parameter-error words of the job.
@@ -137,9 +148,17 @@ private:
                            const std::string& tag);
     int CountRangeDocuments(DataFileJobRecord& record, int firmware, int64_t& documents);
     int ProcessFromSalesJournal(DataFileJobRecord& record);
-    // Processes and signs one set of files under the record's output base, written beside it and
-    // put in place whole; noMovement rewrites the mirror first.
-    int ProduceSet(DataFileJobRecord& record, bool noMovement);
+    // One set of files, written and signed under a base of its own beside the caller's.
+    struct StagedSet {
+        std::string finalBase;
+        std::string stagingBase;
+    };
+    // Processes and signs one set of files under a staging base beside the record's output base;
+    // noMovement rewrites the mirror first. A failure removes what it wrote.
+    int StageSet(DataFileJobRecord& record, bool noMovement, StagedSet& set);
+    // Puts the staged sets onto their names together (see platform::PublishFileSet).
+    int PublishSets(const std::vector<StagedSet>& sets);
+    static void DropSets(const std::vector<StagedSet>& sets);
     int SignSet(const DataFileJobRecord& record, const std::string& stagingBase);
     // The second download of a failed run: the current document by COO.
     int SecondAttempt(DataFileJobRecord& record, char* progress, bool& noMovement);

@@ -674,9 +674,12 @@ int DetailTapeDownloads::ConvertDateRangeToCooRange(std::string& first, std::str
     // The incremental image of a printer whose full images have a stream header starts without
     // one when it starts afresh: it is split by its own form, not by the printer's.
     const bool headered = header.boardTag == "ZEKTA" || header.boardTag == "PRD-C";
-    if (SplitMfImage(image, workFolder_, headered ? header.layout : kPlainRecordLayout) != 0)
+    // The record files go to a folder of this run: another process's run never reads them.
+    const platform::TemporaryFolder scratch(workFolder_);
+    if (!scratch.Made() ||
+        SplitMfImage(image, scratch.Path(), headered ? header.layout : kPlainRecordLayout) != 0)
         return queries::kResultFailed;
-    SetMfFolder(workFolder_);
+    SetMfFolder(scratch.Path());
     struct RecordFiles {
         ~RecordFiles() { DeleteMfRecordFiles(); }
     } recordFiles;

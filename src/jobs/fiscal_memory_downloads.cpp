@@ -274,7 +274,8 @@ int FiscalMemoryDownloads::CountFiscalMemoryRecords(std::string* counts) {
     int last = 0;
     for (int n = 1; n <= kMaxRecords; ++n) {
         answer.clear();
-        last = raw.SendRawCommandWithStatus(queries::Format(kCountRecordLine, n), &status, &answer);
+        last = raw.SendRawCommandWithStatus(queries::Format(kCountRecordLine, n).c_str(), &status,
+                                            &answer);
         if (last != 0) break;
         if (answer.empty()) {
             last = queries::ReplyOutOfShape(s, "CountFiscalMemoryRecords");

@@ -9,6 +9,7 @@
 #include "images/image_header.h"
 #include "jobs/decoder_shims.h"
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 #include "queries/query_support.h"
 
 namespace jobs {
@@ -107,8 +108,10 @@ int FiscalMemoryMirror::GetFiscalMemoryReadingMirror(const char* imagePath, cons
         session_.SetLastError(0, r, 0, 0, 0);
         return r;
     }
-    const std::string& workFolder = paths.szTempFilesTavroPrinterPath;
-
+    // The record files go to a folder of this run: another process's run never reads them.
+    const platform::TemporaryFolder scratch(paths.szTempFilesTavroPrinterPath);
+    if (!scratch.Made()) return Failed("Espelho LMF: pasta de trabalho nao criada");
+    const std::string& workFolder = scratch.Path();
     std::string why;
     if (SplitMfImage(imagePath, workFolder, header.layout, &why) != 0)
         return Failed("Espelho LMF: imagem da MF nao lida: " + why);

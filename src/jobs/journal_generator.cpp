@@ -25,7 +25,9 @@ using namespace journal;
 
 namespace {
 
-constexpr const char* kCorruptText = "Arquivo COTEPE n\xE3o gerado. Arquivo de dados corrompido";
+constexpr const char* kGeneratedText = "ARQUIVO COTEPE GERADO COM SUCESSO";
+constexpr const char* kTotalsDifferText =
+    "ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z";
 constexpr const char* kIncompleteText =
     "Arquivo COTEPE n\xE3o gerado devido a falta de Informa\xE7\xF5"
     "es da Jornada Completa";
@@ -317,12 +319,7 @@ void JournalFileGenerator::SetSintegraData(const taxfiles::SintegraEstablishment
 
 void JournalFileGenerator::AppendLog(const std::string& folder, const std::string& text) {
     // A log that cannot be opened is skipped: the outcome stays in the files and the result.
-    platform::File log = platform::File::Open(platform::JoinPath(folder, kLogFileName),
-                                              platform::File::Mode::Append);
-    if (log) {
-        log.Write(text);
-        log.Close();
-    }
+    AppendGenerationLog(folder, text);
 }
 
 // What one generation carries from step to step.
@@ -401,7 +398,7 @@ int JournalFileGenerator::Generate(Run& run) {
     const uint32_t expectedCrz = ReadU32(h + kExpectedCrzOffset);
     if ((seenReduction ? firstReductionCrz : 0) != static_cast<int64_t>(expectedCrz) ||
         ReadU32(h + kIncompleteFlagOffset) != 0) {
-        AppendLog(journal_.BaseFolder(), std::string(kCorruptText) + "\n");
+        AppendLog(journal_.BaseFolder(), std::string(kCorruptJournalLogLine) + "\n");
         journal_.ArchiveJournal();
         outcome_ = GenerationOutcome::Corrupt;
         lastError_ = "the journal is corrupt";
@@ -649,6 +646,7 @@ int JournalFileGenerator::Generate(Run& run) {
                         }
                         line.discount = item.discount;
                         line.cancelledValue = item.cancelledValue;
+                        line.cancelledIncrease = item.cancelledIncrease;
                         if (run.havePending && current.coo == run.pendingCoupon.coo &&
                             run.buffer.size() < kSintegraBufferItems) {
                             BufferedItem b;
@@ -840,9 +838,12 @@ int JournalFileGenerator::Generate(Run& run) {
     char totals[80];
     std::snprintf(totals, sizeof totals, "%14.14" PRId64 "    %14.14" PRId64 "\n\n\n",
                   headerGrossSale_, rebuiltGrossSale_);
+    // A journal that misses a sale (a process stopped between the printer's reply and its record)
+    // makes files short of the reduction: they are made, and the log says they do not agree.
+    const bool agree = headerGrossSale_ == rebuiltGrossSale_;
     AppendLog(journal_.PrinterFolder(),
-              std::string("ARQUIVO COTEPE GERADO COM SUCESSO\n") + line + totals);
-    outcome_ = GenerationOutcome::Generated;
+              std::string(agree ? kGeneratedText : kTotalsDifferText) + "\n" + line + totals);
+    outcome_ = agree ? GenerationOutcome::Generated : GenerationOutcome::TotalsDiffer;
     return 0;
 }
 

@@ -38,6 +38,7 @@ std::string SintegraFileName(std::string_view yyyymmdd);
 enum class GenerationOutcome {
     NotRun,
     Generated,      // every asked-for file is under its final name
+    TotalsDiffer,   // as Generated, but the journal's gross sale is not the reduction's
     Corrupt,        // the journal's reduction or its completeness did not hold: archived, no files
     Incomplete,     // no day date, or no fiscal-memory image where one is needed: no files
     NoMemory,       // the SINTEGRA item buffer could not be had
@@ -97,7 +98,6 @@ public:
 
     // The work files' base name (in the journal's work folder).
     static constexpr const char* kWorkBaseName = "temp_mfd_ind_docs";
-    static constexpr const char* kLogFileName = "temp_ctp.log";
 
 private:
     struct Run;

@@ -204,13 +204,54 @@ JournalStatus JournalRecords::SetIncompleteFlag() {
     });
 }
 
-JournalStatus JournalRecords::ChangeDocument(const std::function<bool(std::string&)>& edit) {
-    return journal_.Update([&](JournalView& view, JournalChange& change) {
+void JournalRecords::MarkIncomplete() {
+    const std::string why = journal_.LastError();
+    incompletePending_ = SetIncompleteFlag() != JournalStatus::Ok;
+    journal_.SetLastError(why);
+}
+
+void JournalRecords::WritePendingIncompleteMark() {
+    if (incompletePending_) incompletePending_ = SetIncompleteFlag() != JournalStatus::Ok;
+}
+
+JournalStatus JournalRecords::ChangeSlots(const Builder& build) {
+    WritePendingIncompleteMark();
+    if (documentLost_) {
+        journal_.SetLastError("a record of this document was lost; the rest is not written");
+        return JournalStatus::DocumentLost;
+    }
+    bool wrongDocument = false;
+    const JournalStatus status = journal_.Update([&](JournalView& view, JournalChange& change) {
+        if (kind_ == DocumentKind::NonFiscal) {
+            const std::string document = view.Read(kDocumentOffset, kDocumentSize);
+            if (document.size() != kDocumentSize || I32(document, kDocCoo) == 0 ||
+                I32(document, kDocCcf) != 0) {
+                wrongDocument = true;
+                return false;
+            }
+        }
+        return build(view, change);
+    });
+    if (status == JournalStatus::Ok && !wrongDocument) return status;
+    // Whatever follows for this document would land in the slots of another one, or complete a
+    // document that misses a part.
+    documentLost_ = true;
+    MarkIncomplete();
+    if (!wrongDocument) return status;
+    journal_.SetLastError("the slots hold no non-fiscal document; its records are not written");
+    return JournalStatus::WrongDocument;
+}
+
+JournalStatus JournalRecords::ChangeDocument(const std::function<bool(std::string&)>& edit,
+                                             bool forNextDocument) {
+    const Builder build = [&](JournalView& view, JournalChange& change) {
         std::string document = view.Read(kDocumentOffset, kDocumentSize);
         if (document.size() != kDocumentSize || !edit(document)) return false;
         change.Put(kDocumentOffset, std::move(document));
         return true;
-    });
+    };
+    // Consumer data for the next document belongs to no document yet.
+    return forNextDocument ? journal_.Update(build) : ChangeSlots(build);
 }
 
 // ---- the current document -------------------------------------------------------------------
@@ -219,7 +260,9 @@ JournalStatus JournalRecords::OpenDocument(int32_t coo, int32_t ccf, int32_t gnf
                                            std::string_view date) {
     // The commit of the previous document and the new one in one change: no crash leaves the
     // slot empty between them.
-    return journal_.Update([&](JournalView& view, JournalChange& change) {
+    WritePendingIncompleteMark();
+    documentLost_ = false;
+    const JournalStatus status = journal_.Update([&](JournalView& view, JournalChange& change) {
         const std::string before = view.Read(kDocumentOffset, kDocumentSize);
         if (before.size() != kDocumentSize) return false;
         // The consumer data given for the next document goes with this one; the commit of the
@@ -242,6 +285,12 @@ JournalStatus JournalRecords::OpenDocument(int32_t coo, int32_t ccf, int32_t gnf
         change.Put(kDocumentOffset, std::move(document));
         return true;
     });
+    if (status != JournalStatus::Ok) {
+        // The slots still hold the previous document: this one's records must not reach them.
+        documentLost_ = true;
+        MarkIncomplete();
+    }
+    return status;
 }
 
 JournalStatus JournalRecords::SetConsumer(bool pending, std::string_view name,
@@ -250,22 +299,24 @@ JournalStatus JournalRecords::SetConsumer(bool pending, std::string_view name,
     const Field idField = pending ? kDocPendingTaxId : kDocConsumerTaxId;
     const uint32_t cooAt = pending ? kDocPendingCoo : kDocConsumerCoo;
     const uint32_t modeAt = pending ? kDocPendingMode : kDocConsumerMode;
-    return ChangeDocument([&](std::string& document) {
-        if (mode == 1 || (mode == 4 && I32(document, modeAt) == 3)) {
-            PutText(document, nameField, "");
-            PutText(document, idField, TaxIdText(""));
-            PutI32(document, cooAt, 0);
-            PutI32(document, modeAt, 1);
+    return ChangeDocument(
+        [&](std::string& document) {
+            if (mode == 1 || (mode == 4 && I32(document, modeAt) == 3)) {
+                PutText(document, nameField, "");
+                PutText(document, idField, TaxIdText(""));
+                PutI32(document, cooAt, 0);
+                PutI32(document, modeAt, 1);
+                return true;
+            }
+            if (mode == 4) return false;
+            const size_t nameChars = pending ? kPendingNameChars : kConsumerNameChars;
+            PutText(document, nameField, name.substr(0, std::min(nameChars, name.size())));
+            PutText(document, idField, TaxIdText(taxId));
+            PutI32(document, cooAt, coo);
+            PutI32(document, modeAt, mode);
             return true;
-        }
-        if (mode == 4) return false;
-        const size_t nameChars = pending ? kPendingNameChars : kConsumerNameChars;
-        PutText(document, nameField, name.substr(0, std::min(nameChars, name.size())));
-        PutText(document, idField, TaxIdText(taxId));
-        PutI32(document, cooAt, coo);
-        PutI32(document, modeAt, mode);
-        return true;
-    });
+        },
+        pending);
 }
 
 JournalStatus JournalRecords::SetDocumentConsumer(std::string_view name, std::string_view taxId,
@@ -279,7 +330,7 @@ JournalStatus JournalRecords::SetNextDocumentConsumer(std::string_view name, std
 }
 
 JournalStatus JournalRecords::RecordItem(const JournalItem& in) {
-    return journal_.Update([&](JournalView& view, JournalChange& change) {
+    return ChangeSlots([&](JournalView& view, JournalChange& change) {
         const uint32_t position = journal_.ItemWritePosition();
         const int32_t number = in.number != 0
                                    ? in.number
@@ -324,7 +375,7 @@ JournalStatus JournalRecords::RecordItem(const JournalItem& in) {
 }
 
 JournalStatus JournalRecords::AdjustItem(bool discount, int32_t number, int64_t value, char kind) {
-    return journal_.Update([&](JournalView& view, JournalChange& change) {
+    return ChangeSlots([&](JournalView& view, JournalChange& change) {
         uint32_t at = 0;
         std::string item;
         if (!ReadNamedItem(view, journal_.ItemWritePosition(), number, &at, &item)) return false;
@@ -374,7 +425,7 @@ JournalStatus JournalRecords::RecordItemIncrease(int32_t item, int64_t value, ch
 }
 
 JournalStatus JournalRecords::RecordItemCancel(int32_t number, int64_t quantity, int decimals) {
-    return journal_.Update([&](JournalView& view, JournalChange& change) {
+    return ChangeSlots([&](JournalView& view, JournalChange& change) {
         uint32_t at = 0;
         std::string item;
         if (!ReadNamedItem(view, journal_.ItemWritePosition(), number, &at, &item)) return false;
@@ -503,7 +554,7 @@ JournalStatus JournalRecords::CheckCancelledDocument(int32_t coo, int32_t ccf, i
 }
 
 JournalStatus JournalRecords::RecordPayment(std::string_view method, int64_t amount) {
-    return journal_.Update([&](JournalView&, JournalChange& change) {
+    return ChangeSlots([&](JournalView&, JournalChange& change) {
         const uint32_t position = journal_.PaymentWritePosition();
         if (position < kPaymentOffset ||
             position >= kPaymentOffset + kPaymentsRecorded * kPaymentSize)
@@ -521,7 +572,7 @@ JournalStatus JournalRecords::RecordPayment(std::string_view method, int64_t amo
 JournalStatus JournalRecords::RecordPaymentReversal(std::string_view method, int64_t amount) {
     std::string name(kPaymentName.size, '\0');
     std::memcpy(name.data(), method.data(), std::min(name.size(), method.size()));
-    return journal_.Update([&](JournalView& view, JournalChange& change) {
+    return ChangeSlots([&](JournalView& view, JournalChange& change) {
         const std::string slots = view.Read(kPaymentOffset, kPaymentsRecorded * kPaymentSize);
         for (uint32_t i = 0;
              i < kPaymentsRecorded && slots.size() == kPaymentsRecorded * kPaymentSize; ++i) {
@@ -541,7 +592,9 @@ JournalStatus JournalRecords::RecordPaymentReversal(std::string_view method, int
 
 // ---- the log and the totals -------------------------------------------------------------------
 
-JournalStatus JournalRecords::RecordEvent(const JournalEvent& event) {
+namespace {
+
+std::string EventRecord(const JournalEvent& event) {
     std::string record(kEventRecordSize, '\0');
     PutI32(record, kEventCoo, event.coo);
     PutI32(record, kEventGnf, event.gnf);
@@ -551,12 +604,44 @@ JournalStatus JournalRecords::RecordEvent(const JournalEvent& event) {
     PutText(record, kEventDenomination, event.denomination);
     PutText(record, kEventDate, event.date);
     PutText(record, kEventTime, event.time);
+    return record;
+}
+
+}  // namespace
+
+JournalStatus JournalRecords::WithdrawEvent(const JournalEvent& event) {
+    const std::string tagged = std::string(1, kTagEvent) + EventRecord(event);
+    return journal_.Update([&](JournalView& view, JournalChange& change) {
+        const uint32_t end = journal_.LogEnd();
+        if (end < kLogOffset + tagged.size()) return false;
+        const uint32_t at = end - static_cast<uint32_t>(tagged.size());
+        if (view.Read(at, tagged.size()) != tagged) return false;
+        // The last record only if a walk from the start lands on it.
+        JournalLogReader reader(view, kLogOffset, end);
+        JournalLogEntry entry;
+        bool last = false;
+        for (LogStep step;
+             (step = reader.Next(&entry)) == LogStep::Record || step == LogStep::UnknownByte;) {
+            last = step == LogStep::Record && entry.offset == at;
+        }
+        if (!last) return false;
+        change.Put(at, std::string(tagged.size(), '\0'));
+        change.PutU32(kLogEndOffset, at);
+        return true;
+    });
+}
+
+JournalStatus JournalRecords::RecordEvent(const JournalEvent& event) {
+    const std::string record = EventRecord(event);
 
     // One step: a cancelled receipt's mark and its event go together.
     return journal_.Update([&](JournalView& view, JournalChange& change) {
-        if (event.denomination.compare(0, 2, "NC") == 0) {
+        if (event.denomination.compare(0, 2, "NC") == 0 && !documentLost_) {
+            // Only a non-fiscal document in the slots is the one cancelled.
             std::string document = view.Read(kDocumentOffset, kDocumentSize);
-            if (document.size() == kDocumentSize && document[kDocStatus] != 'S') {
+            const bool ours = kind_ != DocumentKind::NonFiscal ||
+                              (I32(document, kDocCoo) != 0 && I32(document, kDocCcf) == 0);
+            if (document.size() == kDocumentSize && ours && document[kDocStatus] != 'S') {
                 document[kDocStatus] = 'S';
                 change.Put(kDocumentOffset, std::move(document));
             }
@@ -622,27 +707,32 @@ JournalStatus JournalRecords::RecordPaymentTotal(int32_t crz, std::string_view n
 
 // ---- the day ----------------------------------------------------------------------------------
 
+bool JournalRecords::Day::HoldsAnything() const {
+    return !date.empty() || slotCoo != 0 || logEnd > kLogOffset;
+}
+
+JournalStatus JournalRecords::ReadDay(Day* day) {
+    *day = Day{};
+    return journal_.Update([&](JournalView& view, JournalChange&) {
+        const char* header = journal_.Header().data();
+        day->date.assign(header + kDayDateField.offset, strnlen(header + kDayDateField.offset, 8));
+        day->expectedCrz = ReadU32(header + kExpectedCrzOffset);
+        day->slotCoo = I32(view.Read(kDocumentOffset, kDocumentSize), kDocCoo);
+        day->logEnd = journal_.LogEnd();
+        return false;
+    });
+}
+
 JournalStatus JournalRecords::CheckPendingDay(std::string_view date, bool force, bool* pending) {
     *pending = false;
     if (JournalStatus s = journal_.Open(); s != JournalStatus::Ok) return s;
-    std::string dayDate;
-    int32_t coo = 0;
-    journal_.Update([&](JournalView& view, JournalChange&) {
-        const char* header = journal_.Header().data();
-        dayDate.assign(header + kDayDateField.offset, strnlen(header + kDayDateField.offset, 8));
-        coo = I32(view.Read(kDocumentOffset, kDocumentSize), kDocCoo);
-        return false;
-    });
+    Day day;
+    ReadDay(&day);
     JournalStatus status = JournalStatus::Ok;
-    if (dayDate.empty() && coo != 0) {
-        const std::string logPath = platform::JoinPath(journal_.PrinterFolder(), "temp_ctp.log");
-        platform::File log = platform::File::Open(logPath, platform::File::Mode::Append);
-        if (log) {
-            log.Write(std::string(kIncompleteDayLogLine) + "\n");
-            log.Close();
-        }
+    if (day.date.empty() && day.slotCoo != 0) {
+        AppendGenerationLog(journal_.PrinterFolder(), std::string(kIncompleteDayLogLine) + "\n");
         status = journal_.ArchiveJournal();
-    } else if (!dayDate.empty() && dayDate != date && !force) {
+    } else if (!day.date.empty() && day.date != date && !force) {
         *pending = true;
     }
     journal_.Close();

@@ -6,6 +6,7 @@
 // towards the document operation that called it, it only says whether the journal took the record.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,9 +56,23 @@ inline constexpr std::string_view kIncompleteDayLogLine =
     "Arquivo COTEPE n\xe3o gerado devido a falta de Informa\xe7\xf5"
     "es da Jornada Completa";
 
+// The kind of document a record is written for, checked against the slot before it is written.
+enum class DocumentKind {
+    Any,
+    NonFiscal,  // a non-fiscal document (COO set, no CCF) must be in the slot
+};
+
 class JournalRecords {
 public:
     explicit JournalRecords(SalesJournal& journal) : journal_(journal) {}
+
+    // The records that follow are for a document of this kind (Any until said otherwise).
+    void SetDocumentKind(DocumentKind kind) { kind_ = kind; }
+    // True from a record of the current document that was not stored (a full disk, a journal
+    // that cannot be opened) or found the slots holding another document, until the next
+    // document opens: its later records are not written, and the journal is marked incomplete,
+    // so that no day's files are made from a journal that misses a part of a document.
+    bool DocumentLost() const { return documentLost_; }
 
     // --- the current document
     // Commits the previous document, then starts this one in the slot (it keeps the consumer
@@ -96,18 +111,38 @@ public:
     // --- the log and the reduction's totals
     // Appends the event; an "RZ" replaces the day's earlier "RZ" (a Z repeated after a failure).
     JournalStatus RecordEvent(const JournalEvent& event);
+    // Takes the event back while it is the log's last record (a reduction the printer refused);
+    // nothing changes otherwise.
+    JournalStatus WithdrawEvent(const JournalEvent& event);
     JournalStatus RecordNonFiscalTotal(int32_t crz, std::string_view name, int64_t amount);
     JournalStatus RecordPaymentTotal(int32_t crz, std::string_view name, int64_t amount);
 
     // --- the day
+    struct Day {
+        std::string date;          // YYYYMMDD; empty while no day is recorded
+        uint32_t expectedCrz = 0;  // the CRZ of the day's reduction Z (0: no opening told it)
+        int32_t slotCoo = 0;       // the document in the slots (0: none)
+        uint32_t logEnd = 0;
+        // Anything recorded: a day date, a document or a log record.
+        bool HoldsAnything() const;
+    };
+    JournalStatus ReadDay(Day* day);
     // At day opening: a journal that holds a document but no day date cannot make the day's
     // files; it is archived with a line in "temp_ctp.log". *pending is true when the journal
     // holds an earlier day (another date) whose files were not made yet.
     JournalStatus CheckPendingDay(std::string_view date, bool force, bool* pending);
 
 private:
+    using Builder = std::function<bool(JournalView&, JournalChange&)>;
+    // Every change to the current document's slots goes through here (see DocumentLost).
+    JournalStatus ChangeSlots(const Builder& build);
+    // Sets the journal-incomplete flag; a flag that cannot be written now is written with the
+    // next record the journal takes.
+    void MarkIncomplete();
+    void WritePendingIncompleteMark();
     JournalStatus SetIncompleteFlag();
-    JournalStatus ChangeDocument(const std::function<bool(std::string& document)>& edit);
+    JournalStatus ChangeDocument(const std::function<bool(std::string& document)>& edit,
+                                 bool forNextDocument = false);
     JournalStatus SetConsumer(bool pending, std::string_view name, std::string_view taxId,
                               int32_t coo, int32_t mode);
     JournalStatus AdjustItem(bool discount, int32_t item, int64_t value, char kind);
@@ -115,6 +150,9 @@ private:
     JournalStatus RecordTotal(char tag, int32_t crz, std::string_view name, int64_t amount);
 
     SalesJournal& journal_;
+    DocumentKind kind_ = DocumentKind::Any;
+    bool documentLost_ = false;
+    bool incompletePending_ = false;
 };
 
 }  // namespace jobs

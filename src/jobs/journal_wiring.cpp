@@ -6,7 +6,9 @@
 #include "link/printer_command.h"
 #include "queries/identity_queries.h"
 #include "queries/owner_queries.h"
+#include "queries/status_queries.h"
 #include "queries/table_queries.h"
+#include "queries/totals_queries.h"
 
 namespace jobs {
 namespace {
@@ -27,6 +29,12 @@ constexpr size_t kUserAddressChars = 80;
 constexpr size_t kRegistrationDateSlot = 10;
 constexpr size_t kUserNumberSlot = 11;
 constexpr size_t kPaymentNameChars = 15;
+// Payment table rows: number 2, name 15, the day's amount 13, the open coupon's 13, a flag.
+constexpr size_t kPaymentRowChars = 44;
+constexpr size_t kPaymentRowNameAt = 2;
+constexpr size_t kPaymentRowAmountAt = 17;
+constexpr size_t kAmountChars = 13;
+constexpr std::string_view kChangeRowName = "TROCO          ";
 
 std::string Part(const std::string& text, size_t at, size_t n) {
     return at < text.size() ? text.substr(at, n) : std::string();
@@ -48,6 +56,27 @@ std::string DigitsOf(const std::string& text) {
 std::string PaymentName(const std::string& name) {
     const std::string cut = name.substr(0, kPaymentNameChars);
     return std::string(kPaymentNameChars - cut.size(), ' ') + cut;
+}
+
+// The leading digits of a fixed-width amount ("%13.13s" of the printer's figure).
+int64_t AmountOf(const std::string& text) {
+    int64_t value = 0;
+    for (char c : text.substr(0, kAmountChars)) {
+        if (c == ' ' && value == 0) continue;
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+JournalEvent EventOf(const session::ReportJournalEvent& in) {
+    JournalEvent event;
+    event.coo = static_cast<int32_t>(in.coo);
+    event.crz = static_cast<int32_t>(in.crz);
+    event.denomination = in.kind;
+    event.date = in.date;
+    event.time = in.time;
+    return event;
 }
 
 char DecimalChar(int decimals) {
@@ -95,6 +124,8 @@ void SalesJournalWiring::Note(JournalStatus status) {
 }
 
 void SalesJournalWiring::Wire() {
+    journal_.SetNoticeHook(
+        [this](const std::string& text) { session_.Log("Jornada de vendas: " + text); });
     session_.coupon.journal = [this](const session::CouponJournalRecord& record) {
         if (ProgrammeOn()) Record(record);
     };
@@ -109,17 +140,25 @@ void SalesJournalWiring::Wire() {
         event.denomination = in.code;
         event.date = in.date;
         event.time = in.time;
+        records_.SetDocumentKind(DocumentKind::NonFiscal);
         Note(records_.RecordEvent(event));
+        records_.SetDocumentKind(DocumentKind::Any);
     };
     session_.reports.journalEvent = [this](const session::ReportJournalEvent& in) {
         if (!ProgrammeOn()) return;
-        JournalEvent event;
-        event.coo = static_cast<int32_t>(in.coo);
-        event.crz = static_cast<int32_t>(in.crz);
-        event.denomination = in.kind;
-        event.date = in.date;
-        event.time = in.time;
+        const JournalEvent event = EventOf(in);
+        // A reading belongs to the day the printer is in; the reduction's own event to the day
+        // it closes.
+        if (in.printerCrz >= 0 && in.kind != "RZ") EnsureDay(in.printerCrz, in.date);
         Note(records_.RecordEvent(event));
+    };
+    session_.reports.withdrawJournalEvent = [this](const session::ReportJournalEvent& in) {
+        if (!ProgrammeOn()) return;
+        const JournalEvent event = EventOf(in);
+        Note(records_.WithdrawEvent(event));
+    };
+    session_.reports.journalReduction = [this](const session::LastReductionRecord& record) {
+        if (ProgrammeOn()) RecordReductionTotals(record);
     };
     session_.reports.openJournalDay = [this](const std::string& date, const std::string& time) {
         return OpenDay(date, time);
@@ -165,6 +204,31 @@ void SalesJournalWiring::Prepare(const core::DataFolderPaths& paths,
                            paths.szTempFilesTavroPrinterPath, journalPath));
 }
 
+void SalesJournalWiring::RecordReductionTotals(const session::LastReductionRecord& record) {
+    const int32_t crz = static_cast<int32_t>(AmountOf(record.crz));
+    for (const auto& row : record.nonFiscalRows) {
+        if (row.present) Note(records_.RecordNonFiscalTotal(crz, row.name, AmountOf(row.total)));
+    }
+    std::string table, change;
+    if (KeepingLastError([&] { return queries::TableQueries(session_).GetPaymentTable(&table); }) ==
+        0) {
+        for (size_t at = 0; at + kPaymentRowChars <= table.size(); at += kPaymentRowChars) {
+            const std::string name = table.substr(at + kPaymentRowNameAt, kPaymentNameChars);
+            if (name.find_first_not_of(' ') == std::string::npos) continue;
+            Note(records_.RecordPaymentTotal(crz, PaymentName(name),
+                                             AmountOf(table.substr(at + kPaymentRowAmountAt))));
+        }
+    } else {
+        session_.Log("Jornada de vendas: totais dos meios de pagamento sem a tabela");
+    }
+    if (KeepingLastError(
+            [&] { return queries::TotalsQueries(session_).GetTotalChange(&change); }) == 0) {
+        Note(records_.RecordPaymentTotal(crz, kChangeRowName, AmountOf(change)));
+    } else {
+        session_.Log("Jornada de vendas: total do troco ilegivel");
+    }
+}
+
 JournalItem SalesJournalWiring::ItemOf(const session::CouponJournalRecord& record) {
     JournalItem item;
     item.number = static_cast<int32_t>(record.number);
@@ -180,9 +244,17 @@ JournalItem SalesJournalWiring::ItemOf(const session::CouponJournalRecord& recor
 }
 
 void SalesJournalWiring::Record(const session::CouponJournalRecord& r) {
+    // A non-fiscal operation's record is written only into a non-fiscal document's slots.
+    records_.SetDocumentKind(r.nonFiscal ? DocumentKind::NonFiscal : DocumentKind::Any);
+    WriteRecord(r);
+    records_.SetDocumentKind(DocumentKind::Any);
+}
+
+void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
     JournalStatus status = JournalStatus::Ok;
     switch (r.kind) {
         case Kind::kOpenDocument: {
+            if (r.crz >= 0) EnsureDay(r.crz, r.date);
             const int32_t ccf = static_cast<int32_t>(r.ccf);
             status = records_.OpenDocument(static_cast<int32_t>(r.coo), ccf,
                                            ccf != 0 ? 0 : static_cast<int32_t>(r.number), r.date);
@@ -266,18 +338,21 @@ void SalesJournalWiring::Record(const session::CouponJournalRecord& r) {
     Note(status);
 }
 
-JournalOwnerData SalesJournalWiring::OwnerData() {
+JournalOwnerData SalesJournalWiring::OwnerData() { return ReadPrinterOwnerData(session_); }
+
+JournalOwnerData ReadPrinterOwnerData(session::InterfaceCore& session) {
     JournalOwnerData owner;
-    KeepingLastError([&] {
+    const core::LastErrorRecord saved = session.lastError;
+    {
         std::string printerData, numbers, userData, cliche;
-        if (queries::IdentityQueries(session_).GetPrinterData(&printerData) == 0) {
+        if (queries::IdentityQueries(session).GetPrinterData(&printerData) == 0) {
             owner.serial = Part(printerData, 0, kPrinterDataField);
             owner.brand = WithoutLeadingBlanks(Part(printerData, kBrandAt, kPrinterDataField));
             owner.model = WithoutLeadingBlanks(Part(printerData, kModelAt, kPrinterDataField));
             owner.ecfType = WithoutLeadingBlanks(Part(printerData, kEcfTypeAt, kPrinterDataField));
             owner.softwareVersion = Part(printerData, kSoftwareVersionAt, kSoftwareVersionChars);
         }
-        queries::OwnerQueries ownerQueries(session_);
+        queries::OwnerQueries ownerQueries(session);
         if (ownerQueries.GetEcfStoreNumber(&numbers) == 0) owner.ecfNumber = Part(numbers, 0, 3);
         if (ownerQueries.GetUserData(&userData) == 0) {
             owner.cnpj = DigitsOf(Part(userData, 0, kCnpjChars));
@@ -301,15 +376,56 @@ JournalOwnerData SalesJournalWiring::OwnerData() {
             owner.userNumber = number;
         }
         owner.cro = "000000";
-        return 0;
-    });
+    }
+    session.lastError = saved;
     return owner;
+}
+
+bool SalesJournalWiring::HoldsAnotherDay(int64_t printerCrz) {
+    JournalRecords::Day day;
+    if (records_.ReadDay(&day) != JournalStatus::Ok) return false;
+    const bool records = day.slotCoo != 0 || day.logEnd > journal::kLogOffset;
+    return records && day.expectedCrz != static_cast<uint32_t>(printerCrz + 1);
+}
+
+void SalesJournalWiring::EnsureDay(int64_t printerCrz, const std::string& date) {
+    const uint32_t expected = static_cast<uint32_t>(printerCrz + 1);
+    JournalRecords::Day day;
+    if (records_.ReadDay(&day) != JournalStatus::Ok) return;
+    if (day.expectedCrz == expected && !day.date.empty()) return;
+    if (HoldsAnotherDay(printerCrz)) {
+        session_.Log("Jornada de vendas: a jornada guarda outro dia (CRZ " +
+                     std::to_string(day.expectedCrz) +
+                     "); seus arquivos sao gerados antes do dia " + std::to_string(expected));
+        // The document's own outcome stays in the last-error record, not the generation's.
+        const int generated =
+            generatePendingDay ? KeepingLastError([&] { return generatePendingDay(); }) : 1;
+        if (generated != 0 || HoldsAnotherDay(printerCrz)) {
+            // Its files could not be made now: the earlier day is kept in its archive, never
+            // carried on into this one.
+            session_.Log("Jornada de vendas: o dia anterior nao gerou arquivos; jornada arquivada");
+            Note(journal_.ArchiveJournal());
+        }
+    }
+    Note(journal_.SetDayDate(date));
+    Note(journal_.SetOwnerData(OwnerData()));
+    Note(journal_.SetDayOpeningCrz(expected));
 }
 
 int SalesJournalWiring::OpenDay(const std::string& lastDocumentDate, const std::string&) {
     if (!ProgrammeOn()) return 0;
     bool pending = false;
     Note(records_.CheckPendingDay(lastDocumentDate, false, &pending));
+    if (!pending) {
+        // The same date may close one day and open the next (two reductions in a day): the
+        // printer's reduction counter tells the days apart.
+        std::string counters;
+        const int read = KeepingLastError(
+            [&] { return queries::StatusQueries(session_).GetCounters(&counters); });
+        if (read == 0 && counters.size() >= 12) {
+            pending = HoldsAnotherDay(std::atoll(counters.substr(6, 6).c_str()));
+        }
+    }
     if (pending && generatePendingDay) {
         if (int r = generatePendingDay(); r != 0) return r;
     }

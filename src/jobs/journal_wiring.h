@@ -19,6 +19,11 @@ namespace jobs {
 // other text; the text itself is never logged.
 bool ParseJournalIntegrityMask(const std::string& text, JournalIntegrityMask* mask);
 
+// What the connected printer says of itself and of its owner (identity, CNPJ, IE, user, the
+// user's registration date and number), each query that fails leaving its part empty; the
+// session's last-error record is kept, since these queries are not the caller's outcome.
+JournalOwnerData ReadPrinterOwnerData(session::InterfaceCore& session);
+
 class SalesJournalWiring {
 public:
     SalesJournalWiring(session::InterfaceCore& session, SalesJournal& journal)
@@ -38,6 +43,9 @@ public:
     void Record(const session::CouponJournalRecord& record);
     int OpenDay(const std::string& lastDocumentDate, const std::string& lastDocumentTime);
     void Prepare(const core::DataFolderPaths& paths, const std::string& journalPath);
+    // The reduction's totals before its command: the named non-fiscal totalisers of the record,
+    // the named payment methods of the printer's table and the change ("TROCO").
+    void RecordReductionTotals(const session::LastReductionRecord& record);
 
     JournalRecords& Records() { return records_; }
 
@@ -47,6 +55,15 @@ private:
     // operation's outcome.
     template <class Fn>
     auto KeepingLastError(Fn fn) -> decltype(fn());
+    void WriteRecord(const session::CouponJournalRecord& record);
+    // The journal records for the printer's fiscal day only (the day whose reduction Z will be
+    // printerCrz + 1): a journal that holds the records of another day (its reduction done, or a
+    // day opening cut short after the printer opened the new day) has that day's files made
+    // first; then the day is started as the day opening starts it. So a point-of-sale program
+    // that never calls the day opening gets a journal for each day as well.
+    void EnsureDay(int64_t printerCrz, const std::string& date);
+    // True when the journal holds records of a day whose reduction is not printerCrz + 1.
+    bool HoldsAnotherDay(int64_t printerCrz);
     JournalItem ItemOf(const session::CouponJournalRecord& record);
     JournalOwnerData OwnerData();
     void Note(JournalStatus status);

@@ -71,6 +71,8 @@ uint64_t ReadU64(const char* p) {
 std::string NewJournalContent() {
     std::string content(kNewJournalSize, '\0');
     std::memcpy(content.data() + kMagicField.offset, kMagic.data(), kMagic.size());
+    // No additional fiscal memory: the indicator is a blank, never a zero byte.
+    content[kAdditionalMemoryField.offset] = ' ';
     std::memcpy(content.data() + kVersionField.offset, kVersionText.data(), kVersionText.size());
     WriteU32(content.data() + kLogEndOffset, kLogOffset);
     WriteU32(content.data() + kItemPositionOffset, kItemOffset);
@@ -176,6 +178,16 @@ ChangeTrust DecodeChange(const std::string& data, const JournalIntegrityMask& ma
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+void AppendGenerationLog(std::string_view folder, std::string_view text) {
+    platform::File log = platform::File::Open(
+        platform::JoinPath(std::string(folder), std::string(kGenerationLogFileName)),
+        platform::File::Mode::Append);
+    if (log) {
+        log.Write(text);
+        log.Close();
+    }
+}
 
 void JournalChange::PutU32(uint64_t offset, uint32_t value) {
     std::string bytes(4, '\0');
@@ -351,6 +363,11 @@ JournalStatus SalesJournal::DoOpen() {
     if (!Recover()) return Fail(JournalStatus::Unavailable, lastError_);
     const JournalStatus status = OpenOrCreate();
     if (status != JournalStatus::Ok) return status;
+    if (std::string why; CutShort(&why)) {
+        if (const JournalStatus replaced = ReplaceDamaged(why); replaced != JournalStatus::Ok) {
+            return replaced;
+        }
+    }
     CheckSealIfChanged();
     std::string why;
     if (!PositionsValid(&why)) return Fail(JournalStatus::BadFile, why);
@@ -497,6 +514,38 @@ bool SalesJournal::PositionsValid(std::string* why) const {
     return true;
 }
 
+bool SalesJournal::CutShort(std::string* why) {
+    const int64_t size = file_.Size();
+    if (size < 0) return false;
+    const uint64_t have = static_cast<uint64_t>(size);
+    const uint32_t logEnd = ReadU32(header_.data() + kLogEndOffset);
+    // Every journal holds at least its slots; the log is empty only while its end is where the
+    // log starts (the file may stop before that), else every record up to the end is there.
+    if (have < kNewJournalSize) {
+        *why = "the journal " + journalPath_ + " holds " + std::to_string(have) +
+               " bytes, fewer than its slots";
+        return true;
+    }
+    if (logEnd > kLogOffset && have < logEnd) {
+        *why = "the journal " + journalPath_ + " ends at " + std::to_string(have) +
+               " before its log end " + std::to_string(logEnd);
+        return true;
+    }
+    return false;
+}
+
+JournalStatus SalesJournal::ReplaceDamaged(const std::string& why) {
+    // Its records past the cut are gone: the day cannot make files from it. Kept in its archive
+    // for whoever looks into it, never appended to.
+    AppendGenerationLog(baseFolder_, std::string(kCorruptJournalLogLine) + "\n");
+    if (const JournalStatus archived = ArchiveLocked(true); archived != JournalStatus::Ok) {
+        return Fail(JournalStatus::Unavailable, why + "; " + lastError_);
+    }
+    const JournalStatus created = Create();
+    if (created == JournalStatus::Ok) lastError_ = why + "; archived, a new journal begun";
+    return created;
+}
+
 void SalesJournal::TakePositions() {
     logEnd_ = ReadU32(header_.data() + kLogEndOffset);
     itemPosition_ = ReadU32(header_.data() + kItemPositionOffset);
@@ -539,7 +588,7 @@ bool SalesJournal::Recover() {
     platform::File journal = platform::File::Open(journalPath_, platform::File::Mode::Update);
     if (!usable || !journal) {
         // Not a whole record, or its journal is gone: nothing to finish.
-        if (!usable) lastError_ = "a damaged change record in " + journalPath_ + " was dropped";
+        if (!usable) Notice("a damaged change record for " + journalPath_ + " was dropped");
         drop();
         return true;
     }
@@ -554,9 +603,24 @@ bool SalesJournal::Recover() {
         sealValid_ = false;
         digest_ = digest;
         sealedStamp_ = digested ? platform::StampOf(journalPath_) : platform::FileStamp{};
-        lastError_ = "a change record for " + journalPath_ +
-                     " that this library cannot vouch for was not applied; the journal is not "
-                     "taken as sealed";
+        Notice("a change record for " + journalPath_ +
+               " that this library cannot vouch for was not applied; the journal is not taken as "
+               "sealed");
+        drop();
+        return true;
+    }
+    // Ours, and for this journal; but only a change that was under way applies: the journal must
+    // stand before it or part way through it, so that its writes give exactly the state they
+    // were made to give. One replayed after later changes would take the journal back.
+    const int64_t present = journal.Size();
+    Sha1Digest wouldBe{};
+    if (present < 0 || static_cast<uint64_t>(present) > record.newSize ||
+        !DigestWithWrites(journal, record.writes, static_cast<uint64_t>(present), record.newSize,
+                          &wouldBe) ||
+        wouldBe != record.newDigest) {
+        journal.Close();
+        Notice("a change record for " + journalPath_ +
+               " made for another state of the journal was dropped unapplied");
         drop();
         return true;
     }
@@ -629,7 +693,12 @@ bool SalesJournal::ReadChangeRecord(std::string* data) {
 bool SalesJournal::RetireChangeRecord(bool durably) {
     platform::File log = platform::File::Open(LockFilePath(), platform::File::Mode::Update);
     if (!log) return log.Error() == ENOENT;
-    return log.WriteAt(0, std::string(4, '\0')) && (!durably || log.SyncData());
+    // The whole record goes, not only its length: a spent record left readable could be
+    // written back whole and offered as a change still to finish.
+    const int64_t size = log.Size();
+    const size_t n =
+        size > 4 ? static_cast<size_t>(std::min<int64_t>(size, kMaxChangeFileSize + 4)) : 4;
+    return log.WriteAt(0, std::string(n, '\0')) && (!durably || log.SyncData());
 }
 
 bool SalesJournal::ResealInPlace(const Sha1Digest& digest) {
@@ -650,6 +719,11 @@ bool SalesJournal::ResealInPlace(const Sha1Digest& digest) {
 
 bool SalesJournal::DigestWithChange(const JournalChange& change, uint64_t oldSize, uint64_t newSize,
                                     Sha1Digest* out) {
+    return DigestWithWrites(file_, change.Writes(), oldSize, newSize, out);
+}
+
+bool DigestWithWrites(platform::File& file, const std::vector<JournalChange::Write>& writes,
+                      uint64_t oldSize, uint64_t newSize, Sha1Digest* out) {
     Sha1 sha;
     std::string piece;
     for (uint64_t at = 0; at < newSize; at += kDigestPiece) {
@@ -657,9 +731,9 @@ bool SalesJournal::DigestWithChange(const JournalChange& change, uint64_t oldSiz
         piece.assign(n, '\0');
         if (at < oldSize) {
             const size_t inside = static_cast<size_t>(std::min<uint64_t>(n, oldSize - at));
-            if (!file_.ReadAt(at, piece.data(), inside)) return false;
+            if (!file.ReadAt(at, piece.data(), inside)) return false;
         }
-        for (const JournalChange::Write& w : change.Writes()) {
+        for (const JournalChange::Write& w : writes) {
             const uint64_t from = std::max(at, w.offset);
             const uint64_t to = std::min<uint64_t>(at + n, w.offset + w.bytes.size());
             if (from >= to) continue;
@@ -1040,17 +1114,24 @@ JournalStatus SalesJournal::ArchiveJournal() {
             journal.ReadAt(0, header_.data(), header_.size());
         }
     }
+    return ArchiveLocked();
+}
+
+JournalStatus SalesJournal::ArchiveLocked(bool damaged) {
+    if (printerFolder_.empty()) return Fail(JournalStatus::NoPaths, "no printer folder was set");
     std::string name = ArchiveName();
+    if (name.empty() && damaged) name = JournalArchiveName({}, {}, clock_.Now());
     if (name.empty()) {
         return Fail(JournalStatus::ArchiveFailed,
                     "the journal's serial or day date cannot make an archive name");
     }
     std::string zipPath = platform::JoinPath(printerFolder_, name);
-    const bool undated = header_[kDayDateField.offset] == '\0';
-    // A second undated archive of one day gets a suffix instead of replacing the first.
-    for (int n = 2; undated && platform::PathExists(zipPath) && n < 1000; ++n) {
+    // A second archive of one name (an undated one of the same day, or the journal of a day
+    // whose first journal was found damaged) gets a suffix instead of replacing the first.
+    const std::string extension = name.substr(name.size() - 4);
+    for (int n = 2; platform::PathExists(zipPath) && n < 1000; ++n) {
         zipPath = platform::JoinPath(
-            printerFolder_, name.substr(0, name.size() - 4) + "_" + std::to_string(n) + ".ZIP");
+            printerFolder_, name.substr(0, name.size() - 4) + "_" + std::to_string(n) + extension);
     }
     if (!noZip_ &&
         !platform::ZipSingleFile(journalPath_, platform::FileName(journalPath_), zipPath)) {

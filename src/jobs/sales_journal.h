@@ -32,6 +32,13 @@
 
 namespace jobs {
 
+// The generation log "temp_ctp.log" and the line a corrupt journal leaves there.
+inline constexpr std::string_view kGenerationLogFileName = "temp_ctp.log";
+inline constexpr std::string_view kCorruptJournalLogLine =
+    "Arquivo COTEPE n\xE3o gerado. Arquivo de dados corrompido";
+// Appends the text to "temp_ctp.log" in the folder; a log that cannot be opened is skipped.
+void AppendGenerationLog(std::string_view folder, std::string_view text);
+
 enum class JournalStatus {
     Ok,
     NoPaths,        // no journal path was given
@@ -39,6 +46,9 @@ enum class JournalStatus {
     BadFile,        // the journal's header points outside its regions
     WriteFailed,    // the change was not stored; the journal holds what it held before
     ArchiveFailed,  // the archive was not written; the journal stays
+    WrongDocument,  // the slots hold no document of the kind the record is for: not written
+    DocumentLost,   // an earlier record of this document was not stored; nothing more is
+                    // written for it
 };
 
 // The owner fields of the header that the day opening writes; each is copied into its field,
@@ -142,6 +152,11 @@ enum class JournalWritePoint {
     ChangeFileRemoved,     // the change is complete
 };
 
+// The digest of the file's first oldSize bytes (zeros past them) with the writes laid over
+// them, up to newSize bytes.
+bool DigestWithWrites(platform::File& file, const std::vector<JournalChange::Write>& writes,
+                      uint64_t oldSize, uint64_t newSize, Sha1Digest* out);
+
 class SalesJournal {
 public:
     explicit SalesJournal(platform::Clock& clock = platform::GetClock());
@@ -211,6 +226,10 @@ public:
     std::string ArchiveName();
     void SetNoZip(bool noZip) { noZip_ = noZip; }
     void SetIntegrityMask(const JournalIntegrityMask& mask) { mask_ = mask; }
+    // Told what the journal did on its own that its owner should log (a change record dropped).
+    void SetNoticeHook(std::function<void(const std::string&)> hook) {
+        noticeHook_ = std::move(hook);
+    }
     // Called at each write point of a change (for the crash tests; empty otherwise).
     void SetWritePointHook(std::function<void(JournalWritePoint)> hook) {
         writePointHook_ = std::move(hook);
@@ -230,12 +249,26 @@ public:
     const std::string& WorkFolder() const { return workFolder_; }
     // Why the last operation failed, in words (empty after success); never holds the mask.
     const std::string& LastError() const { return lastError_; }
+    // Puts a reason back (or a record writer's own) after later operations cleared it.
+    void SetLastError(std::string text) { lastError_ = std::move(text); }
 
 private:
     void Reach(JournalWritePoint point) {
         if (writePointHook_) writePointHook_(point);
     }
+    void Notice(const std::string& text) {
+        lastError_ = text;
+        if (noticeHook_) noticeHook_(text);
+    }
     JournalStatus DoOpen();
+    // A journal whose file ends before what its header says it holds (cut short by something
+    // else than this library): it is no base to append to.
+    bool CutShort(std::string* why);
+    // Archives a journal found damaged at opening and starts a new one in its place.
+    JournalStatus ReplaceDamaged(const std::string& why);
+    // The archive itself, with the lock held and the header read. A damaged journal whose header
+    // makes no archive name goes under the name of an undated one.
+    JournalStatus ArchiveLocked(bool damaged = false);
     JournalStatus Fail(JournalStatus status, std::string text);
     void RemoveLeftovers();
     JournalStatus OpenOrCreate();
@@ -296,6 +329,7 @@ private:
     bool savedFileOnly_ = false;    // pointed at a saved journal, which is only read
     std::string lastError_;
     std::function<void(JournalWritePoint)> writePointHook_;
+    std::function<void(const std::string&)> noticeHook_;
 };
 
 }  // namespace jobs

@@ -15,6 +15,7 @@ constexpr std::array<size_t, 11> kSintegraStorageOf = {0, 1, 2, 3, 4, 5, 7, 6, 8
 constexpr size_t kNameArgument = 0, kCityArgument = 5, kStateArgument = 7;
 constexpr size_t kSpedDigitsFrom = 5;
 constexpr size_t kSpedTextChars = 2;
+constexpr int kSpedTextArgument = 5;
 // The eighth PAF-ECF text is reported as argument 10.
 constexpr int kPafArgumentNumbers[8] = {1, 2, 3, 4, 5, 6, 7, 10};
 
@@ -37,15 +38,20 @@ int StoreSintegraData(session::InterfaceCore& session, const std::array<const ch
     return 0;
 }
 
-void StoreSpedData(session::InterfaceCore& session, const char* t1, const char* t2, const char* t3,
-                   const char* t4, const char* t5) {
+int StoreSpedData(session::InterfaceCore& session, const char* t1, const char* t2, const char* t3,
+                  const char* t4, const char* t5) {
     auto text = [](const char* t) { return t != nullptr ? std::string(t) : std::string(); };
+    if (text(t5).substr(0, kSpedTextChars).find_first_of("|\r\n") != std::string::npos) {
+        session.SetLastError(core::kArgumentBadText * 256 + kSpedTextArgument, 0, 0, 0, 0);
+        return 1;
+    }
     session::TaxFileData& data = session.taxFileData;
     data.spedNumbers[0] = static_cast<int32_t>(queries::DecimalValue(text(t1)));
     data.spedNumbers[1] = static_cast<int32_t>(DigitsValue(t2));
     data.spedNumbers[2] = static_cast<int32_t>(DigitsValue(t3));
     data.spedNumbers[3] = static_cast<int32_t>(queries::DecimalValue(text(t4)));
     data.spedText = text(t5).substr(0, kSpedTextChars);
+    return 0;
 }
 
 int ConfigurePafEcfData(session::InterfaceCore& session, const std::array<const char*, 8>& texts,

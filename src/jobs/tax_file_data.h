@@ -24,9 +24,11 @@ inline constexpr std::array<size_t, 8> kPafWidths = {14, 14, 14, 40, 40, 10, 32,
 int StoreSintegraData(session::InterfaceCore& session, const std::array<const char*, 11>& texts);
 
 // SPED: the number of t1, the number of the digits among the first five characters of t2 and of
-// t3, the number of t4, the first two characters of t5. A missing text counts as empty.
-void StoreSpedData(session::InterfaceCore& session, const char* t1, const char* t2, const char* t3,
-                   const char* t4, const char* t5);
+// t3, the number of t4, the first two characters of t5. A missing text counts as empty. Those
+// characters go into a '|'-separated SPED line as they are: one that is '|' or a line end is a
+// parameter error (argument 5, kind 9), and nothing is stored; 0 or 1.
+int StoreSpedData(session::InterfaceCore& session, const char* t1, const char* t2, const char* t3,
+                  const char* t4, const char* t5);
 
 // InterfaceCore::ConfigurePafEcfData: the eight software-house texts at their widths; with the
 // PAFECF switch on and the printer's folder known they go to the sales journal too. 1 when a text

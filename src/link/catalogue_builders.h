@@ -26,14 +26,22 @@ using NativeEntry = CatalogueEntry<NativeBuilder>;
 using DkrEcfEntry = CatalogueEntry<DkrEcfBuilder>;
 
 // The commands of each catalogue file.
-std::span<const NativeEntry> NativeFiscalCouponCommands();   // group 1
-std::span<const NativeEntry> NativeNonFiscalCommands();      // groups 2 and 4
-std::span<const NativeEntry> NativeReportCommands();         // group 3
-std::span<const NativeEntry> NativeQueryCommands();          // group 6
-std::span<const NativeEntry> NativeConfigurationCommands();  // group 7
-std::span<const NativeEntry> NativeGroup9Commands();         // group 9
-std::span<const NativeEntry> NativeMechanicsCommands();      // group 13
-std::span<const DkrEcfEntry> DkrEcfDataCommands();           // group 8
+std::span<const NativeEntry> NativeFiscalCouponCommands();    // group 1
+std::span<const NativeEntry> NativeNonFiscalCommands();       // groups 2 and 4
+std::span<const NativeEntry> NativeReportCommands();          // group 3
+std::span<const NativeEntry> NativeQueryCommands();           // group 6
+std::span<const NativeEntry> NativeConfigurationCommands();   // group 7
+std::span<const NativeEntry> NativeGroup9Commands();          // group 9
+std::span<const NativeEntry> NativeCheckStationCommands();    // group 10
+std::span<const NativeEntry> NativeDisplayCommands();         // group 11
+std::span<const NativeEntry> NativeScannerCommands();         // group 12
+std::span<const NativeEntry> NativeMechanicsCommands();       // group 13
+std::span<const DkrEcfEntry> DkrEcfFiscalCouponCommands();    // group 1
+std::span<const DkrEcfEntry> DkrEcfNonFiscalCommands();       // group 2
+std::span<const DkrEcfEntry> DkrEcfReportCommands();          // group 3
+std::span<const DkrEcfEntry> DkrEcfConfigurationCommands();   // group 5
+std::span<const DkrEcfEntry> DkrEcfPrinterControlCommands();  // group 6
+std::span<const DkrEcfEntry> DkrEcfDataCommands();            // group 8
 
 namespace builder {
 
@@ -86,6 +94,22 @@ TransportStatus RunNative(PrinterLink& link, const NativeCommandShape& shape,
 
 // The first count texts of a DKR/ECF block, empty where the block has none (or is null).
 std::vector<std::string> ParamsOrEmpty(const DkrEcfParams* params, size_t count);
+
+// Where a block command's block comes from: the reply's whole data part (field 9), or its first
+// data item (item 10: the reading X and the fiscal-memory report).
+enum class BlockSource { kDataPart, kFirstItem };
+
+// A DKR/ECF block command. With the block's new-command flag 0 nothing is sent: the next block
+// of the answer in progress is fetched by enquiry. Otherwise the command goes out with texts.
+// The reply block gets the status, the block's bytes without the '|' that ends them, their
+// count, and more = 'S' while the printer announces further blocks.
+TransportStatus RunDkrEcfBlock(PrinterLink& link, std::string_view code, std::string_view extension,
+                               std::span<const std::string> texts, const DkrEcfParams* params,
+                               DkrEcfReply* reply, BlockSource source);
+
+// A DKR/ECF command that answers with its status only.
+TransportStatus RunDkrEcfStatusOnly(PrinterLink& link, std::string_view code,
+                                    std::span<const std::string> texts, DkrEcfReply* reply);
 
 }  // namespace builder
 }  // namespace printerlink

@@ -1,48 +1,98 @@
-// Native group 13: commands written by the application as one text line. Only the line with its
-// reply as text is here so far; the paper feed and cut and the line without a reply come with the
-// peripheral operations.
+// Native group 13: the paper feed and cut, and any native command written by the application as
+// one text line, "CODE|EXT|P1|P2...".
+//
+// A line is outside input: it is taken apart on a copy (the caller's text is never written), it
+// is one command at most, and a line that does not name a command whole (code and extension of
+// four hexadecimal digits each) or that is longer than the builder takes sends nothing rather
+// than something else than was written.
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "link/catalogue_builders.h"
+#include "link/native_frame.h"
 
 namespace printerlink {
 namespace {
 
 using namespace builder;
 
-// The line is copied at most this long before it is taken apart.
-constexpr size_t kRawLineCopyChars = 4096;
+constexpr NativeCommandShape kPaperFeed{"0701", ExtAlways0000, 1, NullBlock::kCodeAlone, "", {}};
+constexpr NativeCommandShape kPaperCut{"0702", ExtAlways0000, 0, NullBlock::kCodeAlone, "", {}};
 
-// "CODE|EXT|P1|P2..." without its tabs and line feeds, split at every '|' with empty fields kept.
-std::vector<std::string> SplitRawLine(const std::string& line) {
-    std::string copy = line.substr(0, kRawLineCopyChars);
-    std::erase_if(copy, [](char c) { return c == '\t' || c == '\n'; });
-    std::vector<std::string> fields(1);
-    for (char c : copy) {
-        if (c == '|') {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
+template <const NativeCommandShape& Shape>
+TransportStatus Run(PrinterLink& link, const CommandParams* p, CommandReply* reply) {
+    return RunNative(link, Shape, p, reply);
 }
 
-// Index 4: the line sent with its parameters as raw text; the reply's data fields appended to
+bool IsCommandWord(std::string_view text) {
+    return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+// A line taken apart: a comment, or the code, the extension and the parameters in order.
+struct RawLine {
+    bool comment = false;
+    std::vector<std::string> fields;
+};
+
+// The line without its tabs and line feeds, split at every '|' with empty fields kept. A line
+// longer than kRawLineMaxChars, or one whose first two fields are not command words, is refused.
+TransportStatus ParseRawLine(const CommandParams* p, RawLine& out) {
+    if (p == nullptr || p->text.empty()) return status::kNullData;
+    const std::string& line = p->text[0];
+    if (line.size() > catalogue::kRawLineMaxChars) return status::kTooLong;
+    std::string copy = line;
+    std::erase_if(copy, [](char c) { return c == '\t' || c == '\n'; });
+    if (!copy.empty() && (copy.front() == '/' || copy.front() == ';')) {
+        out.comment = true;
+        return status::kSuccess;
+    }
+    out.fields.assign(1, std::string());
+    for (char c : copy) {
+        if (c == '|') {
+            out.fields.emplace_back();
+        } else {
+            out.fields.back() += c;
+        }
+    }
+    // A code without an extension is no command.
+    if (out.fields.size() < 2) return status::kNullData;
+    if (!IsCommandWord(out.fields[0]) || !IsCommandWord(out.fields[1])) return status::kBadHexDigit;
+    return status::kSuccess;
+}
+
+// Sends the parsed line: raw text parameters for variant 0, hexadecimal byte text for any other.
+// A comment sends nothing and succeeds.
+TransportStatus SendRawLine(PrinterLink& link, const CommandParams* p, bool& sent) {
+    sent = false;
+    RawLine line;
+    if (TransportStatus r = ParseRawLine(p, line); r != status::kSuccess || line.comment) return r;
+    const int32_t kind = p->variant == 0 ? kFieldRaw : kFieldHexText;
+    const std::vector<std::string> params(line.fields.begin() + 2, line.fields.end());
+    sent = true;
+    return ExchangeNativeAs(link, line.fields[0], line.fields[1], params, kind);
+}
+
+// Index 3: the line with the status words of its reply.
+TransportStatus BuildRawLine(PrinterLink& link, const CommandParams* p, CommandReply* reply) {
+    bool sent = false;
+    TransportStatus r = SendRawLine(link, p, sent);
+    if (r != status::kSuccess || !sent || reply == nullptr) return r;
+    return ReadNativeStatusWords(link, *reply);
+}
+
+// Index 4: the line as index 3 sends it; the reply's data fields appended to
 // slot 0, each followed by '|' (an empty field as one blank), never past the reply capacity.
 TransportStatus BuildRawLineWithReply(PrinterLink& link, const CommandParams* p,
                                       CommandReply* reply) {
-    if (p == nullptr || p->text.empty()) return status::kNullData;
-    const std::vector<std::string> fields = SplitRawLine(p->text[0]);
-    // A code without an extension is no command: nothing goes out.
-    if (fields.size() < 2) return status::kNullData;
-    const std::vector<std::string> params(fields.begin() + 2, fields.end());
-    TransportStatus r = ExchangeNative(link, fields[0], fields[1], params);
-    if (r != status::kSuccess || reply == nullptr) return r;
+    bool sent = false;
+    TransportStatus r = SendRawLine(link, p, sent);
+    if (r != status::kSuccess || !sent || reply == nullptr) return r;
     r = ReadNativeStatusWords(link, *reply);
     if (reply->slots.empty()) reply->slots.resize(1);
     std::string& text = reply->slots[0];
@@ -60,6 +110,9 @@ TransportStatus BuildRawLineWithReply(PrinterLink& link, const CommandParams* p,
 }
 
 constexpr NativeEntry kMechanicsCommands[] = {
+    {catalogue::kNativePaperFeed, Run<kPaperFeed>},
+    {catalogue::kNativePaperCut, Run<kPaperCut>},
+    {catalogue::kNativeRawLine, BuildRawLine},
     {catalogue::kNativeRawLineWithReply, BuildRawLineWithReply},
 };
 

@@ -18,8 +18,9 @@ TransportStatus ExchangeBuilt(PrinterLink& link) {
     return link.GetLastStatus();
 }
 
-TransportStatus AddText(PrinterLink& link, const std::string& text, uint8_t more) {
-    return link.AddField(text.data(), static_cast<uint32_t>(text.size()), kFieldRaw, more);
+TransportStatus AddText(PrinterLink& link, const std::string& text, uint8_t more,
+                        int32_t kind = kFieldRaw) {
+    return link.AddField(text.data(), static_cast<uint32_t>(text.size()), kind, more);
 }
 
 TransportStatus AddHex(PrinterLink& link, std::string_view hex, uint8_t more) {
@@ -47,6 +48,12 @@ TransportStatus ReadByteField(PrinterLink& link, int32_t field, uint8_t& out) {
 TransportStatus ExchangeNative(PrinterLink& link, std::string_view code,
                                std::optional<std::string_view> extension,
                                std::span<const std::string> params) {
+    return ExchangeNativeAs(link, code, extension, params, kFieldRaw);
+}
+
+TransportStatus ExchangeNativeAs(PrinterLink& link, std::string_view code,
+                                 std::optional<std::string_view> extension,
+                                 std::span<const std::string> params, int32_t paramKind) {
     link.BeginRequest();
     const bool fieldsFollowCode = extension.has_value() || !params.empty();
     if (TransportStatus r = AddHex(link, code, fieldsFollowCode ? 1 : 0); r != status::kSuccess)
@@ -58,7 +65,8 @@ TransportStatus ExchangeNative(PrinterLink& link, std::string_view code,
     }
     for (size_t i = 0; i < params.size(); ++i) {
         const uint8_t more = i + 1 < params.size() ? 1 : 0;
-        if (TransportStatus r = AddText(link, params[i], more); r != status::kSuccess) return r;
+        if (TransportStatus r = AddText(link, params[i], more, paramKind); r != status::kSuccess)
+            return r;
     }
     return ExchangeBuilt(link);
 }
@@ -208,16 +216,6 @@ int32_t Dispatch(PrinterLink& link, const GroupTable<Builder>& table, int32_t in
     return ToResult(it->builder(link, params, reply));
 }
 
-constexpr GroupTable<NativeBuilder> kNativeCheckStation{{}, 0};
-constexpr GroupTable<NativeBuilder> kNativeDisplay{{}, 0};
-constexpr GroupTable<NativeBuilder> kNativeScanner{{}, 0};
-
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfFiscalCoupon{{}, 0};
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfNonFiscal{{}, 0};
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfReport{{}, 0};
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfConfiguration{{}, 0};
-constexpr GroupTable<DkrEcfBuilder> kDkrEcfPrinterControl{{}, 1};
-
 }  // namespace
 
 namespace NativeCommandSet {
@@ -248,15 +246,15 @@ int32_t DispatchGroup9Command(PrinterLink& link, int32_t i, const CommandParams*
 }
 int32_t DispatchCheckStationCommand(PrinterLink& link, int32_t i, const CommandParams* p,
                                     CommandReply* r) {
-    return Dispatch(link, kNativeCheckStation, i, p, r);
+    return Dispatch(link, GroupTable<NativeBuilder>{NativeCheckStationCommands(), 0}, i, p, r);
 }
 int32_t DispatchDisplayCommand(PrinterLink& link, int32_t i, const CommandParams* p,
                                CommandReply* r) {
-    return Dispatch(link, kNativeDisplay, i, p, r);
+    return Dispatch(link, GroupTable<NativeBuilder>{NativeDisplayCommands(), 0}, i, p, r);
 }
 int32_t DispatchScannerCommand(PrinterLink& link, int32_t i, const CommandParams* p,
                                CommandReply* r) {
-    return Dispatch(link, kNativeScanner, i, p, r);
+    return Dispatch(link, GroupTable<NativeBuilder>{NativeScannerCommands(), 0}, i, p, r);
 }
 int32_t DispatchMechanicsCommand(PrinterLink& link, int32_t i, const CommandParams* p,
                                  CommandReply* r) {
@@ -297,22 +295,22 @@ namespace DkrEcfCommandSet {
 
 int32_t DispatchFiscalCouponCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p,
                                     DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfFiscalCoupon, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfFiscalCouponCommands(), 0}, i, p, r);
 }
 int32_t DispatchNonFiscalCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p,
                                  DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfNonFiscal, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfNonFiscalCommands(), 0}, i, p, r);
 }
 int32_t DispatchReportCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfReport, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfReportCommands(), 0}, i, p, r);
 }
 int32_t DispatchConfigurationCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p,
                                      DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfConfiguration, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfConfigurationCommands(), 0}, i, p, r);
 }
 int32_t DispatchPrinterControlCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p,
                                       DkrEcfReply* r) {
-    return Dispatch(link, kDkrEcfPrinterControl, i, p, r);
+    return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfPrinterControlCommands(), 1}, i, p, r);
 }
 int32_t DispatchDataCommand(PrinterLink& link, int32_t i, const DkrEcfParams* p, DkrEcfReply* r) {
     return Dispatch(link, GroupTable<DkrEcfBuilder>{DkrEcfDataCommands(), 0}, i, p, r);

@@ -174,8 +174,48 @@ inline constexpr int32_t kConfigMunicipalRegistration = 27;  // 050A
 inline constexpr int32_t kConfigDecimalPlaces = 28;          // 0508
 inline constexpr int32_t kConfigRoundTrunc = 29;             // 0509
 inline constexpr int32_t kNativeGroup9 = 9;
+inline constexpr int32_t kNativeCheckStationGroup = 10;
+inline constexpr int32_t kStationAuthentication = 1;        // EE11; variant 1 reprints
+inline constexpr int32_t kStationPrintCheck = 2;            // EE10
+inline constexpr int32_t kStationAuthenticationBitmap = 3;  // EE1C
+inline constexpr int32_t kStationCheckCurrency = 4;         // EE20
+inline constexpr int32_t kStationMicrStart = 5;             // 0721
+inline constexpr int32_t kStationMicrData = 6;              // 0724, the text in slot 0
+inline constexpr int32_t kStationRelease = 7;               // 0725
+inline constexpr int32_t kStationMicrEnd = 8;               // 0722
+inline constexpr int32_t kStationCheckParameters1 = 9;      // EE18
+inline constexpr int32_t kStationCheckParameters2 = 10;     // EE1A
+inline constexpr int32_t kStationTextLine = 11;             // EE02, the line in text[1]
+inline constexpr int32_t kStationEject = 12;                // EE06
+inline constexpr int32_t kStationPreparePaper = 13;         // EE08
+inline constexpr int32_t kStationCancelPrinting = 14;       // EE12
+inline constexpr int32_t kStationSelect = 16;               // EE01
+inline constexpr int32_t kNativeDisplayGroup = 11;
+inline constexpr int32_t kDisplayText = 1;        // DD02
+inline constexpr int32_t kDisplayCursor = 2;      // DD10
+inline constexpr int32_t kDisplayClear = 3;       // DD03
+inline constexpr int32_t kDisplayConfigure = 4;   // DD20
+inline constexpr int32_t kDisplayInitialise = 5;  // DD40
+inline constexpr int32_t kNativeScannerGroup = 12;
+inline constexpr int32_t kScannerStart = 1;       // 0747
+inline constexpr int32_t kScannerContinue = 2;    // 0748
+inline constexpr int32_t kScannerEnd = 3;         // 0749
+inline constexpr int32_t kScannerCancel = 4;      // 074A
+inline constexpr int32_t kScannerPreScan = 5;     // 0746
+inline constexpr int32_t kScannerSetArea = 6;     // 0741
+inline constexpr int32_t kScannerGetArea = 7;     // 0742
+inline constexpr int32_t kScannerSetCrop = 8;     // 0743
+inline constexpr int32_t kScannerGetCrop = 9;     // 0744
+inline constexpr int32_t kScannerClearCrop = 10;  // 0745
+// The image data one 0748 reply carries at most (a data area of 2,048 bytes with its terminator).
+inline constexpr int32_t kScannerDataChars = 2047;
 inline constexpr int32_t kNativeMechanicsGroup = 13;
+inline constexpr int32_t kNativePaperFeed = 1;         // 0701
+inline constexpr int32_t kNativePaperCut = 2;          // 0702
+inline constexpr int32_t kNativeRawLine = 3;           // the application's line, status words
 inline constexpr int32_t kNativeRawLineWithReply = 4;  // the application's line, reply as text
+// The longest application line the raw-line builders take; a longer one is refused whole.
+inline constexpr size_t kRawLineMaxChars = 4096;
 inline constexpr int32_t kDkrEcfDataGroup = 8;
 inline constexpr int32_t kDkrEcfDataQuery = 1;  // 1A, the DKR/ECF probe
 }  // namespace catalogue
@@ -205,6 +245,52 @@ inline constexpr size_t kSaleMessageLines = 8;
 inline constexpr size_t kSaleMessageLineWidth = 150;
 }  // namespace catalogue
 
+// The DKR/ECF groups of readings (3), configuration (5), printer control (6) and data (8).
+namespace catalogue {
+inline constexpr int32_t kDkrEcfReportGroup = 3;
+inline constexpr int32_t kDkrEcfReadingX = 1;            // 14, in blocks
+inline constexpr int32_t kDkrEcfReductionZ = 2;          // 15
+inline constexpr int32_t kDkrEcfFiscalMemoryReport = 3;  // 16, in blocks
+inline constexpr int32_t kDkrEcfTransferReport = 4;      // 23
+inline constexpr int32_t kDkrEcfDetailReprint = 5;       // 64
+inline constexpr int32_t kDkrEcfConfigurationGroup = 5;
+inline constexpr int32_t kDkrEcfConfigQuery9938 = 1;             // 1A "99" "38"
+inline constexpr int32_t kDkrEcfConfigAppMessage = 2;            // 18
+inline constexpr int32_t kDkrEcfConfigDaylightSaving = 3;        // 50
+inline constexpr int32_t kDkrEcfConfigTaxRate = 4;               // 51
+inline constexpr int32_t kDkrEcfConfigEnableFinancial = 5;       // 52
+inline constexpr int32_t kDkrEcfConfigDisableFinancial = 6;      // 53
+inline constexpr int32_t kDkrEcfConfigPayment = 7;               // 54
+inline constexpr int32_t kDkrEcfConfigNonFiscalTotalizer = 8;    // 55
+inline constexpr int32_t kDkrEcfConfigManagerReport = 9;         // 56
+inline constexpr int32_t kDkrEcfConfigPublicKey = 10;            // 59
+inline constexpr int32_t kDkrEcfConfigTransferAddress = 11;      // 5A
+inline constexpr int32_t kDkrEcfConfigStore = 12;                // 5B
+inline constexpr int32_t kDkrEcfConfigEcfNumber = 13;            // 5C
+inline constexpr int32_t kDkrEcfConfigUserInformation = 14;      // 5D
+inline constexpr int32_t kDkrEcfConfigAuthorisedDocuments = 15;  // 5E
+inline constexpr int32_t kDkrEcfConfigCnpjIeIm = 16;             // 5F
+inline constexpr int32_t kDkrEcfConfigCurrencySymbol = 17;       // 62
+inline constexpr int32_t kDkrEcfConfigClock = 18;                // 65
+inline constexpr int32_t kDkrEcfConfigConsumerFooter = 19;       // 95
+inline constexpr int32_t kDkrEcfConfigOperator = 20;             // 9A
+inline constexpr int32_t kDkrEcfConfigGrandTotalCoding = 21;     // 9B
+inline constexpr int32_t kDkrEcfEnterIntervention = 22;          // 46
+inline constexpr int32_t kDkrEcfLeaveIntervention = 23;          // 47
+inline constexpr int32_t kDkrEcfLeaveInterventionWithData = 24;  // 47 with data
+inline constexpr int32_t kDkrEcfPrinterControlGroup = 6;
+inline constexpr int32_t kDkrEcfOpenDrawer = 1;          // 06
+inline constexpr int32_t kDkrEcfCutPaper = 2;            // 0B
+inline constexpr int32_t kDkrEcfInterruptReading = 3;    // 19
+inline constexpr int32_t kDkrEcfBasicSoftwareImage = 2;  // 66
+inline constexpr int32_t kDkrEcfFiscalMemoryImage = 3;   // 67
+inline constexpr int32_t kDkrEcfDetailMemoryImage = 4;   // 68
+inline constexpr int32_t kDkrEcfTransferDataImage = 5;   // 69
+inline constexpr int32_t kDkrEcfCommandSetVersion = 6;   // 93
+inline constexpr int32_t kDkrEcfCouponXml = 7;           // 96
+inline constexpr int32_t kDkrEcfBlockFF = 8;             // FF, extension 06
+}  // namespace catalogue
+
 // The two builder shapes, for the builders of every catalogue.
 namespace builder {
 
@@ -221,6 +307,11 @@ struct SlotLayout {
 TransportStatus ExchangeNative(PrinterLink& link, std::string_view code,
                                std::optional<std::string_view> extension,
                                std::span<const std::string> params);
+// The same with every parameter sent as the given field kind (raw text, or hexadecimal text
+// sent as bytes).
+TransportStatus ExchangeNativeAs(PrinterLink& link, std::string_view code,
+                                 std::optional<std::string_view> extension,
+                                 std::span<const std::string> params, int32_t paramKind);
 // DKR/ECF request: code and extension byte, then every parameter followed by '|'.
 TransportStatus ExchangeDkrEcf(PrinterLink& link, std::string_view code, std::string_view extension,
                                std::span<const std::string> params);

@@ -48,16 +48,6 @@ std::string FormatFixed(std::string_view text, size_t width) {
     return out;
 }
 
-// The standard splitter of DKR/ECF answers: a run of separators counts as one.
-std::vector<std::string> SplitSkippingEmpty(std::string_view text) {
-    std::vector<std::string> fields;
-    core::FieldCursor cursor{text};
-    while (auto field = core::SplitNextField(cursor, '|')) {
-        if (!field->empty()) fields.emplace_back(*field);
-    }
-    return fields;
-}
-
 PortParams PortAt(int16_t port, int32_t speed) {
     PortParams params;
     params.port = port;
@@ -368,7 +358,7 @@ int PrinterConnection::GetFirmwareBuild(std::string& build, int& dsKeyAnswered) 
     if (!UsesNativeProtocol()) {
         std::string answer;
         if (int r = DkrEcfGetData(99, "12", answer); r != 0) return r;
-        const std::vector<std::string> fields = SplitSkippingEmpty(answer);
+        const std::vector<std::string> fields = core::SplitSkippingEmpty(answer);
         state.firmwareBuild = fields.size() >= 17 ? fields[16] : std::string();
         build = FormatFixed(state.firmwareBuild, kFirmwareBuildWidth);
         dsKeyAnswered = 1;
@@ -472,7 +462,7 @@ int PrinterConnection::ReadPrinterData(std::string& out) {
     } else {
         std::string answer;
         if (int r = DkrEcfGetData(99, "01", answer); r != 0) return r;
-        fields = SplitSkippingEmpty(answer);
+        fields = core::SplitSkippingEmpty(answer);
     }
     fields.resize(kPrinterDataTextFields + 1);
     out.clear();

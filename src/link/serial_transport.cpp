@@ -245,4 +245,16 @@ void SerialTransport::ReadPending(uint8_t* buffer, size_t capacity, int32_t& cou
     io_.Purge();
 }
 
+TransportStatus SerialTransport::ReadAvailable(uint8_t* buffer, size_t capacity, uint32_t timeoutMs,
+                                               int32_t& count) {
+    count = 0;
+    if (!io_.IsOpen()) return status::kNotOpen;
+    if (buffer == nullptr || capacity == 0) return status::kNullData;
+    if (TransportStatus r = io_.ReadByte(buffer[0], timeoutMs); r != status::kSuccess) return r;
+    const size_t taken = 1 + io_.TakeAvailable(buffer + 1, capacity - 1);
+    count = static_cast<int32_t>(taken);
+    LogDump("LLI", std::span<const uint8_t>(buffer, taken), true);
+    return status::kSuccess;
+}
+
 }  // namespace printerlink

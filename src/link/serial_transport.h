@@ -49,6 +49,12 @@ public:
     bool IsDataAvailable();
     void ReadPending(uint8_t* buffer, size_t capacity, int32_t& count);
 
+    // Reads what has come in, at most capacity bytes, waiting up to timeoutMs for the first;
+    // bytes beyond capacity stay for the next read (nothing is purged). kNoReply when nothing
+    // came within the wait.
+    TransportStatus ReadAvailable(uint8_t* buffer, size_t capacity, uint32_t timeoutMs,
+                                  int32_t& count);
+
     // nullptr restores the platform's serial ports.
     void SetPortOpener(PortOpener opener);
 

@@ -9,8 +9,16 @@
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_operations.h"
+#include "operations/dkr_ecf_documents.h"
 
 namespace operations {
+
+namespace {
+// The second set's coupon data query and its document-state query.
+constexpr int kDkrEcfCouponQuery = 99;
+constexpr std::size_t kSubtotalChars = 13;
+constexpr int kDkrEcfCouponStates = 10;  // 10..13: a coupon in progress
+}  // namespace
 
 using printerlink::CommandParams;
 using printerlink::CommandReply;
@@ -51,7 +59,16 @@ int CouponOperations::ReadFiscalCouponSubtotal(std::string& out) {
 }
 
 int CouponOperations::GetFiscalCouponSubtotal(std::string& out) {
-    if (!Native()) return DkrEcfNotAvailable("GetFiscalCouponSubtotal");
+    if (!Native()) {
+        if (session_.connection.DkrEcfGetData(kDkrEcfCouponQuery, "22", out) == 0) return 0;
+        std::string totals;
+        if (int r = session_.connection.DkrEcfGetData(kDkrEcfCouponQuery, "13", totals); r != 0)
+            return r;
+        const std::vector<std::string> fields = core::SeparatedFields(totals + '|', '|');
+        if (fields.size() < 3) return 1;
+        out = fields[2];
+        return 0;
+    }
     if (int r = lookups_.GrossSaleSubtotal(out); r != 0) return r;
     if (out != "0") return 0;
     // A zero subtotal is an answer only while a coupon is open or right after one.
@@ -77,7 +94,14 @@ int CouponOperations::AddPayment(const char* payment, const char* value, int dec
         return ArgumentFailed();
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
-    if (!Native()) return DkrEcfNotAvailable("AddPayment");
+    if (!Native()) {
+        // A method named in full needs the printer's payment table, read by another part.
+        if (std::string_view(payment).size() >= 3) return DkrEcfNotAvailable("AddPayment");
+        std::string message = std::string(line1) + line2;
+        session_.codePage.Translate(message);
+        return DkrEcfDocuments(session_).AddPayment(std::atoi(payment), std::atoi(scaled.c_str()),
+                                                    1, message.c_str(), 1);
+    }
 
     std::string lines[2];
     if (int r = PaymentLines(line1, line2, lines); r != 0) return r;
@@ -118,7 +142,7 @@ int CouponOperations::PrintSaleMessage(const MessageLines& given) {
         if (v.Check(static_cast<int>(i + 1), given[i], core::kCheckPresent))
             return ArgumentFailed();
     }
-    if (!Native()) return DkrEcfNotAvailable("PrintSaleMessage");
+    if (!Native()) return DkrEcfSaleMessage(given);
 
     std::array<std::string, kMessageLines> lines;
     for (std::size_t i = 0; i < kMessageLines; ++i)
@@ -207,11 +231,46 @@ int CouponOperations::PrintSaleMessage(const MessageLines& given) {
     return 0;
 }
 
+// The second set takes the sale message with the closing: the eight lines (a bar code in place
+// of a line whose entry is armed) joined by "\n", translated, tags replaced. The state
+// programmes' lines are built from the second set's own queries, not here yet.
+int CouponOperations::DkrEcfSaleMessage(const MessageLines& given) {
+    if (session_.config.RJ_CupomMania || session_.config.MG_MinasLegal)
+        return DkrEcfNotAvailable("PrintSaleMessage");
+    std::string message;
+    for (std::size_t i = 0; i < kMessageLines; ++i) {
+        std::string line = given[i];
+        session::SaleMessageBarcode& barcode = session_.coupon.barcodes[i];
+        if (barcode.armed) {
+            std::string bytes;
+            int32_t count = 0;
+            core::BuildBarcodeCommand(barcode.type, barcode.height, barcode.width,
+                                      barcode.hriPosition, barcode.font, line, bytes, count);
+            line = bytes;
+            barcode.armed = false;
+        }
+        message += line;
+        if (i + 1 < kMessageLines) message += '\n';
+    }
+    session_.codePage.Translate(message);
+    core::TranslateAttributeTags(message);
+    if (message.size() > session::CouponState::kDkrEcfMessageCapacity)
+        message.resize(session::CouponState::kDkrEcfMessageCapacity);
+    session_.coupon.dkrEcfMessage = std::move(message);
+    return 0;
+}
+
 int CouponOperations::PrintSaleMessageText(const char* text) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(1, text, core::kCheckPresent)) return ArgumentFailed();
-    if (!Native()) return DkrEcfNotAvailable("PrintSaleMessageText");
+    if (!Native()) {
+        std::string message = CutText(text, session::CouponState::kDkrEcfMessageCapacity);
+        session_.codePage.Translate(message);
+        core::TranslateAttributeTags(message);
+        session_.coupon.dkrEcfMessage = std::move(message);
+        return 0;
+    }
 
     std::array<std::string, kMessageLines> lines;
     std::size_t used = 0;
@@ -310,7 +369,12 @@ int CouponOperations::CloseFiscalCoupon(int firstFlag, int secondFlag) {
         const MessageLines empty{"", "", "", "", "", "", "", ""};
         if (PrintSaleMessage(empty) == 28) return 28;
     }
-    if (!Native()) return DkrEcfNotAvailable("CloseFiscalCoupon");
+    if (!Native()) {
+        const std::string message = std::move(session_.coupon.dkrEcfMessage);
+        session_.coupon.dkrEcfMessage.clear();
+        return DkrEcfDocuments(session_).CloseFiscalCoupon(secondFlag != 0 ? 1 : 0, firstFlag,
+                                                           message.c_str());
+    }
 
     session::AutoApplicationMessages& m = session_.coupon.autoMessages;
     if (m.printAtClose) {
@@ -341,7 +405,18 @@ int CouponOperations::CloseFiscalCoupon(int firstFlag, int secondFlag) {
 }
 
 int CouponOperations::QuickCloseFiscalCoupon(std::string& out) {
-    if (!Native()) return DkrEcfNotAvailable("QuickCloseFiscalCoupon");
+    if (!Native()) {
+        std::string subtotal;
+        if (int r = session_.connection.DkrEcfGetData(kDkrEcfCouponQuery, "22", subtotal); r != 0)
+            return r;
+        if (subtotal.size() > kSubtotalChars) subtotal.resize(kSubtotalChars);
+        DkrEcfDocuments documents(session_);
+        if (int r = documents.AddPayment(1, std::atoi(subtotal.c_str()), 1, "", 1); r != 0)
+            return r;
+        if (int r = documents.CloseFiscalCoupon(0, 1, ""); r != 0) return r;
+        out = subtotal;
+        return 0;
+    }
     if (int r = ReadFiscalCouponSubtotal(out); r != 0) return r;
     if (int r = AddPayment("01", out.c_str(), 2, "", ""); r != 0) return r;
     return CloseFiscalCoupon(1, 0);
@@ -362,7 +437,13 @@ struct CancelFigures {
 }  // namespace
 
 int CouponOperations::CancelFiscalCoupon() {
-    if (!Native()) return DkrEcfNotAvailable("CancelFiscalCoupon");
+    if (!Native()) {
+        // States 10..13: a coupon in progress, cancelled as the open document; any other state
+        // cancels the last coupon by its COO.
+        return DkrEcfDocuments(session_).CancelOpenOrLast(
+            kDkrEcfCouponStates,
+            [this](std::string& counters) { return lookups_.Counters(counters); });
+    }
     const bool journalOn = JournalOn();
     CancelFigures figures;
     if (journalOn) {
@@ -396,6 +477,31 @@ int CouponOperations::CancelFiscalCoupon() {
     return SyncSpreadBackup();
 }
 
+// The second set's automatic cancellation: the coupon in progress as the open document; else the
+// last coupon by its COO, each card voucher that holds it ("0a12") cancelled and closed first,
+// one COO further back each time.
+int CouponOperations::DkrEcfCancelCouponAuto(long coo) {
+    DkrEcfDocuments documents(session_);
+    int state = 0;
+    if (int r = documents.DocumentState(state); r != 0) return r;
+    if (state >= kDkrEcfCouponStates && state < kDkrEcfCouponStates + 4)
+        return documents.CancelCouponOrNonFiscal();
+    DkrEcfDocuments::VoucherSteps steps;
+    steps.returnCode = [this](std::string& code) {
+        std::string printerBits, fiscalBits;
+        return lookups_.StatusBits(printerBits, fiscalBits, code);
+    };
+    steps.cancelVoucher = [this](const std::string& cooText) {
+        if (!session_.coupon.cancelCardVoucher) return 1;
+        return session_.coupon.cancelCardVoucher(cooText);
+    };
+    steps.closeVoucher = [this] {
+        if (!session_.coupon.closeNonFiscalReceipt) return 1;
+        return session_.coupon.closeNonFiscalReceipt(1);
+    };
+    return documents.CancelByCoo(coo, steps);
+}
+
 int CouponOperations::CancelFiscalCouponAuto() {
     std::string counters, ticket;
     int r = lookups_.Counters(counters);
@@ -414,7 +520,7 @@ int CouponOperations::CancelFiscalCouponAuto() {
     }
     if (counters.size() < 48) return 1;
     long coo = std::strtol(counters.substr(0, 6).c_str(), nullptr, 10);
-    if (!Native()) return DkrEcfNotAvailable("CancelFiscalCouponAuto");
+    if (!Native()) return DkrEcfCancelCouponAuto(coo);
 
     const bool journalOn = JournalOn();
     CancelFigures figures;

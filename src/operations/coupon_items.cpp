@@ -7,6 +7,7 @@
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_operations.h"
+#include "operations/dkr_ecf_documents.h"
 
 namespace operations {
 
@@ -119,7 +120,8 @@ std::string CouponOperations::ToPrinterText(std::string text) const {
 
 int CouponOperations::OpenFiscalCoupon(const char* id, const char* name, const char* address1,
                                        const char* address2, int mode) {
-    if (!Native()) return DkrEcfNotAvailable("OpenFiscalCoupon");
+    if (!Native())
+        return DkrEcfDocuments(session_).OpenWithConsumer(false, id, name, address1, address2);
     if (mode != 0) {
         if (int r = SendConsumerData(id, name, address1, address2, mode); r != 0) return r;
     }
@@ -134,6 +136,7 @@ int CouponOperations::OpenFiscalCoupon(const char* id, const char* name, const c
             record.kind = CouponJournalRecord::Kind::kOpenDocument;
             record.coo = ToNumber(counters.substr(0, 6));
             record.ccf = ToNumber(counters.substr(42, 6));
+            record.crz = ToNumber(counters.substr(6, 6));
             record.date = date;
             Journal(record);
         }
@@ -222,6 +225,13 @@ int CouponOperations::SellItem(const char* code, const char* description, const 
                                int priceDecimals, const char* tax, int rounding) {
     if (CheckItemArguments(session_.validator, code, description, quantity, unit, price, tax))
         return ArgumentFailed();
+    if (!Native()) {
+        std::string text = CutText(description, kDescriptionChars);
+        core::RemoveControlChars(text);
+        session_.codePage.Translate(text);
+        return DkrEcfSellItem(code, text, quantity, quantityDecimals, unit, price, priceDecimals,
+                              tax, "T");
+    }
     std::string quantitySent, priceSent;
     if (!RescaleNumberText(quantity, quantityDecimals,
                            DecimalsOf(session_.caches.decimalPlacesQuantity), quantitySent))
@@ -276,7 +286,12 @@ int CouponOperations::SellItemWithAddedFields(const char* code, const char* desc
     if (quantityDecimals < 0 || quantityDecimals > 9) return BadNumber(4);
     if (!RescaleNumberText(price, priceDecimals, priceDecimals, unusedScaled)) return BadNumber(6);
     if (priceDecimals < 0 || priceDecimals > 9) return BadNumber(7);
-    if (!Native()) return DkrEcfNotAvailable("SellItemWithAddedFields");
+    if (!Native()) {
+        std::string text = CutText(description, kDescriptionChars);
+        core::RemoveControlChars(text);
+        return DkrEcfSellItem(code, text, quantity, quantityDecimals, unit, price, priceDecimals,
+                              tax, firstFlag == 1 ? "T" : "A");
+    }
 
     std::string taxCode;
     if (int r = TaxCodeOf(lookups_, tax, true, taxCode); r != 0) return r;
@@ -335,7 +350,10 @@ int CouponOperations::DiscountOrIncreaseItem(const char* value, int decimals, in
     if (v.Check(1, value, core::kCheckNotEmpty)) return ArgumentFailed();
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
-    if (!Native()) return DkrEcfNotAvailable("DiscountOrIncreaseItem");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).DiscountOrIncreaseItem(
+            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()), 0);
+    }
 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 5 : 6);
     CommandParams params{variant, {scaled, "01"}};
@@ -354,7 +372,11 @@ int CouponOperations::DiscountOrIncreaseItemByNumber(const char* item, const cha
     if (!ItemNumberInForm(item, false)) return BadNumber(1);
     std::string scaled;
     if (!RescaleNumberText(value, isPercent != 0 ? 2 : decimals, 2, scaled)) return BadNumber(2);
-    if (!Native()) return DkrEcfNotAvailable("DiscountOrIncreaseItemByNumber");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).DiscountOrIncreaseItem(
+            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()),
+            std::atoi(item));
+    }
 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 3 : 4);
     CommandParams params{variant, {scaled, item}};
@@ -373,7 +395,10 @@ int CouponOperations::DiscountOrIncreaseSubtotal(const char* value, int decimals
     if (v.Check(1, value, core::kCheckNotEmpty)) return ArgumentFailed();
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
-    if (!Native()) return DkrEcfNotAvailable("DiscountOrIncreaseSubtotal");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).DiscountOrIncreaseSubtotal(
+            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()));
+    }
 
     std::string subtotal;
     const bool journalOn = JournalOn();
@@ -398,7 +423,9 @@ int CouponOperations::CancelItem(const char* item) {
     v.Reset();
     if (v.Check(1, item, core::kCheckPresent)) return ArgumentFailed();
     if (!ItemNumberInForm(item, false)) return BadNumber(1);
-    if (!Native()) return DkrEcfNotAvailable("CancelItem");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).CancelItemOrLast(std::atoi(item));
+    }
 
     CommandParams params{5, {item}};
     CommandReply reply;
@@ -413,7 +440,9 @@ int CouponOperations::CancelItem(const char* item) {
 }
 
 int CouponOperations::CancelItemDiscountOrIncrease(int isDiscount) {
-    if (!Native()) return DkrEcfNotAvailable("CancelItemDiscountOrIncrease");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).CancelLastItemDiscountOrIncrease(isDiscount == 0 ? 1 : 0);
+    }
     return CancelItemDiscountOrIncreaseByNumber("", isDiscount);
 }
 
@@ -422,7 +451,10 @@ int CouponOperations::CancelItemDiscountOrIncreaseByNumber(const char* item, int
     v.Reset();
     if (v.Check(1, item, core::kCheckPresent)) return ArgumentFailed();
     if (!ItemNumberInForm(item, true)) return BadNumber(1);
-    if (!Native()) return DkrEcfNotAvailable("CancelItemDiscountOrIncreaseByNumber");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).CancelItemDiscountOrIncrease(isDiscount == 0 ? 1 : 0,
+                                                                      std::atoi(item));
+    }
 
     CommandParams params{isDiscount != 0 ? 1 : 2, {item}};
     CommandReply reply;
@@ -432,7 +464,8 @@ int CouponOperations::CancelItemDiscountOrIncreaseByNumber(const char* item, int
 }
 
 int CouponOperations::CancelSubtotalDiscountOrIncrease(int isDiscount) {
-    if (!Native()) return DkrEcfNotAvailable("CancelSubtotalDiscountOrIncrease");
+    if (!Native())
+        return DkrEcfDocuments(session_).CancelSubtotalDiscountOrIncrease(isDiscount == 0 ? 1 : 0);
     CommandParams params{isDiscount != 0 ? 3 : 4, {"01"}};
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponCancellation, params, reply); r != 0) return r;
@@ -450,7 +483,10 @@ int CouponOperations::CancelItemPartially(const char* item, const char* quantity
     if (!RescaleNumberText(quantity, decimals, DecimalsOf(session_.caches.decimalPlacesQuantity),
                            scaled))
         return BadNumber(2);
-    if (!Native()) return DkrEcfNotAvailable("CancelItemPartially");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).CancelItemPartially(std::atoi(item),
+                                                             std::atoi(scaled.c_str()));
+    }
 
     CommandParams params{0, {item, scaled}};
     CommandReply reply;
@@ -462,6 +498,36 @@ int CouponOperations::CancelItemPartially(const char* item, const char* quantity
     record.decimals = decimals;
     Journal(record);
     return AfterAdjustment();
+}
+
+// ---- second command set ---------------------------------------------------------------
+
+int CouponOperations::DkrEcfSellItem(const char* code, const std::string& description,
+                                     const char* quantity, int quantityDecimals, const char* unit,
+                                     const char* price, int priceDecimals, const char* tax,
+                                     const char* kind) {
+    std::string taxCode;
+    core::FormatTaxCodeIndex(tax, taxCode);
+    // A rate given as a number needs the printer's tax table, which this set reads elsewhere.
+    if (taxCode.empty()) return DkrEcfNotAvailable("DkrEcfFindTaxRateCode");
+    std::string codeSent = code;
+    if (codeSent.size() == 1) codeSent = "00" + codeSent;
+    if (codeSent.size() == 2) codeSent = "0" + codeSent;
+    // The printer takes two or three decimals as given; any other count is brought to three for
+    // the quantity and two for the price.
+    std::string q = quantity, pr = price;
+    int qd = quantityDecimals, pd = priceDecimals;
+    if (qd != 2 && qd != 3) {
+        if (!RescaleNumberText(quantity, qd, 3, q)) return BadNumber(3);
+        qd = 3;
+    }
+    if (pd != 2 && pd != 3) {
+        if (!RescaleNumberText(price, pd, 2, pr)) return BadNumber(6);
+        pd = 2;
+    }
+    return DkrEcfDocuments(session_).SellItem(codeSent.c_str(), description.c_str(),
+                                              taxCode.c_str(), unit, std::atoi(q.c_str()), qd,
+                                              std::atoi(pr.c_str()), pd, kind);
 }
 
 }  // namespace operations

@@ -78,6 +78,13 @@ private:
     int RunCoupon(int32_t index, const printerlink::CommandParams& params,
                   printerlink::CommandReply& reply);
     std::string ToPrinterText(std::string text) const;
+    int DkrEcfCancelCouponAuto(long coo);
+    // The sale message kept for the second command set's closing.
+    int DkrEcfSaleMessage(const MessageLines& given);
+    // An item as the second command set takes it.
+    int DkrEcfSellItem(const char* code, const std::string& description, const char* quantity,
+                       int quantityDecimals, const char* unit, const char* price, int priceDecimals,
+                       const char* tax, const char* kind);
 };
 
 // A text argument cut to at most n characters (a null text gives the empty text).

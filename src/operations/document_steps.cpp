@@ -45,7 +45,14 @@ bool DocumentSteps::JournalOn() const {
 }
 
 void DocumentSteps::Journal(const session::CouponJournalRecord& record) {
-    if (JournalOn() && session_.coupon.journal) session_.coupon.journal(record);
+    if (!JournalOn() || !session_.coupon.journal) return;
+    if (!journalsNonFiscal_) {
+        session_.coupon.journal(record);
+        return;
+    }
+    session::CouponJournalRecord marked = record;
+    marked.nonFiscal = true;
+    session_.coupon.journal(marked);
 }
 
 void DocumentSteps::JournalValue(session::CouponJournalRecord::Kind kind, int64_t value) {

@@ -55,6 +55,9 @@ protected:
 
     session::InterfaceCore& session_;
     CouponLookups& lookups_;
+    // The records this family journals are for non-fiscal documents (the journal checks that
+    // such a document is the one in its slots).
+    bool journalsNonFiscal_ = false;
 };
 
 }  // namespace operations

@@ -7,6 +7,7 @@
 #include "core/printer_text.h"
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
+#include "operations/dkr_ecf_documents.h"
 #include "operations/nonfiscal_operations.h"
 
 namespace operations {
@@ -58,7 +59,13 @@ int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value,
         return ArgumentFailed();
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
-    if (!Native()) return DkrEcfNotAvailable("OpenCardVoucher");
+    if (!Native()) {
+        // The printer counts the voucher's payment among the coupon's card payments; the method
+        // goes as the second number. A method named in full needs the printer's payment table.
+        if (std::string_view(payment).size() >= 3) return DkrEcfNotAvailable("OpenCardVoucher");
+        return DkrEcfDocuments(session_).OpenCardVoucher(
+            1, std::atoi(payment), std::atoi(installments ? installments : ""), 1, "", "", "");
+    }
 
     if (session_.PendingProcessKind() != 0) session_.DeleteProcessMarker();
     session_.nonFiscal.blankLines = 0;
@@ -73,7 +80,10 @@ int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value,
 
 int NonFiscalOperations::CancelCardVoucher(const char* payment, const char* value, int decimals,
                                            const char* installments, const char* coo) {
-    if (!Native()) return DkrEcfNotAvailable("CancelCardVoucher");
+    if (!Native()) {
+        if (coo == nullptr || *coo == '\0') return 1;
+        return DkrEcfDocuments(session_).CancelCardVoucher(std::atoi(coo), "", "", "");
+    }
     std::string code, scaled;
     const bool given = payment != nullptr && *payment != '\0' && value != nullptr && *value != '\0';
     if (given) {
@@ -92,7 +102,11 @@ int NonFiscalOperations::CardVoucherFollowUp(int base, const char* requiredTypes
                                              bool installment) {
     int firmware = 0;
     if (int r = lookups_.Firmware(firmware); r != 0) return r;
-    if (!Native()) return DkrEcfNotAvailable("CardVoucherFollowUp");
+    if (!Native()) {
+        DkrEcfDocuments documents(session_);
+        return base == kVoucherCopy ? documents.PrintCardVoucherCopy()
+                                    : documents.ReprintCardVoucher();
+    }
     std::string type;
     if (int r = LastDocumentType(type); r != 0) return r;
     const std::string_view allowed(requiredTypes);
@@ -114,6 +128,7 @@ int NonFiscalOperations::CardVoucherFollowUp(int base, const char* requiredTypes
 }
 
 int NonFiscalOperations::AddCardVoucherInstallment() {
+    if (!Native()) return DkrEcfDocuments(session_).ReopenCardVoucher();
     return CardVoucherFollowUp(kVoucherInstallment, "27", kReturnCodeNoInstallment, true);
 }
 
@@ -131,7 +146,7 @@ int NonFiscalOperations::OpenManagementReport(const char* report) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(1, report, core::kCheckPresent)) return ArgumentFailed();
-    if (!Native()) return DkrEcfNotAvailable("OpenManagementReport");
+    if (!Native()) return DkrEcfDocuments(session_).OpenManagementReport(std::atoi(report));
     if (session_.PendingProcessKind() != 0) session_.DeleteProcessMarker();
     session_.nonFiscal.blankLines = 0;
     int firmware = 0;
@@ -186,8 +201,12 @@ int NonFiscalOperations::PrintNonFiscalLine(const char* text) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(1, text, core::kCheckPresent)) return ArgumentFailed();
-    if (!Native()) return DkrEcfNotAvailable("PrintNonFiscalLine");
     std::string line = CutText(text, kSingleLineChars);
+    if (!Native()) {
+        session_.codePage.Translate(line);
+        core::TranslateAttributeTags(line);
+        return DkrEcfDocuments(session_).PrintNonFiscalLine(line.c_str());
+    }
     if (!line.empty()) {
         session_.codePage.Translate(line);
         if (int r = LimitBlankLines(line); r != 0) return r;
@@ -216,7 +235,16 @@ int NonFiscalOperations::PrintNonFiscal15Lines(const FifteenLines& given) {
         // A missing line reports the first argument's word, whichever it is.
         if (v.Check(1, line, core::kCheckPresent)) return ArgumentFailed();
     }
-    if (!Native()) return DkrEcfNotAvailable("PrintNonFiscal15Lines");
+    if (!Native()) {
+        DkrEcfDocuments documents(session_);
+        for (const char* given_line : given) {
+            std::string line = given_line;
+            session_.codePage.Translate(line);
+            core::TranslateAttributeTags(line);
+            if (int r = documents.PrintNonFiscalLine(line.c_str()); r != 0) return r;
+        }
+        return 0;
+    }
     int firmware = 0;
     if (int r = lookups_.Firmware(firmware); r != 0) return r;
     std::array<std::string, kBatchLines> lines;
@@ -237,7 +265,7 @@ int NonFiscalOperations::PrintNonFiscal15Lines(const FifteenLines& given) {
 
 int NonFiscalOperations::PrintNonFiscalText(const char* text) {
     if (text == nullptr) return PrintNonFiscalLine("");
-    if (!Native()) return DkrEcfNotAvailable("PrintNonFiscalText");
+    if (!Native()) return PrintDkrEcfText(text);
     std::array<std::string, kBatchLines> slots;
     std::size_t slot = 0;
     auto flush = [&]() -> int {
@@ -279,6 +307,59 @@ int NonFiscalOperations::PrintNonFiscalText(const char* text) {
     if (slot == 0) return 0;
     if (slot == 1) return slots[0].empty() ? 0 : PrintNonFiscalLine(slots[0].c_str());
     return flush();
+}
+
+// The second set prints a text as chunks of lines joined by "\n" (an empty line as a blank),
+// each chunk below 301 characters; a line ends at a CR, an LF, either pair, or after 57
+// characters (a CR LF right behind such a break goes with it). A last line without a break of
+// its own follows the chunks alone.
+int NonFiscalOperations::PrintDkrEcfText(const char* given) {
+    constexpr std::size_t kLineWidth = 57;
+    constexpr std::size_t kChunkBelow = 301;
+    std::string text = CutText(given, printerlink::kReplyDataCapacity);
+    core::TranslateAttributeTags(text);
+    session_.codePage.Translate(text);
+    std::vector<std::string> lines;
+    std::string current;
+    std::size_t i = 0;
+    auto pairAt = [&](std::size_t at, char first, char second) {
+        return at + 1 < text.size() && text[at] == first && text[at + 1] == second;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (IsLineBreak(c)) {
+            i += pairAt(i, '\r', '\n') || pairAt(i, '\n', '\r') ? 2 : 1;
+            lines.push_back(std::move(current));
+            current.clear();
+            continue;
+        }
+        current.push_back(c);
+        ++i;
+        if (current.size() == kLineWidth) {
+            lines.push_back(std::move(current));
+            current.clear();
+            if (pairAt(i, '\r', '\n')) i += 2;
+        }
+    }
+    DkrEcfDocuments documents(session_);
+    std::string chunk;
+    bool chunkEmpty = true;
+    for (const std::string& line : lines) {
+        const std::string piece = line.empty() ? std::string(" ") : line;
+        const std::size_t joined = chunkEmpty ? piece.size() : chunk.size() + 1 + piece.size();
+        if (joined < kChunkBelow) {
+            chunk = chunkEmpty ? piece : chunk + "\n" + piece;
+            chunkEmpty = false;
+            continue;
+        }
+        if (int r = documents.PrintNonFiscalLine(chunk.c_str()); r != 0) return r;
+        chunk = piece;
+    }
+    if (!chunkEmpty) {
+        if (int r = documents.PrintNonFiscalLine(chunk.c_str()); r != 0) return r;
+    }
+    if (!current.empty()) return documents.PrintNonFiscalLine(current.c_str());
+    return 0;
 }
 
 int NonFiscalOperations::PrintNonFiscalBarcodeLine(const char* text) {
@@ -330,7 +411,10 @@ int NonFiscalOperations::WithdrawalOrChangeFund(bool withdrawal, const char* val
     if (v.Check(2, value, core::kCheckNotEmpty)) return ArgumentFailed();
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
-    if (!Native()) return DkrEcfNotAvailable(withdrawal ? "CashWithdrawal" : "ChangeFund");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).WithdrawalOrChangeFund(withdrawal ? 2 : 1,
+                                                                std::atoi(scaled.c_str()), "");
+    }
     // The marker stands for a receipt this operation may have opened. A step the printer
     // refused opened nothing (a refused opening may even mean another document is open, which
     // is not ours to cancel), so the marker goes with it; after a step without an answer it stays

@@ -70,7 +70,9 @@ public:
 
     NonFiscalOperations(session::InterfaceCore& session, CouponLookups& lookups,
                         NonFiscalLookups& facts)
-        : DocumentSteps(session, lookups), facts_(facts), coupon_(session, lookups) {}
+        : DocumentSteps(session, lookups), facts_(facts), coupon_(session, lookups) {
+        journalsNonFiscal_ = true;
+    }
 
     // ---- the receipt
     int OpenNonFiscalReceipt(const char* id, const char* name, const char* address1,
@@ -132,6 +134,8 @@ public:
     int NonFiscalDocumentOpen(bool& open);
 
 private:
+    // A text on the second command set, in chunks of lines.
+    int PrintDkrEcfText(const char* text);
     int Run(int32_t index, const printerlink::CommandParams& params,
             printerlink::CommandReply& reply);
     // The journal event of a closed, cancelled or reprinted document, from the last document's

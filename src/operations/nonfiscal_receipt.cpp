@@ -6,6 +6,7 @@
 
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
+#include "operations/dkr_ecf_documents.h"
 #include "operations/nonfiscal_operations.h"
 #include "queries/identity_queries.h"
 #include "queries/owner_queries.h"
@@ -14,6 +15,10 @@
 #include "queries/table_queries.h"
 
 namespace operations {
+
+namespace {
+constexpr int kDkrEcfReceiptStates = 20;  // 20..23: a non-fiscal receipt in progress
+}  // namespace
 
 using printerlink::CommandParams;
 using printerlink::CommandReply;
@@ -116,7 +121,8 @@ int NonFiscalOperations::OpenNonFiscalReceipt(const char* id, const char* name,
     v.Reset();
     if (v.Check(6, sixth, core::kCheckPresent) || v.Check(7, seventh, core::kCheckPresent))
         return ArgumentFailed();
-    if (!Native()) return DkrEcfNotAvailable("OpenNonFiscalReceipt");
+    if (!Native())
+        return DkrEcfDocuments(session_).OpenWithConsumer(true, id, name, address1, address2);
     if (mode != 0) {
         if (int r = coupon_.SendConsumerData(id, name, address1, address2, mode); r != 0) return r;
     }
@@ -132,6 +138,7 @@ int NonFiscalOperations::OpenNonFiscalReceipt(const char* id, const char* name,
         CouponJournalRecord record;
         record.kind = CouponJournalRecord::Kind::kOpenDocument;
         record.coo = Counter(counters, 1);
+        record.crz = Counter(counters, 2);
         record.number = Counter(counters, 4);
         record.date = date;
         Journal(record);
@@ -147,7 +154,10 @@ int NonFiscalOperations::SellNonFiscalItem(const char* totalizer, const char* va
     std::string scaled;
     const std::string cut = CutText(value, kItemValueChars);
     if (!RescaleNumberText(cut.c_str(), decimals, 2, scaled)) return BadNumber(2);
-    if (!Native()) return DkrEcfNotAvailable("SellNonFiscalItem");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).SellNonFiscalItem(std::atoi(totalizer),
+                                                           std::atoi(scaled.c_str()));
+    }
 
     // The totaliser goes as the application wrote it: "001" is totaliser 1, not totaliser 0.
     const std::string number = totalizer;
@@ -175,7 +185,7 @@ int NonFiscalOperations::SellNonFiscalItem(const char* totalizer, const char* va
 // ---- subtotal -----------------------------------------------------------------------------
 
 int NonFiscalOperations::GetNonFiscalSubtotal(std::string& out) {
-    if (!Native()) return DkrEcfNotAvailable("GetNonFiscalSubtotal");
+    if (!Native()) return session_.connection.DkrEcfGetData(99, "22", out);
     CommandParams params;
     CommandReply reply;
     const int r = Run(catalogue::kNonFiscalSubtotal, params, reply);
@@ -221,7 +231,10 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalItem(const char* value, int 
     if (v.Check(1, value, core::kCheckNotEmpty)) return ArgumentFailed();
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
-    if (!Native()) return DkrEcfNotAvailable("DiscountOrIncreaseNonFiscalItem");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).DiscountOrIncreaseItem(
+            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()), 0);
+    }
 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 5 : 6);
     CommandParams params{variant, {scaled}};
@@ -242,7 +255,11 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalItemByNumber(const char* ite
     // A percentage by item number already carries two decimals, as on the coupon.
     std::string scaled;
     if (!RescaleNumberText(value, isPercent != 0 ? 2 : decimals, 2, scaled)) return BadNumber(2);
-    if (!Native()) return DkrEcfNotAvailable("DiscountOrIncreaseNonFiscalItemByNumber");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).DiscountOrIncreaseItem(
+            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()),
+            std::atoi(item));
+    }
 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 3 : 4);
     CommandParams params{variant, {scaled, item}};
@@ -260,7 +277,10 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalSubtotal(const char* value, 
     if (v.Check(1, value, core::kCheckNotEmpty)) return ArgumentFailed();
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
-    if (!Native()) return DkrEcfNotAvailable("DiscountOrIncreaseNonFiscalSubtotal");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).DiscountOrIncreaseSubtotal(
+            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()));
+    }
 
     const bool journalOn = JournalOn();
     std::string subtotal;
@@ -290,7 +310,14 @@ int NonFiscalOperations::AddNonFiscalPayment(const char* payment, const char* va
         return ArgumentFailed();
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
-    if (!Native()) return DkrEcfNotAvailable("AddNonFiscalPayment");
+    if (!Native()) {
+        // A method named in full needs the printer's payment table, read by another part.
+        if (std::string_view(payment).size() >= 3) return DkrEcfNotAvailable("AddNonFiscalPayment");
+        std::string message = std::string(line1) + line2;
+        session_.codePage.Translate(message);
+        return DkrEcfDocuments(session_).AddPayment(std::atoi(payment), std::atoi(scaled.c_str()),
+                                                    1, message.c_str(), 1);
+    }
 
     std::string lines[2];
     if (int r = PaymentLines(line1, line2, lines); r != 0) return r;
@@ -329,7 +356,9 @@ int NonFiscalOperations::CancelNonFiscalItem(const char* item) {
     v.Reset();
     if (v.Check(1, item, core::kCheckNotEmpty)) return ArgumentFailed();
     if (!ItemNumberInForm(item)) return BadNumber(1);
-    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalItem");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).CancelItemOrLast(std::atoi(item));
+    }
 
     CommandParams params{5, {item}};
     CommandReply reply;
@@ -342,7 +371,9 @@ int NonFiscalOperations::CancelNonFiscalItem(const char* item) {
 }
 
 int NonFiscalOperations::CancelNonFiscalItemDiscountOrIncrease(int isDiscount) {
-    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalItemDiscountOrIncrease");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).CancelLastItemDiscountOrIncrease(isDiscount == 0 ? 1 : 0);
+    }
     return CancelNonFiscalItemDiscountOrIncreaseByNumber("", isDiscount);
 }
 
@@ -352,7 +383,10 @@ int NonFiscalOperations::CancelNonFiscalItemDiscountOrIncreaseByNumber(const cha
     v.Reset();
     if (v.Check(1, item, core::kCheckPresent)) return ArgumentFailed();
     if (*item != '\0' && !ItemNumberInForm(item)) return BadNumber(1);
-    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalItemDiscountOrIncreaseByNumber");
+    if (!Native()) {
+        return DkrEcfDocuments(session_).CancelItemDiscountOrIncrease(isDiscount == 0 ? 1 : 0,
+                                                                      std::atoi(item));
+    }
 
     CommandParams params{isDiscount != 0 ? 1 : 2, {item}};
     CommandReply reply;
@@ -362,7 +396,8 @@ int NonFiscalOperations::CancelNonFiscalItemDiscountOrIncreaseByNumber(const cha
 }
 
 int NonFiscalOperations::CancelNonFiscalSubtotalDiscountOrIncrease(int isDiscount) {
-    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalSubtotalDiscountOrIncrease");
+    if (!Native())
+        return DkrEcfDocuments(session_).CancelSubtotalDiscountOrIncrease(isDiscount == 0 ? 1 : 0);
     CommandParams params{isDiscount != 0 ? 3 : 4, {"01"}};
     CommandReply reply;
     if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) return r;
@@ -386,7 +421,12 @@ int NonFiscalOperations::CancelNonFiscalPayment(const char* fromPayment, const c
     if (int r = lookups_.Firmware(firmware); r != 0) return r;
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(3);
-    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalPayment");
+    if (!Native()) {
+        if (std::string_view(fromPayment).size() >= 3 || std::string_view(toPayment).size() >= 3)
+            return DkrEcfNotAvailable("CancelNonFiscalPayment");
+        return DkrEcfDocuments(session_).CancelNonFiscalPayment(
+            std::atoi(fromPayment), std::atoi(toPayment), std::atoi(scaled.c_str()), 1, "");
+    }
 
     std::string fromCode, toCode, table;
     if (int r = PaymentCodeOf(lookups_, fromPayment, fromCode, table); r != 0) return r;
@@ -417,7 +457,13 @@ void NonFiscalOperations::JournalCancelled(bool subtotalRead, const std::string&
 int NonFiscalOperations::CancelNonFiscalReceipt() {
     int firmware = 0;
     if (int r = lookups_.Firmware(firmware); r != 0) return r;
-    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalReceipt");
+    if (!Native()) {
+        // States 20..23: a receipt in progress, cancelled as the open document; any other state
+        // cancels the last document by its COO.
+        return DkrEcfDocuments(session_).CancelOpenOrLast(
+            kDkrEcfReceiptStates,
+            [this](std::string& counters) { return lookups_.Counters(counters); });
+    }
     const bool journalOn = JournalOn();
     std::string subtotal;
     const bool subtotalRead = journalOn && JournalSubtotal(subtotal) == 0;
@@ -451,7 +497,20 @@ int NonFiscalOperations::CancelNonFiscalReceiptAuto() {
     }
     if (counters.size() < 4 * kCounterChars) return 1;
     long coo = static_cast<long>(Counter(counters, 1));
-    if (!Native()) return DkrEcfNotAvailable("CancelNonFiscalReceiptAuto");
+    if (!Native()) {
+        DkrEcfDocuments documents(session_);
+        if (ticket.compare(0, 2, "00") != 0) return documents.CancelCouponOrNonFiscal();
+        DkrEcfDocuments::VoucherSteps steps;
+        steps.returnCode = [this](std::string& code) {
+            std::string printerBits, fiscalBits;
+            return lookups_.StatusBits(printerBits, fiscalBits, code);
+        };
+        steps.cancelVoucher = [this](const std::string& cooText) {
+            return CancelCardVoucher(nullptr, nullptr, 2, nullptr, cooText.c_str());
+        };
+        steps.closeVoucher = [this] { return CloseNonFiscalReceipt(1); };
+        return documents.CancelByCoo(coo, steps);
+    }
 
     const bool journalOn = JournalOn();
     std::string subtotal;
@@ -492,7 +551,14 @@ int NonFiscalOperations::CancelNonFiscalReceiptAuto() {
 int NonFiscalOperations::CloseNonFiscalReceipt(int cut) {
     int firmware = 0;
     if (int r = lookups_.Firmware(firmware); r != 0) return r;
-    if (!Native()) return DkrEcfNotAvailable("CloseNonFiscalReceipt");
+    if (!Native()) {
+        DkrEcfDocuments documents(session_);
+        int open = 0;
+        if (int r = documents.DocumentState(open); r != 0) return r;
+        if (open >= kDkrEcfReceiptStates && open < kDkrEcfReceiptStates + 4)
+            return documents.CloseNonFiscalReceipt(cut != 0 ? 1 : 0, "");
+        return documents.CloseCardVoucherOrReport(cut != 0 ? 1 : 0);
+    }
 
     session::AutoApplicationMessages& m = session_.coupon.autoMessages;
     if (m.printAtClose) {

@@ -9,24 +9,72 @@ namespace operations {
 
 namespace catalogue = printerlink::catalogue;
 
-int RawCommands::SendRawCommandWithStatus(const std::string& line, std::string* status,
-                                          std::string* reply) {
+namespace {
+
+// A null line or output is refused before anything is sent, as the builder refuses a missing
+// block.
+int RefuseMissing(session::InterfaceCore& s) {
+    s.SetLastResult(printerlink::ToResult(printerlink::status::kNullData), 0, 0, 0);
+    return queries::kResultFailed;
+}
+
+}  // namespace
+
+int RawCommands::SendLine(const std::string& line, int32_t variant) {
     session::InterfaceCore& s = session_;
     if (!s.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(s, "SendRawCommandWithStatus");
+        return queries::DkrEcfBranchMissing(
+            s, variant == 0 ? "SendRawCommand" : "SendRawBinaryCommand");
+    const printerlink::CommandParams params{variant, {line}};
+    printerlink::CommandReply answer;
+    const int run = queries::RunNativeCommand(s, catalogue::kNativeMechanicsGroup,
+                                              catalogue::kNativeRawLine, params, answer);
+    return queries::NativeOutcome(run, answer, false);
+}
+
+int RawCommands::SendRawCommand(const char* line) {
+    if (line == nullptr) return RefuseMissing(session_);
+    return SendLine(line, 0);
+}
+
+int RawCommands::SendRawBinaryCommand(const char* line) {
+    if (line == nullptr) return RefuseMissing(session_);
+    return SendLine(line, 1);
+}
+
+int RawCommands::SendLineWithReply(const std::string& line, std::string* reply) {
+    session::InterfaceCore& s = session_;
+    if (!s.connection.UsesNativeProtocol())
+        return queries::DkrEcfBranchMissing(s, "SendRawCommandWithReply");
     const printerlink::CommandParams params{0, {line}};
     printerlink::CommandReply answer;
     const int run = queries::RunNativeCommand(s, catalogue::kNativeMechanicsGroup,
                                               catalogue::kNativeRawLineWithReply, params, answer);
-    const core::LastErrorRecord& e = s.lastError;
-    if (status != nullptr) {
-        *status = queries::Format("%04x%04x%04x%04x%04x", e.parameterError & 0xFFFF,
-                                  e.libraryResult & 0xFFFF, e.printerStatus & 0xFFFF,
-                                  e.fiscalStatus & 0xFFFF, e.returnCode & 0xFFFF);
-    }
-    if (run != 0 || answer.returnCode != 0) return queries::kResultFailed;
+    if (queries::NativeOutcome(run, answer, false) != 0) return queries::kResultFailed;
     if (reply != nullptr) *reply = queries::FromPrinterCodePage(queries::Slot(answer, 0));
     return 0;
+}
+
+int RawCommands::SendRawCommandWithReply(const char* line, std::string* reply) {
+    if (line == nullptr || reply == nullptr) return RefuseMissing(session_);
+    std::string translated = line;
+    session_.codePage.Translate(translated);
+    return SendLineWithReply(translated, reply);
+}
+
+void RawCommands::WriteStatusText(std::string* status) const {
+    if (status == nullptr) return;
+    const core::LastErrorRecord& e = session_.lastError;
+    *status =
+        queries::Format("%04x%04x%04x%04x%04x", e.parameterError & 0xFFFF, e.libraryResult & 0xFFFF,
+                        e.printerStatus & 0xFFFF, e.fiscalStatus & 0xFFFF, e.returnCode & 0xFFFF);
+}
+
+int RawCommands::SendRawCommandWithStatus(const char* line, std::string* status,
+                                          std::string* reply) {
+    const int r = line == nullptr ? RefuseMissing(session_) : SendLineWithReply(line, reply);
+    WriteStatusText(status);
+    return r;
 }
 
 }  // namespace operations

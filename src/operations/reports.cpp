@@ -9,6 +9,7 @@
 #include "core/config_keys.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
+#include "operations/dkr_ecf_reports.h"
 #include "platform/clock.h"
 #include "queries/query_support.h"
 #include "queries/status_queries.h"
@@ -98,31 +99,32 @@ void ReportOperations::RecordReadingEvent(const char* kind, const std::string& c
     session::ReportJournalEvent event;
     event.kind = kind;
     event.coo = CounterAt(counters, 0);
+    event.printerCrz = CounterAt(counters, 1);
     event.date = date;
     event.time = time;
     session_.reports.journalEvent(event);
 }
 
 // The journal's "RZ" event goes in before the Z command, with the COO and CRZ the reduction will
-// carry: a Z repeated after a failed one replaces it. A query that fails leaves it out; the
-// reduction goes on.
-void ReportOperations::RecordReductionEvent() {
-    if (!ProgrammeOn() || !session_.reports.journalEvent) return;
+// carry, so that a process stopped right after the printer took the Z leaves its day whole. A
+// query that fails leaves it out; the reduction goes on.
+bool ReportOperations::RecordReductionEvent(session::ReportJournalEvent* event) {
+    if (!ProgrammeOn() || !session_.reports.journalEvent) return false;
     queries::StatusQueries status(session_);
     const core::LastErrorRecord kept = session_.lastError;
     std::string counters, clock;
     const bool read = status.GetCounters(&counters) == 0 && status.GetRealTimeClock(&clock) == 0 &&
                       clock.size() >= kDateChars + kTimeChars;
     session_.lastError = kept;
-    if (!read) return;
-    session::ReportJournalEvent event;
-    event.kind = "RZ";
-    event.coo = CounterAt(counters, 0) + 1;
-    event.crz = CounterAt(counters, 1) + 1;
+    if (!read) return false;
+    event->kind = "RZ";
+    event->coo = CounterAt(counters, 0) + 1;
+    event->crz = CounterAt(counters, 1) + 1;
     // The clock reads DDMMYYYYHHMMSS.
-    event.date = clock.substr(4, 4) + clock.substr(2, 2) + clock.substr(0, 2);
-    event.time = clock.substr(kDateChars, kTimeChars);
-    session_.reports.journalEvent(event);
+    event->date = clock.substr(4, 4) + clock.substr(2, 2) + clock.substr(0, 2);
+    event->time = clock.substr(kDateChars, kTimeChars);
+    session_.reports.journalEvent(*event);
+    return true;
 }
 
 void ReportOperations::RearmPostCommandDumpReset() {
@@ -136,7 +138,7 @@ void ReportOperations::RearmPostCommandDumpReset() {
 
 int ReportOperations::PrintReadingX() {
     if (!session_.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(session_, "DkrEcfReadingX");
+        return DkrEcfReports(session_).ReadingX(0, nullptr);
     int firmware = 0;
     if (int r = Firmware(firmware); r != 0) return r;
     if (firmware < kStreamLayoutFirmware) SpreadBackup(SpreadBackupStep::kCheckBeforeReading);
@@ -220,8 +222,19 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
         session_.SetLastError(core::kArgumentMissing * 256 + 4, 0, 0, 0, 0);
         return queries::kResultFailed;
     }
-    if (!session_.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(session_, "DkrEcfReductionZ");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // The reduction data answer the CRZ after their first three characters.
+        if (int r =
+                DkrEcfReports(session_).ReductionZ(dateText.c_str(), timeText.c_str(), 0, nullptr);
+            r != 0)
+            return r;
+        std::string data;
+        if (int r = session_.connection.DkrEcfGetData(1, "05", data); r != 0) return r;
+        const long crz =
+            data.size() > 3 ? queries::DecimalValue(std::string_view(data).substr(3)) : 0;
+        *crzOut = queries::Format("%04ld", crz);
+        return 0;
+    }
 
     int firmware = 0;
     if (int r = Firmware(firmware); r != 0) return r;
@@ -232,7 +245,8 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
     session::ReportState& seams = session_.reports;
     const bool recordFilled =
         seams.collectLastReductionData && seams.collectLastReductionData() == 0;
-    RecordReductionEvent();
+    session::ReportJournalEvent reductionEvent;
+    const bool recorded = RecordReductionEvent(&reductionEvent);
 
     ComputeReductionZDateTime(dateText, timeText, clockLog);
     int32_t variant = 0;
@@ -258,7 +272,13 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
 
     CommandReply reply;
     const int run = RunReport(catalogue::kNativeReductionZ, variant, {dateText, timeText}, reply);
-    if (run != 0 || reply.returnCode != 0) return queries::kResultFailed;
+    if (run != 0 || reply.returnCode != 0) {
+        // A Z the printer refused leaves no event behind it, so that the next one's is not out of
+        // COO order; one whose answer never came may have happened, and keeps it.
+        if (recorded && run == 0 && seams.withdrawJournalEvent)
+            seams.withdrawJournalEvent(reductionEvent);
+        return queries::kResultFailed;
+    }
 
     // The counters query after a reduction may see a long run of interim frames.
     session_.link.ArmOneShotLimit();

@@ -60,8 +60,9 @@ private:
     // The counters with the COO of the journal's event of this kind.
     void RecordReadingEvent(const char* kind, const std::string& counters, const std::string& date,
                             const std::string& time);
-    // The reduction's "RZ" event, before its command (with a programme on).
-    void RecordReductionEvent();
+    // The reduction's "RZ" event before its command (with a programme on); true, with the event,
+    // when it was recorded.
+    bool RecordReductionEvent(session::ReportJournalEvent* event);
     // Around the daylight-saving work-around's probes, the caller's return code survives.
     void RearmPostCommandDumpReset();
 

@@ -10,20 +10,24 @@
 namespace platform {
 namespace {
 
+// O_NONBLOCK only keeps the open itself from waiting (for a FIFO's other end, a device's
+// carrier); what is kept is a plain file, where it changes nothing.
 int Flags(File::Mode mode) {
     switch (mode) {
         case File::Mode::Read:
-            return O_RDONLY;
+            return O_RDONLY | O_NONBLOCK | O_NOCTTY;
+        case File::Mode::ReadNoLink:
+            return O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
         case File::Mode::Append:
-            return O_WRONLY | O_CREAT | O_APPEND;
+            return O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
         case File::Mode::CreateExclusive:
             return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
         case File::Mode::Write:
-            return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+            return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
         case File::Mode::Update:
-            return O_RDWR | O_NOFOLLOW;
+            return O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     }
-    return O_RDONLY;
+    return O_RDONLY | O_NONBLOCK | O_NOCTTY;
 }
 
 }  // namespace
@@ -44,6 +48,18 @@ File File::Open(const std::string& path, Mode mode, unsigned permissions) {
         return file;
     }
     file.fd_ = fd;
+    if (mode != Mode::CreateExclusive) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            file.Fail();
+            file.Close();
+            return file;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            file.Close();
+            file.error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        }
+    }
     return file;
 }
 

@@ -10,11 +10,21 @@
 
 namespace platform {
 
+class File;
+namespace staged {
+File DiskFullStandIn(const std::string& temporaryPath);
+}
+
 class File {
 public:
+    // Every mode but CreateExclusive opens only a plain file and never waits to do so: a FIFO,
+    // a device or a folder at the name is refused (EINVAL, EISDIR for a folder), so a name
+    // someone else controls can neither hang a caller nor hand it a stream instead of a file.
     enum class Mode {
         Read,             // an existing file, read only
-        Append,           // written at its end, created when missing; never truncated
+        ReadNoLink,       // as Read, but not through a link (a file of our own folder)
+        Append,           // written at its end, created when missing; never truncated; not
+                          // through a link
         CreateExclusive,  // a new file only: fails when the name already exists, a link too
         Write,            // created when missing, emptied when present; never through a link
         Update,           // an existing file, read and written in place; not through a link
@@ -78,6 +88,7 @@ private:
 #else
     using Descriptor = int;
 #endif
+    friend File staged::DiskFullStandIn(const std::string& temporaryPath);
     explicit File(Descriptor fd) : fd_(fd) {}
     bool Fail();
 

@@ -23,7 +23,7 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
+bool ReadWholeFile(const std::string& path, std::string& content, int64_t maxBytes) {
     File f = File::Open(path, File::Mode::Read);
     if (!f) return false;
     content.clear();
@@ -33,6 +33,7 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
         if (n < 0) return false;
         if (n == 0) return true;
         content.append(buf, static_cast<size_t>(n));
+        if (maxBytes >= 0 && static_cast<int64_t>(content.size()) > maxBytes) return false;
     }
 }
 

@@ -86,6 +86,8 @@ bool MakeDirectories(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return !path.empty() && unlink(path.c_str()) == 0; }
 
+bool RemoveFolder(const std::string& path) { return !path.empty() && rmdir(path.c_str()) == 0; }
+
 bool RenameFile(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0;
 }
@@ -120,11 +122,13 @@ bool SyncToDisk(const std::string& path, bool isFolder) {
 }
 
 bool CanCreateFileIn(const std::string& folder) {
-    std::string name = JoinPath(folder, ".tavro-probe-XXXXXX");
-    int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    close(fd);
-    unlink(name.c_str());
+    // A temporary name of our own pattern: a probe a killed process left is removed by the next
+    // probe there, as every other leftover is.
+    std::string name;
+    File probe = CreateTemporaryBeside(JoinPath(folder, ".tavro-probe"), name);
+    if (!probe) return false;
+    probe.Close();
+    RemoveFile(name);
     return true;
 }
 

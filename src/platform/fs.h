@@ -38,6 +38,8 @@ int MakeDirectory(const std::string& path);
 // Creates every missing folder of the path; true when the folder exists afterwards.
 bool MakeDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Removes an empty folder.
+bool RemoveFolder(const std::string& path);
 // Renames, replacing the target.
 bool RenameFile(const std::string& from, const std::string& to);
 std::string CurrentDirectory();
@@ -60,8 +62,9 @@ bool CanCreateFileIn(const std::string& folder);
 // non-empty fixedRoot (tests) stands for the machine's root; an empty hostFolder is left out.
 std::vector<std::string> DataFilesFallbacks(const std::string& fixedRoot,
                                             const std::string& hostFolder);
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& content);
+// Reads a whole file; false when it cannot be opened or read, or when it holds more than
+// maxBytes (when not negative): the read then stops there, however large the file is or grows.
+bool ReadWholeFile(const std::string& path, std::string& content, int64_t maxBytes = -1);
 // The names in a folder, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
 

@@ -167,6 +167,11 @@ std::string HomeFolder() {
     return {};
 }
 
+// The key's file whole, when it is no larger than a key can be.
+bool ReadKeyFile(const std::string& path, std::string& content) {
+    return ReadWholeFile(path, content, kRegistryFileMaxBytes);
+}
+
 RegistryFileWriter& InstalledWriter() {
     static RegistryFileWriter writer;
     return writer;
@@ -200,7 +205,7 @@ bool WriteValues(const std::string& path, const std::vector<RegistryEntry>& valu
     std::string content;
     if (PathExists(path)) {
         // A key we cannot read is never replaced by one holding only these values.
-        if (!ReadWholeFile(path, content)) return false;
+        if (!ReadKeyFile(path, content)) return false;
     } else {
         std::string folder = ParentFolder(path);
         if (!folder.empty() && !MakeDirectories(folder)) return false;
@@ -247,7 +252,7 @@ std::vector<RegistryEntry> RegistryKey::ReadAll() const {
     std::vector<RegistryEntry> entries;
     std::string content;
     const std::string path = File();
-    if (path.empty() || !ReadWholeFile(path, content)) return entries;
+    if (path.empty() || !ReadKeyFile(path, content)) return entries;
     for (std::string_view line : SplitLines(content)) {
         RegistryEntry entry;
         if (ParseLine(line, entry)) entries.push_back(std::move(entry));
@@ -256,13 +261,22 @@ std::vector<RegistryEntry> RegistryKey::ReadAll() const {
 }
 
 bool RegistryKey::Read(std::string_view name, RegistryValue& value) const {
-    for (RegistryEntry& entry : ReadAll()) {
-        if (registrysystem::SameName(entry.name, name)) {
+    std::string content;
+    const std::string path = File();
+    if (path.empty() || !ReadKeyFile(path, content)) return false;
+    for (std::string_view line : SplitLines(content)) {
+        RegistryEntry entry;
+        if (ParseLine(line, entry) && registrysystem::SameName(entry.name, name)) {
             value = std::move(entry.value);
             return true;
         }
     }
     return false;
+}
+
+bool RegistryKey::Oversized() const {
+    const std::string path = File();
+    return !path.empty() && FileSize(path) > kRegistryFileMaxBytes;
 }
 
 void SetRegistryFileWriterForTest(RegistryFileWriter writer) {

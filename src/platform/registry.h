@@ -12,6 +12,10 @@
 // neither a name nor a value taken from an application can add lines of its own to the file, and a
 // name never reads back as a comment line.
 //
+// A key holds a few dozen values of at most some kilobytes each: a file larger than
+// kRegistryFileMaxBytes is no key of ours and is neither read nor rewritten (every value reads as
+// missing, every write fails), so a huge file never costs a parse per value read.
+//
 // On Windows the key is the registry's own: HKLM\SOFTWARE\TAVRO\InterfaceTavro in its 32-bit view
 // (both DLLs share it), REG_SZ and REG_DWORD values; a RegistryKey built with a text names
 // another key ("HKLM\..." or "HKCU\..."). Writing below HKLM needs administrator rights.
@@ -25,6 +29,9 @@
 namespace platform {
 
 enum class RegistryType { Text, Number };
+
+// The largest file that stands in for the key.
+inline constexpr int64_t kRegistryFileMaxBytes = 1 << 20;
 
 struct RegistryValue {
     RegistryType type = RegistryType::Text;
@@ -56,6 +63,9 @@ public:
     bool WriteText(std::string_view name, std::string_view text) const;
     bool WriteNumber(std::string_view name, int32_t number) const;
     std::vector<RegistryEntry> ReadAll() const;
+    // Whether the key's file is past kRegistryFileMaxBytes, so that every read and write of it
+    // fails (never on Windows, whose registry keeps the key).
+    bool Oversized() const;
 
 private:
     std::string file_;

@@ -72,6 +72,50 @@ std::vector<std::string> TemporaryFilesOf(const std::string& target);
 // living processes (a write going on now) and every other name stay.
 void RemoveLeftoverTemporaries(const std::string& target);
 
+// A folder of a fresh temporary name in the parent folder ("run.part~<process>-<letters>"), for
+// the scratch files of one run; "" when it cannot be made. Removed with what it holds by
+// RemoveTemporaryFolder, or after a kill by the next SettleLeftoversIn in the parent folder.
+std::string CreateTemporaryFolder(const std::string& parent);
+// Removes the files of the folder, then the folder.
+void RemoveTemporaryFolder(const std::string& folder);
+
+// The scratch files of one run in a temporary folder of their own, removed with them when the
+// object goes: two runs in one work folder never read each other's scratch files.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& parent) : path_(CreateTemporaryFolder(parent)) {}
+    ~TemporaryFolder() { RemoveTemporaryFolder(path_); }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    // "" when it could not be made.
+    const std::string& Path() const { return path_; }
+    bool Made() const { return !path_.empty(); }
+
+private:
+    std::string path_;
+};
+
+// Removes what processes no longer running left in the folder: first every file set they had
+// recorded is finished (see PublishFileSet), then every temporary file of theirs, whatever its
+// target, is removed (one of our temporary names, or a name made from one: the files a set was
+// written under). Files of living processes and every other name stay.
+void SettleLeftoversIn(const std::string& folder);
+
+// One finished temporary file and the name it goes to, in the same folder.
+struct StagedName {
+    std::string temporary;
+    std::string target;
+};
+// Puts a set of finished temporary files onto their names so that the set appears whole or not at
+// all, also across a kill: every target is checked first (a folder there refuses the set before
+// anything is renamed), every temporary file is flushed, the set is recorded durably beside the
+// first target ("<target>.set~<process>-<letters>"), then each file is renamed, the folders are
+// flushed and the record removed. A run killed after the record was made has its set finished by
+// the next SettleLeftoversIn there. 0; EINPROGRESS when a rename failed after the set was
+// recorded (the record and the files left stay for SettleLeftoversIn to finish); otherwise the
+// errno of a step before the first rename, and nothing has changed.
+int PublishFileSet(const std::vector<StagedName>& files);
+
 // Tests make every temporary file fail while one of these lives: none can be created, or every
 // write to one fails as on a full disk.
 class TemporaryFileFault {

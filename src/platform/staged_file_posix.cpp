@@ -1,5 +1,6 @@
 // What a staged file needs of a POSIX system.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -29,7 +30,11 @@ bool IsFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode);
 }
 
-File DiskFullStandIn(const std::string&) { return File::Open("/dev/full", File::Mode::Append); }
+// A device whose every write fails as on a full disk (File::Open keeps to plain files).
+File DiskFullStandIn(const std::string&) {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    return fd >= 0 ? File(fd) : File();
+}
 
 bool PutInPlace(const std::string& temporary, const std::string& target) {
     return RenameFile(temporary, target);

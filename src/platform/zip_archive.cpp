@@ -14,12 +14,31 @@ namespace {
 // so that an archive of the journal made on Windows would unpack world-writable.
 constexpr zip_uint32_t kEntryMode = 0100600;
 
+bool IsLetterOrDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The ZIP library writes the archive through "<part>.XXXXXX" (six letters or digits); a process
+// killed in the archive's close leaves that file, which nothing else would ever remove.
+void RemoveLeftoverArchiveFiles(const std::string& partPath) {
+    const std::string folder = ParentFolder(partPath);
+    const std::string stem = FileName(partPath) + ".";
+    for (const std::string& name : FolderEntries(folder)) {
+        if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0) continue;
+        bool letters = true;
+        for (size_t i = stem.size(); i < name.size(); ++i)
+            letters = letters && IsLetterOrDigit(name[i]);
+        if (letters) RemoveFile(JoinPath(folder, name));
+    }
+}
+
 }  // namespace
 
 bool ZipSingleFile(const std::string& sourcePath, const std::string& entryName,
                    const std::string& zipPath) {
     const std::string partPath = zipPath + ".part";
     RemoveFile(partPath);
+    RemoveLeftoverArchiveFiles(partPath);
 
     int error = 0;
     zip_t* archive = zip_open(partPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);

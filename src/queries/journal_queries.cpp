@@ -1,10 +1,10 @@
 #include "queries/journal_queries.h"
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "link/command_catalogue.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 #include "queries/identity_queries.h"
 #include "queries/last_reduction_file.h"
@@ -96,12 +96,13 @@ int JournalQueries::GetJournalTotals(char kind, const char* reductionCounter, st
 
 std::string JournalQueries::ReadLastReductionFile(const std::string& path, const char* attempt) {
     session_.Log(std::string(attempt) + " " + path);
-    std::ifstream file(path, std::ios::binary);
+    // Opened without waiting and only as a plain file: a FIFO at the name must not hang the call.
+    platform::File file = platform::File::Open(path, platform::File::Mode::Read);
     if (!file) return {};
     // One character more than a line may hold tells an over-long line from a full one.
     std::string text(kLastReductionWideWidth + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(file.gcount()));
+    const int64_t got = file.Read(text.data(), text.size());
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
     // One line: whatever follows a line end is not part of it.
     if (const size_t end = text.find_first_of("\r\n"); end != std::string::npos) text.resize(end);
     if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);

@@ -26,6 +26,19 @@ int RunNativeCommand(session::InterfaceCore& session, int32_t group, int32_t ind
     return r;
 }
 
+int RunDkrEcfCommand(session::InterfaceCore& session, int32_t group, int32_t index,
+                     const printerlink::DkrEcfParams& params, printerlink::DkrEcfReply& reply,
+                     int32_t context) {
+    printerlink::PrinterCommand& command = session.command;
+    command.SetGroup(group);
+    command.SetIndex(index);
+    command.SetParams(&params);
+    command.SetReply(&reply);
+    const int r = command.ExecuteDkrEcf(context);
+    session.SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
+    return r;
+}
+
 int NativeOutcome(int runResult, const printerlink::CommandReply& reply, bool printingErrorPasses) {
     if (runResult == kResultPrintingError && printingErrorPasses) return kResultPrintingError;
     if (runResult != 0 || reply.returnCode != 0) return kResultFailed;

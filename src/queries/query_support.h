@@ -29,6 +29,12 @@ int RunNativeCommandUnrecorded(session::InterfaceCore& session, int32_t group, i
                                const printerlink::CommandParams& params,
                                printerlink::CommandReply& reply);
 
+// Loads the DKR/ECF command and runs it with the context code; stores the result and the reply's
+// three words as the last result. Returns the run's result (the return code is in the reply).
+int RunDkrEcfCommand(session::InterfaceCore& session, int32_t group, int32_t index,
+                     const printerlink::DkrEcfParams& params, printerlink::DkrEcfReply& reply,
+                     int32_t context = printerlink::kDkrEcfContextOther);
+
 // The operation's result after a native step: 0 when the run and the return code are both 0;
 // 28 for a printing error when the operation lets it through; 1 otherwise.
 int NativeOutcome(int runResult, const printerlink::CommandReply& reply, bool printingErrorPasses);

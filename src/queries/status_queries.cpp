@@ -72,13 +72,7 @@ int StatusQueries::QueryStatusWords() {
         printerlink::DkrEcfParams params;
         params.text = {"1", "1"};
         printerlink::DkrEcfReply reply;
-        command.SetGroup(cat::kDkrEcfDataGroup);
-        command.SetIndex(cat::kDkrEcfDataQuery);
-        command.SetParams(&params);
-        command.SetReply(&reply);
-        const int r = command.ExecuteDkrEcf(printerlink::kDkrEcfContextOther);
-        s.SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
-        return r;
+        return RunDkrEcfCommand(s, cat::kDkrEcfDataGroup, cat::kDkrEcfDataQuery, params, reply);
     }
 
     CommandParams params;

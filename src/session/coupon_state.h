@@ -50,7 +50,7 @@ struct AutoApplicationMessages {
 // A sales-journal entry of the coupon, as the journal subsystem will take it.
 struct CouponJournalRecord {
     enum class Kind {
-        kOpenDocument,  // coo, ccf, date
+        kOpenDocument,  // coo, ccf, date, crz
         kConsumer,      // name, id, coo, mode (number), forNextDocument
         kItem,  // number, code, description, quantity, unit, price (value), taxCode as sent,
                 // mark: 'A'/'T' or 0 for the printer's own setting, decimals: quantity * 10 + price
@@ -70,11 +70,13 @@ struct CouponJournalRecord {
     int64_t value = 0;
     int64_t coo = 0;
     int64_t ccf = 0;
+    int64_t crz = -1;  // the printer's CRZ when the document opened (-1: not read)
     int64_t quantity = 0;
     int decimals = 0;
     char mark = 0;
     bool resetConsumer = false;
     bool forNextDocument = false;  // consumer data given while no document was open
+    bool nonFiscal = false;        // written by a non-fiscal document's operation
     std::string code;
     std::string description;
     std::string unit;

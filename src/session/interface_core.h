@@ -24,6 +24,7 @@
 #include "session/file_signing.h"
 #include "session/image_file_hooks.h"
 #include "session/nonfiscal_state.h"
+#include "session/peripheral_state.h"
 #include "session/printer_caches.h"
 #include "session/report_state.h"
 #include "session/tax_file_data.h"
@@ -189,6 +190,9 @@ public:
     FileSigning fileSigning;
     ImageFileHooks imageFiles;
     TaxFileData taxFileData;
+    CheckLayoutState checkLayout;
+    SymbolReaderState symbolReader;
+    SymbolReaderPort symbolReaderPort{clock_, &log, environment_.ports.serial};
 
     bool registrationHost = false;
     int sbLinesPending = 0;

@@ -4,6 +4,7 @@
 // seams to the steps other subsystems own. An empty seam is a step that is not available yet and
 // is skipped.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,12 +25,29 @@ struct NonFiscalJournalEvent {
     std::string time;  // HHMMSS
 };
 
+// The last DKR/ECF card-voucher opening, which a new installment repeats with the fourth number
+// one higher. The payment is the number the opening sent (after the payment-order table).
+struct LastCardVoucherParameters {
+    static constexpr std::size_t kIdChars = 14;
+    static constexpr std::size_t kNameChars = 30;
+    static constexpr std::size_t kAddressChars = 79;
+
+    int32_t payment = 0;
+    int32_t second = 0;
+    int32_t third = 0;
+    int32_t fourth = 0;
+    std::string id;
+    std::string name;
+    std::string address;
+};
+
 struct NonFiscalState {
     // Set from a successful subtotal adjustment; 0 again at every opening, close and
     // cancellation, so that one receipt's total never shows in the next.
     int64_t runningTotal = 0;
     // Blank lines printed in a row, for printers that refuse a long run of them.
     int blankLines = 0;
+    LastCardVoucherParameters lastCardVoucher;
 
     // ---- seams to other subsystems (empty until they are wired)
     // Appends one event to the sales journal (the records that the receipt shares with the

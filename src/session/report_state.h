@@ -16,13 +16,14 @@ namespace session {
 
 // A sales-journal event of a report ("LX": the reading X that also opens a day; "MF": the
 // fiscal-memory reading; "RZ": the reduction Z, recorded before its command with the COO and CRZ
-// it will carry).
+// it will carry, and taken back when the printer refuses the Z).
 struct ReportJournalEvent {
     std::string kind;
     int64_t coo = 0;
     int64_t crz = 0;
-    std::string date;  // YYYYMMDD of the last document ("RZ": of the printer clock)
-    std::string time;  // HHMMSS
+    std::string date;         // YYYYMMDD of the last document ("RZ": of the printer clock)
+    std::string time;         // HHMMSS
+    int64_t printerCrz = -1;  // the printer's CRZ at a reading (-1: not read)
 };
 
 // The steps a report asks of the segmented detail-tape copy.
@@ -39,6 +40,9 @@ struct ReportState {
     // ---- sales journal (while a fiscal-file programme is on)
     // Appends one event; never fails towards the report.
     std::function<void(const ReportJournalEvent& event)> journalEvent;
+    // Takes back the event just recorded (the reduction's, when the printer refused the Z): it
+    // goes only while it is the last record of the journal.
+    std::function<void(const ReportJournalEvent& event)> withdrawJournalEvent;
     // The day opening's journal work: a pending previous day generated, the day's date and the
     // owner data handed over. Non-zero stops the opening with that result.
     std::function<int(const std::string& lastDocumentDate, const std::string& lastDocumentTime)>
@@ -59,7 +63,8 @@ struct ReportState {
     // The record between those two steps.
     LastReductionRecord lastReduction;
     // With a fiscal-file programme on, the collection hands the filled record to the sales
-    // journal, which records the reduction's totals and its "RZ" event.
+    // journal, which records the reduction's totals (non-fiscal totalisers, payment methods and
+    // the change) in their regions.
     std::function<void(const LastReductionRecord& record)> journalReduction;
     // The post-reduction file job, run with a copy of the record once the file is written.
     std::function<void(const LastReductionRecord& record)> runAutoFileJob;

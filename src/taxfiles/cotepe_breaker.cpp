@@ -1,10 +1,12 @@
 #include "taxfiles/cotepe_breaker.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 #include "taxfiles/cotepe_layout.h"
 
 namespace taxfiles {
@@ -273,6 +275,9 @@ int CotepeBreaker::Run(const std::string& inputPath) {
 
     if (inputPath.empty()) return Fail("no input path");
     if (inputPath.size() >= 1024) return Fail("the path is 1,024 characters or longer");
+    // Parts a killed run had recorded are put in place first; its temporary files go.
+    const std::string inputFolder = platform::ParentFolder(inputPath);
+    platform::SettleLeftoversIn(inputFolder.empty() ? "." : inputFolder);
     input_ = platform::File::Open(inputPath, platform::File::Mode::Read);
     if (!input_) {
         return Fail("cannot open " + inputPath + ": " + std::strerror(input_.Error()));
@@ -286,6 +291,8 @@ int CotepeBreaker::Run(const std::string& inputPath) {
         name = platform::FileName(inputPath);
     } else {
         folder_ = std::string(".") + platform::kPathSeparator;
+        // Parts named in the COTEPE manner go to the current folder.
+        platform::SettleLeftoversIn(".");
     }
     const std::size_t nameStart = name.find_last_of(platform::kPathSeparators);
     const std::size_t dot = name.find_last_of('.');
@@ -656,13 +663,7 @@ void CotepeBreaker::WriteBlankRecords(std::string& out, int fromType, int toType
     }
 }
 
-bool CotepeBreaker::WritePart(const Part& part, int index, const std::string& temporary) {
-    platform::File out = platform::File::Open(temporary, platform::File::Mode::CreateExclusive);
-    if (!out) {
-        // A leftover of an interrupted run (or a link planted there) is removed, never followed.
-        platform::RemoveFile(temporary);
-        out = platform::File::Open(temporary, platform::File::Mode::CreateExclusive);
-    }
+bool CotepeBreaker::WritePart(const Part& part, int index, platform::File& out) {
     if (!out) return false;
     std::string text;
     text.reserve(kWriteChunk + 4096);
@@ -738,39 +739,33 @@ bool CotepeBreaker::WritePart(const Part& part, int index, const std::string& te
 }
 
 bool CotepeBreaker::WriteParts() {
-    std::vector<std::pair<std::string, std::string>> done;  // temporary, final
+    // Each part is written under a fresh temporary name of this run, so two splits of one file at
+    // once never write into each other's parts.
+    std::vector<platform::StagedName> done;
     auto removeTemporaries = [&] {
-        for (const auto& [temporary, name] : done) platform::RemoveFile(temporary);
+        for (const platform::StagedName& file : done) platform::RemoveFile(file.temporary);
     };
     for (int index : existing_) {
         Part& part = parts_[static_cast<std::size_t>(index)];
         // A detail-tape day is dated by its first coupon, else by its reading X.
         if (mfd_) part.date = !part.e14Date.empty() ? part.e14Date : part.lxDate;
-        const std::string temporary = part.name + ".part";
-        if (!WritePart(part, index, temporary)) {
-            platform::RemoveFile(temporary);
+        std::string temporary;
+        platform::File out = platform::CreateTemporaryBeside(part.name, temporary);
+        const bool ok = WritePart(part, index, out);
+        if (!temporary.empty()) done.push_back({temporary, part.name});
+        if (!ok) {
             removeTemporaries();
             return Refuse("cannot write the part " + part.name);
         }
-        done.emplace_back(temporary, part.name);
     }
-    // Every part is on the disk before any replaces an earlier one of its name, by a rename over
-    // it, so that a crash leaves either the earlier parts or the new ones.
-    for (const auto& [temporary, name] : done) {
-        platform::File made = platform::File::Open(temporary, platform::File::Mode::Read);
-        if (!made || !made.Sync()) {
-            removeTemporaries();
-            return Refuse("cannot write the part " + name);
-        }
+    // The parts replace those of an earlier run together or not at all, also across a kill.
+    const int e = platform::PublishFileSet(done);
+    if (e == EINPROGRESS) return Refuse("the parts are put in place by the next run");
+    if (e != 0) {
+        removeTemporaries();
+        return Refuse("cannot put the parts in place: " + std::string(std::strerror(e)));
     }
-    for (std::size_t i = 0; i < done.size(); ++i) {
-        if (!platform::RenameFile(done[i].first, done[i].second)) {
-            for (std::size_t j = i; j < done.size(); ++j) platform::RemoveFile(done[j].first);
-            return Refuse("cannot put the part " + done[i].second + " in place");
-        }
-        written_.push_back(done[i].second);
-    }
-    if (!done.empty()) platform::SyncToDisk(folder_, true);
+    for (const platform::StagedName& file : done) written_.push_back(file.target);
     return true;
 }
 

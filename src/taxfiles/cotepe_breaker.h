@@ -138,7 +138,7 @@ private:
     void SortRanges();
     void Append(int index, uint64_t offset, uint64_t length);
     bool WriteParts();
-    bool WritePart(const Part& part, int index, const std::string& temporary);
+    bool WritePart(const Part& part, int index, platform::File& out);
     void WriteBlankRecords(std::string& out, int fromType, int toType) const;
 
     LogFn log_;

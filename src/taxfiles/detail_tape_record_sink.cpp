@@ -53,6 +53,14 @@ const char* DenominationOf(uint16_t type) {
     }
 }
 
+// The service totalisers without a rate: substitution "FS1", exempt "IS1", not taxed "NS1". The
+// reduction counts them in the day's sale like any other, so their items must reach the 60A under
+// the service label, not under no label at all.
+bool IsIssFixedCode(const std::string& taxCode) {
+    return taxCode.size() >= 2 && taxCode[1] == 'S' &&
+           (taxCode[0] == 'F' || taxCode[0] == 'I' || taxCode[0] == 'N');
+}
+
 }  // namespace
 
 void SintegraTaxOf(const std::string& taxCode, int64_t total, std::string& label, int64_t& amount) {
@@ -61,7 +69,7 @@ void SintegraTaxOf(const std::string& taxCode, int64_t total, std::string& label
     if (taxCode.size() >= 7 && taxCode[2] == 'T') {
         label = taxCode.substr(3, 4);
         amount = total * DigitsOf(label) / 10000;
-    } else if (taxCode.size() >= 3 && taxCode[2] == 'S') {
+    } else if ((taxCode.size() >= 3 && taxCode[2] == 'S') || IsIssFixedCode(taxCode)) {
         label = "ISS";
     } else if (taxCode.empty()) {
         label = "ISS ";
@@ -86,8 +94,9 @@ void DetailTapeRecordSink::OnImage(const detailtape::ImageIdentity& identity) {
     printer.serial = Trimmed(identity.serial);
     mux_.OnImageIdentity(printer);
     if (!options_.identification) return;
-    EcfIdentification values;
-    values.softwareVersion = Trimmed(identity.firmwareVersion);
+    EcfIdentification values = options_.printer;
+    // The printer's version goes with its installation date; the tape's stands alone.
+    if (values.softwareVersion.empty()) values.softwareVersion = Trimmed(identity.firmwareVersion);
     values.sourceKind = "MFD";
     mux_.OnCtpEcfIdentification(values);
     mux_.OnPafEcfIdentification(values);
@@ -125,7 +134,9 @@ void DetailTapeRecordSink::OnItemAdjustment(const detailtape::DocumentHead&,
                                             const detailtape::ItemAdjustment& a) {
     for (Item& item : pending_.items) {
         if (item.sold.number != a.number) continue;
-        (a.kind == 'A' ? item.increase : item.discount) += a.amount;
+        (a.kind == 'A'   ? item.increase
+         : a.kind == 'C' ? item.cancelledIncrease
+                         : item.discount) += a.amount;
     }
 }
 
@@ -265,6 +276,7 @@ void DetailTapeRecordSink::Coupon() {
         values.totalizer = sold.taxCode;
         values.status = item.cancelled == 0 ? 'N' : item.cancelled >= sold.total ? 'S' : 'P';
         values.cancelledValue = item.cancelled;
+        values.cancelledIncrease = item.cancelledIncrease;
         if (values.status == 'S') values.cancelledQuantity = sold.quantity;
         values.quantityDecimals = 3;
         values.priceDecimals = 2;
@@ -293,6 +305,7 @@ void DetailTapeRecordSink::Coupon() {
         }
         sin.discount = cancelled ? 0 : item.discount;
         sin.cancelledValue = item.cancelled;
+        sin.cancelledIncrease = item.cancelledIncrease;
         sintegra.push_back(std::move(sin));
         SharedItem shared;
         shared.taxCode = sold.taxCode;

@@ -21,6 +21,10 @@ struct DetailTapeRecordOptions {
     // E01/R01 from the image's header (source "MFD"): off when a fiscal-memory image of the same
     // run identifies the printer.
     bool identification = true;
+    // What the connected printer says of itself (type, brand, model, basic software with its
+    // date and time, number, CNPJ, IE) for that identification; the tape's header names only
+    // the serial and the firmware. Empty when no printer was asked.
+    EcfIdentification printer;
     // SINTEGRA's 60M (and SPED's C405) from the tape's reductions: off when the fiscal memory of
     // the same run writes its own reduction records (FiscalMemoryRecordOptions).
     bool sintegraReductions = true;
@@ -67,6 +71,7 @@ private:
     struct Item {
         detailtape::SoldItem sold;
         int64_t discount = 0, increase = 0, cancelled = 0;
+        int64_t cancelledIncrease = 0;  // an increase taken back on its own
     };
     // What the document under way gathered.
     struct Pending {

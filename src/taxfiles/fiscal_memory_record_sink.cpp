@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "taxfiles/fixed_width_record.h"
 #include "taxfiles/tax_dates.h"
 
 namespace taxfiles {
@@ -37,13 +38,15 @@ void FiscalMemoryRecordSink::OnIdentification(const fiscalmemory::MfIdentificati
 
 void FiscalMemoryRecordSink::OnCurrentUser(const fiscalmemory::MfUser& user) {
     identification_.cnpj = user.cnpj;
-    identification_.ie = user.ie;
+    // The registration as the memory prints it may not fit its 14 characters with its dots.
+    const std::string ie = FirstAlphanumerics(user.ie, 14);
+    identification_.ie = ie;
     HandIdentification();
     CurrentUserValues values;
     values.serial = identification_.identity.serial;
     values.model = identification_.identity.model;
     values.cnpj = user.cnpj;
-    values.ie = user.ie;
+    values.ie = ie;
     values.date = DateText(user.when.day);
     values.time = TimeText(user.when.seconds);
     values.cro = std::to_string(user.cro);

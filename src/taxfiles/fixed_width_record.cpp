@@ -1,5 +1,7 @@
 #include "taxfiles/fixed_width_record.h"
 
+#include <cctype>
+
 #include "taxfiles/number_text.h"
 
 namespace taxfiles {
@@ -97,6 +99,15 @@ int64_t NumberOfDigits(std::string_view text) {
     int64_t value = 0;
     LastDigits(text, 18, [&value](char c) { value = value * 10 + (c - '0'); });
     return value;
+}
+
+std::string FirstAlphanumerics(std::string_view text, std::size_t n) {
+    std::string kept;
+    for (char c : text) {
+        if (kept.size() == n) break;
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) kept.push_back(c);
+    }
+    return kept;
 }
 
 }  // namespace taxfiles

@@ -56,6 +56,10 @@ private:
     std::string body_;
 };
 
+// The first n letters and digits of a text, the rest of its characters dropped ("123.456.789.110"
+// gives "123456789110"): a registration number fits its field whole, without its punctuation.
+std::string FirstAlphanumerics(std::string_view text, std::size_t n);
+
 // True when the text is not empty and holds nothing but the digits 0..9.
 bool IsAllDigits(std::string_view text);
 // True for a date text YYYYMMDD as far as its form goes (eight digits).

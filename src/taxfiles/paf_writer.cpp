@@ -97,8 +97,13 @@ std::string PafWriter::IdentificationRecord(const std::string& firstText,
     }
     FixedWidthRecord r("R01");
     r.Text(id.serial, 20).Flag(id.mfLetter).Text(e.ecfType, 7).Text(e.brand, 20);
-    r.Text(id.model, 20).Text(e.softwareVersion, 10).Date(e.softwareDate).Time(e.softwareTime);
-    r.Digits(e.ecfNumber, 3).Digits(e.cnpj, 14).Text(e.ie, 14);
+    r.Text(id.model, 20).Text(e.softwareVersion, 10);
+    // A run that was given no installation date leaves the field blank: zeros are no date.
+    if (e.softwareDate.empty())
+        r.Blanks(8);
+    else
+        r.Date(e.softwareDate);
+    r.Time(e.softwareTime).Digits(e.ecfNumber, 3).Digits(e.cnpj, 14).Text(e.ie, 14);
     r.Digits(house_[0], 14).Text(house_[1], 14).Text(house_[2], 14).Text(house_[3], 40);
     r.Text(house_[4], 40).Text(house_[5], 10).Text(house_[6], 32);
     r.Date(firstDate).Date(lastDate).Text(house_[7], 4);

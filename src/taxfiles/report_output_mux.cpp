@@ -1,5 +1,7 @@
 #include "taxfiles/report_output_mux.h"
 
+#include <cstdio>
+
 #include "taxfiles/fixed_width_record.h"
 #include "taxfiles/tax_dates.h"
 
@@ -97,6 +99,14 @@ void ReportOutputMux::NoteFiscalMemoryPaymentTotal(const ReductionNamedTotal& to
     if (it != fiscalReductions_.end()) it->second.paymentTotals.push_back(total);
 }
 
+std::string ReportOutputMux::LastFiscalMemoryGrandTotal() const {
+    if (fiscalReductions_.empty()) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%018lld",
+                  static_cast<long long>(fiscalReductions_.rbegin()->second.grandTotal));
+    return text;
+}
+
 const ReportOutputMux::FiscalMemoryReduction* ReportOutputMux::FiscalMemoryReductionOf(
     int64_t crz) const {
     auto it = fiscalReductions_.find(crz);
@@ -189,6 +199,12 @@ void ReportOutputMux::OnCtpCurrentCounters(const CurrentCounterTexts& texts) {
 
 void ReportOutputMux::OnCtpCurrentUser(const CurrentUserValues& values) {
     if (CotepeOn()) cotepe_.UpdateCurrentUser(values);
+    // The user the fiscal memory or the printer names owns the printer in every file: SINTEGRA's
+    // record 10 names the same CNPJ and IE as E02.
+    if (!values.cnpj.empty() || !values.ie.empty()) {
+        SetSinEcfIdentity(sinSerial_, sinEcfNumber_, values.cnpj.empty() ? sinCnpj_ : values.cnpj,
+                          values.ie.empty() ? sinIe_ : values.ie);
+    }
 }
 
 void ReportOutputMux::OnCtpEcfIdentification(const EcfIdentification& values) {

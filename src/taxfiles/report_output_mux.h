@@ -87,6 +87,9 @@ public:
     // identity setters gave, since the files report that image; the parts it leaves empty keep
     // the setters' values.
     void OnImageIdentity(const EcfIdentity& identity);
+    // The grand total of the last reduction the fiscal memory of the run holds, "%018lld"; empty
+    // without one.
+    std::string LastFiscalMemoryGrandTotal() const;
     // The identity the outputs name (the COTEPE file's).
     const EcfIdentity& Identity() const { return cotepe_.Identity(); }
 

@@ -15,15 +15,6 @@ const std::string kDayItems = "60I";
 // The ECF's fiscal coupon in the model code table.
 constexpr const char* kCouponModel = "2D";
 
-std::string FirstAlphanumerics(const std::string& text, std::size_t n) {
-    std::string kept;
-    for (char c : text) {
-        if (kept.size() == n) break;
-        if (std::isalnum(static_cast<unsigned char>(c)) != 0) kept.push_back(c);
-    }
-    return kept;
-}
-
 // A tax label made of a rate's four digits is a taxed item: its total is the base of the tax.
 bool IsRateLabel(const std::string& label) { return label.size() == 4 && IsAllDigits(label); }
 
@@ -128,6 +119,7 @@ int SintegraWriter::AddCouponItem(const SintegraItem& item) {
     dayNumber_ = item.dayNumber;
     dayLabels_[item.taxLabel] += item.total;
     if (item.discount > 0) dayLabels_["DESC"] += item.discount;
+    if (item.cancelledIncrease > 0) dayLabels_["CANC"] += item.cancelledIncrease;
     ProductDay& product = dayProducts_[{item.code, item.taxLabel}];
     product.quantity += item.quantity;
     product.value += item.total;

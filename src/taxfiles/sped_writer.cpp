@@ -222,6 +222,7 @@ void SpedWriter::AddItem(const CouponItemValues& item) {
     held.cancelled = cancelled ? (item.cancelledValue > 0 ? item.cancelledValue : item.total)
                      : item.status == 'P' ? item.cancelledValue
                                           : 0;
+    held.cancelledIncrease = item.cancelledIncrease;
     const ItemTax tax = TaxOf(held.totaliser);
     if (cancelled || currentCancelled_ || !tax.icms) return;
     line_ = "|C470|";
@@ -301,8 +302,9 @@ void SpedWriter::FinishDocument() {
         for (std::size_t i = 0; i < heldCount_; ++i) {
             const HeldItem& held = held_[i];
             named[Of(kCanT, held.totaliser)] +=
-                held.standing ? held.total + held.discount + shares_[i].increaseShare
-                              : held.cancelled + held.increase;
+                held.cancelledIncrease +
+                (held.standing ? held.total + held.discount + shares_[i].increaseShare
+                               : held.cancelled + held.increase);
         }
         finishSums();
         return;
@@ -313,8 +315,10 @@ void SpedWriter::FinishDocument() {
     for (std::size_t i = 0; i < heldCount_; ++i) {
         const HeldItem& held = held_[i];
         const SharedItem& shared = shares_[i];
-        // A cancelled item takes back the increase given on it too.
-        named[Of(kCanT, held.totaliser)] += held.cancelled + (held.standing ? 0 : held.increase);
+        // A cancelled item takes back the increase given on it too; an increase taken back on its
+        // own is a cancellation as well (the gross sale holds it, the item's total does not).
+        named[Of(kCanT, held.totaliser)] +=
+            held.cancelled + held.cancelledIncrease + (held.standing ? 0 : held.increase);
         if (!held.standing) continue;
         named[Of(kDT, held.totaliser)] += held.discount + shared.discountShare;
         named[Of(kAT, held.totaliser)] += held.increase + shared.increaseShare;

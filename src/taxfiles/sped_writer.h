@@ -100,8 +100,9 @@ private:
         int64_t quantity = 0;  // thousandths, what was cancelled of it taken off
         int64_t total = 0;     // after its own discount and increase
         int64_t discount = 0, increase = 0;
-        int64_t cancelled = 0;  // the value cancelled of it
-        bool standing = true;   // not cancelled whole
+        int64_t cancelled = 0;          // the value cancelled of it
+        int64_t cancelledIncrease = 0;  // an increase given on it and taken back on its own
+        bool standing = true;           // not cancelled whole
     };
     // The sums of the document under way into the sums' scratch file.
     void FinishDocument();

@@ -22,6 +22,9 @@ bool SpoolSet::Start(const std::string& outputPath, const std::string& workFolde
     const std::string folder = workFolder.empty() ? outputFolder : workFolder;
     const std::string name = platform::FileName(outputPath);
     stem_ = folder.empty() ? name : platform::JoinPath(folder, name);
+    // Spool files a killed run left there go first: their names are of that run's outputs, which
+    // no later run writes again.
+    platform::SettleLeftoversIn(folder.empty() ? "." : folder);
     failed_ = !platform::CanCreateFileIn(outputFolder.empty() ? "." : outputFolder) ||
               !platform::CanCreateFileIn(folder.empty() ? "." : folder);
     return !failed_;

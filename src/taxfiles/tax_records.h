@@ -200,6 +200,8 @@ struct SintegraItem {
     int64_t taxAmount = 0;
     int64_t discount = 0;
     int64_t cancelledValue = 0;
+    // An increase given on the item and taken back on its own: counted under "CANC".
+    int64_t cancelledIncrease = 0;
 };
 
 // One reduction Z as SINTEGRA's 60M (and SPED's C405) give it.

@@ -141,8 +141,7 @@ TEST_F(EnableKeyInTheDayLog, TheKeyGoesOutWholeAndStaysOutOfTheLog) {
         emulator().ClearFrames();
         if (!c.faults.empty()) emulator().SetControl(c.faults);
 
-        // The emulator does not know the command: a refusal, and at level 2 the call's lines
-        // are kept for that.
+        // No key was set before: a refusal, and at level 2 the call's lines are kept for that.
         EXPECT_NE(LOAD_EXPORT(TAVRO_Enable_DS_Key)(key.c_str()), 0);
         emulator().ClearControl();
         int sent = 0;

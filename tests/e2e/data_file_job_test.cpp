@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -167,6 +168,17 @@ std::map<std::string, std::vector<std::string>> SetRecords(const std::string& ba
     return out;
 }
 
+// The fields of SPED's C400 lines of a set.
+std::vector<std::vector<std::string>> EquipmentOf(const std::string& base) {
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& line :
+         taxfiles::testing::ReadRecords(ReportOutputMux::SpedName(base))) {
+        std::vector<std::string> f = taxruns::SpedFields(line);
+        if (f.at(0) == "C400") out.push_back(std::move(f));
+    }
+    return out;
+}
+
 // BlockRegister on: the COTEPE file without its blank records, as the content checks read it.
 class DataFileJobWithoutFillers : public DataFileJob {
 protected:
@@ -212,16 +224,12 @@ TEST_F(DataFileJobWithoutFillers,
               std::string::npos)
         << "R01";
     // SPED's C400: the model code and the cash register's number the application gave.
-    bool equipment = false;
-    for (const std::string& line :
-         taxfiles::testing::ReadRecords(ReportOutputMux::SpedName(base))) {
-        const std::vector<std::string> f = taxruns::SpedFields(line);
-        if (f.at(0) != "C400") continue;
-        equipment = true;
-        EXPECT_EQ(f.at(1), "2C") << line;
-        EXPECT_EQ(f.back(), "7") << line;
+    const auto equipment = EquipmentOf(base);
+    EXPECT_FALSE(equipment.empty()) << "no C400";
+    for (const std::vector<std::string>& f : equipment) {
+        EXPECT_EQ(f.at(1), "2C");
+        EXPECT_EQ(f.back(), "7");
     }
-    EXPECT_TRUE(equipment) << "no C400";
 
     // A COO range: the mirror of those documents alone.
     const std::vector<testsupport::PlayedDocument> firstDay = played_.Of(played_.dayNumber[0]);
@@ -256,6 +264,99 @@ TEST_F(DataFileJobWithoutFillers,
         });
     }
     EXPECT_EQ(fromFiles, fromPrinter);
+}
+
+// Every run names the printer's owner and the printer as the printer knows them, whichever memory
+// the run reads: the tape alone by reductions (E01 and E02 from the printer: its type, brand,
+// model, basic software with the date it was recorded, the user's registration), SINTEGRA and SPED
+// alone (record 10's CNPJ and IE, C400's model), the fiscal memory's extended kind (E01 of both
+// sets), and the saved images with the port closed (E02's grand total the fiscal memory's, not
+// zeros). The emulator's owner: CNPJ 12.345.678/0001-95, IE 123.456.789.110, registered and its
+// basic software recorded on 01/01/2026.
+TEST_F(DataFileJobWithoutFillers, EveryRunNamesTheOwnerTheModelAndTheBasicSoftware) {
+    PlayDays();
+    SetTaxFileTexts();
+    const std::string mf = Path("mf.bin"), mfd = Path("mfd.bin");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(played_.dateText[0], played_.dateText[1],
+                                                         0, mf.c_str(), mfd.c_str()),
+              0)
+        << Status();
+    const taxruns::PrinterFacts printer = taxruns::ReadPrinterFacts(mf, workDir());
+    ASSERT_FALSE(HasFatalFailure());
+    char grandTotal[64] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_GT)(grandTotal), 0) << Status();
+    const std::string model = taxruns::PaddedTo(printer.model, 20);
+
+    struct Run {
+        const char* name;
+        std::function<int(const std::string& base)> job;
+        std::vector<const char*> cotepeSets;  // suffixes of the COTEPE files the run writes
+        bool sintegraAndSped;
+    };
+    const std::string crz0 = std::to_string(played_.crz[0]), crz1 = std::to_string(played_.crz[1]);
+    const Run runs[] = {
+        {"the tape alone by its reductions",
+         [&](const std::string& base) { return Job(crz0, crz1, 1, 0, 2, 0, base); },
+         {""},
+         false},
+        {"SINTEGRA and SPED alone",
+         [&](const std::string& base) {
+             return Job(played_.dateText[0], played_.dateText[1], 0, 0, 0, kEverySintegraAndSped,
+                        base);
+         },
+         {},
+         true},
+        {"the extended fiscal memory",
+         [&](const std::string& base) {
+             return Job(played_.dateText[0], played_.dateText[1], 0, 0, 5, 0, base);
+         },
+         {"", "_Ampliado"},
+         false},
+        {"the saved images, the port closed",
+         [&](const std::string& base) {
+             EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
+             return JobOnFiles(played_.dateText[0], played_.dateText[1], 0, 0, 3,
+                               kEverySintegraAndSped, base, mf, mfd);
+         },
+         {""},
+         true},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string base = Path(std::string("owner-") + std::to_string(&run - runs));
+        ASSERT_EQ(run.job(base), 0) << Status() << DebugLines();
+        for (const char* set : run.cotepeSets) {
+            SCOPED_TRACE(std::string("COTEPE set '") + set + "'");
+            const auto records =
+                taxfiles::testing::ReadRecords(ReportOutputMux::CotepeName(base + set));
+            const auto e01 = taxruns::RecordsOfType(records, "E01");
+            const auto e02 = taxruns::RecordsOfType(records, "E02");
+            ASSERT_EQ(e01.size(), 1u);
+            ASSERT_EQ(e02.size(), 1u);
+            taxfiles::testing::ExpectFields(e01[0], 166,
+                                            {{"model", 52, 71, model},
+                                             {"software recorded", 82, 89, "20260101"},
+                                             {"CNPJ", 99, 112, "12345678000195"}});
+            EXPECT_NE(taxruns::Field(e01[0], 25, 31), std::string(7, ' ')) << "ECF type";
+            EXPECT_NE(taxruns::Field(e01[0], 32, 51), std::string(20, ' ')) << "brand";
+            EXPECT_NE(taxruns::Field(e01[0], 72, 81), std::string(10, ' ')) << "SB version";
+            EXPECT_NE(taxruns::Field(e01[0], 113, 115), "   ") << "source kind";
+            taxfiles::testing::ExpectFields(e02[0], 272,
+                                            {{"CNPJ", 45, 58, "12345678000195"},
+                                             {"IE", 59, 72, "123456789110  "},
+                                             {"registered", 233, 240, "20260101"},
+                                             {"grand total", 253, 270, grandTotal}});
+        }
+        if (!run.sintegraAndSped) continue;
+        const auto sintegra = taxfiles::testing::ReadRecords(ReportOutputMux::SintegraName(base));
+        ASSERT_FALSE(sintegra.empty());
+        taxfiles::testing::ExpectFields(
+            sintegra[0], 126,
+            {{"CNPJ", 3, 16, "12345678000195"}, {"IE", 17, 30, "123456789110  "}});
+        const auto equipment = EquipmentOf(base);
+        EXPECT_FALSE(equipment.empty()) << "no C400";
+        for (const std::vector<std::string>& f : equipment) EXPECT_EQ(f.at(2), printer.model);
+    }
 }
 
 TEST_F(DataFileJob, TheCotepeFileAndTheMirrorAreSignedTheExtendedSetIsNot) {
@@ -306,6 +407,21 @@ TEST_F(DataFileJob, EitherSetOfTheExtendedRunThatFailsFailsTheJob) {
     std::filesystem::create_directories(blocked + "_Ampliado_CTP.txt");
     EXPECT_EQ(Job(crz, crz, 1, 0, 5, 0, blocked), 1);
     EXPECT_TRUE(std::filesystem::is_directory(blocked + "_Ampliado_CTP.txt"));
+    EXPECT_FALSE(std::filesystem::exists(blocked + "_CTP.txt")) << "the first set went with it";
+
+    // A folder at one name of a set: refused before any file of the set takes its name, and the
+    // earlier set stays as it was.
+    const std::string earlier = Path("earlier");
+    for (const char* suffix : {"_CTP.txt", "_ESP.txt", "_SIN.txt"})
+        WriteFile(earlier + suffix, "earlier run\n");
+    std::filesystem::create_directories(earlier + "_.xml");
+    EXPECT_EQ(Job(played_.dateText[0], played_.dateText[0], 0, kEveryMirrorAndXml, 1,
+                  kEverySintegraAndSped, earlier),
+              1);
+    for (const char* suffix : {"_CTP.txt", "_ESP.txt", "_SIN.txt"})
+        EXPECT_EQ(ReadFile(earlier + suffix), "earlier run\n") << suffix;
+    for (const auto& entry : std::filesystem::directory_iterator(workDir()))
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
 
     // The first set cannot be signed (no private key): the extended set does not stand for it.
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_EAD)(1), 0);
@@ -329,6 +445,11 @@ TEST_F(DataFileJob, EveryParameterErrorLeavesItsWord) {
         const char* word;
     } cases[] = {
         {"first date not a date", false, "32132026", "10032026", 0, 0xFF, 0, 0, base, "0201"},
+        {"first day not in the calendar", false, "32032026", "10042026", 0, 0xFF, 0, 0, base,
+         "0201"},
+        {"last day not in the calendar", false, "01022026", "29022026", 0, 0xFF, 0, 0, base,
+         "0202"},
+        {"first CRZ not a number", false, "abc", "5", 1, 0xFF, 0, 0, base, "0c01"},
         {"last date a day past 2038", false, "01012026", "02012038", 0, 0xFF, 0, 0, base, "0202"},
         {"first text empty", false, "", "10", 1, 0xFF, 0, 0, base, "0601"},
         {"last text empty", false, "1", "", 1, 0xFF, 0, 0, base, "0602"},
@@ -370,6 +491,42 @@ TEST_F(DataFileJob, EveryParameterErrorLeavesItsWord) {
     EXPECT_EQ(Status().substr(0, 4), "010a");
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)(nullptr, "12.3-45", nullptr, nullptr, nullptr),
               0);
+    // A flag that would break SPED's '|'-separated line.
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)("1", "2", "3", "4", "|X"), 1);
+    EXPECT_EQ(Status().substr(0, 4), "0905");
+}
+
+// The binaries' entry point refuses what the job refuses, with the same word, and downloads
+// nothing; the word is still there for the status query after it.
+TEST_F(DataFileJob, TheBinariesRefusalKeepsItsWordAndSendsNothing) {
+    const std::string mf = Path("mf.bin");
+    struct Case {
+        const char* first;
+        const char* last;
+        int rangeKind;
+        const char* word;
+    } cases[] = {
+        {"32032026", "10042026", 0, "0201"},
+        {"01022026", "29022026", 0, "0202"},
+        {"1", "2", 7, "0803"},
+        {"abc", "5", 1, "0c01"},
+        {"1", "abc", 1, "0c02"},
+    };
+    // What a refused call sends: the frame's own steps and the re-arming's queries, never more.
+    auto framesOf = [&](const char* first, const char* last, int rangeKind) {
+        emulator().ClearFrames();
+        EXPECT_EQ(
+            LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(first, last, rangeKind, mf.c_str(), ""), 1);
+        return emulator().Received().size();
+    };
+    framesOf("1", "2", 7);
+    const size_t refusedAtOnce = framesOf("1", "2", 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_LE(framesOf(c.first, c.last, c.rangeKind), refusedAtOnce);
+        EXPECT_EQ(Status().substr(0, 4), c.word);
+        EXPECT_FALSE(std::filesystem::exists(mf));
+    }
 }
 
 TEST_F(DataFileJob, AFailedTapeReadingIsTriedAgainAndAFailedRunKeepsTheEarlierSet) {
@@ -671,16 +828,18 @@ TEST_P(DataFileJobRuns, EachOutputFromTheSavedImagesByItsKindAndMask) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobRuns,
-                         ::testing::Values(Generation{"k28-lm", false, true},
-                                           Generation{"k28-lmii", false, true},
-                                           Generation{"k28-lmiii", true, true},
-                                           Generation{"k600g", true, false}),
-                         [](const auto& info) {
-                             std::string name = info.param.profile;
-                             std::erase(name, '-');
-                             return name;
-                         });
+const Generation kGenerations[] = {{"k28-lm", false, true},
+                                   {"k28-lmii", false, true},
+                                   {"k28-lmiii", true, true},
+                                   {"k600g", true, false}};
+std::string ProfileName(const ::testing::TestParamInfo<Generation>& info) {
+    std::string name = info.param.profile;
+    std::erase(name, '-');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobRuns, ::testing::ValuesIn(kGenerations),
+                         ProfileName);
 
 // Generation 2 with the journal memory's statistics at zero: the binaries' entry point dumps the
 // whole journal, which the job converts before it decodes.
@@ -713,6 +872,88 @@ TEST_F(DataFileJobOnAJournalDump, TheDumpIsConvertedDecodedAndItsConversionRemov
     for (const char* type : {"E01", "E12", "E14", "E15"}) EXPECT_TRUE(types.count(type)) << type;
     EXPECT_TRUE(WorkImage("temp_serial.bin").empty()) << "the conversion of generation 2 stays";
     EXPECT_EQ(taxfiles::testing::FileContent(mfd).substr(4, 8), "2.13TAVR") << "the input kept";
+}
+
+// A day that sells under every kind of totaliser, on each generation: items of the service
+// totalisers without a rate (FS, IS, NS) beside a taxed one whose increase is taken back on its
+// own, and a coupon cancelled while it is open. The detail tape downloaded alone gives files whose
+// days add up to the printer's own reduction Z: 60A to 60M (the services under "ISS", the
+// increase taken back and the cancelled coupon under "CANC"), C420 to C405, each E14 to its items;
+// the cancelled coupon says so (E14, C460).
+class DataFileJobOnEveryTotaliser : public DataFileJobRuns {};
+
+TEST_P(DataFileJobOnEveryTotaliser, TheTapesFilesAddUpToTheReduction) {
+    ASSERT_EQ(SetClock("110326", "090000"), 0) << Status();
+    ASSERT_EQ(OpenCoupon(), 0) << Status();
+    ASSERT_EQ(SellItem("1001", "SERVICO SUBSTITUICAO", "1000", "1000", "FS"), 0) << Status();
+    ASSERT_EQ(SellItem("1002", "SERVICO ISENTO", "1000", "2000", "IS"), 0) << Status();
+    ASSERT_EQ(SellItem("1003", "SERVICO NAO TRIBUTADO", "1000", "3000", "NS"), 0) << Status();
+    ASSERT_EQ(SellItem("7891000100103", "ARROZ 5 KG", "1000", "2350", "1800"), 0) << Status();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_ItemEX)("004", "25", 2, 0, 0), 0)
+        << Status();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX)("004", 0), 0)
+        << Status();
+    ASSERT_EQ(Pay("01", "10000"), 0) << Status();
+    ASSERT_EQ(CloseCoupon(), 0) << Status();
+    ASSERT_EQ(OpenCoupon(), 0) << Status();
+    const int cancelledCoo = Coo();
+    ASSERT_EQ(SellItem("7891910000197", "ACUCAR 1 KG", "2000", "449", "1800"), 0) << Status();
+    ASSERT_EQ(CancelCoupon(), 0) << Status();
+    ASSERT_EQ(ReductionZ("11032026", "180000"), 0) << Status();
+
+    const std::string base = Path("every-totaliser");
+    ASSERT_EQ(Job("11032026", "11032026", 0, 0, 2, kEverySintegraAndSped, base), 0)
+        << Status() << DebugLines();
+    const taxruns::TapeRecords tape =
+        GetParam().wholeDocuments ? taxruns::TapeRecords{} : taxruns::kJournalRecords;
+    taxruns::CheckSintegraDays(base, tape);
+    taxruns::CheckSpedStatesItsReductions(base, tape);
+    taxruns::CheckCouponNets(base, tape);
+    std::map<std::string, int64_t> analytic;
+    for (const std::string& a : taxruns::RecordsOfType(
+             taxfiles::testing::ReadRecords(ReportOutputMux::SintegraName(base)), "60A"))
+        analytic[taxruns::Field(a, 32, 35)] += taxruns::Number(a, 36, 47);
+    EXPECT_EQ(analytic["ISS "], 1000 + 2000 + 3000);
+    EXPECT_EQ(analytic["CANC"], 25 + 898);
+    bool flagged = false;
+    for (const std::string& r : taxruns::RecordsOfType(
+             taxfiles::testing::ReadRecords(ReportOutputMux::CotepeName(base)), "E14")) {
+        if (taxruns::Number(r, 53, 58) != cancelledCoo) continue;
+        flagged = true;
+        EXPECT_EQ(taxruns::Field(r, 123, 123), "S") << r;
+    }
+    EXPECT_TRUE(flagged) << "no E14 of the coupon cancelled while open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobOnEveryTotaliser,
+                         ::testing::ValuesIn(kGenerations), ProfileName);
+
+// Generation 2, the detail tape alone with the printer there: its items name their rates by their
+// place in the tax table ("T01"), which the printer's own table (0542) turns into the rates the
+// files name, so that every 60I has its label, every C420 its rate, and the days' 60A and C420
+// add up to the reductions' gross sales.
+TEST_F(DataFileJobOnAJournalDump, ATapeAloneTakesItsRatesFromThePrintersTaxTable) {
+    PlayDays();
+    const std::string base = Path("tape-alone");
+    ASSERT_EQ(Job(played_.dateText[0], played_.dateText[1], 0, 0, 0, kEverySintegraAndSped, base),
+              0)
+        << Status() << DebugLines();
+    const auto items = taxruns::RecordsOfType(
+        taxfiles::testing::ReadRecords(ReportOutputMux::SintegraName(base)), "60I");
+    ASSERT_FALSE(items.empty());
+    for (const std::string& i : items)
+        EXPECT_NE(taxruns::Field(i, 95, 98), "    ") << "a 60I without its label: " << i;
+    bool rated = false;
+    for (const std::string& line :
+         taxfiles::testing::ReadRecords(ReportOutputMux::SpedName(base))) {
+        const std::vector<std::string> f = taxruns::SpedFields(line);
+        if (f.at(0) != "C420") continue;
+        EXPECT_NE(f.at(1).rfind("T0", 0), 0u) << "a rate named by its place: " << line;
+        rated = rated || f.at(1) == "01T1800";
+    }
+    EXPECT_TRUE(rated) << "no C420 of the rate 18,00";
+    taxruns::CheckSintegraDays(base, taxruns::kJournalRecords);
+    taxruns::CheckSpedStatesItsReductions(base, taxruns::kJournalRecords);
 }
 
 // A printer whose firmware build cannot give its memories.

@@ -386,6 +386,17 @@ std::map<std::string, std::string> EmulatorProcess::ReadState() const {
     return values;
 }
 
+std::string EmulatorProcess::StateOnceItIs(const std::string& key,
+                                           const std::string& wanted) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::string value = ReadState()[key];
+    while (value.rfind(wanted, 0) != 0 && std::chrono::steady_clock::now() < deadline) {
+        ::usleep(10000);
+        value = ReadState()[key];
+    }
+    return value;
+}
+
 void EmulatorProcess::SetComPortPresent(bool present) {
     if (options_.comPort <= 0) return;
     if (!present) {

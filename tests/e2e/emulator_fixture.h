@@ -98,6 +98,9 @@ public:
 
     // The state file as key/value pairs (after Stop(), or as last saved while running).
     std::map<std::string, std::string> ReadState() const;
+    // One value of the state file once it begins with `wanted`, or as it stands after 2 s: the
+    // emulator saves its state right after answering, so a value just changed is waited for.
+    std::string StateOnceItIs(const std::string& key, const std::string& wanted) const;
     // Removes or restores the COMn entry: the port "disappears" as when a cable is pulled out
     // of a USB-serial adapter (a pseudo-terminal cannot show modem lines down).
     void SetComPortPresent(bool present);

@@ -3,7 +3,8 @@
 // (the journal itself, as these printers hand it out: unit after unit up to firmware 279, two
 // units a numbered block from 280, laid out linearly again), then that dump converted into a
 // detail-tape image by the range download's letter T, and decoded: the same documents, COO by
-// COO, with the same totals, as the printer's own range reading of the same days.
+// COO, with the same totals, cancellations and adjustments, as the printer's own range reading of
+// the same days.
 //
 // No exported name reaches the conversion on its own yet (the data-file job calls it); as the
 // range reading, it runs here on a session of the test's own over the same emulator.
@@ -37,6 +38,9 @@ struct DocumentFacts {
     int64_t items = 0;
     int64_t total = -1;
     int64_t grossSale = -1;
+    // Sums of what the document says was cancelled or adjusted, and the COO it cancels.
+    int64_t itemsCancelled = 0, itemAdjustments = 0, subtotalAdjustments = 0;
+    uint32_t cancels = 0;
     bool operator==(const DocumentFacts&) const = default;
 };
 
@@ -50,6 +54,22 @@ struct Documents : detailtape::DocumentSink {
     }
     void OnItem(const detailtape::DocumentHead& d, const detailtape::SoldItem& i) override {
         byCoo[d.coo].items += i.total;
+    }
+    void OnItemCancellation(const detailtape::DocumentHead& d,
+                            const detailtape::ItemCancellation& c) override {
+        byCoo[d.coo].itemsCancelled += c.amount;
+    }
+    void OnItemAdjustment(const detailtape::DocumentHead& d,
+                          const detailtape::ItemAdjustment& a) override {
+        byCoo[d.coo].itemAdjustments += a.kind == 'A' ? a.amount : -a.amount;
+    }
+    void OnSubtotalAdjustment(const detailtape::DocumentHead& d,
+                              const detailtape::SubtotalAdjustment& a) override {
+        byCoo[d.coo].subtotalAdjustments += a.kind == 'A' ? a.amount : -a.amount;
+    }
+    void OnCancellation(const detailtape::DocumentHead& d,
+                        const detailtape::Cancellation& c) override {
+        byCoo[d.coo].cancels = c.coo;
     }
     void OnTotal(const detailtape::DocumentHead& d, const detailtape::DocumentTotal& t) override {
         byCoo[d.coo].total = t.total;
@@ -164,7 +184,19 @@ TEST_P(SavedJournalDump, ConvertedGivesTheDocumentsAndTotalsOfThePrintersRangeRe
         EXPECT_EQ(r.items, facts.items);
         EXPECT_EQ(r.total, facts.total);
         EXPECT_EQ(r.grossSale, facts.grossSale);
+        EXPECT_EQ(r.itemsCancelled, facts.itemsCancelled);
+        EXPECT_EQ(r.itemAdjustments, facts.itemAdjustments);
+        EXPECT_EQ(r.subtotalAdjustments, facts.subtotalAdjustments);
+        EXPECT_EQ(r.cancels, facts.cancels);
     }
+    // The days cancel coupons after they close and adjust subtotals: the journal says so.
+    int cancellations = 0, adjusted = 0;
+    for (const auto& [coo, facts] : rebuilt.byCoo) {
+        cancellations += facts.cancels != 0 ? 1 : 0;
+        adjusted += facts.subtotalAdjustments != 0 ? 1 : 0;
+    }
+    EXPECT_GE(cancellations, 3 * testsupport::PlayedDays::kDays);
+    EXPECT_GE(adjusted, 3 * testsupport::PlayedDays::kDays);
     int reductions = 0;
     for (const auto& [coo, facts] : rebuilt.byCoo) reductions += facts.type == 3 ? 1 : 0;
     EXPECT_EQ(reductions, testsupport::PlayedDays::kDays);

@@ -171,6 +171,87 @@ TEST_F(LibraryFrame, ResultLineOfAMissingRegistryValueShowsNothingOfTheBuffer) {
     }
 }
 
+// A secret setting (the e-mail password, the seal mask; any case of the name) goes back to the
+// application that asks for it, but the day log shows it masked: in the result line of a read,
+// as text or as number, and in the argument line of a write.
+TEST_F(LibraryFrame, SecretRegistryValuesReachTheCallerButTheLogShowsThemMasked) {
+    const std::string mask = "0F1E2D3C4B5A69788796A5B4C3D2E1F00F1E2D3C";
+    WriteFile(dir_ / "InterfaceTavro.reg",
+              "Senha=sz:Segredo-Email-77\nJournalIntegrityMask=sz:" + mask + "\nSENHA2=dword:1\n");
+    WriteConfig(1);
+    Load();
+    using GetValueEx = decltype(TAVRO_Obter_Valor_RegistroEX);
+    auto getEx = LOAD_EXPORT(TAVRO_Obter_Valor_RegistroEX);
+    char value[1100] = {};
+    struct Case {
+        std::function<int()> call;
+        std::string returned;  // what the caller gets; "" for a write
+        std::string secret;    // what the log must not hold
+        std::string line;      // the masked line the log holds
+    } cases[] = {
+        {[&] { return getEx("Senha", value, 1); }, "Segredo-Email-77", "Segredo-Email",
+         "HLO {\"0\", \"********\"}"},
+        {[&] { return getEx("journalintegritymask", value, 1); }, mask, mask.substr(0, 12),
+         "HLO {\"0\", \"********\"}"},
+        {[&] {
+             return Export<GetValueEx>("TAVRO_Get_Register_ValueEX")("JOURNALINTEGRITYMASK", value,
+                                                                     4);
+         },
+         mask, mask.substr(8, 12), "HLO {\"0\", \"********\"}"},
+        {[&] { return LOAD_EXPORT(TAVRO_Config_Valor_Registro)("Senha", "5512398"); }, "",
+         "5512398", "HLI {\"Senha\", \"********\"}"},
+        {[&] { return LOAD_EXPORT(TAVRO_Obter_Valor_Registro)("sEnHa", value); }, "5512398",
+         "5512398", "HLO {\"0\", \"********\"}"},
+        {[&] {
+             return LOAD_EXPORT(TAVRO_Config_Valor_Registro)("JournalIntegrityMask", "77441122");
+         },
+         "", "77441122", "HLI {\"JournalIntegrityMask\", \"********\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line + " / " + c.secret);
+        std::fill(std::begin(value), std::end(value), '\0');
+        ASSERT_EQ(c.call(), 0);
+        if (!c.returned.empty()) {
+            EXPECT_EQ(std::string(value), c.returned);
+        }
+    }
+    // A name that only begins like a secret's is no secret.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Valor_Registro)("SENHA2", value), 0);
+    Unload();
+    const std::string log = ReadFile(DayFile());
+    const std::vector<std::string> lines = Unstamped(log);
+    EXPECT_TRUE(Contains(lines, "HLO {\"0\", \"1\"}"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(log.find(c.secret), std::string::npos) << c.secret;
+        EXPECT_TRUE(Contains(lines, c.line)) << c.line;
+    }
+    // The writes reached the key all the same.
+    const std::string reg = ReadFile(dir_ / "InterfaceTavro.reg");
+    EXPECT_NE(reg.find("Senha=dword:5512398"), std::string::npos) << reg;
+    EXPECT_NE(reg.find("JournalIntegrityMask=dword:77441122"), std::string::npos) << reg;
+}
+
+// A registry file far past a key's size is neither parsed nor replaced: a value read is missing
+// and a value set does not reach it, and the day log says why beside each call.
+TEST_F(LibraryFrame, OversizedRegistryFileIsSaidSoInTheDayLogAndLeftAlone) {
+    const std::string content = "Balcao=dword:12\n#" + std::string(2 << 20, 'p') + "\n";
+    WriteFile(dir_ / "InterfaceTavro.reg", content);
+    WriteConfig(1);
+    Load();
+    char value[1100] = {};
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Valor_Registro)("Balcao", value), 1);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Valor_Registro)("Balcao", "13"), 0);
+    Unload();
+    EXPECT_TRUE(ReadFile(dir_ / "InterfaceTavro.reg") == content);
+    int said = 0;
+    for (const std::string& line : Unstamped(ReadFile(DayFile())))
+        said += line.rfind(
+                    "ERRO: arquivo do registro com mais de 1048576 bytes, nao lido nem "
+                    "gravado (",
+                    0) == 0;
+    EXPECT_EQ(said, 2);
+}
+
 // Each call's own lines, exactly as the log shows them (durations reduced to "Exec").
 TEST_F(LibraryFrame, EachEntryPointWritesItsOwnLines) {
     WriteConfig(1);

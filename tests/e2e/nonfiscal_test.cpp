@@ -76,13 +76,7 @@ protected:
     std::string State(const std::string& key) { return emulator().ReadState()[key]; }
     // The emulator saves its state right after answering: a value is waited for briefly.
     std::string StateOnceItIs(const std::string& key, const std::string& wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        std::string value = State(key);
-        while (value.rfind(wanted, 0) != 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            value = State(key);
-        }
-        return value;
+        return emulator().StateOnceItIs(key, wanted);
     }
     int LastDocumentType(int wanted) {
         return std::atoi(StateOnceItIs("last_document", std::to_string(wanted)).c_str());

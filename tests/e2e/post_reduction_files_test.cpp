@@ -7,11 +7,15 @@
 // has none when the journal was changed behind the library's back.
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +49,12 @@ int64_t Num(const std::string& r, size_t from, size_t to) {
     return std::atoll(Field(r, from, to).c_str());
 }
 
+std::string Format2(int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
+}
+
 class PostReductionFiles : public EmulatorTest, public ::testing::WithParamInterface<Profile> {
 protected:
     EmulatorOptions EmulatorSetup() const override {
@@ -54,7 +64,15 @@ protected:
         return o;
     }
 
-    void Load(const Programmes& p) {
+    // library: the shared library to load, by name as an application does unless a test says.
+    void Load(const Programmes& p, const std::string& library = "libInterfaceTavro.so") {
+        WriteConfig(p);
+        handle_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+    }
+
+    void WriteConfig(const Programmes& p) {
         data_ = workDir() + "/DataFiles";
         network_ = tempDir() + "/network";
         mailRecord_ = tempDir() + "/mail-record.txt";
@@ -77,9 +95,92 @@ protected:
             << "<COPIAREDE><CAMINHO>" << network_ << "</CAMINHO></COPIAREDE>"
             << "</FISCAL></TAVRO>";
         mailEnv_.emplace("TAVRO_FAKE_EMAIL_RECORD", mailRecord_.c_str());
-        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+    }
+
+    using PrinterStateTest = std::function<bool(std::map<std::string, std::string>&)>;
+
+    // The printer's reduction counter as its state holds it.
+    static int64_t Crz(std::map<std::string, std::string>& state) {
+        const std::string& counters = state["counters"];
+        const size_t comma = counters.find(',');
+        return comma == std::string::npos ? -1 : std::atoll(counters.c_str() + comma + 1);
+    }
+
+    // Runs the calls in a process of their own that loads the library afresh, as a point-of-sale
+    // program does; true when every call of `calls` went as it expected. With killWhen, the
+    // process is killed (-9) once the printer's state passes that test and `delayUs` more have
+    // passed (or it ends first).
+    bool InProcess(const std::function<bool()>& calls, const PrinterStateTest& killWhen = {},
+                   int delayUs = 0) {
+        emulator().ClearFrames();
+        const pid_t child = fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+            bool ok = handle_ != nullptr && LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1) == 0;
+            ok = ok && calls();
+            if (ok) LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
+            _exit(ok ? 0 : 1);
+        }
+        if (killWhen) {
+            for (int waited = 0; waited < 20000; ++waited) {
+                auto state = emulator().ReadState();
+                if (killWhen(state)) break;
+                if (waitpid(child, nullptr, WNOHANG) == child) {
+                    emulator().WaitForLog("host closed the device");
+                    return true;
+                }
+                usleep(1000);
+            }
+            usleep(static_cast<useconds_t>(delayUs));
+            kill(child, SIGKILL);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        // The printer sees the program go before the next one comes, as with a real restart.
+        emulator().WaitForLog("host closed the device");
+        return killWhen || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    // One coupon of 7.99 paid in cash, and the day's reduction (its date DDMMYYYY).
+    bool SellAndReduce(const char* date) {
+        char crz[16] = {};
+        const int results[] = {
+            LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0),
+            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA", "1000", 3, "un",
+                                                  "799", 2, "F", 1),
+            LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "799", 2, "", ""),
+            LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0),
+            LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)(date, "180000", 's', crz)};
+        for (int r : results) {
+            if (r != 0) {
+                std::fprintf(stderr, "sale and reduction of %s: %d %d %d %d %d\n", date, results[0],
+                             results[1], results[2], results[3], results[4]);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The COTEPE file of a day of March 2026 holds that day's reduction and its one coupon.
+    void ExpectTheDaysOwnFile(int day) {
+        SCOPED_TRACE(day);
+        const char letter = static_cast<char>(day < 10 ? '0' + day : 'A' + day - 10);
+        const std::string file =
+            data_ + "/TV0" + Serial().substr(Serial().size() - 5) + "." + letter + "3Q";
+        ASSERT_TRUE(std::filesystem::is_regular_file(file))
+            << FileContent(PrinterFolder() + "temp_ctp.log")
+            << FileContent(data_ + "/temp_ctp.log");
+        const auto lines = ReadRecords(file);
+        const auto e12 = RecordsOfType(lines, "E12");
+        ASSERT_EQ(e12.size(), 1u);
+        char date[16];
+        std::snprintf(date, sizeof date, "202603%02d", day);
+        EXPECT_EQ(Field(e12[0], 65, 72), date);
+        EXPECT_EQ(Num(e12[0], 87, 100), 799);
+        const auto e14 = RecordsOfType(lines, "E14");
+        ASSERT_EQ(e14.size(), 1u);
+        EXPECT_EQ(Num(e14[0], 109, 122), 799);
     }
 
     void TearDown() override {
@@ -299,6 +400,40 @@ TEST_P(PostReductionFiles, TheDaysFilesAreMadeArchivedMailedAndCopiedAfterTheRed
     }
 }
 
+// The e-mail library is the one in the folder the library itself was loaded from, never one
+// that the system's search for a bare name would find: a copy of the library in a folder of its
+// own mails through the e-mail library beside it, and with none beside it mails nothing, though
+// the e-mail library stands in the library search path (LD_LIBRARY_PATH names the build folder)
+// and in the current folder.
+TEST_P(PostReductionFiles, TheMailLibraryIsOnlyTheOneBesideTheLibrary) {
+    const std::string folder = tempDir() + "/own";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path built(TAVRO_LIBRARY_DIR);
+    std::filesystem::copy_file(built / "libInterfaceTavro.so", folder + "/libInterfaceTavro.so");
+    std::filesystem::copy_file(built / "libInterfaceTavroEmail.so",
+                               workDir() + "/libInterfaceTavroEmail.so");
+    // One case per generation: the e-mail library beside the copy (generation 2), or not.
+    const bool beside = std::string(GetParam().name) == "k21-lmii";
+    if (beside) {
+        std::filesystem::copy_file(built / "libInterfaceTavroEmail.so",
+                                   folder + "/libInterfaceTavroEmail.so");
+    }
+    Load({.cat52 = true}, folder + "/libInterfaceTavro.so");
+    PlayDay();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(std::filesystem::is_regular_file(CotepeFile())) << JobLines();
+    const std::string lines = JobLines();
+    if (beside) {
+        EXPECT_NE(FileContent(mailRecord_).find("\n6=" + CotepeFile() + "\n"), std::string::npos)
+            << FileContent(mailRecord_);
+        EXPECT_NE(lines.find("EMAIL DA CAT52 ENVIADO COM SUCESSO."), std::string::npos) << lines;
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(mailRecord_));
+        EXPECT_NE(lines.find("ERRO AO CARREGAR A DLL PARA ENVIO DE EMAIL"), std::string::npos)
+            << lines;
+    }
+}
+
 TEST_P(PostReductionFiles, TheRjFileIsSignedWhileTheJournalsSealHolds) {
     Load({.paf = true, .rj = true});
     PlayDay();
@@ -312,6 +447,50 @@ TEST_P(PostReductionFiles, TheRjFileIsSignedWhileTheJournalsSealHolds) {
     EXPECT_NE(content.find("\r\nE14"), std::string::npos);
     EXPECT_EQ(content.find("\r\nE12"), std::string::npos);
     EXPECT_NE(FileContent(mailRecord_).find("\n6=" + rj + "\n"), std::string::npos);
+}
+
+// The reduction's totals reach the RJ file: one E18 per named payment method with what the day
+// kept of it, and the change as "TROCO"; the named non-fiscal totalisers in E17; each with the
+// reduction's CRZ.
+TEST_P(PostReductionFiles, TheRjFileCarriesTheReductionsPaymentsChangeAndNonFiscalTotals) {
+    Load({.rj = true});
+    PlayDay();
+    if (HasFatalFailure()) return;
+    const std::string rj = CotepeFile() + ".TXT";
+    ASSERT_TRUE(std::filesystem::is_regular_file(rj))
+        << FileContent(PrinterFolder() + "temp_ctp.log");
+    const auto lines = ReadRecords(rj);
+    const std::string lastReduction = FileContent(PrinterFolder() + "LReductionData.dat");
+    ASSERT_GE(lastReduction.size(), 32u);
+    const std::string crz = lastReduction.substr(26, 6);
+
+    // Net sales: 23.50 + 2 x 7.99, and 4.49 + 15.90 less 2.00; paid 100.00 and 50.00.
+    const int64_t net = 2350 + 1598 + 449 + 1590 - 200;
+    const int64_t change = (10000 - 2350 - 1598) + (5000 - 449 - 1590 + 200);
+    const auto e18 = RecordsOfType(lines, "E18");
+    ASSERT_GE(e18.size(), 2u);
+    int64_t kept = 0, troco = -1;
+    for (const std::string& r : e18) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(r.size(), 80u);
+        EXPECT_EQ(Field(r, 47, 52), crz);
+        const std::string name = Field(r, 53, 67);
+        EXPECT_NE(name.find_first_not_of(' '), std::string::npos);
+        if (name == "TROCO          ") {
+            troco = Num(r, 68, 80);
+        } else {
+            kept += Num(r, 68, 80);
+        }
+    }
+    EXPECT_EQ(troco, change);
+    EXPECT_EQ(kept, net);
+    const auto e17 = RecordsOfType(lines, "E17");
+    EXPECT_FALSE(e17.empty());
+    for (const std::string& r : e17) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(Field(r, 47, 52), crz);
+        EXPECT_NE(Field(r, 53, 67).find_first_not_of(' '), std::string::npos);
+    }
 }
 
 TEST_P(PostReductionFiles, TheRjFileOfAJournalChangedBehindTheLibraryIsNotSigned) {
@@ -438,13 +617,76 @@ TEST_P(PostReductionFiles, ADayOpeningFirstMakesTheFilesTheLastReductionCouldNot
     EXPECT_EQ(journal.substr(326, 8), "20260310");
 }
 
-// A journal that holds a document but never saw its day opened cannot give a day's files: the
-// next day opening archives it and says so in the log.
-TEST_P(PostReductionFiles, ADayOpeningArchivesAJournalWithADocumentButNoDay) {
+// A point-of-sale program that never calls the day opening (the printer opens its day at the
+// first document): each day still gets its own files after its reduction.
+TEST_P(PostReductionFiles, EveryDayGetsItsOwnFilesWithoutADayOpening) {
+    Load({.cat52 = true});
+    const struct {
+        const char* clock;
+        const char* reduction;
+    } days[] = {{"090326", "09032026"}, {"100326", "10032026"}, {"110326", "11032026"}};
+    for (const auto& d : days) {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)(d.clock, "090000", 0), 0);
+        ASSERT_TRUE(SellAndReduce(d.reduction));
+    }
+    for (int day : {9, 10, 11}) ExpectTheDaysOwnFile(day);
+}
+
+// A day opening killed part way (after the printer opened its day, at seeded moments of the
+// journal's steps), with and without the post-reduction job of the day before killed too: the
+// retried opening is refused, the day goes on without it, and every day gets its own files.
+TEST_P(PostReductionFiles, ADayOpeningKilledPartWayLeavesEveryDayItsOwnFiles) {
+    ExpectRefusals();
+    WriteConfig({.cat52 = true});
+    const struct {
+        int openingDelayUs;
+        int jobDelayUs;  // -1: the job of the day before runs to its end
+    } cases[] = {{0, -1}, {3000, -1}, {15000, -1}, {60000, -1}, {0, 0}, {8000, 30000}};
+    int day = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.openingDelayUs << "/" << c.jobDelayUs);
+        const std::string first = Format2(day), second = Format2(day + 1);
+        auto state = emulator().ReadState();
+        const int64_t crzBefore = Crz(state);
+        const PrinterStateTest reduced = [&](std::map<std::string, std::string>& s) {
+            return Crz(s) > crzBefore;
+        };
+        ASSERT_TRUE(InProcess(
+            [&] {
+                return LOAD_EXPORT(TAVRO_Ajustar_Relogio)((first + "0326").c_str(), "090000", 0) ==
+                           0 &&
+                       LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)() == 0 &&
+                       SellAndReduce((first + "032026").c_str());
+            },
+            c.jobDelayUs < 0 ? PrinterStateTest() : reduced, c.jobDelayUs));
+        ASSERT_TRUE(InProcess(
+            [&] {
+                return LOAD_EXPORT(TAVRO_Ajustar_Relogio)((second + "0326").c_str(), "090000", 0) ==
+                           0 &&
+                       LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)() == 0;
+            },
+            [](std::map<std::string, std::string>& s) { return s["day_open"] == "1"; },
+            c.openingDelayUs));
+        // The program starts again: its opening is refused (the printer's day is open) or goes
+        // through (it was killed before the printer opened the day); it sells either way.
+        ASSERT_TRUE(InProcess([&] {
+            LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)();
+            return SellAndReduce((second + "032026").c_str());
+        })) << emulator().AllRefusalsText();
+        ExpectTheDaysOwnFile(day);
+        ExpectTheDaysOwnFile(day + 1);
+        day += 2;
+    }
+}
+
+// The programme comes on in the middle of a day: the journal's day starts with its first coupon.
+// The day ends with the programme off again, so its reduction never reaches the journal: the next
+// opening finds that day without its reduction, says so in the base folder's log and keeps the
+// journal in the day's archive; no file is made from it.
+TEST_P(PostReductionFiles, ADayOpeningArchivesADayWhoseReductionTheJournalMissed) {
     Load({});
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("090326", "090000", 0), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
-    // The programme comes on in the middle of the day: the journal starts with a coupon.
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(1), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA", "1000", 3,
@@ -453,7 +695,6 @@ TEST_P(PostReductionFiles, ADayOpeningArchivesAJournalWithADocumentButNoDay) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "799", 2, "", ""), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
     ASSERT_TRUE(std::filesystem::exists(PrinterFolder() + "Temp/temp_ctp.dat"));
-    // The day ends with the programme off again, so no job runs after its reduction.
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(0), 0);
     char crz[16] = {};
     ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("09032026", "180000", 's', crz), 0);
@@ -461,15 +702,11 @@ TEST_P(PostReductionFiles, ADayOpeningArchivesAJournalWithADocumentButNoDay) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(1), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("100326", "090000", 0), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
-    EXPECT_EQ(FileContent(PrinterFolder() + "temp_ctp.log"),
-              "Arquivo COTEPE n\xE3o gerado devido a falta de Informa\xE7\xF5"
-              "es da Jornada Completa\n");
-    std::string archive;
-    for (const auto& entry : std::filesystem::directory_iterator(PrinterFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("TVDAT_ERRO_", 0) == 0) archive = entry.path().string();
-    }
-    ASSERT_FALSE(archive.empty());
+    EXPECT_EQ(FileContent(data_ + "/temp_ctp.log"),
+              "Arquivo COTEPE n\xE3o gerado. Arquivo de dados corrompido\n");
+    const std::string archive =
+        PrinterFolder() + "TVDAT" + Serial().substr(Serial().size() - 5) + "93Q.zip";
+    ASSERT_TRUE(std::filesystem::is_regular_file(archive));
     const std::string check =
         "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
         "sys.exit(z.testzip() is not None)\" '" +

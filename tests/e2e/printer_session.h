@@ -28,6 +28,8 @@ protected:
     virtual std::string ExtraConfiguration() const { return ""; }
     // Elements listed after "PortAuto" (BlockRegister, SetLocaleParcial).
     virtual std::string LaterConfiguration() const { return ""; }
+    // The port opened at the start: COM1, or 0 for the USB printer.
+    virtual int PortNumber() const { return 1; }
 
     void SetUp() override {
         EmulatorTest::SetUp();
@@ -39,7 +41,7 @@ protected:
             << "<PortAuto>0</PortAuto>" << LaterConfiguration() << "</FISCAL></TAVRO>";
         handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, PortNumber()), 0);
     }
 
     void TearDown() override {

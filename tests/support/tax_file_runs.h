@@ -326,11 +326,11 @@ struct TapeRecords {
     bool reductionGrandTotal = true;
     bool itemCodes = true;  // an item's code and unit
 };
-// The journal of generations 1 and 2 keeps printed lines, items (without code or unit) and totals;
-// its items name their rate by its place in the printer's tax table, which the runs translate
-// through the fiscal memory's reductions, and its reduction gives the gross sale alone (the grand
-// total stands in the day opening's counter record).
-inline constexpr TapeRecords kJournalRecords{false, false, false, true, false, false};
+// The journal of generations 1 and 2 keeps printed lines, items (without code or unit), what was
+// cancelled and adjusted, and totals; its items name their rate by its place in the printer's tax
+// table, which the runs translate through the fiscal memory's reductions, and its reduction gives
+// the gross sale alone (the grand total stands in the day opening's counter record).
+inline constexpr TapeRecords kJournalRecords{false, true, false, true, false, false};
 
 // The played documents of a run, by kind.
 struct Expected {
@@ -624,10 +624,15 @@ inline int64_t TowardGrossSale(const std::string& totaliser, int64_t amount) {
 
 // SPED, where the tape records the coupons' adjustments (else it knows no increase): under each
 // reduction (C405) the partial totalisers (C420) add up to its gross sale, and the analytic
-// records (C490) add up to the coupons that stand (C460 situation 00).
+// records (C490, ICMS alone) add up to the coupons that stand (C460 situation 00) less what they
+// sold of services (the ISS totalisers: a service rate "01S0500", "FS1", "IS1", "NS1").
 inline void CheckSpedStatesItsReductions(const std::string& base, const TapeRecords& tape) {
     struct Day {
-        int64_t grossSale = 0, totalisers = 0, operations = 0, documents = 0;
+        int64_t grossSale = 0, totalisers = 0, operations = 0, documents = 0, services = 0;
+    };
+    auto service = [](const std::string& code) {
+        return (code.size() == 7 && code[2] == 'S') ||
+               (code.size() == 3 && code[1] == 'S' && code[2] == '1');
     };
     std::map<std::string, Day> days;  // by CRZ
     std::string crz;
@@ -641,6 +646,7 @@ inline void CheckSpedStatesItsReductions(const std::string& base, const TapeReco
         if (crz.empty()) continue;
         Day& day = days[crz];
         if (f[0] == "C420") day.totalisers += TowardGrossSale(f.at(1), SpedAmount(f.at(2)));
+        if (f[0] == "C420" && service(f.at(1))) day.services += SpedAmount(f.at(2));
         if (f[0] == "C490") day.operations += SpedAmount(f.at(4));
         if (f[0] == "C460" && f.at(2) == "00") day.documents += SpedAmount(f.at(5));
     }
@@ -648,7 +654,7 @@ inline void CheckSpedStatesItsReductions(const std::string& base, const TapeReco
         SCOPED_TRACE("SPED, the reduction of CRZ " + number);
         if (tape.adjustments) {
             EXPECT_EQ(day.totalisers, day.grossSale) << "C420 against C405 VL_BRT";
-            EXPECT_EQ(day.operations, day.documents) << "C490 against C460";
+            EXPECT_EQ(day.operations, day.documents - day.services) << "C490 against C460";
         }
     }
 }
@@ -914,7 +920,7 @@ inline const std::map<std::string, std::vector<std::pair<size_t, size_t>>>& Digi
           {116, 128},
           {130, 142}}},
         {"E21", kPayment},
-        {"R01", {{82, 89}, {90, 95}, {96, 98}, {99, 112}, {127, 140}, {291, 298}, {299, 306}}},
+        {"R01", {{90, 95}, {96, 98}, {99, 112}, {127, 140}, {291, 298}, {299, 306}}},
         {"R02", kReduction},
         {"R03", kTotal},
         {"R04", kCoupon},
@@ -930,12 +936,20 @@ inline const std::map<std::string, std::vector<std::pair<size_t, size_t>>>& Digi
 }
 
 // Every digits-only field of every COTEPE, PAF-ECF and SINTEGRA 60 record holds digits (a field
-// without a value is zeros, as the layouts fill N fields).
+// without a value is zeros, as the layouts fill N fields). R01's installation date of the basic
+// software is a date or, when the run was given none, blank: zeros are no date.
 inline void CheckDigitsOnlyFields(const std::string& base) {
     for (const std::string& path :
          {ReportOutputMux::CotepeName(base), ReportOutputMux::PafName(base),
           ReportOutputMux::SintegraName(base)}) {
         for (const std::string& r : ReadRecords(path)) {
+            if (r.rfind("R01", 0) == 0) {
+                const std::string date = Field(r, 82, 89);
+                EXPECT_TRUE(date == std::string(8, ' ') ||
+                            (date.find_first_not_of("0123456789") == std::string::npos &&
+                             date != std::string(8, '0')))
+                    << "the software date of " << r;
+            }
             auto it = DigitFields().find(r.substr(0, 3));
             if (it == DigitFields().end()) continue;
             for (const auto& [from, to] : it->second) {

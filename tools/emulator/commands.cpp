@@ -1,5 +1,8 @@
 #include "commands.h"
 
+#include <cstdio>
+#include <ctime>
+
 #include "bytes.h"
 #include "document_recorder.h"
 
@@ -15,6 +18,9 @@ CommandTable CommandTable::Standard() {
     RegisterConfigurationCommands(table);
     RegisterNonFiscalCommands(table);
     RegisterMemoryCommands(table);
+    RegisterPeripheralCommands(table);
+    RegisterDkrDataCommands(table);
+    RegisterDkrDocumentCommands(table);
     return table;
 }
 
@@ -75,6 +81,17 @@ std::optional<NativeResult> CheckRequestShape(const NativeRequest& request,
 
 int64_t PrinterEpochSeconds(const CommandContext& context) {
     return context.epochSeconds + context.state.GetInt("clock_offset_s");
+}
+
+DateTime PrinterNow(const CommandContext& context) {
+    const time_t t = static_cast<time_t>(PrinterEpochSeconds(context));
+    struct tm local {};
+    localtime_r(&t, &local);
+    char date[48], time[48];
+    std::snprintf(date, sizeof date, "%02d%02d%04d", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900);
+    std::snprintf(time, sizeof time, "%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return {date, time};
 }
 
 uint8_t DkrFlagsFromStatus(uint16_t printerStatus, uint16_t fiscalStatus) {

@@ -65,6 +65,11 @@ public:
     void AddDataQuery(int index, std::string selector, DataQueryHandler handler);
 
     bool HasNative(uint16_t code) const { return native_.count(code) != 0; }
+    // The handler a code has now (empty when it has none), for a row that grows another's.
+    NativeHandler NativeHandlerOf(uint16_t code) const {
+        auto it = native_.find(code);
+        return it == native_.end() ? NativeHandler() : it->second.handler;
+    }
     bool HasDkr(uint8_t command) const { return dkr_.count(command) != 0; }
 
     // An unknown code answers "Comando invalido"; a request without a code "Campos em falta".
@@ -99,6 +104,13 @@ std::optional<NativeResult> CheckRequestShape(const NativeRequest& request,
 // The printer's clock in seconds since the epoch: the host's time plus clock_offset_s.
 int64_t PrinterEpochSeconds(const CommandContext& context);
 
+// The printer's clock as it prints it, in the host's local time.
+struct DateTime {
+    std::string date;  // DDMMYYYY
+    std::string time;  // HHMMSS
+};
+DateTime PrinterNow(const CommandContext& context);
+
 // The status flags byte of a DKR/ECF reply that stands for the printer's native status words.
 uint8_t DkrFlagsFromStatus(uint16_t printerStatus, uint16_t fiscalStatus);
 
@@ -120,5 +132,11 @@ void RegisterConfigurationCommands(CommandTable& table);  // tables, owner texts
 void RegisterNonFiscalCommands(CommandTable& table);
 // The memory readings and downloads: fiscal memory (0910, 0911) and detail tape (090E, 0940..0943).
 void RegisterMemoryCommands(CommandTable& table);
+// The peripherals and utilities: paper, check station, drawer, display, scanner, firmware image.
+void RegisterPeripheralCommands(CommandTable& table);
+// The second command set's readings, configuration, printer control and downloads in blocks.
+void RegisterDkrDataCommands(CommandTable& table);
+// The second command set's coupon and non-fiscal commands over the same fiscal state.
+void RegisterDkrDocumentCommands(CommandTable& table);
 
 }  // namespace emulator

@@ -264,8 +264,35 @@ NativeResult CouponStatus(CommandContext& context, const NativeRequest& request)
     });
 }
 
-NativeResult OpenDrawer(CommandContext&, const NativeRequest& request) {
+// 0A0C: the open coupon at length: COO, amount due, amount paid and the items' count (fields
+// 6..9), then the last five items (the latest first; blank when fewer), each its description
+// (fields 10, 12, ..., 18) and its net value in cents (11, 13, ..., 19). Extension 0000 or 0002.
+NativeResult CouponState(CommandContext& context, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000, 0x0002}, 0, 0)) return *refused;
+    return Run(context, [](FiscalState& f, std::vector<std::string>& data) -> uint16_t {
+        const Coupon& c = f.coupon();
+        if (!c.open) return kRcWrongState;
+        data = {Format("%06lld", c.coo), Format("%013lld", c.Due()), Format("%013lld", c.Paid()),
+                Format("%04lld", static_cast<long long>(c.items.size()))};
+        for (size_t back = 1; back <= 5; ++back) {
+            if (back <= c.items.size()) {
+                const CouponItem& item = c.items[c.items.size() - back];
+                data.push_back(item.description);
+                data.push_back(Format("%013lld", item.Net()));
+            } else {
+                data.push_back("");
+                data.push_back("");
+            }
+        }
+        return kRcOk;
+    });
+}
+
+// Each 0707 is one kick of the drawer's two; the second (0001) opens it.
+NativeResult OpenDrawer(CommandContext& context, const NativeRequest& request) {
     if (auto refused = CheckRequestShape(request, {0x0000, 0x0001}, 0, 0)) return *refused;
+    context.state.SetInt("drawer_kicks", context.state.GetInt("drawer_kicks") + 1);
+    if (request.extension == 0x0001) context.state.SetInt("drawer_open", 1);
     return NativeResult{};
 }
 
@@ -293,6 +320,7 @@ void RegisterCouponCommands(CommandTable& table) {
     table.AddNative(0x0A22, "promotional message", PromotionalMessage);
     table.AddNative(0x0A23, "application messages", ApplicationMessage);
     table.AddNative(0x0A0A, "coupon status", CouponStatus);
+    table.AddNative(0x0A0C, "coupon state at length", CouponState);
     table.AddNative(0x0707, "open cash drawer", OpenDrawer);
     table.AddNative(0x0708, "cash drawer state", DrawerState);
 }

@@ -133,6 +133,16 @@ NativeResult Subtotal(CommandContext& context, const NativeRequest& request) {
     });
 }
 
+// 0E0B: the open non-fiscal document's status.
+NativeResult DocumentStatus(CommandContext& context, const NativeRequest& request) {
+    if (auto refused = CheckRequestShape(request, {0x0000}, 0, 0)) return *refused;
+    return Run(context, [&](NonFiscalState& n, std::vector<std::string>& data) -> uint16_t {
+        if (n.kind() == NonFiscalKind::None) return kRcWrongState;
+        data = n.StatusFields();
+        return kRcOk;
+    });
+}
+
 NativeResult Close(CommandContext& context, const NativeRequest& request) {
     // 0000 without, 0001 with the paper cut; both print the same document.
     if (auto refused = CheckRequestShape(request, {0x0000, 0x0001}, 0, 6)) return *refused;
@@ -175,6 +185,7 @@ void RegisterNonFiscalCommands(CommandTable& table) {
     table.AddNative(0x0E01, "open non-fiscal document", Open);
     table.AddNative(0x0E02, "non-fiscal line", PrintLine);
     table.AddNative(0x0E03, "non-fiscal subtotal", Subtotal);
+    table.AddNative(0x0E0B, "non-fiscal document status", DocumentStatus);
     table.AddNative(0x0E06, "close non-fiscal document", Close);
     table.AddNative(0x0E10, "move non-fiscal payment", MovePayment);
     table.AddNative(0x0E15, "non-fiscal item", Sell);

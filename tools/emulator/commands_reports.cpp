@@ -46,22 +46,6 @@ std::string Amount(int64_t cents) {
     return text;
 }
 
-struct DateTime {
-    std::string date;  // DDMMYYYY
-    std::string time;  // HHMMSS
-};
-
-DateTime PrinterNow(const CommandContext& context) {
-    const time_t t = static_cast<time_t>(PrinterEpochSeconds(context));
-    struct tm local {};
-    localtime_r(&t, &local);
-    char date[48], time[48];
-    std::snprintf(date, sizeof date, "%02d%02d%04d", local.tm_mday, local.tm_mon + 1,
-                  local.tm_year + 1900);
-    std::snprintf(time, sizeof time, "%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);
-    return {date, time};
-}
-
 // A report is a document: the COO advances and it becomes the last document.
 int64_t PrintDocument(CommandContext& context, int type, int64_t value) {
     PrinterState& s = context.state;

@@ -270,6 +270,9 @@ std::vector<std::pair<uint16_t, std::string>> JournalRecords(std::string_view st
                                           : (tax + "  ").substr(0, 3);
             w.U16(number).I64(quantity).I64(price).I64(total).Text(code3, 3).Text(description, 31);
             records.emplace_back(0x742, out);
+        } else if (const uint16_t adjustment =
+                       JournalCodeOfAdjustment(static_cast<uint16_t>(code))) {
+            records.emplace_back(adjustment, std::string(body));
         } else if (code == kTapeTotal) {
             w.I64(b.I64()).U8(1);
             records.emplace_back(0x76E, out);

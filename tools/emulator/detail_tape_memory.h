@@ -44,6 +44,25 @@ constexpr uint16_t kTapeFigures = 0x0180;
 constexpr uint16_t kTapeEndGen3 = 0xFFFE;
 constexpr uint16_t kTapeEndGen4 = 0xFFFD;
 
+// The journal record (generations 1 and 2) that carries what a tape record says was cancelled or
+// adjusted, with the tape record's body unchanged: 0x743 an item cancelled (item, amount), 0x744
+// an item adjusted (item, 'D' or 'A', amount), 0x749 the subtotal adjusted ('D' or 'A', amount),
+// 0x74A a document cancelled (its COO, amount); 0 for the other tape records.
+constexpr uint16_t JournalCodeOfAdjustment(uint16_t tapeCode) {
+    switch (tapeCode) {
+        case kTapeItemCancelled:
+            return 0x743;
+        case kTapeItemAdjustment:
+            return 0x744;
+        case kTapeSubtotalAdjustment:
+            return 0x749;
+        case kTapeCancellation:
+            return 0x74A;
+        default:
+            return 0;
+    }
+}
+
 struct TapeDocument {
     uint16_t type = 0;
     uint32_t coo = 0;

@@ -294,6 +294,17 @@ void DocumentRecorder::Finish(const NativeResult& result) {
                        Fmt("%03lld", it.number) +
                        PadLeft(Cents(discount ? it.discount : it.surcharge), 38));
             }
+            if (it.cancelledSurcharge != 0) {
+                // An increase taken back on its own: the reduction counts it as a cancellation.
+                std::string adj;
+                ByteWriter(adj)
+                    .U16(static_cast<uint32_t>(it.number))
+                    .Text("C", 1)
+                    .I64(it.cancelledSurcharge);
+                d.Record(kTapeItemAdjustment, adj);
+                d.Line("CANCELAMENTO ACRESCIMO ITEM " + Fmt("%03lld", it.number) +
+                       PadLeft(Cents(it.cancelledSurcharge), 25));
+            }
             if (it.cancelled) {
                 std::string cancelled;
                 ByteWriter(cancelled).U16(static_cast<uint32_t>(it.number)).I64(it.total);

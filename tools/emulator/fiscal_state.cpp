@@ -385,6 +385,8 @@ uint16_t FiscalState::CheckSelling() const {
 
 uint16_t FiscalState::OpenCoupon() {
     if (coupon_.open) return kRcWrongState;
+    // A non-fiscal document (low four bits 8) must be closed or cancelled first.
+    if ((state_.GetHexWord("fiscal_status", 0xC000) & 0x0F) == 8) return kRcWrongState;
     if (state_.GetInt("reduction_z_pending")) return kRcDayMustClose;
     const int64_t coo = state_.Counter(kCounterCoo) + 1;
     const int64_t ccf = state_.Counter(kCounterCcf) + 1;

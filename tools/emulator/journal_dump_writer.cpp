@@ -464,6 +464,10 @@ std::string LiveJournal(int generation, const std::string& serial, std::string_v
                 item.insert(item.end(), code3.begin(), code3.end());
                 PutText(item, description, 31);
                 w.Record(0x742, item);
+            } else if (const uint16_t adjustment =
+                           JournalCodeOfAdjustment(static_cast<uint16_t>(code))) {
+                // What the printed document says was cancelled or adjusted.
+                w.Record(adjustment, std::vector<uint8_t>(body.begin(), body.end()));
             } else if (code == kTapeTotal) {
                 std::vector<uint8_t> sum;
                 Le(sum, b.Le(8), 8);

@@ -8,6 +8,7 @@
 #include "emulator.h"
 #include "journal_dump_writer_gen34.h"
 #include "options.h"
+#include "symbol_reader_feed.h"
 
 #ifdef TAVRO_EMULATOR_HAS_JOURNAL_DUMP
 #include "journal_dump_writer.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
         return 2;
 #endif
     }
+    if (argc >= 2 && std::strcmp(argv[1], "symbol-reader") == 0)
+        return emulator::RunSymbolReaderCommand(argc - 1, argv + 1);
     emulator::Options options;
     std::string error;
     if (!emulator::ParseOptions(argc, argv, options, error)) {

@@ -62,6 +62,7 @@ NonFiscalState::NonFiscalState(PrinterState& state, int64_t printerEpochSeconds)
     subtotalDiscount_ = state_.GetInt("nf_subtotal_discount");
     subtotalSurcharge_ = state_.GetInt("nf_subtotal_surcharge");
     paid_ = state_.GetInt("nf_paid");
+    payments_ = state_.GetInt("nf_payments");
     voucherOwed_ = CardVoucherOwed(state_);
     linesPrinted_ = state_.GetInt("nf_lines_printed");
 }
@@ -80,6 +81,7 @@ void NonFiscalState::Commit() {
     state_.SetInt("nf_subtotal_discount", subtotalDiscount_);
     state_.SetInt("nf_subtotal_surcharge", subtotalSurcharge_);
     state_.SetInt("nf_paid", paid_);
+    state_.SetInt("nf_payments", payments_);
     state_.SetInt("voucher_owed", voucherOwed_ ? 1 : 0);
     state_.SetInt("nf_lines_printed", linesPrinted_);
 }
@@ -118,6 +120,27 @@ int64_t NonFiscalState::Due() const {
     return due - subtotalDiscount_ + subtotalSurcharge_;
 }
 
+std::vector<std::string> NonFiscalState::StatusFields() const {
+    int64_t live = 0, cancelled = 0;
+    for (const NonFiscalItem& i : items_) (i.cancelled ? cancelled : live) += 1;
+    const int adjustment = subtotalDiscount_ != 0 ? 1 : subtotalSurcharge_ != 0 ? 2 : 0;
+    const int stage = paid_ == 0 ? 1 : paid_ < Due() ? 3 : 4;
+    const auto format = [](const char* f, long long v) {
+        char text[32];
+        std::snprintf(text, sizeof text, f, v);
+        return std::string(text);
+    };
+    return {format("%06lld", state_.Counter(kCounterCoo)),
+            format("%013lld", Due()),
+            format("%013lld", paid_),
+            format("%04lld", live),
+            format("%04lld", cancelled),
+            format("%04lld", payments_),
+            format("%02lld", adjustment),
+            format("%02lld", static_cast<int>(kind_)),
+            format("%02lld", stage)};
+}
+
 uint16_t NonFiscalState::OpenDocument(NonFiscalKind kind, int counter) {
     if (kind_ != NonFiscalKind::None || CouponOpen()) return kRcWrongState;
     if (state_.GetInt("reduction_z_pending")) return kRcDayMustClose;
@@ -127,7 +150,7 @@ uint16_t NonFiscalState::OpenDocument(NonFiscalKind kind, int counter) {
     state_.SetCounter(counter, state_.Counter(counter) + 1);
     kind_ = kind;
     items_.clear();
-    subtotalDiscount_ = subtotalSurcharge_ = paid_ = 0;
+    subtotalDiscount_ = subtotalSurcharge_ = paid_ = payments_ = 0;
     uint16_t word = state_.GetHexWord("fiscal_status", 0xC000);
     char text[8];
     std::snprintf(text, sizeof text, "%04X", static_cast<uint16_t>((word & 0xFFF0) | 0x8));
@@ -141,7 +164,7 @@ void NonFiscalState::EndDocument(int type, int64_t value) {
     kind_ = NonFiscalKind::None;
     documentType_ = 0;
     items_.clear();
-    subtotalDiscount_ = subtotalSurcharge_ = paid_ = 0;
+    subtotalDiscount_ = subtotalSurcharge_ = paid_ = payments_ = 0;
     uint16_t word = state_.GetHexWord("fiscal_status", 0xC000);
     char text[8];
     std::snprintf(text, sizeof text, "%04X", static_cast<uint16_t>(word & 0xFFF0));
@@ -250,6 +273,7 @@ uint16_t NonFiscalState::Pay(const std::string& method, const std::string& value
     const bool linked = !names[*n - 1].empty() && names[*n - 1].back() == '*';
     if (linked && paid_ + *v > Due()) return kRcPaidValue;
     paid_ += *v;
+    ++payments_;
     if (linked) voucherOwed_ = true;
     return kRcOk;
 }

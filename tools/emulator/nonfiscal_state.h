@@ -76,6 +76,11 @@ public:
 
     int64_t Due() const;
     NonFiscalKind kind() const { return kind_; }
+    // The open document's status, as 0E0B answers it: COO "%06d", amount due and amount paid
+    // "%013d", items, cancelled items and payments "%04d", then subtotal adjustment (0 none,
+    // 1 discount, 2 surcharge), the document (1 receipt, 2 management report, 3 card voucher)
+    // and the stage (1 items, 3 paying, 4 paid in full), each "%02d".
+    std::vector<std::string> StatusFields() const;
     void Commit();
 
 private:
@@ -95,6 +100,7 @@ private:
     int64_t subtotalDiscount_ = 0;
     int64_t subtotalSurcharge_ = 0;
     int64_t paid_ = 0;
+    int64_t payments_ = 0;
     bool voucherOwed_ = false;
     int64_t linesPrinted_ = 0;
 };

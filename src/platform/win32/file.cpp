@@ -32,10 +32,17 @@ File File::Open(const std::string& path, Mode mode, unsigned permissions) {
             access = GENERIC_READ;
             disposition = OPEN_EXISTING;
             break;
+        case Mode::ReadNoLink:
+            access = GENERIC_READ;
+            disposition = OPEN_EXISTING;
+            flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+            break;
         case Mode::Append:
-            // Appending access alone: every write lands at the end, as O_APPEND does.
+            // Appending access alone: every write lands at the end, as O_APPEND does; never
+            // through a link or junction at the name.
             access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
             disposition = OPEN_ALWAYS;
+            flags |= FILE_FLAG_OPEN_REPARSE_POINT;
             break;
         case Mode::CreateExclusive:
             disposition = CREATE_NEW;
@@ -63,6 +70,13 @@ File File::Open(const std::string& path, Mode mode, unsigned permissions) {
         return file;
     }
     file.fd_ = reinterpret_cast<intptr_t>(h);
+    // Only a plain file on a disk: a pipe, a console or a device at the name is refused, as the
+    // POSIX body refuses a FIFO or a device.
+    if (mode != Mode::CreateExclusive && GetFileType(h) != FILE_TYPE_DISK) {
+        file.Close();
+        file.error_ = EINVAL;
+        return file;
+    }
     if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0) {
         BY_HANDLE_FILE_INFORMATION info{};
         if (!GetFileInformationByHandle(h, &info)) {

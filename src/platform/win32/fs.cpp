@@ -127,6 +127,10 @@ bool MakeDirectories(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return !path.empty() && DeleteFileA(path.c_str()); }
 
+bool RemoveFolder(const std::string& path) {
+    return !path.empty() && RemoveDirectoryA(path.c_str());
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;

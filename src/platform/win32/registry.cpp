@@ -167,6 +167,9 @@ bool RegistryKey::Read(std::string_view name, RegistryValue& value) const {
     return key.get() != nullptr && QueryValue(key.get(), std::string(name), value);
 }
 
+// The registry bounds its values itself; there is no file to grow past a key's size.
+bool RegistryKey::Oversized() const { return false; }
+
 // The key is written value by value through the registry: there is no file to rewrite.
 void SetRegistryFileWriterForTest(RegistryFileWriter) {}
 

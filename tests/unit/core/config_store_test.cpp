@@ -515,6 +515,29 @@ TEST_F(ConfigStoreTest, WriteBackThatFailsAtLoadIsGivenAsAReason) {
     EXPECT_NE(reason.find(XmlPath(host_)), std::string::npos) << reason;
 }
 
+// A registry file far past a key's size is not a key: the load keeps the defaults, leaves the
+// file alone and says why, and so do the arbitrary value reads and writes.
+TEST_F(ConfigStoreTest, OversizedRegistryFileIsLeftAloneWithAReason) {
+    const std::string file = platform::RegistryFilePath();
+    std::filesystem::create_directories(dir_ + "/reg");
+    const std::string content =
+        "CAT52=dword:1\n#" + std::string(platform::kRegistryFileMaxBytes, 'p') + "\n";
+    ASSERT_TRUE(platform::WriteFileAtomically(file, content));
+    InterfaceConfig c;
+    const std::string reason = store_.Load(c);
+    EXPECT_EQ(c.CAT52, 0);
+    EXPECT_NE(reason.find("ERRO: arquivo do registro com mais de 1048576 bytes"), std::string::npos)
+        << reason;
+    EXPECT_EQ(RegistryProblem(platform::RegistryKey()), reason.substr(0, reason.find("; ")));
+    std::string value;
+    EXPECT_EQ(ReadRegistryValue(platform::RegistryKey(), "CAT52", value, 2), 1);
+    EXPECT_EQ(WriteRegistryValue(platform::RegistryKey(), "CAT52", "0", 2), 0);
+    EXPECT_EQ(Get(file), content);
+    // Once the file is a key's size again, nothing is said.
+    ASSERT_TRUE(platform::WriteFileAtomically(file, "CAT52=dword:1\n"));
+    EXPECT_EQ(RegistryProblem(platform::RegistryKey()), "");
+}
+
 TEST_F(ConfigStoreTest, SaveThatDoesNotReachItsPlaceIsTold) {
     const std::string hostFile = XmlPath(host_);
     const std::string doc = Document("<Version>100</Version><CAT52>0</CAT52>");

@@ -296,6 +296,51 @@ TEST_F(DailyLogTest, LeftoverBufferGoesToTheDayFileUnderAMarkerLine) {
     EXPECT_EQ(Read("temp.txt"), "kept\n") << "a log that is off touches nothing";
 }
 
+// A link planted at a name the log appends to or reads back: the log never writes through it nor
+// copies what it points to, and a dangling one makes no file at its target.
+TEST_F(DailyLogTest, LinksAtTheLogsNamesAreNeverFollowed) {
+    testsupport::TempDir other{"tavro_daylog_other"};
+    const std::string secret = other.File("secret.txt");
+    const std::string target = other.File("target.txt");
+    ASSERT_TRUE(platform::WriteFileAtomically(secret, "private\n"));
+    ASSERT_TRUE(platform::WriteFileAtomically(target, "theirs\n"));
+    struct Case {
+        const char* name;  // the link's name in the log folder
+        std::string pointsTo;
+        int level;     // the level of the line written
+        bool recover;  // the leftover buffer's recovery runs first
+    };
+    const Case cases[] = {
+        {"tvlog_15.txt", target, 1, false},
+        {"temp.txt", target, 2, false},
+        {"temp.txt", other.File("made.txt"), 2, false},
+        {"temp.txt", secret, 1, true},
+        {"tvlog_14.txt", secret, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " -> " + c.pointsTo);
+        for (const std::string& name : Listing()) platform::RemoveFile(dir_ + name);
+        ASSERT_EQ(symlink(c.pointsTo.c_str(), (dir_ + c.name).c_str()), 0);
+        DailyLog log;
+        log.Start(dir_);
+        if (c.recover) log.RecoverLeftoverTempLog();
+        log.WriteLine("linha", static_cast<uint8_t>(c.level));
+        log.AppendTempLogToDayFile();
+        std::string content;
+        EXPECT_TRUE(platform::ReadWholeFile(target, content) && content == "theirs\n");
+        EXPECT_TRUE(platform::ReadWholeFile(secret, content) && content == "private\n");
+        EXPECT_FALSE(platform::PathExists(other.File("made.txt")));
+        EXPECT_EQ(Read("tvlog_15.txt").find("private"), std::string::npos);
+        if (!std::filesystem::is_symlink(dir_ + "tvlog_15.txt")) {
+            EXPECT_EQ(Read("tvlog_15.txt").find("theirs"), std::string::npos);
+        }
+        if (c.recover) {
+            EXPECT_FALSE(std::filesystem::is_symlink(dir_ + c.name)) << "the planted link goes";
+        }
+        EXPECT_FALSE(Exists("tvlog_14.zip")) << "a link is not a day file to pack";
+    }
+}
+
 TEST_F(DailyLogTest, RotationRemovesOnlyThePartialArchivesOfAKilledRotation) {
     const std::vector<std::string> partial = {
         "tvlog_03.zip.part",         // our own work name

@@ -7,6 +7,7 @@
 #include "jobs/auto_file_job.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -39,8 +40,9 @@ struct ScriptedPrinter : jobs::AutoFileJobPrinter {
         t = "07052015083000";
         return clockResult;
     }
+    std::string grossSale = "4700";
     int GrossSale(std::string& t) override {
-        t = "4700";
+        t = grossSale;
         return grossResult;
     }
     int GrandTotal(std::string& t) override {
@@ -141,8 +143,8 @@ struct JobRun {
         config.copiaRedePresent = 1;
         config.CAMINHO = network;
     }
-    int Run() {
-        return job.RunAutoFileJob({"06052015", "183000", "000104", "000013", "000001", "000007",
+    int Run(const char* reductionDate = "06052015") {
+        return job.RunAutoFileJob({reductionDate, "183000", "000104", "000013", "000001", "000007",
                                    "000000", "000051", "000000", "000000000000012345"});
     }
     bool Logged(const std::string& line) const {
@@ -201,6 +203,39 @@ TEST(AutoFileJob, AfterTheReductionTheCotepeFileIsMadeMailedAndCopiedAndTheLogSa
     const std::string all = run.AllLog();
     for (const char* secret : {kServer, kUser, kPassword, kFrom, kTo}) {
         EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+    }
+}
+
+// A journal short of the reduction (a sale the printer registered whose record never reached
+// the journal): the files are made, but the job's line and result, and the generation's line in
+// "temp_ctp.log", say that they do not agree with the reduction.
+TEST(AutoFileJob, FilesWhoseTotalsAreNotTheReductionsAreMadeAndSaidSo) {
+    const struct {
+        const char* name;
+        const char* reductionGross;
+        int result;
+        const char* jobLine;
+        const char* generationLine;
+    } cases[] = {
+        {"the journal holds every sale", "4700", 0, "Arquivo gerado com sucesso.",
+         "ARQUIVO COTEPE GERADO COM SUCESSO\n"},
+        {"a sale of 1.00 missing from the journal", "4800", jobs::AutoFileJob::kTotalsDiffer,
+         "Arquivo gerado com totais diferentes da Redu\xE7\xE3o Z: jornada 4700, Redu\xE7\xE3o Z "
+         "4800.",
+         "ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRun run;
+        run.day.Write();
+        run.Programmes(true, false, false, false);
+        run.printer.grossSale = c.reductionGross;
+        EXPECT_EQ(run.Run(), c.result) << run.AllLog();
+        EXPECT_TRUE(platform::IsRegularFile(run.day.Base() + "TV012345.65F"));
+        EXPECT_TRUE(run.Logged(c.jobLine)) << run.AllLog();
+        const std::string log = FileContent(run.day.Printer() + "temp_ctp.log");
+        EXPECT_NE(log.find(c.generationLine), std::string::npos) << log;
+        EXPECT_EQ(log.find("ARQUIVO COTEPE GERADO"), log.find(c.generationLine)) << log;
     }
 }
 
@@ -368,6 +403,69 @@ TEST(AutoFileJob, AMailThatCannotGoIsLoggedAndTheCopyStillRuns) {
         EXPECT_EQ(run.Run(), 0);
         for (const std::string& line : c.lines) EXPECT_TRUE(run.Logged(line)) << run.AllLog();
         EXPECT_TRUE(run.Logged("ARQUIVO COPIADO COM SUCESSO NO CAMINHO: "));
+    }
+}
+
+// The library is taken only by a full path: a bare name (which the system would look for along
+// its search paths) and a relative one (from whatever the current folder is) are refused even with
+// the library standing right there, and no mail goes.
+TEST(AutoFileJob, TheMailLibraryIsNeverLoadedByABareOrRelativeName) {
+    const char* names[] = {"libInterfaceTavroEmail.so", "./libInterfaceTavroEmail.so",
+                           "sub/../libInterfaceTavroEmail.so"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        JobRun run;
+        const std::string folder = run.day.dir.Path();
+        ASSERT_TRUE(platform::MakeDirectories(folder + "/sub"));
+        std::string library;
+        ASSERT_TRUE(platform::ReadWholeFile(TAVRO_FAKE_EMAIL_LIBRARY, library));
+        ASSERT_TRUE(platform::WriteFileAtomically(folder + "/libInterfaceTavroEmail.so", library));
+        const std::string before = platform::CurrentDirectory();
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        run.day.Write();
+        run.Programmes(true, false, false, false);
+        run.MailAndCopy();
+        run.job.SetEmailLibraryPath(name);
+        EXPECT_EQ(run.Run(), 0);
+        ASSERT_EQ(chdir(before.c_str()), 0);
+        EXPECT_TRUE(run.Logged("ERRO AO CARREGAR A DLL PARA ENVIO DE EMAIL. EMAIL N\xC3O ENVIADO."))
+            << run.AllLog();
+        EXPECT_FALSE(platform::PathExists(run.mailRecord));
+        EXPECT_TRUE(run.Logged("ARQUIVO COPIADO COM SUCESSO NO CAMINHO: "));
+    }
+}
+
+// The mail's date is made of the reduction date's day, month and year as far as they are there:
+// a date cut short or too long shapes neither the subject nor the body past its own characters.
+TEST(AutoFileJob, AMalformedReductionDateGivesTheMailOnlyWhatItHolds) {
+    const struct Case {
+        const char* date;
+        const char* shown;
+    } cases[] = {
+        {"06052015", "06/05/15"},
+        {"", "//"},
+        {"0", "0//"},
+        {"060", "06//"},
+        {"0605", "06/05/"},
+        {"0605201", "06/05/"},
+        {"060520", "06/05/"},
+        {"06052015999", "06/05/15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        JobRun run;
+        run.day.Write();
+        run.Programmes(true, false, false, false);
+        run.MailAndCopy();
+        EXPECT_EQ(run.Run(c.date), 0);
+        const std::string record = FileContent(run.mailRecord);
+        const std::string shown = c.shown;
+        EXPECT_NE(record.find("\n9=Arquivo CAT52 - TV0123456789ABC12345 - " + shown + "\n"),
+                  std::string::npos)
+            << record;
+        EXPECT_NE(record.find(", referente a jornada do dia: " + shown + "\n11=0\n"),
+                  std::string::npos)
+            << record;
     }
 }
 

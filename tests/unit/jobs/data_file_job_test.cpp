@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/clock.h"
 #include "session/interface_core.h"
 #include "support/mf_image_fixture.h"
 #include "support/temp_dir.h"
+#include "unit/jobs/data_file_job_fixture.h"
 
 namespace jobs {
 namespace {
@@ -47,19 +49,9 @@ TEST(DownloadCosts, TheCheaperOfRangeAndDumpByLinkAndFirmware) {
 
 // A run of the fiscal memory's COTEPE file from a given image: what a killed run left staged
 // beside the base goes, the earlier file of the base is replaced whole, and nothing staged stays.
-TEST(DataFileJobSets, AKilledRunsStagedSetGoesAndTheNewSetTakesItsNames) {
-    testsupport::TempDir dir;
-    platform::FakeClock clock;
-    session::InterfaceCore core{session::Environment{
-        &clock, dir.File("host/pos.exe"), dir.File("root"), dir.File("reg.txt"), {}}};
-    core.config.Path = dir.File("data/");
-    testsupport::MfImageBuilder b;
-    b.Identification("TV0123456789ABCDEF01", "QX-K21 LMIII")
-        .User(1, "11222333000181", 1, 0, 9500, 36000)
-        .Reduction({.crz = 1, .coo = 10, .gross = 100, .grandTotal = 100, .day = 9500})
-        .Partial(1, "F1", 100);
+TEST_F(DataFileJobOnFiles, AKilledRunsStagedSetGoesAndTheNewSetTakesItsNames) {
     const std::string image = dir.File("mf.bin");
-    std::ofstream(image, std::ios::binary) << b.Gen3("TV0123456789ABCDEF01");
+    std::ofstream(image, std::ios::binary) << ImageBytes();
 
     const std::string base = dir.File("out");
     // A process that no longer runs (pid 2^22 - 1 is above Linux's limit) left its set staged.
@@ -77,6 +69,44 @@ TEST(DataFileJobSets, AKilledRunsStagedSetGoesAndTheNewSetTakesItsNames) {
     std::string first;
     std::getline(in, first);
     EXPECT_EQ(first.substr(0, 3), "E01");
+}
+
+// Requests the job refuses before it reads or writes anything, with the word that says why: days
+// the calendar does not have, numbers that are not digits, an output that is one of the images.
+TEST_F(DataFileJobOnFiles, RefusedRequestsGiveTheirWordAndTouchNothing) {
+    const std::string imageBytes = ImageBytes();
+    const std::string base = dir.File("out");
+    struct Case {
+        const char* first;
+        const char* last;
+        int rangeKind;
+        const char* image;  // the image's name in the folder
+        int word;
+    };
+    const Case cases[] = {
+        {"32032026", "01042026", 0, "mf.bin", 0x0201},
+        {"00032026", "01042026", 0, "mf.bin", 0x0201},
+        {"01032026", "29022026", 0, "mf.bin", 0x0202},
+        {"01032026", "31042026", 0, "mf.bin", 0x0202},
+        {"abc", "5", 1, "mf.bin", 0x0C01},
+        {"1", "abc", 1, "mf.bin", 0x0C02},
+        {"1", "5x", 1, "mf.bin", 0x0C02},
+        {"1", "1", 1, "out_CTP.txt", 0x0807},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + ".." + c.last + " " + c.image);
+        const std::string image = dir.File(c.image);
+        std::ofstream(image, std::ios::binary) << imageBytes;
+        core.lastError.Clear();
+        EXPECT_EQ(DataFileJob(core).GetDataFiles(c.first, c.last, c.rangeKind, 0, 1, 0,
+                                                 base.c_str(), image.c_str(), ""),
+                  1);
+        EXPECT_EQ(core.lastError.parameterError, c.word);
+        std::ifstream in(image, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(kept, imageBytes) << "an image is never replaced by an output";
+        std::filesystem::remove(image);
+    }
 }
 
 }  // namespace

@@ -5,8 +5,17 @@
 #include "jobs/journal_records.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+// The lost-record cases kill a writer, cap its file size and fill a small tmpfs: Linux only.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +52,23 @@ constexpr size_t kCoo = 8, kSubtotal = 20, kDiscountValue = 28, kDiscountKind = 
                  kCancelledSubtotalIncrease = 55, kOrder = 63, kName = 64, kTaxId = 104,
                  kConsumerCoo = 119, kMode = 123;
 
+JournalItem SampleItem(int number, int64_t quantity, char quantityDecimals, int64_t price,
+                       char priceDecimals, char rounding = 'A',
+                       const std::string& description = "ITEM") {
+    JournalItem item;
+    item.number = number;
+    item.code = "789";
+    item.description = description;
+    item.quantity = quantity;
+    item.unit = "UN";
+    item.unitPrice = price;
+    item.taxCode = std::string("01T1800", 7);
+    item.rounding = rounding;
+    item.quantityDecimals = quantityDecimals;
+    item.priceDecimals = priceDecimals;
+    return item;
+}
+
 struct Day {
     testsupport::TempDir dir{"journal-records"};
     platform::FakeClock clock;
@@ -64,18 +90,9 @@ struct Day {
     }
     void Item(int number, int64_t quantity, char quantityDecimals, int64_t price,
               char priceDecimals, char rounding = 'A', const std::string& description = "ITEM") {
-        JournalItem item;
-        item.number = number;
-        item.code = "789";
-        item.description = description;
-        item.quantity = quantity;
-        item.unit = "UN";
-        item.unitPrice = price;
-        item.taxCode = std::string("01T1800", 7);
-        item.rounding = rounding;
-        item.quantityDecimals = quantityDecimals;
-        item.priceDecimals = priceDecimals;
-        ASSERT_EQ(records.RecordItem(item), JournalStatus::Ok);
+        ASSERT_EQ(records.RecordItem(SampleItem(number, quantity, quantityDecimals, price,
+                                                priceDecimals, rounding, description)),
+                  JournalStatus::Ok);
     }
     void Coupon(int coo) {
         ASSERT_EQ(records.OpenDocument(coo, coo - 100, 0, "20260309"), JournalStatus::Ok);
@@ -412,6 +429,247 @@ TEST(JournalDocument, TheIdentityCheckAndTheClosingMark) {
     EXPECT_EQ(day.File().document[kDocStatus], 'S');
 }
 
+// ---- a record that is not stored ---------------------------------------------------------
+
+// The records of coupon 50, in order; the one at `failing` meets a file-size limit (a full disk):
+// either nothing may be written at all (the change record fails), or the journal may not grow
+// (only the opening's commit grows it). The records after it are not written; coupon 49 before
+// it stays as it was, the day is marked incomplete, and the next document is recorded whole.
+#ifndef _WIN32
+TEST(JournalLostRecords, AfterARecordIsNotStoredNothingMoreIsWrittenForItsDocument) {
+    enum Step {
+        kStepOpen,
+        kStepItem1,
+        kStepItem2,
+        kStepDiscount,
+        kStepCancel,
+        kStepSubtotal,
+        kStepPayment,
+        kStepClosed,
+        kStepCount
+    };
+    const struct {
+        const char* name;
+        Step failing;
+        bool journalMayNotGrow;
+    } cases[] = {
+        {"opening, change record", kStepOpen, false},
+        {"opening, the commit's append", kStepOpen, true},
+        {"first item", kStepItem1, false},
+        {"second item", kStepItem2, false},
+        {"item discount", kStepDiscount, false},
+        {"item cancel", kStepCancel, false},
+        {"subtotal", kStepSubtotal, false},
+        {"payment", kStepPayment, false},
+        {"closing mark", kStepClosed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Day day;
+        day.Coupon(49);
+        day.Item(1, 1000, '3', 500, '2');
+        ASSERT_EQ(day.records.RecordPayment("       Dinheiro", 500), JournalStatus::Ok);
+        const std::string journalSize = std::to_string(day.File().bytes.size());
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            auto item = [&](int32_t number) {
+                return day.records.RecordItem(SampleItem(number, 1000, '3', 300, '2'));
+            };
+            for (int step = kStepOpen; step < kStepCount; ++step) {
+                if (step == c.failing) {
+                    const rlim_t limit = c.journalMayNotGrow ? std::stoul(journalSize) : 0;
+                    const rlimit low{limit, RLIM_INFINITY};
+                    if (setrlimit(RLIMIT_FSIZE, &low) != 0) _exit(20);
+                }
+                JournalStatus status = JournalStatus::Ok;
+                switch (step) {
+                    case kStepOpen:
+                        status = day.records.OpenDocument(50, 2, 0, "20260309");
+                        break;
+                    case kStepItem1:
+                        status = item(1);
+                        break;
+                    case kStepItem2:
+                        status = item(2);
+                        break;
+                    case kStepDiscount:
+                        status = day.records.RecordItemDiscount(2, 50, '$');
+                        break;
+                    case kStepCancel:
+                        status = day.records.RecordItemCancel(1, 0, 0);
+                        break;
+                    case kStepSubtotal:
+                        status = day.records.SetDocumentSubtotal(550);
+                        break;
+                    case kStepPayment:
+                        status = day.records.RecordPayment("       Dinheiro", 550);
+                        break;
+                    case kStepClosed:
+                        status = day.records.MarkDocumentClosed();
+                        break;
+                }
+                if (step == c.failing) {
+                    const rlimit high{RLIM_INFINITY, RLIM_INFINITY};
+                    if (setrlimit(RLIMIT_FSIZE, &high) != 0) _exit(21);
+                    if (status == JournalStatus::Ok) _exit(22);
+                } else if ((status == JournalStatus::Ok) != (step < c.failing)) {
+                    _exit(30 + step);
+                }
+            }
+            if (day.records.OpenDocument(51, 3, 0, "20260309") != JournalStatus::Ok) _exit(40);
+            if (item(1) != JournalStatus::Ok) _exit(41);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+
+        const JournalFile j = day.File();
+        EXPECT_EQ(j.incomplete, 1u);
+        // The log: coupon 49 as recorded, then coupon 50 with what came before the failure.
+        std::string tags;
+        for (const auto& r : j.log) tags += r.tag;
+        const int items = c.failing > kStepItem2 ? 2 : c.failing > kStepItem1 ? 1 : 0;
+        const int payments = c.failing > kStepPayment ? 1 : 0;
+        const std::string fifty = c.failing == kStepOpen
+                                      ? ""
+                                      : "M" + std::string(items, 'A') + std::string(payments, 'L');
+        EXPECT_EQ(tags, "MAL" + fifty);
+        ASSERT_GE(j.log.size(), 3u);
+        EXPECT_EQ(I32At(j.log[0].record, kCoo), 49);
+        EXPECT_EQ(I64At(j.log[1].record, kTotal), 500);
+        EXPECT_EQ(I64At(j.log[2].record, 15), 500);
+        if (c.failing != kStepOpen) {
+            ASSERT_EQ(j.log.size(), 4u + items + payments);
+            const std::string& fiftyDoc = j.log[3].record;
+            EXPECT_EQ(I32At(fiftyDoc, kCoo), 50);
+            EXPECT_EQ(fiftyDoc[kDocStatus], 'N');
+            EXPECT_EQ(I64At(fiftyDoc, kSubtotal), c.failing > kStepSubtotal ? 550 : 0);
+            if (items == 2) {
+                EXPECT_EQ(I64At(j.log[5].record, kDiscount), c.failing > kStepDiscount ? 50 : 0);
+                EXPECT_EQ(j.log[4].record[kStatus], c.failing > kStepCancel ? 'S' : 'N');
+            }
+        }
+        // The next document is whole in the slots.
+        EXPECT_EQ(I32At(j.document, kCoo), 51);
+        ASSERT_EQ(j.items.size(), 1u);
+        EXPECT_EQ(I32At(j.items[0], kNumber), 1);
+        EXPECT_TRUE(j.payments.empty());
+    }
+}
+
+// A full disk (a small tmpfs, filled) at a coupon's opening: the opening's commit of coupon 49
+// cannot append, so coupon 50 is lost whole (none of its records lands in coupon 49's slots), the
+// day is marked incomplete, and once there is room the next coupon is recorded.
+TEST(JournalLostRecords, AFullDiskAtAnOpeningLosesOnlyThatDocument) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs a mount namespace of root";
+    testsupport::TempDir dir("journal-full-disk");
+    const std::string small = dir.Path() + "/small";
+    std::filesystem::create_directory(small);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+            _exit(77);
+        std::filesystem::create_directory(small + "/printer");
+        std::filesystem::create_directory(small + "/work");
+        platform::FakeClock clock;
+        jobs::SalesJournal journal(clock);
+        jobs::JournalRecords records(journal);
+        if (journal.SetPaths(small, small + "/printer", small + "/work", "temp_ctp.dat") !=
+            JournalStatus::Ok)
+            _exit(10);
+        if (records.OpenDocument(49, 1, 0, "20260309") != JournalStatus::Ok ||
+            records.RecordItem(SampleItem(1, 1000, '3', 500, '2')) != JournalStatus::Ok ||
+            records.RecordPayment("       Dinheiro", 500) != JournalStatus::Ok)
+            _exit(11);
+        // Events up to where committing coupon 49 (413 bytes) needs a page the disk lacks.
+        const uint32_t page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+        const uint32_t pageEnd = (190682 + page - 1) / page * page;
+        while (journal.LogEnd() + 413 <= pageEnd) {
+            if (records.RecordEvent({1, 0, 0, 0, 0, "CN", "20260309", "100000"}) !=
+                JournalStatus::Ok)
+                _exit(12);
+        }
+        // Fill the disk.
+        {
+            std::ofstream filler(small + "/filler", std::ios::binary);
+            const std::string block(page, 'f');
+            while (filler.write(block.data(), block.size())) filler.flush();
+        }
+        for (int n = 0; n < 64; ++n) {
+            std::ofstream more(small + "/filler" + std::to_string(n), std::ios::binary);
+            more << 'f';
+        }
+        if (records.OpenDocument(50, 2, 0, "20260309") == JournalStatus::Ok) _exit(13);
+        if (records.RecordItem(SampleItem(1, 1000, '3', 300, '2')) != JournalStatus::DocumentLost)
+            _exit(14);
+        if (records.RecordPayment("       Dinheiro", 300) != JournalStatus::DocumentLost) _exit(15);
+        std::filesystem::remove(small + "/filler");
+        if (records.OpenDocument(51, 3, 0, "20260309") != JournalStatus::Ok) _exit(16);
+        if (records.RecordItem(SampleItem(1, 1000, '3', 700, '2')) != JournalStatus::Ok) _exit(17);
+        // The journal as it stands, for the parent to read outside the namespace.
+        std::filesystem::copy_file(small + "/work/temp_ctp.dat", dir.Path() + "/after.dat");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const JournalFile j = ReadJournalFile(dir.Path() + "/after.dat");
+    EXPECT_EQ(j.incomplete, 1u);
+    std::string documents;
+    for (const auto& r : j.log) {
+        if (r.tag == 'M') documents += std::to_string(I32At(r.record, kCoo)) + " ";
+    }
+    EXPECT_EQ(documents, "49 ");
+    for (const auto& r : j.log) {
+        if (r.tag == 'A') {
+            EXPECT_EQ(I64At(r.record, kTotal), 500);
+        }
+        if (r.tag == 'L') {
+            EXPECT_EQ(I64At(r.record, 15), 500);
+        }
+    }
+    EXPECT_EQ(I32At(j.document, kCoo), 51);
+    ASSERT_EQ(j.items.size(), 1u);
+    EXPECT_EQ(I64At(j.items[0], kTotal), 700);
+}
+#endif
+
+// A non-fiscal operation's record finds a coupon in the slots (a coupon opened over a receipt):
+// it is not written there, the receipt's later records neither, and the day is incomplete.
+TEST(JournalLostRecords, ANonFiscalRecordIsWrittenOnlyIntoANonFiscalDocument) {
+    Day day;
+    day.Coupon(60);
+    day.Item(1, 1000, '3', 500, '2');
+    const std::string before = day.File().bytes;
+    day.records.SetDocumentKind(jobs::DocumentKind::NonFiscal);
+    EXPECT_EQ(day.records.RecordPayment("       Dinheiro", 500), JournalStatus::WrongDocument);
+    EXPECT_EQ(day.records.SetDocumentSubtotal(500), JournalStatus::DocumentLost);
+    EXPECT_EQ(day.records.RecordEvent({60, 7, 0, 0, 0, "NC", "20260309", "100000"}),
+              JournalStatus::Ok);
+    JournalFile j = day.File();
+    EXPECT_EQ(j.incomplete, 1u);
+    EXPECT_TRUE(j.payments.empty());
+    EXPECT_EQ(I64At(j.document, kSubtotal), 0);
+    EXPECT_EQ(j.document[kDocStatus], 'N');  // the coupon is not taken as cancelled
+
+    // The next receipt opens and takes its records.
+    ASSERT_EQ(day.records.OpenDocument(61, 0, 8, "20260309"), JournalStatus::Ok);
+    EXPECT_EQ(day.records.RecordPayment("       Dinheiro", 700), JournalStatus::Ok);
+    j = day.File();
+    ASSERT_EQ(j.payments.size(), 1u);
+    EXPECT_EQ(I64At(j.payments[0], 15), 700);
+}
+
 // ---- events and totals
 // ---------------------------------------------------------------------------
 
@@ -433,6 +691,30 @@ TEST(JournalEvents, AnRzIsRecordedOnceWithTheLastValues) {
     EXPECT_EQ(I32At(r, 16), 5);
     EXPECT_EQ(std::string(r, 22, 14), "20260309181500");
     EXPECT_EQ(j.logEnd, 190682u + 2 * 37);
+}
+
+// A reduction the printer refused takes its event back while it is the log's last record: the
+// next events follow in order, and an event that is not the last stays.
+TEST(JournalEvents, AnEventIsTakenBackOnlyWhileItIsTheLast) {
+    Day day;
+    const jobs::JournalEvent lx{10, 0, 0, 0, 0, "LX", "20260309", "080000"};
+    const jobs::JournalEvent rz{11, 0, 0, 0, 5, "RZ", "20260309", "180000"};
+    const jobs::JournalEvent cn{12, 3, 0, 0, 0, "CN", "20260309", "181000"};
+    ASSERT_EQ(day.records.RecordEvent(lx), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordEvent(rz), JournalStatus::Ok);
+    ASSERT_EQ(day.records.WithdrawEvent(rz), JournalStatus::Ok);
+    JournalFile j = day.File();
+    ASSERT_EQ(j.log.size(), 1u);
+    EXPECT_EQ(j.logEnd, 190682u + 37);
+    ASSERT_EQ(day.records.RecordEvent(cn), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordEvent(rz), JournalStatus::Ok);
+    ASSERT_EQ(day.records.WithdrawEvent(lx), JournalStatus::Ok);  // not the last: stays
+    ASSERT_EQ(day.records.WithdrawEvent(cn), JournalStatus::Ok);  // not the last either
+    j = day.File();
+    std::string order;
+    for (const auto& r : j.log) order += TextAt(r.record, 20, 2);
+    EXPECT_EQ(order, "LXCNRZ");
+    EXPECT_EQ(j.logEnd, 190682u + 3 * 37);
 }
 
 TEST(JournalEvents, ACancelledReceiptMarksTheDocumentClosed) {

@@ -58,6 +58,14 @@ struct Day {
         return journaltest::UnmaskedSealHex(SealPath(), mask.data());
     }
     std::string JournalDigest() const { return journaltest::Sha1Hex(ReadAll(JournalPath())); }
+    // The journal of the printer whose serial ends in 12345, on 2015-05-06.
+    JournalStatus StartDated() {
+        if (JournalStatus s = Start(); s != JournalStatus::Ok) return s;
+        jobs::JournalOwnerData owner;
+        owner.serial = "BE091010100000012345";
+        if (JournalStatus s = journal.SetOwnerData(owner); s != JournalStatus::Ok) return s;
+        return journal.SetDayDate("20150506");
+    }
 };
 
 TEST(JournalSha1, IsTheStandardDigestWhateverThePieces) {
@@ -204,11 +212,7 @@ std::string ZipEntry(const std::string& zipPath, const std::string& name) {
 
 TEST(JournalArchive, TheJournalGoesOnlyOnceItsArchiveIsComplete) {
     Day day;
-    ASSERT_EQ(day.Start(), JournalStatus::Ok);
-    jobs::JournalOwnerData owner;
-    owner.serial = "BE091010100000012345";
-    ASSERT_EQ(day.journal.SetOwnerData(owner), JournalStatus::Ok);
-    ASSERT_EQ(day.journal.SetDayDate("20150506"), JournalStatus::Ok);
+    ASSERT_EQ(day.StartDated(), JournalStatus::Ok);
     const std::string content = ReadAll(day.JournalPath());
 
     // The printer folder is gone: no archive, and the journal stays.
@@ -250,6 +254,78 @@ TEST(JournalArchive, WithTheNoZipOptionTheJournalIsDeletedUnarchived) {
     ASSERT_EQ(day.journal.ArchiveJournal(), JournalStatus::Ok);
     EXPECT_FALSE(journaltest::ReadJournalFile(day.JournalPath()).present);
     EXPECT_FALSE(std::ifstream(day.Printer() + "/TVDAT_ERRO_20260115.ZIP").good());
+}
+
+// A journal cut short (by anything but this library) has lost records past the cut: it is
+// archived with the corrupt-journal line, a new journal begins, and nothing is ever written
+// behind a gap in the old one. A cut through the header leaves no journal of this version: it
+// is moved aside as such.
+TEST(JournalArchive, AJournalShorterThanItsHeaderSaysIsArchivedAndANewOneBegun) {
+    const struct {
+        const char* name;
+        int64_t keep;       // bytes kept; negative: that many cut from the end
+        const char* aside;  // where the cut journal ends up
+    } cases[] = {
+        {"last record cut by 100 bytes", -100, "printer/TVDAT1234565F.zip"},
+        {"cut inside the log", 190682 + 20, "printer/TVDAT1234565F.zip"},
+        {"cut inside the slots", 100000, "printer/TVDAT1234565F.zip"},
+        {"one byte short of the slots", 189329, "printer/TVDAT1234565F.zip"},
+        {"only the header", 468, "printer/TVDAT1234565F.zip"},
+        {"cut through the header", 200, "work/temp_ctp.ERR"},
+        {"empty", 0, "work/temp_ctp.ERR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Day day;
+        ASSERT_EQ(day.StartDated(), JournalStatus::Ok);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(day.journal.AppendLogRecord('T', std::string(36, 'a' + i)),
+                      JournalStatus::Ok);
+        }
+        std::string cut = ReadAll(day.JournalPath());
+        cut.resize(c.keep < 0 ? cut.size() + c.keep : static_cast<size_t>(c.keep));
+        WriteAll(day.JournalPath(), cut);
+
+        jobs::SalesJournal next(day.clock);
+        ASSERT_EQ(day.Start(next), JournalStatus::Ok);
+        const std::string event(36, 'z');
+        ASSERT_EQ(next.AppendLogRecord('T', event), JournalStatus::Ok);
+        const auto j = journaltest::ReadJournalFile(day.JournalPath());
+        ASSERT_EQ(j.bytes.size(), 190682u + 37u);
+        EXPECT_EQ(j.logEnd, 190719u);
+        ASSERT_EQ(j.log.size(), 1u);
+        EXPECT_EQ(j.log[0].record, event);
+        EXPECT_EQ(j.bytes[326], '\0');  // no day date carried over
+        EXPECT_TRUE(next.SealValid());
+        const std::string aside = day.dir.Path() + "/" + c.aside;
+        if (std::string(c.aside).find(".zip") != std::string::npos) {
+            EXPECT_EQ(ZipEntry(aside, "temp_ctp.dat"), cut);
+            EXPECT_NE(ReadAll(day.dir.Path() + "/temp_ctp.log")
+                          .find("Arquivo COTEPE n\xE3o gerado. Arquivo de dados corrompido"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(ReadAll(aside), cut);
+        }
+    }
+}
+
+// The journal begun after a damaged one of the same day is archived beside it, not over it.
+TEST(JournalArchive, TheNextArchiveOfADayWithADamagedJournalKeepsTheFirst) {
+    Day day;
+    std::string damaged;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(day.StartDated(), JournalStatus::Ok);
+        ASSERT_EQ(day.journal.AppendLogRecord('T', std::string(36, 'a')), JournalStatus::Ok);
+        if (round == 0) {
+            damaged = ReadAll(day.JournalPath());
+            damaged.resize(damaged.size() - 10);
+            WriteAll(day.JournalPath(), damaged);
+        }
+    }
+    const std::string second = ReadAll(day.JournalPath());
+    ASSERT_EQ(day.journal.ArchiveJournal(), JournalStatus::Ok);
+    EXPECT_EQ(ZipEntry(day.Printer() + "/TVDAT1234565F.zip", "temp_ctp.dat"), damaged);
+    EXPECT_EQ(ZipEntry(day.Printer() + "/TVDAT1234565F_2.zip", "temp_ctp.dat"), second);
 }
 
 }  // namespace

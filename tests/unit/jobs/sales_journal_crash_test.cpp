@@ -406,6 +406,44 @@ std::string Untagged(const LockRecord& r) {
 // verify is someone else's change dressed as a crash: it is not applied, it goes, and the journal
 // is not taken as sealed. The record of another journal of the same content, and the records of
 // earlier formats (which carry no tag), are not applied either.
+// A record of ours for this journal, written back into the lock file after later changes (the
+// replay of a genuine record) is not applied: it was made for another state of the journal. A
+// spent record leaves nothing of itself behind to be written back; a dropped one is told.
+TEST(SalesJournalCrash, AGenuineRecordReplayedAfterLaterChangesIsDropped) {
+    Folders folders;
+    jobs::SalesJournal journal;
+    ASSERT_EQ(folders.Start(journal), JournalStatus::Ok);
+    std::string captured;
+    journal.SetWritePointHook([&](jobs::JournalWritePoint point) {
+        if (point == jobs::JournalWritePoint::ChangeFileWritten && captured.empty())
+            captured = ReadAll(folders.JournalPath() + ".lck");
+    });
+    ASSERT_EQ(RunOperation(journal, 2), JournalStatus::Ok);  // a document into the slots
+    journal.SetWritePointHook({});
+    ASSERT_GT(captured.size(), 4u);
+    // Spent: not a byte of it stays.
+    const std::string spent = ReadAll(folders.JournalPath() + ".lck");
+    EXPECT_EQ(spent.find_first_not_of('\0'), std::string::npos);
+
+    ASSERT_EQ(RunOperation(journal, 5), JournalStatus::Ok);  // commits it, the next one in
+    ASSERT_EQ(RunOperation(journal, 6), JournalStatus::Ok);
+    const std::string later = ReadAll(folders.JournalPath());
+    {
+        std::ofstream lock(folders.JournalPath() + ".lck", std::ios::binary | std::ios::trunc);
+        lock << captured;
+    }
+    jobs::SalesJournal fresh;
+    std::vector<std::string> notices;
+    fresh.SetNoticeHook([&](const std::string& text) { notices.push_back(text); });
+    ASSERT_EQ(folders.Start(fresh), JournalStatus::Ok) << fresh.LastError();
+    EXPECT_EQ(ReadAll(folders.JournalPath()), later);
+    EXPECT_TRUE(fresh.SealValid());
+    EXPECT_TRUE(folders.SealMatches());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("dropped unapplied"), std::string::npos) << notices[0];
+    EXPECT_EQ(ReadAll(folders.JournalPath() + ".lck").find_first_not_of('\0'), std::string::npos);
+}
+
 TEST(SalesJournalCrash, OnlyARecordTaggedForThisJournalIsApplied) {
     enum class Left { Genuine, Forged, OtherJournals, PreviousFormat, OlderChangeFile };
     const struct {

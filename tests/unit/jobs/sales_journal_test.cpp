@@ -76,9 +76,11 @@ TEST(SalesJournalFile, ANewJournalIsItsHeaderFollowedByZeroedSlotsAndIsSealed) {
     EXPECT_EQ(day.journal.LogEnd(), 190682u);
     EXPECT_EQ(day.journal.ItemWritePosition(), 834u);
     EXPECT_EQ(day.journal.PaymentWritePosition(), 188834u);
-    // Every byte but the magic, the three positions and the version text is zero.
+    // The additional-memory indicator is a blank: no additional fiscal memory.
+    EXPECT_EQ(j.bytes[29], ' ');
+    // Every other byte but the magic, the three positions and the version text is zero.
     for (size_t i = 0; i < j.bytes.size(); ++i) {
-        const bool written = i < 7 || (i >= 439 && i < 451) || (i >= 451 && i < 459);
+        const bool written = i < 7 || i == 29 || (i >= 439 && i < 451) || (i >= 451 && i < 459);
         if (!written) {
             ASSERT_EQ(j.bytes[i], '\0') << "offset " << i;
         }

@@ -51,6 +51,21 @@ TEST_F(TaxFileDataTest, SpedReadsTheDigitsOfTheFirstFiveCharactersAndNullsAsEmpt
     EXPECT_EQ(core_.taxFileData.spedText, "");
 }
 
+// The flag goes into a '|'-separated SPED line as it is: a separator or a line end in it would
+// break the line, so the call is a parameter error (argument 5) and the former data stays.
+TEST_F(TaxFileDataTest, SpedFlagThatWouldBreakItsLineIsRefused) {
+    ASSERT_EQ(StoreSpedData(core_, "7", "1", "2", "1", "2D"), 0);
+    for (const char* flag : {"|X", "X|", "\n", "A\r"}) {
+        SCOPED_TRACE(flag);
+        core_.lastError.Clear();
+        EXPECT_EQ(StoreSpedData(core_, "9", "9", "9", "9", flag), 1);
+        EXPECT_EQ(core_.lastError.parameterError, 0x0905);
+        EXPECT_EQ(core_.taxFileData.spedText, "2D");
+        EXPECT_EQ(core_.taxFileData.spedNumbers[0], 7);
+    }
+    EXPECT_EQ(StoreSpedData(core_, "9", "9", "9", "9", "AB|"), 0) << "only two characters go";
+}
+
 TEST_F(TaxFileDataTest, PafEcfTextsAreCutToTheirWidthsAndAMissingOneIsNamed) {
     const std::string longText(50, 'x');
     std::array<const char*, 8> texts = {

@@ -41,7 +41,8 @@ struct ReceivedCommand {
 
 // How the printer answers one command.
 struct Answer {
-    enum class Kind { kReply, kSilent, kSynOnly };
+    // kAccepted: a lone ACK; the reply itself waits for the host's enquiry.
+    enum class Kind { kReply, kSilent, kSynOnly, kAccepted };
     Kind kind = Kind::kReply;
     // Native reply.
     uint16_t printerStatus = 0;
@@ -70,6 +71,19 @@ struct Answer {
         a.kind = Kind::kSilent;
         return a;
     }
+    // A DKR/ECF block: bit 0 of the second status byte set marks the last one.
+    static Answer Block(std::string data, bool last) {
+        Answer a;
+        a.dkrStatus[1] = last ? 1 : 0;
+        a.dkrData = std::move(data);
+        return a;
+    }
+    // As a printer answers a long command: ACK, then this reply on the first enquiry.
+    Answer Accepted() const {
+        Answer a = *this;
+        a.kind = Kind::kAccepted;
+        return a;
+    }
     static Answer SynOnly() {
         Answer a;
         a.kind = Kind::kSynOnly;
@@ -78,7 +92,7 @@ struct Answer {
 };
 
 inline constexpr uint8_t kStx = 0x02, kEtx = 0x03, kAck = 0x06, kNak = 0x15, kSyn = 0x16,
-                         kSoh = 0x01, kEsc = 0x1B, kFs = 0x1C;
+                         kSoh = 0x01, kEsc = 0x1B, kFs = 0x1C, kEnq = 0x05;
 
 // The printer's side: which set it speaks, where it sits, and the script.
 struct FakePrinter {
@@ -92,6 +106,10 @@ struct FakePrinter {
     std::vector<std::vector<uint8_t>> writes;  // every write as it came, per port open
     int synHandshakes = 0;
     int lineSpeed = 0;
+    // DKR/ECF: the blocks that follow a command's reply, one per enquiry, and the counter byte
+    // of every enquiry received.
+    std::vector<Answer> followingBlocks;
+    std::vector<uint8_t> enquiries;
 
     std::vector<std::string> Codes() const {
         std::vector<std::string> codes;
@@ -188,6 +206,19 @@ private:
                 }
                 continue;
             }
+            if (lead == kEnq && printer_->dkrEcf) {
+                if (inbound_.size() < i + 2) return;
+                printer_->enquiries.push_back(inbound_[i + 1]);
+                inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<long>(i) + 2);
+                if (!printer_->followingBlocks.empty()) {
+                    const Answer next = printer_->followingBlocks.front();
+                    printer_->followingBlocks.erase(printer_->followingBlocks.begin());
+                    Respond(next, [&](const Answer& a) {
+                        return DkrReplyFrame(dkrSequence_, lastDkrCommand_, a);
+                    });
+                }
+                continue;
+            }
             if (lead == kStx) {
                 if (!TakeNativeFrame(i)) return;
                 continue;
@@ -263,11 +294,19 @@ private:
         inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<long>(start + 7 + n));
         if (!printer_->dkrEcf) return true;
         dkrSequence_ = sequence;
+        lastDkrCommand_ = command;
         printer_->received.push_back(c);
         const Answer a = printer_->script(c);
         if (a.kind == Answer::Kind::kSynOnly) {
             outbound_.push_back(kSyn);
             outbound_.push_back(dkrSequence_);
+            return true;
+        }
+        if (a.kind == Answer::Kind::kAccepted) {
+            Answer later = a;
+            later.kind = Answer::Kind::kReply;
+            printer_->followingBlocks.insert(printer_->followingBlocks.begin(), later);
+            outbound_.push_back(kAck);
             return true;
         }
         Respond(a, [&](const Answer& answer) { return DkrReplyFrame(sequence, command, answer); });
@@ -290,6 +329,7 @@ private:
     std::vector<uint8_t> outbound_;
     std::vector<uint8_t> lastReply_;
     uint8_t dkrSequence_ = 0x20;
+    uint8_t lastDkrCommand_ = 0;
 };
 
 // A link of the test's own with the printers behind its transports.

@@ -609,12 +609,26 @@ TEST_F(CouponTest, JournalRecordsOnlyWhileAProgrammeIsOnAndOnlyAfterSuccess) {
 
 // ---- DKR/ECF side and pending consumer data -------------------------------------------------
 
+// What the second set cannot do yet without the printer's own tables fails clearly, unsent.
 TEST_F(CouponTest, DkrEcfPrinterGetsAClearFailureAndNoTraffic) {
     Core().link.SetProtocolVariant(1);
-    EXPECT_EQ(Coupon().OpenFiscalCoupon("", "", "", "", 0), 1);
-    EXPECT_EQ(Core().lastError.returnCode, 0x0202);
-    EXPECT_EQ(Coupon().SellItem("1", "d", "1", 0, "UN", "1", 2, "F", 1), 1);
-    EXPECT_EQ(Coupon().CloseFiscalCoupon(1, 0), 1);
+    struct Case {
+        const char* what;
+        std::function<int(CouponOperations&)> call;
+    };
+    const Case cases[] = {
+        {"a rate given as a number",
+         [](auto& c) { return c.SellItem("1", "d", "1", 0, "UN", "1", 2, "1800", 1); }},
+        {"a payment named in full",
+         [](auto& c) { return c.AddPayment("Dinheiro", "100", 2, "", ""); }},
+        {"consumer data sent at once",
+         [](auto& c) { return c.SendConsumerData("1", "n", "a", "", 1); }},
+    };
+    for (const Case& k : cases) {
+        Core().SetLastResult(0, 0, 0, 0);
+        EXPECT_EQ(k.call(Coupon()), 1) << k.what;
+        EXPECT_EQ(Core().lastError.returnCode, 0x0202) << k.what;
+    }
     EXPECT_TRUE(printer->received.empty());
 }
 

@@ -687,8 +687,12 @@ TEST_F(NonFiscalTest, NextProcessFirstCallSettlesTheMarkerOnlyWhileADocumentIsOp
 TEST_F(NonFiscalTest, DkrEcfBranchesFailClearly) {
     Core().link.SetProtocolVariant(1);
     if (Core().connection.UsesNativeProtocol()) GTEST_SKIP() << "the link still speaks native";
-    EXPECT_EQ(Ops().CashWithdrawal("100", 2), 1);
-    EXPECT_EQ(Ops().OpenCardVoucher("01", "100", 2, "1", "0"), 1);
+    // A payment named in full needs the printer's payment table, not read on this set yet.
+    EXPECT_EQ(Ops().OpenCardVoucher("Cartao", "100", 2, "1", "0"), 1);
+    EXPECT_EQ(Core().lastError.returnCode, 0x0202);
+    Core().SetLastResult(0, 0, 0, 0);
+    // Bar codes have no command on this set.
+    EXPECT_EQ(Ops().PrintNonFiscalBarcodeLine("123"), 1);
     EXPECT_EQ(Core().lastError.returnCode, 0x0202);
     EXPECT_TRUE(printer->received.empty());
 }

@@ -302,6 +302,38 @@ TEST_F(ReportTest, ReductionFailuresLeaveTheCounterOutputAlone) {
     }
 }
 
+// The journal's "RZ" event goes in before the Z command with the COO and CRZ the Z will carry
+// and the printer clock; a Z the printer refuses takes it back, so that nothing is left for a
+// later one to land behind.
+TEST_F(ReportTest, ARefusedReductionTakesItsJournalEventBack) {
+    RecordJournal();
+    std::vector<session::ReportJournalEvent> withdrawn;
+    Session().reports.withdrawJournalEvent = [&](const session::ReportJournalEvent& e) {
+        withdrawn.push_back(e);
+    };
+    answers["0502"] = Reply({"14122026", "235930"});
+    answers["0801"] = Reply({}, 0, 0, 0x0A01);
+    std::string crz;
+    EXPECT_EQ(Reduce("14122026", "235900", 's', &crz), 1);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(withdrawn.size(), 1u);
+    for (const auto* e : {&events[0], &withdrawn[0]}) {
+        EXPECT_EQ(e->kind, "RZ");
+        EXPECT_EQ(e->coo, 13);
+        EXPECT_EQ(e->crz, 346);
+        EXPECT_EQ(e->date, "20261214");
+        EXPECT_EQ(e->time, "235930");
+    }
+
+    answers.erase("0801");
+    events.clear();
+    withdrawn.clear();
+    ASSERT_EQ(Reduce("14122026", "235900", 's', &crz), 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].coo, 13);
+    EXPECT_TRUE(withdrawn.empty());
+}
+
 TEST_F(ReportTest, ReductionRecordAndDayCloseFollowTheirSeams) {
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +85,48 @@ TEST_F(FileTest, EachModeOpensCreatesAndKeepsAsItPromises) {
         EXPECT_FALSE(f.IsOpen());
     }
     EXPECT_EQ(Get("target"), "old");
+}
+
+// What stands at a name someone else may control: every mode but the exclusive creation opens only
+// a plain file, at once, and the modes that must not follow a link do not. A FIFO without a reader
+// would hang a blocking open for ever: this test would then never end.
+TEST_F(FileTest, OnlyAPlainFileOpensAndNothingAtTheNameMakesTheOpenWait) {
+    Put("plain", "text");
+    ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(MakeDirectories(PathOf("folder")));
+    ASSERT_EQ(symlink(PathOf("plain").c_str(), PathOf("link").c_str()), 0);
+    ASSERT_EQ(symlink(PathOf("nowhere").c_str(), PathOf("dangling").c_str()), 0);
+    using M = File::Mode;
+    struct Case {
+        const char* name;
+        M mode;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"plain", M::Read, true},         {"plain", M::ReadNoLink, true},
+        {"plain", M::Append, true},       {"plain", M::Update, true},
+        {"fifo", M::Read, false},         {"fifo", M::ReadNoLink, false},
+        {"fifo", M::Append, false},       {"fifo", M::Write, false},
+        {"fifo", M::Update, false},       {"folder", M::Read, false},
+        {"folder", M::ReadNoLink, false}, {"folder", M::Append, false},
+        {"link", M::Read, true},          {"link", M::ReadNoLink, false},
+        {"link", M::Append, false},       {"link", M::Update, false},
+        {"link", M::Write, false},        {"dangling", M::Append, false},
+        {"/dev/null", M::Read, false},    {"/dev/null", M::Append, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(static_cast<int>(c.mode)));
+        const std::string path = c.name[0] == '/' ? c.name : PathOf(c.name);
+        File f = File::Open(path, c.mode);
+        EXPECT_EQ(f.IsOpen(), c.opens);
+        if (!c.opens) {
+            EXPECT_NE(f.Error(), 0);
+        }
+    }
+    // Refused appends and writes changed nothing behind the link, and made no file at a dangling
+    // link's target.
+    EXPECT_EQ(Get("plain"), "text");
+    EXPECT_FALSE(PathExists(PathOf("nowhere")));
 }
 
 TEST_F(FileTest, ReadsSeeksAndKnowsItsSize) {

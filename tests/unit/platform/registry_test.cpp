@@ -186,5 +186,41 @@ TEST_F(RegistryTest, FailedWritesAreReported) {
     EXPECT_TRUE(std::filesystem::is_directory(file_));
 }
 
+// A key's file is read and rewritten only up to the size a key can have: one byte past it, and
+// every value reads as missing, no write replaces the file, and the key says why; at the limit
+// it is a key like any other.
+TEST_F(RegistryTest, FilePastTheLimitIsNeitherReadNorReplaced) {
+    std::filesystem::create_directories(dir_ + "/sub");
+    const std::string head = "CAT52=dword:7\nPath=sz:/x/\n";
+    for (const int64_t extra : {int64_t{0}, int64_t{1}, int64_t{64} << 20}) {
+        SCOPED_TRACE(extra);
+        // Comment lines (and a blank one) fill the file up to the limit, plus `extra` bytes.
+        std::string content = head;
+        const size_t size = static_cast<size_t>(kRegistryFileMaxBytes + extra);
+        while (content.size() < size) {
+            const size_t n = std::min<size_t>(1000, size - content.size());
+            content += n == 1 ? std::string("\n") : "#" + std::string(n - 2, 'p') + "\n";
+        }
+        ASSERT_EQ(content.size(), size);
+        ASSERT_TRUE(WriteFileAtomically(file_, content));
+        const bool usable = extra == 0;
+
+        RegistryValue v;
+        EXPECT_EQ(ReadRegistryValue("cat52", v), usable);
+        if (usable) {
+            EXPECT_EQ(v.number, 7);
+        }
+        EXPECT_EQ(ReadAllRegistryValues().size(), usable ? 2u : 0u);
+        EXPECT_EQ(RegistryKey().Oversized(), !usable);
+        RegistryBatch batch;
+        batch.SetText("Path", "/y/");  // the same size: the file stays at the limit
+        EXPECT_EQ(batch.Commit(), usable);
+        EXPECT_EQ(WriteRegistryNumber("Speed", 9600), usable);
+        if (!usable) {
+            EXPECT_EQ(Content(), content);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace platform

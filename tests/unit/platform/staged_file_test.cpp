@@ -5,11 +5,16 @@
 #include "platform/staged_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/fs.h"
 #include "support/killed_writer.h"
@@ -176,6 +181,145 @@ TEST_F(StagedFileTest, AnInjectedFaultFailsWithoutLeavingAnything) {
     }
     EXPECT_EQ(Target(), "previous");
     EXPECT_FALSE(TemporaryLeft());
+}
+
+// ---- sets of files
+
+// The number of a process that has ended (a child that exits at once).
+long GoneProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return static_cast<long>(child);
+}
+
+std::vector<std::string> SortedEntries(const std::string& folder) {
+    std::vector<std::string> names = FolderEntries(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FileSetTest : public StagedFileTest {
+protected:
+    std::vector<std::string> targets_ = {dir_.File("set_CTP.txt"), dir_.File("set_PAF.txt"),
+                                         dir_.File("set_SIN.txt"), dir_.File("set_.xml")};
+
+    std::vector<StagedName> Stage(const std::string& content) const {
+        std::vector<StagedName> files;
+        for (const std::string& target : targets_) {
+            std::string temporary;
+            File f = CreateTemporaryBeside(target, temporary);
+            if (!f || !f.Write(content) || !f.Close()) return {};
+            files.push_back({temporary, target});
+        }
+        return files;
+    }
+    std::vector<std::string> Contents() const {
+        std::vector<std::string> out;
+        for (const std::string& target : targets_) out.push_back(Content(target));
+        return out;
+    }
+};
+
+// kill -9 at every moment of a publication: whatever moment it hit, the next settling there leaves
+// every file of the earlier set or every file of the new one, and nothing else in the folder.
+TEST_F(FileSetTest, AKillAtAnyStepLeavesTheEarlierSetOrTheNewOneWhole) {
+    for (const std::string& target : targets_) ASSERT_TRUE(WriteFileAtomically(target, "set 0"));
+    std::string whole = "set 0";
+    int finished = 0, undone = 0;
+    for (int trial = 1; trial <= 60; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const std::string content = "set " + std::to_string(trial);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::vector<StagedName> files = Stage(content);
+            _exit(files.empty() || PublishFileSet(files) != 0 ? 1 : 0);
+        }
+        usleep(static_cast<useconds_t>((trial * 389) % 30000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        SettleLeftoversIn(dir_.Path());
+        const std::vector<std::string> now = Contents();
+        for (const std::string& c : now) EXPECT_EQ(c, now.front());
+        ASSERT_TRUE(now.front() == whole || now.front() == content) << now.front();
+        (now.front() == content ? finished : undone)++;
+        whole = now.front();
+        std::vector<std::string> expected;
+        for (const std::string& target : targets_) expected.push_back(FileName(target));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(SortedEntries(dir_.Path()), expected);
+    }
+    std::cout << finished << " sets finished, " << undone << " left as they were\n";
+}
+
+TEST_F(FileSetTest, AFolderAtOneNameRefusesTheSetBeforeAnythingMoves) {
+    for (const std::string& target : targets_) ASSERT_TRUE(WriteFileAtomically(target, "old"));
+    RemoveFile(targets_[3]);
+    ASSERT_TRUE(MakeDirectories(targets_[3]));
+    const std::vector<StagedName> files = Stage("new");
+    ASSERT_EQ(files.size(), targets_.size());
+    EXPECT_EQ(PublishFileSet(files), EISDIR);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Content(targets_[i]), "old");
+    for (const StagedName& file : files) EXPECT_TRUE(PathExists(file.temporary));
+}
+
+// What a killed run left, by its kind: a recorded set is finished, a record cut short is dropped,
+// and every file of its temporary pattern goes, wherever it was made from; a living process's
+// files and other names stay.
+TEST_F(FileSetTest, SettlingFinishesRecordedSetsAndRemovesEveryLeftover) {
+    const std::string gone = std::to_string(GoneProcess());
+    const std::string mine = std::to_string(getpid());
+    for (const std::string& target : targets_) ASSERT_TRUE(WriteFileAtomically(target, "old"));
+    auto put = [&](const std::string& name, const std::string& content) {
+        EXPECT_TRUE(WriteFileAtomically(dir_.File(name), content)) << name;
+    };
+    // A set recorded whole: one file renamed already, three still under their temporary names.
+    std::string record = "TAVRO FILE SET 1\n4\n";
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        const std::string temporary = targets_[i] + ".part~" + gone + "-abcde" + char('f' + i);
+        record += temporary + "\t" + targets_[i] + "\n";
+        if (i > 0) {
+            ASSERT_TRUE(WriteFileAtomically(temporary, "new"));
+        }
+    }
+    record += "END\n";
+    ASSERT_TRUE(WriteFileAtomically(targets_[0], "new"));
+    put("set_CTP.txt.set~" + gone + "-qwerty", record);
+    // A set whose target became a folder cannot be finished: its record and file wait for a later
+    // settling.
+    ASSERT_TRUE(MakeDirectories(dir_.File("blocked_CTP.txt")));
+    put("blocked_CTP.txt.part~" + gone + "-blockd", "new");
+    put("blocked_CTP.txt.set~" + gone + "-blockd",
+        "TAVRO FILE SET 1\n1\n" + dir_.File("blocked_CTP.txt.part~" + gone + "-blockd") + "\t" +
+            dir_.File("blocked_CTP.txt") + "\nEND\n");
+    // A record cut short: its set never began to move.
+    put("other_CTP.txt.set~" + gone + "-zxcvbn", "TAVRO FILE SET 1\n1\n");
+    put("other_CTP.txt.part~" + gone + "-zzzzzz", "half");
+    const std::vector<std::string> leftovers = {
+        "base.part~" + gone + "-abcdef", "base.part~" + gone + "-abcdef_CTP.txt",
+        "base.part~" + gone + "-abcdef_CTP.txt.E14.tmp.part~" + gone + "-ghijkl",
+        ".tavro-probe.part~" + gone + "-mnopqr", "tvlog.zip.part~" + gone + "-stuvwx"};
+    for (const std::string& name : leftovers) put(name, "left");
+    ASSERT_TRUE(MakeDirectories(dir_.File("run.part~" + gone + "-scrtch")));
+    put("run.part~" + gone + "-scrtch/mf01.tmp", "records");
+    const std::vector<std::string> staying = {"base.part~" + mine + "-abcdef_CTP.txt",
+                                              "notes.part~" + gone + "-abcdefg",
+                                              "notes.part~" + gone + "-abcdefX1", "notes.txt"};
+    for (const std::string& name : staying) put(name, "stays");
+
+    SettleLeftoversIn(dir_.Path());
+
+    for (const std::string& c : Contents()) EXPECT_EQ(c, "new");
+    std::vector<std::string> expected = staying;
+    for (const std::string& target : targets_) expected.push_back(FileName(target));
+    for (const char* name : {"blocked_CTP.txt", "blocked_CTP.txt.part~", "blocked_CTP.txt.set~"})
+        expected.push_back(name + (name[15] == '\0' ? std::string() : gone + "-blockd"));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedEntries(dir_.Path()), expected);
 }
 
 }  // namespace

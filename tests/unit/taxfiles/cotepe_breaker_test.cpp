@@ -1,8 +1,14 @@
 #include "taxfiles/cotepe_breaker.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -301,6 +307,95 @@ TEST_F(CotepeBreakerTest, FailedRunKeepsEarlierPartsAndARerunReplacesThem) {
     std::vector<std::string> entries = Entries();
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"ato._0012.txt", "ato._0013.txt", "ato.txt"}));
+}
+
+// The parts in the folder, by name, with their content.
+std::map<std::string, std::string> PartsIn(const std::string& folder) {
+    std::map<std::string, std::string> parts;
+    for (const std::string& name : platform::FolderEntries(folder)) {
+        if (name.find("._") == std::string::npos) continue;
+        std::string content;
+        platform::ReadWholeFile(folder + "/" + name, content);
+        parts[name] = content;
+    }
+    return parts;
+}
+
+int WaitFor(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two splits of one file at once, in two processes: each writes under names of its own, both
+// succeed, and every part is whole; no temporary file is left.
+TEST_F(CotepeBreakerTest, TwoSplitsOfOneFileAtOnceBothGiveWholeParts) {
+    const std::string input = Input(fixture.File("MFD", testsupport::ConsecutiveDays(30, 20)));
+    ASSERT_EQ(breaker.Run(input), 0);
+    const std::map<std::string, std::string> expected = PartsIn(dir.Path());
+    ASSERT_EQ(expected.size(), 30u);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = fork();
+            if (child == 0) _exit(CotepeBreaker().Run(input));
+        }
+        EXPECT_EQ(WaitFor(children[0]), 0);
+        EXPECT_EQ(WaitFor(children[1]), 0);
+        EXPECT_TRUE(PartsIn(dir.Path()) == expected);
+        EXPECT_EQ(Entries().size(), expected.size() + 1) << "only the parts and the input";
+    }
+}
+
+// kill -9 at any moment of a split: the next run in the folder (here one that then fails) leaves
+// the earlier parts or the new ones, all of them, and no temporary file.
+TEST_F(CotepeBreakerTest, AKilledSplitLeavesTheEarlierPartsOrTheNewOnesWhole) {
+    const std::vector<CotepeDay> days = testsupport::ConsecutiveDays(20, 30);
+    const std::string input = Input(fixture.File("MFD", days));
+    ASSERT_EQ(breaker.Run(input), 0);
+    const std::map<std::string, std::string> whole = PartsIn(dir.Path());
+    int replaced = 0;
+    for (int trial = 1; trial <= 30; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const std::string text = fixture.File("MFD", days);
+        const pid_t child = fork();
+        if (child == 0) {
+            CotepeBreaker other;
+            _exit(platform::WriteFileAtomically(dir.File("new.txt"), text) &&
+                          other.Run(dir.File("new.txt")) == 0
+                      ? 0
+                      : 1);
+        }
+        usleep(static_cast<useconds_t>((trial * 953) % 40000));
+        ::kill(child, SIGKILL);
+        WaitFor(child);
+        EXPECT_EQ(CotepeBreaker().Run(dir.File("missing.txt")), 1);
+        platform::RemoveFile(dir.File("new.txt"));
+        // The parts of new.txt are named after it; those of ato.txt stay as they were.
+        std::map<std::string, std::string> now = PartsIn(dir.Path());
+        std::map<std::string, std::string> fresh, old;
+        for (const auto& [name, content] : now)
+            (name.rfind("new.", 0) == 0 ? fresh : old)[name] = content;
+        EXPECT_TRUE(old == whole);
+        EXPECT_TRUE(fresh.empty() || fresh.size() == 20u) << fresh.size() << " parts of 20";
+        if (!fresh.empty()) ++replaced;
+        for (const auto& [name, content] : fresh) platform::RemoveFile(dir.File(name));
+        std::vector<std::string> names = Entries();
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected{"ato.txt"};
+        for (const auto& [name, content] : whole) expected.push_back(name);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << "nothing but the input and its parts";
+    }
+    std::cout << replaced << " of 30 killed splits had put their parts in place\n";
+}
+
+TEST_F(CotepeBreakerTest, AFifoOrAFolderAsTheInputIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo(dir.File("fifo.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(platform::MakeDirectories(dir.File("folder.txt")));
+    EXPECT_EQ(breaker.Run(dir.File("fifo.txt")), 1);
+    EXPECT_EQ(breaker.Run(dir.File("folder.txt")), 1);
 }
 
 // Thousands of days are split with a handful of files open: the parts are written one at a time.

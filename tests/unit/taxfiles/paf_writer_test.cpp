@@ -110,6 +110,27 @@ TEST_F(PafWriterTest, EveryRecordFollowsItsPublicLayout) {
         {{"payment", 65, 79, "CARTAO CREDITO "}, {"reversed amount", 94, 106, "0000000000250"}});
 }
 
+// The sales journal knows no installation date of the basic software: R01 leaves it blank, as
+// the layout's "no information", while a known date is written as it is.
+TEST_F(PafWriterTest, TheSoftwareDateOfR01IsBlankWhenNotGiven) {
+    const struct {
+        const char* date;
+        std::string field;
+    } cases[] = {{"", std::string(8, ' ')}, {"20140102", "20140102"}};
+    for (const auto& c : cases) {
+        PafWriter writer;
+        ASSERT_TRUE(writer.Open(Path(), dir.Path()));
+        EcfIdentification identification = testing::SampleIdentification("TDM");
+        identification.softwareDate = c.date;
+        writer.SetIdentification(identification);
+        ASSERT_TRUE(writer.Close("", ""));
+        const auto lines = ReadRecords(Path());
+        ASSERT_FALSE(lines.empty());
+        ExpectFields(lines[0], 310,
+                     {{"software date", 82, 89, c.field}, {"software time", 90, 95, "101112"}});
+    }
+}
+
 // R04 is E14 and R07 is E21 field for field; a change to one must not leave the other behind.
 TEST_F(PafWriterTest, SharedRecordsMatchTheirCotepeTwinsAfterTheType) {
     const EcfIdentity id = testing::SampleIdentity();

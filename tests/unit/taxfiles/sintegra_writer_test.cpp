@@ -214,6 +214,27 @@ TEST_F(SintegraTest, TheDaysTotalsAddUpAndRecord90CountsEveryLine) {
     EXPECT_EQ(SinTypes(lines)[1], "11");
 }
 
+// An increase given on an item and taken back on its own is in the day's gross sale but not in the
+// item's total: the day's "CANC" holds it beside the cancelled items, and the item keeps its label.
+TEST_F(SintegraTest, AnIncreaseTakenBackOnItsOwnCountsUnderCanc) {
+    Start(0x7F);
+    SintegraItem increased = Item(4561, 1, "A1", 1000, "1800", 180);
+    increased.cancelledIncrease = 25;
+    writer.AddCouponItem(increased);
+    SintegraItem voided = Item(4561, 2, "B2", 300, "CANC", 0);
+    voided.cancelledIncrease = 10;
+    writer.AddCouponItem(voided);
+    writer.AddReductionZ(Reduction());
+    writer.WriteDaySummary(true, true);
+    writer.WriteDayItems();
+    ASSERT_TRUE(writer.Close());
+    std::map<std::string, int64_t> analyticByLabel;
+    for (const auto& r : RecordsOfType(ReadRecords(Path()), "60A"))
+        analyticByLabel[Field(r, 32, 35)] += NumberOfDigits(Field(r, 36, 47));
+    EXPECT_EQ(analyticByLabel,
+              (std::map<std::string, int64_t>{{"1800", 1000}, {"CANC", 300 + 10 + 25}}));
+}
+
 TEST_F(SintegraTest, TheMaskChoosesTheSixtiesAndSeventyFivesAroundRecordsTenElevenAndNinety) {
     struct Case {
         int mask;

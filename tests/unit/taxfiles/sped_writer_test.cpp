@@ -55,6 +55,7 @@ CouponItemValues Item(int64_t coo, int number, const char* code, const char* tot
     i.quantityDecimals = 0;
     i.cancelledQuantity = 0;
     i.cancelledValue = 0;
+    i.cancelledIncrease = 0;
     i.discount = i.increase = 0;
     return i;
 }
@@ -210,6 +211,44 @@ TEST_F(SpedTest, TheTotalisersStateTheReductionZ) {
                         {"060|", {"4,66", "0,00", "0,00"}},
                         {"000|7,00", {"1,00", "1,00", "0,07"}}}))
         << "the coupons that stand: 13,50 and 1,00";
+}
+
+// An increase given on an item and taken back on its own stays in the gross sale (it was sold) and
+// leaves the item's total: the reduction counts it as a cancellation, in a coupon that stands and
+// in one cancelled later alike, next to whatever else the coupon cancels.
+TEST(SpedCancelledIncrease, AnIncreaseTakenBackOnItsOwnIsInCanT) {
+    const struct {
+        const char* name;
+        char couponCancelled;
+        char itemStatus;
+        int64_t canT;
+    } cases[] = {
+        {"a coupon that stands", 'N', 'N', 25},
+        {"a cancelled coupon", 'S', 'N', 25 + 1000},
+        {"a cancelled item", 'N', 'S', 25 + 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        SpedWriter writer;
+        writer.SetParameters({3, 0, 5102, 0, ""});
+        writer.SetEquipment("MODELO ECF", "BE091234567890123456", "7");
+        const std::string path = dir.File("run_SPED.txt");
+        ASSERT_TRUE(writer.Open(path, dir.Path()));
+        writer.AddDocument(Coupon(101, c.couponCancelled == 'S' ? 0 : 1000, c.couponCancelled));
+        CouponItemValues item = Item(101, 1, "A1", "01T1800", 1000, c.itemStatus);
+        item.cancelledIncrease = 25;
+        if (c.itemStatus == 'S') item.cancelledValue = 1000;
+        writer.AddItem(item);
+        writer.AddReduction(Reduction(kDay, 101, 102, 12));
+        ASSERT_TRUE(writer.Close());
+        std::map<std::string, int64_t> c420;
+        for (const auto& line : testing::ReadRecords(path)) {
+            const auto f = Fields(line);
+            if (f[0] == "C420") c420[f[1]] = Cents(f[2]);
+        }
+        EXPECT_EQ(c420["CAN-T"], c.canT);
+    }
 }
 
 TEST_F(SpedTest, ReductionsWithoutDocumentsStillHaveTheirDay) {

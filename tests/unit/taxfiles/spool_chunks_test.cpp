@@ -10,6 +10,7 @@
 
 #include "platform/fs.h"
 #include "platform/staged_file.h"
+#include "platform/staged_file_system.h"
 #include "support/temp_dir.h"
 #include "taxfiles/atomic_output_file.h"
 #include "taxfiles/document_records.h"
@@ -93,6 +94,26 @@ TEST_F(SpoolChunks, TheCurrentUserReachesLinesFromTheFileAndFromMemory) {
         ASSERT_EQ(line.substr(kUserFieldOffset, 2), "07") << line;
     }
     EXPECT_EQ(lines.back().substr(kUserFieldOffset), "07last");
+}
+
+// Spool files of a killed run are named after that run's own outputs, which no later run writes
+// again: a spool set starting in the folder removes them, and only them.
+TEST(SpoolLeftovers, AStartRemovesWhatKilledRunsLeftInItsFolder) {
+    testsupport::TempDir dir;
+    // A process that no longer runs (pid 2^22 - 1 is above Linux's limit), and this one.
+    const std::vector<std::string> killed = {
+        "out.part~4194303-abcdef_CTP.txt.E14.tmp.part~4194303-ghijkl",
+        "out.part~4194303-abcdef_SPED.txt.C405.tmp.part~4194303-mnopqr"};
+    const std::string living = "out_CTP.txt.E14.tmp.part~" +
+                               std::to_string(platform::staged::CurrentProcess()) + "-stuvwx";
+    for (const std::string& name : killed)
+        ASSERT_TRUE(platform::WriteFileAtomically(dir.File(name), "x"));
+    ASSERT_TRUE(platform::WriteFileAtomically(dir.File(living), "x"));
+    SpoolSet spools;
+    ASSERT_TRUE(spools.Start(dir.File("next_CTP.txt"), dir.Path()));
+    for (const std::string& name : killed)
+        EXPECT_FALSE(platform::PathExists(dir.File(name))) << name;
+    EXPECT_TRUE(platform::PathExists(dir.File(living)));
 }
 
 }  // namespace

@@ -202,6 +202,36 @@ TEST(Configuration, RefusalsLeaveThePrinterAsItWas) {
         {"clock hour 24", {}, {0x0501, 0, {"010126", "240000"}}, 0x020D},
         {"clock time without seconds", {}, {0x0501, 0, {"010126", "1200"}}, 0x020D},
         {"ISS discount extension 2", {}, {0x0512, 2, {}}, kRcInvalidExtension},
+        {"speed code 5", {}, {0x000A, 5, {}}, kRcInvalidExtension},
+        {"speed with a parameter", {}, {0x000A, 4, {"1"}}, kRcTooManyFields},
+        {"speed with a coupon open", {{"fiscal_status", "C001"}}, {0x000A, 4, {}}, kRcWrongState},
+        {"new detail memory with a receipt open",
+         {{"fiscal_status", "C008"}},
+         {0x0412, 0, {}},
+         kRcWrongState},
+        {"logo without bytes", {}, {0x0520, 0, {"", "LOJA"}}, kRcFieldSize},
+        {"logo over 720 bytes", {}, {0x0520, 0, {std::string(721, '\x7E'), "LOJA"}}, kRcFieldSize},
+        {"logo printing form 2", {}, {0x0591, 2, {}}, kRcInvalidExtension},
+        {"signing key of no bytes", {}, {0x0521, 0, {""}}, kRcFieldSize},
+        {"enabling a key never set", {}, {0x0525, 0, {"ABCD"}}, kRcWrongState},
+        {"enabling another key", {{"signing_key", "ABCD"}}, {0x0525, 0, {"ABCE"}}, kRcWrongState},
+        {"enabling a key not in hexadecimal",
+         {{"signing_key", "ABCD"}},
+         {0x0525, 0, {"AB-D"}},
+         kRcWrongState},
+        {"five fiscalisation texts", {}, {0x0503, 0, {"1", "2", "3", "4", "5"}}, kRcMissingFields},
+        {"fiscalisation data with a coupon open",
+         {{"fiscal_status", "C001"}},
+         {0x0503, 0, {"1", "2", "3", "4", "5", "6"}},
+         kRcWrongState},
+        {"confirming no fiscalisation data", {}, {0x0505, 0, {}}, kRcWrongState},
+        {"enabling a fiscalisation not confirmed",
+         {{"fiscalization_state", "1"}},
+         {0x0506, 0, {"AUDITOR"}},
+         kRcWrongState},
+        {"status of no non-fiscal document", {}, {0x0E0B, 0, {}}, kRcWrongState},
+        {"coupon state without a coupon", {}, {0x0A0C, 2, {}}, kRcWrongState},
+        {"coupon state extension 1", {}, {0x0A0C, 1, {}}, kRcInvalidExtension},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,6 +243,64 @@ TEST(Configuration, RefusalsLeaveThePrinterAsItWas) {
         EXPECT_TRUE(r.data.empty());
         EXPECT_TRUE(p.state().values() == before) << "the state changed";
     }
+}
+
+// The settings taken in their order, each answer as the printer prints it: the signing key and
+// the fiscalisation confirmed answer a fingerprint of what they were given (the same text, the
+// same fingerprint), the serial number and their own texts.
+TEST(Configuration, SettingsInTheirOrderAnswerWhatThePrinterPrints) {
+    Printer p;
+    NativeResult key = p.Run(0x0521, 0, {std::string("\x00\x11\xAA\xBB", 4)});
+    ASSERT_EQ(Hex4(key.returnCode), "0000");
+    ASSERT_EQ(key.data.size(), 5u);
+    EXPECT_EQ(key.data[0].size(), 32u);
+    EXPECT_EQ(key.data[1], p.state().Get("serial"));
+    EXPECT_EQ(key.data[2], p.state().Get("model"));
+    EXPECT_EQ(p.state().Get("signing_key"), "0011AABB");
+    EXPECT_EQ(Hex4(p.Run(0x0525, 0, {"0011aabb"}).returnCode), "0000");
+    EXPECT_EQ(p.state().GetInt("signing_key_enabled"), 1);
+    // The same key again: the same fingerprint, and the key must be enabled again.
+    EXPECT_EQ(p.Run(0x0521, 0, {std::string("\x00\x11\xAA\xBB", 4)}).data[0], key.data[0]);
+    EXPECT_EQ(p.state().GetInt("signing_key_enabled"), 0);
+    EXPECT_NE(p.Run(0x0521, 0, {std::string("\x00\x11\xAA\xBC", 4)}).data[0], key.data[0]);
+
+    ASSERT_EQ(Hex4(p.Run(0x0503, 0, {"SEFAZ", "77", "ANA", "", "15012026", "100000"}).returnCode),
+              "0000");
+    NativeResult confirmed = p.Run(0x0505, 0);
+    ASSERT_EQ(Hex4(confirmed.returnCode), "0000");
+    ASSERT_EQ(confirmed.data.size(), 6u);
+    EXPECT_EQ(confirmed.data[1], p.state().Get("serial"));
+    EXPECT_EQ(confirmed.data[2], "SEFAZ");
+    EXPECT_EQ(confirmed.data[3], "77");
+    EXPECT_EQ(confirmed.data[4], "15012026");  // the printer's clock: the host's time here
+    EXPECT_EQ(Hex4(p.Run(0x0506, 0, {"AUDITOR"}).returnCode), "0000");
+    EXPECT_EQ(p.state().Get("fiscalization_enabled"), "AUDITOR");
+
+    for (uint16_t code = 0; code <= 4; ++code)
+        ASSERT_EQ(Hex4(p.Run(0x000A, code).returnCode), "0000");
+    EXPECT_EQ(p.state().GetInt("serial_speed"), 115200);
+    ASSERT_EQ(Hex4(p.Run(0x0412, 0).returnCode), "0000");
+    ASSERT_EQ(Hex4(p.Run(0x0412, 0).returnCode), "0000");
+    EXPECT_EQ(p.state().GetInt("detail_memory_number"), 2);
+}
+
+// 0A0C: the open coupon with its last items, the latest first, and blanks where it has fewer.
+TEST(Configuration, CouponStateListsTheLatestItemsFirst) {
+    Printer p;
+    ASSERT_EQ(Hex4(p.Run(0x0A01, 0).returnCode), "0000");
+    ASSERT_EQ(Hex4(p.Run(0x0A02, 0, {"1", "ARROZ", "1000", "UN", "250", "F"}).returnCode), "0000");
+    ASSERT_EQ(Hex4(p.Run(0x0A02, 0, {"2", "FEIJAO", "2000", "UN", "100", "F"}).returnCode), "0000");
+    NativeResult state = p.Run(0x0A0C, 2);
+    ASSERT_EQ(Hex4(state.returnCode), "0000");
+    ASSERT_EQ(state.data.size(), 14u);
+    EXPECT_EQ(state.data[1], "0000000000450");
+    EXPECT_EQ(state.data[2], "0000000000000");
+    EXPECT_EQ(state.data[3], "0002");
+    EXPECT_EQ(state.data[4], "FEIJAO");
+    EXPECT_EQ(state.data[5], "0000000000200");
+    EXPECT_EQ(state.data[6], "ARROZ");
+    EXPECT_EQ(state.data[7], "0000000000250");
+    for (size_t i = 8; i < 14; ++i) EXPECT_EQ(state.data[i], "") << i;
 }
 
 TEST(Configuration, FreedPositionsAnswerBlankRowsAndTablesKeepTheirNumbers) {

@@ -412,6 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusalTest,
     ::testing::Values(
         Refusal{"CouponAlreadyOpen", {Open()}, Open(), kRcWrongState},
+        Refusal{"CouponWhileAReceiptIsOpen", {{0x0E01, 0x0000, {"01"}}}, Open(), kRcWrongState},
         Refusal{"SellWithNoCouponOpen", {}, Sell10(), kRcWrongState},
         Refusal{"PayWithNoCouponOpen", {}, Pay("1", "100"), kRcWrongState},
         Refusal{"CloseWithNoCouponOpen", {}, Close(), kRcWrongState},

@@ -1,0 +1,100 @@
+#include "operations/dkr_ecf_reports.h"
+
+#include "core/argument_validator.h"
+#include "link/command_catalogue.h"
+#include "queries/query_support.h"
+
+namespace operations {
+namespace {
+
+namespace cat = printerlink::catalogue;
+using printerlink::DkrEcfParams;
+using printerlink::DkrEcfReply;
+using queries::kResultFailed;
+
+int MissingArgument(session::InterfaceCore& session, int argument) {
+    session.SetLastError(core::kArgumentMissing * 256 + argument, kResultFailed, 0, 0, 0);
+    return kResultFailed;
+}
+
+}  // namespace
+
+int DkrEcfReports::RunReport(int index, std::vector<std::string> texts, int context,
+                             std::string* out) {
+    DkrEcfParams params;
+    params.text = std::move(texts);
+    params.newCommand = 1;
+    std::string gathered;
+    for (;;) {
+        DkrEcfReply reply;
+        const int r = queries::RunDkrEcfCommand(session_, cat::kDkrEcfReportGroup, index, params,
+                                                reply, context);
+        if (r != 0 || reply.returnCode != 0) return kResultFailed;
+        if (out == nullptr) return 0;
+        gathered.append(reply.data, 0, static_cast<size_t>(reply.dataLength));
+        if (reply.more != 'S') break;
+        params.newCommand = 0;
+    }
+    *out = queries::FromPrinterCodePage(std::move(gathered));
+    return 0;
+}
+
+int DkrEcfReports::ReadingX(int mode, std::string* out) {
+    if (mode < 0 || mode > 1) return kResultFailed;
+    return RunReport(cat::kDkrEcfReadingX, {std::to_string(mode)},
+                     printerlink::kDkrEcfContextReadingX, mode == 1 ? out : nullptr);
+}
+
+int DkrEcfReports::ReductionZ(const char* date, const char* time, int mode, std::string* out) {
+    if (date == nullptr) return MissingArgument(session_, 1);
+    if (time == nullptr) return MissingArgument(session_, 2);
+    if (mode < 0 || mode > 1) return kResultFailed;
+    DkrEcfParams params;
+    params.text = {date, time, std::to_string(mode)};
+    DkrEcfReply reply;
+    const int r =
+        queries::RunDkrEcfCommand(session_, cat::kDkrEcfReportGroup, cat::kDkrEcfReductionZ, params,
+                                  reply, printerlink::kDkrEcfContextReductionZ);
+    if (r != 0 || reply.returnCode != 0) return kResultFailed;
+    if (out != nullptr) *out = reply.slots.empty() ? std::string() : reply.slots[0];
+    return 0;
+}
+
+int DkrEcfReports::FiscalMemoryReport(int output, int kind, int format, const char* from,
+                                      const char* to, std::string* out) {
+    if (from == nullptr) return MissingArgument(session_, 4);
+    if (to == nullptr) return MissingArgument(session_, 5);
+    if (output < 0 || output > 1 || kind < 0 || kind > 2 || format < 0 || format > 2)
+        return kResultFailed;
+    return RunReport(
+        cat::kDkrEcfFiscalMemoryReport,
+        {std::to_string(output), std::to_string(kind), std::to_string(format), from, to},
+        printerlink::kDkrEcfContextFiscalMemoryReport, output == 1 ? out : nullptr);
+}
+
+int DkrEcfReports::PrintRtdReductionReport(const char* text) {
+    if (text == nullptr) return MissingArgument(session_, 1);
+    return RunReport(cat::kDkrEcfTransferReport, {text}, printerlink::kDkrEcfContextOther, nullptr);
+}
+
+int DkrEcfReports::ReprintDetailMemory(int kind, const char* from, const char* to) {
+    if (from == nullptr) return MissingArgument(session_, 2);
+    if (to == nullptr) return MissingArgument(session_, 3);
+    if (kind < 0 || kind > 2) return kResultFailed;
+    return RunReport(cat::kDkrEcfDetailReprint, {std::to_string(kind), from, to},
+                     printerlink::kDkrEcfContextOther, nullptr);
+}
+
+int DkrEcfReports::RunControl(int index) {
+    DkrEcfParams params;
+    DkrEcfReply reply;
+    const int r =
+        queries::RunDkrEcfCommand(session_, cat::kDkrEcfPrinterControlGroup, index, params, reply);
+    return r != 0 || reply.returnCode != 0 ? kResultFailed : 0;
+}
+
+int DkrEcfReports::OpenCashDrawer() { return RunControl(cat::kDkrEcfOpenDrawer); }
+int DkrEcfReports::CutPaper() { return RunControl(cat::kDkrEcfCutPaper); }
+int DkrEcfReports::InterruptReading() { return RunControl(cat::kDkrEcfInterruptReading); }
+
+}  // namespace operations

@@ -1,0 +1,268 @@
+// The second command set's entry points of paper, drawer, readings, configuration, data queries,
+// memory images and technical modes, called by name on a printer of the native set: each one
+// answers 1 and sends nothing, and a name under which it is exported leads to the same call.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/printer_session.h"
+
+namespace e2e {
+namespace {
+
+class DkrEcfDataOnNativePrinterTest : public PrinterSession {
+protected:
+    void SetUp() override {
+        PrinterSession::SetUp();
+        if (HasFatalFailure()) return;
+        // The first call that needs the printer classifies it; that traffic is not the rows'.
+        ASSERT_EQ(Counters().size(), 84u);
+    }
+
+    // The native command codes the printer received since the last ClearFrames().
+    std::string ReceivedCodes() {
+        std::string codes;
+        for (const LoggedFrame& f : emulator().Received()) codes += NativeCommandOf(f.bytes) + " ";
+        return codes;
+    }
+};
+
+struct Row {
+    const char* name;
+    std::function<int()> call;
+};
+
+#define ROW(entry, ...)                                         \
+    Row {                                                       \
+#entry, [&] { return LOAD_EXPORT(entry)(__VA_ARGS__); } \
+    }
+
+TEST_F(DkrEcfDataOnNativePrinterTest, EveryEntryPointReturnsOneAndSendsNothing) {
+    static char out1[0x9000], out2[36863];
+    const std::string file = Path("image.bin");
+    const char* f = file.c_str();
+    const std::vector<Row> rows = {
+        ROW(TAVRO_DKR_ECF_Impressora_Cortar_Papel),
+        ROW(TAVRO_DKR_ECF_Impressora_Abrir_Gaveta),
+        ROW(TAVRO_DKR_ECF_Impressora_Interrompe_Leitura),
+        ROW(TAVRO_DKR_ECF_RelatorioFiscal_LeituraX),
+        ROW(TAVRO_DKR_ECF_RelatorioFiscal_LeituraXEX, "1", out1),
+        ROW(TAVRO_DKR_ECF_RelatorioFiscal_RZ, "", "", "0", out1),
+        ROW(TAVRO_DKR_ECF_RelatorioFiscal_RZEX, "", "", "0"),
+        ROW(TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF, "0", "0", "0", "1", "2", out1),
+        ROW(TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX, "0", "0", "1", "2"),
+        ROW(TAVRO_DKR_ECF_RelatorioFiscal_Imprime_RTD_RZ, "1"),
+        ROW(TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD, "0", "1", "2"),
+        ROW(TAVRO_DKR_ECF_Config_Mensagem_Aplicacao, "m"),
+        ROW(TAVRO_DKR_ECF_Config_Horario_Verao, "1"),
+        ROW(TAVRO_DKR_ECF_Config_Aliquota, "1", "T", "1800"),
+        ROW(TAVRO_DKR_ECF_Config_HabilitarFIN, "0", "1", "2", "3", "0", "0"),
+        ROW(TAVRO_DKR_ECF_Config_DesabilitarFIN, "0", "1", "2", "3", "0", "0"),
+        ROW(TAVRO_DKR_ECF_Config_Forma_Pagamento, "1", "Dinheiro", "0"),
+        ROW(TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal, "1", "Sangria", "S"),
+        ROW(TAVRO_DKR_ECF_Config_Relatorio_Gerencial, "1", "Vendas"),
+        ROW(TAVRO_DKR_ECF_Config_Chave_Publica_Fisco, "A", "B"),
+        ROW(TAVRO_DKR_ECF_Config_Endereco_Transmissao_Eletronica, "a"),
+        ROW(TAVRO_DKR_ECF_Config_Loja, "0001"),
+        ROW(TAVRO_DKR_ECF_Config_Numero_ECF, "001"),
+        ROW(TAVRO_DKR_ECF_Config_Informacoes_Usuario, "1", "2", "3"),
+        ROW(TAVRO_DKR_ECF_Config_Quantidade_Documentos_Autorizados, "1"),
+        ROW(TAVRO_DKR_ECF_Config_CNPJ_IE_IM, "1", "2", "3", "4", "5", "6", "7"),
+        ROW(TAVRO_DKR_ECF_Config_Simbolo_Moeda, "R$"),
+        ROW(TAVRO_DKR_ECF_Config_Relogio, "01012024", "101010", "0"),
+        ROW(TAVRO_DKR_ECF_Config_Dados_Consumidor_Rodape, "1", "2", "3"),
+        ROW(TAVRO_DKR_ECF_Config_Operador, "Jose"),
+        ROW(TAVRO_DKR_ECF_Config_Codificacao_GT, "ABC"),
+        ROW(TAVRO_DKR_ECF_Obter_Dados, "15", "04", out2),
+        ROW(TAVRO_DKR_ECF_Obter_Binario_SB, f),
+        ROW(TAVRO_DKR_ECF_Obter_Binario_MF, "0", "1", "2", f),
+        ROW(TAVRO_DKR_ECF_Obter_Binario_MFD, "0", "1", "2", f),
+        ROW(TAVRO_DKR_ECF_Obter_Binario_TDM, "0", "1", "2", f),
+        ROW(TAVRO_DKR_ECF_Obter_Versao_Comandos, "1", out1, out2),
+        ROW(TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal, "0", "1", "2", const_cast<char*>(f)),
+        ROW(TAVRO_DKR_ECF_Obter_XML_NFCE, f, f),
+        ROW(TAVRO_DKR_ECF_Obter_Tabela_NaoFiscais, out1),
+        ROW(TAVRO_DKR_ECF_Entrar_MIL, "01012024", "101010", "1", "t"),
+        ROW(TAVRO_DKR_ECF_Sair_MIL),
+        ROW(TAVRO_DKR_ECF_Sair_MIT, "1", "2", "3", "4", "5", "6"),
+    };
+    emulator().ClearFrames();
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.call(), 1) << row.name;
+        EXPECT_EQ(ReceivedCodes(), "") << row.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file)) << "no image file is even begun";
+}
+
+// The other names are the same entry points: on the native printer they refuse alike.
+TEST_F(DkrEcfDataOnNativePrinterTest, OtherNamesReachTheSameEntryPoint) {
+    using Fn = decltype(TAVRO_DKR_ECF_Impressora_Abrir_Gaveta);
+    emulator().ClearFrames();
+    for (const char* name :
+         {"TAVRODKRECFImpressoraAbrirGaveta", "TAVRO_ZRP_Impressora_Abrir_Gaveta",
+          "_TAVRO_ZRP_Impressora_Abrir_Gaveta"}) {
+        EXPECT_EQ(Export<Fn>(name)(), 1) << name;
+    }
+    EXPECT_EQ(ReceivedCodes(), "");
+}
+
+// ---- a printer of the second command set on USB -------------------------------------------------
+
+constexpr size_t kImageBytes = 50000;
+constexpr size_t kBlockBytes = 8000;
+
+// The emulator's image of a command, as it builds it.
+std::string ExpectedImage(uint8_t command, size_t size = kImageBytes) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 31 + command + i / 251) & 0xFF);
+    return bytes;
+}
+
+class DkrEcfUsbTest : public PrinterSession {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.comPort = 0;
+        o.usbProtocol = "dkr";
+        o.state = {{"dkr_image_bytes", std::to_string(kImageBytes)},
+                   {"dkr_block_bytes", std::to_string(kBlockBytes)},
+                   {"dkr_mfd_parts", "1"}};
+        return o;
+    }
+    int PortNumber() const override { return 0; }
+
+    void SetUp() override {
+        PrinterSession::SetUp();
+        if (HasFatalFailure()) return;
+        emulator().ClearFrames();
+    }
+
+    // The DKR/ECF requests the printer received: command byte in hex, then the parameter bytes.
+    std::vector<std::string> Requests() {
+        std::vector<std::string> out;
+        for (const LoggedFrame& f : emulator().Received("USB")) {
+            if (f.kind != "dkr" || f.bytes.size() < 7) continue;
+            char code[4];
+            std::snprintf(code, sizeof code, "%02X", static_cast<unsigned char>(f.bytes[2]));
+            out.push_back(std::string(code) + " " + f.bytes.substr(6, f.bytes.size() - 7));
+        }
+        return out;
+    }
+    size_t Enquiries() {
+        size_t n = 0;
+        for (const LoggedFrame& f : emulator().Received("USB")) n += f.kind == "enq";
+        return n;
+    }
+};
+
+TEST_F(DkrEcfUsbTest, ImagesArriveByteForByteOverSeveralBlocks) {
+    const size_t blocks = (kImageBytes + kBlockBytes - 1) / kBlockBytes;
+    struct Case {
+        const char* name;
+        uint8_t command;
+        std::function<int(const char*)> call;
+        std::string request;
+    };
+    const Case cases[] = {
+        {"SB", 0x66, [&](const char* f) { return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_SB)(f); },
+         "66 "},
+        {"MF", 0x67,
+         [&](const char* f) {
+             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_MF)("0", "1", "9", f);
+         },
+         "67 0|1|9|"},
+        {"TDM", 0x69,
+         [&](const char* f) {
+             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_TDM)("2", "3", "4", f);
+         },
+         "69 2|3|4|"},
+        {"XML", 0x96,
+         [&](const char* f) {
+             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal)("0", "1", "2",
+                                                                      const_cast<char*>(f));
+         },
+         "96 0|1|2|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator().ClearFrames();
+        const std::string file = Path(std::string(c.name) + ".bin");
+        ASSERT_EQ(c.call(file.c_str()), 0);
+        EXPECT_EQ(ReadFile(file), ExpectedImage(c.command));
+        EXPECT_EQ(Requests(), std::vector<std::string>{c.request}) << "one command, then enquiries";
+        EXPECT_EQ(Enquiries(), blocks);
+    }
+}
+
+// A first block ending in '8' announces a partitioned image: three part files beside the name,
+// the whole image in the first for type 0.
+TEST_F(DkrEcfUsbTest, PartitionedDetailMemoryGoesToPartFiles) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_MFD)("0", "1", "2", Path("day.mfd").c_str()),
+              0);
+    std::string image = ExpectedImage(0x68);
+    image[kBlockBytes - 1] = '8';
+    EXPECT_EQ(ReadFile(Path("day_0.MFD")), image);
+    EXPECT_EQ(ReadFile(Path("day_1.MFD")), "");
+    EXPECT_TRUE(std::filesystem::exists(Path("day_2.MFD")));
+    EXPECT_FALSE(std::filesystem::exists(Path("day.mfd")));
+}
+
+TEST_F(DkrEcfUsbTest, ReadingXTextIsGatheredFromEveryBlock) {
+    static char text[0x8FFF];
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_LeituraXEX)("1", text), 0);
+    EXPECT_STREQ(text, "LEITURA X BLOCO 1\nLEITURA X BLOCO 2\nLEITURA X BLOCO 3\n");
+    EXPECT_EQ(Requests(), std::vector<std::string>{"14 1|"});
+}
+
+TEST_F(DkrEcfUsbTest, DataQueryRowsByIndexSelectorAndText) {
+    struct Case {
+        const char* index;
+        const char* selector;
+        int result;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"99", "01", 0, true},  {"15", "04", 0, true},
+        {"9", "0", 0, true},    {"12abc", "0", 1, false},  // index 12 has no row here: refused
+        {"abc", "0", 1, false},                            // index 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.index) + "/" + c.selector);
+        emulator().ClearFrames();
+        static char out[36863];
+        out[0] = 'x';
+        out[1] = '\0';
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)(c.index, c.selector, out), c.result);
+        const std::string index = std::to_string(std::atoi(c.index));
+        EXPECT_EQ(Requests(), std::vector<std::string>{"1A " + index + "|" + c.selector + "|"});
+        if (c.answered) {
+            EXPECT_GT(std::strlen(out), 0u);
+            EXPECT_NE(out[std::strlen(out) - 1], '|');
+        }
+    }
+}
+
+// The configuration workers' wire bytes: numbers as the printer takes them, switches 0 and 1 as
+// empty texts.
+TEST_F(DkrEcfUsbTest, ConfigurationWireBytes) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Aliquota)("1", "T", "5"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_HabilitarFIN)("0", "1", "2", "3", "0", "0"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Dados_Consumidor_Rodape)("12.345.678/0001-90",
+                                                                        "Maria", "Rua A"),
+              0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Impressora_Abrir_Gaveta)(), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Impressora_Cortar_Papel)(), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Aliquota)("31", "T", "5"), 1) << "unsent";
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string>{"51 1|T|0005|", "52 ||2|3|||",
+                                        "95 12345678000190|Maria|Rua A|", "06 ", "0B "}));
+}
+
+}  // namespace
+}  // namespace e2e

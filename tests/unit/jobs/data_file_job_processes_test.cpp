@@ -1,0 +1,84 @@
+// Two processes on one printer and FIFOs at the names the job reads: what only POSIX gives
+// (fork, mkfifo).
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "jobs/data_file_job.h"
+#include "unit/jobs/data_file_job_fixture.h"
+
+namespace jobs {
+namespace {
+
+// The reduction counters of the E12 records of a COTEPE file.
+std::set<int> ReductionsIn(const std::string& path) {
+    std::set<int> crz;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("E12", 0) == 0 && line.size() >= 52)
+            crz.insert(std::stoi(line.substr(46, 6)));
+    }
+    return crz;
+}
+
+// Two processes make the files of one printer at once, each from its own image: each file holds
+// its own run's reductions, never the other's, and no scratch file of either stays.
+TEST_F(DataFileJobOnFiles, TwoRunsOnOnePrinterAtOnceNeverReportEachOthersRecords) {
+    const std::string images[2] = {dir.File("a.bin"), dir.File("b.bin")};
+    std::ofstream(images[0], std::ios::binary) << ImageBytes(1, 40);
+    std::ofstream(images[1], std::ios::binary) << ImageBytes(41, 80);
+    const std::set<int> expected[2] = {{1, 40}, {41, 80}};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            children[i] = fork();
+            if (children[i] == 0) {
+                const std::string base = dir.File(i == 0 ? "a" : "b");
+                _exit(DataFileJob(core).GetDataFiles("1", "9999", 1, 0, 1, 0, base.c_str(),
+                                                     images[i].c_str(), ""));
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            int status = 0;
+            waitpid(children[i], &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            const std::set<int> got = ReductionsIn(dir.File(i == 0 ? "a_CTP.txt" : "b_CTP.txt"));
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(*got.begin(), *expected[i].begin());
+            EXPECT_EQ(*got.rbegin(), *expected[i].rbegin());
+            EXPECT_EQ(got.size(), 40u);
+        }
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
+}
+
+// A FIFO where the job reads a file the caller names: refused at once with the parameter word of
+// that file, never a hang.
+TEST_F(DataFileJobOnFiles, AFifoWhereAFileIsReadIsRefusedAtOnce) {
+    const std::string image = dir.File("mf.bin");
+    std::ofstream(image, std::ios::binary) << ImageBytes();
+    ASSERT_EQ(mkfifo(dir.File("fifo.bin").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.File("fifo_CTP.txt").c_str(), 0600), 0);
+    const std::string fifoImage = dir.File("fifo.bin"), out = dir.File("out"),
+                      fifoBase = dir.File("fifo");
+    EXPECT_EQ(
+        DataFileJob(core).GetDataFiles("1", "1", 1, 0, 1, 0, out.c_str(), fifoImage.c_str(), ""),
+        1);
+    EXPECT_EQ(core.lastError.parameterError, 0x0B08);
+    EXPECT_EQ(
+        DataFileJob(core).GetDataFiles("1", "1", 1, 0, 1, 0, fifoBase.c_str(), image.c_str(), ""),
+        1);
+    EXPECT_EQ(core.lastError.parameterError, 0x0807);
+}
+
+}  // namespace
+}  // namespace jobs

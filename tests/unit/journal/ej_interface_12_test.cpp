@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "dump_builder.h"
+#include "journal/ej_record_store.h"
 #include "platform/clock.h"
 #include "stream_parser.h"
 #include "support/temp_dir.h"
@@ -514,6 +516,27 @@ TEST_F(Journal12, StoredTextsAreReadForStoredTextLines) {
     ASSERT_EQ(s.documents.size(), 1u);
     EXPECT_EQ(s.documents[0].lines,
               (std::vector<std::string>{"OBRIGADO VOLTE SEMPRE", "TEXT 8", ""}));
+}
+
+// The units' check value, taken eight bytes a step, against the bit-by-bit definition (CRC-16,
+// polynomial 0x1021, seed 0xFFFF) at every length around the step and at a unit's 512 bytes.
+TEST(EJEngine, CheckValueMatchesItsDefinition) {
+    const auto bitwise = [](const uint8_t* d, size_t n) {
+        uint16_t crc = 0xFFFF;
+        for (size_t i = 0; i < n; ++i) {
+            crc = static_cast<uint16_t>(crc ^ d[i] << 8);
+            for (int b = 0; b < 8; ++b)
+                crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+        }
+        return crc;
+    };
+    const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(EJCheckValue(digits, sizeof digits), 0x29B1);
+    std::vector<uint8_t> bytes(512);
+    uint32_t x = 12345;
+    for (auto& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    for (size_t n : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 255u, 511u, 512u})
+        EXPECT_EQ(EJCheckValue(bytes.data(), n), bitwise(bytes.data(), n)) << n;
 }
 
 TEST(EJEngine, WindowCacheAndUnitPositions) {

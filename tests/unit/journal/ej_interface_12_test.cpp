@@ -518,6 +518,36 @@ TEST_F(Journal12, StoredTextsAreReadForStoredTextLines) {
               (std::vector<std::string>{"OBRIGADO VOLTE SEMPRE", "TEXT 8", ""}));
 }
 
+// Beyond 16,000,000 bytes a window holds mostly what lies before the position; a read that just
+// passed the last window loaded (a forward walk) gets a centred window, so that the next reads
+// ahead come from it.
+TEST(EJEngine, WindowsFarIntoTheDumpFollowTheWalk) {
+    TempDir dir;
+    const std::string path = dir.File("far.bin");
+    std::vector<uint8_t> bytes(19000000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + (i >> 12));
+    ASSERT_TRUE(DumpBuilder::Save(path, bytes));
+    EJDumpFile file;
+    ASSERT_TRUE(file.Open(path));
+    uint8_t b[16];
+    ASSERT_TRUE(file.ReadAt(17000000, b, 16));  // window 0: 16,049,600 .. 17,106,128
+    EXPECT_EQ(file.LastWindow(), 0);
+    ASSERT_TRUE(file.ReadAt(16100000, b, 16));  // behind: still window 0
+    EXPECT_EQ(file.LastWindow(), 0);
+    ASSERT_TRUE(file.ReadAt(17106128, b, 16));  // just past it: window 1 centred on 17,106,128
+    EXPECT_EQ(file.LastWindow(), 1);
+    EXPECT_EQ(b[3], bytes[17106131]);
+    ASSERT_TRUE(file.ReadAt(17600000, b, 16));  // ahead: window 1 serves it
+    EXPECT_EQ(file.LastWindow(), 1);
+    EXPECT_EQ(b[15], bytes[17600015]);
+    // A jump far ahead is no walk: its window holds what lies before it.
+    ASSERT_TRUE(file.ReadAt(18900000, b, 16));
+    EXPECT_EQ(file.LastWindow(), 2);
+    ASSERT_TRUE(file.ReadAt(17960000, b, 16));
+    EXPECT_EQ(file.LastWindow(), 2);
+    EXPECT_EQ(file.WindowsInUse(), 3);
+}
+
 // The units' check value, taken eight bytes a step, against the bit-by-bit definition (CRC-16,
 // polynomial 0x1021, seed 0xFFFF) at every length around the step and at a unit's 512 bytes.
 TEST(EJEngine, CheckValueMatchesItsDefinition) {

@@ -111,21 +111,25 @@ int EJRecordStore::LoadUnit(uint32_t unit) {
     // Units checked lately are kept, so that walking back and forth does not check them again.
     for (RecentUnit& recent : recent_) {
         if (recent.unit == unit) {
-            std::memcpy(unit_, recent.bytes, sizeof unit_);
+            unit_ = recent.bytes;
             info_ = recent.info;
             loadedUnit_ = unit;
             return kStoreDone;
         }
     }
     loadedUnit_ = 0;
-    if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize, unit_, sf::kUnitSize))
+    // The unit is read into the oldest recent slot (which may hold the unit loaded till now).
+    RecentUnit& slot = recent_[nextRecent_];
+    slot.unit = 0;
+    uint8_t* bytes = slot.bytes;
+    if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize, bytes, sf::kUnitSize))
         return Fail("unit " + std::to_string(unit) + ": cannot be read");
-    const uint8_t* spare = unit_ + sf::kUnitData;
+    const uint8_t* spare = bytes + sf::kUnitData;
     // The text is made only for a unit that fails: units load by the thousand.
     const auto where = [unit] { return "unit " + std::to_string(unit) + ": "; };
     if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where() + "not a record unit");
     if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where() + "unit number out of order");
-    if (Le16(spare + sf::kSpareCheck) != EJCheckValue(unit_, sf::kUnitData))
+    if (Le16(spare + sf::kSpareCheck) != EJCheckValue(bytes, sf::kUnitData))
         return Fail(where() + "check value mismatch");
     UnitInfo info;
     info.used = Le16(spare + sf::kSpareUsed);
@@ -141,11 +145,10 @@ int EJRecordStore::LoadUnit(uint32_t unit) {
         return Fail(where() + "document offsets out of range");
     info_ = info;
     loadedUnit_ = unit;
-    RecentUnit& slot = recent_[nextRecent_];
+    unit_ = bytes;
     nextRecent_ = (nextRecent_ + 1) % recent_.size();
     slot.unit = unit;
     slot.info = info;
-    std::memcpy(slot.bytes, unit_, sizeof unit_);
     return kStoreDone;
 }
 

@@ -41,7 +41,18 @@ public:
         if (journalNumber_ >= 0) return static_cast<uint8_t>(journalNumber_);
         journalNumber_ = 0;
         EJStoredDocument d;
-        if (!storage_.ReadDocument(kEJIdentificationPosition, d)) return Broken();
+        if (!storage_.ReadDocument(kEJIdentificationPosition, d)) {
+            // Generation IV takes the first journal when the identification is there but its
+            // number record cannot be read.
+            uint16_t type = 0;
+            if (Traits::kGeneration == 4 &&
+                storage_.ReadDocumentType(kEJIdentificationPosition, type) &&
+                type == kIdentificationType) {
+                journalNumber_ = 1;
+                return 1;
+            }
+            return Broken();
+        }
         if (d.type != kIdentificationType) return 0;
         // The identification's head record holds the journal number at byte 18.
         uint64_t at = d.records - 4 - kIdentificationBody;

@@ -96,9 +96,14 @@ bool EJDumpFile::Read(uint8_t* buffer, size_t n) {
         position_ += n;
         return true;
     }
+    // Far into the dump a window holds mostly what lies before the position (walks there go
+    // back); a read just past the last window loaded is a walk going forward, and gets the
+    // window centred on it instead, so that it does not reload the file every 105,600 bytes.
+    const bool forward = lastLoaded_ >= 0 && p >= windows_[lastLoaded_].end &&
+                         p - windows_[lastLoaded_].end < kWindowSize;
     const int slot = (lastLoaded_ + 1) % kWindows;
     Window& w = windows_[slot];
-    const uint64_t first = p < kCentredLimit ? p - 528000 : p - 950400;
+    const uint64_t first = p < kCentredLimit || forward ? p - 528000 : p - 950400;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - first));
     if (w.data.size() != kWindowSize) w.data.assign(kWindowSize, 0);
     w.first = w.end = 0;

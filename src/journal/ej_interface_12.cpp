@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/byte_order.h"
+#include "journal/ej_print_line.h"
 
 namespace journal {
 namespace sf = store_format;
@@ -60,62 +61,6 @@ bool LineRecordKinds(uint16_t code, Kind kinds[3], int& count) {
             return true;
         }
     return false;
-}
-
-// Places bytes at a column of the line; zero bytes before the column become blanks.
-void Place(std::string& line, size_t column, const std::string& bytes) {
-    if (line.size() < column + bytes.size()) line.resize(column + bytes.size(), '\0');
-    for (size_t i = 0; i < column; ++i)
-        if (line[i] == '\0') line[i] = ' ';
-    std::memcpy(line.data() + column, bytes.data(), bytes.size());
-}
-
-// Line breaks of a stored text: 0x0D bytes, skipping the two bytes after every 0x1E.
-int CountBreaks(const uint8_t* text, size_t n) {
-    int count = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (text[i] == 0x1E) {
-            i += 2;
-            continue;
-        }
-        if (text[i] == 0x0D) ++count;
-    }
-    return count;
-}
-
-// Digits of a complemented packed-decimal number (every digit d held as 15 - d).
-std::string PackedDigits(const uint8_t* p, size_t n, int& breaks) {
-    std::string digits;
-    breaks = 0;
-    size_t i = 0;
-    auto digit = [&](int nibble) {
-        const int d = 15 - nibble;
-        if (d >= 0 && d <= 9) digits += static_cast<char>('0' + d);
-    };
-    if (n >= 2 && p[0] == 0x1C) {
-        if (p[1] == 0x00 || p[1] == 0x0D) {
-            breaks = p[1] == 0x0D;
-            return digits;
-        }
-        digit(p[1] & 0x0F);
-        i = 2;
-    } else {
-        i = 1;
-        if (n >= 1 && (p[0] == 0x00 || p[0] == 0x0D)) {
-            breaks = p[0] == 0x0D;
-            return digits;
-        }
-        i = 0;
-    }
-    for (; i < n; ++i) {
-        if (p[i] == 0x00 || p[i] == 0x0D) {
-            breaks = p[i] == 0x0D;
-            break;
-        }
-        digit(p[i] >> 4);
-        digit(p[i] & 0x0F);
-    }
-    return digits;
 }
 
 uint16_t EndRecordOf(uint16_t type) {
@@ -565,30 +510,24 @@ bool EJInterface_12::ComposeLineRecord(uint16_t code, const uint8_t* body, size_
             case XC:
             case X0:
             case NLong: {
-                std::string digits = PackedDigits(p, k == NLong ? 61 : 31, b);
-                if (k == XC || k == X0) digits += static_cast<char>(suffix);
-                Place(line, column, digits);
+                const size_t n = k == NLong ? 61 : 31;
+                b = k == XC || k == X0 ? EJPlacePackedNumberWithSuffix(line, column, p, n,
+                                                                       static_cast<char>(suffix))
+                                       : EJPlacePackedNumber(line, column, p, n);
                 break;
             }
             case TC:
-            case T0: {
-                const size_t len = strnlen(reinterpret_cast<const char*>(p), 61);
-                b = CountBreaks(p, len);
-                Place(
-                    line, column,
-                    std::string(reinterpret_cast<const char*>(p), len - std::min<size_t>(len, b)));
+            case T0:
+                b = EJPlaceText(line, column, p, strnlen(reinterpret_cast<const char*>(p), 61));
                 break;
-            }
             case SC:
             case S0: {
                 uint8_t text[sf::kTextMax];
                 size_t len = 0;
                 uint8_t end = 0;
                 ReadStoredText(Le16(p), text, sizeof text, len, end);
-                const size_t n = strnlen(reinterpret_cast<const char*>(text), len);
-                b = CountBreaks(text, n);
-                Place(line, column,
-                      std::string(reinterpret_cast<const char*>(text), n - std::min<size_t>(n, b)));
+                b = EJPlaceText(line, column, text,
+                                strnlen(reinterpret_cast<const char*>(text), len));
                 break;
             }
         }

@@ -197,33 +197,57 @@ bool EJJournalStorage::Read(uint64_t at, void* buffer, size_t n) {
     }
 }
 
-bool EJJournalStorage::ReadDocument(uint32_t position, EJStoredDocument& d) {
-    const std::string where = "document at position " + std::to_string(position);
-    if (position >= documents_) return Fail(where + " is beyond the journal");
+namespace {
+// The place named in a failure; made only on failure, as documents are read by the thousand.
+std::string DocumentAt(uint32_t position) {
+    return "document at position " + std::to_string(position);
+}
+}  // namespace
+
+bool EJJournalStorage::ReadDocumentStart(uint32_t position, uint64_t& at, uint64_t& end,
+                                         uint16_t& type) {
+    if (position >= documents_) return Fail(DocumentAt(position) + " is beyond the journal");
     uint8_t places[8] = {};
     const bool last = position + 1 == documents_;
     if (!Read(tableAt_ + uint64_t{position} * 4, places, last ? 4 : 8))
         return Fail("the document table cannot be read");
     const uint64_t begin = Le32(places);
-    const uint64_t end = last ? tableAt_ : Le32(places + 4);
+    end = last ? tableAt_ : Le32(places + 4);
     if (begin < kStorageHead || begin >= end || end > tableAt_)
-        return Fail(where + ": its place " + std::to_string(begin) + " is not in the storage");
-    uint64_t at = begin;
+        return Fail(DocumentAt(position) + ": its place " + std::to_string(begin) +
+                    " is not in the storage");
+    at = begin;
     EJStorageRecord start;
-    EJStorageRecord head;
-    if (!ReadRecord(at, end, start) || !ReadRecord(at, end, head))
-        return Fail(where + ": its head cannot be read");
+    if (!ReadRecord(at, end, start))
+        return Fail(DocumentAt(position) + ": its head cannot be read");
     if (start.length != 0 || !KnownType(start.code))
-        return Fail(where + ": unknown document type " + std::to_string(start.code));
-    const bool identification = start.code == 12;
+        return Fail(DocumentAt(position) + ": unknown document type " + std::to_string(start.code));
+    type = start.code;
+    return true;
+}
+
+bool EJJournalStorage::ReadDocumentType(uint32_t position, uint16_t& type) {
+    uint64_t at = 0;
+    uint64_t end = 0;
+    return ReadDocumentStart(position, at, end, type);
+}
+
+bool EJJournalStorage::ReadDocument(uint32_t position, EJStoredDocument& d) {
+    uint64_t at = 0;
+    uint64_t end = 0;
+    uint16_t type = 0;
+    if (!ReadDocumentStart(position, at, end, type)) return false;
+    EJStorageRecord head;
+    if (!ReadRecord(at, end, head)) return Fail(DocumentAt(position) + ": its head cannot be read");
+    const bool identification = type == 12;
     const uint16_t code = identification ? kEJIdentificationRecord : kEJHeadRecord;
     const size_t length = identification ? kIdentificationBody : kHeadBody;
     uint8_t body[kIdentificationBody] = {};
     if (head.code != code || head.length != length || !ReadBody(head, body, length))
-        return Fail(where + ": its head record is not there");
+        return Fail(DocumentAt(position) + ": its head record is not there");
     d = EJStoredDocument{};
     d.position = position;
-    d.type = start.code;
+    d.type = type;
     d.number = Le32(body);
     d.day = Le16(body + 4);
     d.seconds = Le32(body + 6);

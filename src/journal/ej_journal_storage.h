@@ -74,6 +74,9 @@ public:
 
     // The document at a position with its start record and head. false when it cannot be read.
     bool ReadDocument(uint32_t position, EJStoredDocument& d);
+    // The type of the document at a position from its start record alone (its head unread);
+    // false when not even that can be read.
+    bool ReadDocumentType(uint32_t position, uint16_t& type);
     // The record at `at` of the document ending at `end`; moves `at` past it.
     bool ReadRecord(uint64_t& at, uint64_t end, EJStorageRecord& r);
     // n bytes of a record's body (n at most its length).
@@ -90,6 +93,8 @@ public:
     bool Read(uint64_t at, void* buffer, size_t n);
 
 private:
+    // The place of a document's records after its start record, its end and its type.
+    bool ReadDocumentStart(uint32_t position, uint64_t& at, uint64_t& end, uint16_t& type);
     bool Fail(std::string why);
     bool ReadBlocks(uint64_t at, uint8_t* buffer, size_t n);
     // Bytes of the file through one chunk kept in memory: the records are read a few bytes at a

@@ -16,25 +16,39 @@ uint32_t EJRecordKey(uint8_t journal, uint32_t number) {
 }
 
 namespace {
-struct CheckTable {
-    uint16_t values[256];
-    CheckTable() {
+// Tables of the check value, eight bytes a step: values[k][b] is what byte b followed by k zero
+// bytes adds to the register.
+struct CheckTables {
+    uint16_t values[8][256];
+    CheckTables() {
         for (int i = 0; i < 256; ++i) {
             uint16_t crc = static_cast<uint16_t>(i << 8);
             for (int b = 0; b < 8; ++b)
                 crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-            values[i] = crc;
+            values[0][i] = crc;
         }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i) {
+                const uint16_t v = values[k - 1][i];
+                values[k][i] = static_cast<uint16_t>(v << 8 ^ values[0][v >> 8]);
+            }
     }
 };
 }  // namespace
 
 // CRC-16 with the polynomial 0x1021, seeded 0xFFFF.
 uint16_t EJCheckValue(const uint8_t* data, size_t n) {
-    static const CheckTable table;
+    static const CheckTables tables;
+    const auto& t = tables.values;
     uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < n; ++i)
-        crc = static_cast<uint16_t>(crc << 8 ^ table.values[(crc >> 8 ^ data[i]) & 0xFF]);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint8_t* d = data + i;
+        crc = static_cast<uint16_t>(t[7][(crc >> 8 ^ d[0]) & 0xFF] ^ t[6][(crc ^ d[1]) & 0xFF] ^
+                                    t[5][d[2]] ^ t[4][d[3]] ^ t[3][d[4]] ^ t[2][d[5]] ^ t[1][d[6]] ^
+                                    t[0][d[7]]);
+    }
+    for (; i < n; ++i) crc = static_cast<uint16_t>(crc << 8 ^ t[0][(crc >> 8 ^ data[i]) & 0xFF]);
     return crc;
 }
 
@@ -97,21 +111,25 @@ int EJRecordStore::LoadUnit(uint32_t unit) {
     // Units checked lately are kept, so that walking back and forth does not check them again.
     for (RecentUnit& recent : recent_) {
         if (recent.unit == unit) {
-            std::memcpy(unit_, recent.bytes, sizeof unit_);
+            unit_ = recent.bytes;
             info_ = recent.info;
             loadedUnit_ = unit;
             return kStoreDone;
         }
     }
     loadedUnit_ = 0;
-    if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize, unit_, sf::kUnitSize))
+    // The unit is read into the oldest recent slot (which may hold the unit loaded till now).
+    RecentUnit& slot = recent_[nextRecent_];
+    slot.unit = 0;
+    uint8_t* bytes = slot.bytes;
+    if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize, bytes, sf::kUnitSize))
         return Fail("unit " + std::to_string(unit) + ": cannot be read");
-    const uint8_t* spare = unit_ + sf::kUnitData;
+    const uint8_t* spare = bytes + sf::kUnitData;
     // The text is made only for a unit that fails: units load by the thousand.
     const auto where = [unit] { return "unit " + std::to_string(unit) + ": "; };
     if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where() + "not a record unit");
     if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where() + "unit number out of order");
-    if (Le16(spare + sf::kSpareCheck) != EJCheckValue(unit_, sf::kUnitData))
+    if (Le16(spare + sf::kSpareCheck) != EJCheckValue(bytes, sf::kUnitData))
         return Fail(where() + "check value mismatch");
     UnitInfo info;
     info.used = Le16(spare + sf::kSpareUsed);
@@ -127,11 +145,10 @@ int EJRecordStore::LoadUnit(uint32_t unit) {
         return Fail(where() + "document offsets out of range");
     info_ = info;
     loadedUnit_ = unit;
-    RecentUnit& slot = recent_[nextRecent_];
+    unit_ = bytes;
     nextRecent_ = (nextRecent_ + 1) % recent_.size();
     slot.unit = unit;
     slot.info = info;
-    std::memcpy(slot.bytes, unit_, sizeof unit_);
     return kStoreDone;
 }
 

@@ -131,7 +131,8 @@ private:
 
     // The unit in the buffer.
     uint32_t loadedUnit_ = 0;
-    uint8_t unit_[store_format::kUnitSize] = {};
+    // The loaded unit's bytes: one of the recent units, never copied.
+    const uint8_t* unit_ = nullptr;
     UnitInfo info_;
 
     // What the halving search learnt of units: a fixed number of entries, so that memory does

@@ -1,5 +1,7 @@
 #include "journal/ej_working_state.h"
 
+#include <utility>
+
 namespace journal {
 
 uint8_t EJPackOptionFlags(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
@@ -54,6 +56,46 @@ uint32_t EJFreeSpaceHundredths(uint64_t used, uint64_t capacity) {
     const uint64_t whole = used * 100 / capacity;
     const uint64_t rest = (used * 100 % capacity) * 100 / capacity;
     return static_cast<uint32_t>(10000 - whole * 100 - rest);
+}
+
+int EJDecimal::Add(const core::BigInteger& amount) {
+    core::BigInteger sum = value_ + amount;
+    core::BigInteger limit = 1;
+    for (int i = 0; i < digits_; ++i) limit *= 10;
+    const core::BigInteger magnitude = sum.Sign() < 0 ? -sum : sum;
+    if (Compare(magnitude, limit) >= 0) return kOverflow;
+    value_ = std::move(sum);
+    return 0;
+}
+
+int EJTotals::Slot(int id) {
+    if (id >= 1 && id <= 25) return id - 1;
+    if (id >= 28 && id <= 50) return 25 + (id - 28);
+    if (id == 55) return 48;
+    return -1;
+}
+
+void EJTotals::Reset() {
+    totals_.assign(49, EJDecimal(15));
+    totals_[48] = EJDecimal(19);
+}
+
+void EJTotals::ClearTotals() {
+    for (int id = 28; id <= 50; ++id) totals_[static_cast<size_t>(Slot(id))] = EJDecimal(15);
+}
+
+int EJTotals::AddToTotal(int id, const core::BigInteger& amount) {
+    const int slot = Slot(id);
+    if (slot < 0) return 0;
+    return totals_[static_cast<size_t>(slot)].Add(amount) == EJDecimal::kOverflow ? kTotalOverflow
+                                                                                  : 0;
+}
+
+bool EJTotals::GetTotal(int id, EJDecimal& out) const {
+    const int slot = Slot(id);
+    if (slot < 0) return false;
+    out = totals_[static_cast<size_t>(slot)];
+    return true;
 }
 
 bool EJSlotEntries::Add(uint8_t kind, uint32_t value, size_t n, const char* text,

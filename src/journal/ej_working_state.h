@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/big_integer.h"
+
 namespace journal {
 
 // A counter's value after storing `value` over `old`, by the generation's wrap rules. Generation
@@ -120,6 +122,44 @@ private:
     std::vector<uint16_t> numbers_;
     bool wanted_ = false;
     bool active_ = false;
+};
+
+// The engine's decimal number: an amount of at most `digits` decimal digits (15; 19 for total 55),
+// held as an arbitrary-precision integer so that no build needs a 128-bit type.
+class EJDecimal {
+public:
+    static constexpr int kOverflow = 2;
+
+    explicit EJDecimal(int digits = 15) : digits_(digits) {}
+    int Digits() const { return digits_; }
+    const core::BigInteger& Value() const { return value_; }
+    int Sign() const { return value_.Sign(); }
+    // 0 done; kOverflow when the sum needs more digits than the number has (it keeps its value).
+    int Add(const core::BigInteger& amount);
+
+private:
+    int digits_;
+    core::BigInteger value_;
+};
+
+// The totals of a working copy: ids 1..25 and 28..50 of 15 digits, 55 of 19 (beside it a u16).
+class EJTotals {
+public:
+    static constexpr int kTotalOverflow = 0x901;
+
+    EJTotals() { Reset(); }
+    // Every total back to zero with its digit count.
+    void Reset();
+    // Totals 28..50 back to zero.
+    void ClearTotals();
+    // 0x901 when the addition overflows, 0 otherwise (an id outside the list adds to nothing).
+    int AddToTotal(int id, const core::BigInteger& amount);
+    // false for an id outside the list.
+    bool GetTotal(int id, EJDecimal& out) const;
+
+private:
+    static int Slot(int id);  // -1 outside the list
+    std::vector<EJDecimal> totals_;
 };
 
 // Generation IV's slot entries: 20 entries and a use counter that stops at 30.

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/text_helpers.h"
@@ -201,7 +203,8 @@ TEST(PrinterTextTest, WalkDumpRaisesEarlierDatesOnly) {
     b.Date(100);
     b.U16(0x6BA).Fill(3);
     for (int i = 0; i < 20; ++i) b.Text(i % 2 ? "" : "line");
-    b.U16(0x75A).Text("a").Text("").Text("bc").Text("d").Raw({0x79}).Text("x").Text("y").Text("z");
+    b.U16(0x75A).Text("a").Text("").Text("bc").Text("d").Text("e").Raw({0x79});
+    b.Text("x").Text("y").Text("z");
     b.U16(0x747).Fill(180, 0x9D);
     const std::size_t second = b.bytes.size() + 2;
     b.Date(static_cast<uint16_t>(floor + 5));
@@ -222,6 +225,34 @@ TEST(PrinterTextTest, WalkDumpRaisesEarlierDatesOnly) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (i == first || i == first + 1 || i == third || i == third + 1) continue;
         EXPECT_EQ(s[i], b.bytes[i]) << i;
+    }
+}
+
+// The configuration-text record holds five lines, one byte and three texts (the last the stored
+// code); a walk that steps it wrongly loses its place and leaves the next day number alone.
+TEST(PrinterTextTest, WalkDumpStepsTheConfigurationTextRecord) {
+    struct Case {
+        std::array<std::string_view, 5> lines;
+        uint8_t byte;
+        std::array<std::string_view, 3> tail;
+    };
+    const Case cases[] = {
+        {{"a", "b", "c", "d", "e"}, 0x79, {"x", "y", "0123456789"}},
+        {{"", "", "", "", ""}, 0x00, {"", "", ""}},
+        {{"LINE 1", "", "LINE 3", "", "LINE 5"}, 0x9D, {"", "T", "0000000001"}},
+        {{"", "", "", "", "only the fifth"}, 0x07, {"p", "", ""}},
+    };
+    for (const auto& c : cases) {
+        StreamBuilder b;
+        b.U16(0x0001).U16(0x75A);
+        for (auto line : c.lines) b.Text(line);
+        b.Raw({c.byte});
+        for (auto text : c.tail) b.Text(text);
+        const std::size_t day = b.bytes.size() + 2;
+        b.Date(3);
+        std::vector<uint8_t> s = b.bytes;
+        WalkDumpCommandStream(s, "05012000");
+        EXPECT_EQ(DayAt(s, day), 4) << c.lines[0] << "/" << c.lines[4] << "/" << int{c.byte};
     }
 }
 

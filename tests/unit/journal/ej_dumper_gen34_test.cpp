@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -147,6 +149,16 @@ protected:
             ej.InitEngine();
         }
     };
+
+    // Opens a copy of a dump changed by `change`.
+    template <class Interface>
+    std::unique_ptr<Opened<Interface>> OpenChanged(const Bytes& dump,
+                                                   const std::function<void(Bytes&)>& change) {
+        Bytes changed = dump;
+        change(changed);
+        WriteBytes(dir_.File("changed.bin"), changed);
+        return std::make_unique<Opened<Interface>>(dir_.File("changed.bin"));
+    }
 
     // Every page of a date range; result is the first non-zero answer (0 when none).
     template <class Interface>
@@ -407,11 +419,7 @@ TYPED_TEST(Gen34Dumper, ADamagedDumpIsRefusedNamingThePlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes bad = good;
-        c.damage(bad);
-        WriteBytes(this->dir_.File("bad.bin"), bad);
-        auto o = std::make_unique<typename TestFixture::template Opened<Interface>>(
-            this->dir_.File("bad.bin"));
+        auto o = this->template OpenChanged<Interface>(good, c.damage);
         int result = -1;
         this->DatePages(o->ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result);
         EXPECT_EQ(result, kEJJournalUnreadable);
@@ -432,6 +440,73 @@ TYPED_TEST(Gen34Dumper, ADamagedDumpIsRefusedNamingThePlace) {
     EXPECT_EQ(result, kEJJournalUnreadable);
     EXPECT_NE(o->ej.LastError().find("block 3 holds number 99"), std::string::npos)
         << o->ej.LastError();
+}
+
+// A journal that holds its opening documents alone: 0x604 for the plain date request and a
+// number request from its start, 0xFFFF for the date request that reports its range.
+TYPED_TEST(Gen34Dumper, AJournalWithoutDocumentsIsEmpty) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    Bytes bytes = ReadBytes(this->dir_.File("dump.bin"));
+    // Two documents, both in the first area: the identification and the journal start.
+    for (size_t at : {4224 + 12, 4224 + 16}) {
+        bytes[at] = 2;
+        bytes[at + 1] = bytes[at + 2] = bytes[at + 3] = 0;
+    }
+    WriteBytes(this->dir_.File("empty.bin"), bytes);
+    auto o = std::make_unique<typename TestFixture::template Opened<Interface>>(
+        this->dir_.File("empty.bin"));
+    ASSERT_EQ(o->dumper.ReadJournalNumber(), 1) << o->dumper.Failure();
+    for (uint8_t report : {0, 1}) {
+        int result = -1;
+        const auto pages =
+            this->DatePages(o->ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result, report);
+        EXPECT_EQ(result, report ? kEJReportFailure : kEJEmptyJournal);
+        EXPECT_TRUE(pages.empty());
+    }
+    EJRangeRequestIII r;
+    r.journal = 1;
+    r.keyKind = kKeyNumbers;
+    r.newPage = 1;
+    r.firstPage = 1;
+    r.fromStart = 1;
+    int result = -1;
+    EXPECT_TRUE(this->NumberPages(o->ej, r, result).empty());
+    EXPECT_EQ(result, kEJEmptyJournal);
+}
+
+// The journal number sits in the identification's 0x754 record. When the identification is there
+// without a readable 0x754, generation IV answers the first journal; generation III none, the dump
+// being damaged; a dump cut inside the record is damaged on both.
+TYPED_TEST(Gen34Dumper, JournalNumberFromTheIdentification) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(std::string(kTwoDays) + " --journal 7", "dump.bin"));
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
+    const Bytes head = {0x54, 0x07, 21, 0};
+    const auto found = std::search(good.begin() + 4224, good.end(), head.begin(), head.end());
+    ASSERT_NE(found, good.end());
+    const size_t at = static_cast<size_t>(found - good.begin());
+    const bool iv = TypeParam::kGeneration == 4;
+    const uint8_t missing = iv ? 1 : 0;
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        uint8_t want;
+        bool unreadable;
+    } cases[] = {
+        {"as written", [](Bytes&) {}, 7, false},
+        {"other journal", [&](Bytes& b) { b[at + 4 + 18] = 15; }, 15, false},
+        {"other record", [&](Bytes& b) { b[at] = 0x55; }, missing, !iv},
+        {"record too short", [&](Bytes& b) { b[at + 2] = 20; }, missing, !iv},
+        {"dump cut inside it", [&](Bytes& b) { b.resize(at + 10); }, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto o = this->template OpenChanged<Interface>(good, c.change);
+        EXPECT_EQ(o->dumper.ReadJournalNumber(), c.want);
+        EXPECT_EQ(o->dumper.ReadJournalNumber(), c.want) << "asked again";
+        EXPECT_EQ(o->dumper.Failure().empty(), !c.unreadable) << o->dumper.Failure();
+    }
 }
 
 // Generation III numbers its documents on across the cycles of the six-digit COO: numbers given

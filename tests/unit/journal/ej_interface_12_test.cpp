@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "dump_builder.h"
+#include "journal/ej_record_store.h"
 #include "platform/clock.h"
 #include "stream_parser.h"
 #include "support/temp_dir.h"
@@ -514,6 +516,57 @@ TEST_F(Journal12, StoredTextsAreReadForStoredTextLines) {
     ASSERT_EQ(s.documents.size(), 1u);
     EXPECT_EQ(s.documents[0].lines,
               (std::vector<std::string>{"OBRIGADO VOLTE SEMPRE", "TEXT 8", ""}));
+}
+
+// Beyond 16,000,000 bytes a window holds mostly what lies before the position; a read that just
+// passed the last window loaded (a forward walk) gets a centred window, so that the next reads
+// ahead come from it.
+TEST(EJEngine, WindowsFarIntoTheDumpFollowTheWalk) {
+    TempDir dir;
+    const std::string path = dir.File("far.bin");
+    std::vector<uint8_t> bytes(19000000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + (i >> 12));
+    ASSERT_TRUE(DumpBuilder::Save(path, bytes));
+    EJDumpFile file;
+    ASSERT_TRUE(file.Open(path));
+    uint8_t b[16];
+    ASSERT_TRUE(file.ReadAt(17000000, b, 16));  // window 0: 16,049,600 .. 17,106,128
+    EXPECT_EQ(file.LastWindow(), 0);
+    ASSERT_TRUE(file.ReadAt(16100000, b, 16));  // behind: still window 0
+    EXPECT_EQ(file.LastWindow(), 0);
+    ASSERT_TRUE(file.ReadAt(17106128, b, 16));  // just past it: window 1 centred on 17,106,128
+    EXPECT_EQ(file.LastWindow(), 1);
+    EXPECT_EQ(b[3], bytes[17106131]);
+    ASSERT_TRUE(file.ReadAt(17600000, b, 16));  // ahead: window 1 serves it
+    EXPECT_EQ(file.LastWindow(), 1);
+    EXPECT_EQ(b[15], bytes[17600015]);
+    // A jump far ahead is no walk: its window holds what lies before it.
+    ASSERT_TRUE(file.ReadAt(18900000, b, 16));
+    EXPECT_EQ(file.LastWindow(), 2);
+    ASSERT_TRUE(file.ReadAt(17960000, b, 16));
+    EXPECT_EQ(file.LastWindow(), 2);
+    EXPECT_EQ(file.WindowsInUse(), 3);
+}
+
+// The units' check value, taken eight bytes a step, against the bit-by-bit definition (CRC-16,
+// polynomial 0x1021, seed 0xFFFF) at every length around the step and at a unit's 512 bytes.
+TEST(EJEngine, CheckValueMatchesItsDefinition) {
+    const auto bitwise = [](const uint8_t* d, size_t n) {
+        uint16_t crc = 0xFFFF;
+        for (size_t i = 0; i < n; ++i) {
+            crc = static_cast<uint16_t>(crc ^ d[i] << 8);
+            for (int b = 0; b < 8; ++b)
+                crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+        }
+        return crc;
+    };
+    const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(EJCheckValue(digits, sizeof digits), 0x29B1);
+    std::vector<uint8_t> bytes(512);
+    uint32_t x = 12345;
+    for (auto& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    for (size_t n : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 255u, 511u, 512u})
+        EXPECT_EQ(EJCheckValue(bytes.data(), n), bitwise(bytes.data(), n)) << n;
 }
 
 TEST(EJEngine, WindowCacheAndUnitPositions) {

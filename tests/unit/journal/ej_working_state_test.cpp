@@ -109,6 +109,49 @@ TEST(EJWorkingState, FreeSpaceInHundredthsOfAPercent) {
     }
 }
 
+TEST(EJWorkingState, TotalsKeepTheirDigitsAndAnswerOverflow) {
+    const auto big = [](const char* text) { return *core::BigInteger::FromDecimal(text); };
+    struct Case {
+        int id;
+        const char* start;  // added first
+        const char* add;
+        int result;
+        const char* value;  // the total after both
+    } cases[] = {
+        {1, "999999999999998", "1", 0, "999999999999999"},
+        {1, "999999999999999", "1", 0x901, "999999999999999"},
+        {28, "-999999999999999", "-1", 0x901, "-999999999999999"},
+        {50, "5", "-7", 0, "-2"},
+        {55, "999999999999999", "1", 0, "1000000000000000"},
+        {55, "9999999999999999999", "1", 0x901, "9999999999999999999"},
+        {55, "9223372036854775807", "776627963145224192", 0, "9999999999999999999"},  // > int64
+        {55, "9223372036854775807", "9223372036854775807", 0x901, "9223372036854775807"},
+        {26, "5", "5", 0, nullptr},  // no such total: nothing added, nothing read
+        {51, "5", "5", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("total " + std::to_string(c.id) + ": " + c.start + " + " + c.add);
+        EJTotals totals;
+        EXPECT_EQ(totals.AddToTotal(c.id, big(c.start)), 0);
+        EXPECT_EQ(totals.AddToTotal(c.id, big(c.add)), c.result);
+        EJDecimal out;
+        EXPECT_EQ(totals.GetTotal(c.id, out), c.value != nullptr);
+        if (c.value != nullptr) {
+            EXPECT_EQ(out.Value().ToDecimal(), c.value);
+        }
+    }
+    EJTotals totals;
+    totals.AddToTotal(3, 10);
+    totals.AddToTotal(30, 10);
+    totals.ClearTotals();
+    EJDecimal three, thirty;
+    ASSERT_TRUE(totals.GetTotal(3, three));
+    ASSERT_TRUE(totals.GetTotal(30, thirty));
+    EXPECT_EQ(three.Value().ToDecimal(), "10");
+    EXPECT_TRUE(thirty.Value().IsZero());
+    EXPECT_EQ(thirty.Digits(), 15);
+}
+
 template <class Traits>
 class ReferenceTables : public ::testing::Test {};
 using TraitSets = ::testing::Types<EJTraitsIII, EJTraitsIV>;

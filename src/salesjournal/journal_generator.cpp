@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/safe_names.h"
@@ -13,6 +14,7 @@
 #include "images/image_header.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 #include "taxfiles/detail_tape_record_sink.h"
 #include "taxfiles/fiscal_memory_record_sink.h"
 #include "taxfiles/report_output_mux.h"
@@ -348,7 +350,10 @@ struct JournalFileGenerator::Run {
     int position = 0;
     int64_t rebuilt = 0;
 
-    std::string work, base;   // the work folder and the outputs' base name in it
+    // The run's own scratch folder inside the journal's work folder: two processes generating
+    // at once never read each other's record files or outputs.
+    std::optional<platform::TemporaryFolder> scratch;
+    std::string work, base;   // the run's scratch folder and the outputs' base name in it
     std::string lastCrzText;  // the CRZ of the last reduction total, "%06d"
 };
 
@@ -490,7 +495,14 @@ bool JournalFileGenerator::OpenOutputs(Run& run, taxfiles::ReportOutputMux& mux)
     mux.SetPafSoftwareHouse(house);
     mux.SetCtpEcfIdentity(run.serial, run.id.mfLetter, run.id.model);
     mux.SetPafEcfIdentity(run.serial, run.id.mfLetter, run.id.model);
-    run.work = journal_.WorkFolder();
+    // What killed runs left there goes first.
+    platform::SettleLeftoversIn(journal_.WorkFolder());
+    run.scratch.emplace(journal_.WorkFolder());
+    if (!run.scratch->Made()) {
+        lastError_ = "no scratch folder can be made in " + journal_.WorkFolder();
+        return false;
+    }
+    run.work = run.scratch->Path();
     run.base = platform::JoinPath(run.work, kWorkBaseName);
     const bool opened = mux.Open(run.base, run.work) == 0;
     mux.SetSinEstablishment(sintegraData_, run.dmy, run.dmy);

@@ -99,6 +99,27 @@ TEST(JournalGenerator, TheCotepeFileOfTheDayHoldsItsDocumentsAndTheReductionsTot
     }
 }
 
+// A generation works in a scratch folder of its own: another run's files at the record files'
+// and outputs' usual names in the work folder (here folders, which no write can replace) neither
+// stop it nor get into its files, and nothing of its own stays behind.
+TEST(JournalGenerator, ARunWorksInAFolderOfItsOwn) {
+    JournalDay day;
+    day.Write();
+    day.WriteImage(false, false);
+    const std::vector<std::string> others = {"mf01.tmp", "mf02.tmp", "mf05.tmp", "mf11.tmp"};
+    for (const std::string& name : others) std::filesystem::create_directory(day.Work() + name);
+    ASSERT_EQ(day.Generate(true, false, false, false), 0) << day.generator.LastError();
+    EXPECT_EQ(RecordsOfType(ReadRecords(day.generator.KeptCotepeName()), "E12").size(), 1u);
+    // The journal's own files stay; of the run, nothing.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(day.Work())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("temp_", 0) != 0) left.push_back(name);
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, others);
+}
+
 TEST(JournalGenerator, EachProgrammeGetsItsFileUnderItsNameAndNoOther) {
     struct Case {
         const char* name;

@@ -199,6 +199,8 @@ int DetailTapeDownloads::ReadMfdDumpBlock(char* address, uint8_t* block, int32_t
             return queries::kResultFailed;
         }
     }
+    if (!s.connection.UsesNativeProtocol())
+        return queries::DkrEcfBranchMissing(s, "ReadMfdDumpBlock");
     FrameTraceOff traceOff(s);
     const std::string text = CopyAddress(address);
     const long long number = AddressNumber(text);

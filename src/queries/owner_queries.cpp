@@ -201,6 +201,7 @@ int OwnerQueries::GetOperatingTimes(std::string* times) {
 // no fiscal result; a refusal is still a failure of the call.
 int OwnerQueries::GetDsKey(std::string* keyText) {
     if (RequireOutputs(session_, {keyText}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, "GetDsKey");
     CommandParams params;
     CommandReply reply;
     const int r = RunNativeCommandUnrecorded(session_, cat::kNativeQueryGroup, cat::kNativeKeyBlock,

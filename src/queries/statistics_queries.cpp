@@ -44,6 +44,8 @@ int StatisticsQueries::Values(const char* operation, std::string* out,
 
 int StatisticsQueries::GetDipSwitchState(char* state) {
     if (RequireOutputs(session_, {state}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetDipSwitchState");
     CommandReply reply;
     if (ReadStatistics(reply) != 0) return kResultFailed;
     if (RequireSlots(session_, reply, kDipSwitchStatistic, "GetDipSwitchState") != 0)

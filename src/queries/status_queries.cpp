@@ -72,7 +72,16 @@ int StatusQueries::QueryStatusWords() {
         printerlink::DkrEcfParams params;
         params.text = {"1", "1"};
         printerlink::DkrEcfReply reply;
-        return RunDkrEcfCommand(s, cat::kDkrEcfDataGroup, cat::kDkrEcfDataQuery, params, reply);
+        // A refusal that sent nothing is still the last word while no command has run since;
+        // this query is not a command of the application's and leaves it standing.
+        const bool refusalStands = s.dkrEcfRefusedAtRun == command.DkrEcfRuns();
+        const int r =
+            RunDkrEcfCommand(s, cat::kDkrEcfDataGroup, cat::kDkrEcfDataQuery, params, reply);
+        if (refusalStands) {
+            s.dkrEcfRefusedAtRun = command.DkrEcfRuns();
+            if (r == 0) s.SetCommandError(kReturnCodeNotSupported);
+        }
+        return r;
     }
 
     CommandParams params;

@@ -1,0 +1,57 @@
+// The canonical memory downloads and readings on a printer of the second command set run its
+// block downloads, readings and data queries.
+
+#include <gtest/gtest.h>
+
+#include "jobs/detail_tape_downloads.h"
+#include "jobs/fiscal_memory_downloads.h"
+#include "operations/fiscal_memory_readings.h"
+#include "unit/queries/dkr_ecf_fixture.h"
+
+namespace operations {
+namespace {
+
+using queries::test::Answer;
+
+class DkrEcfCanonicalTest : public queries::test::DkrEcfSessionTest {};
+
+TEST_F(DkrEcfCanonicalTest, WholeMemoriesGoThroughTheBlockDownloads) {
+    answers["67"] = Answer::Block("MF-IMAGE|", true);
+    answers["68"] = Answer::Block("MFD-IMAGE|", true);
+    ASSERT_EQ(jobs::FiscalMemoryDownloads(Session()).SaveFiscalMemoryBinary(Path("mf.bin").c_str()),
+              0);
+    EXPECT_EQ(ReadFile(Path("mf.bin")), "MF-IMAGE");
+    char progress[16] = {};
+    ASSERT_EQ(
+        jobs::DetailTapeDownloads(Session()).DownloadMfdDumpFile(Path("mfd.bin").c_str(), progress),
+        0);
+    EXPECT_EQ(ReadFile(Path("mfd.bin")), "MFD-IMAGE");
+    ASSERT_EQ(Printer().received.size(), 2u);
+    EXPECT_EQ(Printer().received[0].params, (std::vector<std::string>{"3", "", ""}));
+    EXPECT_EQ(Printer().received[1].params, (std::vector<std::string>{"4", "", ""}));
+}
+
+TEST_F(DkrEcfCanonicalTest, SavedReadingXIsThePrinterText) {
+    answers["14"] = Answer::Block("LEITURA X\nFIM|", true);
+    ASSERT_EQ(FiscalMemoryReadings(Session()).SaveReadingX(Path("lx.txt").c_str()), 0);
+    EXPECT_EQ(ReadFile(Path("lx.txt")), "LEITURA X\nFIM");
+    EXPECT_EQ(Printer().received[0].params, (std::vector<std::string>{"1"}));
+}
+
+TEST_F(DkrEcfCanonicalTest, BasicSoftwareVersionIsTheLastEntryOfItsQuery) {
+    data[{"99", "37"}] = "2|010000|01012024|120000|010203|02022025|130000|";
+    std::string version, date, time;
+    FiscalMemoryReadings readings(Session());
+    ASSERT_EQ(readings.ReadBasicSoftwareVersionsFromFmReport(&version, &date, &time), 0);
+    EXPECT_EQ(version, "01.02.03");
+    EXPECT_EQ(date, "02022025");
+    EXPECT_EQ(time, "130000");
+    data[{"99", "37"}] = "2|010000|01012024|120000|";
+    version = "kept";
+    EXPECT_EQ(readings.ReadBasicSoftwareVersionsFromFmReport(&version, &date, &time), 1)
+        << "an entry short";
+    EXPECT_EQ(version, "kept");
+}
+
+}  // namespace
+}  // namespace operations

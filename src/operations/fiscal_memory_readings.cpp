@@ -259,6 +259,28 @@ int FiscalMemoryReadings::AfterPrintedReading(int firmware) {
     return 0;
 }
 
+int FiscalMemoryReadings::DkrEcfFiscalMemoryReport(const char* from, const char* to, int mode,
+                                                   std::string* text, const char* file, int* length,
+                                                   int bufferSize) {
+    // The report's kind and format by the two low mode bits: 0 (1, 2), 1 (1, 1), 2 (2, 2),
+    // 3 (2, 1).
+    const int kind = (mode & 0x02) != 0 ? 2 : 1;
+    const int format = (mode & 0x01) != 0 ? 1 : 2;
+    DkrEcfReports reports(session_);
+    if ((mode & fmmode::kPrint) != 0)
+        return reports.FiscalMemoryReport(0, kind, format, from, to, nullptr);
+    std::string all;
+    if (int r = reports.FiscalMemoryReport(1, kind, format, from, to, &all); r != 0) return r;
+    // The printer's report holds at most this much text.
+    if (all.size() > kDkrEcfReportTextMax) all.resize(kDkrEcfReportTextMax);
+    if ((mode & fmmode::kToBuffer) != 0) {
+        *text = bufferSize == 0 ? all : all.substr(0, static_cast<size_t>(bufferSize));
+        *length = static_cast<int>(all.size());
+    }
+    if ((mode & fmmode::kToFile) != 0) return WriteReadingFile(file, all);
+    return 0;
+}
+
 int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* to, int mode,
                                                   std::string* text, const char* file, int* length,
                                                   int bufferSize) {
@@ -279,7 +301,7 @@ int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* 
         return kResultFailed;
     }
     if (!session_.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(session_, "DkrEcfFiscalMemoryReport");
+        return DkrEcfFiscalMemoryReport(from, to, mode, text, file, length, bufferSize);
 
     int firmware = 0;
     if (int r = SessionCouponLookups(session_).Firmware(firmware); r != 0) return r;

@@ -53,5 +53,28 @@ TEST_F(DkrEcfCanonicalTest, BasicSoftwareVersionIsTheLastEntryOfItsQuery) {
     EXPECT_EQ(version, "kept");
 }
 
+TEST_F(DkrEcfCanonicalTest, FiscalMemoryReportModesPickKindFormatAndOutput) {
+    answers["16"] = Answer::Block("RELATORIO MF|", true);
+    std::string text;
+    int length = 0;
+    FiscalMemoryReadings readings(Session());
+    ASSERT_EQ(readings.PrintFiscalMemoryReport("01012024", "31012024", fmmode::kToBuffer | 1, &text,
+                                               "", &length, 5),
+              0);
+    EXPECT_EQ(text, "RELAT") << "at most the buffer size";
+    EXPECT_EQ(length, 12) << "the whole text's length";
+    ASSERT_EQ(readings.PrintFiscalMemoryReport("1", "9", fmmode::kToFile | 2, nullptr,
+                                               Path("mf.txt").c_str(), nullptr, 0),
+              0);
+    EXPECT_EQ(ReadFile(Path("mf.txt")), "RELATORIO MF");
+    ASSERT_EQ(readings.PrintFiscalMemoryReport("1", "9", fmmode::kPrint, nullptr, "", nullptr, 0),
+              0);
+    ASSERT_EQ(Printer().received.size(), 3u);
+    EXPECT_EQ(Printer().received[0].params,
+              (std::vector<std::string>{"1", "1", "1", "01012024", "31012024"}));
+    EXPECT_EQ(Printer().received[1].params, (std::vector<std::string>{"1", "2", "2", "1", "9"}));
+    EXPECT_EQ(Printer().received[2].params, (std::vector<std::string>{"0", "1", "2", "1", "9"}));
+}
+
 }  // namespace
 }  // namespace operations

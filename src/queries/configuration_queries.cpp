@@ -6,6 +6,7 @@
 
 #include "core/config_store.h"
 #include "link/command_catalogue.h"
+#include "queries/dkr_ecf_data.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
 #include "queries/status_queries.h"
@@ -198,7 +199,10 @@ int ConfigurationQueries::SetRoundTruncManufacturing(const char* roundTrunc,
 }
 
 int ConfigurationQueries::SetPaperCut(int on) {
-    if (int r = NativeLinkOnly("SetPaperCut"); r != 0) return r;
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        return DkrEcfData(session_).GetDataPair(34, on != 0 ? 1 : 0, answer);
+    }
     CommandParams params;
     params.variant = on != 0 ? 1 : 0;
     return RunConfiguration(cat::kConfigPaperCut, params);

@@ -566,11 +566,11 @@ TEST_F(ConfigurationOnTheSecondSet, NoNativeCommandReachesThePrinter) {
         {"fiscalisation data by generation",
          [&] { return LOAD_EXPORT(TAVRO_FiscalizeEX)("1", "2", "3", "4", "5", "6"); }, 1},
         {"fiscalisation enabled", [&] { return LOAD_EXPORT(TAVRO_Enable_Fiscalize)("x"); }, 1},
-        {"clock", [&] { return LOAD_EXPORT(TAVRO_Ajustar_Relogio)("311226", "235958", 0); }, 1},
-        {"daylight saving", [&] { return LOAD_EXPORT(TAVRO_Config_Horario_Verao)(); }, 1},
+        {"clock", [&] { return LOAD_EXPORT(TAVRO_Ajustar_Relogio)("311226", "235958", 0); }, 0},
+        {"daylight saving", [&] { return LOAD_EXPORT(TAVRO_Config_Horario_Verao)(); }, 0},
         {"automatic Z", [&] { return LOAD_EXPORT(TAVRO_Config_ReducaoZ_Automatica)(1); }, 1},
         {"daylight-saving mode",
-         [&] { return LOAD_EXPORT(TAVRO_Obter_Estado_Horario_Verao)(&number); }, 1},
+         [&] { return LOAD_EXPORT(TAVRO_Obter_Estado_Horario_Verao)(&number); }, 0},
         {"automatic-Z mode, off without an exchange",
          [&] {
              const int r = LOAD_EXPORT(TAVRO_Obter_Estado_ReducaoZ_Automatica)(&number);

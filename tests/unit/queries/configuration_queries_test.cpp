@@ -274,7 +274,6 @@ TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
         const char* what;
         std::function<int(ConfigurationQueries&)> run;
     };
-    int number = 0;
     std::string out;
     const Case cases[] = {
         {"rate deleted", [](auto& q) { return q.DeleteVat("01"); }},
@@ -302,9 +301,6 @@ TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
          [](auto& q) { return q.SetFiscalizationDataByGeneration("1", "2", "3", "4", "5", "6"); }},
         {"fiscalisation enabled", [](auto& q) { return q.EnableFiscalization("x"); }},
         {"municipal registration", [](auto& q) { return q.AddMunicipalRegistration("1"); }},
-        {"clock", [](auto& q) { return q.SetClock("14122026", "120000", 0); }},
-        {"daylight saving", [](auto& q) { return q.ToggleDaylightSaving(); }},
-        {"daylight-saving mode", [&](auto& q) { return q.GetDaylightSavingMode(&number); }},
         {"automatic Z", [](auto& q) { return q.ConfigureAutoReductionZ(1); }},
         {"tax table", [&](auto&) { return TableQueries(Session()).GetVatTable(&out); }},
         {"coupon tax table",

@@ -205,6 +205,26 @@ TEST_F(DkrEcfConfigurationTest, CanonicalTableCommandsSearchTheFirstFreePosition
                   "56 1 Vendas", "56 2 Vendas", "56 3 Vendas", "1A 99 34&1"}));
 }
 
+TEST_F(DkrEcfConfigurationTest, ClockAndDaylightSaving) {
+    data[{"9", "0"}] = "15032024101500V|";
+    ConfigurationQueries config(Session());
+    int mode = -1;
+    ASSERT_EQ(config.GetDaylightSavingMode(&mode), 0);
+    EXPECT_EQ(mode, 1);
+    ASSERT_EQ(config.ToggleDaylightSaving(), 0);
+    EXPECT_EQ(Printer().received.back().code, "50");
+    EXPECT_EQ(Printer().received.back().params, (std::vector<std::string>{"0"}));
+    EXPECT_EQ(Session().config.HorariodeVerao, 0);
+    data[{"9", "0"}] = "15032024101500N|";
+    ASSERT_EQ(config.ToggleDaylightSaving(), 0);
+    EXPECT_EQ(Printer().received.back().params, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(Session().config.HorariodeVerao, 1);
+    ASSERT_EQ(config.SetClock("15032024", "101500", 1), 0);
+    EXPECT_EQ(Printer().received.back().code, "65");
+    EXPECT_EQ(Printer().received.back().params,
+              (std::vector<std::string>{"15032024", "101500", "1"}));
+}
+
 TEST_F(DkrEcfConfigurationTest, FullTableReturnsTheLastRefusal) {
     answers["56"] = refusal;
     EXPECT_EQ(ConfigurationQueries(Session()).AddManagerReport("Vendas"), 1);

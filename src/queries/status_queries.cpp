@@ -1,5 +1,6 @@
 #include "queries/status_queries.h"
 
+#include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "queries/owner_queries.h"
 #include "queries/query_support.h"
@@ -11,6 +12,9 @@ using printerlink::CommandParams;
 using printerlink::CommandReply;
 
 namespace {
+
+// The clock text: DDMMYYYY and HHMMSS.
+constexpr size_t kClockChars = 14;
 
 // Return codes the status rules and the ticket status work with.
 constexpr int kInvalidSequence = 0x0101;
@@ -144,8 +148,17 @@ int StatusQueries::GetPrinterStatusBits(std::string* printerBits, std::string* f
 
 int StatusQueries::GetCounters(std::string* countersText) {
     if (RequireOutputs(session_, {countersText}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetCounters");
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "08", answer); r != 0) return r;
+        const std::vector<std::string> fields = core::SeparatedFields(answer + "|", '|');
+        if (fields.size() < kCounters) return ReplyOutOfShape(session_, "GetCounters");
+        std::string text;
+        for (size_t i = 0; i < kCounters; ++i)
+            text += Format("%06d", static_cast<int>(DecimalValue(fields[i])));
+        *countersText = text;
+        return 0;
+    }
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeCounters, 0, reply), reply, true);
     if (r != 0) return r;
@@ -159,8 +172,14 @@ int StatusQueries::GetCounters(std::string* countersText) {
 
 int StatusQueries::GetRealTimeClock(std::string* dateTime) {
     if (RequireOutputs(session_, {dateTime}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetRealTimeClock");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // DDMMYYYYHHMMSS, then the daylight-saving mark.
+        std::string clock;
+        if (int r = session_.connection.DkrEcfGetData(9, "0", clock); r != 0) return r;
+        if (clock.size() < kClockChars) return ReplyOutOfShape(session_, "GetRealTimeClock");
+        *dateTime = clock.substr(0, kClockChars);
+        return 0;
+    }
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeClock, 0, reply), reply, true);
     if (r != 0) return r;

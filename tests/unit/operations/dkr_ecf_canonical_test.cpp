@@ -78,3 +78,34 @@ TEST_F(DkrEcfCanonicalTest, FiscalMemoryReportModesPickKindFormatAndOutput) {
 
 }  // namespace
 }  // namespace operations
+
+#include "queries/status_queries.h"
+
+namespace operations {
+namespace {
+
+TEST_F(DkrEcfCanonicalTest, CountersAndClockFromTheDataQueries) {
+    data[{"99", "08"}] = "12|3|0|0|0|0|0|7|0|0|0|0|0|1|";
+    data[{"9", "0"}] = "15032024101500V|";
+    queries::StatusQueries status(Session());
+    std::string counters, clock, date, time;
+    ASSERT_EQ(status.GetCounters(&counters), 0);
+    EXPECT_EQ(counters,
+              "000012000003000000000000000000000000000000000007"
+              "000000000000000000000000000000000001");
+    ASSERT_EQ(status.GetRealTimeClock(&clock), 0);
+    EXPECT_EQ(clock, "15032024101500");
+    ASSERT_EQ(status.GetPrinterDateTime(&date, &time), 0);
+    EXPECT_EQ(date, "20240315");
+    EXPECT_EQ(time, "101500");
+
+    data[{"99", "08"}] = "12|3|0|";
+    counters = "kept";
+    EXPECT_EQ(status.GetCounters(&counters), 1) << "a short answer is no counters text";
+    EXPECT_EQ(counters, "kept");
+    data[{"9", "0"}] = "1503|";
+    EXPECT_EQ(status.GetRealTimeClock(&clock), 1);
+}
+
+}  // namespace
+}  // namespace operations

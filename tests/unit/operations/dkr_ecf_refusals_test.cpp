@@ -55,10 +55,10 @@ TEST_F(DkrEcfRefusalTest, UnbuiltBranchesRefuseUnsentAndTheStatusQueryKeepsTheCo
              return jobs::DetailTapeDownloads(Session()).ReadMfdDumpBlock(address, block, &size,
                                                                           &more);
          }},
-        {"counters",
+        {"ticket status",
          [&] {
              std::string c;
-             return queries::StatusQueries(Session()).GetCounters(&c);
+             return queries::StatusQueries(Session()).GetTicketStatus(&c);
          }},
     };
     for (const auto& [name, call] : rows) {

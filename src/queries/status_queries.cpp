@@ -227,18 +227,28 @@ int StatusQueries::GetLastDocumentDateTime(std::string* date, std::string* time)
 
 int StatusQueries::GetJournalData(std::string* data) {
     if (RequireOutputs(session_, {data}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetJournalData");
-    CommandReply reply;
-    const int r = NativeOutcome(SendQuery(cat::kNativeJournalData, 0, reply), reply, false);
-    if (r != 0) return r;
-    if (RequireSlots(session_, reply, kJournalDataSlots, "GetJournalData") != 0)
-        return kResultFailed;
-    std::string text = RightAligned(Slot(reply, 0), 8) + RightAligned(Slot(reply, 1), 6) +
-                       RightAligned(Slot(reply, 2), 8) + RightAligned(Slot(reply, 3), 6);
+    std::vector<std::string> fields;
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "21", answer); r != 0) return r;
+        fields = core::SeparatedFields(answer + "|", '|');
+        if (fields.size() < kJournalDataSlots) return ReplyOutOfShape(session_, "GetJournalData");
+        // This set answers its three flags as 'S' or 'N'.
+        for (size_t i = 10; i < kJournalDataSlots; ++i)
+            fields[i] = !fields[i].empty() && fields[i][0] == 'S' ? "1" : "0";
+    } else {
+        CommandReply reply;
+        const int r = NativeOutcome(SendQuery(cat::kNativeJournalData, 0, reply), reply, false);
+        if (r != 0) return r;
+        if (RequireSlots(session_, reply, kJournalDataSlots, "GetJournalData") != 0)
+            return kResultFailed;
+        fields = reply.slots;
+    }
+    std::string text = RightAligned(fields[0], 8) + RightAligned(fields[1], 6) +
+                       RightAligned(fields[2], 8) + RightAligned(fields[3], 6);
     for (size_t i = 4; i < 10; ++i)
-        text += Format("%06d", static_cast<int>(DecimalValue(Slot(reply, i))));
-    for (size_t i = 10; i < 13; ++i) text += Slot(reply, i) == "1" ? '1' : '0';
+        text += Format("%06d", static_cast<int>(DecimalValue(fields[i])));
+    for (size_t i = 10; i < 13; ++i) text += fields[i] == "1" ? '1' : '0';
     *data = text;
     return 0;
 }
@@ -338,8 +348,12 @@ int StatusQueries::GetItemInformation(const char* itemNumber, std::string* info)
 
 int StatusQueries::GetLastItemNumber(std::string* number) {
     if (RequireOutputs(session_, {number}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetLastItemNumber");
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "03", answer); r != 0) return r;
+        *number = Format("%03d", static_cast<int>(DecimalValue(answer)));
+        return 0;
+    }
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeLastItemNumber, 0, reply), reply, true);
     if (r != 0) return r;

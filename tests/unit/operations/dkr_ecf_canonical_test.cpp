@@ -107,5 +107,21 @@ TEST_F(DkrEcfCanonicalTest, CountersAndClockFromTheDataQueries) {
     EXPECT_EQ(status.GetRealTimeClock(&clock), 1);
 }
 
+TEST_F(DkrEcfCanonicalTest, JournalDataAndLastItem) {
+    data[{"99", "21"}] = "15032024|080000|14032024|230000|5|1|12|3|0|2|S|N|S|";
+    data[{"99", "03"}] = "7|";
+    queries::StatusQueries status(Session());
+    std::string journal, item;
+    ASSERT_EQ(status.GetJournalData(&journal), 0);
+    EXPECT_EQ(journal,
+              "1503202408000014032024230000"
+              "000005000001000012000003000000000002"
+              "101");
+    ASSERT_EQ(status.GetLastItemNumber(&item), 0);
+    EXPECT_EQ(item, "007");
+    data[{"99", "21"}] = "15032024|080000|";
+    EXPECT_EQ(status.GetJournalData(&journal), 1) << "fields missing: no shifted text";
+}
+
 }  // namespace
 }  // namespace operations

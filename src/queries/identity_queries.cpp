@@ -92,7 +92,7 @@ int IdentityQueries::GetPrinterData(std::string* printerData) {
 int IdentityQueries::GetSerialNumber(std::string* serial) {
     if (RequireOutputs(session_, {serial}) != 0) return kResultFailed;
     if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetSerialNumber");
+        return session_.connection.DkrEcfGetData(15, "04", *serial);
     std::string data;
     if (int r = GetPrinterData(&data); r != 0) return r;
     std::string text = data.substr(0, kFieldWidth);

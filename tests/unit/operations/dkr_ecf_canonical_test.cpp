@@ -79,6 +79,7 @@ TEST_F(DkrEcfCanonicalTest, FiscalMemoryReportModesPickKindFormatAndOutput) {
 }  // namespace
 }  // namespace operations
 
+#include "queries/identity_queries.h"
 #include "queries/status_queries.h"
 
 namespace operations {
@@ -117,6 +118,10 @@ TEST_F(DkrEcfCanonicalTest, JournalDataAndLastItem) {
               "1503202408000014032024230000"
               "000005000001000012000003000000000002"
               "101");
+    std::string serial;
+    data[{"15", "04"}] = "TV081500000000001234|";
+    ASSERT_EQ(queries::IdentityQueries(Session()).GetSerialNumber(&serial), 0);
+    EXPECT_EQ(serial, "TV081500000000001234");
     ASSERT_EQ(status.GetLastItemNumber(&item), 0);
     EXPECT_EQ(item, "007");
     data[{"99", "21"}] = "15032024|080000|";

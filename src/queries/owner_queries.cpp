@@ -63,8 +63,15 @@ int OwnerQueries::ReadUserData(CommandReply& reply) {
 
 int OwnerQueries::GetUserData(std::string* userData) {
     if (RequireOutputs(session_, {userData}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetUserData");
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string cnpj, ie, im;
+        auto& c = session_.connection;
+        if (int r = c.DkrEcfGetData(15, "08", cnpj); r != 0) return r;
+        if (int r = c.DkrEcfGetData(15, "09", ie); r != 0) return r;
+        if (int r = c.DkrEcfGetData(15, "10", im); r != 0) return r;
+        *userData = RightAligned(cnpj, 18) + RightAligned(ie, 15) + RightAligned(im, 15);
+        return 0;
+    }
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
     if (RequireSlots(session_, reply, kImSlot + 1, "GetUserData") != 0) return kResultFailed;
@@ -172,8 +179,12 @@ int OwnerQueries::GetCommandLog(std::string* log, std::string* length) {
 
 int OwnerQueries::GetPaperCutStatus(int* enabled) {
     if (RequireOutputs(session_, {enabled}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetPaperCutStatus");
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "20", answer); r != 0) return r;
+        *enabled = !answer.empty() && answer[0] == 'S' ? 1 : 0;
+        return 0;
+    }
     CommandParams params;
     CommandReply reply;
     reply.flag = kFlagNotAnswered;
@@ -216,8 +227,15 @@ int OwnerQueries::GetDsKey(std::string* keyText) {
 
 int OwnerQueries::GetEcfStoreNumber(std::string* numbers) {
     if (RequireOutputs(session_, {numbers}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetEcfStoreNumber");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // Fields 9 and 10 of the user answer: the ECF and the store number.
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "15", answer); r != 0) return r;
+        const std::vector<std::string> fields = core::SeparatedFields(answer, '|');
+        if (fields.size() < 10) return ReplyOutOfShape(session_, "GetEcfStoreNumber");
+        *numbers = RightAligned(fields[8], 3) + RightAligned(fields[9], 4);
+        return 0;
+    }
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
     if (RequireSlots(session_, reply, kStoreNumberSlot + 1, "GetEcfStoreNumber") != 0)

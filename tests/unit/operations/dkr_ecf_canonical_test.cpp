@@ -6,6 +6,7 @@
 #include "jobs/detail_tape_downloads.h"
 #include "jobs/fiscal_memory_downloads.h"
 #include "operations/fiscal_memory_readings.h"
+#include "queries/owner_queries.h"
 #include "unit/queries/dkr_ecf_fixture.h"
 
 namespace operations {
@@ -76,10 +77,31 @@ TEST_F(DkrEcfCanonicalTest, FiscalMemoryReportModesPickKindFormatAndOutput) {
     EXPECT_EQ(Printer().received[2].params, (std::vector<std::string>{"0", "1", "2", "1", "9"}));
 }
 
+TEST_F(DkrEcfCanonicalTest, OwnerDataFromTheDataQueries) {
+    data[{"15", "08"}] = "12.345.678/0001-90|";
+    data[{"15", "09"}] = "123456789|";
+    data[{"15", "10"}] = "IM1|";
+    data[{"99", "20"}] = "S|";
+    data[{"99", "15"}] = "a|b|c|d|e|f|g|h|001|0042|x|7|";
+    queries::OwnerQueries owner(Session());
+    std::string user, numbers;
+    int cut = -1;
+    ASSERT_EQ(owner.GetUserData(&user), 0);
+    EXPECT_EQ(user, "12.345.678/0001-90      123456789            IM1");
+    ASSERT_EQ(owner.GetPaperCutStatus(&cut), 0);
+    EXPECT_EQ(cut, 1);
+    ASSERT_EQ(owner.GetEcfStoreNumber(&numbers), 0);
+    EXPECT_EQ(numbers, "0010042");
+    data[{"99", "15"}] = "a|b|c|";
+    EXPECT_EQ(owner.GetEcfStoreNumber(&numbers), 1);
+    EXPECT_EQ(numbers, "0010042");
+}
+
 }  // namespace
 }  // namespace operations
 
 #include "queries/identity_queries.h"
+#include "queries/owner_queries.h"
 #include "queries/status_queries.h"
 
 namespace operations {

@@ -119,9 +119,11 @@ int OwnerQueries::GetUserClicheWide(std::string* cliche) {
 }
 
 int OwnerQueries::OneField(const char* operation, const std::string* output, int32_t index,
-                           std::string& field) {
+                           const DkrEcfSource& dkrEcf, std::string& field) {
     if (RequireOutputs(session_, {output}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
+    // The second command set answers the whole text, already in the host's code page.
+    if (!session_.connection.UsesNativeProtocol())
+        return session_.connection.DkrEcfGetData(dkrEcf.index, dkrEcf.selector, field);
     CommandParams params;
     CommandReply reply;
     const int r = RunNativeCommand(session_, cat::kNativeQueryGroup, index, params, reply);
@@ -133,7 +135,9 @@ int OwnerQueries::OneField(const char* operation, const std::string* output, int
 
 int OwnerQueries::GetCurrencySymbol(std::string* symbol) {
     std::string field;
-    if (int r = OneField("GetCurrencySymbol", symbol, cat::kNativeCurrencySymbol, field); r != 0)
+    if (int r =
+            OneField("GetCurrencySymbol", symbol, cat::kNativeCurrencySymbol, {15, "11"}, field);
+        r != 0)
         return r;
     *symbol = RightAligned(field, 4);
     return 0;
@@ -141,7 +145,8 @@ int OwnerQueries::GetCurrencySymbol(std::string* symbol) {
 
 int OwnerQueries::GetIssDiscount(std::string* setting) {
     std::string field;
-    if (int r = OneField("GetIssDiscount", setting, cat::kNativeIssDiscount, field); r != 0)
+    if (int r = OneField("GetIssDiscount", setting, cat::kNativeIssDiscount, {99, "16"}, field);
+        r != 0)
         return r;
     *setting = RightAligned(field, 1);
     return 0;
@@ -149,7 +154,8 @@ int OwnerQueries::GetIssDiscount(std::string* setting) {
 
 int OwnerQueries::GetCharsPerLine(std::string* chars) {
     std::string field;
-    if (int r = OneField("GetCharsPerLine", chars, cat::kNativeCharsPerLine, field); r != 0)
+    if (int r = OneField("GetCharsPerLine", chars, cat::kNativeCharsPerLine, {99, "05"}, field);
+        r != 0)
         return r;
     *chars = Format("%03d", static_cast<int>(DecimalValue(field)));
     return 0;
@@ -157,8 +163,10 @@ int OwnerQueries::GetCharsPerLine(std::string* chars) {
 
 int OwnerQueries::GetOperator(std::string* name) {
     std::string field;
-    if (int r = OneField("GetOperator", name, cat::kNativeOperator, field); r != 0) return r;
-    *name = FromPrinterCodePage(field).substr(0, kOperatorWidth);
+    if (int r = OneField("GetOperator", name, cat::kNativeOperator, {99, "17"}, field); r != 0)
+        return r;
+    if (session_.connection.UsesNativeProtocol()) field = FromPrinterCodePage(field);
+    *name = field.substr(0, kOperatorWidth);
     return 0;
 }
 

@@ -95,6 +95,20 @@ TEST_F(DkrEcfCanonicalTest, OwnerDataFromTheDataQueries) {
     data[{"99", "15"}] = "a|b|c|";
     EXPECT_EQ(owner.GetEcfStoreNumber(&numbers), 1);
     EXPECT_EQ(numbers, "0010042");
+
+    data[{"15", "11"}] = "R$|";
+    data[{"99", "16"}] = "1|";
+    data[{"99", "05"}] = "48|";
+    data[{"99", "17"}] = "Jos\x82 da Silva|";  // code page 850, translated once
+    std::string currency, iss, chars, name;
+    ASSERT_EQ(owner.GetCurrencySymbol(&currency), 0);
+    EXPECT_EQ(currency, "  R$");
+    ASSERT_EQ(owner.GetIssDiscount(&iss), 0);
+    EXPECT_EQ(iss, "1");
+    ASSERT_EQ(owner.GetCharsPerLine(&chars), 0);
+    EXPECT_EQ(chars, "048");
+    ASSERT_EQ(owner.GetOperator(&name), 0);
+    EXPECT_EQ(name, "Jos\xE9 da Silva");
 }
 
 }  // namespace

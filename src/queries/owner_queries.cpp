@@ -86,8 +86,15 @@ int OwnerQueries::GetUserData(std::string* userData) {
 
 int OwnerQueries::GetUserNumber(std::string* number) {
     if (RequireOutputs(session_, {number}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetUserNumber");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // Field 12 of the user answer.
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "15", answer); r != 0) return r;
+        const std::vector<std::string> fields = core::SeparatedFields(answer + "|", '|');
+        if (fields.size() < 12) return ReplyOutOfShape(session_, "GetUserNumber");
+        *number = RightAligned(fields[11], 1);
+        return 0;
+    }
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
     if (RequireSlots(session_, reply, kUserNumberSlot + 1, "GetUserNumber") != 0)

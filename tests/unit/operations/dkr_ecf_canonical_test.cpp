@@ -92,6 +92,9 @@ TEST_F(DkrEcfCanonicalTest, OwnerDataFromTheDataQueries) {
     EXPECT_EQ(cut, 1);
     ASSERT_EQ(owner.GetEcfStoreNumber(&numbers), 0);
     EXPECT_EQ(numbers, "0010042");
+    std::string userNumber;
+    ASSERT_EQ(owner.GetUserNumber(&userNumber), 0);
+    EXPECT_EQ(userNumber, "7");
     data[{"99", "15"}] = "a|b|c|";
     EXPECT_EQ(owner.GetEcfStoreNumber(&numbers), 1);
     EXPECT_EQ(numbers, "0010042");

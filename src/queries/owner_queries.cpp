@@ -262,18 +262,25 @@ int OwnerQueries::GetEcfStoreNumber(std::string* numbers) {
 
 int OwnerQueries::GetDecimalPlaces(std::string* decimals) {
     if (RequireOutputs(session_, {decimals}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetDecimalPlaces");
-    CommandParams params;
-    CommandReply reply;
-    const int r = NativeOutcome(RunNativeCommand(session_, cat::kNativeQueryGroup,
-                                                 cat::kNativeDecimalPlaces, params, reply),
-                                reply, true);
-    if (r != 0) return r;
-    if (RequireSlots(session_, reply, 2, "GetDecimalPlaces") != 0) return kResultFailed;
+    std::string quantity, price;
+    if (!session_.connection.UsesNativeProtocol()) {
+        // Quantity decimals, then price decimals.
+        if (int r = session_.connection.DkrEcfGetData(15, "13", quantity); r != 0) return r;
+        if (int r = session_.connection.DkrEcfGetData(15, "12", price); r != 0) return r;
+    } else {
+        CommandParams params;
+        CommandReply reply;
+        const int r = NativeOutcome(RunNativeCommand(session_, cat::kNativeQueryGroup,
+                                                     cat::kNativeDecimalPlaces, params, reply),
+                                    reply, true);
+        if (r != 0) return r;
+        if (RequireSlots(session_, reply, 2, "GetDecimalPlaces") != 0) return kResultFailed;
+        quantity = Slot(reply, 0);
+        price = Slot(reply, 1);
+    }
     session::PrinterCaches& c = session_.caches;
-    c.decimalPlacesQuantity = Slot(reply, 0).substr(0, kDecimalTextWidth);
-    c.decimalPlacesPrice = Slot(reply, 1).substr(0, kDecimalTextWidth);
+    c.decimalPlacesQuantity = quantity.substr(0, kDecimalTextWidth);
+    c.decimalPlacesPrice = price.substr(0, kDecimalTextWidth);
     *decimals = Format("%03d%03d", static_cast<int>(DecimalValue(c.decimalPlacesQuantity)),
                        static_cast<int>(DecimalValue(c.decimalPlacesPrice)));
     return 0;

@@ -92,6 +92,13 @@ TEST_F(DkrEcfCanonicalTest, OwnerDataFromTheDataQueries) {
     EXPECT_EQ(cut, 1);
     ASSERT_EQ(owner.GetEcfStoreNumber(&numbers), 0);
     EXPECT_EQ(numbers, "0010042");
+    data[{"15", "13"}] = "3|";
+    data[{"15", "12"}] = "2|";
+    std::string decimals;
+    ASSERT_EQ(owner.GetDecimalPlaces(&decimals), 0);
+    EXPECT_EQ(decimals, "003002");
+    EXPECT_EQ(Session().caches.decimalPlacesQuantity, "3");
+    EXPECT_EQ(Session().caches.decimalPlacesPrice, "2");
     std::string userNumber;
     ASSERT_EQ(owner.GetUserNumber(&userNumber), 0);
     EXPECT_EQ(userNumber, "7");

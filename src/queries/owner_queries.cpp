@@ -105,7 +105,18 @@ int OwnerQueries::GetUserNumber(std::string* number) {
 
 int OwnerQueries::ClicheLines(const char* operation, std::string* cliche, size_t width) {
     if (RequireOutputs(session_, {cliche}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
+    if (!session_.connection.UsesNativeProtocol()) {
+        // Three texts, the last as wide as two lines; each cut to its width, so the whole fits
+        // the caller's buffer as the native four lines do.
+        std::string text;
+        for (const char* selector : {"15", "16", "17"}) {
+            std::string line;
+            if (int r = session_.connection.DkrEcfGetData(15, selector, line); r != 0) return r;
+            text += LeftAligned(line, std::string_view(selector) == "17" ? 2 * width : width);
+        }
+        *cliche = text;
+        return 0;
+    }
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
     if (RequireSlots(session_, reply, kClicheLines, operation) != 0) return kResultFailed;

@@ -99,6 +99,15 @@ TEST_F(DkrEcfCanonicalTest, OwnerDataFromTheDataQueries) {
     EXPECT_EQ(decimals, "003002");
     EXPECT_EQ(Session().caches.decimalPlacesQuantity, "3");
     EXPECT_EQ(Session().caches.decimalPlacesPrice, "2");
+    data[{"15", "15"}] = "LOJA A|";
+    data[{"15", "16"}] = "RUA B|";
+    data[{"15", "17"}] = std::string(130, 'c') + "|";
+    std::string cliche, wide;
+    ASSERT_EQ(owner.GetUserCliche(&cliche), 0);
+    EXPECT_EQ(cliche, "LOJA A" + std::string(34, ' ') + "RUA B" + std::string(35, ' ') +
+                          std::string(80, 'c'));
+    ASSERT_EQ(owner.GetUserClicheWide(&wide), 0);
+    EXPECT_EQ(wide.size(), 224u) << "cut to the caller's 224 characters";
     std::string userNumber;
     ASSERT_EQ(owner.GetUserNumber(&userNumber), 0);
     EXPECT_EQ(userNumber, "7");

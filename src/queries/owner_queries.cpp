@@ -15,6 +15,10 @@ using printerlink::CommandReply;
 
 namespace {
 
+// The command log: at most 270 characters, its length in three digits.
+constexpr size_t kCommandLogChars = 270;
+constexpr size_t kCommandLogLengthChars = 3;
+
 constexpr int kCommandNotSupported = 0x0202;
 
 // Reply slots of the user data.
@@ -190,8 +194,16 @@ int OwnerQueries::GetOperator(std::string* name) {
 
 int OwnerQueries::GetCommandLog(std::string* log, std::string* length) {
     if (RequireOutputs(session_, {log}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetCommandLog");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // The log text and its length; cut to what the native answer carries at most.
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "14", answer); r != 0) return r;
+        const std::vector<std::string> fields = core::SeparatedFields(answer + "|", '|');
+        if (fields.size() < 2) return ReplyOutOfShape(session_, "GetCommandLog");
+        *log = fields[0].substr(0, kCommandLogChars);
+        if (length != nullptr) *length = fields[1].substr(0, kCommandLogLengthChars);
+        return 0;
+    }
     CommandParams params;
     CommandReply reply;
     const int r =

@@ -108,6 +108,11 @@ TEST_F(DkrEcfCanonicalTest, OwnerDataFromTheDataQueries) {
                           std::string(80, 'c'));
     ASSERT_EQ(owner.GetUserClicheWide(&wide), 0);
     EXPECT_EQ(wide.size(), 224u) << "cut to the caller's 224 characters";
+    data[{"99", "14"}] = std::string(300, 'L') + "|300|";
+    std::string log, logLength;
+    ASSERT_EQ(owner.GetCommandLog(&log, &logLength), 0);
+    EXPECT_EQ(log, std::string(270, 'L'));
+    EXPECT_EQ(logLength, "300");
     std::string userNumber;
     ASSERT_EQ(owner.GetUserNumber(&userNumber), 0);
     EXPECT_EQ(userNumber, "7");

@@ -7,6 +7,7 @@
 #include "jobs/fiscal_memory_downloads.h"
 #include "operations/fiscal_memory_readings.h"
 #include "queries/owner_queries.h"
+#include "queries/statistics_queries.h"
 #include "unit/queries/dkr_ecf_fixture.h"
 
 namespace operations {
@@ -113,6 +114,13 @@ TEST_F(DkrEcfCanonicalTest, OwnerDataFromTheDataQueries) {
     ASSERT_EQ(owner.GetCommandLog(&log, &logLength), 0);
     EXPECT_EQ(log, std::string(270, 'L'));
     EXPECT_EQ(logLength, "300");
+    data[{"99", "12"}] = "11|22|33|44|55|66|77|88|99|100|111|122|133|144|155|166|310|";
+    std::string lines, memory;
+    queries::StatisticsQueries statistics(Session());
+    ASSERT_EQ(statistics.GetLinesPrinted(&lines), 0);
+    EXPECT_EQ(lines, "000000011");
+    ASSERT_EQ(statistics.GetFiscalMemoryStats(&memory), 0);
+    EXPECT_EQ(memory, "000000111000000122");
     std::string userNumber;
     ASSERT_EQ(owner.GetUserNumber(&userNumber), 0);
     EXPECT_EQ(userNumber, "7");

@@ -4,7 +4,9 @@
 #include "queries/dkr_ecf_data.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "dkr_ecf_fixture.h"
 
@@ -143,6 +145,7 @@ TEST_F(DkrEcfDataTest, FailedDownloadLeavesNoPartialImage) {
         EXPECT_EQ(e.path().filename().string().find("part~"), std::string::npos) << e.path();
 }
 
+#ifndef _WIN32  // FIFOs are POSIX only
 // A FIFO at the name is replaced, never written through (a reader there would block the
 // download and get a half image).
 TEST_F(DkrEcfDataTest, FifoAtTheNameIsReplacedByTheImage) {
@@ -152,6 +155,7 @@ TEST_F(DkrEcfDataTest, FifoAtTheNameIsReplacedByTheImage) {
     EXPECT_TRUE(std::filesystem::is_regular_file(Path("sb.bin")));
     EXPECT_EQ(ReadFile(Path("sb.bin")), "SB");
 }
+#endif
 
 TEST_F(DkrEcfDataTest, FirstBlockEndingInEightMakesThreePartFiles) {
     ImageOf("68", {"HEAD8|"});

@@ -124,12 +124,8 @@ BENCHMARK(BM_DumpOnAPacedLine)->Iterations(1)->Unit(benchmark::kSecond)->UseReal
 class BareClient {
 public:
     bool Open(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        fd_ = bench::OpenRawDevice(path);
         if (fd_ < 0) return false;
-        termios t{};
-        ::tcgetattr(fd_, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(fd_, TCSANOW, &t);
         return true;
     }
     ~BareClient() {

@@ -22,6 +22,7 @@
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/staged_file.h"
+#include "queries/dkr_ecf_data.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
 #include "queries/statistics_queries.h"
@@ -199,6 +200,8 @@ int DetailTapeDownloads::ReadMfdDumpBlock(char* address, uint8_t* block, int32_t
             return queries::kResultFailed;
         }
     }
+    if (!s.connection.UsesNativeProtocol())
+        return queries::DkrEcfBranchMissing(s, "ReadMfdDumpBlock");
     FrameTraceOff traceOff(s);
     const std::string text = CopyAddress(address);
     const long long number = AddressNumber(text);
@@ -258,8 +261,9 @@ int DetailTapeDownloads::DownloadMfdDumpFile(const char* path, char* progress) {
         s.SetLastError(v.ErrorCode(), 0, 0, 0, 0);
         return queries::kResultFailed;
     }
+    // The second command set's whole detail memory: type 4, no range.
     if (!s.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(s, "DkrEcfGetJournalMemoryBinary");
+        return queries::DkrEcfData(s).GetJournalMemoryBinary(4, "", "", path);
     const std::string target(path);
 
     // No work-around pair may follow the download's own commands; whatever ends the download

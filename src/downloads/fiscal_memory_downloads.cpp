@@ -12,6 +12,7 @@
 #include "fiscalmemory/mf_records.h"
 #include "operations/raw_commands.h"
 #include "platform/staged_file.h"
+#include "queries/dkr_ecf_data.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
 
@@ -154,8 +155,9 @@ int FiscalMemoryDownloads::SaveFiscalMemoryBinary(const char* path) {
         s.SetLastError(kUnusablePathWord, 0, 0, 0, 0);
         return queries::kResultFailed;
     }
+    // The second command set's whole memory: type 3, no range.
     if (!s.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(s, "SaveFiscalMemoryBinary");
+        return queries::DkrEcfData(s).GetFiscalMemoryBinary(3, "", "", full.c_str());
     int firmware = 0;
     if (int r = Firmware(firmware); r != 0) return r;
     bool blocks = false;

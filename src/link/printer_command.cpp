@@ -71,6 +71,7 @@ int32_t PrinterCommand::ExecuteDkrEcf(int32_t context) {
     if (context >= 0) lastDkrEcfContext_ = context;
     DkrEcfDispatcher dispatcher = DkrEcfCommandSet::DispatcherOfGroup(group_);
     if (dispatcher == nullptr) return kNotRunHere;
+    ++dkrEcfRuns_;
     return dispatcher(link_, index_, dkrParams_, dkrReply_);
 }
 

@@ -139,6 +139,8 @@ public:
     int32_t Group() const { return group_; }
     int32_t Index() const { return index_; }
     int32_t LastDkrEcfContext() const { return lastDkrEcfContext_; }
+    // DKR/ECF commands dispatched so far.
+    int64_t DkrEcfRuns() const { return dkrEcfRuns_; }
     PrinterLink& Link() { return link_; }
 
 private:
@@ -158,6 +160,7 @@ private:
     DkrEcfReply* dkrReply_ = nullptr;
     const uint8_t* postCommandDumpReset_ = nullptr;
     int32_t lastDkrEcfContext_ = 0;
+    int64_t dkrEcfRuns_ = 0;
     // The work-around's own blocks; their content is not used.
     CommandParams pairParams_;
     CommandReply pairReply_;

@@ -114,6 +114,8 @@ int DetailMemoryReadings::Read(Form form, const char* first, const char* last, c
         }
     }
 
+    if (!s.connection.UsesNativeProtocol())
+        return queries::DkrEcfBranchMissing(s, "DetailMemoryReadings::Read");
     int firmware = s.connection.state.firmwareNumber;
     if (form == Form::kByDate) {
         if (int r = SessionCouponLookups(s).Firmware(firmware); r != 0) return r;

@@ -8,8 +8,10 @@
 #include "core/call_log.h"
 #include "core/code_page.h"
 #include "core/safe_names.h"
+#include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
+#include "operations/dkr_ecf_reports.h"
 #include "operations/document_steps.h"
 #include "operations/reports.h"
 #include "platform/fs.h"
@@ -257,6 +259,28 @@ int FiscalMemoryReadings::AfterPrintedReading(int firmware) {
     return 0;
 }
 
+int FiscalMemoryReadings::DkrEcfFiscalMemoryReport(const char* from, const char* to, int mode,
+                                                   std::string* text, const char* file, int* length,
+                                                   int bufferSize) {
+    // The report's kind and format by the two low mode bits: 0 (1, 2), 1 (1, 1), 2 (2, 2),
+    // 3 (2, 1).
+    const int kind = (mode & 0x02) != 0 ? 2 : 1;
+    const int format = (mode & 0x01) != 0 ? 1 : 2;
+    DkrEcfReports reports(session_);
+    if ((mode & fmmode::kPrint) != 0)
+        return reports.FiscalMemoryReport(0, kind, format, from, to, nullptr);
+    std::string all;
+    if (int r = reports.FiscalMemoryReport(1, kind, format, from, to, &all); r != 0) return r;
+    // The printer's report holds at most this much text.
+    if (all.size() > kDkrEcfReportTextMax) all.resize(kDkrEcfReportTextMax);
+    if ((mode & fmmode::kToBuffer) != 0) {
+        *text = bufferSize == 0 ? all : all.substr(0, static_cast<size_t>(bufferSize));
+        *length = static_cast<int>(all.size());
+    }
+    if ((mode & fmmode::kToFile) != 0) return WriteReadingFile(file, all);
+    return 0;
+}
+
 int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* to, int mode,
                                                   std::string* text, const char* file, int* length,
                                                   int bufferSize) {
@@ -277,7 +301,7 @@ int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* 
         return kResultFailed;
     }
     if (!session_.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(session_, "DkrEcfFiscalMemoryReport");
+        return DkrEcfFiscalMemoryReport(from, to, mode, text, file, length, bufferSize);
 
     int firmware = 0;
     if (int r = SessionCouponLookups(session_).Firmware(firmware); r != 0) return r;
@@ -376,8 +400,12 @@ int FiscalMemoryReadings::SaveReadingX(const char* file) {
     v.Reset();
     std::string path;
     if (v.Check(1, file, core::kCheckPresent | core::kCheckNotEmpty, path)) return ArgumentFailed();
-    if (!session_.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(session_, "DkrEcfReadingX");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // The reading's text as the printer gives it: no footer, no signature.
+        std::string text;
+        if (int r = DkrEcfReports(session_).ReadingX(1, &text); r != 0) return r;
+        return WriteReadingFile(path, text);
+    }
     int firmware = 0;
     if (int r = SessionCouponLookups(session_).Firmware(firmware); r != 0) return r;
 
@@ -501,8 +529,24 @@ int FiscalMemoryReadings::ReadBasicSoftwareVersionsFromFmReport(std::string* ver
                                                                 std::string* date,
                                                                 std::string* time) {
     if (queries::RequireOutputs(session_, {version, date, time}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(session_, "DkrEcfGetData");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // (99, "37"): the number of entries, then version, date and time per entry; the last
+        // entry's values stand.
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "37", answer); r != 0) return r;
+        const std::vector<std::string> fields = core::SeparatedFields(answer + "|", '|');
+        const long entries = fields.empty() ? 0 : queries::DecimalValue(fields[0]);
+        if (entries < 1 || fields.size() < 1 + 3 * static_cast<size_t>(entries))
+            return queries::ReplyOutOfShape(session_, "ReadBasicSoftwareVersionsFromFmReport");
+        const size_t last = 1 + 3 * (static_cast<size_t>(entries) - 1);
+        const std::string& digits = fields[last];
+        *version = queries::Format("%.2s.%.2s.%.2s", digits.substr(0, 2).c_str(),
+                                   digits.size() > 2 ? digits.substr(2, 2).c_str() : "",
+                                   digits.size() > 4 ? digits.substr(4, 2).c_str() : "");
+        *date = fields[last + 1];
+        *time = fields[last + 2];
+        return 0;
+    }
     const std::string title = PrinterTitle("SOFTWARE B\xC1SICO");
     bool found = false, shaped = false;
     std::string v, d, t;

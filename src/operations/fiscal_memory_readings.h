@@ -8,6 +8,7 @@
 // beside it, renamed), so a reading that fails half way leaves the previous file as it was. With
 // the EAD switch on, a file that cannot be signed makes the reading fail.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,8 @@ inline constexpr int kToFile = 0x10;      // the text into a file
 
 // The parameter-error word of a text that does not fit the caller's buffer.
 inline constexpr int kBufferTooSmall = 0x0707;
+// The second command set's fiscal-memory report text: 0x9000 bytes with the terminator.
+inline constexpr size_t kDkrEcfReportTextMax = 0x9000 - 1;
 
 class FiscalMemoryReadings {
 public:
@@ -64,6 +67,9 @@ public:
     static std::string CodedGrandTotal(const std::string& grandTotal, const std::string& code);
 
 private:
+    // PrintFiscalMemoryReport on a printer of the second command set.
+    int DkrEcfFiscalMemoryReport(const char* from, const char* to, int mode, std::string* text,
+                                 const char* file, int* length, int bufferSize);
     // What a part of the report asks of the loop after it was looked at.
     enum class Next { kMore, kStop };
     using PartFn = std::function<Next(const std::string& text)>;

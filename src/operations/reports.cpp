@@ -164,6 +164,8 @@ int ReportOperations::RecordPrintedReading(const char* kind) {
 }
 
 int ReportOperations::PrintReadingXPlain() {
+    if (!session_.connection.UsesNativeProtocol())
+        return queries::DkrEcfBranchMissing(session_, "PrintReadingXPlain");
     CommandReply reply;
     const int run = RunReport(catalogue::kNativeReadingX, 0, {}, reply);
     return queries::NativeOutcome(run, reply, true);

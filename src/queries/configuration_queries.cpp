@@ -6,6 +6,8 @@
 
 #include "core/config_store.h"
 #include "link/command_catalogue.h"
+#include "queries/dkr_ecf_configuration.h"
+#include "queries/dkr_ecf_data.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
 #include "queries/status_queries.h"
@@ -18,6 +20,8 @@ using printerlink::CommandReply;
 
 namespace {
 
+// The second command set's clock answer: character 15 is 'V' while daylight saving is on.
+constexpr size_t kDkrEcfDaylightAt = 14;
 // Firmware from which the logo takes the newer kinds.
 constexpr int kLogoKindsFirmware = 300;
 // The firmware range of the post-command work-around.
@@ -198,7 +202,10 @@ int ConfigurationQueries::SetRoundTruncManufacturing(const char* roundTrunc,
 }
 
 int ConfigurationQueries::SetPaperCut(int on) {
-    if (int r = NativeLinkOnly("SetPaperCut"); r != 0) return r;
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        return DkrEcfData(session_).GetDataPair(34, on != 0 ? 1 : 0, answer);
+    }
     CommandParams params;
     params.variant = on != 0 ? 1 : 0;
     return RunConfiguration(cat::kConfigPaperCut, params);
@@ -317,7 +324,9 @@ int ConfigurationQueries::AddMunicipalRegistration(const char* registration) {
 
 int ConfigurationQueries::SetClock(const char* date, const char* time, int flag) {
     if (!TextsPresent({date, time})) return kResultFailed;
-    if (int r = NativeLinkOnly("SetClock"); r != 0) return r;
+    // The second command set sets its clock with its own command (65).
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfConfiguration(session_).ConfigureClock(date, time, flag != 0 ? "1" : "0");
     CommandParams params;
     params.variant = flag != 0 ? 1 : 0;
     params.text = {date, time};
@@ -327,7 +336,13 @@ int ConfigurationQueries::SetClock(const char* date, const char* time, int flag)
 int ConfigurationQueries::GetDaylightSavingMode(int* mode) {
     session::InterfaceCore& s = session_;
     if (RequireOutputs(s, {mode}) != 0) return kResultFailed;
-    if (int r = NativeLinkOnly("GetDaylightSavingMode"); r != 0) return r;
+    if (!s.connection.UsesNativeProtocol()) {
+        // The clock's answer: DDMMYYYY HHMMSS, then 'V' while daylight saving is on.
+        std::string clock;
+        if (int r = s.connection.DkrEcfGetData(9, "0", clock); r != 0) return r;
+        *mode = clock.size() > kDkrEcfDaylightAt && clock[kDkrEcfDaylightAt] == 'V' ? 1 : 0;
+        return 0;
+    }
     CommandParams params;
     CommandReply reply;
     const int r = NativeOutcome(
@@ -340,7 +355,16 @@ int ConfigurationQueries::GetDaylightSavingMode(int* mode) {
 
 int ConfigurationQueries::ToggleDaylightSaving() {
     session::InterfaceCore& s = session_;
-    if (int r = NativeLinkOnly("ToggleDaylightSaving"); r != 0) return r;
+    if (!s.connection.UsesNativeProtocol()) {
+        int mode = 0;
+        if (int r = GetDaylightSavingMode(&mode); r != 0) return r;
+        if (int r = DkrEcfConfiguration(s).ConfigureDaylightSaving(mode != 0 ? 0 : 1); r != 0)
+            return r;
+        // As on the native set, the key follows the printer's new mode.
+        s.config.HorariodeVerao = mode != 0 ? 0 : 1;
+        s.configStore.SaveKey(s.config, core::kConfigKeyHorariodeVerao);
+        return 0;
+    }
     if (int r = EnsureFirmwareNumber(); r != 0) return r;
     if (RunConfiguration(cat::kConfigToggleDaylightSaving, CommandParams{}) != 0)
         return kResultFailed;

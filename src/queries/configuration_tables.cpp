@@ -6,6 +6,7 @@
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "queries/configuration_queries.h"
+#include "queries/dkr_ecf_configuration.h"
 #include "queries/query_support.h"
 #include "queries/table_queries.h"
 
@@ -47,10 +48,41 @@ int ConfigurationQueries::RunTableCommand(int group, int index, const CommandPar
     return r;
 }
 
+namespace {
+
+// The second command set has no "add": the positions first..last are tried in turn until the
+// printer takes one (it refuses a position in use). The last attempt's outcome stands; taken
+// gets the position that was accepted.
+template <class Attempt>
+int FirstFreePosition(int first, int last, Attempt attempt, int* taken = nullptr) {
+    int r = kResultFailed;
+    for (int position = first; position <= last; ++position) {
+        r = attempt(position);
+        if (r == 0) {
+            if (taken != nullptr) *taken = position;
+            return 0;
+        }
+    }
+    return r;
+}
+
+constexpr int kDkrEcfTablePositions = 30;
+constexpr int kDkrEcfPaymentPositions = 20;
+
+}  // namespace
+
 int ConfigurationQueries::AddVat(const char* rate, int iss) {
     session::InterfaceCore& s = session_;
     if (!TextsPresent({rate})) return kResultFailed;
-    if (int r = NativeLinkOnly("AddVat"); r != 0) return r;
+    if (!s.connection.UsesNativeProtocol()) {
+        DkrEcfConfiguration config(s);
+        const int value = static_cast<int>(DecimalValue(rate));
+        const int r = FirstFreePosition(1, kDkrEcfTablePositions, [&](int position) {
+            return config.ConfigureTaxRate(position, iss != 0 ? "S" : "T", value);
+        });
+        s.caches.vatTable = "#";
+        return r;
+    }
     CommandParams params;
     params.variant = iss != 0 ? 2 : 1;
     params.text = {rate};
@@ -64,7 +96,12 @@ int ConfigurationQueries::AddVat(const char* rate, int iss) {
 
 int ConfigurationQueries::AddManagerReport(const char* description) {
     if (!TextsPresent({description})) return kResultFailed;
-    if (int r = NativeLinkOnly("AddManagerReport"); r != 0) return r;
+    if (!session_.connection.UsesNativeProtocol()) {
+        DkrEcfConfiguration config(session_);
+        return FirstFreePosition(1, kDkrEcfTablePositions, [&](int position) {
+            return config.ConfigureManagerReport(position, description);
+        });
+    }
     CommandParams params;
     params.text = {ForPrinter(description, kDescriptionWidth)};
     CommandReply reply;
@@ -75,7 +112,9 @@ int ConfigurationQueries::AddPaymentMethod(int linked, const char* number,
                                            const char* description) {
     session::InterfaceCore& s = session_;
     if (!TextsPresent({number, description})) return kResultFailed;
-    if (int r = NativeLinkOnly("AddPaymentMethod"); r != 0) return r;
+    if (!s.connection.UsesNativeProtocol())
+        return DkrEcfConfiguration(s).ConfigurePaymentMethod(static_cast<int>(DecimalValue(number)),
+                                                             description, linked != 0 ? 1 : 0);
     CommandParams params;
     params.variant = linked != 0 ? 1 : 0;
     params.text = {number, ForPrinter(description, kDescriptionWidth)};
@@ -89,7 +128,12 @@ int ConfigurationQueries::AddPaymentMethod(int linked, const char* number,
 int ConfigurationQueries::AddPaymentNextFree(int linked, const char* description) {
     session::InterfaceCore& s = session_;
     if (!TextsPresent({description})) return kResultFailed;
-    if (int r = NativeLinkOnly("AddPaymentNextFree"); r != 0) return r;
+    if (!s.connection.UsesNativeProtocol()) {
+        DkrEcfConfiguration config(s);
+        return FirstFreePosition(1, kDkrEcfPaymentPositions, [&](int position) {
+            return config.ConfigurePaymentMethod(position, description, linked != 0 ? 1 : 0);
+        });
+    }
     std::string table;
     if (int r = TableQueries(s).GetPaymentTable(&table); r != 0) return r;
     for (size_t row = 0; row < kPaymentRows; ++row) {
@@ -113,7 +157,16 @@ int ConfigurationQueries::AddNonFiscalTotalizer(const char* description, int* nu
         s.SetLastError(core::kArgumentMissing * 256 + 2, 0, 0, 0, 0);
         return kResultFailed;
     }
-    if (int r = NativeLinkOnly("AddNonFiscalTotalizer"); r != 0) return r;
+    if (!s.connection.UsesNativeProtocol()) {
+        *number = 0;
+        DkrEcfConfiguration config(s);
+        return FirstFreePosition(
+            1, kDkrEcfTablePositions,
+            [&](int position) {
+                return config.ConfigureNonFiscalTotalizer(position, description, "E");
+            },
+            number);
+    }
     CommandParams params;
     params.text = {ForPrinter(description, kDescriptionWidth)};
     CommandReply reply;
@@ -166,7 +219,7 @@ int ConfigurationQueries::DeleteNonFiscalTotalizer(const char* position) {
 int ConfigurationQueries::ConfigureOperator(const char* name, int compare) {
     session::InterfaceCore& s = session_;
     if (!TextsPresent({name})) return kResultFailed;
-    if (int r = NativeLinkOnly("ConfigureOperator"); r != 0) return r;
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfConfiguration(s).ConfigureOperator(name);
     std::string wanted = Trimmed(ForPrinter(name, kOperatorWidth));
     if (compare != 0) {
         CommandParams ask;

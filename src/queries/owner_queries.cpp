@@ -15,6 +15,10 @@ using printerlink::CommandReply;
 
 namespace {
 
+// The command log: at most 270 characters, its length in three digits.
+constexpr size_t kCommandLogChars = 270;
+constexpr size_t kCommandLogLengthChars = 3;
+
 constexpr int kCommandNotSupported = 0x0202;
 
 // Reply slots of the user data.
@@ -63,8 +67,15 @@ int OwnerQueries::ReadUserData(CommandReply& reply) {
 
 int OwnerQueries::GetUserData(std::string* userData) {
     if (RequireOutputs(session_, {userData}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetUserData");
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string cnpj, ie, im;
+        auto& c = session_.connection;
+        if (int r = c.DkrEcfGetData(15, "08", cnpj); r != 0) return r;
+        if (int r = c.DkrEcfGetData(15, "09", ie); r != 0) return r;
+        if (int r = c.DkrEcfGetData(15, "10", im); r != 0) return r;
+        *userData = RightAligned(cnpj, 18) + RightAligned(ie, 15) + RightAligned(im, 15);
+        return 0;
+    }
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
     if (RequireSlots(session_, reply, kImSlot + 1, "GetUserData") != 0) return kResultFailed;
@@ -79,8 +90,15 @@ int OwnerQueries::GetUserData(std::string* userData) {
 
 int OwnerQueries::GetUserNumber(std::string* number) {
     if (RequireOutputs(session_, {number}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetUserNumber");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // Field 12 of the user answer.
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "15", answer); r != 0) return r;
+        const std::vector<std::string> fields = core::SeparatedFields(answer + "|", '|');
+        if (fields.size() < 12) return ReplyOutOfShape(session_, "GetUserNumber");
+        *number = RightAligned(fields[11], 1);
+        return 0;
+    }
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
     if (RequireSlots(session_, reply, kUserNumberSlot + 1, "GetUserNumber") != 0)
@@ -91,7 +109,18 @@ int OwnerQueries::GetUserNumber(std::string* number) {
 
 int OwnerQueries::ClicheLines(const char* operation, std::string* cliche, size_t width) {
     if (RequireOutputs(session_, {cliche}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
+    if (!session_.connection.UsesNativeProtocol()) {
+        // Three texts, the last as wide as two lines; each cut to its width, so the whole fits
+        // the caller's buffer as the native four lines do.
+        std::string text;
+        for (const char* selector : {"15", "16", "17"}) {
+            std::string line;
+            if (int r = session_.connection.DkrEcfGetData(15, selector, line); r != 0) return r;
+            text += LeftAligned(line, std::string_view(selector) == "17" ? 2 * width : width);
+        }
+        *cliche = text;
+        return 0;
+    }
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
     if (RequireSlots(session_, reply, kClicheLines, operation) != 0) return kResultFailed;
@@ -112,9 +141,11 @@ int OwnerQueries::GetUserClicheWide(std::string* cliche) {
 }
 
 int OwnerQueries::OneField(const char* operation, const std::string* output, int32_t index,
-                           std::string& field) {
+                           const DkrEcfSource& dkrEcf, std::string& field) {
     if (RequireOutputs(session_, {output}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
+    // The second command set answers the whole text, already in the host's code page.
+    if (!session_.connection.UsesNativeProtocol())
+        return session_.connection.DkrEcfGetData(dkrEcf.index, dkrEcf.selector, field);
     CommandParams params;
     CommandReply reply;
     const int r = RunNativeCommand(session_, cat::kNativeQueryGroup, index, params, reply);
@@ -126,7 +157,9 @@ int OwnerQueries::OneField(const char* operation, const std::string* output, int
 
 int OwnerQueries::GetCurrencySymbol(std::string* symbol) {
     std::string field;
-    if (int r = OneField("GetCurrencySymbol", symbol, cat::kNativeCurrencySymbol, field); r != 0)
+    if (int r =
+            OneField("GetCurrencySymbol", symbol, cat::kNativeCurrencySymbol, {15, "11"}, field);
+        r != 0)
         return r;
     *symbol = RightAligned(field, 4);
     return 0;
@@ -134,7 +167,8 @@ int OwnerQueries::GetCurrencySymbol(std::string* symbol) {
 
 int OwnerQueries::GetIssDiscount(std::string* setting) {
     std::string field;
-    if (int r = OneField("GetIssDiscount", setting, cat::kNativeIssDiscount, field); r != 0)
+    if (int r = OneField("GetIssDiscount", setting, cat::kNativeIssDiscount, {99, "16"}, field);
+        r != 0)
         return r;
     *setting = RightAligned(field, 1);
     return 0;
@@ -142,7 +176,8 @@ int OwnerQueries::GetIssDiscount(std::string* setting) {
 
 int OwnerQueries::GetCharsPerLine(std::string* chars) {
     std::string field;
-    if (int r = OneField("GetCharsPerLine", chars, cat::kNativeCharsPerLine, field); r != 0)
+    if (int r = OneField("GetCharsPerLine", chars, cat::kNativeCharsPerLine, {99, "05"}, field);
+        r != 0)
         return r;
     *chars = Format("%03d", static_cast<int>(DecimalValue(field)));
     return 0;
@@ -150,15 +185,25 @@ int OwnerQueries::GetCharsPerLine(std::string* chars) {
 
 int OwnerQueries::GetOperator(std::string* name) {
     std::string field;
-    if (int r = OneField("GetOperator", name, cat::kNativeOperator, field); r != 0) return r;
-    *name = FromPrinterCodePage(field).substr(0, kOperatorWidth);
+    if (int r = OneField("GetOperator", name, cat::kNativeOperator, {99, "17"}, field); r != 0)
+        return r;
+    if (session_.connection.UsesNativeProtocol()) field = FromPrinterCodePage(field);
+    *name = field.substr(0, kOperatorWidth);
     return 0;
 }
 
 int OwnerQueries::GetCommandLog(std::string* log, std::string* length) {
     if (RequireOutputs(session_, {log}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetCommandLog");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // The log text and its length; cut to what the native answer carries at most.
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "14", answer); r != 0) return r;
+        const std::vector<std::string> fields = core::SeparatedFields(answer + "|", '|');
+        if (fields.size() < 2) return ReplyOutOfShape(session_, "GetCommandLog");
+        *log = fields[0].substr(0, kCommandLogChars);
+        if (length != nullptr) *length = fields[1].substr(0, kCommandLogLengthChars);
+        return 0;
+    }
     CommandParams params;
     CommandReply reply;
     const int r =
@@ -172,8 +217,12 @@ int OwnerQueries::GetCommandLog(std::string* log, std::string* length) {
 
 int OwnerQueries::GetPaperCutStatus(int* enabled) {
     if (RequireOutputs(session_, {enabled}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetPaperCutStatus");
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "20", answer); r != 0) return r;
+        *enabled = !answer.empty() && answer[0] == 'S' ? 1 : 0;
+        return 0;
+    }
     CommandParams params;
     CommandReply reply;
     reply.flag = kFlagNotAnswered;
@@ -201,6 +250,7 @@ int OwnerQueries::GetOperatingTimes(std::string* times) {
 // no fiscal result; a refusal is still a failure of the call.
 int OwnerQueries::GetDsKey(std::string* keyText) {
     if (RequireOutputs(session_, {keyText}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, "GetDsKey");
     CommandParams params;
     CommandReply reply;
     const int r = RunNativeCommandUnrecorded(session_, cat::kNativeQueryGroup, cat::kNativeKeyBlock,
@@ -215,8 +265,15 @@ int OwnerQueries::GetDsKey(std::string* keyText) {
 
 int OwnerQueries::GetEcfStoreNumber(std::string* numbers) {
     if (RequireOutputs(session_, {numbers}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetEcfStoreNumber");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // Fields 9 and 10 of the user answer: the ECF and the store number.
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "15", answer); r != 0) return r;
+        const std::vector<std::string> fields = core::SeparatedFields(answer, '|');
+        if (fields.size() < 10) return ReplyOutOfShape(session_, "GetEcfStoreNumber");
+        *numbers = RightAligned(fields[8], 3) + RightAligned(fields[9], 4);
+        return 0;
+    }
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
     if (RequireSlots(session_, reply, kStoreNumberSlot + 1, "GetEcfStoreNumber") != 0)

@@ -57,9 +57,15 @@ public:
 private:
     // The four cliché lines, each cut and padded to width.
     int ClicheLines(const char* operation, std::string* cliche, size_t width);
-    // A native query of one text field: slot 1 of the command's reply, or 1.
+    // The data query that answers the same on the second command set.
+    struct DkrEcfSource {
+        int index;
+        const char* selector;
+    };
+    // A query of one text field: slot 1 of the native command's reply, or the data query's whole
+    // answer; 1 on failure.
     int OneField(const char* operation, const std::string* output, int32_t index,
-                 std::string& field);
+                 const DkrEcfSource& dkrEcf, std::string& field);
 
     session::InterfaceCore& session_;
 };

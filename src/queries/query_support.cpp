@@ -61,6 +61,7 @@ int DkrEcfBranchMissing(session::InterfaceCore& session, const char* operation) 
     session.Log(std::string("DKR/ECF: ") + operation +
                 " nao disponivel neste conjunto de comandos");
     session.SetLastError(0, kResultFailed, 0, 0, kReturnCodeNotSupported);
+    session.dkrEcfRefusedAtRun = session.command.DkrEcfRuns();
     return kResultFailed;
 }
 

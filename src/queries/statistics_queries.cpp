@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "queries/query_support.h"
 
@@ -28,13 +29,21 @@ int StatisticsQueries::ReadStatistics(CommandReply& reply) {
 int StatisticsQueries::Values(const char* operation, std::string* out,
                               std::initializer_list<size_t> numbers) {
     if (RequireOutputs(session_, {out}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
-    CommandReply reply;
-    if (ReadStatistics(reply) != 0) return kResultFailed;
-    if (RequireSlots(session_, reply, std::max(numbers), operation) != 0) return kResultFailed;
+    std::vector<std::string> fields;
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "12", answer); r != 0) return r;
+        fields = core::SplitSkippingEmpty(answer);
+        if (fields.size() < std::max(numbers)) return ReplyOutOfShape(session_, operation);
+    } else {
+        CommandReply reply;
+        if (ReadStatistics(reply) != 0) return kResultFailed;
+        if (RequireSlots(session_, reply, std::max(numbers), operation) != 0) return kResultFailed;
+        fields = reply.slots;
+    }
     std::string text;
     for (size_t number : numbers) {
-        const long value = DecimalValue(Slot(reply, number - 1));
+        const long value = DecimalValue(fields[number - 1]);
         if (value < 0 || !AppendMoney(text, std::to_string(value), kValueWidth))
             return ReplyOutOfShape(session_, operation);
     }
@@ -44,6 +53,8 @@ int StatisticsQueries::Values(const char* operation, std::string* out,
 
 int StatisticsQueries::GetDipSwitchState(char* state) {
     if (RequireOutputs(session_, {state}) != 0) return kResultFailed;
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfBranchMissing(session_, "GetDipSwitchState");
     CommandReply reply;
     if (ReadStatistics(reply) != 0) return kResultFailed;
     if (RequireSlots(session_, reply, kDipSwitchStatistic, "GetDipSwitchState") != 0)

@@ -1,5 +1,6 @@
 #include "queries/status_queries.h"
 
+#include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "queries/owner_queries.h"
 #include "queries/query_support.h"
@@ -11,6 +12,9 @@ using printerlink::CommandParams;
 using printerlink::CommandReply;
 
 namespace {
+
+// The clock text: DDMMYYYY and HHMMSS.
+constexpr size_t kClockChars = 14;
 
 // Return codes the status rules and the ticket status work with.
 constexpr int kInvalidSequence = 0x0101;
@@ -72,7 +76,16 @@ int StatusQueries::QueryStatusWords() {
         printerlink::DkrEcfParams params;
         params.text = {"1", "1"};
         printerlink::DkrEcfReply reply;
-        return RunDkrEcfCommand(s, cat::kDkrEcfDataGroup, cat::kDkrEcfDataQuery, params, reply);
+        // A refusal that sent nothing is still the last word while no command has run since;
+        // this query is not a command of the application's and leaves it standing.
+        const bool refusalStands = s.dkrEcfRefusedAtRun == command.DkrEcfRuns();
+        const int r =
+            RunDkrEcfCommand(s, cat::kDkrEcfDataGroup, cat::kDkrEcfDataQuery, params, reply);
+        if (refusalStands) {
+            s.dkrEcfRefusedAtRun = command.DkrEcfRuns();
+            if (r == 0) s.SetCommandError(kReturnCodeNotSupported);
+        }
+        return r;
     }
 
     CommandParams params;
@@ -135,8 +148,17 @@ int StatusQueries::GetPrinterStatusBits(std::string* printerBits, std::string* f
 
 int StatusQueries::GetCounters(std::string* countersText) {
     if (RequireOutputs(session_, {countersText}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetCounters");
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "08", answer); r != 0) return r;
+        const std::vector<std::string> fields = core::SeparatedFields(answer + "|", '|');
+        if (fields.size() < kCounters) return ReplyOutOfShape(session_, "GetCounters");
+        std::string text;
+        for (size_t i = 0; i < kCounters; ++i)
+            text += Format("%06d", static_cast<int>(DecimalValue(fields[i])));
+        *countersText = text;
+        return 0;
+    }
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeCounters, 0, reply), reply, true);
     if (r != 0) return r;
@@ -150,8 +172,14 @@ int StatusQueries::GetCounters(std::string* countersText) {
 
 int StatusQueries::GetRealTimeClock(std::string* dateTime) {
     if (RequireOutputs(session_, {dateTime}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetRealTimeClock");
+    if (!session_.connection.UsesNativeProtocol()) {
+        // DDMMYYYYHHMMSS, then the daylight-saving mark.
+        std::string clock;
+        if (int r = session_.connection.DkrEcfGetData(9, "0", clock); r != 0) return r;
+        if (clock.size() < kClockChars) return ReplyOutOfShape(session_, "GetRealTimeClock");
+        *dateTime = clock.substr(0, kClockChars);
+        return 0;
+    }
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeClock, 0, reply), reply, true);
     if (r != 0) return r;
@@ -199,18 +227,28 @@ int StatusQueries::GetLastDocumentDateTime(std::string* date, std::string* time)
 
 int StatusQueries::GetJournalData(std::string* data) {
     if (RequireOutputs(session_, {data}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetJournalData");
-    CommandReply reply;
-    const int r = NativeOutcome(SendQuery(cat::kNativeJournalData, 0, reply), reply, false);
-    if (r != 0) return r;
-    if (RequireSlots(session_, reply, kJournalDataSlots, "GetJournalData") != 0)
-        return kResultFailed;
-    std::string text = RightAligned(Slot(reply, 0), 8) + RightAligned(Slot(reply, 1), 6) +
-                       RightAligned(Slot(reply, 2), 8) + RightAligned(Slot(reply, 3), 6);
+    std::vector<std::string> fields;
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "21", answer); r != 0) return r;
+        fields = core::SeparatedFields(answer + "|", '|');
+        if (fields.size() < kJournalDataSlots) return ReplyOutOfShape(session_, "GetJournalData");
+        // This set answers its three flags as 'S' or 'N'.
+        for (size_t i = 10; i < kJournalDataSlots; ++i)
+            fields[i] = !fields[i].empty() && fields[i][0] == 'S' ? "1" : "0";
+    } else {
+        CommandReply reply;
+        const int r = NativeOutcome(SendQuery(cat::kNativeJournalData, 0, reply), reply, false);
+        if (r != 0) return r;
+        if (RequireSlots(session_, reply, kJournalDataSlots, "GetJournalData") != 0)
+            return kResultFailed;
+        fields = reply.slots;
+    }
+    std::string text = RightAligned(fields[0], 8) + RightAligned(fields[1], 6) +
+                       RightAligned(fields[2], 8) + RightAligned(fields[3], 6);
     for (size_t i = 4; i < 10; ++i)
-        text += Format("%06d", static_cast<int>(DecimalValue(Slot(reply, i))));
-    for (size_t i = 10; i < 13; ++i) text += Slot(reply, i) == "1" ? '1' : '0';
+        text += Format("%06d", static_cast<int>(DecimalValue(fields[i])));
+    for (size_t i = 10; i < 13; ++i) text += fields[i] == "1" ? '1' : '0';
     *data = text;
     return 0;
 }
@@ -310,8 +348,12 @@ int StatusQueries::GetItemInformation(const char* itemNumber, std::string* info)
 
 int StatusQueries::GetLastItemNumber(std::string* number) {
     if (RequireOutputs(session_, {number}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetLastItemNumber");
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "03", answer); r != 0) return r;
+        *number = Format("%03d", static_cast<int>(DecimalValue(answer)));
+        return 0;
+    }
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeLastItemNumber, 0, reply), reply, true);
     if (r != 0) return r;

@@ -205,6 +205,10 @@ public:
     uint8_t longCommandMode = 0;
     uint8_t paperControlFlag = 0;
     std::string printerFolder;  // '#' until resolved
+    // The second command set's run count (PrinterCommand::DkrEcfRuns) at the last refusal of an
+    // operation that sent nothing; the status query keeps that refusal's code while no command
+    // has run since. -1: none.
+    int64_t dkrEcfRefusedAtRun = -1;
 
 private:
     void SaveKey(int key);

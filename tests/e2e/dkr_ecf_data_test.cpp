@@ -140,6 +140,9 @@ protected:
     void SetUp() override {
         PrinterSession::SetUp();
         if (HasFatalFailure()) return;
+        // The first call that needs the printer classifies it; that traffic is not the tests'.
+        static char out[36863];
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("99", "01", out), 0);
         emulator().ClearFrames();
     }
 

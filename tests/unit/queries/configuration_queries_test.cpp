@@ -265,7 +265,8 @@ TEST_F(ConfigurationTest, ConfirmedFiscalisationAnswersItsFieldsInTheirWidths) {
 
 // On a link of the second command set none of these operations has its commands: each stores the
 // not-supported word and gives 1 before anything reaches the printer; the automatic-Z mode is
-// off there without an exchange.
+// off there without an exchange. (The table additions, the operator and the paper cut have theirs:
+// dkr_ecf_configuration_test.cpp.)
 TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
     Firmware(310);
     Session().connection.SetProtocolVariant(1);
@@ -273,19 +274,12 @@ TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
         const char* what;
         std::function<int(ConfigurationQueries&)> run;
     };
-    int number = 0;
     std::string out;
     const Case cases[] = {
-        {"rate", [](auto& q) { return q.AddVat("1800", 0); }},
-        {"report", [](auto& q) { return q.AddManagerReport("X"); }},
-        {"payment", [](auto& q) { return q.AddPaymentMethod(0, "05", "X"); }},
-        {"next free payment", [](auto& q) { return q.AddPaymentNextFree(0, "X"); }},
-        {"totaliser", [&](auto& q) { return q.AddNonFiscalTotalizer("X", &number); }},
         {"rate deleted", [](auto& q) { return q.DeleteVat("01"); }},
         {"report deleted", [](auto& q) { return q.DeleteManagerReport("01"); }},
         {"payment deleted", [](auto& q) { return q.DeletePayment("01"); }},
         {"totaliser deleted", [](auto& q) { return q.DeleteNonFiscalTotalizer("03"); }},
-        {"operator", [](auto& q) { return q.ConfigureOperator("X", 1); }},
         {"line spacing", [](auto& q) { return q.ConfigureLineSpacing("36", 0); }},
         {"document spacing", [](auto& q) { return q.SetDocumentSpacing("5"); }},
         {"owner texts",
@@ -295,7 +289,6 @@ TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
         {"currency", [](auto& q) { return q.SetCurrencySymbol("US$"); }},
         {"decimal places", [](auto& q) { return q.SetDecimalPlaces("2", "2"); }},
         {"rounding", [](auto& q) { return q.SetRoundTruncManufacturing("A", "S"); }},
-        {"paper cut", [](auto& q) { return q.SetPaperCut(1); }},
         {"ISS discount", [](auto& q) { return q.SetIssDiscount(1); }},
         {"printer speed", [](auto& q) { return q.SetPrinterBaudRate("115200"); }},
         {"key", [](auto& q) { return q.SetDsKey("ABCD"); }},
@@ -308,9 +301,6 @@ TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
          [](auto& q) { return q.SetFiscalizationDataByGeneration("1", "2", "3", "4", "5", "6"); }},
         {"fiscalisation enabled", [](auto& q) { return q.EnableFiscalization("x"); }},
         {"municipal registration", [](auto& q) { return q.AddMunicipalRegistration("1"); }},
-        {"clock", [](auto& q) { return q.SetClock("14122026", "120000", 0); }},
-        {"daylight saving", [](auto& q) { return q.ToggleDaylightSaving(); }},
-        {"daylight-saving mode", [&](auto& q) { return q.GetDaylightSavingMode(&number); }},
         {"automatic Z", [](auto& q) { return q.ConfigureAutoReductionZ(1); }},
         {"tax table", [&](auto&) { return TableQueries(Session()).GetVatTable(&out); }},
         {"coupon tax table",

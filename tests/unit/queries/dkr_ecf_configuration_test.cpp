@@ -168,3 +168,69 @@ TEST_F(DkrEcfConfigurationTest, PrintedTextGoesOutInThePrinterCodePage) {
 
 }  // namespace
 }  // namespace queries::test
+
+#include "queries/configuration_queries.h"
+
+namespace queries::test {
+namespace {
+
+// The native-named table commands search the positions on a printer of the second set: the
+// printer refuses the ones in use, the first it takes ends the search.
+TEST_F(DkrEcfConfigurationTest, CanonicalTableCommandsSearchTheFirstFreePosition) {
+    const Answer taken = refusal;
+    Printer().script = [taken](const ReceivedCommand& c) {
+        if (c.code == "1A") return Answer::Block("S|", true);
+        return std::atoi(c.params.empty() ? "0" : c.params[0].c_str()) >= 3
+                   ? Answer::Block("", true)
+                   : taken;
+    };
+    ConfigurationQueries config(Session());
+    ASSERT_EQ(config.AddVat("1800", 1), 0);
+    int number = -1;
+    ASSERT_EQ(config.AddNonFiscalTotalizer("Sangria", &number), 0);
+    EXPECT_EQ(number, 3);
+    ASSERT_EQ(config.AddPaymentNextFree(1, "Cheque"), 0);
+    ASSERT_EQ(config.AddManagerReport("Vendas"), 0);
+    ASSERT_EQ(config.SetPaperCut(1), 0);
+    std::vector<std::string> sent;
+    for (const auto& c : Printer().received) {
+        std::string line = c.code;
+        for (const auto& p : c.params) line += " " + p;
+        sent.push_back(line);
+    }
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{
+                  "51 1 S 1800", "51 2 S 1800", "51 3 S 1800", "55 1 Sangria E", "55 2 Sangria E",
+                  "55 3 Sangria E", "54 1 Cheque 1", "54 2 Cheque 1", "54 3 Cheque 1",
+                  "56 1 Vendas", "56 2 Vendas", "56 3 Vendas", "1A 99 34&1"}));
+}
+
+TEST_F(DkrEcfConfigurationTest, ClockAndDaylightSaving) {
+    data[{"9", "0"}] = "15032024101500V|";
+    ConfigurationQueries config(Session());
+    int mode = -1;
+    ASSERT_EQ(config.GetDaylightSavingMode(&mode), 0);
+    EXPECT_EQ(mode, 1);
+    ASSERT_EQ(config.ToggleDaylightSaving(), 0);
+    EXPECT_EQ(Printer().received.back().code, "50");
+    EXPECT_EQ(Printer().received.back().params, (std::vector<std::string>{"0"}));
+    EXPECT_EQ(Session().config.HorariodeVerao, 0);
+    data[{"9", "0"}] = "15032024101500N|";
+    ASSERT_EQ(config.ToggleDaylightSaving(), 0);
+    EXPECT_EQ(Printer().received.back().params, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(Session().config.HorariodeVerao, 1);
+    ASSERT_EQ(config.SetClock("15032024", "101500", 1), 0);
+    EXPECT_EQ(Printer().received.back().code, "65");
+    EXPECT_EQ(Printer().received.back().params,
+              (std::vector<std::string>{"15032024", "101500", "1"}));
+}
+
+TEST_F(DkrEcfConfigurationTest, FullTableReturnsTheLastRefusal) {
+    answers["56"] = refusal;
+    EXPECT_EQ(ConfigurationQueries(Session()).AddManagerReport("Vendas"), 1);
+    EXPECT_EQ(Printer().received.size(), 30u);
+    EXPECT_NE(Session().lastError.returnCode, 0);
+}
+
+}  // namespace
+}  // namespace queries::test

@@ -4,7 +4,9 @@
 #include "queries/dkr_ecf_data.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "dkr_ecf_fixture.h"
 

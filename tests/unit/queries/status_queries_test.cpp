@@ -259,7 +259,7 @@ TEST_F(QueryTest, DecimalPlacesAreReadUntilOneReadingSucceeds) {
 TEST_F(QueryTest, SecondCommandSetGetsAClearFailure) {
     Session().connection.SetProtocolVariant(1);
     std::string out = "x";
-    EXPECT_EQ(StatusQueries(Session()).GetCounters(&out), 1);
+    EXPECT_EQ(StatusQueries(Session()).GetLastDocumentInfo(&out), 1);
     EXPECT_EQ(StatusQueries(Session()).GetTicketStatus(&out), 1);
     EXPECT_EQ(out, "x");
     EXPECT_EQ(Session().lastError.libraryResult, 1);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "jobs/detail_tape_downloads.h"
-#include "jobs/fiscal_memory_downloads.h"
+#include "downloads/detail_tape_downloads.h"
+#include "downloads/fiscal_memory_downloads.h"
 #include "operations/fiscal_memory_readings.h"
 #include "queries/owner_queries.h"
 #include "queries/statistics_queries.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "jobs/detail_tape_downloads.h"
+#include "downloads/detail_tape_downloads.h"
 #include "operations/detail_memory_readings.h"
 #include "operations/reports.h"
 #include "queries/configuration_queries.h"

@@ -188,8 +188,7 @@ int TableQueries::ReadEntryTable(int kind, std::string& out, Row row) {
 
 int TableQueries::GetPaymentTable(std::string* table) {
     if (RequireOutputs(session_, {table}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetPaymentTable");
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfReadPaymentTable(*table);
     return ReadEntryTable(kPaymentKind, *table, [](const CommandReply& reply, std::string& line) {
         const std::string& flag = Slot(reply, 3);
         if (!AppendMoney(line, Slot(reply, 1), kEntryAmountWidth) ||
@@ -198,6 +197,29 @@ int TableQueries::GetPaymentTable(std::string* table) {
         line += !flag.empty() && flag[0] == '0' ? 'N' : 'S';
         return true;
     });
+}
+
+int TableQueries::DkrEcfReadPaymentTable(std::string& out) {
+    constexpr size_t kFieldsPerMethod = 5;  // number, description, two amounts, flag
+    std::string answer;
+    if (const int r = session_.connection.DkrEcfGetData(99, "36", answer); r != 0) return r;
+    const std::vector<std::string> fields = core::SplitSkippingEmpty(answer);
+    // A method short of a field would move every later field into the wrong column.
+    if (fields.size() % kFieldsPerMethod != 0) return ReplyOutOfShape(session_, "GetPaymentTable");
+    std::string text;
+    int row = 0;
+    for (size_t i = 0; i < fields.size() && row < kEntries; i += kFieldsPerMethod, ++row) {
+        const long number = DecimalValue(fields[i]);
+        if (number < 0 || number > 99) return ReplyOutOfShape(session_, "GetPaymentTable");
+        text += Format("%02ld", number) + LeftAligned(fields[i + 1], kEntryNameWidth);
+        for (size_t amount : {i + 2, i + 3})
+            text += Format("%013ld",
+                           static_cast<long>(static_cast<int32_t>(DecimalValue(fields[amount]))));
+        text += DecimalValue(fields[i + 4]) == 0 ? 'N' : 'S';
+    }
+    while (row < kEntries) text += Format("%02d               00000000000000000000000000N", ++row);
+    out = text;
+    return 0;
 }
 
 int TableQueries::GetNonFiscalTotalizerTable(std::string* table) {

@@ -49,6 +49,9 @@ private:
     // number and name, and gives false when one does not fit its width.
     template <class Row>
     int ReadEntryTable(int kind, std::string& out, Row row);
+    // The second command set's payment table: one data query answers every method; the rows are
+    // those of the native table, padded to 20.
+    int DkrEcfReadPaymentTable(std::string& out);
 
     session::InterfaceCore& session_;
 };

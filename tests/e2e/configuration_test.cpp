@@ -513,6 +513,28 @@ protected:
     void Open() override { ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 0), 0); }
 };
 
+// The payment table comes from the second set's one data query, reshaped into the native
+// table's twenty rows of 44 characters: the printer's methods in its order, the card methods
+// flagged, blank rows after them.
+TEST_F(ConfigurationOnTheSecondSet, PaymentTableReadsThePrintersMethods) {
+    Open();
+    if (HasFatalFailure()) return;
+    emulator().ClearFrames();
+    const std::string table = Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Pagamentos));
+    ASSERT_EQ(table.size(), 20u * 44u);
+    EXPECT_EQ(table.substr(0, 5 * 44),
+              "01Dinheiro       00000000000000000000000000N"
+              "02Cheque         00000000000000000000000000N"
+              "03Cartao Credito 00000000000000000000000000S"
+              "04Cartao Debito  00000000000000000000000000S"
+              "05               00000000000000000000000000N");
+    EXPECT_EQ(table.substr(19 * 44), "20               00000000000000000000000000N");
+    bool asked = false;
+    for (const LoggedFrame& frame : emulator().Received("USB"))
+        asked = asked || (frame.kind == "dkr" && frame.bytes.find("99|36") != std::string::npos);
+    EXPECT_TRUE(asked) << "the payment data query went out";
+}
+
 TEST_F(ConfigurationOnTheSecondSet, NoNativeCommandReachesThePrinter) {
     Open();
     if (HasFatalFailure()) return;
@@ -581,7 +603,7 @@ TEST_F(ConfigurationOnTheSecondSet, NoNativeCommandReachesThePrinter) {
         {"tax table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas)(a); }, 1},
         {"coupon tax table",
          [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas_Cupom)(a, b, c); }, 1},
-        {"payment table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Pagamentos)(a); }, 1},
+        {"payment table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Pagamentos)(a); }, 0},
         {"totaliser table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_NaoFiscais)(a); }, 1},
         {"report table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Relatorios_Gerenciais)(a); },
          1},

@@ -20,6 +20,7 @@ CommandTable CommandTable::Standard() {
     RegisterMemoryCommands(table);
     RegisterPeripheralCommands(table);
     RegisterDkrDataCommands(table);
+    RegisterDkrQueryCommands(table);
     RegisterDkrDocumentCommands(table);
     return table;
 }
@@ -102,6 +103,15 @@ uint8_t DkrFlagsFromStatus(uint16_t printerStatus, uint16_t fiscalStatus) {
     if (printerStatus & 0x2000) flags |= 0x40;
     if (printerStatus & 0x0001) flags |= 0x80;
     return flags;
+}
+
+std::string JoinItems(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& item : items) {
+        out += item;
+        out.push_back('|');
+    }
+    return out;
 }
 
 }  // namespace emulator

@@ -136,6 +136,10 @@ void RegisterMemoryCommands(CommandTable& table);
 void RegisterPeripheralCommands(CommandTable& table);
 // The second command set's readings, configuration, printer control and downloads in blocks.
 void RegisterDkrDataCommands(CommandTable& table);
+void RegisterDkrQueryCommands(CommandTable& table);
+
+// A data query's answer: each item followed by its '|'.
+std::string JoinItems(const std::vector<std::string>& items);
 // The second command set's coupon and non-fiscal commands over the same fiscal state.
 void RegisterDkrDocumentCommands(CommandTable& table);
 

@@ -27,12 +27,6 @@ std::string Format(const char* format, long long value) {
     return text;
 }
 
-std::string Items(const std::vector<std::string>& items) {
-    std::string data;
-    for (const std::string& item : items) data += item + "|";
-    return data;
-}
-
 DkrResult Refused(uint16_t returnCode) {
     DkrResult result;
     result.status.errorClass = kClassPassThrough;
@@ -67,7 +61,7 @@ DkrResult RunFiscal(CommandContext& context, Operation operation) {
     if (rc != kRcOk) return Refused(rc);
     fiscal.Commit();
     DkrResult result;
-    result.data = Items(items);
+    result.data = JoinItems(items);
     return result;
 }
 
@@ -79,7 +73,7 @@ DkrResult RunNonFiscal(CommandContext& context, Operation operation) {
     if (rc != kRcOk) return Refused(rc);
     nonFiscal.Commit();
     DkrResult result;
-    result.data = Items(items);
+    result.data = JoinItems(items);
     return result;
 }
 
@@ -392,7 +386,7 @@ std::optional<std::string> PaymentMethodRow(CommandContext& context, int,
     const int number = Number(selector);
     for (const auto& m : fiscal.paymentMethods()) {
         if (m.number == number)
-            return Items({Format("%lld", number), m.name, m.linked ? "1" : "0"});
+            return JoinItems({Format("%lld", number), m.name, m.linked ? "1" : "0"});
     }
     return std::nullopt;
 }
@@ -406,7 +400,7 @@ std::optional<std::string> PaymentMethodTable(CommandContext& context, int, cons
         items.push_back(m.name);
         items.push_back(m.linked ? "1" : "0");
     }
-    return Items(items);
+    return JoinItems(items);
 }
 
 // Data query 5 "0": the tax rates, "n|type|rate|0" each, n counting the rates of its type as
@@ -421,16 +415,16 @@ std::optional<std::string> TaxRateTable(CommandContext& context, int, const std:
         items.push_back(Format("%02lld.", t.rate / 100) + Format("%02lld", t.rate % 100));
         items.push_back("0");
     }
-    return Items(items);
+    return JoinItems(items);
 }
 
 // Data queries 15 "13" and 15 "12": the quantity and the price decimals.
 std::optional<std::string> QuantityDecimals(CommandContext& context, int, const std::string&) {
-    return Items({std::to_string(
+    return JoinItems({std::to_string(
         FiscalState(context.state, PrinterEpochSeconds(context)).quantityDecimals())});
 }
 std::optional<std::string> PriceDecimals(CommandContext& context, int, const std::string&) {
-    return Items(
+    return JoinItems(
         {std::to_string(FiscalState(context.state, PrinterEpochSeconds(context)).priceDecimals())});
 }
 
@@ -438,15 +432,16 @@ std::optional<std::string> PriceDecimals(CommandContext& context, int, const std
 std::optional<std::string> LastItemRow(CommandContext& context, int, const std::string&) {
     FiscalState fiscal(context.state, PrinterEpochSeconds(context));
     if (!fiscal.coupon().open) return std::nullopt;
-    return Items({Format("%lld", static_cast<long long>(fiscal.coupon().items.size()))});
+    return JoinItems({Format("%lld", static_cast<long long>(fiscal.coupon().items.size()))});
 }
 
 // Data query 99 "22": the open coupon's or receipt's amount due.
 std::optional<std::string> SubtotalRow(CommandContext& context, int, const std::string&) {
     FiscalState fiscal(context.state, PrinterEpochSeconds(context));
-    if (fiscal.coupon().open) return Items({Format("%lld", fiscal.coupon().Due())});
+    if (fiscal.coupon().open) return JoinItems({Format("%lld", fiscal.coupon().Due())});
     NonFiscalState nonFiscal(context.state, PrinterEpochSeconds(context));
-    if (nonFiscal.kind() == NonFiscalKind::Receipt) return Items({Format("%lld", nonFiscal.Due())});
+    if (nonFiscal.kind() == NonFiscalKind::Receipt)
+        return JoinItems({Format("%lld", nonFiscal.Due())});
     return std::nullopt;
 }
 
@@ -455,16 +450,16 @@ std::optional<std::string> SubtotalRow(CommandContext& context, int, const std::
 std::optional<std::string> DocumentStateRow(CommandContext& context, int, const std::string&) {
     FiscalState fiscal(context.state, PrinterEpochSeconds(context));
     if (fiscal.coupon().open)
-        return Items(
+        return JoinItems(
             {Format("%02lld", 10 + std::max(0, static_cast<int>(fiscal.coupon().Phase()) - 1))});
     NonFiscalState nonFiscal(context.state, PrinterEpochSeconds(context));
     switch (nonFiscal.kind()) {
         case NonFiscalKind::Receipt:
-            return Items({"20"});
+            return JoinItems({"20"});
         case NonFiscalKind::None:
-            return Items({"00"});
+            return JoinItems({"00"});
         default:
-            return Items({"30"});
+            return JoinItems({"30"});
     }
 }
 
@@ -516,7 +511,7 @@ void RegisterDkrDocumentCommands(CommandTable& table) {
         table.AddDataQuery(
             15, selector,
             [key](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
-                return Items({c.state.Get(key)});
+                return JoinItems({c.state.Get(key)});
             });
     }
     table.AddDataQuery(15, "13", QuantityDecimals);

@@ -31,15 +31,6 @@ std::vector<std::string> StatisticsFields(const PrinterState& state) {
     return fields;
 }
 
-std::string JoinItems(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& item : items) {
-        out += item;
-        out.push_back('|');
-    }
-    return out;
-}
-
 std::string PrinterClock(const CommandContext& context) {
     time_t t = static_cast<time_t>(context.epochSeconds + context.state.GetInt("clock_offset_s"));
     struct tm local {};

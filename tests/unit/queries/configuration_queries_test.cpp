@@ -305,7 +305,6 @@ TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
         {"tax table", [&](auto&) { return TableQueries(Session()).GetVatTable(&out); }},
         {"coupon tax table",
          [&](auto&) { return TableQueries(Session()).GetTicketVatTable(&out, &out, &out); }},
-        {"payment table", [&](auto&) { return TableQueries(Session()).GetPaymentTable(&out); }},
         {"totaliser table",
          [&](auto&) { return TableQueries(Session()).GetNonFiscalTotalizerTable(&out); }},
         {"report table",

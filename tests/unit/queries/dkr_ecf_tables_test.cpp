@@ -1,0 +1,69 @@
+// The tables of a printer of the second command set, reshaped into the first set's fixed-width
+// rows, against a scripted printer.
+
+#include <gtest/gtest.h>
+
+#include "dkr_ecf_fixture.h"
+#include "queries/table_queries.h"
+
+namespace queries::test {
+namespace {
+
+class DkrEcfTablesTest : public DkrEcfSessionTest {
+protected:
+    TableQueries Tables() { return TableQueries(Session()); }
+};
+
+std::string Filler(int from, int to, const char* tail) {
+    std::string text;
+    for (int n = from; n <= to; ++n) text += (n < 10 ? "0" : "") + std::to_string(n) + tail;
+    return text;
+}
+
+TEST_F(DkrEcfTablesTest, PaymentTableIsTwentyRowsOfFortyFour) {
+    const char* kBlankPayment = "               00000000000000000000000000N";
+    struct Case {
+        const char* what;
+        const char* answer;
+        std::string table;  // empty: the query fails and the output keeps what it had
+        int result;
+    };
+    const Case cases[] = {
+        {"two methods, then blank rows from the third position",
+         "1|Dinheiro|1500|250|0|2|Cartao|99|0|1|",
+         "01Dinheiro       0000000001500"
+         "0000000000250N"
+         "02Cartao         0000000000099"
+         "0000000000000S" +
+             Filler(3, 20, kBlankPayment),
+         0},
+        {"a description longer than its column is cut, the flag reads the field's value",
+         "7|Vale Alimentacao Extra|-5|4294967396|00|",
+         "07Vale Alimentaca-000000000005"
+         "0000000000100N" +
+             Filler(2, 20, kBlankPayment),
+         0},
+        {"no method answered", "", Filler(1, 20, kBlankPayment), 0},
+        {"a method short of a field would shift the table", "1|Dinheiro|1500|250|", "", 1},
+        {"a number beyond two digits would widen its row", "100|X|0|0|0|", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data[{"99", "36"}] = c.answer;
+        std::string table = "kept";
+        EXPECT_EQ(Tables().GetPaymentTable(&table), c.result);
+        EXPECT_EQ(table, c.table.empty() ? "kept" : c.table);
+        if (c.result == 0) {
+            EXPECT_EQ(table.size(), 20u * 44u);
+        }
+    }
+}
+
+TEST_F(DkrEcfTablesTest, PaymentTableRefusedReturnsTheQueryResultAndWritesNothing) {
+    std::string table = "kept";
+    EXPECT_EQ(Tables().GetPaymentTable(&table), 1);
+    EXPECT_EQ(table, "kept");
+}
+
+}  // namespace
+}  // namespace queries::test

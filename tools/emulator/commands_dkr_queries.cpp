@@ -1,0 +1,33 @@
+// The second command set's table and totals queries: the answers the host reshapes into the
+// first set's fixed-width tables.
+
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "fiscal_state.h"
+
+namespace emulator {
+namespace {
+
+// Data query 99 "36": the payment methods, "n|name|day total|in the coupon|linked" each, the
+// amounts in cents.
+std::optional<std::string> PaymentTable(CommandContext& context, int, const std::string&) {
+    FiscalState fiscal(context.state, PrinterEpochSeconds(context));
+    std::vector<std::string> items;
+    for (const auto& m : fiscal.paymentMethods()) {
+        int64_t inCoupon = 0;
+        for (const auto& p : fiscal.coupon().payments)
+            if (p.method == m.number) inCoupon += p.amount;
+        items.insert(items.end(), {std::to_string(m.number), m.name,
+                                   std::to_string(fiscal.PaymentDayTotal(m.number)),
+                                   std::to_string(inCoupon), m.linked ? "1" : "0"});
+    }
+    return JoinItems(items);
+}
+
+}  // namespace
+
+void RegisterDkrQueryCommands(CommandTable& table) { table.AddDataQuery(99, "36", PaymentTable); }
+
+}  // namespace emulator

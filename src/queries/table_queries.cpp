@@ -222,6 +222,33 @@ int TableQueries::DkrEcfReadPaymentTable(std::string& out) {
     return 0;
 }
 
+int TableQueries::DkrEcfReadManagerReportTable(std::string& out) {
+    constexpr size_t kMaxReports = 30;
+    std::string names, counts;
+    if (const int r = session_.connection.DkrEcfGetData(13, "0", names); r != 0) return r;
+    if (const int r = session_.connection.DkrEcfGetData(2, "0", counts); r != 0) return r;
+    const std::vector<std::string> nameFields = core::SplitSkippingEmpty(names);
+    const std::vector<std::string> countFields = core::SplitSkippingEmpty(counts);
+    // A report short of a field would move every later one into the wrong column.
+    if (nameFields.size() % 2 != 0 || countFields.size() % 2 != 0)
+        return ReplyOutOfShape(session_, "GetManagerReportTable");
+    const size_t reports = std::min(nameFields.size() / 2, kMaxReports);
+    std::string text;
+    int row = 0;
+    for (size_t i = 0; i < reports && row < kEntries; ++i, ++row) {
+        const long number = DecimalValue(nameFields[2 * i]);
+        const long count =
+            2 * i + 1 < countFields.size() ? DecimalValue(countFields[2 * i + 1]) : 0;
+        if (number < 0 || number > 99 || count < 0 || count > 9999)
+            return ReplyOutOfShape(session_, "GetManagerReportTable");
+        text += Format("%02ld", number) + LeftAligned(nameFields[2 * i + 1], kEntryNameWidth) +
+                Format("%04ld", count);
+    }
+    while (row < kEntries) text += Format("%02d               0000", ++row);
+    out = text;
+    return 0;
+}
+
 int TableQueries::GetNonFiscalTotalizerTable(std::string* table) {
     if (RequireOutputs(session_, {table}) != 0) return kResultFailed;
     if (!session_.connection.UsesNativeProtocol())
@@ -234,8 +261,7 @@ int TableQueries::GetNonFiscalTotalizerTable(std::string* table) {
 
 int TableQueries::GetManagerReportTable(std::string* table) {
     if (RequireOutputs(session_, {table}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetManagerReportTable");
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfReadManagerReportTable(*table);
     return ReadEntryTable(kManagerReportKind, *table,
                           [](const CommandReply& reply, std::string& line) {
                               return AppendMoney(line, Slot(reply, 1), kEntryCountWidth);

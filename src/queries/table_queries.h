@@ -52,6 +52,8 @@ private:
     // The second command set's payment table: one data query answers every method; the rows are
     // those of the native table, padded to 20.
     int DkrEcfReadPaymentTable(std::string& out);
+    // The second set's report table: names from one data query, counts from another, in order.
+    int DkrEcfReadManagerReportTable(std::string& out);
 
     session::InterfaceCore& session_;
 };

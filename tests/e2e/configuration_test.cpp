@@ -535,6 +535,19 @@ TEST_F(ConfigurationOnTheSecondSet, PaymentTableReadsThePrintersMethods) {
     EXPECT_TRUE(asked) << "the payment data query went out";
 }
 
+// The report table on the second set, from its name and count queries: the printer's report in
+// its row, blank rows after it.
+TEST_F(ConfigurationOnTheSecondSet, ReportTableReadsThePrintersReports) {
+    Open();
+    if (HasFatalFailure()) return;
+    const std::string table = Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Relatorios_Gerenciais));
+    ASSERT_EQ(table.size(), 20u * 21u) << table;
+    EXPECT_EQ(table.substr(0, 2 * 21),
+              "01Relatorio Geral0000"
+              "02               0000");
+    EXPECT_EQ(table.substr(19 * 21), "20               0000");
+}
+
 TEST_F(ConfigurationOnTheSecondSet, NoNativeCommandReachesThePrinter) {
     Open();
     if (HasFatalFailure()) return;
@@ -606,7 +619,7 @@ TEST_F(ConfigurationOnTheSecondSet, NoNativeCommandReachesThePrinter) {
         {"payment table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Pagamentos)(a); }, 0},
         {"totaliser table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_NaoFiscais)(a); }, 1},
         {"report table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Relatorios_Gerenciais)(a); },
-         1},
+         0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

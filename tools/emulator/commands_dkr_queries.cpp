@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "commands.h"
 #include "fiscal_state.h"
 
@@ -26,8 +27,35 @@ std::optional<std::string> PaymentTable(CommandContext& context, int, const std:
     return JoinItems(items);
 }
 
+// Data queries 13 "0" and 2 "0": the management reports, "n|name" each, then "n|count" each
+// (this printer keeps no counts: 0).
+std::vector<std::string> ReportNames(const CommandContext& context) {
+    std::vector<std::string> names;
+    for (const std::string& name : Split(context.state.Get("report_table"), ','))
+        names.push_back(DecodeField(Trim(name)));
+    return names;
+}
+std::optional<std::string> ReportNameTable(CommandContext& context, int, const std::string&) {
+    std::vector<std::string> items;
+    const std::vector<std::string> names = ReportNames(context);
+    for (size_t n = 0; n < names.size(); ++n)
+        if (!names[n].empty()) items.insert(items.end(), {std::to_string(n + 1), names[n]});
+    return JoinItems(items);
+}
+std::optional<std::string> ReportCountTable(CommandContext& context, int, const std::string&) {
+    std::vector<std::string> items;
+    const std::vector<std::string> names = ReportNames(context);
+    for (size_t n = 0; n < names.size(); ++n)
+        if (!names[n].empty()) items.insert(items.end(), {std::to_string(n + 1), "0"});
+    return JoinItems(items);
+}
+
 }  // namespace
 
-void RegisterDkrQueryCommands(CommandTable& table) { table.AddDataQuery(99, "36", PaymentTable); }
+void RegisterDkrQueryCommands(CommandTable& table) {
+    table.AddDataQuery(99, "36", PaymentTable);
+    table.AddDataQuery(13, "0", ReportNameTable);
+    table.AddDataQuery(2, "0", ReportCountTable);
+}
 
 }  // namespace emulator

@@ -307,8 +307,6 @@ TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
          [&](auto&) { return TableQueries(Session()).GetTicketVatTable(&out, &out, &out); }},
         {"totaliser table",
          [&](auto&) { return TableQueries(Session()).GetNonFiscalTotalizerTable(&out); }},
-        {"report table",
-         [&](auto&) { return TableQueries(Session()).GetManagerReportTable(&out); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

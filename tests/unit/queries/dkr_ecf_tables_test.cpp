@@ -65,5 +65,43 @@ TEST_F(DkrEcfTablesTest, PaymentTableRefusedReturnsTheQueryResultAndWritesNothin
     EXPECT_EQ(table, "kept");
 }
 
+TEST_F(DkrEcfTablesTest, ReportTableJoinsNamesAndCountsInOrder) {
+    const char* kBlankReport = "               0000";
+    struct Case {
+        const char* what;
+        const char* names;
+        const char* counts;
+        std::string table;  // empty: the output keeps what it had
+        int result;
+    };
+    const Case cases[] = {
+        {"two reports", "1|Caixa|3|Sangria Diaria Extra|", "1|12|3|0|",
+         "01Caixa          0012"
+         "03Sangria Diaria 0000" +
+             Filler(3, 20, kBlankReport),
+         0},
+        {"fewer counts than names: the rest count 0", "1|Caixa|2|Vendas|", "1|5|",
+         "01Caixa          0005"
+         "02Vendas         0000" +
+             Filler(3, 20, kBlankReport),
+         0},
+        {"none", "", "", Filler(1, 20, kBlankReport), 0},
+        {"a name short of its number", "1|Caixa|2|", "", "", 1},
+        {"a count beyond four digits would widen its row", "1|Caixa|", "1|10000|", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data[{"13", "0"}] = c.names;
+        data[{"2", "0"}] = c.counts;
+        std::string table = "kept";
+        EXPECT_EQ(Tables().GetManagerReportTable(&table), c.result);
+        EXPECT_EQ(table, c.table.empty() ? "kept" : c.table);
+    }
+    data.erase({"2", "0"});
+    std::string table = "kept";
+    EXPECT_EQ(Tables().GetManagerReportTable(&table), 1) << "the counts refused";
+    EXPECT_EQ(table, "kept");
+}
+
 }  // namespace
 }  // namespace queries::test

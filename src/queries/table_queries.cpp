@@ -117,8 +117,7 @@ int TableQueries::ReadRatesAndSummary(int kind, std::string& text) {
 
 int TableQueries::GetVatTable(std::string* table) {
     if (RequireOutputs(session_, {table}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetVatTable");
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfReadVatTable(*table);
     std::string text;
     const int r = ReadRatesAndSummary(kDayKind, text);
     // The rate rows read stand in the output even when the totals fail.
@@ -197,6 +196,46 @@ int TableQueries::GetPaymentTable(std::string* table) {
         line += !flag.empty() && flag[0] == '0' ? 'N' : 'S';
         return true;
     });
+}
+
+int TableQueries::DkrEcfReadVatTable(std::string& out) {
+    constexpr size_t kFieldsPerRate = 4;  // number, type, rate, total
+    constexpr size_t kSummaryRows = std::size(kSummaryLabels);
+    std::string text, answer;
+    // A failed rate query leaves the rate rows blank; the summary still follows.
+    if (session_.connection.DkrEcfGetData(5, "0", answer) == 0) {
+        const std::vector<std::string> fields = core::SplitSkippingEmpty(answer);
+        if (fields.size() % kFieldsPerRate != 0) return ReplyOutOfShape(session_, "GetVatTable");
+        for (size_t i = 0; i < fields.size() && text.size() < kMaxRateRows * kTaxRowWidth;
+             i += kFieldsPerRate) {
+            std::string rate = fields[i + 2];
+            std::erase(rate, '.');
+            const long number = DecimalValue(fields[i]);
+            const long rateValue = DecimalValue(rate);
+            // A row wider than 23 characters would shift every row after it.
+            if (fields[i + 1].size() != 1 || number < 1 || number > 26 || rateValue < 0 ||
+                rateValue >= kRateScale)
+                return ReplyOutOfShape(session_, "GetVatTable");
+            text += fields[i + 1] + static_cast<char>(96 + number) + Format("%04ld", rateValue) +
+                    Format("%017ld",
+                           static_cast<long>(static_cast<int32_t>(DecimalValue(fields[i + 3]))));
+        }
+    }
+    while (text.size() < kMaxRateRows * kTaxRowWidth) text += Format("      %017ld", 0L);
+    out = text;
+    if (const int r = session_.connection.DkrEcfGetData(6, "01", answer); r != 0) return r;
+    const std::vector<std::string> fields = core::SplitSkippingEmpty(answer);
+    if (fields.size() % 2 != 0) return ReplyOutOfShape(session_, "GetVatTable");
+    for (size_t i = 0; i + 1 < fields.size() && i / 2 < kSummaryRows; i += 2) {
+        // "F1" gives "F", "FS1" gives "FS": the label without the rate's position.
+        std::string label = fields[i].substr(0, 2);
+        if (fields[i].size() == 2) label[1] = ' ';
+        text +=
+            LeftAligned(label, kSummaryLabelWidth) +
+            Format("%017ld", static_cast<long>(static_cast<int32_t>(DecimalValue(fields[i + 1]))));
+    }
+    out = text;
+    return 0;
 }
 
 int TableQueries::DkrEcfReadPaymentTable(std::string& out) {

@@ -52,6 +52,9 @@ private:
     // The second command set's payment table: one data query answers every method; the rows are
     // those of the native table, padded to 20.
     int DkrEcfReadPaymentTable(std::string& out);
+    // The second set's day tax table: 18 rate rows (blank ones after the printer's rates), then
+    // the six summary rows; the rate rows stay in out when only the summary query fails.
+    int DkrEcfReadVatTable(std::string& out);
     // The second set's report table: names from one data query, counts from another, in order.
     int DkrEcfReadManagerReportTable(std::string& out);
 

@@ -548,6 +548,18 @@ TEST_F(ConfigurationOnTheSecondSet, ReportTableReadsThePrintersReports) {
     EXPECT_EQ(table.substr(19 * 21), "20               0000");
 }
 
+// The day tax table on the second set: 24 rows of 23 characters, the printer's rates first.
+TEST_F(ConfigurationOnTheSecondSet, TaxTableIsEighteenRateRowsThenTheSums) {
+    Open();
+    if (HasFatalFailure()) return;
+    const std::string table = Text(LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas));
+    ASSERT_EQ(table.size(), 24u * 23u) << table;
+    EXPECT_EQ(table.substr(17 * 23, 23), "      00000000000000000") << table;
+    EXPECT_EQ(table.substr(18 * 23, 6), "F     ");
+    EXPECT_EQ(table.substr(23 * 23, 6), "NS    ");
+    EXPECT_TRUE(table[0] == 'T' || table[0] == 'S') << table;
+}
+
 TEST_F(ConfigurationOnTheSecondSet, NoNativeCommandReachesThePrinter) {
     Open();
     if (HasFatalFailure()) return;
@@ -613,7 +625,7 @@ TEST_F(ConfigurationOnTheSecondSet, NoNativeCommandReachesThePrinter) {
              return r;
          },
          0},
-        {"tax table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas)(a); }, 1},
+        {"tax table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas)(a); }, 0},
         {"coupon tax table",
          [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas_Cupom)(a, b, c); }, 1},
         {"payment table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Pagamentos)(a); }, 0},

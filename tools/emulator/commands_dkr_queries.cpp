@@ -50,12 +50,25 @@ std::optional<std::string> ReportCountTable(CommandContext& context, int, const 
     return JoinItems(items);
 }
 
+// Data query 6 "01": the day's substitution, exempt and not-taxed totals, ICMS then ISSQN.
+std::optional<std::string> TaxSummary(CommandContext& context, int, const std::string&) {
+    const auto taxes = FiscalState(context.state, PrinterEpochSeconds(context)).DayTaxTotals();
+    std::vector<std::string> items;
+    for (const char* code : {"F", "I", "N", "FS", "IS", "NS"}) {
+        auto it = taxes.find(code);
+        items.insert(items.end(),
+                     {std::string(code) + "1", std::to_string(it == taxes.end() ? 0 : it->second)});
+    }
+    return JoinItems(items);
+}
+
 }  // namespace
 
 void RegisterDkrQueryCommands(CommandTable& table) {
     table.AddDataQuery(99, "36", PaymentTable);
     table.AddDataQuery(13, "0", ReportNameTable);
     table.AddDataQuery(2, "0", ReportCountTable);
+    table.AddDataQuery(6, "01", TaxSummary);
 }
 
 }  // namespace emulator

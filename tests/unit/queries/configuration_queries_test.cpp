@@ -302,7 +302,6 @@ TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
         {"fiscalisation enabled", [](auto& q) { return q.EnableFiscalization("x"); }},
         {"municipal registration", [](auto& q) { return q.AddMunicipalRegistration("1"); }},
         {"automatic Z", [](auto& q) { return q.ConfigureAutoReductionZ(1); }},
-        {"tax table", [&](auto&) { return TableQueries(Session()).GetVatTable(&out); }},
         {"coupon tax table",
          [&](auto&) { return TableQueries(Session()).GetTicketVatTable(&out, &out, &out); }},
         {"totaliser table",

@@ -65,6 +65,56 @@ TEST_F(DkrEcfTablesTest, PaymentTableRefusedReturnsTheQueryResultAndWritesNothin
     EXPECT_EQ(table, "kept");
 }
 
+TEST_F(DkrEcfTablesTest, TaxTableIsEighteenRateRowsThenTheSixSums) {
+    const std::string kBlankRate = "      00000000000000000";
+    std::string blanks15, blanks18;
+    for (int i = 0; i < 15; ++i) blanks15 += kBlankRate;
+    blanks18 = blanks15 + kBlankRate + kBlankRate + kBlankRate;
+    const std::string summary =
+        "F     00000000000000100"
+        "I     00000000000000000"
+        "N     00000000000000000"
+        "FS    00000000000000007"
+        "IS    00000000000000000"
+        "NS    00000000000000000";
+    struct Case {
+        const char* what;
+        const char* rates;  // nullptr: the rate query is refused
+        std::string table;  // empty: the output keeps what it had
+        int result;
+    };
+    const Case cases[] = {
+        {"three rates, 18.00 and 1800 alike, S 2 is Sb",
+         "1|T|18.00|1500|2|S|0500|20|3|T|1200|4294967396|",
+         "Ta180000000000000001500"
+         "Sb050000000000000000020"
+         "Tc120000000000000000100" +
+             blanks15 + summary,
+         0},
+        {"rate query refused: eighteen blank rows, the sums still", nullptr, blanks18 + summary, 0},
+        {"a rate short of a field", "1|T|18.00|", "", 1},
+        {"a rate of five digits would widen its row", "1|T|180.00|0|", "", 1},
+        {"a position beyond the letters", "27|T|18.00|0|", "", 1},
+    };
+    data[{"6", "01"}] = "F1|100|I1|0|N1|0|FS1|7|IS1|0|NS1|0|X1|9|";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rates)
+            data[{"5", "0"}] = c.rates;
+        else
+            data.erase({"5", "0"});
+        std::string table = "kept";
+        EXPECT_EQ(Tables().GetVatTable(&table), c.result);
+        EXPECT_EQ(table, c.table.empty() ? "kept" : c.table);
+    }
+    data.erase({"6", "01"});
+    data[{"5", "0"}] = "1|T|18.00|0|";
+    std::string table = "kept";
+    EXPECT_EQ(Tables().GetVatTable(&table), 1) << "the sums refused";
+    EXPECT_EQ(table, "Ta180000000000000000000" + blanks15 + kBlankRate + kBlankRate)
+        << "the rate rows stay";
+}
+
 TEST_F(DkrEcfTablesTest, ReportTableJoinsNamesAndCountsInOrder) {
     const char* kBlankReport = "               0000";
     struct Case {

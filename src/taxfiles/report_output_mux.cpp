@@ -1,6 +1,9 @@
 #include "taxfiles/report_output_mux.h"
 
 #include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "taxfiles/fixed_width_record.h"
 #include "taxfiles/tax_dates.h"
@@ -14,6 +17,36 @@ void Fill(EcfIdentity& held, const EcfIdentity& given) {
     if (!given.serial.empty()) held.serial = given.serial.substr(0, 20);
     if (given.mfLetter != 0) held.mfLetter = given.mfLetter;
     if (!given.model.empty()) held.model = given.model.substr(0, 20);
+}
+
+// Runs every task, the first on the calling thread and the others each on a thread of its own,
+// and returns once all are done: true when every one returned true. A task that throws counts as
+// failed; a thread that cannot be started leaves its task to the calling thread.
+bool RunTogether(const std::vector<std::function<bool()>>& tasks) {
+    std::vector<char> results(tasks.size(), 0);
+    auto run = [&tasks, &results](std::size_t i) {
+        try {
+            results[i] = tasks[i]() ? 1 : 0;
+        } catch (...) {
+            results[i] = 0;
+        }
+    };
+    std::vector<std::thread> threads;
+    std::vector<std::size_t> inline_;
+    for (std::size_t i = 1; i < tasks.size(); ++i) {
+        try {
+            threads.emplace_back(run, i);
+        } catch (...) {
+            inline_.push_back(i);
+        }
+    }
+    if (!tasks.empty()) run(0);
+    for (std::size_t i : inline_) run(i);
+    for (std::thread& t : threads) t.join();
+    for (char r : results) {
+        if (r == 0) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -151,23 +184,22 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
         DiscardAll();
         return 1;
     }
-    bool ok = !openFailed_;
-    if (CotepeOn()) ok = cotepe_.Close(firstText, lastText) && ok;
-    if (PafOn()) {
-        paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());
-        ok = paf_.Close(firstText, lastText) && ok;
-    }
-    if (SinOn()) ok = sintegra_.Close() && ok;
+    // What one output takes from another is handed over first; from then on the outputs share
+    // nothing, and each is assembled, flushed and named on a thread of its own.
+    if (PafOn()) paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());
     if (SpedOn()) {
         const EcfIdentity& id = cotepe_.Identity();
         sped_.SetEquipment(id.model, sinSerial_.empty() ? id.serial : sinSerial_, sinEcfNumber_);
-        ok = sped_.Close() && ok;
     }
-    if (XmlOn()) ok = xml_.Close() && ok;
-    if (mirrorOpen_) {
-        ok = mirror_->Close() && ok;
-        mirrorOpen_ = false;
-    }
+    std::vector<std::function<bool()>> closes;
+    if (CotepeOn()) closes.emplace_back([&] { return cotepe_.Close(firstText, lastText); });
+    if (PafOn()) closes.emplace_back([&] { return paf_.Close(firstText, lastText); });
+    if (SinOn()) closes.emplace_back([this] { return sintegra_.Close(); });
+    if (SpedOn()) closes.emplace_back([this] { return sped_.Close(); });
+    if (XmlOn()) closes.emplace_back([this] { return xml_.Close(); });
+    if (mirrorOpen_) closes.emplace_back([this] { return mirror_->Close(); });
+    const bool ok = RunTogether(closes) && !openFailed_;
+    mirrorOpen_ = false;
     return ok ? 0 : 1;
 }
 

@@ -187,7 +187,9 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
     // What one output takes from another is handed over first; from then on the outputs share
     // nothing, and each is assembled, flushed and named on a thread of its own.
     if (PafOn()) paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());
+    bool fed = true;
     if (SpedOn()) {
+        fed = spedFeed_.Sync();
         const EcfIdentity& id = cotepe_.Identity();
         sped_.SetEquipment(id.model, sinSerial_.empty() ? id.serial : sinSerial_, sinEcfNumber_);
     }
@@ -198,15 +200,30 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
     if (SpedOn()) closes.emplace_back([this] { return sped_.Close(); });
     if (XmlOn()) closes.emplace_back([this] { return xml_.Close(); });
     if (mirrorOpen_) closes.emplace_back([this] { return mirror_->Close(); });
-    const bool ok = RunTogether(closes) && !openFailed_;
+    const bool ok = RunTogether(closes) && fed && !openFailed_;
     mirrorOpen_ = false;
     return ok ? 0 : 1;
+}
+
+void ReportOutputMux::FeedSped(const SpedRecord& record) {
+    switch (record.kind) {
+        case SpedRecord::Kind::kDocument:
+            sped_.AddDocument(record.document);
+            break;
+        case SpedRecord::Kind::kItem:
+            sped_.AddItem(record.item);
+            break;
+        case SpedRecord::Kind::kReduction:
+            sped_.AddReduction(record.reduction);
+            break;
+    }
 }
 
 void ReportOutputMux::DiscardAll() {
     cotepe_.Discard();
     paf_.Discard();
     sintegra_.Discard();
+    spedFeed_.Reset();
     sped_.Discard();
     xml_.Discard();
     if (mirrorOpen_) mirror_->Discard();
@@ -302,7 +319,7 @@ void ReportOutputMux::OnCtpCouponStart(const RecordKey& key, const EcfIdentity& 
         (values.cancelled == 'S' && XmlTakes(XmlExportWriter::kCancellation))) {
         xml_.AddCoupon(values);
     }
-    if (SpedOn()) sped_.AddDocument(values);
+    if (SpedOn()) PostSped(SpedRecord::Kind::kDocument, &SpedRecord::document, values);
 }
 
 void ReportOutputMux::FlushCtpCoupon() {
@@ -314,7 +331,7 @@ void ReportOutputMux::OnCtpCouponItem(const RecordKey& key, const EcfIdentity& i
     if (!InRange(key)) return;
     if (CotepeDocuments()) cotepe_.AddPendingItem(id, values);
     if (XmlOn()) xml_.AddItem(values);
-    if (SpedOn()) sped_.AddItem(values);
+    if (SpedOn()) PostSped(SpedRecord::Kind::kItem, &SpedRecord::item, values);
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {
@@ -369,7 +386,7 @@ void ReportOutputMux::OnSinReductionZ(const RecordKey& key, const SintegraReduct
     if (!InRange(key)) return;
     // The writer hears of every reduction of the run: a day is reported only with its own.
     if (SinOn()) sintegra_.AddReductionZ(values, (SinMask() & SintegraWriter::k60M) != 0);
-    if (SpedOn()) sped_.AddReduction(values);
+    if (SpedOn()) PostSped(SpedRecord::Kind::kReduction, &SpedRecord::reduction, values);
 }
 
 int ReportOutputMux::OnSinCouponItem(const RecordKey& key, const SintegraItem& item) {

@@ -18,6 +18,7 @@
 #include "taxfiles/mirror_sink.h"
 #include "taxfiles/paf_writer.h"
 #include "taxfiles/range_filter.h"
+#include "taxfiles/record_feed.h"
 #include "taxfiles/sintegra_writer.h"
 #include "taxfiles/sped_writer.h"
 #include "taxfiles/tax_records.h"
@@ -270,6 +271,23 @@ private:
     PafWriter paf_;
     SintegraWriter sintegra_;
     SpedWriter sped_;
+    // SPED's records reach it on a worker (it shares nothing with the other outputs).
+    struct SpedRecord {
+        enum class Kind { kDocument, kItem, kReduction } kind = Kind::kDocument;
+        CouponValues document;
+        CouponItemValues item;
+        SintegraReduction reduction;
+    };
+    RecordFeed<SpedRecord> spedFeed_{[this](const SpedRecord& r) { FeedSped(r); }};
+    void FeedSped(const SpedRecord& record);
+    // Fills the next SPED record of that kind with the values.
+    template <typename Values>
+    void PostSped(SpedRecord::Kind kind, Values SpedRecord::*slot, const Values& values) {
+        SpedRecord& record = spedFeed_.Next();
+        record.kind = kind;
+        record.*slot = values;
+        spedFeed_.Done();
+    }
     XmlExportWriter xml_;
     std::string sinSerial_, sinEcfNumber_, sinCnpj_, sinIe_;
     std::map<int64_t, FiscalMemoryReduction> fiscalReductions_;

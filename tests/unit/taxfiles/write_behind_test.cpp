@@ -15,6 +15,7 @@
 #include "platform/staged_file.h"
 #include "support/temp_dir.h"
 #include "taxfiles/atomic_output_file.h"
+#include "taxfiles/record_feed.h"
 #include "taxfiles/spool_set.h"
 #include "taxfiles/write_behind.h"
 #include "unit/taxfiles/tax_file_reader.h"
@@ -63,6 +64,40 @@ TEST(WriteBehind, AFailedBatchIsReportedUntilReset) {
         behind.Submit([] { return true; });
         EXPECT_TRUE(behind.Wait());
     }
+}
+
+TEST(RecordFeed, EveryRecordReachesTheWriterInOrderBySync) {
+    for (const int count : {0, 1, 255, 256, 257, 1000}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> seen;
+        RecordFeed<std::string> feed([&seen](const std::string& r) { seen.push_back(r); });
+        for (int i = 0; i < count; ++i) {
+            // A slot keeps what an earlier batch left in it: every record is set whole.
+            feed.Next() = std::to_string(i);
+            feed.Done();
+        }
+        ASSERT_TRUE(feed.Sync());
+        ASSERT_EQ(seen.size(), static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) ASSERT_EQ(seen[i], std::to_string(i));
+    }
+}
+
+TEST(RecordFeed, AWriterThatThrowsFailsTheSyncUntilReset) {
+    int taken = 0;
+    RecordFeed<int> feed([&taken](const int& r) {
+        if (r == 3) throw std::runtime_error("no memory");
+        ++taken;
+    });
+    for (int i = 0; i < 5; ++i) {
+        feed.Next() = i;
+        feed.Done();
+    }
+    EXPECT_FALSE(feed.Sync());
+    feed.Reset();
+    feed.Next() = 7;
+    feed.Done();
+    EXPECT_TRUE(feed.Sync());
+    EXPECT_EQ(taken, 4);
 }
 
 // Enough records to pass a group's memory, so that a chunk goes to its scratch file.

@@ -82,6 +82,7 @@ int ReportOutputMux::SetCotepeMode(int mode) {
 void ReportOutputMux::SetCtpEcfIdentity(const std::string& serial, char mfLetter,
                                         const std::string& model) {
     cotepe_.SetIdentity({serial.substr(0, 20), mfLetter, model.substr(0, 20)});
+    xmlFeed_.Sync();
     xml_.SetIdentity(cotepe_.Identity());
 }
 
@@ -97,6 +98,8 @@ void ReportOutputMux::OnImageIdentity(const EcfIdentity& identity) {
     EcfIdentity paf = paf_.Identity();
     Fill(paf, identity);
     paf_.SetIdentity(paf);
+    // The documents before it keep the identity they were given.
+    xmlFeed_.Sync();
     xml_.SetIdentity(ctp);
     if (!identity.serial.empty()) {
         sinSerial_ = identity.serial.substr(0, 20);
@@ -164,7 +167,8 @@ int ReportOutputMux::Open(const std::string& baseName, const std::string& workFo
     if (XmlKinds() != 0) {
         xml_.SetKinds(XmlKinds());
         xml_.SetIdentity(cotepe_.Identity());
-        ok = xml_.Open(XmlName(baseName)) && ok;
+        xmlOpen_ = xml_.Open(XmlName(baseName));
+        ok = xmlOpen_ && ok;
     }
     if (SinMask() != 0) {
         sintegra_.SetMask(SinMask());
@@ -187,9 +191,9 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
     // What one output takes from another is handed over first; from then on the outputs share
     // nothing, and each is assembled, flushed and named on a thread of its own.
     if (PafOn()) paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());
-    bool fed = true;
+    bool fed = !XmlOn() || xmlFeed_.Sync();
     if (SpedOn()) {
-        fed = spedFeed_.Sync();
+        fed = spedFeed_.Sync() && fed;
         const EcfIdentity& id = cotepe_.Identity();
         sped_.SetEquipment(id.model, sinSerial_.empty() ? id.serial : sinSerial_, sinEcfNumber_);
     }
@@ -202,6 +206,7 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
     if (mirrorOpen_) closes.emplace_back([this] { return mirror_->Close(); });
     const bool ok = RunTogether(closes) && fed && !openFailed_;
     mirrorOpen_ = false;
+    xmlOpen_ = false;
     return ok ? 0 : 1;
 }
 
@@ -219,13 +224,38 @@ void ReportOutputMux::FeedSped(const SpedRecord& record) {
     }
 }
 
+void ReportOutputMux::FeedXml(const XmlRecord& record) {
+    switch (record.kind) {
+        case XmlRecord::Kind::kCoupon:
+            xml_.AddCoupon(record.coupon);
+            break;
+        case XmlRecord::Kind::kItem:
+            xml_.AddItem(record.item);
+            break;
+        case XmlRecord::Kind::kOtherDocument:
+            xml_.AddOtherDocument(record.other);
+            break;
+        case XmlRecord::Kind::kNonFiscalVoucher:
+            xml_.AddNonFiscalVoucher(record.coupon);
+            break;
+        case XmlRecord::Kind::kNonFiscalItem:
+            xml_.AddNonFiscalItem(record.nonFiscalItem);
+            break;
+        case XmlRecord::Kind::kPayment:
+            xml_.AddPayment(record.payment);
+            break;
+    }
+}
+
 void ReportOutputMux::DiscardAll() {
     cotepe_.Discard();
     paf_.Discard();
     sintegra_.Discard();
     spedFeed_.Reset();
     sped_.Discard();
+    xmlFeed_.Reset();
     xml_.Discard();
+    xmlOpen_ = false;
     if (mirrorOpen_) mirror_->Discard();
     mirrorOpen_ = false;
 }
@@ -317,9 +347,9 @@ void ReportOutputMux::OnCtpCouponStart(const RecordKey& key, const EcfIdentity& 
     if (CotepeDocuments()) cotepe_.SetPendingCoupon(id, values);
     if (XmlTakes(XmlExportWriter::kCoupon) ||
         (values.cancelled == 'S' && XmlTakes(XmlExportWriter::kCancellation))) {
-        xml_.AddCoupon(values);
+        Post(xmlFeed_, XmlRecord::Kind::kCoupon, &XmlRecord::coupon, values);
     }
-    if (SpedOn()) PostSped(SpedRecord::Kind::kDocument, &SpedRecord::document, values);
+    if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kDocument, &SpedRecord::document, values);
 }
 
 void ReportOutputMux::FlushCtpCoupon() {
@@ -330,8 +360,8 @@ void ReportOutputMux::OnCtpCouponItem(const RecordKey& key, const EcfIdentity& i
                                       const CouponItemValues& values) {
     if (!InRange(key)) return;
     if (CotepeDocuments()) cotepe_.AddPendingItem(id, values);
-    if (XmlOn()) xml_.AddItem(values);
-    if (SpedOn()) PostSped(SpedRecord::Kind::kItem, &SpedRecord::item, values);
+    if (XmlOn()) Post(xmlFeed_, XmlRecord::Kind::kItem, &XmlRecord::item, values);
+    if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kItem, &SpedRecord::item, values);
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {
@@ -343,7 +373,7 @@ void ReportOutputMux::OnCtpOtherDocument(const RecordKey& key, const EcfIdentity
     if (!InRange(key)) return;
     if (CotepeDocuments()) cotepe_.AddOtherDocument(id, values);
     if (XmlTakes(XmlExportWriter::KindOfDenomination(values.denomination))) {
-        xml_.AddOtherDocument(values);
+        Post(xmlFeed_, XmlRecord::Kind::kOtherDocument, &XmlRecord::other, values);
     }
 }
 
@@ -351,7 +381,9 @@ void ReportOutputMux::OnCtpNonFiscalVoucherStart(const RecordKey& key, const Ecf
                                                  const CouponValues& values) {
     if (!InRange(key)) return;
     if (CotepeDocuments()) cotepe_.SetPendingNonFiscalVoucher(id, values);
-    if (XmlTakes(XmlExportWriter::kNonFiscalVoucher)) xml_.AddNonFiscalVoucher(values);
+    if (XmlTakes(XmlExportWriter::kNonFiscalVoucher)) {
+        Post(xmlFeed_, XmlRecord::Kind::kNonFiscalVoucher, &XmlRecord::coupon, values);
+    }
 }
 
 void ReportOutputMux::FlushCtpNonFiscalVoucher() {
@@ -362,7 +394,9 @@ void ReportOutputMux::OnCtpNonFiscalItem(const RecordKey& key, const EcfIdentity
                                          const NonFiscalItemValues& values) {
     if (!InRange(key)) return;
     if (CotepeDocuments()) cotepe_.AddPendingNonFiscalItem(id, values);
-    if (XmlOn()) xml_.AddNonFiscalItem(values);
+    if (XmlOn()) {
+        Post(xmlFeed_, XmlRecord::Kind::kNonFiscalItem, &XmlRecord::nonFiscalItem, values);
+    }
 }
 
 void ReportOutputMux::FlushCtpNonFiscalItems() {
@@ -373,7 +407,7 @@ void ReportOutputMux::OnCtpPayment(const RecordKey& key, const EcfIdentity& id,
                                    const PaymentValues& values) {
     if (!InRange(key)) return;
     if (CotepeDocuments()) cotepe_.AddPendingPayment(id, values);
-    if (XmlOn()) xml_.AddPayment(values);
+    if (XmlOn()) Post(xmlFeed_, XmlRecord::Kind::kPayment, &XmlRecord::payment, values);
 }
 
 void ReportOutputMux::FlushCtpPayments() {
@@ -386,7 +420,7 @@ void ReportOutputMux::OnSinReductionZ(const RecordKey& key, const SintegraReduct
     if (!InRange(key)) return;
     // The writer hears of every reduction of the run: a day is reported only with its own.
     if (SinOn()) sintegra_.AddReductionZ(values, (SinMask() & SintegraWriter::k60M) != 0);
-    if (SpedOn()) PostSped(SpedRecord::Kind::kReduction, &SpedRecord::reduction, values);
+    if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kReduction, &SpedRecord::reduction, values);
 }
 
 int ReportOutputMux::OnSinCouponItem(const RecordKey& key, const SintegraItem& item) {

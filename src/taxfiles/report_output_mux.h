@@ -245,7 +245,7 @@ public:
 
 private:
     bool SpedOn() const { return sped_.IsOpen(); }
-    bool XmlOn() const { return xml_.IsOpen(); }
+    bool XmlOn() const { return xmlOpen_; }
     // The document kinds of the XML export (0 when it is off).
     int XmlKinds() const;
     bool XmlTakes(int kind) const { return XmlOn() && (xml_.Kinds() & kind) != 0; }
@@ -280,13 +280,34 @@ private:
     };
     RecordFeed<SpedRecord> spedFeed_{[this](const SpedRecord& r) { FeedSped(r); }};
     void FeedSped(const SpedRecord& record);
-    // Fills the next SPED record of that kind with the values.
-    template <typename Values>
-    void PostSped(SpedRecord::Kind kind, Values SpedRecord::*slot, const Values& values) {
-        SpedRecord& record = spedFeed_.Next();
+    // The XML export's the same way.
+    struct XmlRecord {
+        enum class Kind {
+            kCoupon,
+            kItem,
+            kOtherDocument,
+            kNonFiscalVoucher,
+            kNonFiscalItem,
+            kPayment
+        } kind = Kind::kCoupon;
+        CouponValues coupon;
+        CouponItemValues item;
+        OtherDocumentValues other;
+        NonFiscalItemValues nonFiscalItem;
+        PaymentValues payment;
+    };
+    RecordFeed<XmlRecord> xmlFeed_{[this](const XmlRecord& r) { FeedXml(r); }};
+    void FeedXml(const XmlRecord& record);
+    // Whether the XML export is open, kept here: its writer is busy on the worker.
+    bool xmlOpen_ = false;
+    // Fills the next record of a feed, of that kind, with the values.
+    template <typename Record, typename Values>
+    static void Post(RecordFeed<Record>& feed, typename Record::Kind kind, Values Record::*slot,
+                     const Values& values) {
+        Record& record = feed.Next();
         record.kind = kind;
         record.*slot = values;
-        spedFeed_.Done();
+        feed.Done();
     }
     XmlExportWriter xml_;
     std::string sinSerial_, sinEcfNumber_, sinCnpj_, sinIe_;

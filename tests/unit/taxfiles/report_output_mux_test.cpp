@@ -235,6 +235,22 @@ TEST_F(MuxTest, IdentitiesAreCutAndGoToTheirOwnFile) {
               "PAF01234567890123456 PAFMODEL            ");
 }
 
+TEST_F(MuxTest, TheXmlExportNamesThePrinterItKnewAtItsFirstDocument) {
+    // Its header is written with the first document: an identity the image gives after that
+    // reaches the other outputs, not the export's header (its documents go to it on a worker).
+    ReportOutputMux mux(2);
+    mux.SetXmlMask(0x8000);
+    mux.SetCtpEcfIdentity("FIRST000000000000001", 'A', "MODEL ONE");
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    mux.OnCtpCouponStart({}, {}, testing::SampleCoupon());
+    mux.OnImageIdentity({"LATER000000000000002", 'B', "MODEL TWO"});
+    mux.OnCtpCouponStart({}, {}, testing::SampleCoupon());
+    ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+    const std::string xml = testing::FileContent(ReportOutputMux::XmlName(Base()));
+    EXPECT_NE(xml.find("numeroFabricacao=\"FIRST000000000000001\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("LATER"), std::string::npos);
+}
+
 TEST_F(MuxTest, ThePafFileTakesTheUserNumberOfTheCotepeUser) {
     ReportOutputMux mux(2);
     mux.SetCotepeMode(2);

@@ -103,6 +103,7 @@ void ReportOutputMux::OnImageIdentity(const EcfIdentity& identity) {
     xml_.SetIdentity(ctp);
     if (!identity.serial.empty()) {
         sinSerial_ = identity.serial.substr(0, 20);
+        sinFeed_.Sync();
         sintegra_.SetIdentity(sinSerial_, sinEcfNumber_, sinCnpj_, sinIe_);
     }
 }
@@ -192,6 +193,7 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
     // nothing, and each is assembled, flushed and named on a thread of its own.
     if (PafOn()) paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());
     bool fed = !XmlOn() || xmlFeed_.Sync();
+    fed = (!SinOn() || sinFeed_.Sync()) && fed;
     if (SpedOn()) {
         fed = spedFeed_.Sync() && fed;
         const EcfIdentity& id = cotepe_.Identity();
@@ -247,9 +249,27 @@ void ReportOutputMux::FeedXml(const XmlRecord& record) {
     }
 }
 
+void ReportOutputMux::FeedSintegra(const SinRecord& record) {
+    switch (record.kind) {
+        case SinRecord::Kind::kReduction:
+            sintegra_.AddReductionZ(record.reduction, record.first);
+            break;
+        case SinRecord::Kind::kItem:
+            sintegra_.AddCouponItem(record.item);
+            break;
+        case SinRecord::Kind::kDaySummary:
+            sintegra_.WriteDaySummary(record.first, record.second);
+            break;
+        case SinRecord::Kind::kDayItems:
+            sintegra_.WriteDayItems(record.first);
+            break;
+    }
+}
+
 void ReportOutputMux::DiscardAll() {
     cotepe_.Discard();
     paf_.Discard();
+    sinFeed_.Reset();
     sintegra_.Discard();
     spedFeed_.Reset();
     sped_.Discard();
@@ -419,26 +439,40 @@ void ReportOutputMux::FlushCtpPayments() {
 void ReportOutputMux::OnSinReductionZ(const RecordKey& key, const SintegraReduction& values) {
     if (!InRange(key)) return;
     // The writer hears of every reduction of the run: a day is reported only with its own.
-    if (SinOn()) sintegra_.AddReductionZ(values, (SinMask() & SintegraWriter::k60M) != 0);
+    if (SinOn()) {
+        SinRecord& record = sinFeed_.Next();
+        record.kind = SinRecord::Kind::kReduction;
+        record.reduction = values;
+        record.first = (SinMask() & SintegraWriter::k60M) != 0;
+        sinFeed_.Done();
+    }
     if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kReduction, &SpedRecord::reduction, values);
 }
 
 int ReportOutputMux::OnSinCouponItem(const RecordKey& key, const SintegraItem& item) {
     if (!SinOn() || !InRange(key)) return 0;
-    return sintegra_.AddCouponItem(item);
+    Post(sinFeed_, SinRecord::Kind::kItem, &SinRecord::item, item);
+    return 0;
 }
 
 void ReportOutputMux::OnSinDaySummary() {
     // The day ends for the writer whatever the mask: its items reach 60R and 75 from here.
     const int mask = SinMask();
     if (SinOn()) {
-        sintegra_.WriteDaySummary((mask & SintegraWriter::k60A) != 0,
-                                  (mask & SintegraWriter::k60D) != 0);
+        SinRecord& record = sinFeed_.Next();
+        record.kind = SinRecord::Kind::kDaySummary;
+        record.first = (mask & SintegraWriter::k60A) != 0;
+        record.second = (mask & SintegraWriter::k60D) != 0;
+        sinFeed_.Done();
     }
 }
 
 void ReportOutputMux::OnSinDayItems() {
-    if (SinOn()) sintegra_.WriteDayItems((SinMask() & SintegraWriter::k60I) != 0);
+    if (!SinOn()) return;
+    SinRecord& record = sinFeed_.Next();
+    record.kind = SinRecord::Kind::kDayItems;
+    record.first = (SinMask() & SintegraWriter::k60I) != 0;
+    sinFeed_.Done();
 }
 
 // ---- PAF-ECF ----

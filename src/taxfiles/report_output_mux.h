@@ -57,6 +57,7 @@ public:
     // The eleven establishment texts and the first and last range texts (DDMMYYYY dates).
     void SetSinEstablishment(const SintegraEstablishment& values, const std::string& firstText,
                              const std::string& lastText) {
+        sinFeed_.Sync();
         sintegra_.SetEstablishment(values, firstText, lastText);
     }
     // The four values and the model text of the SPED configuration.
@@ -75,6 +76,8 @@ public:
     // SINTEGRA file (CNPJ and registration keep their first 14 letters and digits).
     void SetSinEcfIdentity(const std::string& serial, const std::string& ecfNumber,
                            const std::string& cnpj, const std::string& ie) {
+        // The lines before it keep the identity they were given.
+        sinFeed_.Sync();
         sintegra_.SetIdentity(serial, ecfNumber, cnpj, ie);
         sinSerial_ = serial;
         sinEcfNumber_ = ecfNumber;
@@ -229,8 +232,8 @@ public:
     void OnSinReductionZ(const SintegraReduction& values) {
         OnSinReductionZ({values.dayNumber, values.crz}, values);
     }
-    // 60I into the day's item file and the day's tables, while the mask is not 0; the writer's
-    // result, 0 when filtered out.
+    // 60I into the day's item file and the day's tables, while the mask is not 0. 0; the item is
+    // handed to the writer on a worker, and a failure to keep it fails the close.
     int OnSinCouponItem(const SintegraItem& item) {
         return OnSinCouponItem({item.dayNumber, item.crz}, item);
     }
@@ -300,6 +303,15 @@ private:
     void FeedXml(const XmlRecord& record);
     // Whether the XML export is open, kept here: its writer is busy on the worker.
     bool xmlOpen_ = false;
+    // SINTEGRA's the same way.
+    struct SinRecord {
+        enum class Kind { kReduction, kItem, kDaySummary, kDayItems } kind = Kind::kReduction;
+        SintegraReduction reduction;
+        SintegraItem item;
+        bool first = false, second = false;  // the flags of the call
+    };
+    RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); }};
+    void FeedSintegra(const SinRecord& record);
     // Fills the next record of a feed, of that kind, with the values.
     template <typename Record, typename Values>
     static void Post(RecordFeed<Record>& feed, typename Record::Kind kind, Values Record::*slot,

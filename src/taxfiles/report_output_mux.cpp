@@ -70,6 +70,7 @@ void ReportOutputMux::SetRange(int64_t first, int64_t last, int kind) {
         lastText = DateTextFromDayNumber(static_cast<int>(last));
     }
     cotepe_.SetRange(kind, firstText, lastText);
+    pafFeed_.Sync();
     paf_.SetRange(kind, firstText, lastText);
 }
 
@@ -88,13 +89,16 @@ void ReportOutputMux::SetCtpEcfIdentity(const std::string& serial, char mfLetter
 
 void ReportOutputMux::SetPafEcfIdentity(const std::string& serial, char mfLetter,
                                         const std::string& model) {
-    if (pafEnabled_) paf_.SetIdentity({serial.substr(0, 20), mfLetter, model.substr(0, 20)});
+    if (!pafEnabled_) return;
+    pafFeed_.Sync();
+    paf_.SetIdentity({serial.substr(0, 20), mfLetter, model.substr(0, 20)});
 }
 
 void ReportOutputMux::OnImageIdentity(const EcfIdentity& identity) {
     EcfIdentity ctp = cotepe_.Identity();
     Fill(ctp, identity);
     cotepe_.SetIdentity(ctp);
+    pafFeed_.Sync();
     EcfIdentity paf = paf_.Identity();
     Fill(paf, identity);
     paf_.SetIdentity(paf);
@@ -191,8 +195,11 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
     }
     // What one output takes from another is handed over first; from then on the outputs share
     // nothing, and each is assembled, flushed and named on a thread of its own.
-    if (PafOn()) paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());
     bool fed = !XmlOn() || xmlFeed_.Sync();
+    if (PafOn()) {
+        fed = pafFeed_.Sync() && fed;
+        paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());
+    }
     fed = (!SinOn() || sinFeed_.Sync()) && fed;
     if (SpedOn()) {
         fed = spedFeed_.Sync() && fed;
@@ -266,8 +273,50 @@ void ReportOutputMux::FeedSintegra(const SinRecord& record) {
     }
 }
 
+void ReportOutputMux::FeedPaf(const PafRecord& r) {
+    switch (r.kind) {
+        case PafRecord::Kind::kCoupon:
+            paf_.SetPendingCoupon(r.id, r.coupon);
+            break;
+        case PafRecord::Kind::kFlushCoupon:
+            paf_.FlushCoupon();
+            break;
+        case PafRecord::Kind::kItem:
+            paf_.AddPendingItem(r.id, r.item);
+            break;
+        case PafRecord::Kind::kFlushItems:
+            paf_.FlushItems();
+            break;
+        case PafRecord::Kind::kOtherDocument:
+            paf_.AddOtherDocument(r.id, r.other);
+            break;
+        case PafRecord::Kind::kPayment:
+            paf_.AddPendingPayment(r.id, r.payment);
+            break;
+        case PafRecord::Kind::kFlushPayments:
+            paf_.FlushPayments();
+            break;
+        case PafRecord::Kind::kReduction:
+            paf_.AddReduction(r.id, r.reduction);
+            break;
+        case PafRecord::Kind::kReductionTotal:
+            paf_.AddReductionTotal(r.id, r.total);
+            break;
+        case PafRecord::Kind::kReductionSeen:
+            // A reduction the fiscal memory's own records already gave is written once.
+            if (paf_.HasReduction(r.reduction.crz)) break;
+            paf_.AddReduction(r.id, r.reduction);
+            for (const ReductionTotalValues& total : r.totals) paf_.AddReductionTotal(r.id, total);
+            break;
+        case PafRecord::Kind::kPeriodDate:
+            paf_.NotePeriodDate(r.date);
+            break;
+    }
+}
+
 void ReportOutputMux::DiscardAll() {
     cotepe_.Discard();
+    pafFeed_.Reset();
     paf_.Discard();
     sinFeed_.Reset();
     sintegra_.Discard();
@@ -319,7 +368,12 @@ void ReportOutputMux::OnCtpPeriodBounds(const RecordKey& key, const std::string&
                                         int64_t crz) {
     if (!InRange(key)) return;
     if (CotepeOn()) cotepe_.NotePeriodBounds(date, crz);
-    if (PafOn()) paf_.NotePeriodDate(date);
+    if (PafOn()) {
+        PafRecord& record = pafFeed_.Next();
+        record.kind = PafRecord::Kind::kPeriodDate;
+        record.date = date;
+        pafFeed_.Done();
+    }
 }
 
 void ReportOutputMux::OnCtpClearPeriod(int flag) {
@@ -478,58 +532,68 @@ void ReportOutputMux::OnSinDayItems() {
 // ---- PAF-ECF ----
 
 void ReportOutputMux::OnPafEcfIdentification(const EcfIdentification& values) {
-    if (PafOn()) paf_.SetIdentification(values);
+    if (!PafOn()) return;
+    pafFeed_.Sync();
+    paf_.SetIdentification(values);
 }
 
 void ReportOutputMux::OnPafReductionSeen(const RecordKey& key, const std::string& crzText,
                                          const std::string&) {
     if (!PafOn() || !InRange(key)) return;
     const FiscalMemoryReduction* z = FiscalMemoryReductionOf(NumberOfDigits(crzText));
-    if (z == nullptr || paf_.HasReduction(z->values.crz)) return;
-    paf_.AddReduction(z->id, z->values);
-    for (const ReductionTotalValues& total : z->totals) paf_.AddReductionTotal(z->id, total);
+    if (z == nullptr) return;
+    PafRecord& record = pafFeed_.Next();
+    record.kind = PafRecord::Kind::kReductionSeen;
+    record.id = z->id;
+    record.reduction = z->values;
+    record.totals = z->totals;
+    pafFeed_.Done();
 }
 
 void ReportOutputMux::OnPafReduction(const RecordKey& key, const EcfIdentity& id,
                                      const ReductionValues& values) {
-    if (PafOn() && InRange(key)) paf_.AddReduction(id, values);
+    if (PafOn() && InRange(key))
+        PostPaf(PafRecord::Kind::kReduction, id, &PafRecord::reduction, values);
 }
 
 void ReportOutputMux::OnPafReductionTotal(const RecordKey& key, const EcfIdentity& id,
                                           const ReductionTotalValues& values) {
-    if (PafOn() && InRange(key)) paf_.AddReductionTotal(id, values);
+    if (PafOn() && InRange(key))
+        PostPaf(PafRecord::Kind::kReductionTotal, id, &PafRecord::total, values);
 }
 
 void ReportOutputMux::OnPafCouponStart(const RecordKey& key, const EcfIdentity& id,
                                        const CouponValues& values) {
-    if (PafOn() && InRange(key)) paf_.SetPendingCoupon(id, values);
+    if (PafOn() && InRange(key)) PostPaf(PafRecord::Kind::kCoupon, id, &PafRecord::coupon, values);
 }
 
 void ReportOutputMux::FlushPafCoupon() {
-    if (PafOn()) paf_.FlushCoupon();
+    if (PafOn()) PostPaf(PafRecord::Kind::kFlushCoupon);
 }
 
 void ReportOutputMux::OnPafCouponItem(const RecordKey& key, const EcfIdentity& id,
                                       const CouponItemValues& values) {
-    if (PafOn() && InRange(key)) paf_.AddPendingItem(id, values);
+    if (PafOn() && InRange(key)) PostPaf(PafRecord::Kind::kItem, id, &PafRecord::item, values);
 }
 
 void ReportOutputMux::FlushPafCouponItems() {
-    if (PafOn()) paf_.FlushItems();
+    if (PafOn()) PostPaf(PafRecord::Kind::kFlushItems);
 }
 
 void ReportOutputMux::OnPafOtherDocument(const RecordKey& key, const EcfIdentity& id,
                                          const OtherDocumentValues& values) {
-    if (PafOn() && InRange(key)) paf_.AddOtherDocument(id, values);
+    if (PafOn() && InRange(key))
+        PostPaf(PafRecord::Kind::kOtherDocument, id, &PafRecord::other, values);
 }
 
 void ReportOutputMux::OnPafPayment(const RecordKey& key, const EcfIdentity& id,
                                    const PaymentValues& values) {
-    if (PafOn() && InRange(key)) paf_.AddPendingPayment(id, values);
+    if (PafOn() && InRange(key))
+        PostPaf(PafRecord::Kind::kPayment, id, &PafRecord::payment, values);
 }
 
 void ReportOutputMux::FlushPafPayments() {
-    if (PafOn()) paf_.FlushPayments();
+    if (PafOn()) PostPaf(PafRecord::Kind::kFlushPayments);
 }
 
 }  // namespace taxfiles

@@ -53,7 +53,10 @@ public:
     void SetCtpNineDigitCounters(bool on) { cotepe_.SetNineDigitCounters(on); }
     void SetCtpSkipFillers(bool on) { cotepe_.SetSkipFillers(on); }
     void SetPafEnabled(bool on) { pafEnabled_ = on; }
-    void SetPafSoftwareHouse(const PafSoftwareHouse& house) { paf_.SetSoftwareHouse(house); }
+    void SetPafSoftwareHouse(const PafSoftwareHouse& house) {
+        pafFeed_.Sync();
+        paf_.SetSoftwareHouse(house);
+    }
     // The eleven establishment texts and the first and last range texts (DDMMYYYY dates).
     void SetSinEstablishment(const SintegraEstablishment& values, const std::string& firstText,
                              const std::string& lastText) {
@@ -312,6 +315,47 @@ private:
     };
     RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); }};
     void FeedSintegra(const SinRecord& record);
+    // PAF-ECF's the same way.
+    struct PafRecord {
+        enum class Kind {
+            kCoupon,
+            kFlushCoupon,
+            kItem,
+            kFlushItems,
+            kOtherDocument,
+            kPayment,
+            kFlushPayments,
+            kReduction,
+            kReductionTotal,
+            kReductionSeen,  // the fiscal memory's reduction with its totals, unless it is there
+            kPeriodDate
+        } kind = Kind::kCoupon;
+        EcfIdentity id;
+        CouponValues coupon;
+        CouponItemValues item;
+        OtherDocumentValues other;
+        PaymentValues payment;
+        ReductionValues reduction;
+        ReductionTotalValues total;
+        std::vector<ReductionTotalValues> totals;
+        std::string date;
+    };
+    RecordFeed<PafRecord> pafFeed_{[this](const PafRecord& r) { FeedPaf(r); }};
+    void FeedPaf(const PafRecord& record);
+    // Hands PAF-ECF a record of that kind: the identity and the values in their slot.
+    template <typename Values>
+    void PostPaf(PafRecord::Kind kind, const EcfIdentity& id, Values PafRecord::*slot,
+                 const Values& values) {
+        PafRecord& record = pafFeed_.Next();
+        record.kind = kind;
+        record.id = id;
+        record.*slot = values;
+        pafFeed_.Done();
+    }
+    void PostPaf(PafRecord::Kind kind) {
+        pafFeed_.Next().kind = kind;
+        pafFeed_.Done();
+    }
     // Fills the next record of a feed, of that kind, with the values.
     template <typename Record, typename Values>
     static void Post(RecordFeed<Record>& feed, typename Record::Kind kind, Values Record::*slot,

@@ -251,6 +251,25 @@ TEST_F(MuxTest, TheXmlExportNamesThePrinterItKnewAtItsFirstDocument) {
     EXPECT_EQ(xml.find("LATER"), std::string::npos);
 }
 
+TEST_F(MuxTest, PafRecordsNameThePrinterKnownWhenTheyWereFlushed) {
+    // PAF-ECF's records go to its writer on a worker: an identity the image gives later names
+    // only the records flushed after it.
+    ReportOutputMux mux(2);
+    mux.SetPafEnabled(true);
+    mux.SetPafEcfIdentity("FIRST000000000000001", 0, "MODEL ONE");
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    mux.OnPafCouponStart({}, {}, testing::SampleCoupon());
+    mux.FlushPafCoupon();
+    mux.OnImageIdentity({"LATER000000000000002", 'B', "MODEL TWO"});
+    mux.OnPafCouponStart({}, {}, testing::SampleCoupon());
+    mux.FlushPafCoupon();
+    ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+    const auto r04 = RecordsOfType(Paf(), "R04");
+    ASSERT_EQ(r04.size(), 2u);
+    EXPECT_EQ(Field(r04[0], 4, 23), "FIRST000000000000001");
+    EXPECT_EQ(Field(r04[1], 4, 23), "LATER000000000000002");
+}
+
 TEST_F(MuxTest, ThePafFileTakesTheUserNumberOfTheCotepeUser) {
     ReportOutputMux mux(2);
     mux.SetCotepeMode(2);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -384,8 +384,12 @@ TEST_F(SintegraTest, ItemLinesNameThePrinterTheMultiplexerKnewWhenTheyCame) {
         const char* what;
         std::function<void(ReportOutputMux&)> rename;
     } cases[] = {
-        {"the image", [](ReportOutputMux& m) { m.OnImageIdentity({"LATERSERIAL", 0, ""}); }},
-        {"the setter", [](ReportOutputMux& m) { m.SetSinEcfIdentity("LATERSERIAL", "1", "1", "2"); }},
+        {"the image",
+         [](ReportOutputMux& m) {
+             m.OnImageIdentity({"LATERSERIAL", 0, ""});
+         }},
+        {"the setter",
+         [](ReportOutputMux& m) { m.SetSinEcfIdentity("LATERSERIAL", "1", "1", "2"); }},
     };
     const std::string base = dir.File("mux");
     for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 // reported to the owner however late it fails, and the owners (scratch groups, outputs) learning
 // of it before they read back or name a file.
 
+#include "taxfiles/write_behind.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,7 +19,6 @@
 #include "taxfiles/atomic_output_file.h"
 #include "taxfiles/record_feed.h"
 #include "taxfiles/spool_set.h"
-#include "taxfiles/write_behind.h"
 #include "unit/taxfiles/tax_file_reader.h"
 
 namespace taxfiles {

@@ -14,6 +14,7 @@ constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
 
 bool AtomicOutputFile::Open(const std::string& finalPath) {
     Discard();
+    behind_.Reset();
     finalPath_ = finalPath;
     failed_ = false;
     pending_.clear();
@@ -34,18 +35,39 @@ bool AtomicOutputFile::Write(std::string_view bytes) {
         pending_.append(bytes);
         return true;
     }
-    return WriteToFile(bytes);
+    return Settle() && WriteToFile(bytes);
 }
 
 bool AtomicOutputFile::Overwrite(uint64_t position, std::string_view bytes) {
-    if (!IsOpen() || failed_ || !WriteOut()) return false;
+    if (!IsOpen() || failed_ || !WriteOut() || !Settle()) return false;
     if (position + bytes.size() > written_ || !file_->WriteAt(position, bytes)) failed_ = true;
     return !failed_;
 }
 
 bool AtomicOutputFile::WriteOut() {
-    if (!pending_.empty()) WriteToFile(pending_);
+    if (pending_.empty()) return !failed_;
+    // The chunk before this one is written by now; its storage gathers the next.
+    const bool ok = Settle();
+    inFlight_.swap(pending_);
     pending_.clear();
+    if (!ok) return false;
+    written_ += inFlight_.size();
+    uint64_t writeBackFrom = 0, writeBackLength = 0;
+    if (written_ - writeBackStart_ >= kWriteBackStep) {
+        writeBackFrom = writeBackStart_;
+        writeBackLength = written_ - writeBackStart_;
+        writeBackStart_ = written_;
+    }
+    behind_.Submit([this, writeBackFrom, writeBackLength] {
+        if (!file_->Write(inFlight_)) return false;
+        if (writeBackLength > 0) file_->StartWriteBack(writeBackFrom, writeBackLength);
+        return true;
+    });
+    return true;
+}
+
+bool AtomicOutputFile::Settle() {
+    if (!behind_.Wait()) failed_ = true;
     return !failed_;
 }
 
@@ -64,7 +86,7 @@ bool AtomicOutputFile::WriteToFile(std::string_view bytes) {
 
 bool AtomicOutputFile::Commit() {
     if (!IsOpen()) return false;
-    if (!WriteOut()) {
+    if (!WriteOut() || !Settle()) {
         Discard();
         return false;
     }
@@ -73,6 +95,7 @@ bool AtomicOutputFile::Commit() {
 
 void AtomicOutputFile::Discard() {
     pending_.clear();
+    behind_.Wait();
     if (file_ != nullptr) file_->Abandon();
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/staged_file.h"
+#include "taxfiles/write_behind.h"
 
 namespace taxfiles {
 
@@ -36,8 +37,11 @@ public:
     const std::string& FinalPath() const { return finalPath_; }
 
 private:
+    // Hands what was gathered to the worker.
     bool WriteOut();
     bool WriteToFile(std::string_view bytes);
+    // Waits for the batch under way; false (and the file failed) when a write failed.
+    bool Settle();
 
     std::unique_ptr<platform::StagedFile> file_;
     // Written bytes not yet handed to the file: one write for many records.
@@ -47,6 +51,10 @@ private:
     uint64_t writeBackStart_ = 0;
     std::string finalPath_;
     bool failed_ = false;
+    // Gathered chunks go to the file on a worker while the next is gathered; the chunk under way
+    // is kept here.
+    WriteBehind behind_;
+    std::string inFlight_;
 };
 
 }  // namespace taxfiles

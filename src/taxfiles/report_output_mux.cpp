@@ -1,6 +1,9 @@
 #include "taxfiles/report_output_mux.h"
 
 #include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "taxfiles/fixed_width_record.h"
 #include "taxfiles/tax_dates.h"
@@ -14,6 +17,36 @@ void Fill(EcfIdentity& held, const EcfIdentity& given) {
     if (!given.serial.empty()) held.serial = given.serial.substr(0, 20);
     if (given.mfLetter != 0) held.mfLetter = given.mfLetter;
     if (!given.model.empty()) held.model = given.model.substr(0, 20);
+}
+
+// Runs every task, the first on the calling thread and the others each on a thread of its own,
+// and returns once all are done: true when every one returned true. A task that throws counts as
+// failed; a thread that cannot be started leaves its task to the calling thread.
+bool RunTogether(const std::vector<std::function<bool()>>& tasks) {
+    std::vector<char> results(tasks.size(), 0);
+    auto run = [&tasks, &results](std::size_t i) {
+        try {
+            results[i] = tasks[i]() ? 1 : 0;
+        } catch (...) {
+            results[i] = 0;
+        }
+    };
+    std::vector<std::thread> threads;
+    std::vector<std::size_t> inline_;
+    for (std::size_t i = 1; i < tasks.size(); ++i) {
+        try {
+            threads.emplace_back(run, i);
+        } catch (...) {
+            inline_.push_back(i);
+        }
+    }
+    if (!tasks.empty()) run(0);
+    for (std::size_t i : inline_) run(i);
+    for (std::thread& t : threads) t.join();
+    for (char r : results) {
+        if (r == 0) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -37,6 +70,7 @@ void ReportOutputMux::SetRange(int64_t first, int64_t last, int kind) {
         lastText = DateTextFromDayNumber(static_cast<int>(last));
     }
     cotepe_.SetRange(kind, firstText, lastText);
+    pafFeed_.Sync();
     paf_.SetRange(kind, firstText, lastText);
 }
 
@@ -49,24 +83,31 @@ int ReportOutputMux::SetCotepeMode(int mode) {
 void ReportOutputMux::SetCtpEcfIdentity(const std::string& serial, char mfLetter,
                                         const std::string& model) {
     cotepe_.SetIdentity({serial.substr(0, 20), mfLetter, model.substr(0, 20)});
+    xmlFeed_.Sync();
     xml_.SetIdentity(cotepe_.Identity());
 }
 
 void ReportOutputMux::SetPafEcfIdentity(const std::string& serial, char mfLetter,
                                         const std::string& model) {
-    if (pafEnabled_) paf_.SetIdentity({serial.substr(0, 20), mfLetter, model.substr(0, 20)});
+    if (!pafEnabled_) return;
+    pafFeed_.Sync();
+    paf_.SetIdentity({serial.substr(0, 20), mfLetter, model.substr(0, 20)});
 }
 
 void ReportOutputMux::OnImageIdentity(const EcfIdentity& identity) {
     EcfIdentity ctp = cotepe_.Identity();
     Fill(ctp, identity);
     cotepe_.SetIdentity(ctp);
+    pafFeed_.Sync();
     EcfIdentity paf = paf_.Identity();
     Fill(paf, identity);
     paf_.SetIdentity(paf);
+    // The documents before it keep the identity they were given.
+    xmlFeed_.Sync();
     xml_.SetIdentity(ctp);
     if (!identity.serial.empty()) {
         sinSerial_ = identity.serial.substr(0, 20);
+        sinFeed_.Sync();
         sintegra_.SetIdentity(sinSerial_, sinEcfNumber_, sinCnpj_, sinIe_);
     }
 }
@@ -131,7 +172,8 @@ int ReportOutputMux::Open(const std::string& baseName, const std::string& workFo
     if (XmlKinds() != 0) {
         xml_.SetKinds(XmlKinds());
         xml_.SetIdentity(cotepe_.Identity());
-        ok = xml_.Open(XmlName(baseName)) && ok;
+        xmlOpen_ = xml_.Open(XmlName(baseName));
+        ok = xmlOpen_ && ok;
     }
     if (SinMask() != 0) {
         sintegra_.SetMask(SinMask());
@@ -151,32 +193,138 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
         DiscardAll();
         return 1;
     }
-    bool ok = !openFailed_;
-    if (CotepeOn()) ok = cotepe_.Close(firstText, lastText) && ok;
+    // What one output takes from another is handed over first; from then on the outputs share
+    // nothing, and each is assembled, flushed and named on a thread of its own.
+    bool fed = !XmlOn() || xmlFeed_.Sync();
     if (PafOn()) {
+        fed = pafFeed_.Sync() && fed;
         paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());
-        ok = paf_.Close(firstText, lastText) && ok;
     }
-    if (SinOn()) ok = sintegra_.Close() && ok;
+    fed = (!SinOn() || sinFeed_.Sync()) && fed;
     if (SpedOn()) {
+        fed = spedFeed_.Sync() && fed;
         const EcfIdentity& id = cotepe_.Identity();
         sped_.SetEquipment(id.model, sinSerial_.empty() ? id.serial : sinSerial_, sinEcfNumber_);
-        ok = sped_.Close() && ok;
     }
-    if (XmlOn()) ok = xml_.Close() && ok;
-    if (mirrorOpen_) {
-        ok = mirror_->Close() && ok;
-        mirrorOpen_ = false;
-    }
+    std::vector<std::function<bool()>> closes;
+    if (CotepeOn()) closes.emplace_back([&] { return cotepe_.Close(firstText, lastText); });
+    if (PafOn()) closes.emplace_back([&] { return paf_.Close(firstText, lastText); });
+    if (SinOn()) closes.emplace_back([this] { return sintegra_.Close(); });
+    if (SpedOn()) closes.emplace_back([this] { return sped_.Close(); });
+    if (XmlOn()) closes.emplace_back([this] { return xml_.Close(); });
+    if (mirrorOpen_) closes.emplace_back([this] { return mirror_->Close(); });
+    const bool ok = RunTogether(closes) && fed && !openFailed_;
+    mirrorOpen_ = false;
+    xmlOpen_ = false;
     return ok ? 0 : 1;
+}
+
+void ReportOutputMux::FeedSped(const SpedRecord& record) {
+    switch (record.kind) {
+        case SpedRecord::Kind::kDocument:
+            sped_.AddDocument(record.document);
+            break;
+        case SpedRecord::Kind::kItem:
+            sped_.AddItem(record.item);
+            break;
+        case SpedRecord::Kind::kReduction:
+            sped_.AddReduction(record.reduction);
+            break;
+    }
+}
+
+void ReportOutputMux::FeedXml(const XmlRecord& record) {
+    switch (record.kind) {
+        case XmlRecord::Kind::kCoupon:
+            xml_.AddCoupon(record.coupon);
+            break;
+        case XmlRecord::Kind::kItem:
+            xml_.AddItem(record.item);
+            break;
+        case XmlRecord::Kind::kOtherDocument:
+            xml_.AddOtherDocument(record.other);
+            break;
+        case XmlRecord::Kind::kNonFiscalVoucher:
+            xml_.AddNonFiscalVoucher(record.coupon);
+            break;
+        case XmlRecord::Kind::kNonFiscalItem:
+            xml_.AddNonFiscalItem(record.nonFiscalItem);
+            break;
+        case XmlRecord::Kind::kPayment:
+            xml_.AddPayment(record.payment);
+            break;
+    }
+}
+
+void ReportOutputMux::FeedSintegra(const SinRecord& record) {
+    switch (record.kind) {
+        case SinRecord::Kind::kReduction:
+            sintegra_.AddReductionZ(record.reduction, record.first);
+            break;
+        case SinRecord::Kind::kItem:
+            sintegra_.AddCouponItem(record.item);
+            break;
+        case SinRecord::Kind::kDaySummary:
+            sintegra_.WriteDaySummary(record.first, record.second);
+            break;
+        case SinRecord::Kind::kDayItems:
+            sintegra_.WriteDayItems(record.first);
+            break;
+    }
+}
+
+void ReportOutputMux::FeedPaf(const PafRecord& r) {
+    switch (r.kind) {
+        case PafRecord::Kind::kCoupon:
+            paf_.SetPendingCoupon(r.id, r.coupon);
+            break;
+        case PafRecord::Kind::kFlushCoupon:
+            paf_.FlushCoupon();
+            break;
+        case PafRecord::Kind::kItem:
+            paf_.AddPendingItem(r.id, r.item);
+            break;
+        case PafRecord::Kind::kFlushItems:
+            paf_.FlushItems();
+            break;
+        case PafRecord::Kind::kOtherDocument:
+            paf_.AddOtherDocument(r.id, r.other);
+            break;
+        case PafRecord::Kind::kPayment:
+            paf_.AddPendingPayment(r.id, r.payment);
+            break;
+        case PafRecord::Kind::kFlushPayments:
+            paf_.FlushPayments();
+            break;
+        case PafRecord::Kind::kReduction:
+            paf_.AddReduction(r.id, r.reduction);
+            break;
+        case PafRecord::Kind::kReductionTotal:
+            paf_.AddReductionTotal(r.id, r.total);
+            break;
+        case PafRecord::Kind::kReductionSeen:
+            // A reduction the fiscal memory's own records already gave is written once.
+            if (paf_.HasReduction(r.reduction.crz)) break;
+            paf_.AddReduction(r.id, r.reduction);
+            for (const ReductionTotalValues& total : r.totals) paf_.AddReductionTotal(r.id, total);
+            break;
+        case PafRecord::Kind::kPeriodDate:
+            paf_.NotePeriodDate(r.date);
+            break;
+    }
 }
 
 void ReportOutputMux::DiscardAll() {
     cotepe_.Discard();
+    pafFeed_.Reset();
     paf_.Discard();
+    sinFeed_.Reset();
     sintegra_.Discard();
+    spedFeed_.Reset();
     sped_.Discard();
+    xmlFeed_.Reset();
     xml_.Discard();
+    xmlOpen_ = false;
     if (mirrorOpen_) mirror_->Discard();
     mirrorOpen_ = false;
 }
@@ -220,7 +368,12 @@ void ReportOutputMux::OnCtpPeriodBounds(const RecordKey& key, const std::string&
                                         int64_t crz) {
     if (!InRange(key)) return;
     if (CotepeOn()) cotepe_.NotePeriodBounds(date, crz);
-    if (PafOn()) paf_.NotePeriodDate(date);
+    if (PafOn()) {
+        PafRecord& record = pafFeed_.Next();
+        record.kind = PafRecord::Kind::kPeriodDate;
+        record.date = date;
+        pafFeed_.Done();
+    }
 }
 
 void ReportOutputMux::OnCtpClearPeriod(int flag) {
@@ -268,9 +421,9 @@ void ReportOutputMux::OnCtpCouponStart(const RecordKey& key, const EcfIdentity& 
     if (CotepeDocuments()) cotepe_.SetPendingCoupon(id, values);
     if (XmlTakes(XmlExportWriter::kCoupon) ||
         (values.cancelled == 'S' && XmlTakes(XmlExportWriter::kCancellation))) {
-        xml_.AddCoupon(values);
+        Post(xmlFeed_, XmlRecord::Kind::kCoupon, &XmlRecord::coupon, values);
     }
-    if (SpedOn()) sped_.AddDocument(values);
+    if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kDocument, &SpedRecord::document, values);
 }
 
 void ReportOutputMux::FlushCtpCoupon() {
@@ -281,8 +434,8 @@ void ReportOutputMux::OnCtpCouponItem(const RecordKey& key, const EcfIdentity& i
                                       const CouponItemValues& values) {
     if (!InRange(key)) return;
     if (CotepeDocuments()) cotepe_.AddPendingItem(id, values);
-    if (XmlOn()) xml_.AddItem(values);
-    if (SpedOn()) sped_.AddItem(values);
+    if (XmlOn()) Post(xmlFeed_, XmlRecord::Kind::kItem, &XmlRecord::item, values);
+    if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kItem, &SpedRecord::item, values);
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {
@@ -294,7 +447,7 @@ void ReportOutputMux::OnCtpOtherDocument(const RecordKey& key, const EcfIdentity
     if (!InRange(key)) return;
     if (CotepeDocuments()) cotepe_.AddOtherDocument(id, values);
     if (XmlTakes(XmlExportWriter::KindOfDenomination(values.denomination))) {
-        xml_.AddOtherDocument(values);
+        Post(xmlFeed_, XmlRecord::Kind::kOtherDocument, &XmlRecord::other, values);
     }
 }
 
@@ -302,7 +455,9 @@ void ReportOutputMux::OnCtpNonFiscalVoucherStart(const RecordKey& key, const Ecf
                                                  const CouponValues& values) {
     if (!InRange(key)) return;
     if (CotepeDocuments()) cotepe_.SetPendingNonFiscalVoucher(id, values);
-    if (XmlTakes(XmlExportWriter::kNonFiscalVoucher)) xml_.AddNonFiscalVoucher(values);
+    if (XmlTakes(XmlExportWriter::kNonFiscalVoucher)) {
+        Post(xmlFeed_, XmlRecord::Kind::kNonFiscalVoucher, &XmlRecord::coupon, values);
+    }
 }
 
 void ReportOutputMux::FlushCtpNonFiscalVoucher() {
@@ -313,7 +468,9 @@ void ReportOutputMux::OnCtpNonFiscalItem(const RecordKey& key, const EcfIdentity
                                          const NonFiscalItemValues& values) {
     if (!InRange(key)) return;
     if (CotepeDocuments()) cotepe_.AddPendingNonFiscalItem(id, values);
-    if (XmlOn()) xml_.AddNonFiscalItem(values);
+    if (XmlOn()) {
+        Post(xmlFeed_, XmlRecord::Kind::kNonFiscalItem, &XmlRecord::nonFiscalItem, values);
+    }
 }
 
 void ReportOutputMux::FlushCtpNonFiscalItems() {
@@ -324,7 +481,7 @@ void ReportOutputMux::OnCtpPayment(const RecordKey& key, const EcfIdentity& id,
                                    const PaymentValues& values) {
     if (!InRange(key)) return;
     if (CotepeDocuments()) cotepe_.AddPendingPayment(id, values);
-    if (XmlOn()) xml_.AddPayment(values);
+    if (XmlOn()) Post(xmlFeed_, XmlRecord::Kind::kPayment, &XmlRecord::payment, values);
 }
 
 void ReportOutputMux::FlushCtpPayments() {
@@ -336,83 +493,107 @@ void ReportOutputMux::FlushCtpPayments() {
 void ReportOutputMux::OnSinReductionZ(const RecordKey& key, const SintegraReduction& values) {
     if (!InRange(key)) return;
     // The writer hears of every reduction of the run: a day is reported only with its own.
-    if (SinOn()) sintegra_.AddReductionZ(values, (SinMask() & SintegraWriter::k60M) != 0);
-    if (SpedOn()) sped_.AddReduction(values);
+    if (SinOn()) {
+        SinRecord& record = sinFeed_.Next();
+        record.kind = SinRecord::Kind::kReduction;
+        record.reduction = values;
+        record.first = (SinMask() & SintegraWriter::k60M) != 0;
+        sinFeed_.Done();
+    }
+    if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kReduction, &SpedRecord::reduction, values);
 }
 
 int ReportOutputMux::OnSinCouponItem(const RecordKey& key, const SintegraItem& item) {
     if (!SinOn() || !InRange(key)) return 0;
-    return sintegra_.AddCouponItem(item);
+    Post(sinFeed_, SinRecord::Kind::kItem, &SinRecord::item, item);
+    return 0;
 }
 
 void ReportOutputMux::OnSinDaySummary() {
     // The day ends for the writer whatever the mask: its items reach 60R and 75 from here.
     const int mask = SinMask();
     if (SinOn()) {
-        sintegra_.WriteDaySummary((mask & SintegraWriter::k60A) != 0,
-                                  (mask & SintegraWriter::k60D) != 0);
+        SinRecord& record = sinFeed_.Next();
+        record.kind = SinRecord::Kind::kDaySummary;
+        record.first = (mask & SintegraWriter::k60A) != 0;
+        record.second = (mask & SintegraWriter::k60D) != 0;
+        sinFeed_.Done();
     }
 }
 
 void ReportOutputMux::OnSinDayItems() {
-    if (SinOn()) sintegra_.WriteDayItems((SinMask() & SintegraWriter::k60I) != 0);
+    if (!SinOn()) return;
+    SinRecord& record = sinFeed_.Next();
+    record.kind = SinRecord::Kind::kDayItems;
+    record.first = (SinMask() & SintegraWriter::k60I) != 0;
+    sinFeed_.Done();
 }
 
 // ---- PAF-ECF ----
 
 void ReportOutputMux::OnPafEcfIdentification(const EcfIdentification& values) {
-    if (PafOn()) paf_.SetIdentification(values);
+    if (!PafOn()) return;
+    pafFeed_.Sync();
+    paf_.SetIdentification(values);
 }
 
 void ReportOutputMux::OnPafReductionSeen(const RecordKey& key, const std::string& crzText,
                                          const std::string&) {
     if (!PafOn() || !InRange(key)) return;
     const FiscalMemoryReduction* z = FiscalMemoryReductionOf(NumberOfDigits(crzText));
-    if (z == nullptr || paf_.HasReduction(z->values.crz)) return;
-    paf_.AddReduction(z->id, z->values);
-    for (const ReductionTotalValues& total : z->totals) paf_.AddReductionTotal(z->id, total);
+    if (z == nullptr) return;
+    PafRecord& record = pafFeed_.Next();
+    record.kind = PafRecord::Kind::kReductionSeen;
+    record.id = z->id;
+    record.reduction = z->values;
+    record.totals = z->totals;
+    pafFeed_.Done();
 }
 
 void ReportOutputMux::OnPafReduction(const RecordKey& key, const EcfIdentity& id,
                                      const ReductionValues& values) {
-    if (PafOn() && InRange(key)) paf_.AddReduction(id, values);
+    if (PafOn() && InRange(key))
+        PostPaf(PafRecord::Kind::kReduction, id, &PafRecord::reduction, values);
 }
 
 void ReportOutputMux::OnPafReductionTotal(const RecordKey& key, const EcfIdentity& id,
                                           const ReductionTotalValues& values) {
-    if (PafOn() && InRange(key)) paf_.AddReductionTotal(id, values);
+    if (PafOn() && InRange(key))
+        PostPaf(PafRecord::Kind::kReductionTotal, id, &PafRecord::total, values);
 }
 
 void ReportOutputMux::OnPafCouponStart(const RecordKey& key, const EcfIdentity& id,
                                        const CouponValues& values) {
-    if (PafOn() && InRange(key)) paf_.SetPendingCoupon(id, values);
+    if (PafOn() && InRange(key)) PostPaf(PafRecord::Kind::kCoupon, id, &PafRecord::coupon, values);
 }
 
 void ReportOutputMux::FlushPafCoupon() {
-    if (PafOn()) paf_.FlushCoupon();
+    if (PafOn()) PostPaf(PafRecord::Kind::kFlushCoupon);
 }
 
 void ReportOutputMux::OnPafCouponItem(const RecordKey& key, const EcfIdentity& id,
                                       const CouponItemValues& values) {
-    if (PafOn() && InRange(key)) paf_.AddPendingItem(id, values);
+    if (PafOn() && InRange(key)) PostPaf(PafRecord::Kind::kItem, id, &PafRecord::item, values);
 }
 
 void ReportOutputMux::FlushPafCouponItems() {
-    if (PafOn()) paf_.FlushItems();
+    if (PafOn()) PostPaf(PafRecord::Kind::kFlushItems);
 }
 
 void ReportOutputMux::OnPafOtherDocument(const RecordKey& key, const EcfIdentity& id,
                                          const OtherDocumentValues& values) {
-    if (PafOn() && InRange(key)) paf_.AddOtherDocument(id, values);
+    if (PafOn() && InRange(key))
+        PostPaf(PafRecord::Kind::kOtherDocument, id, &PafRecord::other, values);
 }
 
 void ReportOutputMux::OnPafPayment(const RecordKey& key, const EcfIdentity& id,
                                    const PaymentValues& values) {
-    if (PafOn() && InRange(key)) paf_.AddPendingPayment(id, values);
+    if (PafOn() && InRange(key))
+        PostPaf(PafRecord::Kind::kPayment, id, &PafRecord::payment, values);
 }
 
 void ReportOutputMux::FlushPafPayments() {
-    if (PafOn()) paf_.FlushPayments();
+    if (PafOn()) PostPaf(PafRecord::Kind::kFlushPayments);
 }
 
 }  // namespace taxfiles

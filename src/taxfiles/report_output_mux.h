@@ -18,6 +18,7 @@
 #include "taxfiles/mirror_sink.h"
 #include "taxfiles/paf_writer.h"
 #include "taxfiles/range_filter.h"
+#include "taxfiles/record_feed.h"
 #include "taxfiles/sintegra_writer.h"
 #include "taxfiles/sped_writer.h"
 #include "taxfiles/tax_records.h"
@@ -52,10 +53,14 @@ public:
     void SetCtpNineDigitCounters(bool on) { cotepe_.SetNineDigitCounters(on); }
     void SetCtpSkipFillers(bool on) { cotepe_.SetSkipFillers(on); }
     void SetPafEnabled(bool on) { pafEnabled_ = on; }
-    void SetPafSoftwareHouse(const PafSoftwareHouse& house) { paf_.SetSoftwareHouse(house); }
+    void SetPafSoftwareHouse(const PafSoftwareHouse& house) {
+        pafFeed_.Sync();
+        paf_.SetSoftwareHouse(house);
+    }
     // The eleven establishment texts and the first and last range texts (DDMMYYYY dates).
     void SetSinEstablishment(const SintegraEstablishment& values, const std::string& firstText,
                              const std::string& lastText) {
+        sinFeed_.Sync();
         sintegra_.SetEstablishment(values, firstText, lastText);
     }
     // The four values and the model text of the SPED configuration.
@@ -74,6 +79,8 @@ public:
     // SINTEGRA file (CNPJ and registration keep their first 14 letters and digits).
     void SetSinEcfIdentity(const std::string& serial, const std::string& ecfNumber,
                            const std::string& cnpj, const std::string& ie) {
+        // The lines before it keep the identity they were given.
+        sinFeed_.Sync();
         sintegra_.SetIdentity(serial, ecfNumber, cnpj, ie);
         sinSerial_ = serial;
         sinEcfNumber_ = ecfNumber;
@@ -228,8 +235,8 @@ public:
     void OnSinReductionZ(const SintegraReduction& values) {
         OnSinReductionZ({values.dayNumber, values.crz}, values);
     }
-    // 60I into the day's item file and the day's tables, while the mask is not 0; the writer's
-    // result, 0 when filtered out.
+    // 60I into the day's item file and the day's tables, while the mask is not 0. 0; the item is
+    // handed to the writer on a worker, and a failure to keep it fails the close.
     int OnSinCouponItem(const SintegraItem& item) {
         return OnSinCouponItem({item.dayNumber, item.crz}, item);
     }
@@ -244,7 +251,7 @@ public:
 
 private:
     bool SpedOn() const { return sped_.IsOpen(); }
-    bool XmlOn() const { return xml_.IsOpen(); }
+    bool XmlOn() const { return xmlOpen_; }
     // The document kinds of the XML export (0 when it is off).
     int XmlKinds() const;
     bool XmlTakes(int kind) const { return XmlOn() && (xml_.Kinds() & kind) != 0; }
@@ -270,6 +277,94 @@ private:
     PafWriter paf_;
     SintegraWriter sintegra_;
     SpedWriter sped_;
+    // SPED's records reach it on a worker (it shares nothing with the other outputs).
+    struct SpedRecord {
+        enum class Kind { kDocument, kItem, kReduction } kind = Kind::kDocument;
+        CouponValues document;
+        CouponItemValues item;
+        SintegraReduction reduction;
+    };
+    RecordFeed<SpedRecord> spedFeed_{[this](const SpedRecord& r) { FeedSped(r); }};
+    void FeedSped(const SpedRecord& record);
+    // The XML export's the same way.
+    struct XmlRecord {
+        enum class Kind {
+            kCoupon,
+            kItem,
+            kOtherDocument,
+            kNonFiscalVoucher,
+            kNonFiscalItem,
+            kPayment
+        } kind = Kind::kCoupon;
+        CouponValues coupon;
+        CouponItemValues item;
+        OtherDocumentValues other;
+        NonFiscalItemValues nonFiscalItem;
+        PaymentValues payment;
+    };
+    RecordFeed<XmlRecord> xmlFeed_{[this](const XmlRecord& r) { FeedXml(r); }};
+    void FeedXml(const XmlRecord& record);
+    // Whether the XML export is open, kept here: its writer is busy on the worker.
+    bool xmlOpen_ = false;
+    // SINTEGRA's the same way.
+    struct SinRecord {
+        enum class Kind { kReduction, kItem, kDaySummary, kDayItems } kind = Kind::kReduction;
+        SintegraReduction reduction;
+        SintegraItem item;
+        bool first = false, second = false;  // the flags of the call
+    };
+    RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); }};
+    void FeedSintegra(const SinRecord& record);
+    // PAF-ECF's the same way.
+    struct PafRecord {
+        enum class Kind {
+            kCoupon,
+            kFlushCoupon,
+            kItem,
+            kFlushItems,
+            kOtherDocument,
+            kPayment,
+            kFlushPayments,
+            kReduction,
+            kReductionTotal,
+            kReductionSeen,  // the fiscal memory's reduction with its totals, unless it is there
+            kPeriodDate
+        } kind = Kind::kCoupon;
+        EcfIdentity id;
+        CouponValues coupon;
+        CouponItemValues item;
+        OtherDocumentValues other;
+        PaymentValues payment;
+        ReductionValues reduction;
+        ReductionTotalValues total;
+        std::vector<ReductionTotalValues> totals;
+        std::string date;
+    };
+    RecordFeed<PafRecord> pafFeed_{[this](const PafRecord& r) { FeedPaf(r); }};
+    void FeedPaf(const PafRecord& record);
+    // Hands PAF-ECF a record of that kind: the identity and the values in their slot.
+    template <typename Values>
+    void PostPaf(PafRecord::Kind kind, const EcfIdentity& id, Values PafRecord::*slot,
+                 const Values& values) {
+        PafRecord& record = pafFeed_.Next();
+        record.kind = kind;
+        record.id = id;
+        record.*slot = values;
+        pafFeed_.Done();
+    }
+    void PostPaf(PafRecord::Kind kind) {
+        pafFeed_.Next().kind = kind;
+        pafFeed_.Done();
+    }
+    // Fills the next record of a feed, of that kind, with the values.
+    template <typename Record, typename Values>
+    static void Post(RecordFeed<Record>& feed, typename Record::Kind kind, Values Record::*slot,
+                     const Values& values) {
+        Record& record = feed.Next();
+        record.kind = kind;
+        record.*slot = values;
+        feed.Done();
+    }
     XmlExportWriter xml_;
     std::string sinSerial_, sinEcfNumber_, sinCnpj_, sinIe_;
     std::map<int64_t, FiscalMemoryReduction> fiscalReductions_;

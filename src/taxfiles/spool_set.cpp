@@ -66,19 +66,26 @@ bool SpoolSet::Append(std::string_view group, std::string_view bytes) {
 bool SpoolSet::WriteOut(Spool& spool) {
     if (spool.pending.empty()) return true;
     spool.written = true;
-    const bool ok = spool.file.Write(spool.pending);
+    // The chunk before this one is written by now; its storage takes the group's next appends.
+    const bool ok = behind_.Wait();
+    inFlight_.swap(spool.pending);
     spool.pending.clear();
-    return ok;
+    if (!ok) return false;
+    platform::File* file = &spool.file;
+    behind_.Submit([this, file] { return file->Write(inFlight_); });
+    return true;
 }
 
 bool SpoolSet::DrainChunks(std::string_view group, const PerChunk& perChunk) {
     auto it = spools_.find(group);
     if (it == spools_.end()) return true;
+    // Every chunk of the set is in its file before one is read back.
+    const bool written = behind_.Wait();
     Spool spool = std::move(it->second);
     spools_.erase(it);
     last_ = spools_.end();
     const std::string path = spool.path;
-    const bool ok = spool.file.Close() && ReadBack(path, spool, true, perChunk);
+    const bool ok = written && spool.file.Close() && ReadBack(path, spool, true, perChunk);
     platform::RemoveFile(path);
     if (!ok) failed_ = true;
     return ok;
@@ -87,7 +94,7 @@ bool SpoolSet::DrainChunks(std::string_view group, const PerChunk& perChunk) {
 bool SpoolSet::ReplayChunks(std::string_view group, const PerChunk& perChunk) {
     auto it = spools_.find(group);
     if (it == spools_.end()) return true;
-    const bool ok = ReadBack(it->second.path, it->second, false, perChunk);
+    const bool ok = behind_.Wait() && ReadBack(it->second.path, it->second, false, perChunk);
     if (!ok) failed_ = true;
     return ok;
 }
@@ -124,6 +131,8 @@ bool SpoolSet::ReadBack(const std::string& path, Spool& spool, bool take,
 }
 
 void SpoolSet::RemoveAll() {
+    // Nothing is written to a file once it is gone; a later start begins without the failure.
+    behind_.Reset();
     for (auto& [group, spool] : spools_) {
         spool.file.Close();
         platform::RemoveFile(spool.path);

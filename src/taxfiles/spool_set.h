@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "taxfiles/write_behind.h"
 
 namespace taxfiles {
 
@@ -54,8 +55,11 @@ public:
 
     // Removes every scratch file.
     void RemoveAll();
-    // True once a scratch file could not be made or written.
-    bool Failed() const { return failed_; }
+    // True once a scratch file could not be made or written (the writes under way waited for).
+    bool Failed() {
+        if (!behind_.Wait()) failed_ = true;
+        return failed_;
+    }
     // The name the group's scratch file is made beside ("<output name>.<group>.tmp" and an ending
     // of its own, see platform::CreateTemporaryBeside).
     std::string PathOf(std::string_view group) const;
@@ -104,6 +108,10 @@ private:
     // The group of the last append (end() when none).
     Spools::iterator last_ = spools_.end();
     bool failed_ = false;
+    // A full chunk goes to its file on a worker while the groups gather the next ones; the chunk
+    // under way is kept here.
+    WriteBehind behind_;
+    std::string inFlight_;
 };
 
 }  // namespace taxfiles

@@ -8,8 +8,30 @@ namespace taxfiles {
 
 namespace {
 
+// Whether a character of a text is written otherwise than as itself.
+bool NeedsEscape(char c) {
+    switch (c) {
+        case '&':
+        case '<':
+        case '>':
+        case '"':
+        case '\'':
+        case 0x7F:
+            return true;
+        default:
+            return static_cast<unsigned char>(c) < 0x20;
+    }
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
+    // Most texts hold nothing to escape: each run of plain characters goes in at once.
+    while (!text.empty()) {
+        std::size_t plain = 0;
+        while (plain < text.size() && !NeedsEscape(text[plain])) ++plain;
+        out.append(text.data(), plain);
+        if (plain == text.size()) return;
+        const char c = text[plain];
+        text.remove_prefix(plain + 1);
         switch (c) {
             case '&':
                 out += "&amp;";
@@ -26,8 +48,8 @@ void AppendEscaped(std::string& out, std::string_view text) {
             case '\'':
                 out += "&apos;";
                 break;
-            default:
-                out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c);
+            default:  // a control character
+                out.push_back(' ');
         }
     }
 }

@@ -235,6 +235,41 @@ TEST_F(MuxTest, IdentitiesAreCutAndGoToTheirOwnFile) {
               "PAF01234567890123456 PAFMODEL            ");
 }
 
+TEST_F(MuxTest, TheXmlExportNamesThePrinterItKnewAtItsFirstDocument) {
+    // Its header is written with the first document: an identity the image gives after that
+    // reaches the other outputs, not the export's header (its documents go to it on a worker).
+    ReportOutputMux mux(2);
+    mux.SetXmlMask(0x8000);
+    mux.SetCtpEcfIdentity("FIRST000000000000001", 'A', "MODEL ONE");
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    mux.OnCtpCouponStart({}, {}, testing::SampleCoupon());
+    mux.OnImageIdentity({"LATER000000000000002", 'B', "MODEL TWO"});
+    mux.OnCtpCouponStart({}, {}, testing::SampleCoupon());
+    ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+    const std::string xml = testing::FileContent(ReportOutputMux::XmlName(Base()));
+    EXPECT_NE(xml.find("numeroFabricacao=\"FIRST000000000000001\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("LATER"), std::string::npos);
+}
+
+TEST_F(MuxTest, PafRecordsNameThePrinterKnownWhenTheyWereFlushed) {
+    // PAF-ECF's records go to its writer on a worker: an identity the image gives later names
+    // only the records flushed after it.
+    ReportOutputMux mux(2);
+    mux.SetPafEnabled(true);
+    mux.SetPafEcfIdentity("FIRST000000000000001", 0, "MODEL ONE");
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    mux.OnPafCouponStart({}, {}, testing::SampleCoupon());
+    mux.FlushPafCoupon();
+    mux.OnImageIdentity({"LATER000000000000002", 'B', "MODEL TWO"});
+    mux.OnPafCouponStart({}, {}, testing::SampleCoupon());
+    mux.FlushPafCoupon();
+    ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+    const auto r04 = RecordsOfType(Paf(), "R04");
+    ASSERT_EQ(r04.size(), 2u);
+    EXPECT_EQ(Field(r04[0], 4, 23), "FIRST000000000000001");
+    EXPECT_EQ(Field(r04[1], 4, 23), "LATER000000000000002");
+}
+
 TEST_F(MuxTest, ThePafFileTakesTheUserNumberOfTheCotepeUser) {
     ReportOutputMux mux(2);
     mux.SetCotepeMode(2);

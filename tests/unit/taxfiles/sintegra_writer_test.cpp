@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -373,6 +374,42 @@ TEST_F(SintegraTest, TheMultiplexerFiltersByDayOrCrzAndGatesByMask) {
         const auto lines = ReadRecords(ReportOutputMux::SintegraName(base));
         EXPECT_EQ(RecordsOfType(lines, "60M").size(), c.m) << c.what;
         EXPECT_EQ(RecordsOfType(lines, "60I").size(), c.i) << c.what;
+    }
+}
+
+TEST_F(SintegraTest, ItemLinesNameThePrinterTheMultiplexerKnewWhenTheyCame) {
+    // The lines go to the writer on a worker: a serial the image gives later names only the
+    // lines after it, as it did when each line was written on its arrival.
+    const struct {
+        const char* what;
+        std::function<void(ReportOutputMux&)> rename;
+    } cases[] = {
+        {"the image",
+         [](ReportOutputMux& m) {
+             m.OnImageIdentity({"LATERSERIAL", 0, ""});
+         }},
+        {"the setter",
+         [](ReportOutputMux& m) { m.SetSinEcfIdentity("LATERSERIAL", "1", "1", "2"); }},
+    };
+    const std::string base = dir.File("mux");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportOutputMux mux(2);
+        mux.SetSintegraSpedMask(0x09);
+        mux.SetRange(0, 0, 2);
+        mux.SetSinEcfIdentity("FIRSTSERIAL", "1", "1", "2");
+        ASSERT_EQ(mux.Open(base, dir.Path()), 0);
+        mux.OnSinCouponItem(Item(1, 1, "A1", 100, "1800", 18));
+        c.rename(mux);
+        mux.OnSinCouponItem(Item(2, 1, "A1", 100, "1800", 18));
+        mux.OnSinReductionZ(Reduction());
+        mux.OnSinDaySummary();
+        mux.OnSinDayItems();
+        ASSERT_EQ(mux.Close(base, "", ""), 0);
+        const auto items = RecordsOfType(ReadRecords(ReportOutputMux::SintegraName(base)), "60I");
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_NE(items[0].find("FIRSTSERIAL"), std::string::npos) << items[0];
+        EXPECT_NE(items[1].find("LATERSERIAL"), std::string::npos) << items[1];
     }
 }
 

@@ -32,7 +32,12 @@ TEST(XmlExport, TextsAreEscaped) {
                           {"<item>", "&lt;item&gt;"},
                           {"\"quoted\" 'too'", "&quot;quoted&quot; &apos;too&apos;"},
                           {"line\r\nbreak\x01", "line  break "},
-                          {"caf\xE9", "caf\xE9"}};
+                          {"caf\xE9", "caf\xE9"},
+                          {"", ""},
+                          {"&", "&amp;"},
+                          {"plain text with no mark at all", "plain text with no mark at all"},
+                          {"<a>b\x7F\x1F'", "&lt;a&gt;b  &apos;"},
+                          {"ends in >", "ends in &gt;"}};
     for (const Case& c : cases) EXPECT_EQ(XmlExportWriter::Escaped(c.text), c.escaped);
 }
 

@@ -1,6 +1,8 @@
 #include "queries/query_support.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -102,8 +104,11 @@ const std::string& Slot(const printerlink::CommandReply& reply, size_t index) {
 }
 
 long DecimalValue(std::string_view text) {
+    // A 32-bit conversion on every system, as the printer's numbers are read on 32-bit Windows: a
+    // value beyond it stops at the bound (a 64-bit long would wrap when cut to 32 bits).
     const std::string copy(text);
-    return std::strtol(copy.c_str(), nullptr, 10);
+    const long long value = std::strtoll(copy.c_str(), nullptr, 10);
+    return static_cast<long>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
 int64_t DecimalValue64(std::string_view text) {

@@ -37,10 +37,11 @@ TEST_F(DkrEcfTablesTest, PaymentTableIsTwentyRowsOfFortyFour) {
          "0000000000000S" +
              Filler(3, 20, kBlankPayment),
          0},
-        {"a description longer than its column is cut, the flag reads the field's value",
+        {"a description longer than its column is cut, an amount beyond 32 bits stops at the "
+         "bound, the flag reads the field's value",
          "7|Vale Alimentacao Extra|-5|4294967396|00|",
          "07Vale Alimentaca-000000000005"
-         "0000000000100N" +
+         "0002147483647N" +
              Filler(2, 20, kBlankPayment),
          0},
         {"no method answered", "", Filler(1, 20, kBlankPayment), 0},
@@ -84,11 +85,11 @@ TEST_F(DkrEcfTablesTest, TaxTableIsEighteenRateRowsThenTheSixSums) {
         int result;
     };
     const Case cases[] = {
-        {"three rates, 18.00 and 1800 alike, S 2 is Sb",
+        {"three rates, 18.00 and 1800 alike, S 2 is Sb, a total beyond 32 bits at the bound",
          "1|T|18.00|1500|2|S|0500|20|3|T|1200|4294967396|",
          "Ta180000000000000001500"
          "Sb050000000000000000020"
-         "Tc120000000000000000100" +
+         "Tc120000000002147483647" +
              blanks15 + summary,
          0},
         {"rate query refused: eighteen blank rows, the sums still", nullptr, blanks18 + summary, 0},

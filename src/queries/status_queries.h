@@ -67,7 +67,12 @@ public:
 
 private:
     // The status command and the outcome it stores; the rules of long-command mode applied.
-    int QueryStatusWords();
+    // codeChars: how much of the second set's code field is read.
+    int QueryStatusWords(size_t codeChars = std::string::npos);
+    // The second set's status query: its three words, the code mapped by the last context.
+    int QueryDkrEcfStatusWords(size_t codeChars);
+    // InterfaceCore::MapDkrEcfErrorCode: the code as the native set's callers know it.
+    int MapDkrEcfErrorCode(int returnCode);
     int SendQuery(int32_t index, int32_t variant, printerlink::CommandReply& reply,
                   const std::string* text = nullptr);
 

@@ -53,7 +53,7 @@ TEST_F(DkrEcfStatusTest, CodeIsReadByTheContextOfTheCommandBefore) {
     struct Case {
         int32_t context;
         uint16_t code;
-        char zPending;  // the journal's second flag; 0: no journal answer
+        char zPending;  // the journal's second flag; 0: the journal refused; 'x': out of shape
         const char* expected;
     };
     const Case cases[] = {
@@ -65,7 +65,8 @@ TEST_F(DkrEcfStatusTest, CodeIsReadByTheContextOfTheCommandBefore) {
         {printerlink::kDkrEcfContextReadingX, 0x0101, 'S', "0101"},
         {printerlink::kDkrEcfContextNonFiscalReceipt, 0x0101, 'S', "0804"},
         {printerlink::kDkrEcfContextNonFiscalReceipt, 0x0101, 'N', "0101"},
-        {printerlink::kDkrEcfContextNonFiscalReceipt, 0x0101, 0, "0101"},  // journal refused
+        {printerlink::kDkrEcfContextNonFiscalReceipt, 0x0101, 0, "0101"},
+        {printerlink::kDkrEcfContextNonFiscalReceipt, 0x0101, 'x', "0101"},
         {printerlink::kDkrEcfContextNonFiscalReceipt, 0x030F, 'S', "030f"},
         {0, 0x0101, 'S', "0101"},
     };
@@ -73,7 +74,9 @@ TEST_F(DkrEcfStatusTest, CodeIsReadByTheContextOfTheCommandBefore) {
         SCOPED_TRACE(std::to_string(c.context) + " " + c.expected);
         RunUnder(c.context);
         data[{"99", "02"}] = Words({0x2001, 0xC083, c.code});
-        if (c.zPending)
+        if (c.zPending == 'x')
+            data[{"99", "21"}] = "x|";
+        else if (c.zPending)
             data[{"99", "21"}] = Journal(c.zPending);
         else
             data.erase({"99", "21"});

@@ -76,6 +76,21 @@ int StatusQueries::SendQuery(int32_t index, int32_t variant, CommandReply& reply
     return RunNativeCommand(session_, cat::kNativeQueryGroup, index, params, reply);
 }
 
+std::optional<DkrEcfStatusWords> ParseDkrEcfStatusWords(std::string_view answer, size_t codeChars) {
+    answer = answer.substr(0, kStatusAnswerChars);
+    const std::vector<std::string> fields = core::SeparatedFields(std::string(answer) + "|", '|');
+    if (fields.size() < 2) return std::nullopt;
+    const auto word = [](std::string_view text) {
+        return static_cast<int32_t>(core::ParseHex(text) & 0xFFFF);
+    };
+    DkrEcfStatusWords words;
+    words.printerStatus = word(fields[0]);
+    words.fiscalStatus = word(fields[1]);
+    if (fields.size() > 2)
+        words.returnCode = word(std::string_view(fields[2]).substr(0, codeChars));
+    return words;
+}
+
 int StatusQueries::MapDkrEcfErrorCode(int returnCode) {
     // The second set has no "out of paper" of its own for the reports: it says "no paper in the
     // printer's reading" (0x030F), which callers of the reports know as 0x0304.
@@ -103,26 +118,20 @@ int StatusQueries::QueryDkrEcfStatusWords(size_t codeChars) {
     const bool refusalStands = s.dkrEcfRefusedAtRun == s.command.DkrEcfRuns();
     std::string answer;
     if (int r = s.connection.DkrEcfGetData(99, "02", answer); r != 0) return r;
-    answer.resize(std::min(answer.size(), kStatusAnswerChars));
-    const std::vector<std::string> fields = core::SeparatedFields(answer + "|", '|');
-    if (fields.size() < 2) return ReplyOutOfShape(s, "GetPrinterStatus");
-    const auto word = [](std::string_view text) {
-        return static_cast<int32_t>(core::ParseHex(text) & 0xFFFF);
-    };
-    const int32_t printerStatus = word(fields[0]);
-    const int32_t fiscalStatus = word(fields[1]);
+    const std::optional<DkrEcfStatusWords> words = ParseDkrEcfStatusWords(answer, codeChars);
+    if (!words) return ReplyOutOfShape(s, "GetPrinterStatus");
     // The journal query the mapping may ask is not what this query reports.
     const core::LastErrorRecord answered = s.lastError;
     // Two fields: the printer names no command code, the last one stays.
     int32_t returnCode = s.lastError.returnCode;
     if (refusalStands)
         returnCode = kReturnCodeNotSupported;
-    else if (fields.size() > 2)
-        returnCode = MapDkrEcfErrorCode(word(std::string_view(fields[2]).substr(0, codeChars)));
+    else if (words->returnCode)
+        returnCode = MapDkrEcfErrorCode(*words->returnCode);
     core::LastErrorRecord& e = s.lastError;
     e = answered;
-    e.printerStatus = printerStatus;
-    e.fiscalStatus = fiscalStatus;
+    e.printerStatus = words->printerStatus;
+    e.fiscalStatus = words->fiscalStatus;
     e.returnCode = returnCode;
     if (refusalStands) s.dkrEcfRefusedAtRun = s.command.DkrEcfRuns();
     return 0;

@@ -118,5 +118,50 @@ TEST_F(DkrEcfStatusTest, ShortAnswersKeepTheCodeOrFailWithoutWriting) {
     EXPECT_EQ(last, 1) << "the printer refused the query";
 }
 
+TEST(DkrEcfStatusWordsTest, FieldsAreHexadecimalWordsAndTheCodeIsOptional) {
+    struct Case {
+        const char* answer;
+        size_t codeChars;
+        bool parsed;
+        int32_t printer, fiscal, code;  // code -1: not given
+    };
+    const Case cases[] = {
+        {"2001|c083|0a02", std::string::npos, true, 0x2001, 0xC083, 0x0A02},
+        {"2001|c083", std::string::npos, true, 0x2001, 0xC083, -1},
+        {"2001|c083|", std::string::npos, true, 0x2001, 0xC083, 0},      // an empty code is 0
+        {"12345|0|123456", std::string::npos, true, 0x2345, 0, 0x3456},  // 16 bits kept
+        {"0|0|123456", 4, true, 0, 0, 0x1234},  // the bits form reads four characters
+        {"zz|0x10|0a02|ff", std::string::npos, true, 0, 0x10, 0x0A02},
+        {"2001", std::string::npos, false, 0, 0, 0},
+        {"", std::string::npos, false, 0, 0, 0},
+        // Only 32 characters are read: the code beyond them is not given.
+        {"000000000000000000000000001|0002|0003", std::string::npos, true, 1, 2, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const auto words = ParseDkrEcfStatusWords(c.answer, c.codeChars);
+        ASSERT_EQ(words.has_value(), c.parsed);
+        if (!words) continue;
+        EXPECT_EQ(words->printerStatus, c.printer);
+        EXPECT_EQ(words->fiscalStatus, c.fiscal);
+        EXPECT_EQ(words->returnCode.value_or(-1), c.code);
+    }
+}
+
+TEST_F(DkrEcfStatusTest, SeparatorByteInsideAWordShiftsTheFields) {
+    // The printer does not escape 0x7C inside its binary words: the split then sees one field
+    // more and the later words move one place (kept as the printer sends it).
+    RunUnder(0);
+    data[{"99", "02"}] = std::string("\x00\x01|\x7C\x41|\x00\x00|", 9);
+    const std::string text = Status();
+    ASSERT_EQ(last, 0);
+    EXPECT_EQ(text,
+              "00000000"
+              "0001"
+              "0000"
+              "4100")
+        << "the word after the separator byte is read as the code";
+}
+
 }  // namespace
 }  // namespace queries::test

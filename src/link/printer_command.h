@@ -139,6 +139,9 @@ public:
     int32_t Group() const { return group_; }
     int32_t Index() const { return index_; }
     int32_t LastDkrEcfContext() const { return lastDkrEcfContext_; }
+    // Puts back the context a look-up of the status query's own replaced: the status reports on
+    // the application's last command however often it is asked.
+    void RestoreDkrEcfContext(int32_t context) { lastDkrEcfContext_ = context; }
     // DKR/ECF commands dispatched so far.
     int64_t DkrEcfRuns() const { return dkrEcfRuns_; }
     PrinterLink& Link() { return link_; }

@@ -21,6 +21,8 @@ constexpr int kInvalidSequence = 0x0101;
 constexpr int kInvalidForDocument = 0x0102;
 constexpr int kOutOfPaper = 0x0304;
 constexpr int kPaperLoadError = 0x0306;
+constexpr int kReportPaperOut = 0x030F;
+constexpr int kReductionZPending = 0x0804;
 // Printer-status bits.
 constexpr int kNeedsRefresh = 0x0002;
 constexpr int kPaperBits = 0x0060;
@@ -36,6 +38,12 @@ constexpr size_t kJournalDataSlots = 13;
 constexpr size_t kCouponStatusSlots = 11;
 constexpr size_t kNonFiscalStatusSlots = 9;
 constexpr size_t kItemSlots = 8;
+// The second set's status answer: three short fields (33-character buffer with its terminator).
+constexpr size_t kStatusAnswerChars = 32;
+// The journal data's second flag: the day awaits its reduction Z.
+constexpr size_t kJournalZPendingFlag = 65;
+// The status-bits form reads at most four characters of the second set's code field.
+constexpr size_t kStatusBitsCodeChars = 4;
 
 std::string Bits(int word) {
     std::string bits(16, '0');
@@ -68,25 +76,71 @@ int StatusQueries::SendQuery(int32_t index, int32_t variant, CommandReply& reply
     return RunNativeCommand(session_, cat::kNativeQueryGroup, index, params, reply);
 }
 
-int StatusQueries::QueryStatusWords() {
+std::optional<DkrEcfStatusWords> ParseDkrEcfStatusWords(std::string_view answer, size_t codeChars) {
+    answer = answer.substr(0, kStatusAnswerChars);
+    const std::vector<std::string> fields = core::SeparatedFields(std::string(answer) + "|", '|');
+    if (fields.size() < 2) return std::nullopt;
+    const auto word = [](std::string_view text) {
+        return static_cast<int32_t>(core::ParseHex(text) & 0xFFFF);
+    };
+    DkrEcfStatusWords words;
+    words.printerStatus = word(fields[0]);
+    words.fiscalStatus = word(fields[1]);
+    if (fields.size() > 2)
+        words.returnCode = word(std::string_view(fields[2]).substr(0, codeChars));
+    return words;
+}
+
+int StatusQueries::MapDkrEcfErrorCode(int returnCode) {
+    // The second set has no "out of paper" of its own for the reports: it says "no paper in the
+    // printer's reading" (0x030F), which callers of the reports know as 0x0304.
+    const int32_t context = session_.command.LastDkrEcfContext();
+    if (returnCode == kReportPaperOut && (context == printerlink::kDkrEcfContextReadingX ||
+                                          context == printerlink::kDkrEcfContextReductionZ ||
+                                          context == printerlink::kDkrEcfContextFiscalMemoryReport))
+        return kOutOfPaper;
+    // A receipt refused as out of sequence while the day awaits its reduction Z is that.
+    if (returnCode == kInvalidSequence && context == printerlink::kDkrEcfContextNonFiscalReceipt) {
+        std::string journal;
+        const bool zPending = GetJournalData(&journal) == 0 &&
+                              journal.size() > kJournalZPendingFlag &&
+                              journal[kJournalZPendingFlag] == '1';
+        session_.command.RestoreDkrEcfContext(context);
+        if (zPending) return kReductionZPending;
+    }
+    return returnCode;
+}
+
+int StatusQueries::QueryDkrEcfStatusWords(size_t codeChars) {
+    session::InterfaceCore& s = session_;
+    // A refusal that sent nothing is still the last word while no command has run since; the
+    // printer's own last code is older than it.
+    const bool refusalStands = s.dkrEcfRefusedAtRun == s.command.DkrEcfRuns();
+    std::string answer;
+    if (int r = s.connection.DkrEcfGetData(99, "02", answer); r != 0) return r;
+    const std::optional<DkrEcfStatusWords> words = ParseDkrEcfStatusWords(answer, codeChars);
+    if (!words) return ReplyOutOfShape(s, "GetPrinterStatus");
+    // The journal query the mapping may ask is not what this query reports.
+    const core::LastErrorRecord answered = s.lastError;
+    // Two fields: the printer names no command code, the last one stays.
+    int32_t returnCode = s.lastError.returnCode;
+    if (refusalStands)
+        returnCode = kReturnCodeNotSupported;
+    else if (words->returnCode)
+        returnCode = MapDkrEcfErrorCode(*words->returnCode);
+    core::LastErrorRecord& e = s.lastError;
+    e = answered;
+    e.printerStatus = words->printerStatus;
+    e.fiscalStatus = words->fiscalStatus;
+    e.returnCode = returnCode;
+    if (refusalStands) s.dkrEcfRefusedAtRun = s.command.DkrEcfRuns();
+    return 0;
+}
+
+int StatusQueries::QueryStatusWords(size_t codeChars) {
     session::InterfaceCore& s = session_;
     printerlink::PrinterCommand& command = s.command;
-    if (!s.connection.UsesNativeProtocol()) {
-        // The status bytes of the data query, which the status mapping turns into the native words.
-        printerlink::DkrEcfParams params;
-        params.text = {"1", "1"};
-        printerlink::DkrEcfReply reply;
-        // A refusal that sent nothing is still the last word while no command has run since;
-        // this query is not a command of the application's and leaves it standing.
-        const bool refusalStands = s.dkrEcfRefusedAtRun == command.DkrEcfRuns();
-        const int r =
-            RunDkrEcfCommand(s, cat::kDkrEcfDataGroup, cat::kDkrEcfDataQuery, params, reply);
-        if (refusalStands) {
-            s.dkrEcfRefusedAtRun = command.DkrEcfRuns();
-            if (r == 0) s.SetCommandError(kReturnCodeNotSupported);
-        }
-        return r;
-    }
+    if (!s.connection.UsesNativeProtocol()) return QueryDkrEcfStatusWords(codeChars);
 
     CommandParams params;
     CommandReply reply;
@@ -137,7 +191,7 @@ int StatusQueries::GetPrinterStatus(std::string* statusText) {
 int StatusQueries::GetPrinterStatusBits(std::string* printerBits, std::string* fiscalBits,
                                         std::string* returnCode) {
     if (RequireOutputs(session_, {printerBits, fiscalBits, returnCode}) != 0) return kResultFailed;
-    const int r = QueryStatusWords();
+    const int r = QueryStatusWords(kStatusBitsCodeChars);
     if (r != 0) return r;
     const core::LastErrorRecord& e = session_.lastError;
     *printerBits = Bits(e.printerStatus);

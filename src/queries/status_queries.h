@@ -6,11 +6,25 @@
 // Outputs are std::string pointers: a null pointer is a missing output (parameter-error word
 // kind 1 and the argument's number). On failure the outputs stay as they were.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "session/interface_core.h"
 
 namespace queries {
+
+// The second set's status answer: printer status, fiscal status and, when the printer names it,
+// the command return code, each a hexadecimal field of 16 bits.
+struct DkrEcfStatusWords {
+    int32_t printerStatus = 0;
+    int32_t fiscalStatus = 0;
+    std::optional<int32_t> returnCode;
+};
+// Reads the joined answer (items separated by '|', the last one's separator dropped); at most
+// codeChars characters of the code field. Nothing when fewer than two fields come.
+std::optional<DkrEcfStatusWords> ParseDkrEcfStatusWords(std::string_view answer,
+                                                        size_t codeChars = std::string::npos);
 
 class StatusQueries {
 public:
@@ -67,7 +81,12 @@ public:
 
 private:
     // The status command and the outcome it stores; the rules of long-command mode applied.
-    int QueryStatusWords();
+    // codeChars: how much of the second set's code field is read.
+    int QueryStatusWords(size_t codeChars = std::string::npos);
+    // The second set's status query: its three words, the code mapped by the last context.
+    int QueryDkrEcfStatusWords(size_t codeChars);
+    // InterfaceCore::MapDkrEcfErrorCode: the code as the native set's callers know it.
+    int MapDkrEcfErrorCode(int returnCode);
     int SendQuery(int32_t index, int32_t variant, printerlink::CommandReply& reply,
                   const std::string* text = nullptr);
 

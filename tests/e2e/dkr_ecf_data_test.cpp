@@ -223,6 +223,53 @@ TEST_F(DkrEcfUsbTest, ReadingXTextIsGatheredFromEveryBlock) {
     EXPECT_EQ(Requests(), std::vector<std::string>{"14 1|"});
 }
 
+// The printer refuses a command with its five status bytes; the caller sees 1, then the status
+// query names the refusal by the native code and its message (a reading X's paper out as the
+// reports' own).
+TEST_F(DkrEcfUsbTest, RefusalReachesTheCallerAsItsNativeCode) {
+    const auto drawer = [this] { return LOAD_EXPORT(TAVRO_DKR_ECF_Impressora_Abrir_Gaveta)(); };
+    const auto readingX = [this] { return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_LeituraX)(); };
+    struct Case {
+        const char* command;
+        std::function<int()> call;
+        const char* status;  // class,subcode,b5,b6,flags
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"06", drawer, "01,00,00,00,00", "0202", "Comando invalido"},
+        {"06", drawer, "02,01,00,00,00", "0209", "Campo binario invalido"},
+        {"06", drawer, "02,02,00,00,00", "0204", "Campos em falta"},
+        {"06", drawer, "02,03,00,00,00", "0203", "Campos em excesso"},
+        {"06", drawer, "02,07,00,00,00", "ffff", "Erro desconhecido"},
+        {"06", drawer, "03,00,00,00,00", "0901", "Valor muito grande"},
+        {"06", drawer, "0C,00,00,00,00", "ffff", "Erro desconhecido"},
+        {"06", drawer, "0F,01,00,00,00", "0201", "Comando com frame invalido"},
+        {"06", drawer, "0F,02,00,00,00", "0218", "Erro nao existente na tabela."},
+        {"06", drawer, "10,02,00,0A,00", "0a02",
+         "Operacao nao permitida apos registro de pagamentos"},
+        {"06", drawer, "10,0F,00,03,00", "030f", "Erro nao existente na tabela."},
+        {"14", readingX, "10,0F,00,03,00", "0304", "Falta de papel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.status);
+        emulator().SetControl({{"match", c.command}, {"dkr_status", c.status}});
+        EXPECT_EQ(c.call(), 1);
+        emulator().ClearControl();
+        char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
+        EXPECT_STREQ(code, c.code);
+        EXPECT_STREQ(message, c.message);
+        EXPECT_STREQ(fiscal, "1100000000000000") << "the printer's own words, not the refusal's";
+    }
+    // The next command that succeeds ends it.
+    ASSERT_EQ(drawer(), 0);
+    char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
+    EXPECT_STREQ(code, "0000");
+    EXPECT_STREQ(message, "Resultado sem erro");
+}
+
 TEST_F(DkrEcfUsbTest, DataQueryRowsByIndexSelectorAndText) {
     struct Case {
         const char* index;

@@ -19,6 +19,21 @@ uint16_t NativeCodeOf(const DkrStatus& status) {
             return 0x0000;
         case 1:
             return 0x0202;
+        case 2:  // the fields: binary field not valid, missing, in excess
+            switch (status.subcode) {
+                case 1:
+                    return 0x0209;
+                case 2:
+                    return 0x0204;
+                case 3:
+                    return 0x0203;
+                default:
+                    return 0xFFFF;
+            }
+        case 3:
+            return 0x0901;  // value too large
+        case 15:            // the frame
+            return status.subcode == 1 ? 0x0201 : status.subcode == 2 ? 0x0218 : 0xFFFF;
         case 16:
             return static_cast<uint16_t>(status.field6 << 8 | status.subcode);
         default:

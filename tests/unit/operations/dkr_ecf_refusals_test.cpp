@@ -22,7 +22,7 @@ class DkrEcfRefusalTest : public queries::test::DkrEcfSessionTest {
 protected:
     void SetUp() override {
         DkrEcfSessionTest::SetUp();
-        data[{"1", "1"}] = "0001|0002|";  // what the status query asks
+        data[{"99", "02"}] = std::string("\x00\x01|\x00\x02|\x00\x00|", 9);  // the status words
     }
     std::string StatusCode() {
         std::string text;

@@ -314,6 +314,29 @@ TEST_F(UsbSessionTest, ForcedReturnCodeTravelsAsClassSixteen) {
     EXPECT_EQ(static_cast<unsigned char>(f[7]), 0x0A);
 }
 
+TEST_F(UsbSessionTest, StatusQueryCodeItemIsTheLastCommandsStatusInNativeTerms) {
+    struct Case {
+        const char* status;  // class,subcode,b5,b6,flags
+        const char* code;    // the code item, hexadecimal
+    } cases[] = {
+        {"00,00,00,00,00", "0000"}, {"01,00,00,00,00", "0202"}, {"02,01,00,00,00", "0209"},
+        {"02,02,00,00,00", "0204"}, {"02,03,00,00,00", "0203"}, {"02,07,00,00,00", "FFFF"},
+        {"03,00,00,00,00", "0901"}, {"0C,00,00,00,00", "FFFF"}, {"0F,01,00,00,00", "0201"},
+        {"0F,02,00,00,00", "0218"}, {"0F,03,00,00,00", "FFFF"}, {"10,02,00,0A,00", "0A02"},
+        {"11,00,00,00,00", "FFFF"},
+    };
+    uint8_t seq = 0x70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Faults(std::string("match=EE\ndkr_status=") + c.status + "/1");
+        Exchange(e2e::DkrRequestFrame(seq++, 0xEE, 0x00));
+        auto f = Exchange(e2e::DkrRequestFrame(seq++, 0x1A, 0x00, {"99", "02"})).at(0).bytes;
+        auto items = Split(f.substr(11, f.size() - 12), '|');
+        ASSERT_GE(items.size(), 3u);
+        EXPECT_EQ(ToHex(items[2]), c.code);
+    }
+}
+
 TEST_F(UsbSessionTest, AckThenEnquiryDeliversTheHeldReply) {
     Faults("ack_enquiry=1");
     auto ack = Exchange(e2e::DkrRequestFrame(0x63, 0x1A, 0x00, {"1", "1"}));

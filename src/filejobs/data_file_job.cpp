@@ -776,6 +776,27 @@ int DataFileJob::StageSet(DataFileJobRecord& r, bool noMovement, StagedSet& set)
     return result;
 }
 
+// The extended set follows the first one, unsigned; it fails the run when it fails, and then
+// neither set replaces the files of an earlier run.
+int DataFileJob::StageExtendedSet(const DataFileJobRecord& first, uint8_t needMfd,
+                                  std::vector<StagedSet>& sets) {
+    session::InterfaceCore& s = session_;
+    DataFileJobRecord extended = first;
+    extended.cotepeKind = kCotepeExtendedRun;
+    extended.espXmlMask = 0;
+    extended.sintegraSpedMask = 0;
+    extended.pafOutput = 0;
+    extended.needMfd = needMfd;
+    extended.outputBase = first.outputBase + kExtendedSuffix;
+    const uint8_t ead = s.config.EAD;
+    s.config.EAD = 0;
+    sets.emplace_back();
+    const int result = StageSet(extended, false, sets.back());
+    s.config.EAD = ead;
+    if (result != 0) DropSets({sets.front()});
+    return result;
+}
+
 void DataFileJob::DropSets(const std::vector<StagedSet>& sets) {
     for (const StagedSet& set : sets) {
         for (const std::string& name : SetNames(set.stagingBase)) platform::RemoveFile(name);
@@ -912,22 +933,8 @@ int DataFileJob::RunDataFileJob(const char* first, const char* last, int rangeKi
         }
     }
 
-    if (askedKind == kCotepeExtendedRun && result == 0) {
-        // The extended set follows the first one, unsigned; it fails the run when it fails, and
-        // then neither set replaces the files of an earlier run.
-        DataFileJobRecord extended = r;
-        extended.cotepeKind = kCotepeExtendedRun;
-        extended.espXmlMask = 0;
-        extended.sintegraSpedMask = 0;
-        extended.pafOutput = 0;
-        extended.outputBase = r.outputBase + kExtendedSuffix;
-        const uint8_t ead = s.config.EAD;
-        s.config.EAD = 0;
-        sets.emplace_back();
-        result = StageSet(extended, false, sets.back());
-        s.config.EAD = ead;
-        if (result != 0) DropSets({sets.front()});
-    }
+    if (askedKind == kCotepeExtendedRun && result == 0)
+        result = StageExtendedSet(r, r.needMfd, sets);
     if (result == 0) result = PublishSets(sets);
 
     if (result == 0) {
@@ -969,21 +976,7 @@ int DataFileJob::GetDataFiles(const char* first, const char* last, int rangeKind
     }
     std::vector<StagedSet> sets(1);
     int result = StageSet(r, false, sets.front());
-    if (askedKind == kCotepeExtendedRun && result == 0) {
-        DataFileJobRecord extended = r;
-        extended.cotepeKind = kCotepeExtendedRun;
-        extended.espXmlMask = 0;
-        extended.sintegraSpedMask = 0;
-        extended.pafOutput = 0;
-        extended.needMfd = 1;
-        extended.outputBase = r.outputBase + kExtendedSuffix;
-        const uint8_t ead = s.config.EAD;
-        s.config.EAD = 0;
-        sets.emplace_back();
-        result = StageSet(extended, false, sets.back());
-        s.config.EAD = ead;
-        if (result != 0) DropSets({sets.front()});
-    }
+    if (askedKind == kCotepeExtendedRun && result == 0) result = StageExtendedSet(r, 1, sets);
     if (result == 0) result = PublishSets(sets);
     return result;
 }

@@ -157,6 +157,9 @@ private:
     // Processes and signs one set of files under a staging base beside the record's output base;
     // noMovement rewrites the mirror first. A failure removes what it wrote.
     int StageSet(DataFileJobRecord& record, bool noMovement, StagedSet& set);
+    // The "_Ampliado" set after the first one in `sets` (needMfd: whether it reads the tape).
+    int StageExtendedSet(const DataFileJobRecord& first, uint8_t needMfd,
+                         std::vector<StagedSet>& sets);
     // Puts the staged sets onto their names together (see platform::PublishFileSet).
     int PublishSets(const std::vector<StagedSet>& sets);
     static void DropSets(const std::vector<StagedSet>& sets);

@@ -384,6 +384,19 @@ int JournalDumpReader::RunQuery(bool first, int& more, uint8_t* page, size_t cap
     return 0;
 }
 
+template <typename Interface>
+int JournalDumpReader::StartGen34(Interface& ej) {
+    open_ = true;
+    if (int e = ej.InitEngine(); e != 0) {
+        failure_ = ej.LastError();
+        Close();
+        return e;
+    }
+    date34_.journal = range34_.journal =
+        ej.Dumper() != nullptr ? ej.Dumper()->ReadJournalNumber() : 0;
+    return 0;
+}
+
 int JournalDumpReader::FirstPage(const images::ImageHeaderInfo& header, int& more, uint8_t* page,
                                  size_t capacity, size_t& length, std::string& key) {
     (void)header;
@@ -408,15 +421,7 @@ int JournalDumpReader::FirstPage(const images::ImageHeaderInfo& header, int& mor
         case Family::kGen3: {
             ::journal::EJInterface_III& ej = *ej_.gen3;
             ej.OpenDump(journalPath_);
-            open_ = true;
-            if (int e = ej.InitEngine(); e != 0) {
-                failure_ = ej.LastError();
-                Close();
-                return e;
-            }
-            const uint8_t journalNumber =
-                ej.Dumper() != nullptr ? ej.Dumper()->ReadJournalNumber() : 0;
-            date34_.journal = range34_.journal = journalNumber;
+            if (int e = StartGen34(ej); e != 0) return e;
             break;
         }
         case Family::kGen4: {
@@ -426,15 +431,7 @@ int JournalDumpReader::FirstPage(const images::ImageHeaderInfo& header, int& mor
                 Close();
                 return e;
             }
-            open_ = true;
-            if (int e = ej.InitEngine(); e != 0) {
-                failure_ = ej.LastError();
-                Close();
-                return e;
-            }
-            const uint8_t journalNumber =
-                ej.Dumper() != nullptr ? ej.Dumper()->ReadJournalNumber() : 0;
-            date34_.journal = range34_.journal = journalNumber;
+            if (int e = StartGen34(ej); e != 0) return e;
             break;
         }
         case Family::kNone:

@@ -116,6 +116,9 @@ private:
     int Fail(std::string why);
     int RunQuery(bool first, int& more, uint8_t* page, size_t capacity, size_t& length);
     int CopyPage(const uint8_t* data, uint32_t n, uint8_t* page, size_t capacity, size_t& length);
+    // Starts the engine of an opened generation-III or IV dump and takes its journal number.
+    template <typename Interface>
+    int StartGen34(Interface& ej);
 
     JournalInterfaces ej_;
     Family family_ = Family::kNone;

@@ -15,7 +15,12 @@ namespace jobs {
 int WriteReductionMirror(session::InterfaceCore& core, const std::string& coo,
                          const std::string& outputBase);
 
-// Puts WriteReductionMirror into the session's seam.
+// The mirror of the one document of that COO, whatever its kind (the day's first document, whose
+// issue time is the fiscal day's opening on printers that do not keep it).
+int WriteDocumentMirror(session::InterfaceCore& core, const std::string& coo,
+                        const std::string& outputBase);
+
+// Puts WriteReductionMirror and WriteDocumentMirror into the session's seams.
 void WireReductionMirror(session::InterfaceCore& core);
 
 }  // namespace jobs

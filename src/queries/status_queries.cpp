@@ -1,7 +1,13 @@
 #include "queries/status_queries.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "core/data_folders.h"
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
+#include "platform/fs.h"
+#include "queries/dkr_ecf_data.h"
 #include "queries/owner_queries.h"
 #include "queries/query_support.h"
 
@@ -65,6 +71,36 @@ std::string TicketStatusText(int kind, const long (&v)[11]) {
                   static_cast<int>(v[6]), static_cast<int>(v[7]), static_cast<int>(v[8]),
                   static_cast<int>(v[9]), static_cast<int>(v[10]));
 }
+
+// "%02d%08ld%06ld%014ld" of the last document's type, date, time and value.
+std::string LastDocumentText(const std::string& type, const std::string& date,
+                             const std::string& time, const std::string& value) {
+    return Format("%02d%08ld%06ld%014ld", static_cast<int>(DecimalValue(type)), DecimalValue(date),
+                  DecimalValue(time), DecimalValue(value));
+}
+
+// An item's eight fields: code, quantity, unit, unit price, tax code, total, discount, surcharge.
+std::string ItemInformationText(const std::vector<std::string>& f) {
+    auto n = [&](size_t i) { return static_cast<int>(DecimalValue(f[i])); };
+    return RightAligned(f[0], 14) + Format("%08d", n(1)) + RightAligned(f[2], 3) +
+           Format("%012d", n(3)) + RightAligned(f[4], 2) +
+           Format("%012d%012d%012d", n(5), n(6), n(7));
+}
+
+// The second set's document state numbers (data query 16 "05").
+constexpr long kStateNone = 0;
+constexpr long kStateCouponFirst = 10, kStateCouponLast = 13;
+constexpr long kStateReceiptFirst = 20, kStateReceiptLast = 23;
+constexpr long kStateOtherFirst = 30, kStateOtherLast = 32;
+// The tax code of an item on the second set: the type letter, then the rate's position as a
+// number from 1, which the first set shows as the rate's letter ('a' for 1).
+constexpr char kRateLetterShift = 0x30;
+// The day's first document, mirrored into the per-printer Temp folder: the base name, the most a
+// one-document mirror may hold, and where its heading line carries "COO:" (0-based).
+constexpr const char* kDayMirrorBase = "ESPELHO";
+constexpr int64_t kDayMirrorMaxBytes = 1 << 20;
+constexpr size_t kMirrorCooColumn = 46;
+constexpr size_t kCooDigits = 6;
 
 }  // namespace
 
@@ -253,15 +289,19 @@ int StatusQueries::GetPrinterDateTime(std::string* date, std::string* time) {
 
 int StatusQueries::GetLastDocumentInfo(std::string* info) {
     if (RequireOutputs(session_, {info}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetLastDocumentInfo");
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "09", answer); r != 0) return r;
+        const std::vector<std::string> f = core::SplitSkippingEmpty(answer);
+        if (f.size() < 4) return ReplyOutOfShape(session_, "GetLastDocumentInfo");
+        *info = LastDocumentText(f[0], f[1], f[2], f[3]);
+        return 0;
+    }
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeLastDocument, 0, reply), reply, true);
     if (r != 0) return r;
     if (RequireSlots(session_, reply, 4, "GetLastDocumentInfo") != 0) return kResultFailed;
-    *info = Format("%02d%08ld%06ld%014ld", static_cast<int>(DecimalValue(Slot(reply, 0))),
-                   DecimalValue(Slot(reply, 1)), DecimalValue(Slot(reply, 2)),
-                   DecimalValue(Slot(reply, 3)));
+    *info = LastDocumentText(Slot(reply, 0), Slot(reply, 1), Slot(reply, 2), Slot(reply, 3));
     return 0;
 }
 
@@ -309,8 +349,7 @@ int StatusQueries::GetJournalData(std::string* data) {
 
 int StatusQueries::GetJournalDateTime(std::string* dateTime) {
     if (RequireOutputs(session_, {dateTime}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetJournalDateTime");
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfJournalDateTime(dateTime);
     CommandReply reply;
     const int r = NativeOutcome(SendQuery(cat::kNativeJournalData, 1, reply), reply, false);
     if (r != 0) return r;
@@ -322,7 +361,7 @@ int StatusQueries::GetJournalDateTime(std::string* dateTime) {
 int StatusQueries::GetTicketStatus(std::string* status) {
     session::InterfaceCore& s = session_;
     if (RequireOutputs(s, {status}) != 0) return kResultFailed;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "GetTicketStatus");
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfTicketStatus(status);
     if (s.connection.state.firmwareNumber == -1) {
         if (int r = s.connection.ReadFirmwareNumber(); r != 0) return r;
     }
@@ -374,7 +413,7 @@ int StatusQueries::GetItemInformation(const char* itemNumber, std::string* info)
         return kResultFailed;
     }
     if (RequireOutputs(s, {info, info}) != 0) return kResultFailed;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(s, "GetItemInformation");
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfItemInformation(itemNumber, info);
     if (s.caches.itemQueryOfDocumentDone == 0) {
         std::string ticket;
         if (int r = GetTicketStatus(&ticket); r != 0) return r;
@@ -393,10 +432,125 @@ int StatusQueries::GetItemInformation(const char* itemNumber, std::string* info)
         NativeOutcome(SendQuery(cat::kNativeItemInformation, 0, reply, &number), reply, true);
     if (r != 0) return r;
     if (RequireSlots(s, reply, kItemSlots, "GetItemInformation") != 0) return kResultFailed;
-    auto n = [&](size_t i) { return static_cast<int>(DecimalValue(Slot(reply, i))); };
-    *info = RightAligned(Slot(reply, 0), 14) + Format("%08d", n(1)) +
-            RightAligned(Slot(reply, 2), 3) + Format("%012d", n(3)) +
-            RightAligned(Slot(reply, 4), 2) + Format("%012d%012d%012d", n(5), n(6), n(7));
+    *info = ItemInformationText(reply.slots);
+    return 0;
+}
+
+int StatusQueries::DkrEcfItemInformation(const char* itemNumber, std::string* info) {
+    std::string answer;
+    const int number = static_cast<int>(DecimalValue(itemNumber));
+    if (int r = DkrEcfData(session_).GetDataPair(32, number, answer); r != 0) return r;
+    if (answer.empty() || answer.back() != '|') answer += '|';
+    // Empty fields are kept: an item without a unit must not move its price into the unit.
+    std::vector<std::string> f = core::SeparatedFields(answer, '|');
+    if (f.size() < kItemSlots) return ReplyOutOfShape(session_, "GetItemInformation");
+    std::string& tax = f[4];
+    if (tax.size() >= 2 && (tax[0] == 'T' || tax[0] == 'S'))
+        tax[1] = static_cast<char>(tax[1] + kRateLetterShift);
+    *info = ItemInformationText(f);
+    return 0;
+}
+
+int StatusQueries::DkrEcfTicketStatus(std::string* status) {
+    session::InterfaceCore& s = session_;
+    std::string answer;
+    if (int r = s.connection.DkrEcfGetData(16, "05", answer); r != 0) return r;
+    const long state = DecimalValue(answer);
+    if (state == kStateNone) {
+        *status = "00";
+        return 0;
+    }
+    if (state >= kStateOtherFirst && state <= kStateOtherLast) {
+        *status = Format("%02ld", state - kStateOtherFirst + 2);
+        return 0;
+    }
+    const bool coupon = state >= kStateCouponFirst && state <= kStateCouponLast;
+    const bool receipt = state >= kStateReceiptFirst && state <= kStateReceiptLast;
+    long values[11] = {};
+    if (!coupon && !receipt) {
+        *status = TicketStatusText(0, values);
+        return 0;
+    }
+    if (int r = s.connection.DkrEcfGetData(99, coupon ? "23" : "24", answer); r != 0) return r;
+    const std::vector<std::string> f = core::SeparatedFields(answer + "|", '|');
+    const size_t slots = coupon ? kCouponStatusSlots : kNonFiscalStatusSlots;
+    if (f.size() < slots) return ReplyOutOfShape(s, "GetTicketStatus");
+    if (coupon) {
+        for (size_t i = 0; i < slots; ++i) values[i] = DecimalValue(f[i]);
+    } else {
+        // As the first set's non-fiscal document: no values for slots 7 and 8.
+        for (size_t i = 0; i < 6; ++i) values[i] = DecimalValue(f[i]);
+        for (size_t i = 6; i < 9; ++i) values[i + 2] = DecimalValue(f[i]);
+    }
+    *status = TicketStatusText(coupon ? 1 : 5, values);
+    return 0;
+}
+
+int StatusQueries::FirstDocumentOfDayDateTime(std::string& date, std::string& time) {
+    session::InterfaceCore& s = session_;
+    auto fail = [&](const char* why, int result) {
+        s.Log(why);
+        if (result == kResultFailed && s.lastError.libraryResult == 0)
+            s.SetLastError(0, kResultFailed, 0, 0, 0);
+        return result;
+    };
+    std::string records, record;
+    if (int r = s.connection.DkrEcfGetData(1, "4", records); r != 0)
+        return fail("Erro ao efetuar a leitura do CRZ", r);
+    const std::string lastRecord = records.size() > 2 ? records.substr(2) : std::string();
+    if (int r = s.connection.DkrEcfGetData(17, lastRecord, record); r != 0)
+        return fail("Erro ao efetuar a leitura do COO inicial da jornada", r);
+    const std::vector<std::string> f = core::SplitSkippingEmpty(record);
+    const std::string coo = f.size() >= 5 ? f[4] : std::string();
+    if (coo.empty()) return fail("ERRO: Tamanho do COO inicial igual a zero", kResultFailed);
+    // The COO names a range for the data-file job: digits only, as the counter has.
+    if (coo.size() > kCooDigits || coo.find_first_not_of("0123456789") != std::string::npos)
+        return fail("ERRO: COO inicial fora do formato", kResultFailed);
+    core::DataFolderPaths paths;
+    if (s.BuildPathsForConnectedPrinter(paths) != 0)
+        return fail("Erro ao efetuar a leitura dos paths da biblioteca", kResultFailed);
+    const std::string base = paths.szTempFilesTavroPrinterPath + kDayMirrorBase;
+    const auto& write = s.reports.writeDocumentMirror;
+    if (!write || write(coo, base) != 0)
+        return fail("Erro ao efetuar a leitura do espelho do documento", kResultFailed);
+    std::string mirror;
+    const std::string path = base + "_ESP.txt";
+    if (!platform::ReadWholeFile(path, mirror, kDayMirrorMaxBytes))
+        return fail("Erro ao abrir o arquivo de log", kResultFailed);
+    // The document's heading: "DD/MM/YYYY HH:MM:SS", then "COO:" at the mirror's column.
+    for (size_t pos = 0; pos < mirror.size();) {
+        const size_t end = std::min(mirror.find('\n', pos), mirror.size());
+        const std::string_view line = std::string_view(mirror).substr(pos, end - pos);
+        pos = end + 1;
+        if (line.substr(std::min(line.size(), kMirrorCooColumn), 4) != "COO:") continue;
+        std::string d(line.substr(0, 10)), t(line.substr(11, 8));
+        std::erase(d, '/');
+        std::erase(t, ':');
+        if (d.size() != 8 || t.size() != 6 ||
+            (d + t).find_first_not_of("0123456789") != std::string::npos)
+            break;
+        date = d;
+        time = t;
+        return 0;
+    }
+    return fail("ERRO: espelho do documento sem data e hora", kResultFailed);
+}
+
+int StatusQueries::DkrEcfJournalDateTime(std::string* dateTime) {
+    session::InterfaceCore& s = session_;
+    std::string answer;
+    if (int r = s.connection.DkrEcfGetData(99, "21", answer); r != 0) return r;
+    const std::vector<std::string> f = core::SeparatedFields(answer + "|", '|');
+    if (f.size() < 2) return ReplyOutOfShape(s, "GetJournalDateTime");
+    if (!f[0].empty()) {
+        *dateTime = RightAligned(f[0], 8) + RightAligned(f[1], 6);
+        return 0;
+    }
+    // The day's opening is not kept: it is the issue time of the day's first document, read
+    // from that document's mirror.
+    std::string date, time;
+    if (int r = FirstDocumentOfDayDateTime(date, time); r != 0) return r;
+    *dateTime = RightAligned(date, 8) + RightAligned(time, 6);
     return 0;
 }
 

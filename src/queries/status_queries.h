@@ -52,12 +52,15 @@ public:
     // InterfaceCore::GetJournalData: 67 characters (two dates and times, six counters, three
     // flags).
     int GetJournalData(std::string* data);
-    // InterfaceCore::GetJournalDateTime: the fiscal day's opening, DDMMYYYYHHMMSS.
+    // InterfaceCore::GetJournalDateTime: the fiscal day's opening, DDMMYYYYHHMMSS. On the second
+    // set, when the printer does not answer it, the issue time of the day's first document, read
+    // from its mirror ("ESPELHO_ESP.txt" in the per-printer Temp folder, left there).
     int GetJournalDateTime(std::string* dateTime);
     // InterfaceCore::GetTicketStatus: the open document's kind and, for an open coupon or
     // non-fiscal document, eleven slots (56 characters); "00".."04" otherwise.
     int GetTicketStatus(std::string* status);
-    // InterfaceCore::GetItemInformation: one item of the open coupon.
+    // InterfaceCore::GetItemInformation: one item of the open coupon; the second set's rate
+    // position in the tax code is shown as the first set's rate letter ("T1" as "Ta").
     int GetItemInformation(const char* itemNumber, std::string* info);
     // InterfaceCore::GetLastItemNumber: "%03d".
     int GetLastItemNumber(std::string* number);
@@ -89,6 +92,12 @@ private:
     int MapDkrEcfErrorCode(int returnCode);
     int SendQuery(int32_t index, int32_t variant, printerlink::CommandReply& reply,
                   const std::string* text = nullptr);
+    // The second set's branches.
+    int DkrEcfTicketStatus(std::string* status);
+    int DkrEcfItemInformation(const char* itemNumber, std::string* info);
+    int DkrEcfJournalDateTime(std::string* dateTime);
+    // The date (DDMMYYYY) and time (HHMMSS) of the day's first document, from its mirror.
+    int FirstDocumentOfDayDateTime(std::string& date, std::string& time);
 
     session::InterfaceCore& session_;
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
@@ -94,7 +95,14 @@ ReadingGross ReductionGrossSale(const std::string& text, const std::string& crz,
 int TotalsQueries::ReadTotals(const char* operation, const std::string* output, int kind,
                               size_t fieldsRead, CommandReply& reply) {
     if (RequireOutputs(session_, {output}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
+    if (!session_.connection.UsesNativeProtocol()) {
+        // The second set answers the same 21 fields in the same order, '|' between them.
+        std::string answer;
+        const char* selector = kind == kOpenCouponKind ? "07&1" : "07&0";
+        if (int r = session_.connection.DkrEcfGetData(99, selector, answer); r != 0) return r;
+        reply.slots = core::SeparatedFields(answer + "|", '|');
+        return RequireSlots(session_, reply, fieldsRead, operation);
+    }
     CommandParams params;
     params.variant = kind;
     const int r =
@@ -116,7 +124,20 @@ int TotalsQueries::MoneyFields(const char* operation, std::string* output,
     return 0;
 }
 
+int TotalsQueries::DkrEcfPrefixedAmount(std::string* output, int index, const char* selector,
+                                        size_t prefix, size_t width) {
+    if (RequireOutputs(session_, {output}) != 0) return kResultFailed;
+    std::string answer;
+    if (int r = session_.connection.DkrEcfGetData(index, selector, answer); r != 0) return r;
+    // An answer no longer than its prefix carries no amount: 0.
+    const long value = answer.size() > prefix ? DecimalValue(answer.substr(prefix)) : 0;
+    *output = Format("%0*ld", static_cast<int>(width), value);
+    return 0;
+}
+
 int TotalsQueries::GetGrandTotal(std::string* grandTotal) {
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfPrefixedAmount(grandTotal, 4, "01", 2, kGrandTotalWidth);
     CommandReply reply;
     if (ReadTotals("GetGrandTotal", grandTotal, kDayKind, 1, reply) != 0) return kResultFailed;
     const std::string& field = Slot(reply, 0);
@@ -126,6 +147,8 @@ int TotalsQueries::GetGrandTotal(std::string* grandTotal) {
 }
 
 int TotalsQueries::GetGrossAmount(std::string* gross) {
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfPrefixedAmount(gross, 4, "02", 2, 17);
     return MoneyFields("GetGrossAmount", gross, {2}, 17);
 }
 
@@ -155,7 +178,14 @@ int TotalsQueries::GetIssqnNetSale(std::string* total) {
 
 int TotalsQueries::TaxTypeTotal(const char* operation, std::string* total, char type) {
     if (RequireOutputs(session_, {total}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol()) return DkrEcfBranchMissing(session_, operation);
+    if (!session_.connection.UsesNativeProtocol()) {
+        // The day's ICMS (field 8) or ISSQN (field 5) net sale.
+        CommandReply reply;
+        const size_t field = type == 'T' ? 8 : 5;
+        if (ReadTotals(operation, total, kDayKind, field, reply) != 0) return kResultFailed;
+        *total = Format("%013ld", DecimalValue(Slot(reply, field - 1)));
+        return 0;
+    }
     std::vector<core::TaxTotalEntry> rows;
     if (TableQueries(session_).ReadTaxRates(kDayKind, rows) != 0) return kResultFailed;
     int64_t sum = 0;
@@ -191,6 +221,8 @@ int TotalsQueries::GetTicketValues(std::string* values) {
 }
 
 int TotalsQueries::GetTotalChange(std::string* total) {
+    if (!session_.connection.UsesNativeProtocol())
+        return DkrEcfPrefixedAmount(total, 7, "21", 3, kChangeWidth);
     CommandReply reply;
     if (ReadTotals("GetTotalChange", total, kDayKind, kChangeField, reply) != 0)
         return kResultFailed;
@@ -237,8 +269,17 @@ int TotalsQueries::GetGrossSaleFromReport(std::string* total) {
 
 int TotalsQueries::GetDailyGrossSale(std::string* first, std::string* second, std::string* third) {
     if (RequireOutputs(session_, {first, second, third}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetDailyGrossSale");
+    if (!session_.connection.UsesNativeProtocol()) {
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(99, "13", answer); r != 0) return r;
+        const std::vector<std::string> f = core::SplitSkippingEmpty(answer);
+        if (f.size() < 3) return ReplyOutOfShape(session_, "GetDailyGrossSale");
+        // The widths of the first set's answer, which the callers' buffers have.
+        *first = f[0].substr(0, 14);
+        *second = f[1].substr(0, 14);
+        *third = f[2].substr(0, 13);
+        return 0;
+    }
     CommandParams params;
     params.variant = 1;
     CommandReply reply;

@@ -59,8 +59,9 @@ public:
     int GetGrandTotalCode(std::string* code);
 
 private:
-    // The 0906 reply of the kind (1 the day, 2 the open coupon), after the output checks and the
-    // command-set check of the named operation; it must carry the first fieldsRead fields.
+    // The 0906 reply of the kind (1 the day, 2 the open coupon), after the output checks; it must
+    // carry the first fieldsRead fields. On the second set the data query (99, "07&0"/"07&1")
+    // answers the same fields, which stand in the reply's slots.
     int ReadTotals(const char* operation, const std::string* output, int kind, size_t fieldsRead,
                    printerlink::CommandReply& reply);
     // The fields (counted from 1) of the day's totals, each "%0<width>lld", into output.
@@ -68,6 +69,9 @@ private:
                     std::initializer_list<size_t> fields, size_t width);
     // The day's rates of the type ('T' ICMS, 'S' ISSQN), summed, "%013lld".
     int TaxTypeTotal(const char* operation, std::string* total, char type);
+    // The second set's amount answered after a prefix of `prefix` characters, "%0<width>ld".
+    int DkrEcfPrefixedAmount(std::string* output, int index, const char* selector, size_t prefix,
+                             size_t width);
 
     session::InterfaceCore& session_;
 };

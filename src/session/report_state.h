@@ -71,6 +71,9 @@ struct ReportState {
     // The text mirror of the reduction whose COO is given (six digits), written by the data-file
     // job as "<outputBase>_ESP.txt"; 0 when it was written.
     std::function<int(const std::string& coo, const std::string& outputBase)> writeReductionMirror;
+    // The text mirror of the one document whose COO is given, whatever its kind, written the same
+    // way; 0 when it was written.
+    std::function<int(const std::string& coo, const std::string& outputBase)> writeDocumentMirror;
 
     // ---- fiscal-memory report by date (DDMMYYYY limits), printed without output file
     std::function<int(const std::string& from, const std::string& to)>

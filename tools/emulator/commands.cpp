@@ -22,6 +22,7 @@ CommandTable CommandTable::Standard() {
     RegisterDkrDataCommands(table);
     RegisterDkrQueryCommands(table);
     RegisterDkrDocumentCommands(table);
+    RegisterDkrDayQueryCommands(table);
     return table;
 }
 
@@ -62,6 +63,9 @@ DkrResult CommandTable::RunDkr(CommandContext& context, const DkrRequest& reques
 std::optional<std::string> CommandTable::RunDataQuery(CommandContext& context, int index,
                                                       const std::string& selector) const {
     auto it = dataQueries_.find({index, selector});
+    if (const size_t pair = selector.find('&');
+        it == dataQueries_.end() && pair != std::string::npos)
+        it = dataQueries_.find({index, selector.substr(0, pair + 1) + "*"});
     if (it == dataQueries_.end()) it = dataQueries_.find({index, "*"});
     if (it == dataQueries_.end()) return std::nullopt;
     context.table = this;

@@ -61,7 +61,8 @@ public:
 
     void AddNative(uint16_t code, std::string name, NativeHandler handler);
     void AddDkr(uint8_t command, std::string name, DkrHandler handler);
-    // selector "*" answers every selector of the index that has no row of its own.
+    // selector "*" answers every selector of the index that has no row of its own; "a&*" every
+    // pair selector "a&b" without a row of its own.
     void AddDataQuery(int index, std::string selector, DataQueryHandler handler);
 
     bool HasNative(uint16_t code) const { return native_.count(code) != 0; }
@@ -142,5 +143,8 @@ void RegisterDkrQueryCommands(CommandTable& table);
 std::string JoinItems(const std::vector<std::string>& items);
 // The second command set's coupon and non-fiscal commands over the same fiscal state.
 void RegisterDkrDocumentCommands(CommandTable& table);
+// The second command set's data queries on the open document, the day and its totals, made from
+// the native queries over the same state.
+void RegisterDkrDayQueryCommands(CommandTable& table);
 
 }  // namespace emulator

@@ -7,12 +7,14 @@
 
 #include "downloads/detail_tape_downloads.h"
 #include "operations/detail_memory_readings.h"
+#include "operations/fiscal_memory_readings.h"
 #include "operations/reports.h"
 #include "queries/configuration_queries.h"
 #include "queries/dkr_ecf_configuration.h"
 #include "queries/owner_queries.h"
 #include "queries/statistics_queries.h"
 #include "queries/status_queries.h"
+#include "queries/totals_queries.h"
 #include "unit/queries/dkr_ecf_fixture.h"
 
 namespace operations {
@@ -55,10 +57,26 @@ TEST_F(DkrEcfRefusalTest, UnbuiltBranchesRefuseUnsentAndTheStatusQueryKeepsTheCo
              return jobs::DetailTapeDownloads(Session()).ReadMfdDumpBlock(address, block, &size,
                                                                           &more);
          }},
-        {"ticket status",
+        // The queries this set has no data for stay refused.
+        {"last document date and time",
+         [&] {
+             std::string d, t;
+             return queries::StatusQueries(Session()).GetLastDocumentDateTime(&d, &t);
+         }},
+        {"grand-total code",
          [&] {
              std::string c;
-             return queries::StatusQueries(Session()).GetTicketStatus(&c);
+             return queries::TotalsQueries(Session()).GetGrandTotalCode(&c);
+         }},
+        {"gross sale from the reading",
+         [&] {
+             std::string c;
+             return queries::TotalsQueries(Session()).GetGrossSaleFromReport(&c);
+         }},
+        {"user registration from the reading",
+         [&] {
+             std::string d, t, u;
+             return FiscalMemoryReadings(Session()).ReadUserRegistrationFromFmReport(&d, &t, &u);
          }},
     };
     for (const auto& [name, call] : rows) {

@@ -255,12 +255,12 @@ TEST_F(QueryTest, DecimalPlacesAreReadUntilOneReadingSucceeds) {
     EXPECT_TRUE(Codes().empty());
 }
 
-// The second command set's branches come later: until then a clear failure, never a success.
+// The second command set keeps no last document's date apart from its information: a clear
+// failure, never a success.
 TEST_F(QueryTest, SecondCommandSetGetsAClearFailure) {
     Session().connection.SetProtocolVariant(1);
-    std::string out = "x";
-    EXPECT_EQ(StatusQueries(Session()).GetLastDocumentInfo(&out), 1);
-    EXPECT_EQ(StatusQueries(Session()).GetTicketStatus(&out), 1);
+    std::string out = "x", time = "y";
+    EXPECT_EQ(StatusQueries(Session()).GetLastDocumentDateTime(&out, &time), 1);
     EXPECT_EQ(out, "x");
     EXPECT_EQ(Session().lastError.libraryResult, 1);
     EXPECT_EQ(Session().lastError.returnCode, 0x0202);

@@ -1,0 +1,158 @@
+// The canonical queries on the second command set end to end: the library loaded by name sells
+// the same coupon on the emulator's DKR/ECF printer (USB) and on its native printer (COM1), and
+// every query answers the same text on both, read from the second set's data queries on the one
+// and from the native commands on the other.
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "e2e/emulator_fixture.h"
+#include "e2e/library_fixture.h"
+#include "e2e/printer_session.h"
+
+namespace e2e {
+namespace {
+
+class SameDayQueries : public PrinterSession {
+protected:
+    // One query's output, or "refused" when it returned non-zero.
+    std::string Out(const std::function<int(char*)>& call) {
+        static char out[8192];
+        std::fill(std::begin(out), std::end(out), '\0');
+        return call(out) == 0 ? std::string(out) : std::string("refused");
+    }
+
+    // The coupon both printers sell: an ICMS item at rate a and a substitution item, the second
+    // cancelled; the outputs of the open-coupon queries while it is open and of the day's after
+    // it is paid and closed.
+    std::map<std::string, std::string> SellAndAsk() {
+        std::map<std::string, std::string> o;
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        EXPECT_EQ(
+            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7", "Pao", "2000", 3, "UN", "250", 2, "Ta", 1),
+            0);
+        EXPECT_EQ(
+            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("8", "Leite", "1000", 3, "UN", "300", 2, "F", 1),
+            0);
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Ultimo_Item)(), 0);
+        o["ticket status"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Estado_Cupom)(b); });
+        o["item 1"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Informacao_Item)("1", b); });
+        o["item 2"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Informacao_Item)("2", b); });
+        o["coupon values"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Valores_Cupom)(b); });
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "600", 2, "", ""), 0);
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+
+        o["last document"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Informacao_Ultimo_Documento)(b); });
+        o["ticket status after"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Estado_Cupom)(b); });
+        o["grand total"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_GT)(b); });
+        o["gross"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_Bruto)(b); });
+        o["voids"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_Cancelado)(b); });
+        o["discounts"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_Descontos)(b); });
+        o["increases"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_Acrescimos)(b); });
+        o["vat totals"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_Aliquotas)(b); });
+        o["icms net"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Venda_Liquida_ICMS)(b); });
+        o["issqn net"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Venda_Liquida_ISSQN)(b); });
+        o["icms total"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_ICMS)(b); });
+        o["issqn total"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_ISSQN)(b); });
+        o["change"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_Troco)(b); });
+        o["journal opening"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Data_Hora_Jornada)(b); });
+        return o;
+    }
+
+    // The same answers whichever set the printer speaks; the COO-bound ones by the counters.
+    void CheckSameDay() {
+        const int coo = Coo() + 1;
+        const std::map<std::string, std::string> o = SellAndAsk();
+        char cooText[8];
+        std::snprintf(cooText, sizeof cooText, "%06d", coo);
+        const std::string z13 = "0000000000000", z17 = "00000000000000000";
+        EXPECT_EQ(o.at("ticket status"), std::string("01") + cooText +
+                                             "0000000000500"
+                                             "0000000000000"
+                                             "0001"
+                                             "0001"
+                                             "0000"
+                                             "00"
+                                             "00"
+                                             "00"
+                                             "00"
+                                             "01");
+        // The code as each printer keeps it: the second set's coupon sends it in three digits.
+        EXPECT_EQ(std::atoi(o.at("item 1").substr(0, 14).c_str()), 7);
+        EXPECT_EQ(o.at("item 1").substr(14),
+                  "00002000"
+                  " UN"
+                  "000000000250"
+                  "Ta"
+                  "000000000500"
+                  "000000000000"
+                  "000000000000");
+        EXPECT_EQ(std::atoi(o.at("item 2").substr(0, 14).c_str()), 8);
+        EXPECT_EQ(o.at("item 2").substr(14),
+                  "00001000"
+                  " UN"
+                  "000000000300"
+                  " F"
+                  "000000000300"
+                  "000000000000"
+                  "000000000000");
+        const std::string& values = o.at("coupon values");
+        ASSERT_EQ(values.size(), 18u + 14u + 19u * 13u) << values;
+        EXPECT_EQ(values.substr(18, 14), "00000000000800") << "the coupon's gross";
+        EXPECT_EQ(values.substr(32, 13), "0000000000300") << "the cancelled item";
+        EXPECT_EQ(o.at("last document").substr(0, 2), "01");
+        EXPECT_EQ(o.at("last document").substr(16), "00000000000500") << "the coupon's total";
+        EXPECT_EQ(o.at("last document").substr(2, 8), o.at("journal opening").substr(0, 8))
+            << "issued on the day's date";
+        EXPECT_EQ(o.at("ticket status after"), "00");
+        EXPECT_EQ(o.at("gross"), "00000000000000800");
+        EXPECT_EQ(o.at("voids"), "00000000000000300" + z17 + z17);
+        EXPECT_EQ(o.at("discounts"), z17 + z17 + z17);
+        EXPECT_EQ(o.at("increases"), z17 + z17 + z17);
+        EXPECT_EQ(o.at("vat totals"), "00000000000000500" + z17 + "00000000000000000");
+        EXPECT_EQ(o.at("icms net"), "0000000000500");
+        EXPECT_EQ(o.at("issqn net"), z13);
+        EXPECT_EQ(o.at("icms total"), "0000000000500");
+        EXPECT_EQ(o.at("issqn total"), z13);
+        // The native answer is the printer's field as it comes; the same amount.
+        EXPECT_EQ(std::atol(o.at("change").c_str()), 100);
+        EXPECT_EQ(o.at("grand total"), "000000000000000800");
+        EXPECT_EQ(o.at("journal opening").size(), 14u);
+    }
+};
+
+class NativeSameDay : public SameDayQueries {};
+
+class DkrEcfSameDay : public SameDayQueries {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.comPort = 0;
+        o.usbProtocol = "dkr";
+        return o;
+    }
+    int PortNumber() const override { return 0; }
+};
+
+TEST_F(NativeSameDay, QueriesAnswerTheDay) { CheckSameDay(); }
+
+TEST_F(DkrEcfSameDay, QueriesAnswerTheDayAsTheNativePrinter) {
+    CheckSameDay();
+    // Every answer came by the data query: no native frame on the line.
+    for (const LoggedFrame& f : emulator().Received("USB")) EXPECT_NE(f.kind, "native");
+}
+
+}  // namespace
+}  // namespace e2e

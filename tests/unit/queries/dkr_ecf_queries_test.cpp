@@ -1,0 +1,254 @@
+// The document, day and totals queries of a printer of the second command set, answered in the
+// first set's fixed-width texts, against a scripted printer.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "queries/status_queries.h"
+#include "queries/totals_queries.h"
+#include "queries/wiring.h"
+#include "unit/queries/dkr_ecf_fixture.h"
+
+namespace queries::test {
+namespace {
+
+class DkrEcfQueriesTest : public DkrEcfSessionTest {
+protected:
+    StatusQueries Status() { return StatusQueries(Session()); }
+    TotalsQueries Totals() { return TotalsQueries(Session()); }
+};
+
+TEST_F(DkrEcfQueriesTest, LastDocumentInformation) {
+    struct Case {
+        const char* what;
+        const char* answer;
+        const char* out;  // "kept": the output stays
+        int result;
+    };
+    const Case cases[] = {
+        {"four fields", "1|15122026|093000|12345|", "011512202609300000000000012345", 0},
+        {"a field missing", "1|15122026|093000|", "kept", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data[{"99", "09"}] = c.answer;
+        std::string out = "kept";
+        EXPECT_EQ(Status().GetLastDocumentInfo(&out), c.result);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST_F(DkrEcfQueriesTest, TicketStatusByDocumentState) {
+    const std::string zeros(54, '0');
+    struct Case {
+        const char* what;
+        const char* state;
+        std::string out;
+        int result;
+    };
+    data[{"99", "23"}] = "7|1500|1200|3|4|5|6|7|8|9|10|";
+    data[{"99", "24"}] = "2|300|250|4|5|6|9|10|11|";
+    const Case cases[] = {
+        {"no document", "0", "00", 0},
+        {"a coupon: its eleven values", "11",
+         "01000007000000000150000000000012000003000400050607080910", 0},
+        {"a receipt: nine values, no slots 7 and 8", "22",
+         "05000002000000000030000000000002500004000500060000091011", 0},
+        {"other documents", "30", "02", 0},
+        {"", "32", "04", 0},
+        {"an unknown state: kind 0, every slot 0", "40", "00" + zeros, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " state " + c.state);
+        data[{"16", "05"}] = std::string(c.state) + "|";
+        std::string out = "kept";
+        EXPECT_EQ(Status().GetTicketStatus(&out), c.result);
+        EXPECT_EQ(out, c.out);
+        if (c.out.size() > 2) {
+            EXPECT_EQ(out.size(), 56u);
+        }
+    }
+    data[{"16", "05"}] = "10|";
+    data[{"99", "23"}] = "7|1500|1200|";
+    std::string out = "kept";
+    EXPECT_EQ(Status().GetTicketStatus(&out), 1) << "a coupon answer short of its values";
+    EXPECT_EQ(out, "kept");
+}
+
+TEST_F(DkrEcfQueriesTest, ItemInformationComesByItsPairAndShowsTheRateLetter) {
+    struct Case {
+        const char* what;
+        const char* number;
+        const char* selector;
+        const char* answer;
+        const char* out;
+        int result;
+    };
+    const Case cases[] = {
+        {"ICMS rate 1 is Ta", "001", "32&1", "789|2000|UN|350|T1|700|0|0|",
+         "           78900002000 UN000000000350Ta000000000700000000000000000000000000", 0},
+        {"ISSQN rate 2 is Sb; a substitution code stays", "12abc", "32&12",
+         "SRV|1000||150|S2|150|10|5|",
+         "           SRV00001000   000000000150Sb000000000150000000000010000000000005", 0},
+        {"", "3", "32&3", "A|1|KG|1|FF|1|0|0|",
+         "             A00000001 KG000000000001FF000000000001000000000000000000000000", 0},
+        {"a field missing", "4", "32&4", "A|1|KG|1|FF|1|0|", "kept", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data[{"99", c.selector}] = c.answer;
+        std::string out = "kept";
+        EXPECT_EQ(Status().GetItemInformation(c.number, &out), c.result);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST_F(DkrEcfQueriesTest, JournalDateTimeFromTheDayOrTheFirstDocumentsMirror) {
+    data[{"99", "21"}] = "15122026|080102|14122026|220000|000010|";
+    std::string out = "kept";
+    ASSERT_EQ(Status().GetJournalDateTime(&out), 0);
+    EXPECT_EQ(out, "15122026080102");
+
+    // The printer does not keep the opening: the day's first COO from the last record, then the
+    // mirror of that document.
+    data[{"99", "21"}] = "|||||";
+    data[{"1", "4"}] = "MF0007|";
+    data[{"15", "04"}] = "TV0123456789|";
+    WireQueries(Session());  // the per-printer folder is named by the serial number
+    data[{"17", "0007"}] = "7|14122026|14122026235900|x|000123|";
+    std::string asked, base;
+    Session().reports.writeDocumentMirror = [&](const std::string& coo, const std::string& b) {
+        asked = coo;
+        base = b;
+        std::ofstream(b + "_ESP.txt")
+            << "LINHA DE CABECALHO\n"
+            << "15/12/2026 07:45:09" << std::string(27, ' ') << "COO:000123\n"
+            << "TEXTO\n";
+        return 0;
+    };
+    out = "kept";
+    ASSERT_EQ(Status().GetJournalDateTime(&out), 0) << Session().lastError.returnCode;
+    EXPECT_EQ(out, "15122026074509");
+    EXPECT_EQ(asked, "000123");
+    EXPECT_EQ(std::filesystem::path(base).filename(), "ESPELHO");
+    EXPECT_EQ(std::filesystem::path(base).parent_path().filename(), "Temp");
+    EXPECT_TRUE(std::filesystem::exists(base + "_ESP.txt")) << "the mirror is left in the folder";
+
+    struct Failure {
+        const char* what;
+        const char* record;
+        int mirrorResult;
+        const char* mirror;
+        const char* asked;  // the COO the mirror was asked for; "" when none was
+    };
+    const Failure failures[] = {
+        {"no first COO", "7|14122026|x|y|", 0, "", ""},
+        {"a COO that is not a number is not handed on", "7|14122026|x|y|../1|", 0, "", ""},
+        {"the mirror could not be made", "7|14122026|x|y|000123|", 1, "", "000123"},
+        {"a mirror without the heading", "7|14122026|x|y|000123|", 0, "TEXTO\n", "000123"},
+        {"a heading without its date", "7|14122026|x|y|000123|", 0,
+         "15/12/2026"
+         "                                    COO:000123\n",
+         "000123"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.what);
+        data[{"17", "0007"}] = f.record;
+        asked.clear();
+        Session().reports.writeDocumentMirror = [&](const std::string& coo, const std::string& b) {
+            asked = coo;
+            std::ofstream(b + "_ESP.txt") << f.mirror;
+            return f.mirrorResult;
+        };
+        out = "kept";
+        EXPECT_EQ(Status().GetJournalDateTime(&out), 1);
+        EXPECT_EQ(out, "kept");
+        EXPECT_EQ(asked, f.asked);
+    }
+}
+
+TEST_F(DkrEcfQueriesTest, DayAndCouponTotalsReadTheSameFieldsAsTheFirstSet) {
+    // 21 fields: 1 grand total, 2 gross, 3 ICMS voids, 4 ICMS discounts, 5 ISSQN net, 6 ISSQN
+    // voids, 7 ISSQN discounts, 8 ICMS net, 9 and 10 increases, 11 untaxed, 12..14 non-fiscal,
+    // 15 change, 16..21 F..NS.
+    data[{"99", "07&0"}] = "900|800|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|";
+    data[{"99", "07&1"}] = "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|2100|";
+    data[{"4", "01"}] = "GT123456789|";
+    data[{"4", "02"}] = "GB4294967396|";
+    data[{"7", "21"}] = "TRC250|";
+    data[{"99", "13"}] = "000000001000|000000002000|000000000030|";
+    const std::string z17 = "0000000000000";
+    struct Case {
+        const char* what;
+        std::function<int(std::string*)> call;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"grand total from the third character",
+         [&](std::string* o) { return Totals().GetGrandTotal(o); }, "000000000123456789"},
+        {"gross amount at the 32-bit bound",
+         [&](std::string* o) { return Totals().GetGrossAmount(o); }, "00000002147483647"},
+        {"voids 3, 6, 12", [&](std::string* o) { return Totals().GetVoidTotals(o); },
+         "00000000000000003"
+         "00000000000000006"
+         "00000000000000012"},
+        {"discounts 4, 7, 13", [&](std::string* o) { return Totals().GetDiscountTotals(o); },
+         "00000000000000004"
+         "00000000000000007"
+         "00000000000000013"},
+        {"increases 9, 10, 14", [&](std::string* o) { return Totals().GetIncreaseTotals(o); },
+         "00000000000000009"
+         "00000000000000010"
+         "00000000000000014"},
+        {"VAT totals 8, 5, 11", [&](std::string* o) { return Totals().GetVatTotals(o); },
+         "00000000000000008"
+         "00000000000000005"
+         "00000000000000011"},
+        {"ICMS net sale 8", [&](std::string* o) { return Totals().GetIcmsNetSale(o); },
+         "0000000000008"},
+        {"ISSQN net sale 5", [&](std::string* o) { return Totals().GetIssqnNetSale(o); },
+         "0000000000005"},
+        {"ICMS total: field 8", [&](std::string* o) { return Totals().GetIcmsTotal(o); },
+         "0000000000008"},
+        {"ISSQN total: field 5", [&](std::string* o) { return Totals().GetIssqnTotal(o); },
+         "0000000000005"},
+        {"change from the fourth character",
+         [&](std::string* o) { return Totals().GetTotalChange(o); }, "0000000000250"},
+        {"gross sale total: field 2 whole",
+         [&](std::string* o) { return Totals().GetGrossSaleTotal(o); }, "800"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = "kept";
+        EXPECT_EQ(c.call(&out), 0);
+        EXPECT_EQ(out, c.out);
+    }
+    std::string values;
+    ASSERT_EQ(Totals().GetTicketValues(&values), 0);
+    EXPECT_EQ(values.size(), 18u + 14u + 19u * 13u);
+    EXPECT_EQ(values.substr(0, 32), "00000000000000000100000000000002");
+    EXPECT_EQ(values.substr(values.size() - 13), "0000000002100") << "the coupon's field 21";
+
+    std::string a, b, c;
+    ASSERT_EQ(Totals().GetDailyGrossSale(&a, &b, &c), 0);
+    EXPECT_EQ(a + "," + b + "," + c, "000000001000,000000002000,000000000030");
+
+    // An answer short of the fields read is not read as zeros.
+    data[{"99", "07&0"}] = "900|800|3|4|5|";
+    std::string out = "kept";
+    EXPECT_EQ(Totals().GetVoidTotals(&out), 1);
+    EXPECT_EQ(out, "kept");
+    data[{"4", "01"}] = "GT|";
+    ASSERT_EQ(Totals().GetGrandTotal(&out), 0);
+    EXPECT_EQ(out, std::string(18, '0')) << "no amount after the prefix";
+    data.erase({"7", "21"});
+    out = "kept";
+    EXPECT_EQ(Totals().GetTotalChange(&out), 1) << "refused";
+    EXPECT_EQ(out, "kept");
+}
+
+}  // namespace
+}  // namespace queries::test

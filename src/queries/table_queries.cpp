@@ -1,6 +1,7 @@
 #include "queries/table_queries.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/text_helpers.h"
@@ -128,7 +129,7 @@ int TableQueries::GetVatTable(std::string* table) {
 int TableQueries::GetTicketVatTable(std::string* table, std::string* icmsTax,
                                     std::string* issqnTax) {
     if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetTicketVatTable");
+        return DkrEcfReadTicketVatTable(table, icmsTax, issqnTax);
     std::string text;
     if (ReadRatesAndSummary(kOpenCouponKind, text) != 0) return kResultFailed;
     // The tax the coupon carries per tax type: each rate row's total times its rate.
@@ -288,10 +289,121 @@ int TableQueries::DkrEcfReadManagerReportTable(std::string& out) {
     return 0;
 }
 
+int TableQueries::DkrEcfReadTicketVatTable(std::string* table, std::string* icmsTotal,
+                                           std::string* issqnTotal) {
+    constexpr size_t kFieldsPerRate = 3;  // number, type, rate
+    constexpr size_t kMaxEntries = 60;
+    struct Entry {
+        std::string code, rate;
+        long total = 0;
+        bool totalGiven = false;
+    };
+    std::vector<Entry> entries;
+    std::string answer;
+    if (const int r = session_.connection.DkrEcfGetData(11, "0", answer); r != 0) return r;
+    std::vector<std::string> fields = core::SplitSkippingEmpty(answer);
+    if (fields.size() % kFieldsPerRate != 0) return ReplyOutOfShape(session_, "GetTicketVatTable");
+    for (size_t i = 0; i < fields.size() && entries.size() < kMaxEntries; i += kFieldsPerRate) {
+        std::string rate = fields[i + 2];
+        std::erase(rate, '.');
+        const long number = DecimalValue(fields[i]);
+        const long rateValue = DecimalValue(rate);
+        // A row wider than 23 characters would shift every row after it.
+        if (fields[i + 1].size() != 1 || number < 1 || number > 26 || rateValue < 0 ||
+            rateValue >= kRateScale)
+            return ReplyOutOfShape(session_, "GetTicketVatTable");
+        entries.push_back(
+            {fields[i + 1] + static_cast<char>(96 + number), Format("%04ld", rateValue)});
+    }
+
+    if (const int r = session_.connection.DkrEcfGetData(99, "31", answer); r != 0) return r;
+    fields = core::SplitSkippingEmpty(answer);
+    // The coupon's totals by tax code: F, I and N (and their ISSQN forms FS, IS, NS) with their
+    // total; a rate's code (type and position, "T01") with its rate and total.
+    long sums[6] = {};  // F, I, N, FS, IS, NS
+    long icms = 0, issqn = 0;
+    size_t rateCodes = 0;
+    for (size_t i = 0; i < fields.size() && rateCodes < kMaxRateRows;) {
+        const std::string& code = fields[i];
+        const size_t untaxed = std::string_view("FIN").find(code[0]);
+        const size_t width = untaxed != std::string_view::npos ? 2 : 3;
+        if (code.size() > 3 || i + width > fields.size())
+            return ReplyOutOfShape(session_, "GetTicketVatTable");
+        const long total = static_cast<int32_t>(DecimalValue(fields[i + width - 1]));
+        i += width;
+        if (untaxed != std::string_view::npos) {
+            sums[untaxed + (code.size() > 1 && code[1] == 'S' ? 3 : 0)] += total;
+            continue;
+        }
+        ++rateCodes;
+        if (code[0] == 'T') icms += total;
+        if (code[0] == 'S') issqn += total;
+        const long position = DecimalValue(std::string_view(code).substr(1));
+        if (position < 1 || position > 26) return ReplyOutOfShape(session_, "GetTicketVatTable");
+        const std::string wanted = code.substr(0, 1) + static_cast<char>(96 + position);
+        for (Entry& e : entries) {
+            if (e.code != wanted || e.totalGiven) continue;
+            e.total = total;
+            e.totalGiven = true;
+            break;
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < entries.size() && i < kMaxRateRows; ++i)
+        text += entries[i].code + entries[i].rate + Format("%017ld", entries[i].total);
+    for (size_t i = 0; i < std::size(kSummaryLabels); ++i)
+        text += LeftAligned(kSummaryLabels[i], kSummaryLabelWidth) + Format("%017ld", sums[i]);
+    if (table != nullptr) *table = text;
+    if (icmsTotal != nullptr) *icmsTotal = Format("%017ld", icms);
+    if (issqnTotal != nullptr) *issqnTotal = Format("%017ld", issqn);
+    return 0;
+}
+
+int TableQueries::DkrEcfReadNonFiscalTable(std::string& out) {
+    constexpr size_t kMaxTotalizers = 30;
+    struct Entry {
+        long number = 0;
+        std::string name;
+        long count = 0, total = 0;
+    };
+    std::string names, values;
+    if (const int r = session_.connection.DkrEcfGetData(12, "0", names); r != 0) return r;
+    if (const int r = session_.connection.DkrEcfGetData(3, "0", values); r != 0) return r;
+    const std::vector<std::string> nameFields = core::SplitSkippingEmpty(names);
+    const std::vector<std::string> valueFields = core::SplitSkippingEmpty(values);
+    // A totaliser short of a field would move every later one into the wrong column.
+    if (nameFields.size() % 2 != 0 || valueFields.size() % 3 != 0)
+        return ReplyOutOfShape(session_, "GetNonFiscalTotalizerTable");
+    std::vector<Entry> entries;
+    for (size_t i = 0; i + 1 < nameFields.size() && entries.size() < kMaxTotalizers; i += 2)
+        entries.push_back({DecimalValue(nameFields[i]), LeftAligned(nameFields[i + 1], 15)});
+    for (size_t i = 0, n = 0; i + 2 < valueFields.size() && n < kMaxTotalizers; i += 3, ++n) {
+        if (n >= entries.size()) entries.push_back({0, std::string(15, ' ')});
+        entries[n].number = DecimalValue(valueFields[i]);
+        entries[n].count = DecimalValue(valueFields[i + 1]);
+        entries[n].total = DecimalValue(valueFields[i + 2]);
+    }
+    // The printer lists its two fixed totalisers the other way round from the first set's table.
+    if (entries.size() >= 2) std::swap(entries[0], entries[1]);
+    std::string text;
+    int row = 0;
+    for (size_t i = 0; i < entries.size() && row < kEntries; ++i) {
+        const Entry& e = entries[i];
+        ++row;
+        const long number = i < 2 ? row : e.number;
+        // A value wider than its column would shift every row after it.
+        if (number < 0 || number > 99 || e.count < 0 || e.count > 9999)
+            return ReplyOutOfShape(session_, "GetNonFiscalTotalizerTable");
+        text += Format("%02ld", number) + e.name + Format("%013ld%04ld", e.total, e.count);
+    }
+    while (row < kEntries) text += Format("%02d               00000000000000000", ++row);
+    out = text;
+    return 0;
+}
+
 int TableQueries::GetNonFiscalTotalizerTable(std::string* table) {
     if (RequireOutputs(session_, {table}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetNonFiscalTotalizerTable");
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfReadNonFiscalTable(*table);
     return ReadEntryTable(kNonFiscalKind, *table, [](const CommandReply& reply, std::string& line) {
         return AppendMoney(line, Slot(reply, 1), kEntryAmountWidth) &&
                AppendMoney(line, Slot(reply, 2), kEntryCountWidth);

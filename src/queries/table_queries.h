@@ -55,6 +55,14 @@ private:
     // The second set's day tax table: 18 rate rows (blank ones after the printer's rates), then
     // the six summary rows; the rate rows stay in out when only the summary query fails.
     int DkrEcfReadVatTable(std::string& out);
+    // The second set's coupon tax table: the rates (11, "0"), their totals in the coupon
+    // (99, "31"); the sums are the taxed totals of ICMS and ISSQN (not their tax). The rate rows
+    // are not padded to 18.
+    int DkrEcfReadTicketVatTable(std::string* table, std::string* icmsTotal,
+                                 std::string* issqnTotal);
+    // The second set's non-fiscal totaliser table: names (12, "0") and counts and totals (3, "0"),
+    // padded to 20 rows of 34 characters.
+    int DkrEcfReadNonFiscalTable(std::string& out);
     // The second set's report table: names from one data query, counts from another, in order.
     int DkrEcfReadManagerReportTable(std::string& out);
 

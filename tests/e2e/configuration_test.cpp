@@ -627,9 +627,9 @@ TEST_F(ConfigurationOnTheSecondSet, NoNativeCommandReachesThePrinter) {
          0},
         {"tax table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas)(a); }, 0},
         {"coupon tax table",
-         [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas_Cupom)(a, b, c); }, 1},
+         [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas_Cupom)(a, b, c); }, 0},
         {"payment table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Pagamentos)(a); }, 0},
-        {"totaliser table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_NaoFiscais)(a); }, 1},
+        {"totaliser table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_NaoFiscais)(a); }, 0},
         {"report table", [&] { return LOAD_EXPORT(TAVRO_Obter_Tabela_Relatorios_Gerenciais)(a); },
          0},
     };

@@ -279,8 +279,8 @@ TEST_F(DkrEcfUsbTest, DataQueryRowsByIndexSelectorAndText) {
     };
     const Case cases[] = {
         {"99", "01", 0, true},  {"15", "04", 0, true},
-        {"9", "0", 0, true},    {"12abc", "0", 1, false},  // index 12 has no row here: refused
-        {"abc", "0", 1, false},                            // index 0
+        {"9", "0", 0, true},    {"12abc", "0", 0, true},  // index 12: the totalisers' names
+        {"abc", "0", 1, false},                           // index 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.index) + "/" + c.selector);

@@ -46,6 +46,12 @@ protected:
             Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Informacao_Item)("2", b); });
         o["coupon values"] =
             Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Valores_Cupom)(b); });
+        static char icms[32], issqn[32];
+        o["coupon tax table"] = Out([&](char* b) {
+            return LOAD_EXPORT(TAVRO_Obter_Tabela_Aliquotas_Cupom)(b, icms, issqn);
+        });
+        o["coupon icms sum"] = icms;
+        o["coupon issqn sum"] = issqn;
         EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "600", 2, "", ""), 0);
         EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
 
@@ -66,6 +72,10 @@ protected:
         o["icms total"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_ICMS)(b); });
         o["issqn total"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_ISSQN)(b); });
         o["change"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_Troco)(b); });
+        // A change fund after the sale: the non-fiscal table shows it on its own totaliser.
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("5", 0), 0);
+        o["non-fiscal table"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Tabela_NaoFiscais)(b); });
         o["journal opening"] =
             Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Data_Hora_Jornada)(b); });
         return o;
@@ -74,7 +84,8 @@ protected:
     // The same answers whichever set the printer speaks; the COO-bound ones by the counters.
     void CheckSameDay() {
         const int coo = Coo() + 1;
-        const std::map<std::string, std::string> o = SellAndAsk();
+        coupon_ = SellAndAsk();
+        const std::map<std::string, std::string>& o = coupon_;
         char cooText[8];
         std::snprintf(cooText, sizeof cooText, "%06d", coo);
         const std::string z13 = "0000000000000", z17 = "00000000000000000";
@@ -130,7 +141,25 @@ protected:
         EXPECT_EQ(std::atol(o.at("change").c_str()), 100);
         EXPECT_EQ(o.at("grand total"), "000000000000000800");
         EXPECT_EQ(o.at("journal opening").size(), 14u);
+        // The printer's rates in its order, the ICMS item's total on its rate; not padded.
+        EXPECT_EQ(o.at("coupon tax table"),
+                  "Ta180000000000000000500"
+                  "Tb1200" +
+                      z17 + "Tc0700" + z17 + "Td2500" + z17 + "Sa0500" + z17 + "Sb0200" + z17 +
+                      "F     " + z17 + "I     " + z17 + "N     " + z17 + "FS    " + z17 + "IS    " +
+                      z17 + "NS    " + z17);
+        std::string nonFiscal =
+            "01Sangria        00000000000000000"
+            "02Suprimento     00000000005000001";
+        for (int n = 3; n <= 20; ++n) {
+            char row[40];
+            std::snprintf(row, sizeof row, "%02d               00000000000000000", n);
+            nonFiscal += row;
+        }
+        EXPECT_EQ(o.at("non-fiscal table"), nonFiscal);
     }
+
+    std::map<std::string, std::string> coupon_;
 };
 
 class NativeSameDay : public SameDayQueries {};
@@ -146,10 +175,17 @@ protected:
     int PortNumber() const override { return 0; }
 };
 
-TEST_F(NativeSameDay, QueriesAnswerTheDay) { CheckSameDay(); }
+TEST_F(NativeSameDay, QueriesAnswerTheDay) {
+    CheckSameDay();
+    // The coupon's tax: 18 % of 5.00.
+    EXPECT_EQ(coupon_.at("coupon icms sum"), "00000000000000090");
+}
 
 TEST_F(DkrEcfSameDay, QueriesAnswerTheDayAsTheNativePrinter) {
     CheckSameDay();
+    // This set sums the taxed totals themselves.
+    EXPECT_EQ(coupon_.at("coupon icms sum"), "00000000000000500");
+    EXPECT_EQ(coupon_.at("coupon issqn sum"), "00000000000000000");
     // Every answer came by the data query: no native frame on the line.
     for (const LoggedFrame& f : emulator().Received("USB")) EXPECT_NE(f.kind, "native");
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bytes.h"
@@ -61,6 +62,65 @@ std::optional<std::string> Item(CommandContext& c, const std::string& number) {
     return JoinItems(*fields);
 }
 
+// Data query 11 "0": the printer's rates, "position|type|NN.NN" each.
+std::optional<std::string> CouponRates(CommandContext& c, int, const std::string&) {
+    auto rows = NativeFields(c, 0x0542, 0x0001);
+    if (!rows) return std::nullopt;
+    std::vector<std::string> items;
+    for (size_t i = 0; i + 2 < rows->size(); i += 3) {
+        const std::string& code = (*rows)[i];
+        if (code.size() != 2 || code[1] < 'a' || code[1] > 'z') continue;
+        const std::string& rate = (*rows)[i + 1];
+        items.insert(items.end(),
+                     {std::to_string(code[1] - 'a' + 1), code.substr(0, 1),
+                      rate.substr(0, rate.size() - 2) + "." + rate.substr(rate.size() - 2)});
+    }
+    return JoinItems(items);
+}
+
+// Data query 99 "31": the open coupon's totals by tax code: "T01|rate|total" for each rate,
+// then "F1|total" and the others of the six untaxed codes.
+std::optional<std::string> CouponTaxTotals(CommandContext& c, int, const std::string&) {
+    auto rows = NativeFields(c, 0x0542, 0x0001);
+    auto totals = NativeFields(c, 0x0906, 0x0001);
+    if (!rows || !totals || totals->size() < 21) return std::nullopt;
+    std::vector<std::string> items;
+    for (size_t i = 0; i + 2 < rows->size(); i += 3) {
+        const std::string& code = (*rows)[i];
+        if (code.size() != 2 || code[1] < 'a' || code[1] > 'z') continue;
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", code[1] - 'a' + 1);
+        items.insert(items.end(), {code.substr(0, 1) + number, (*rows)[i + 1], (*rows)[i + 2]});
+    }
+    const char* untaxed[] = {"F1", "I1", "N1", "FS1", "IS1", "NS1"};
+    for (size_t i = 0; i < 6; ++i) items.insert(items.end(), {untaxed[i], (*totals)[15 + i]});
+    return JoinItems(items);
+}
+
+// Data queries 12 "0" and 3 "0": the non-fiscal totalisers that have a name, "n|name" each,
+// then "n|count|total" each. This printer lists its first two the other way round.
+std::vector<std::vector<std::string>> NamedTotalisers(CommandContext& c) {
+    std::vector<std::vector<std::string>> named;
+    for (int n = 1; n <= 99; ++n) {
+        auto entry = NativeFields(c, 0x0902, 0x0001, {std::to_string(n)});
+        if (!entry || entry->size() < 3) break;
+        if (!Trim((*entry)[0]).empty())
+            named.push_back({std::to_string(n), (*entry)[0], (*entry)[2], (*entry)[1]});
+    }
+    if (named.size() >= 2) std::swap(named[0], named[1]);
+    return named;
+}
+std::optional<std::string> TotaliserNames(CommandContext& c, int, const std::string&) {
+    std::vector<std::string> items;
+    for (const auto& t : NamedTotalisers(c)) items.insert(items.end(), {t[0], t[1]});
+    return JoinItems(items);
+}
+std::optional<std::string> TotaliserValues(CommandContext& c, int, const std::string&) {
+    std::vector<std::string> items;
+    for (const auto& t : NamedTotalisers(c)) items.insert(items.end(), {t[0], t[2], t[3]});
+    return JoinItems(items);
+}
+
 }  // namespace
 
 void RegisterDkrDayQueryCommands(CommandTable& table) {
@@ -74,6 +134,10 @@ void RegisterDkrDayQueryCommands(CommandTable& table) {
     table.AddDataQuery(4, "01", PrefixedTotal("GT", 1));
     table.AddDataQuery(4, "02", PrefixedTotal("VB", 2));
     table.AddDataQuery(7, "21", PrefixedTotal("TRC", 15));
+    table.AddDataQuery(11, "0", CouponRates);
+    table.AddDataQuery(99, "31", CouponTaxTotals);
+    table.AddDataQuery(12, "0", TotaliserNames);
+    table.AddDataQuery(3, "0", TotaliserValues);
     table.AddDataQuery(99, "32&*", [](CommandContext& c, int, const std::string& selector) {
         return Item(c, selector.substr(3));
     });

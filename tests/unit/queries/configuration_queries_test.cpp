@@ -9,7 +9,6 @@
 #include "core/argument_validator.h"
 #include "queries/owner_queries.h"
 #include "queries/query_support.h"
-#include "queries/table_queries.h"
 #include "query_fixture.h"
 
 namespace queries::test {
@@ -274,7 +273,6 @@ TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
         const char* what;
         std::function<int(ConfigurationQueries&)> run;
     };
-    std::string out;
     const Case cases[] = {
         {"rate deleted", [](auto& q) { return q.DeleteVat("01"); }},
         {"report deleted", [](auto& q) { return q.DeleteManagerReport("01"); }},
@@ -302,10 +300,6 @@ TEST_F(ConfigurationTest, OperationsWithoutTheirSecondSetCommandsSendNothing) {
         {"fiscalisation enabled", [](auto& q) { return q.EnableFiscalization("x"); }},
         {"municipal registration", [](auto& q) { return q.AddMunicipalRegistration("1"); }},
         {"automatic Z", [](auto& q) { return q.ConfigureAutoReductionZ(1); }},
-        {"coupon tax table",
-         [&](auto&) { return TableQueries(Session()).GetTicketVatTable(&out, &out, &out); }},
-        {"totaliser table",
-         [&](auto&) { return TableQueries(Session()).GetNonFiscalTotalizerTable(&out); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <functional>
 
+#include "queries/query_support.h"
 #include "queries/status_queries.h"
+#include "queries/table_queries.h"
 #include "queries/totals_queries.h"
 #include "queries/wiring.h"
 #include "unit/queries/dkr_ecf_fixture.h"
@@ -248,6 +250,75 @@ TEST_F(DkrEcfQueriesTest, DayAndCouponTotalsReadTheSameFieldsAsTheFirstSet) {
     out = "kept";
     EXPECT_EQ(Totals().GetTotalChange(&out), 1) << "refused";
     EXPECT_EQ(out, "kept");
+}
+
+TEST_F(DkrEcfQueriesTest, CouponTaxTableTakesTheCouponsTotalsByCode) {
+    data[{"11", "0"}] = "1|T|18.00|2|S|05.00|3|T|12.00|";
+    // A code given twice fills its row once; both count in the sum.
+    data[{"99", "31"}] = "T01|1800|500|F1|300|FS1|7|S02|0500|20|T01|1800|99|";
+    std::string table = "kept", icms = "kept", issqn = "kept";
+    ASSERT_EQ(TableQueries(Session()).GetTicketVatTable(&table, &icms, &issqn), 0);
+    EXPECT_EQ(table,
+              "Ta180000000000000000500Sb050000000000000000020Tc120000000000000000000"
+              "F     00000000000000300I     00000000000000000N     00000000000000000FS    "
+              "00000000000000007IS    00000000000000000NS    00000000000000000")
+        << "not padded to 18 rate rows";
+    EXPECT_EQ(icms, "00000000000000599") << "the taxed totals, not their tax";
+    EXPECT_EQ(issqn, "00000000000000020");
+    EXPECT_EQ(TableQueries(Session()).GetTicketVatTable(nullptr, nullptr, nullptr), 0)
+        << "no output given: the queries still run";
+
+    struct Case {
+        const char* what;
+        const char* totals;
+    };
+    const Case cases[] = {
+        {"a rate code without its total", "T01|1800|"},
+        {"a position beyond the letters", "T27|1800|5|"},
+        {"a code wider than three characters", "T001|1800|5|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data[{"99", "31"}] = c.totals;
+        table = "kept";
+        EXPECT_EQ(TableQueries(Session()).GetTicketVatTable(&table, &icms, &issqn), 1);
+        EXPECT_EQ(table, "kept");
+    }
+    data.erase({"11", "0"});
+    EXPECT_EQ(TableQueries(Session()).GetTicketVatTable(&table, &icms, &issqn), 1) << "refused";
+    EXPECT_EQ(table, "kept");
+}
+
+TEST_F(DkrEcfQueriesTest, NonFiscalTableSwapsThePrintersFirstTwoTotalisers) {
+    std::string filler;
+    for (int n = 4; n <= 20; ++n) filler += Format("%02d               00000000000000000", n);
+    struct Case {
+        const char* what;
+        const char* names;
+        const char* values;
+        std::string table;  // empty: the output keeps what it had
+    };
+    const Case cases[] = {
+        {"three totalisers, a name longer than its column cut",
+         "1|Sangria|2|Suprimento|3|Recarga Celular Pre|", "1|2|1500|2|1|700|3|4|9000|",
+         std::string("01Suprimento     0000000000700000102Sangria        "
+                     "0000000001500000203Recarga Celular00000000090000004") +
+             filler},
+        {"a totaliser short of its name", "1|Sangria|2|", "", ""},
+        {"a count beyond four digits", "1|Sangria|", "1|10000|5|", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data[{"12", "0"}] = c.names;
+        data[{"3", "0"}] = c.values;
+        std::string table = "kept";
+        EXPECT_EQ(TableQueries(Session()).GetNonFiscalTotalizerTable(&table), c.table.empty());
+        EXPECT_EQ(table, c.table.empty() ? "kept" : c.table);
+    }
+    data.erase({"3", "0"});
+    std::string table = "kept";
+    EXPECT_EQ(TableQueries(Session()).GetNonFiscalTotalizerTable(&table), 1) << "refused";
+    EXPECT_EQ(table, "kept");
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <utility>
 
+#include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "queries/dkr_ecf_data.h"
 #include "queries/identity_queries.h"
 #include "queries/last_reduction_file.h"
 #include "queries/query_support.h"
@@ -62,13 +66,12 @@ int JournalQueries::GetJournalTotals(char kind, const char* reductionCounter, st
         session_.SetLastError(core::kArgumentMissing * 256 + 3, 0, 0, 0, 0);
         return kResultFailed;
     }
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetJournalTotals");
     const std::string crz(reductionCounter, strnlen(reductionCounter, kCrzMax + 1));
     if (crz.size() > kCrzMax) {
         session_.SetLastError(core::kArgumentMissingOrEmpty * 256 + 2, 0, 0, 0, 0);
         return kResultFailed;
     }
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfJournalTotals(kind, crz, totals);
     CommandParams params;
     params.variant = static_cast<unsigned char>(kind);
     params.text = {crz};
@@ -78,19 +81,239 @@ int JournalQueries::GetJournalTotals(char kind, const char* reductionCounter, st
     if (NativeOutcome(r, reply, false) != 0) return kResultFailed;
     if (RequireSlots(session_, reply, std::size(kJournalLayout), "GetJournalTotals") != 0)
         return kResultFailed;
-    std::string text;
-    for (const JournalField& f : kJournalLayout) {
-        if (!AppendMoney(text, Slot(reply, f.field - 1), f.width))
-            return ReplyOutOfShape(session_, "GetJournalTotals");
-    }
+    std::vector<std::pair<std::string, std::string>> pairs;
     for (size_t pair = 0; pair < kMaxRatePairs; ++pair) {
         const std::string& rate = Slot(reply, kFirstPairSlot + 2 * pair);
         if (rate.empty()) break;
-        if (!AppendMoney(text, rate, 4) ||
-            !AppendMoney(text, Slot(reply, kFirstPairSlot + 2 * pair + 1), 13))
+        pairs.emplace_back(rate, Slot(reply, kFirstPairSlot + 2 * pair + 1));
+    }
+    return FormatJournalTotals(reply.slots, pairs, totals);
+}
+
+int JournalQueries::FormatJournalTotals(
+    const std::vector<std::string>& fields,
+    const std::vector<std::pair<std::string, std::string>>& pairs, std::string* totals) {
+    std::string text;
+    for (const JournalField& f : kJournalLayout) {
+        if (!AppendMoney(text, fields[f.field - 1], f.width))
+            return ReplyOutOfShape(session_, "GetJournalTotals");
+    }
+    for (size_t i = 0; i < pairs.size() && i < kMaxRatePairs; ++i) {
+        if (!AppendMoney(text, pairs[i].first, 4) || !AppendMoney(text, pairs[i].second, 13))
             return ReplyOutOfShape(session_, "GetJournalTotals");
     }
     *totals = text;
+    return 0;
+}
+
+// ---- the second command set ---------------------------------------------------------------------
+
+bool ParseDkrEcfReduction(std::string_view answer, DkrEcfReductionRecord& out) {
+    const std::string text = std::string(answer) + "|";
+    core::FieldCursor cursor{text};
+    DkrEcfReductionRecord r;
+    auto next = [&](std::string& field) {
+        const std::optional<std::string_view> f = core::NextSeparatedField(cursor, '|');
+        if (!f) return false;
+        field.assign(*f);
+        return true;
+    };
+    // A count no answer could hold is not read as one.
+    auto count = [&](size_t& n) {
+        std::string field;
+        if (!next(field)) return false;
+        const long value = DecimalValue(field);
+        if (value < 0 || static_cast<size_t>(value) > text.size()) return false;
+        n = static_cast<size_t>(value);
+        return true;
+    };
+    auto skip = [&](size_t n) {
+        std::string field;
+        for (size_t i = 0; i < n; ++i)
+            if (!next(field)) return false;
+        return true;
+    };
+    size_t n = 0;
+    // 1: three texts, the first counter of the day; 2: three lists read past.
+    for (std::string& f : r.identity)
+        if (!next(f)) return false;
+    if (!next(r.firstCounterOfDay) || !count(n) || !skip(3 * n)) return false;
+    // 3 and 4: the non-fiscal totalisers, names, then (count, total) pairs, then the closing.
+    for (int section = 0; section < 2; ++section) {
+        if (!count(n)) return false;
+        const size_t first = r.nonFiscal.size();
+        for (size_t i = 0; i < n; ++i) {
+            r.nonFiscal.push_back({section == 0 ? 'E' : 'S', {}, {}, {}});
+            if (!next(r.nonFiscal.back().name)) return false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (!next(r.nonFiscal[first + i].count) || !next(r.nonFiscal[first + i].total))
+                return false;
+        }
+        if (!next(r.nonFiscalClosing[section])) return false;
+    }
+    // 5: two lists read past; 6: the 26 values.
+    if (!count(n) || !skip(2 * n)) return false;
+    for (size_t i = 1; i <= 26; ++i)
+        if (!next(r.values[i])) return false;
+    // 7 and 8: the tax entries, codes then totals, then the closing field.
+    for (int section = 0; section < 2; ++section) {
+        if (!count(n)) return false;
+        const size_t first = r.taxes.size();
+        for (size_t i = 0; i < n; ++i) {
+            std::string code;
+            if (!next(code)) return false;
+            DkrEcfReductionRecord::TaxEntry entry;
+            if (!code.empty()) {
+                entry.kind = code[0];
+                entry.rate = Format("%04ld", DecimalValue(std::string_view(code).substr(1)));
+            }
+            r.taxes.push_back(entry);
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (!next(r.taxes[first + i].total)) return false;
+        if (!next(r.taxClosing[section])) return false;
+    }
+    // 9: the movement date; 10 and 11: the untaxed sums by the codes' first letters.
+    if (!next(r.movementDate)) return false;
+    for (int section = 0; section < 2; ++section) {
+        int64_t sums[3] = {};
+        if (!count(n)) return false;
+        std::vector<std::string> codes(n);
+        for (std::string& code : codes)
+            if (!next(code)) return false;
+        for (const std::string& code : codes) {
+            std::string value;
+            if (!next(value)) return false;
+            const size_t at =
+                code.empty() ? std::string::npos : std::string_view("FIN").find(code[0]);
+            if (at != std::string::npos) sums[at] += DecimalValue(value);
+        }
+        for (int i = 0; i < 3; ++i) r.sums[3 * section + i] = std::to_string(sums[i]);
+    }
+    // 12: documents not issued and four values; 13: date, time and a flag.
+    if (!next(r.notIssued)) return false;
+    for (std::string& f : r.section12)
+        if (!next(f)) return false;
+    if (!next(r.date) || !next(r.time) || !next(r.flag)) return false;
+    out = std::move(r);
+    return true;
+}
+
+int JournalQueries::DkrEcfReadJournalTotals(const std::string& crz, DkrEcfReductionRecord& record) {
+    std::string answer;
+    if (int r = DkrEcfData(session_).GetDataPair(30, static_cast<int>(DecimalValue(crz)), answer);
+        r != 0)
+        return r;
+    DkrEcfReductionRecord read;
+    if (!ParseDkrEcfReduction(answer, read)) return ReplyOutOfShape(session_, "GetJournalTotals");
+    // 'V': the reduction's moment is the fiscal-memory record's (DDMMYYYY then HHMMSS).
+    if (!read.flag.empty() && read.flag[0] == 'V') {
+        std::string fmRecord;
+        if (int r = session_.connection.DkrEcfGetData(17, crz, fmRecord); r != 0) return r;
+        const std::vector<std::string> f = core::SeparatedFields(fmRecord + "|", '|');
+        if (f.size() < 3 || f[2].size() < 14) return ReplyOutOfShape(session_, "GetJournalTotals");
+        read.date = f[2].substr(0, 8);
+        read.time = f[2].substr(8, 6);
+    }
+    record = std::move(read);
+    return 0;
+}
+
+int JournalQueries::DkrEcfJournalTotals(char kind, const std::string& crz, std::string* totals) {
+    const char asked = kind == 'T' || kind == 't' ? 'T' : 'S';
+    DkrEcfReductionRecord r;
+    if (int result = DkrEcfReadJournalTotals(crz, r); result != 0) return result;
+    const std::string* v = r.values;
+    const int64_t nonFiscal =
+        DecimalValue64(r.nonFiscalClosing[0]) + DecimalValue64(r.nonFiscalClosing[1]);
+    // In the first set's field order.
+    const std::vector<std::string> fields = {v[4],
+                                             v[1],
+                                             v[3],
+                                             v[14],
+                                             r.sums[0],
+                                             r.sums[1],
+                                             r.sums[2],
+                                             r.sums[3],
+                                             r.sums[4],
+                                             r.sums[5],
+                                             v[15],
+                                             v[18],
+                                             v[25],
+                                             v[16],
+                                             v[19],
+                                             v[24],
+                                             v[21],
+                                             v[22],
+                                             v[23],
+                                             r.taxClosing[0],
+                                             r.taxClosing[1],
+                                             std::to_string(nonFiscal),
+                                             r.date,
+                                             r.time,
+                                             v[13]};
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& t : r.taxes)
+        if (t.kind == asked) pairs.emplace_back(t.rate, t.total);
+    return FormatJournalTotals(fields, pairs, totals);
+}
+
+int JournalQueries::DkrEcfLastReductionZData(std::string* data, int wide) {
+    constexpr const char* kOperation = "GetLastReductionZData";
+    std::string last;
+    if (int r = session_.connection.DkrEcfGetData(1, "04", last); r != 0) return r;
+    DkrEcfReductionRecord r;
+    if (int result = DkrEcfReadJournalTotals(last.size() > 2 ? last.substr(2) : "", r); result != 0)
+        return result;
+    const std::string* v = r.values;
+    std::string text = LeftAligned(r.date, 8) + LeftAligned(r.time, 6);
+    bool fits = true;
+    auto number = [&](std::string& into, const std::string& value, size_t width) {
+        fits = AppendMoney(into, value, width) && fits;
+    };
+    // First counter of the day, COO, CRZ, CRO, GNF, CDC, cancelled non-fiscal operations (the
+    // answer has none), GRG, CCF, cancelled coupons, CFD, documents not issued.
+    for (const std::string& counter : {r.firstCounterOfDay, v[1], v[4], v[3], v[2], v[7],
+                                       std::string("0"), v[8], v[5], v[10], v[6], r.notIssued})
+        number(text, counter, kCounterWidth);
+    number(text, v[13], 18);
+    for (size_t i : {15, 18, 25, 16, 19, 24, 21, 22, 23}) number(text, v[i], 17);
+    std::string codes, totals;
+    size_t rows = 0;
+    for (const auto& t : r.taxes) {
+        if (t.kind == 0 || rows == kMaxRatePairs) continue;
+        codes += std::string(1, t.kind) + LeftAligned(t.rate, 4);
+        number(totals, t.total, 17);
+        ++rows;
+    }
+    codes += "F    I    N    FS   IS   NS   ";
+    for (const std::string& sum : r.sums) number(totals, sum, 17);
+    for (rows += 6; rows < kTaxRows; ++rows) {
+        codes += std::string(5, ' ');
+        totals += std::string(17, '0');
+    }
+    text += codes + std::string(6, ' ') + totals + std::string(26, ' ');
+    size_t nonFiscalRows = 0;
+    for (const auto& e : r.nonFiscal) {
+        if (nonFiscalRows == kNonFiscalRows) break;
+        number(text, e.total, 13);
+        number(text, e.count, 4);
+        ++nonFiscalRows;
+    }
+    for (; nonFiscalRows < kNonFiscalRows; ++nonFiscalRows) text += std::string(17, '0');
+    number(text, std::to_string(r.taxes.size()), 2);
+    text += LeftAligned(r.movementDate, 8);
+    if (!fits || text.size() != kLastReductionPlainWidth)
+        return ReplyOutOfShape(session_, kOperation);
+    if (wide) {
+        std::string serial;
+        if (int result = IdentityQueries(session_).GetSerialNumber(&serial); result != 0)
+            return result;
+        text += LeftAligned(serial, kSerialWidth) +
+                std::string(kLastReductionWideWidth - kLastReductionSerialEnd, ' ');
+    }
+    *data = text;
     return 0;
 }
 
@@ -123,8 +346,7 @@ std::string JournalQueries::ReadLastReductionFile(const std::string& path, const
 
 int JournalQueries::GetLastReductionZData(std::string* data, int wide) {
     if (RequireOutputs(session_, {data}) != 0) return kResultFailed;
-    if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfBranchMissing(session_, "GetLastReductionZData");
+    if (!session_.connection.UsesNativeProtocol()) return DkrEcfLastReductionZData(data, wide);
     if (!session_.ResolvePrinterFolder()) {
         session_.Log("GetLastReductionZData: pasta da impressora indisponivel");
         session_.SetLastError(0, kResultFailed, 0, 0, 0);

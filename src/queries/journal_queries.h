@@ -4,6 +4,9 @@
 // status_queries.h.
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "session/interface_core.h"
 
@@ -17,6 +20,40 @@ inline constexpr size_t kLastReductionWideWidth = 1487;
 inline constexpr const char* kLastReductionFileName = "LReductionData.dat";
 // Above this firmware the printer keeps the reduction's mirror, from which the file is rebuilt.
 inline constexpr int kMirrorRebuildFirmware = 300;
+
+// One reduction Z as the second command set answers it (pair query 30 with its CRZ), its
+// sections read in order. Texts as the printer sent them.
+struct DkrEcfReductionRecord {
+    struct NonFiscalEntry {
+        char kind = 0;  // 'E' (section 3) or 'S' (section 4)
+        std::string name, count, total;
+    };
+    struct TaxEntry {
+        char kind = 0;     // the code's first character: 'T' ICMS, 'S' ISSQN
+        std::string rate;  // "%04d" of the rest of the code
+        std::string total;
+    };
+    std::string identity[3];
+    std::string firstCounterOfDay;
+    std::vector<NonFiscalEntry> nonFiscal;
+    std::string nonFiscalClosing[2];  // sections 3 and 4
+    // Section 6, numbered from 1 as the printer numbers them: 1 COO, 2 GNF, 3 CRO, 4 CRZ, 5 CCF,
+    // 6 CFD, 7 CDC, 8 GRG, 10 cancelled coupons, 13 grand total, 14 the fourth total, 15/16
+    // cancellations/discounts ICMS, 18/19 ISSQN, 21/22/23 increases ICMS/ISSQN/non-fiscal,
+    // 24/25 discounts/cancellations non-fiscal.
+    std::string values[27];
+    std::vector<TaxEntry> taxes;
+    std::string taxClosing[2];  // sections 7 and 8
+    std::string movementDate;
+    std::string sums[6];  // F, I, N, FS, IS, NS ("%ld")
+    std::string notIssued;
+    std::string section12[4];
+    std::string date, time, flag;
+};
+
+// Reads the answer's fields into the record. False when the answer ends before a field the
+// sections announce, or a count is not a number the answer can hold: no record is then made.
+bool ParseDkrEcfReduction(std::string_view answer, DkrEcfReductionRecord& record);
 
 class JournalQueries {
 public:
@@ -38,7 +75,18 @@ public:
     // file then stays as it was.
     int WriteLastReductionDataFromMirror(const std::string& coo);
 
+    // InterfaceCore::DkrEcfReadJournalTotals: the reduction of the CRZ given, from the printer.
+    // 0, or the failing query's result (the record untouched).
+    int DkrEcfReadJournalTotals(const std::string& crz, DkrEcfReductionRecord& record);
+
 private:
+    // The second set's branches.
+    int DkrEcfJournalTotals(char kind, const std::string& crz, std::string* totals);
+    int DkrEcfLastReductionZData(std::string* data, int wide);
+    // The journal-totals text from the 25 fields in the first set's order and the rate pairs.
+    int FormatJournalTotals(const std::vector<std::string>& fields,
+                            const std::vector<std::pair<std::string, std::string>>& pairs,
+                            std::string* totals);
     // The file's line when it can be read and has the file's shape, else empty.
     std::string ReadLastReductionFile(const std::string& path, const char* attempt);
     // Rebuilds the text from the journal totals of the last reduction (older firmware).

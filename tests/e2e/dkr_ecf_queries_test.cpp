@@ -78,6 +78,20 @@ protected:
             Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Tabela_NaoFiscais)(b); });
         o["journal opening"] =
             Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Data_Hora_Jornada)(b); });
+
+        // The day the next reduction closes, then that reduction by its CRZ.
+        char crz[8];
+        std::snprintf(crz, sizeof crz, "%04d", Crz() + 1);
+        o["journal totals open"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_Jornada)('T', crz, b); });
+        char counter[16] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', counter), 0);
+        o["journal totals T"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_Jornada)('T', crz, b); });
+        o["journal totals S"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_Jornada)('S', crz, b); });
+        o["last reduction"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Dados_Ultima_RZ)(b); });
         return o;
     }
 
@@ -157,6 +171,47 @@ protected:
             nonFiscal += row;
         }
         EXPECT_EQ(o.at("non-fiscal table"), nonFiscal);
+        // The day's journal totals before and after its reduction: CRZ, COO (the reduction is a
+        // document), CRO, gross; the untaxed sums; the cancelled item among the ICMS voids; the
+        // ICMS and ISSQN sums; the moment; the grand total; the rates of the kind asked.
+        const auto journal = [&](const char* coo, const std::string& pairs) {
+            return "0001" + std::string(coo) +
+                   "000000"
+                   "00000000000800" +
+                   z13 + z13 + z13 + z13 + z13 + z13 + "0000000000300" + z13 + z13 + z13 + z13 +
+                   z13 + z13 + z13 + z13 + "0000000000500" + z13 + z13 + "moment" +
+                   "00000000000000800" + pairs;
+        };
+        const std::string icmsPairs =
+            "1800"
+            "0000000000500"
+            "1200" +
+            z13 + "0700" + z13 + "2500" + z13;
+        const std::string issqnPairs = "0500" + z13 + "0200" + z13;
+        const auto withoutMoment = [](const std::string& t) {
+            return t.size() < 278 ? t : t.substr(0, 264) + "moment" + t.substr(278);
+        };
+        EXPECT_EQ(withoutMoment(o.at("journal totals open")), journal("000002", icmsPairs));
+        EXPECT_EQ(withoutMoment(o.at("journal totals T")), journal("000003", icmsPairs));
+        EXPECT_EQ(withoutMoment(o.at("journal totals S")), journal("000003", issqnPairs));
+        // The last reduction in the file's layout: the same counters, grand total, cancellations
+        // and tax rows (codes, then totals) on both; its rate count and movement date.
+        const std::string& last = o.at("last reduction");
+        ASSERT_EQ(last.size(), 1167u) << last;
+        EXPECT_EQ(last.substr(0, 8), o.at("journal opening").substr(0, 8));
+        EXPECT_EQ(last.substr(14, 817 - 14),
+                  "00000100000300000100000000000100000000000000000000000100000000000000000000000000"
+                  "00000008000000000000000030000000000000000000000000000000000000000000000000000000"
+                  "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                  "000T1800T1200T0700T2500S0500S0200F    I    N    FS   IS   NS                    "
+                  "                                                 0000000000000050000000000000000"
+                  "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                  "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                  "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                  "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                  "000000000000000000000000000000000000000000000000000000000                       "
+                  "   ");
+        EXPECT_EQ(last.substr(1157), "06" + last.substr(0, 8));
     }
 
     std::map<std::string, std::string> coupon_;

@@ -14,19 +14,25 @@
 namespace emulator {
 namespace {
 
-// The native query's data fields; nothing when the native printer would refuse it.
-std::optional<std::vector<std::string>> NativeFields(CommandContext& context, uint16_t code,
-                                                     uint16_t extension = 0x0000,
-                                                     std::vector<std::string> params = {}) {
+// The native command run over the same state.
+NativeResult RunNative(CommandContext& context, uint16_t code, uint16_t extension = 0x0000,
+                       std::vector<std::string> params = {}) {
     const NativeHandler handler = context.table->NativeHandlerOf(code);
-    if (!handler) return std::nullopt;
+    if (!handler) return NativeResult{kRcInvalidCommand, {}};
     NativeRequest request;
     request.hasCode = true;
     request.code = code;
     request.hasExtension = true;
     request.extension = extension;
     request.params = std::move(params);
-    NativeResult result = handler(context, request);
+    return handler(context, request);
+}
+
+// The native query's data fields; nothing when the native printer would refuse it.
+std::optional<std::vector<std::string>> NativeFields(CommandContext& context, uint16_t code,
+                                                     uint16_t extension = 0x0000,
+                                                     std::vector<std::string> params = {}) {
+    NativeResult result = RunNative(context, code, extension, std::move(params));
     if (result.returnCode != kRcOk) return std::nullopt;
     return std::move(result.data);
 }
@@ -121,6 +127,53 @@ std::optional<std::string> TotaliserValues(CommandContext& c, int, const std::st
     return JoinItems(items);
 }
 
+// Pair 30&n: reduction n in this printer's sections, from the native journal totals of both tax
+// kinds (the open day, CRZ + 1, or the last closed day). Native fields, counted from 1: 1 CRZ,
+// 2 COO, 3 CRO, 4 gross, 5..10 F, I, N, FS, IS, NS, 11..19 voids, discounts and increases,
+// 20/21 the ICMS/ISSQN sums, 22 non-fiscal, 23 date, 24 time, 25 grand total, then rate pairs.
+std::optional<std::string> Reduction(CommandContext& c, const std::string& crz) {
+    auto icms = NativeFields(c, 0x090D, 0x0000, {crz});
+    auto issqn = NativeFields(c, 0x090D, 0x0001, {crz});
+    if (!icms || !issqn || icms->size() < 25 || issqn->size() < 25) return std::nullopt;
+    const std::vector<std::string>& f = *icms;
+    auto field = [&](size_t n) { return f[n - 1]; };
+    const PrinterState& state = c.state;
+    auto counter = [&](int n) { return std::to_string(state.Counter(n)); };
+    // Sections 1 and 2: identity, the day's first COO, no lists.
+    std::vector<std::string> items = {"ECF", "TAVRO", "1",
+                                      std::to_string(state.GetInt("day_first_coo")), "0"};
+    items.insert(items.end(), {"0", field(22), "0", "0", "0"});  // sections 3, 4 and 5
+    // Section 6: the 26 values by their numbers; those this printer does not keep are 0.
+    std::vector<std::string> values(27, "0");
+    const std::pair<size_t, size_t> kept[] = {{1, 2},   {3, 3},   {4, 1},   {13, 25}, {14, 4},
+                                              {15, 11}, {16, 14}, {18, 12}, {19, 15}, {21, 17},
+                                              {22, 18}, {23, 19}, {24, 16}, {25, 13}};
+    for (const auto& [value, native] : kept) values[value] = field(native);
+    // The counters as the reduction prints them: GNF, CCF, CFD, CDC, GRG, cancelled coupons.
+    const std::pair<size_t, int> counters[] = {{2, 4}, {5, 8}, {6, 10}, {7, 5}, {8, 7}, {10, 9}};
+    for (const auto& [value, n] : counters) values[value] = counter(n);
+    items.insert(items.end(), values.begin() + 1, values.end());
+    // Sections 7 and 8: the ICMS and the ISSQN rates, "T1800" codes, then totals.
+    for (const auto& [kind, source, closing] :
+         {std::tuple{'T', &*icms, field(20)}, std::tuple{'S', &*issqn, field(21)}}) {
+        std::vector<std::string> codes, totals;
+        for (size_t i = 25; i + 1 < source->size(); i += 2) {
+            codes.push_back(std::string(1, kind) + (*source)[i]);
+            totals.push_back((*source)[i + 1]);
+        }
+        items.push_back(std::to_string(codes.size()));
+        items.insert(items.end(), codes.begin(), codes.end());
+        items.insert(items.end(), totals.begin(), totals.end());
+        items.push_back(closing);
+    }
+    items.push_back(field(23));  // section 9
+    items.insert(items.end(), {"3", "F1", "I1", "N1", field(5), field(6), field(7)});
+    items.insert(items.end(), {"3", "FS1", "IS1", "NS1", field(8), field(9), field(10)});
+    items.insert(items.end(), {counter(13), "0", "0", "0", "0"});  // 12: not issued first
+    items.insert(items.end(), {field(23), field(24), "N"});
+    return JoinItems(items);
+}
+
 }  // namespace
 
 void RegisterDkrDayQueryCommands(CommandTable& table) {
@@ -138,6 +191,27 @@ void RegisterDkrDayQueryCommands(CommandTable& table) {
     table.AddDataQuery(99, "31", CouponTaxTotals);
     table.AddDataQuery(12, "0", TotaliserNames);
     table.AddDataQuery(3, "0", TotaliserValues);
+    table.AddDataQuery(99, "30&*", [](CommandContext& c, int, const std::string& selector) {
+        return Reduction(c, selector.substr(3));
+    });
+    // The last reduction: its CRZ after a two-character prefix.
+    table.AddDataQuery(1, "04", [](CommandContext& c, int, const std::string&) {
+        char text[16];
+        std::snprintf(text, sizeof text, "RZ%04lld", static_cast<long long>(c.state.Counter(2)));
+        return std::optional<std::string>(JoinItems({text}));
+    });
+    // The reduction Z runs the native one over the same state, so that its totals stay
+    // answerable by CRZ on either set; a refusal goes back with its native code.
+    table.AddDkr(0x15, "reduction Z", [](CommandContext& c, const DkrRequest&) {
+        DkrResult result;
+        const uint16_t rc = RunNative(c, 0x0801).returnCode;
+        if (rc != kRcOk) {
+            result.status.errorClass = 16;
+            result.status.field6 = static_cast<uint8_t>(rc >> 8);
+            result.status.subcode = static_cast<uint8_t>(rc & 0xFF);
+        }
+        return result;
+    });
     table.AddDataQuery(99, "32&*", [](CommandContext& c, int, const std::string& selector) {
         return Item(c, selector.substr(3));
     });

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "queries/journal_queries.h"
 #include "queries/query_support.h"
 #include "queries/status_queries.h"
 #include "queries/table_queries.h"
@@ -319,6 +320,101 @@ TEST_F(DkrEcfQueriesTest, NonFiscalTableSwapsThePrintersFirstTwoTotalisers) {
     std::string table = "kept";
     EXPECT_EQ(TableQueries(Session()).GetNonFiscalTotalizerTable(&table), 1) << "refused";
     EXPECT_EQ(table, "kept");
+}
+
+// One reduction in the second set's sections: identity and the day's first counter; three lists
+// read past; the non-fiscal totalisers 'E' and 'S'; two lists; the 26 values (1001..1026 here);
+// the ICMS and ISSQN rates; the movement date; the untaxed sums; documents not issued; the moment.
+const std::string kReduction =
+    "ECF|TV|1|000041|1|a|b|c|2|Sangria|Suprimento|1|100|2|500|600|1|Recarga|3|900|900"
+    "|1|x|y|1001|1002|1003|1004|1005|1006|1007|1008|1009|1010|1011|1012|1013|1014|101"
+    "5|1016|1017|1018|1019|1020|1021|1022|1023|1024|1025|1026|2|T1800|T0700|500|70|57"
+    "0|1|S0500|20|20|15122026|3|F1|I1|N1|300|0|5|2|FS1|NS1|7|8|3|0|0|0|0|15122026|235"
+    "959|N|";
+
+TEST_F(DkrEcfQueriesTest, JournalTotalsFromTheReductionInTheFirstSetsLayout) {
+    data[{"99", "30&4"}] = kReduction;
+    struct Case {
+        char kind;
+        std::string totals;
+    };
+    const Case cases[] = {
+        {'T',
+         "10040010010010030000000000101400000000003000000000000000000000000000500000000000"
+         "07000000000000000000000000080000000001015000000000101800000000010250000000001016"
+         "00000000010190000000001024000000000102100000000010220000000001023000000000057000"
+         "00000000020000000000150015122026235959000000000000010131800000000000050007000000"
+         "000000070"},
+        {'t',
+         "10040010010010030000000000101400000000003000000000000000000000000000500000000000"
+         "07000000000000000000000000080000000001015000000000101800000000010250000000001016"
+         "00000000010190000000001024000000000102100000000010220000000001023000000000057000"
+         "00000000020000000000150015122026235959000000000000010131800000000000050007000000"
+         "000000070"},
+        {'S',
+         "10040010010010030000000000101400000000003000000000000000000000000000500000000000"
+         "07000000000000000000000000080000000001015000000000101800000000010250000000001016"
+         "00000000010190000000001024000000000102100000000010220000000001023000000000057000"
+         "000000000200000000001500151220262359590000000000000101305000000000000020"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::string out = "kept";
+        ASSERT_EQ(JournalQueries(Session()).GetJournalTotals(c.kind, "0004", &out), 0);
+        EXPECT_EQ(out, c.totals);
+    }
+
+    // The moment from the fiscal-memory record when the reduction flags it.
+    std::string flagged = kReduction;
+    flagged.replace(flagged.size() - 2, 1, "V");
+    data[{"99", "30&4"}] = flagged;
+    data[{"17", "0004"}] = "4|15122026|16122026000512|";
+    std::string out;
+    ASSERT_EQ(JournalQueries(Session()).GetJournalTotals('T', "0004", &out), 0);
+    EXPECT_EQ(out.substr(264, 14), "16122026000512");
+
+    // An answer that stops short, or a count beyond what it holds, makes no totals.
+    for (const std::string& broken :
+         {kReduction.substr(0, kReduction.size() - 2), "ECF|TV|1|41|999999|" + kReduction}) {
+        data[{"99", "30&4"}] = broken;
+        out = "kept";
+        EXPECT_EQ(JournalQueries(Session()).GetJournalTotals('T', "0004", &out), 1);
+        EXPECT_EQ(out, "kept");
+    }
+}
+
+TEST_F(DkrEcfQueriesTest, LastReductionDataIsTheFilesLayoutBuiltFromTheLastReduction) {
+    data[{"1", "04"}] = "RZ0004|";
+    data[{"99", "30&4"}] = kReduction;
+    data[{"15", "04"}] = "TV0123456789|";
+    const std::string plain =
+        "15122026235959000041001001001004001003001002001007000000001008001005001010001006"
+        "00000300000000000000101300000000000001015000000000000010180000000000000102500000"
+        "00000000101600000000000001019000000000000010240000000000000102100000000000001022"
+        "00000000000001023T1800T0700S0500F    I    N    FS   IS   NS                     "
+        "                                                               00000000000000500"
+        "00000000000000070000000000000000200000000000000030000000000000000000000000000000"
+        "00005000000000000000070000000000000000000000000000000008000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000         "
+        "                 000000000010000010000000000500000200000000009000003000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000315122026";
+    std::string out;
+    ASSERT_EQ(JournalQueries(Session()).GetLastReductionZData(&out, 0), 0);
+    EXPECT_EQ(out, plain);
+    ASSERT_EQ(JournalQueries(Session()).GetLastReductionZData(&out, 1), 0);
+    EXPECT_EQ(out, plain + "TV0123456789        " + std::string(300, ' '));
+    EXPECT_EQ(out.substr(50, 6), "000000") << "no counter of cancelled non-fiscal operations";
+    EXPECT_EQ(out.substr(26, 6), "001004") << "the CRZ where the file keeps it";
+
+    data.erase({"1", "04"});
+    out = "kept";
+    EXPECT_EQ(JournalQueries(Session()).GetLastReductionZData(&out, 0), 1);
+    EXPECT_EQ(out, "kept");
 }
 
 }  // namespace

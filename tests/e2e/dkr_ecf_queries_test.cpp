@@ -71,6 +71,10 @@ protected:
             Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Venda_Liquida_ISSQN)(b); });
         o["icms total"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_ICMS)(b); });
         o["issqn total"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_ISSQN)(b); });
+        static char secondGross[64];
+        o["gross sale"] =
+            Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Venda_Bruta)(b, secondGross); });
+        o["gross sale second"] = secondGross;
         o["change"] = Out([&](char* b) { return LOAD_EXPORT(TAVRO_Obter_Total_Troco)(b); });
         // A change fund after the sale: the non-fiscal table shows it on its own totaliser.
         EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("5", 0), 0);
@@ -151,6 +155,9 @@ protected:
         EXPECT_EQ(o.at("issqn net"), z13);
         EXPECT_EQ(o.at("icms total"), "0000000000500");
         EXPECT_EQ(o.at("issqn total"), z13);
+        // The daily gross sale's first two fields: the day's gross and the grand total.
+        EXPECT_EQ(o.at("gross sale"), "800");
+        EXPECT_EQ(o.at("gross sale second"), "800");
         // The native answer is the printer's field as it comes; the same amount.
         EXPECT_EQ(std::atol(o.at("change").c_str()), 100);
         EXPECT_EQ(o.at("grand total"), "000000000000000800");

@@ -2,6 +2,9 @@
 // first set's fixed-width texts, against a scripted printer.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -171,6 +174,17 @@ TEST_F(DkrEcfQueriesTest, JournalDateTimeFromTheDayOrTheFirstDocumentsMirror) {
         EXPECT_EQ(out, "kept");
         EXPECT_EQ(asked, f.asked);
     }
+#ifndef _WIN32
+    // A FIFO at the mirror's name is not waited on.
+    data[{"17", "0007"}] = "7|14122026|x|y|000123|";
+    Session().reports.writeDocumentMirror = [&](const std::string&, const std::string& b) {
+        std::filesystem::remove(b + "_ESP.txt");
+        return mkfifo((b + "_ESP.txt").c_str(), 0600);
+    };
+    out = "kept";
+    EXPECT_EQ(Status().GetJournalDateTime(&out), 1);
+    EXPECT_EQ(out, "kept");
+#endif
 }
 
 TEST_F(DkrEcfQueriesTest, DayAndCouponTotalsReadTheSameFieldsAsTheFirstSet) {

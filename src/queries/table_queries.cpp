@@ -1,5 +1,6 @@
 #include "queries/table_queries.h"
 
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -320,8 +321,9 @@ int TableQueries::DkrEcfReadTicketVatTable(std::string* table, std::string* icms
     fields = core::SplitSkippingEmpty(answer);
     // The coupon's totals by tax code: F, I and N (and their ISSQN forms FS, IS, NS) with their
     // total; a rate's code (type and position, "T01") with its rate and total.
-    long sums[6] = {};  // F, I, N, FS, IS, NS
-    long icms = 0, issqn = 0;
+    // Summed in 64 bits: a long is 32 bits on some systems and many 32-bit totals overflow it.
+    int64_t sums[6] = {};  // F, I, N, FS, IS, NS
+    int64_t icms = 0, issqn = 0;
     size_t rateCodes = 0;
     for (size_t i = 0; i < fields.size() && rateCodes < kMaxRateRows;) {
         const std::string& code = fields[i];
@@ -352,10 +354,11 @@ int TableQueries::DkrEcfReadTicketVatTable(std::string* table, std::string* icms
     for (size_t i = 0; i < entries.size() && i < kMaxRateRows; ++i)
         text += entries[i].code + entries[i].rate + Format("%017ld", entries[i].total);
     for (size_t i = 0; i < std::size(kSummaryLabels); ++i)
-        text += LeftAligned(kSummaryLabels[i], kSummaryLabelWidth) + Format("%017ld", sums[i]);
+        text += LeftAligned(kSummaryLabels[i], kSummaryLabelWidth) +
+                Format("%017lld", static_cast<long long>(sums[i]));
     if (table != nullptr) *table = text;
-    if (icmsTotal != nullptr) *icmsTotal = Format("%017ld", icms);
-    if (issqnTotal != nullptr) *issqnTotal = Format("%017ld", issqn);
+    if (icmsTotal != nullptr) *icmsTotal = Format("%017lld", static_cast<long long>(icms));
+    if (issqnTotal != nullptr) *issqnTotal = Format("%017lld", static_cast<long long>(issqn));
     return 0;
 }
 

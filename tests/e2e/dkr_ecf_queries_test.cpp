@@ -219,6 +219,13 @@ protected:
                   "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
                   "000000000000000000000000000000000000000000000000000000000                       "
                   "   ");
+        // The non-fiscal rows: the withdrawal's totaliser, then the change fund's.
+        EXPECT_EQ(last.substr(817, 34),
+                  "0000000000000"
+                  "0000"
+                  "0000000000500"
+                  "0001");
+        EXPECT_EQ(last.substr(851, 1157 - 851), std::string(18 * 17, '0'));
         EXPECT_EQ(last.substr(1157), "06" + last.substr(0, 8));
     }
 

@@ -103,9 +103,9 @@ std::optional<std::string> CouponTaxTotals(CommandContext& c, int, const std::st
     return JoinItems(items);
 }
 
-// Data queries 12 "0" and 3 "0": the non-fiscal totalisers that have a name, "n|name" each,
-// then "n|count|total" each. This printer lists its first two the other way round.
-std::vector<std::vector<std::string>> NamedTotalisers(CommandContext& c) {
+// The non-fiscal totalisers that have a name, in the native table's order: number, name, the
+// day's count and total.
+std::vector<std::vector<std::string>> DayTotalisers(CommandContext& c) {
     std::vector<std::vector<std::string>> named;
     for (int n = 1; n <= 99; ++n) {
         auto entry = NativeFields(c, 0x0902, 0x0001, {std::to_string(n)});
@@ -113,8 +113,24 @@ std::vector<std::vector<std::string>> NamedTotalisers(CommandContext& c) {
         if (!Trim((*entry)[0]).empty())
             named.push_back({std::to_string(n), (*entry)[0], (*entry)[2], (*entry)[1]});
     }
+    return named;
+}
+
+// Data queries 12 "0" and 3 "0": "n|name" each, then "n|count|total" each. This printer lists
+// its first two the other way round.
+std::vector<std::vector<std::string>> NamedTotalisers(CommandContext& c) {
+    std::vector<std::vector<std::string>> named = DayTotalisers(c);
     if (named.size() >= 2) std::swap(named[0], named[1]);
     return named;
+}
+
+// The closed day's totaliser counts and totals, kept by its reduction ("count:total;..." in the
+// table's order), since the native reduction starts them again from zero.
+constexpr const char* kClosedDayTotalisers = "closed_day_nonfiscal";
+std::string KeepTotalisers(CommandContext& c) {
+    std::string kept;
+    for (const auto& t : DayTotalisers(c)) kept += (kept.empty() ? "" : ";") + t[2] + ":" + t[3];
+    return kept;
 }
 std::optional<std::string> TotaliserNames(CommandContext& c, int, const std::string&) {
     std::vector<std::string> items;
@@ -142,7 +158,23 @@ std::optional<std::string> Reduction(CommandContext& c, const std::string& crz) 
     // Sections 1 and 2: identity, the day's first COO, no lists.
     std::vector<std::string> items = {"ECF", "TAVRO", "1",
                                       std::to_string(state.GetInt("day_first_coo")), "0"};
-    items.insert(items.end(), {"0", field(22), "0", "0", "0"});  // sections 3, 4 and 5
+    // Section 3: the named totalisers, the day's or, for the closed day, as its reduction kept
+    // them; section 4 empty; section 5 no lists.
+    std::vector<std::vector<std::string>> totalisers = DayTotalisers(c);
+    const auto number = ParseDecimal(Trim(crz), 9999);
+    if (!number || static_cast<int64_t>(*number) != state.Counter(2) + 1) {
+        const std::vector<std::string> kept = Split(state.Get(kClosedDayTotalisers), ';');
+        for (size_t i = 0; i < totalisers.size(); ++i) {
+            const std::vector<std::string> v =
+                i < kept.size() ? Split(kept[i], ':') : std::vector<std::string>();
+            totalisers[i][2] = v.size() == 2 ? v[0] : "0";
+            totalisers[i][3] = v.size() == 2 ? v[1] : "0";
+        }
+    }
+    items.push_back(std::to_string(totalisers.size()));
+    for (const auto& t : totalisers) items.push_back(t[1]);
+    for (const auto& t : totalisers) items.insert(items.end(), {t[2], t[3]});
+    items.insert(items.end(), {field(22), "0", "0", "0"});
     // Section 6: the 26 values by their numbers; those this printer does not keep are 0.
     std::vector<std::string> values(27, "0");
     const std::pair<size_t, size_t> kept[] = {{1, 2},   {3, 3},   {4, 1},   {13, 25}, {14, 4},
@@ -204,7 +236,9 @@ void RegisterDkrDayQueryCommands(CommandTable& table) {
     // answerable by CRZ on either set; a refusal goes back with its native code.
     table.AddDkr(0x15, "reduction Z", [](CommandContext& c, const DkrRequest&) {
         DkrResult result;
+        const std::string totalisers = KeepTotalisers(c);
         const uint16_t rc = RunNative(c, 0x0801).returnCode;
+        if (rc == kRcOk) c.state.Set(kClosedDayTotalisers, totalisers);
         if (rc != kRcOk) {
             result.status.errorClass = 16;
             result.status.field6 = static_cast<uint8_t>(rc >> 8);

@@ -260,5 +260,19 @@ TEST_F(DkrEcfSameDay, QueriesAnswerTheDayAsTheNativePrinter) {
     for (const LoggedFrame& f : emulator().Received("USB")) EXPECT_NE(f.kind, "native");
 }
 
+// The grand-total code has no query on this set: refused unsent, and the status query says so
+// until a command runs.
+TEST_F(DkrEcfSameDay, GrandTotalCodeStaysRefused) {
+    emulator().ClearFrames();
+    char code[32] = "kept";
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Codigo_GT)(code), 1);
+    EXPECT_STREQ(code, "kept");
+    EXPECT_TRUE(emulator().Received("USB").empty());
+    EXPECT_EQ(LastReturnCode(), "0202");
+    char info[64] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Informacao_Ultimo_Documento)(info), 0);
+    EXPECT_EQ(LastReturnCode(), "0000") << "a query that ran ends it";
+}
+
 }  // namespace
 }  // namespace e2e

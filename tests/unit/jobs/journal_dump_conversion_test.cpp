@@ -19,6 +19,7 @@
 #include "downloads/detail_tape_downloads.h"
 #include "downloads/journal_dump_reader.h"
 #include "platform/staged_file.h"
+#include "support/decoded_events.h"
 #include "support/emulator_days.h"
 #include "support/temp_dir.h"
 #include "unit/queries/query_fixture.h"
@@ -165,6 +166,14 @@ Documents Decode(const std::string& image, int layout) {
     return d;
 }
 
+// Every event of a decoded image, in order.
+std::vector<std::string> Events(const std::string& image, int layout) {
+    testsupport::DecodedEvents e;
+    std::string why;
+    EXPECT_EQ(DecodeDetailTape(&e, image, 1, layout, &why), 0) << why;
+    return e.events;
+}
+
 class JournalDumpConversion : public queries::test::QueryTest {
 public:
     void SetUp() override {
@@ -273,9 +282,10 @@ TEST_F(JournalDumpConversion, EachRangeKindOfASavedJournalBecomesAnImageThatDeco
     }
 }
 
-// Generations 3 and 4, plain and numbered: the whole journal becomes the printer's own image of
-// the same days (the generation-3 one closed by its end mark and the zero closing the readings
-// get), a range the documents it names; the dump is only read and no work file stays.
+// Generations 3 and 4, plain and numbered: the whole journal becomes an image with the printer's
+// own header that decodes to every document, record and line of the printer's image of the same
+// days (lines named by text references, the configuration section and the end tables after the
+// documents), a range the documents it names; the dump is only read and no work file stays.
 TEST_F(JournalDumpConversion, AGenerationThreeOrFourJournalBecomesThePrintersImage) {
     emulator_ = testsupport::EmulatorPath();
     if (emulator_.empty()) GTEST_SKIP() << "tavro-emulator was not built";
@@ -291,16 +301,19 @@ TEST_F(JournalDumpConversion, AGenerationThreeOrFourJournalBecomesThePrintersIma
                       0);
             const Bytes before = FileBytes(dump);
             ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
-            Bytes want = FileBytes(image);
-            want += Bytes("\xFF\xFF\0\0\0\0\xFF\xFF\0\0\0\0", 12);
-            if (generation == 3) want += Bytes(404, '\0');
+            const Bytes want = FileBytes(image).substr(0, 108);
             // Laid out linearly, a generation-3 numbered dump has left its header behind: the
             // moment the memory was handed out (bytes 5..18) is not in the journal.
             const auto unmade = [&](const Bytes& b) {
                 return std::string(*form != '\0' && generation == 3 ? b.substr(0, 5) + b.substr(19)
                                                                     : b);
             };
-            EXPECT_TRUE(unmade(FileBytes(Image())) == unmade(want));
+            EXPECT_TRUE(unmade(FileBytes(Image()).substr(0, 108)) == unmade(want));
+            EXPECT_EQ(Events(Image(), generation), Events(image, generation));
+            // The whole range asks for references: lines went as codes (0x1E, 0x8001 ...).
+            const Bytes named = generation == 3 ? Bytes("\x70\x01\x04\x03\x1E\x01\x80", 7)
+                                                : Bytes("\x70\x41\x04\x03\x1E\x01\x80", 7);
+            EXPECT_NE(FileBytes(Image()).find(named), Bytes::npos);
             const Documents whole = Decode(Image(), generation);
             EXPECT_EQ(whole.types.size(), 16u);
             EXPECT_EQ(whole.reductions.size(), 2u);
@@ -358,10 +371,8 @@ TEST_F(JournalDumpConversion, AGenerationFourJournalOfEachSourceKindGivesTheSame
         EXPECT_EQ(header.memoryKind, images::kJournalDumpToConvert);
         EXPECT_EQ(header.sourceKind, c.source);
         ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
-        Bytes want = FileBytes(image);
-        want[107] = '2';
-        want += Bytes("\xFF\xFF\0\0\0\0\xFF\xFF\0\0\0\0", 12);
-        EXPECT_TRUE(FileBytes(Image()) == want);
+        EXPECT_TRUE(FileBytes(Image()).substr(0, 108) == FileBytes(image).substr(0, 108));
+        EXPECT_EQ(Events(Image(), 4), Events(image, 4));
         EXPECT_EQ(gen4_->SourceMode(), c.source == images::kSourceDirect           ? 2
                                        : c.source == images::kSourceNumberedBlocks ? 1
                                                                                    : 0);

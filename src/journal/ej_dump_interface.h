@@ -11,6 +11,7 @@
 #include "journal/ej_configuration_section.h"
 #include "journal/ej_document_dumper.h"
 #include "journal/ej_engine.h"
+#include "journal/ej_fixed_texts.h"
 #include "journal/ej_records.h"
 #include "journal/ej_working_state.h"
 
@@ -114,6 +115,12 @@ public:
     // Generation IV: the journal's first and last numbers kept with the first page.
     uint32_t JournalFirst() const { return journalFirst_; }
     uint32_t JournalLast() const { return journalLast_; }
+
+    // ---- print texts ------------------------------------------------------------------------
+    // Fixed text n of the family (456 texts, generation IV 608); empty beyond.
+    static void GetFixedText(uint16_t n, EJTextLine& line) {
+        EJFixedTexts(kGenerationIV ? 4 : 3).Get(n, line);
+    }
 
     // ---- text references and the end tables ----------------------------------------------
     // The stored-text table holds up to 4,500 entries; the text-reference table 4,500 lines

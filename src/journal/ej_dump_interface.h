@@ -275,6 +275,11 @@ public:
 
 protected:
     bool KeepsReferences() const { return kGenerationIV && keepState_; }
+    static EJConfigurationState NewConfigurationState() {
+        EJConfigurationState state;
+        state.totals = EJTotals(kGenerationIV ? 4 : 3);
+        return state;
+    }
     auto TableWriter() {
         return [this](const void* data, size_t n) {
             return WriteField(data, static_cast<uint16_t>(n), 1);
@@ -304,7 +309,7 @@ protected:
     uint32_t journalLast_ = 0;
     EJTextReferences<kStoredTextCapacity> storedTexts_;
     EJTextReferences<kReferenceCapacity> references_;
-    EJConfigurationState configuration_;
+    EJConfigurationState configuration_ = NewConfigurationState();
     // Generation IV: status of the last page of a number request and of a date request.
     uint8_t numberPageStatus_ = 0;
     uint8_t datePageStatus_ = 0;

@@ -142,15 +142,18 @@ private:
     core::BigInteger value_;
 };
 
-// The totals of a working copy: ids 1..25 and 28..50 of 15 digits, 55 of 19 (beside it a u16).
+// The totals of a working copy: ids 1..25 and 28..50 of 15 digits, 55 of 19 (beside it a u16);
+// generation IV also 51..73 (but 55) of 15 digits, the day totals its configuration shows.
 class EJTotals {
 public:
     static constexpr int kTotalOverflow = 0x901;
+    static constexpr int kLastIdIV = 73;
 
-    EJTotals() { Reset(); }
+    EJTotals() : EJTotals(3) {}
+    explicit EJTotals(int generation) : generation_(generation) { Reset(); }
     // Every total back to zero with its digit count.
     void Reset();
-    // Totals 28..50 back to zero.
+    // Totals 28..50 (generation IV: 28..73 but 55) back to zero.
     void ClearTotals();
     // 0x901 when the addition overflows, 0 otherwise (an id outside the list adds to nothing).
     int AddToTotal(int id, const core::BigInteger& amount);
@@ -158,7 +161,8 @@ public:
     bool GetTotal(int id, EJDecimal& out) const;
 
 private:
-    static int Slot(int id);  // -1 outside the list
+    int Slot(int id) const;  // -1 outside the list
+    int generation_;
     std::vector<EJDecimal> totals_;
 };
 

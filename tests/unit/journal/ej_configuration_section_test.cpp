@@ -280,6 +280,24 @@ TEST(EJConfigurationSection, NumbersOutsideTheirFieldsAreZero) {
     EXPECT_EQ(Le(totals, 6, 6), 0u);
 }
 
+TEST(EJConfigurationSection, GenerationFourTotalsComeFromItsWorkingState) {
+    // 0x77F of generation IV: totals 40, 46, 44, 45, 48, 51, 49, 50, 73, 71, 72, 52..69, 41.
+    EJConfigurationState s;
+    s.totals = EJTotals(4);
+    const struct {
+        int id;
+        size_t place;
+    } cases[] = {{40, 0}, {51, 5}, {73, 8}, {72, 10}, {52, 11}, {60, 19}, {69, 28}, {41, 29}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(s.totals.AddToTotal(c.id, core::BigInteger(1000 + c.id)), 0) << c.id;
+    }
+    const std::string totals = BodyOf(4, Section(4, s), 0x77F);
+    ASSERT_EQ(totals.size(), 180u);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Le(totals, 6 * c.place, 6), 1000u + c.id) << c.id;
+    }
+}
+
 TEST(EJConfigurationSection, TaxTable) {
     struct Case {
         int generation;

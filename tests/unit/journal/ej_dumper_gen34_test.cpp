@@ -633,6 +633,15 @@ TYPED_TEST(Gen34Dumper, KeptStateLeavesTheReferenceTablesAlone) {
     EXPECT_EQ(ej.TextReferenceCount(), 0u);
 }
 
+// The configuration state the section shows keeps the family's totals (IV's day totals 51..73).
+TYPED_TEST(Gen34Dumper, TheConfigurationStateHoldsTheFamilysTotals) {
+    using Interface = typename TypeParam::Traits::Interface;
+    Interface ej;
+    EJDecimal out;
+    EXPECT_EQ(ej.ConfigurationState().totals.GetTotal(60, out), TypeParam::kGeneration == 4);
+    EXPECT_TRUE(ej.ConfigurationState().totals.GetTotal(50, out));
+}
+
 // Generation III numbers its documents on across the cycles of the six-digit COO: numbers given
 // within a cycle are resolved against the reference day.
 TEST(Gen34DumperIII, ACooRangeAcrossTheCycleResolves) {

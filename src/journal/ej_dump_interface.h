@@ -12,6 +12,7 @@
 #include "journal/ej_document_dumper.h"
 #include "journal/ej_engine.h"
 #include "journal/ej_fixed_texts.h"
+#include "journal/ej_print_line.h"
 #include "journal/ej_records.h"
 #include "journal/ej_working_state.h"
 
@@ -115,6 +116,22 @@ public:
     // Generation IV: the journal's first and last numbers kept with the first page.
     uint32_t JournalFirst() const { return journalFirst_; }
     uint32_t JournalLast() const { return journalLast_; }
+
+    // ---- print lines ------------------------------------------------------------------------
+    // The margin shift lowers every placement column while it is on (ej_print_line.h); each
+    // placement answers the line breaks its stored bytes hold.
+    void SetMarginShift(uint8_t count, bool on) { margin_.Set(count, on); }
+    void ResetMarginShift() { margin_.Reset(); }
+    int PlaceText(std::string& line, const uint8_t* text, size_t n, size_t column) const {
+        return EJPlaceText(line, margin_.Column(column), text, n);
+    }
+    int PlacePackedNumber(std::string& line, const uint8_t* packed, size_t n, size_t column) const {
+        return EJPlacePackedNumber(line, margin_.Column(column), packed, n);
+    }
+    int PlacePackedNumberWithSuffix(std::string& line, const uint8_t* packed, size_t n, char suffix,
+                                    size_t column) const {
+        return EJPlacePackedNumberWithSuffix(line, margin_.Column(column), packed, n, suffix);
+    }
 
     // ---- print texts ------------------------------------------------------------------------
     // Fixed text n of the family (456 texts, generation IV 608); empty beyond.
@@ -310,6 +327,7 @@ protected:
     EJTextReferences<kStoredTextCapacity> storedTexts_;
     EJTextReferences<kReferenceCapacity> references_;
     EJConfigurationState configuration_ = NewConfigurationState();
+    EJMarginShift margin_;
     // Generation IV: status of the last page of a number request and of a date request.
     uint8_t numberPageStatus_ = 0;
     uint8_t datePageStatus_ = 0;

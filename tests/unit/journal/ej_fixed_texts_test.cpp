@@ -96,5 +96,43 @@ TEST(EJFixedTexts, InterfacesSetTheirFamilysTextIntoALine) {
     EXPECT_EQ(two.size(), 8u);
 }
 
+// The interfaces place texts and packed numbers at columns lowered by their margin shift.
+template <class Interface>
+void PlacesWithTheShift() {
+    Interface ej;
+    const uint8_t text[] = {'A', 'B', 0x0D, 'C', 'D'};
+    const uint8_t packed[] = {0x1C, 0xF8, 0xED, 0x00};  // 712
+    std::string line;
+    EXPECT_EQ(ej.PlaceText(line, text, sizeof text, 5), 1);
+    EXPECT_EQ(line, "     AB\rC");
+    ej.SetMarginShift(3, true);
+    line.clear();
+    EXPECT_EQ(ej.PlaceText(line, text, 2, 5), 0);
+    EXPECT_EQ(line, "  AB");
+    line.clear();
+    ej.PlacePackedNumber(line, packed, sizeof packed, 4);
+    EXPECT_EQ(line, " 712");
+    line.clear();
+    ej.PlacePackedNumberWithSuffix(line, packed, sizeof packed, '%', 6);
+    EXPECT_EQ(line, "   712%");
+    line.clear();
+    ej.PlaceText(line, text, 2, 2);  // below the shift: not lowered
+    EXPECT_EQ(line, "  AB");
+    ej.SetMarginShift(0, false);
+    line.clear();
+    ej.PlaceText(line, text, 2, 5);
+    EXPECT_EQ(line, "     AB");
+    ej.ResetMarginShift();
+    ej.SetMarginShift(1, true);
+    line.clear();
+    ej.PlaceText(line, text, 2, 5);
+    EXPECT_EQ(line, "    AB");
+}
+
+TEST(EJFixedTexts, InterfacesPlaceAtColumnsLoweredByTheirMarginShift) {
+    PlacesWithTheShift<EJInterface_III>();
+    PlacesWithTheShift<EJInterface_IV>();
+}
+
 }  // namespace
 }  // namespace journal

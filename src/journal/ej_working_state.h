@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/big_integer.h"
@@ -70,6 +71,7 @@ public:
     void SetActive(bool on) { active_ = on; }
     void Reset() {
         numbers_.clear();
+        entryOf_.clear();
         active_ = false;
     }
     size_t Count() const { return numbers_.size(); }
@@ -80,13 +82,13 @@ public:
         code = 0;
         if (!wanted_) return 0;
         if (!active_) return 1;
-        for (size_t i = 0; i < numbers_.size(); ++i) {
-            if (numbers_[i] == number) {
-                code = CodeOf(i);
-                return 1;
-            }
+        // Every printed line of a rebuild asks: the entries are found through their index.
+        if (const auto at = entryOf_.find(number); at != entryOf_.end()) {
+            code = CodeOf(at->second);
+            return 1;
         }
         if (numbers_.size() >= kCapacity) return 0;
+        entryOf_.emplace(number, numbers_.size());
         numbers_.push_back(number);
         code = CodeOf(numbers_.size() - 1);
         return 1;
@@ -120,6 +122,7 @@ private:
     static uint16_t CodeOf(size_t i) { return static_cast<uint16_t>(i * 2 | kCodeBit); }
 
     std::vector<uint16_t> numbers_;
+    std::unordered_map<uint16_t, size_t> entryOf_;  // number -> its entry in numbers_
     bool wanted_ = false;
     bool active_ = false;
 };

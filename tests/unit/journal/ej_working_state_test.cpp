@@ -222,6 +222,10 @@ TYPED_TEST(ReferenceTables, CodesByEntryUpToTheGenerationsCapacity) {
     EXPECT_EQ(refs.Count(), 0u);
     EXPECT_EQ(refs.LookUp(11, code), 1);
     EXPECT_EQ(code, 0) << "a reset leaves references inactive";
+    refs.SetActive(true);
+    EXPECT_EQ(refs.LookUp(11, code), 1);
+    EXPECT_EQ(code, 0x8001) << "a reset table starts again at its first entry";
+    EXPECT_EQ(refs.Count(), 1u);
 }
 
 // The end table: FF FF, the entries while wanted, the total; a full page stops it at its field.

@@ -352,6 +352,34 @@ TYPED_TEST(Gen34Dumper, PagesJoinToOneStreamAtEveryPageSize) {
     }
     (std::make_index_sequence<16>{});
     EXPECT_GE(tablesAlone, 1);
+
+    // The same document with a filled section (its 343-byte long record in 64-byte pieces) and
+    // references on, at page sizes from the header's up: the pages join to the one-page stream.
+    one.textReferences = 1;
+    const auto fill = [&](auto& o) {
+        o.ej.ConfigurationState() = state;
+        return this->NumberPages(o.ej, one, result);
+    };
+    {
+        typename TestFixture::template Opened<SmallPageInterface<4256, kIV>> o(path);
+        const auto pages = fill(o);
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(pages.size(), 1u);
+        single = pages.front();
+    }
+    [&]<size_t... k>(std::index_sequence<k...>) {
+        (
+            [&] {
+                constexpr uint32_t kLimit = 110 + 13 * k;
+                typename TestFixture::template Opened<SmallPageInterface<kLimit, kIV>> o(path);
+                const auto pages = fill(o);
+                ASSERT_EQ(result, 0);
+                for (const Bytes& p : pages) EXPECT_LE(p.size(), kLimit);
+                EXPECT_TRUE(testing::JoinPages(pages) == single) << kLimit;
+            }(),
+            ...);
+    }
+    (std::make_index_sequence<24>{});
 }
 
 // Ranges by number and by date: which documents the stream holds, and the refusals.

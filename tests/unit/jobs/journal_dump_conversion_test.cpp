@@ -21,6 +21,7 @@
 #include "platform/staged_file.h"
 #include "support/decoded_events.h"
 #include "support/emulator_days.h"
+#include "support/tax_file_runs.h"
 #include "support/temp_dir.h"
 #include "unit/queries/query_fixture.h"
 
@@ -336,6 +337,54 @@ TEST_F(JournalDumpConversion, AGenerationThreeOrFourJournalBecomesThePrintersIma
             EXPECT_EQ(FileBytes(dump), before);
             EXPECT_FALSE(std::filesystem::exists(Linear()));
         }
+    }
+}
+
+// Lines written as text references give the files of the lines written whole: every tax file and
+// the mirror made from the rebuilt whole journal (references on, as the downloads ask) are those
+// made from the printer's own image of the same days.
+TEST_F(JournalDumpConversion, TaxFilesFromLinesWrittenAsReferencesAreThoseOfTheTextsWrittenWhole) {
+    emulator_ = testsupport::EmulatorPath();
+    if (emulator_.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    namespace runs = testsupport::taxruns;
+    for (int generation : {3, 4}) {
+        SCOPED_TRACE("generation " + std::to_string(generation));
+        const std::string dump = dir_.File("journal34.bin");
+        const std::string image = dir_.File("journal34.img");
+        ASSERT_EQ(std::system(("'" + emulator_ + "' journal-dump --generation " +
+                               std::to_string(generation) + " --out '" + dump + "' --image '" +
+                               image + "' --days 2 --coupons 4 > /dev/null")
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
+        ASSERT_NE(FileBytes(Image()).find(Bytes("\x04\x03\x1E\x01\x80", 5)), Bytes::npos)
+            << "the rebuilt image names its lines by references";
+        const runs::RangeRun whole =
+            runs::FilterRange("whole", runs::RangeFilter::kEverything, 0, 0, 1);
+        const std::string named = dir_.File("named"), written = dir_.File("written");
+        std::filesystem::create_directories(named);
+        std::filesystem::create_directories(written);
+        const runs::Decoded a =
+            runs::DecodeWithEveryOutput(Image(), generation, whole, named + "/files", named);
+        const runs::Decoded b =
+            runs::DecodeWithEveryOutput(image, generation, whole, written + "/files", written);
+        ASSERT_EQ(a.decoded, 0) << a.why;
+        ASSERT_EQ(b.decoded, 0) << b.why;
+        const std::vector<std::string> fromNamed = runs::OutputNames(named + "/files");
+        const std::vector<std::string> fromWritten = runs::OutputNames(written + "/files");
+        size_t compared = 0;
+        for (size_t i = 0; i < fromNamed.size(); ++i) {
+            ASSERT_EQ(std::filesystem::exists(fromNamed[i]),
+                      std::filesystem::exists(fromWritten[i]))
+                << fromNamed[i];
+            if (!std::filesystem::exists(fromNamed[i])) continue;
+            EXPECT_TRUE(FileBytes(fromNamed[i]) == FileBytes(fromWritten[i])) << fromNamed[i];
+            ++compared;
+        }
+        EXPECT_TRUE(std::filesystem::exists(named + "/files_CTP.txt"));
+        EXPECT_TRUE(std::filesystem::exists(named + "/files_ESP.txt"));
+        EXPECT_GE(compared, 2u);
+        std::filesystem::remove(Image());
     }
 }
 

@@ -209,7 +209,11 @@ public:
         const auto lineText = [this](uint16_t number) {
             char text[kEJStoredTextMax];
             size_t n = 0;
-            if (!storage_.ReadStoredText(number, text, sizeof text, n)) n = 0;
+            // Read once already for its line: failing now, the dump cannot be read (0x8A).
+            if (!storage_.ReadStoredText(number, text, sizeof text, n)) {
+                Broken();
+                n = 0;
+            }
             return std::string(text, n) + '\0';
         };
         if (ej_.EmitConfigurationSection(0) == 1 || ej_.EmitStoredTextTable(noText) ||

@@ -2,7 +2,8 @@
 // refusal, within a bounded number of pages. The first input byte chooses the generation and
 // whether the unit check values are made right first, so that mutations reach the record reader;
 // with bit 5 set the bytes are a generation-III (bit 6 clear) or IV journal dump for the document
-// dumpers instead.
+// dumpers instead (bit 1 then asks the number range for text references; the date range always
+// asks, as the downloads do).
 
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +59,7 @@ void DrainGeneration34(uint8_t mode, const std::string& path) {
     r.newPage = 1;
     r.fromStart = (mode & 8) ? 1 : 0;
     r.numberCycleMode = (mode & 16) ? 1 : 0;
+    r.textReferences = (mode & 2) ? 1 : 0;
     Drain([&](bool first) {
         r.firstPage = first;
         journal::EJPageReply reply;
@@ -71,6 +73,7 @@ void DrainGeneration34(uint8_t mode, const std::string& path) {
     d.journal = journalNumber;
     d.producePage = 1;
     d.reportRange = (mode & 16) ? 1 : 0;
+    d.textReferences = 1;
     Drain([&](bool first) {
         d.firstPage = first;
         DateReply reply;

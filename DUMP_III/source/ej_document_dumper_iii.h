@@ -16,7 +16,7 @@ struct EJTraitsIII {
     static constexpr uint16_t kEndCode = 0xFFFE;
     // The journal numbers its documents on across the cycles of the six-digit COO.
     static constexpr uint32_t kNumberCycle = 1000000;
-    static constexpr size_t kReferenceCapacity = 4500;
+    static constexpr size_t kReferenceCapacity = Interface::kReferenceCapacity;
     static constexpr bool kAreas = false;
 };
 

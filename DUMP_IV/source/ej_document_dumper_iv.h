@@ -17,7 +17,7 @@ struct EJTraitsIV {
     static constexpr uint16_t kEndCode = 0xFFFD;
     static constexpr uint32_t kNumberCycle = 0;
     // The journal memory in two areas.
-    static constexpr size_t kReferenceCapacity = 4000;
+    static constexpr size_t kReferenceCapacity = Interface::kReferenceCapacity;
     static constexpr bool kAreas = true;
 };
 

@@ -3,6 +3,8 @@
 // no follow-up page after a last one.
 
 #include "journal/ej_dump_interface.h"
+#include "journal/ej_fixed_texts.h"
+#include "journal/ej_print_line.h"
 
 namespace journal {
 
@@ -29,6 +31,12 @@ public:
         patch = 1;
     }
     static uint16_t GetComponentRevision() { return 500; }
+    // A long text after fixed text 333, the label it is printed beside: what does not fit the
+    // label's line goes into the second.
+    static void SplitTextAfterLabel(std::string_view text, std::string& line1, std::string& line2) {
+        EJSplitTextAfterLabel(text, EJFixedTexts(4).Text(kTextLabel).size(), line1, line2);
+    }
+    static constexpr uint16_t kTextLabel = 333;
 
 private:
     uint8_t sourceMode_ = 0;

@@ -19,6 +19,19 @@ constexpr size_t kClosingBlocksOffset = 20;
 constexpr size_t kBlockNumberSize = 4;
 constexpr size_t kDocumentHeadSize = 18;
 constexpr size_t kMaxLine = 56;
+// The configuration section a rebuilt journal carries: its marks, and the length byte that says
+// a u16 length follows (bodies of 255 bytes and more).
+constexpr uint16_t kSectionStart = 0x0783;
+constexpr uint16_t kSectionEnd = 0x0784;
+constexpr uint8_t kLongLength = 0xFF;
+// A printed line's text may name a line of the text-reference end table: 0x1E and the u16 code.
+constexpr char kReferenceMark = 0x1E;
+constexpr size_t kReferenceSize = 3;
+// The end tables' texts: a stored text at most 512 bytes, a line at most 61, each terminated.
+constexpr size_t kStoredTextMost = 512;
+constexpr size_t kReferencedTextMost = 61;
+// The end tables read whole: far above their largest (4,500 stored texts and 4,500 lines).
+constexpr size_t kEndTablesMost = 4u << 20;
 // Block sizes of the dumps that number their blocks (firmware from 280 on).
 constexpr size_t kNumberedBlockSizes[] = {4224, 1056};
 
@@ -155,10 +168,15 @@ bool Locate(platform::File& file, const StreamCodes& codes, StreamPlace& place, 
     return false;
 }
 
+class TextReferenceTable;
+
 class DocumentWalker {
 public:
-    DocumentWalker(StreamBytes& in, const StreamCodes& codes, int keyByCoo, DocumentSink& sink)
-        : in_(in), codes_(codes), keyByCoo_(keyByCoo), sink_(sink) {}
+    // references: where the codes of printed lines are looked up (null: lines are passed as they
+    // are, as when the walk only looks for the end tables).
+    DocumentWalker(StreamBytes& in, const StreamCodes& codes, int keyByCoo, DocumentSink& sink,
+                   TextReferenceTable* references)
+        : in_(in), codes_(codes), keyByCoo_(keyByCoo), sink_(sink), references_(references) {}
 
     // 0 at the stream's end; 1 when broken (why says where).
     int Run(std::string& why) {
@@ -171,8 +189,14 @@ public:
                 return 1;
             }
             const uint16_t type = static_cast<uint16_t>(Le(head, 2));
-            // Zero bytes fill a dump's last block; FF FF opens a reading's end mark.
+            // Zero bytes fill a dump's last block; FF FF opens the end tables (a reading's end
+            // mark is two empty ones).
+            endTables_ = type == 0xFFFF;
             if (type == 0 || type == 0xFFFF) return 0;
+            if (type == kSectionStart) {
+                if (!SkipSection(at, why)) return 1;
+                continue;
+            }
             if (type > kLastDocumentType) {
                 why = Where(at) + ": document type " + std::to_string(type) + " is not known";
                 return 1;
@@ -193,8 +217,31 @@ public:
         }
     }
 
+    // The walk ended at FF FF: the end tables follow.
+    bool AtEndTables() const { return endTables_; }
+
 private:
     std::string Where(uint64_t at) const { return "detail-tape stream byte " + std::to_string(at); }
+
+    // The configuration section: records of a u16 code, a length (u8, or 0xFF and a u16) and the
+    // body, up to its end mark. The tax files take nothing from it.
+    bool SkipSection(uint64_t at, std::string& why) {
+        while (true) {
+            unsigned char code[2];
+            if (!in_.Read(code, 2)) break;
+            if (Le(code, 2) == kSectionEnd) return true;
+            unsigned char length[2];
+            if (!in_.Read(length, 1)) break;
+            size_t n = length[0];
+            if (n == kLongLength) {
+                if (!in_.Read(length, 2)) break;
+                n = Le(length, 2);
+            }
+            if (!in_.Skip(n)) break;
+        }
+        why = Where(at) + ": the image ends inside the configuration section";
+        return false;
+    }
     // The start of what is said of a broken document.
     static std::string Who(const DocumentHead& d) {
         return "document COO " + std::to_string(d.coo);
@@ -330,7 +377,13 @@ private:
                 const size_t length = b.U8();
                 if (length > kMaxLine) return false;
                 const std::string_view text = b.Rest(length);
-                if (b.ok()) sink_.OnPrintedLine(d, text);
+                if (!b.ok()) break;
+                if (references_ == nullptr || text.find(kReferenceMark) == text.npos) {
+                    sink_.OnPrintedLine(d, text);
+                    break;
+                }
+                if (!Resolve(text, line_)) return false;
+                sink_.OnPrintedLine(d, line_);
                 break;
             }
             case kFigures: {
@@ -347,13 +400,130 @@ private:
         return b.ok();
     }
 
+    // A line whose references are replaced by the texts they name; false when a code is not in
+    // the end table or the line grows past a printed line.
+    bool Resolve(std::string_view text, std::string& line);
+
     StreamBytes& in_;
     const StreamCodes& codes_;
     int keyByCoo_;
     DocumentSink& sink_;
+    TextReferenceTable* references_;
+    bool endTables_ = false;
     // The item being read, its texts' storage kept from item to item.
     SoldItem item_;
+    std::string line_;
 };
+
+// Told nothing: the walk that looks for the end tables.
+struct NoSink : DocumentSink {
+    void OnFailure(std::string_view) override {}
+};
+
+// The lines of the text-reference end table, read when the first printed line that names one is
+// met: a second walk over the stream finds the tables after the last document.
+class TextReferenceTable {
+public:
+    TextReferenceTable(platform::File& file, const StreamPlace& place, const StreamCodes& codes)
+        : file_(file), place_(place), codes_(codes) {}
+
+    // The text of a code; null when it is not held (failure() then says why).
+    const std::string* Find(uint16_t code) {
+        if (!loaded_) {
+            loaded_ = true;
+            if (!Load()) texts_.clear();
+        }
+        const size_t i = (code & ~0x8001u) / 2;
+        if ((code & 0x8001) != 0x8001 || i >= texts_.size()) {
+            if (failure_.empty()) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%04X", code);
+                failure_ = std::string("text reference ") + text + " is not in the end table";
+            }
+            return nullptr;
+        }
+        return &texts_[i];
+    }
+    const std::string& Failure() const { return failure_; }
+
+private:
+    bool Load() {
+        StreamBytes in(file_, place_.begin, place_.end, place_.blockSize);
+        NoSink none;
+        DocumentWalker walk(in, codes_, 0, none, nullptr);
+        std::string why;
+        if (!in.Skip(kHeaderSize) || walk.Run(why) != 0 || !walk.AtEndTables()) {
+            failure_ = "the end tables cannot be found" + (why.empty() ? "" : ": " + why);
+            return false;
+        }
+        // What follows the first FF FF, read whole (bounded).
+        std::string rest;
+        char c = 0;
+        while (rest.size() < kEndTablesMost && in.Read(&c, 1)) rest.push_back(c);
+        size_t at = 0;
+        if (!Table(rest, at, kStoredTextMost, nullptr)) return false;
+        if (rest.size() - at < 2 || Le(Bytes(rest, at), 2) != 0xFFFF) {
+            failure_ = "the text-reference end table is missing";
+            return false;
+        }
+        at += 2;
+        return Table(rest, at, kReferencedTextMost, &texts_);
+    }
+
+    static const unsigned char* Bytes(const std::string& s, size_t at) {
+        return reinterpret_cast<const unsigned char*>(s.data()) + at;
+    }
+
+    // One end table after its FF FF: entries of a u16 key and a terminated text up to the u32
+    // that equals the entries' total (each entry's length + 2). Keys of the text-reference table
+    // are the codes of its entries in order (entry i: i x 2 | 0x8001).
+    bool Table(const std::string& s, size_t& at, size_t most, std::vector<std::string>* texts) {
+        uint32_t total = 0;
+        for (size_t i = 0;; ++i) {
+            if (s.size() - at < 4) break;
+            if (Le(Bytes(s, at), 4) == total) {
+                at += 4;
+                return true;
+            }
+            const uint32_t key = Le(Bytes(s, at), 2);
+            const size_t text = at + 2;
+            const size_t end = s.find('\0', text);
+            if (end == s.npos || end - text + 1 > most) break;
+            if (texts != nullptr) {
+                if (key != (i * 2 | 0x8001)) break;
+                texts->emplace_back(s, text, end - text);
+            }
+            total += static_cast<uint32_t>(end - text + 1 + 2);
+            at = end + 1;
+        }
+        failure_ = "an end table of the image is broken";
+        return false;
+    }
+
+    platform::File& file_;
+    const StreamPlace& place_;
+    const StreamCodes& codes_;
+    bool loaded_ = false;
+    std::vector<std::string> texts_;
+    std::string failure_;
+};
+
+bool DocumentWalker::Resolve(std::string_view text, std::string& line) {
+    line.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != kReferenceMark) {
+            line.push_back(text[i]);
+            continue;
+        }
+        if (text.size() - i < kReferenceSize) return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + i + 1;
+        const std::string* named = references_->Find(static_cast<uint16_t>(Le(p, 2)));
+        if (named == nullptr) return false;
+        line += *named;
+        i += kReferenceSize - 1;
+    }
+    return line.size() <= kMaxLine;
+}
 
 }  // namespace
 
@@ -391,8 +561,10 @@ int ReadDocumentStream(const std::string& imagePath, int keyByCoo, const StreamC
     identity.lastDate = Field(header, 99, 8);
     sink.OnImage(identity);
 
-    DocumentWalker walker(in, codes, keyByCoo, sink);
+    TextReferenceTable references(file, place, codes);
+    DocumentWalker walker(in, codes, keyByCoo, sink, &references);
     const int result = walker.Run(why);
+    if (result != 0 && !references.Failure().empty()) why += " (" + references.Failure() + ")";
     if (result == 0 && in.ReadFailed()) why = "the detail-tape image could not be read to its end";
     if (result != 0 || in.ReadFailed()) return fail(why);
     sink.OnImageEnd();

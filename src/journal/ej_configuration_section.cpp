@@ -92,6 +92,13 @@ std::string NameList2(const EJConfigurationState& s, size_t entries) {
 
 }  // namespace
 
+std::string EJSectionLengthField(size_t bodySize) {
+    constexpr size_t kLongForm = 0xFF;
+    if (bodySize < kLongForm) return std::string(1, static_cast<char>(bodySize));
+    return std::string{static_cast<char>(kLongForm), static_cast<char>(bodySize & 0xFF),
+                       static_cast<char>((bodySize >> 8) & 0xFF)};
+}
+
 uint8_t EJTaxCodeByte(int generation, const std::string& kindText) {
     if (kindText.size() < 2) return 0;
     if (kindText[0] == 'T') {

@@ -1,13 +1,17 @@
 #pragma once
 // The configuration section of the generation-III/IV stream: the name lists, totals, counters,
 // tax table and settings of the working state as records of a two-byte code and fixed fields
-// (texts NUL-terminated), between the marks 0x783 and 0x784. The records carry no length: each
-// code's layout is fixed, the one the dump-stream walker steps (core::WalkDumpCommandStream).
+// (texts NUL-terminated), between the marks 0x783 and 0x784. Each code's layout is fixed (the one
+// the dump-stream walker steps, core::WalkDumpCommandStream); in the stream a record's body
+// follows its length, one byte up to 254 bytes, else 0xFF and a u16 (the long form that name
+// lists of 1,024 bytes and generation IV's 360-byte 0x7AE need), so that decoders can step over
+// any record.
 //
 // Numbers are written as little-endian integers of the field's width, holding the value in its
 // smallest unit (cents for amounts); a value below 0 or of more digits than the field allows is
 // written as 0.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -72,13 +76,36 @@ struct EJConfigurationState {
 std::vector<std::string> EJConfigurationFields(int generation, const EJConfigurationState& state,
                                                bool writeNothing);
 
-// Writes the fields through `write(bytes, size)` (true when the page is full). Answers 1 when the
-// page became full (the section goes on on the next page), 0 when written whole.
+// The length field a record's body follows in the stream: one byte, or 0xFF and a u16.
+std::string EJSectionLengthField(size_t bodySize);
+
+// The most bytes of a record's body written as one field: a body of 1,024 bytes must go on
+// across pages of any size.
+inline constexpr size_t kEJSectionPiece = 64;
+
+// Writes the section through `write(bytes, size)` (true when the page is full): each record as its
+// code, its length and its body in pieces of at most kEJSectionPiece bytes, each a field. Answers
+// 1 when the page became full (the section goes on on the next page), 0 when written whole.
 template <class Write>
 int EJEmitConfigurationSection(int generation, const EJConfigurationState& state, bool writeNothing,
                                Write&& write) {
-    for (const std::string& field : EJConfigurationFields(generation, state, writeNothing)) {
-        if (write(reinterpret_cast<const uint8_t*>(field.data()), field.size())) return 1;
+    const std::vector<std::string> fields = EJConfigurationFields(generation, state, writeNothing);
+    const auto put = [&write](const std::string& field, size_t at, size_t n) {
+        return write(reinterpret_cast<const uint8_t*>(field.data()) + at, n);
+    };
+    // The start mark, code and body in turn, the end mark.
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string& field = fields[i];
+        const bool body = i % 2 == 0 && i + 1 < fields.size() && i > 0;
+        if (!body) {
+            if (put(field, 0, field.size())) return 1;
+            continue;
+        }
+        const std::string length = EJSectionLengthField(field.size());
+        if (put(length, 0, length.size())) return 1;
+        for (size_t at = 0; at < field.size(); at += kEJSectionPiece) {
+            if (put(field, at, std::min(kEJSectionPiece, field.size() - at))) return 1;
+        }
     }
     return 0;
 }

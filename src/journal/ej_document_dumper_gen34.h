@@ -185,6 +185,10 @@ public:
             rangeSet_ = false;
             page.currentDocument = from_;
             page.fieldsDelivered = 0;
+            // Texts of the range may be written as references when the request wants them.
+            ej_.ResetTextReferences();
+            ej_.SetTextReferencesWanted(ej_.TextReferences());
+            ej_.SetTextReferencesActive(true);
         }
         // The documents one after the other; a full page ends the pass inside one, which the
         // next page produces again from its start, skipping what was delivered.
@@ -196,15 +200,25 @@ public:
             page.fieldsDelivered = 0;
             page.fieldsCounted = 0;
         }
-        // The stored-text table, then the text-reference table: texts are written whole, so both
-        // are empty. A page that starts with them marks itself as going on, so that the mark the
-        // join drops is not the table's own.
+        // After the documents: the configuration section, the stored-text table (the storage
+        // holds no stored long texts: always empty) and the text-reference table. A page that
+        // starts with them marks itself as going on, so that the mark the join drops is not
+        // theirs.
         if (page.length == 0 && page.fieldsDelivered == 0) page.resumed = true;
-        const auto write = [this](const void* data, size_t n) {
-            return ej_.WriteField(data, static_cast<uint16_t>(n), 1);
-        };
         const auto noText = [](uint16_t) { return std::string(); };
-        if (storedTexts_.EmitTable(write, noText) || references_.EmitTable(write, noText)) return 1;
+        const auto lineText = [this](uint16_t number) {
+            char text[kEJStoredTextMax];
+            size_t n = 0;
+            // Read once already for its line: failing now, the dump cannot be read (0x8A).
+            if (!storage_.ReadStoredText(number, text, sizeof text, n)) {
+                Broken();
+                n = 0;
+            }
+            return std::string(text, n) + '\0';
+        };
+        if (ej_.EmitConfigurationSection(0) == 1 || ej_.EmitStoredTextTable(noText) ||
+            ej_.EmitTextReferenceTable(lineText))
+            return 1;
         return 0;
     }
 
@@ -270,11 +284,13 @@ private:
     static constexpr size_t kDocumentHead = 18;
     static constexpr uint32_t kReservedHead = 0x4B000;
     static constexpr uint32_t kCycleLimit = 8000000;
-    static constexpr size_t kStoredTextCapacity = 4500;
     // The largest document rebuilt: far above any the printers print, and the most memory the
     // dumper takes for one.
     static constexpr uint64_t kLargestDocument = 1 << 20;
     static constexpr uint16_t kStreamLine = 0x0170;
+    // A printed line that names a text-reference entry: 0x1E and the entry's code.
+    static constexpr uint8_t kReferenceMark = 0x1E;
+    static constexpr uint8_t kReferenceSize = 3;
     static constexpr int kDocumentDone = 0;
     static constexpr int kPageFull = 1;
     static constexpr int kBrokenDocument = 2;
@@ -418,18 +434,32 @@ private:
             if (code == kEJStoredLineRecord) {
                 char text[kEJStoredTextMax];
                 size_t textLength = 0;
-                if (length < 2 ||
-                    !storage_.ReadStoredText(static_cast<uint32_t>(body[0] | body[1] << 8), text,
-                                             sizeof text, textLength)) {
+                const uint16_t number =
+                    length < 2 ? 0 : static_cast<uint16_t>(body[0] | body[1] << 8);
+                if (length < 2 || !storage_.ReadStoredText(number, text, sizeof text, textLength)) {
                     Broken();
                     failure_ += " (" + where() + ")";
                     return kBrokenDocument;
                 }
                 Put16(field, kStreamLine + Traits::kCodeShift);
-                field[2] = static_cast<uint8_t>(textLength + 1);
-                field[3] = static_cast<uint8_t>(textLength);
-                std::memcpy(field + 4, text, textLength);
-                n = 4 + textLength;
+                // A line that starts with a control byte is always written whole: the end table
+                // could not tell its entry from the table's total.
+                uint16_t reference = 0;
+                const bool named = textLength > 0 && static_cast<uint8_t>(text[0]) >= 0x20 &&
+                                   ej_.LookUpTextReference(number, reference) == 1;
+                if (named && reference == 0) continue;  // wanted, not active: nothing written
+                if (named) {
+                    field[2] = 1 + kReferenceSize;
+                    field[3] = kReferenceSize;
+                    field[4] = kReferenceMark;
+                    Put16(field + 5, reference);
+                    n = 4 + kReferenceSize;
+                } else {
+                    field[2] = static_cast<uint8_t>(textLength + 1);
+                    field[3] = static_cast<uint8_t>(textLength);
+                    std::memcpy(field + 4, text, textLength);
+                    n = 4 + textLength;
+                }
             } else {
                 // The stream's u8 length carries at most 255 bytes of a record.
                 if (length > 255) {
@@ -450,9 +480,6 @@ private:
 
     Interface& ej_;
     EJJournalStorage storage_;
-    // The two end tables: texts are written whole, so neither is ever wanted and both stay empty.
-    EJTextReferences<kStoredTextCapacity> storedTexts_;
-    EJTextReferences<Traits::kReferenceCapacity> references_;
     std::vector<uint8_t> records_;  // the records of the document being written
     std::string failure_;
     uint32_t openedAt_ = 0;

@@ -8,9 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "journal/ej_configuration_section.h"
 #include "journal/ej_document_dumper.h"
 #include "journal/ej_engine.h"
+#include "journal/ej_fixed_texts.h"
+#include "journal/ej_print_line.h"
 #include "journal/ej_records.h"
+#include "journal/ej_working_state.h"
 
 namespace journal {
 
@@ -112,6 +116,78 @@ public:
     // Generation IV: the journal's first and last numbers kept with the first page.
     uint32_t JournalFirst() const { return journalFirst_; }
     uint32_t JournalLast() const { return journalLast_; }
+
+    // ---- print lines ------------------------------------------------------------------------
+    // The margin shift lowers every placement column while it is on (ej_print_line.h); each
+    // placement answers the line breaks its stored bytes hold.
+    void SetMarginShift(uint8_t count, bool on) { margin_.Set(count, on); }
+    void ResetMarginShift() { margin_.Reset(); }
+    int PlaceText(std::string& line, const uint8_t* text, size_t n, size_t column) const {
+        return EJPlaceText(line, margin_.Column(column), text, n);
+    }
+    int PlacePackedNumber(std::string& line, const uint8_t* packed, size_t n, size_t column) const {
+        return EJPlacePackedNumber(line, margin_.Column(column), packed, n);
+    }
+    int PlacePackedNumberWithSuffix(std::string& line, const uint8_t* packed, size_t n, char suffix,
+                                    size_t column) const {
+        return EJPlacePackedNumberWithSuffix(line, margin_.Column(column), packed, n, suffix);
+    }
+
+    // ---- print texts ------------------------------------------------------------------------
+    // Fixed text n of the family (456 texts, generation IV 608); empty beyond.
+    static void GetFixedText(uint16_t n, EJTextLine& line) {
+        EJFixedTexts(kGenerationIV ? 4 : 3).Get(n, line);
+    }
+
+    // ---- text references and the end tables ----------------------------------------------
+    // The stored-text table holds up to 4,500 entries; the text-reference table 4,500 lines
+    // (generation IV 4,000). Generation IV leaves both, and the two flags, alone while it keeps
+    // its state.
+    static constexpr size_t kStoredTextCapacity = 4500;
+    static constexpr size_t kReferenceCapacity = kGenerationIV ? 4000 : 4500;
+
+    // 0: the caller writes the text whole; 1 with code 0: nothing is written for it (references
+    // wanted, not yet active); 1 and the code of the text's entry otherwise.
+    int LookUpTextReference(uint16_t number, uint16_t& code) {
+        return references_.LookUp(number, code);
+    }
+    void ResetTextReferences() {
+        if (KeepsReferences()) return;
+        storedTexts_.Reset();
+        references_.Reset();
+    }
+    void SetTextReferencesWanted(bool on) {
+        if (KeepsReferences()) return;
+        storedTexts_.SetWanted(on);
+        references_.SetWanted(on);
+    }
+    void SetTextReferencesActive(bool on) {
+        if (KeepsReferences()) return;
+        storedTexts_.SetActive(on);
+        references_.SetActive(on);
+    }
+    size_t TextReferenceCount() const { return references_.Count(); }
+    // The two end tables through the field writer (true when the page is full); text(number)
+    // gives an entry's text with its terminator.
+    template <class Text>
+    bool EmitStoredTextTable(Text&& text) {
+        return storedTexts_.EmitTable(TableWriter(), text);
+    }
+    template <class Text>
+    bool EmitTextReferenceTable(Text&& text) {
+        return references_.EmitTable(TableWriter(), text);
+    }
+
+    // ---- configuration section -------------------------------------------------------------
+    // The state the section shows: the replay of the working state keeps it (all zero until a
+    // replay fills it).
+    EJConfigurationState& ConfigurationState() { return configuration_; }
+    // 1 when the page became full inside the section (it goes on on the next page), 0 when it was
+    // written whole; with writeNothing the section is its two marks.
+    int EmitConfigurationSection(uint8_t writeNothing) {
+        return EJEmitConfigurationSection(kGenerationIV ? 4 : 3, configuration_, writeNothing == 1,
+                                          TableWriter());
+    }
 
     int QueryRange(EJRangeRequestIII& R, EJPageReply& P) {
         if (kGenerationIV && R.firstPage == 0 && numberPageStatus_ == 0) return kEJAfterLastPage;
@@ -215,6 +291,18 @@ public:
     }
 
 protected:
+    bool KeepsReferences() const { return kGenerationIV && keepState_; }
+    static EJConfigurationState NewConfigurationState() {
+        EJConfigurationState state;
+        state.totals = EJTotals(kGenerationIV ? 4 : 3);
+        return state;
+    }
+    auto TableWriter() {
+        return [this](const void* data, size_t n) {
+            return WriteField(data, static_cast<uint16_t>(n), 1);
+        };
+    }
+
     // A dump the dumper could not read: its reason becomes the interface's.
     bool Unreadable() {
         if (dumper_ == nullptr || dumper_->Failure().empty()) return false;
@@ -236,6 +324,10 @@ protected:
     bool keepState_ = false;
     uint32_t journalFirst_ = 0;
     uint32_t journalLast_ = 0;
+    EJTextReferences<kStoredTextCapacity> storedTexts_;
+    EJTextReferences<kReferenceCapacity> references_;
+    EJConfigurationState configuration_ = NewConfigurationState();
+    EJMarginShift margin_;
     // Generation IV: status of the last page of a number request and of a date request.
     uint8_t numberPageStatus_ = 0;
     uint8_t datePageStatus_ = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/byte_order.h"
+#include "journal/ej_fixed_texts.h"
 #include "journal/ej_print_line.h"
 
 namespace journal {
@@ -71,9 +72,6 @@ uint16_t EndRecordOf(uint16_t type) {
     return 0;
 }
 
-const char* const kFixedTexts[] = {"",  " ", "(", ")", "[", "]", "+", "-",    "x",    "/",    "%",
-                                   "-", ".", ",", "*", "-", "=", ":", "DATA", "HORA", "CNPJ:"};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -88,10 +86,7 @@ void EJCounters::Set(uint8_t id, uint32_t value) {
 
 EJInterface_12::EJInterface_12() { onePartition_ = true; }
 
-void EJInterface_12::GetFixedText(uint16_t n, EJTextLine& line) {
-    const size_t count = sizeof kFixedTexts / sizeof kFixedTexts[0];
-    SetTextLine(line, n < count ? kFixedTexts[n] : "");
-}
+void EJInterface_12::GetFixedText(uint16_t n, EJTextLine& line) { EJFixedTexts(2).Get(n, line); }
 
 void EJInterface_12::FormatNumberPadded(uint32_t value, int digits, EJTextLine& line) {
     std::string text = std::to_string(value);

@@ -78,4 +78,22 @@ int EJPlacePackedNumberWithSuffix(std::string& line, size_t column, const uint8_
     return PlaceNumber(line, column, packed, n, &suffix);
 }
 
+bool EJFormatDateTime(EJTextLine& line, EJDayNumber day, EJSecondsOfDay seconds, bool summerTime) {
+    constexpr int kDayMonthYear = 2;
+    constexpr int kHoursMinutesSeconds = 0;
+    if (!EJDateTimeText(line, day, seconds, kDayMonthYear, kHoursMinutesSeconds, '/', ':', false,
+                        1))
+        return false;
+    if (summerTime) AppendText(line, "V");
+    return true;
+}
+
+void EJSplitTextAfterLabel(std::string_view text, size_t labelLength, std::string& line1,
+                           std::string& line2) {
+    constexpr size_t kLineWidth = 64;
+    const size_t room = kLineWidth - std::min(labelLength, kLineWidth);
+    line1.assign(text.substr(0, room));
+    line2.assign(text.size() > room ? text.substr(room) : std::string_view());
+}
+
 }  // namespace journal

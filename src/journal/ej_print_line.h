@@ -8,7 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "journal/ej_dates.h"
+#include "journal/ej_text_line.h"
+
 namespace journal {
+
+constexpr bool EJIsUpperAscii(uint8_t c) { return c >= 0x41 && c <= 0x5E; }
+constexpr bool EJIsLowerAscii(uint8_t c) { return c >= 0x61 && c <= 0x7A; }
 
 // Line breaks of a stored text: 0x0D bytes, skipping the two bytes (a reference code) after every
 // 0x1E.
@@ -31,6 +37,21 @@ int EJPlaceText(std::string& line, size_t column, const uint8_t* text, size_t n)
 int EJPlacePackedNumber(std::string& line, size_t column, const uint8_t* packed, size_t n);
 int EJPlacePackedNumberWithSuffix(std::string& line, size_t column, const uint8_t* packed, size_t n,
                                   char suffix);
+
+// The date and time of a rebuilt line: DD/MM/YYYY HH:MM:SS, and a 'V' after it in summer time.
+// False (the line unchanged) for a day or time that has no text.
+bool EJFormatDateTime(EJTextLine& line, EJDayNumber day, EJSecondsOfDay seconds, bool summerTime);
+
+// A text after a label of labelLength characters on a 64-character line: what does not fit
+// beside the label goes on a second line.
+void EJSplitTextAfterLabel(std::string_view text, size_t labelLength, std::string& line1,
+                           std::string& line2);
+
+// The printer's own case rules: lower-casing adds 0x20 to the bytes 0x41..0x5E ('A'..'^'), which
+// are its upper case; its lower case is 0x61..0x7A.
+constexpr uint8_t EJToLowerAscii(uint8_t c) {
+    return EJIsUpperAscii(c) ? static_cast<uint8_t>(c + 0x20) : c;
+}
 
 // The margin shift: while on, every placement column is lowered by the count; a column below the
 // count is left where it is.

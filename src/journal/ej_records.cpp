@@ -45,9 +45,12 @@ size_t TaxTableRecordEntries(size_t firstCount, size_t secondCount, bool generat
 }
 
 std::string IdentityRecordBody(std::string_view identity) {
-    std::string body(identity.substr(0, std::min<size_t>(identity.size(), 20)));
+    constexpr size_t kMost = 20;
+    std::string body(identity.substr(0, std::min(identity.size(), kMost)));
     body.erase(std::find(body.begin(), body.end(), '\0'), body.end());
-    body.push_back('\0');
+    // The record's length bounds the text; only a text that fills the field carries its
+    // terminator.
+    if (body.size() == kMost) body.push_back('\0');
     return body;
 }
 

@@ -139,8 +139,8 @@ EJStreamHeaderFields ParseEJStreamHeader(const uint8_t* header);
 // the entries of the tax-table record 0x747 (the name table's two counts added, never more than
 // the record holds: 20 in generation III, 60 in generation IV) ...
 size_t TaxTableRecordEntries(size_t firstCount, size_t secondCount, bool generationIV);
-// ... and the body of record 0x79C: the identity text (at most 20 characters) with its terminator,
-// like every other text of the section.
+// ... and the body of record 0x79C: the identity text (at most 20 characters), with its
+// terminator only when it fills the 20 (the record's length bounds the others).
 std::string IdentityRecordBody(std::string_view identity);
 
 }  // namespace journal

@@ -68,20 +68,24 @@ int EJDecimal::Add(const core::BigInteger& amount) {
     return 0;
 }
 
-int EJTotals::Slot(int id) {
+int EJTotals::Slot(int id) const {
     if (id >= 1 && id <= 25) return id - 1;
     if (id >= 28 && id <= 50) return 25 + (id - 28);
     if (id == 55) return 48;
+    if (generation_ == 4 && id >= 51 && id <= kLastIdIV) return id < 55 ? 49 + (id - 51) : id - 3;
     return -1;
 }
 
 void EJTotals::Reset() {
-    totals_.assign(49, EJDecimal(15));
+    totals_.assign(generation_ == 4 ? 71 : 49, EJDecimal(15));
     totals_[48] = EJDecimal(19);
 }
 
 void EJTotals::ClearTotals() {
-    for (int id = 28; id <= 50; ++id) totals_[static_cast<size_t>(Slot(id))] = EJDecimal(15);
+    const int last = generation_ == 4 ? kLastIdIV : 50;
+    for (int id = 28; id <= last; ++id) {
+        if (id != 55) totals_[static_cast<size_t>(Slot(id))] = EJDecimal(15);
+    }
 }
 
 int EJTotals::AddToTotal(int id, const core::BigInteger& amount) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/big_integer.h"
@@ -70,6 +71,7 @@ public:
     void SetActive(bool on) { active_ = on; }
     void Reset() {
         numbers_.clear();
+        entryOf_.clear();
         active_ = false;
     }
     size_t Count() const { return numbers_.size(); }
@@ -80,13 +82,13 @@ public:
         code = 0;
         if (!wanted_) return 0;
         if (!active_) return 1;
-        for (size_t i = 0; i < numbers_.size(); ++i) {
-            if (numbers_[i] == number) {
-                code = CodeOf(i);
-                return 1;
-            }
+        // Every printed line of a rebuild asks: the entries are found through their index.
+        if (const auto at = entryOf_.find(number); at != entryOf_.end()) {
+            code = CodeOf(at->second);
+            return 1;
         }
         if (numbers_.size() >= kCapacity) return 0;
+        entryOf_.emplace(number, numbers_.size());
         numbers_.push_back(number);
         code = CodeOf(numbers_.size() - 1);
         return 1;
@@ -120,6 +122,7 @@ private:
     static uint16_t CodeOf(size_t i) { return static_cast<uint16_t>(i * 2 | kCodeBit); }
 
     std::vector<uint16_t> numbers_;
+    std::unordered_map<uint16_t, size_t> entryOf_;  // number -> its entry in numbers_
     bool wanted_ = false;
     bool active_ = false;
 };
@@ -142,15 +145,18 @@ private:
     core::BigInteger value_;
 };
 
-// The totals of a working copy: ids 1..25 and 28..50 of 15 digits, 55 of 19 (beside it a u16).
+// The totals of a working copy: ids 1..25 and 28..50 of 15 digits, 55 of 19 (beside it a u16);
+// generation IV also 51..73 (but 55) of 15 digits, the day totals its configuration shows.
 class EJTotals {
 public:
     static constexpr int kTotalOverflow = 0x901;
+    static constexpr int kLastIdIV = 73;
 
-    EJTotals() { Reset(); }
+    EJTotals() : EJTotals(3) {}
+    explicit EJTotals(int generation) : generation_(generation) { Reset(); }
     // Every total back to zero with its digit count.
     void Reset();
-    // Totals 28..50 back to zero.
+    // Totals 28..50 (generation IV: 28..73 but 55) back to zero.
     void ClearTotals();
     // 0x901 when the addition overflows, 0 otherwise (an id outside the list adds to nothing).
     int AddToTotal(int id, const core::BigInteger& amount);
@@ -158,7 +164,8 @@ public:
     bool GetTotal(int id, EJDecimal& out) const;
 
 private:
-    static int Slot(int id);  // -1 outside the list
+    int Slot(int id) const;  // -1 outside the list
+    int generation_;
     std::vector<EJDecimal> totals_;
 };
 

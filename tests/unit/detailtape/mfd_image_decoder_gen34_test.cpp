@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/decoded_events.h"
 #include "support/temp_dir.h"
 #include "tape_image_fixture.h"
 
@@ -18,80 +19,7 @@ namespace {
 
 using namespace tapefixture;
 
-// Every event as one line, so that two decodes compare as two lists.
-struct EventLog : detailtape::DocumentSink {
-    std::vector<std::string> events;
-    std::vector<std::string> failures;
-    std::string serial;
-    int ends = 0;
-
-    static std::string Head(const detailtape::DocumentHead& d) {
-        return std::to_string(d.coo) + "/" + std::to_string(d.key);
-    }
-    void Add(const detailtape::DocumentHead& d, std::string what) {
-        events.push_back(Head(d) + " " + what);
-    }
-    void OnImage(const detailtape::ImageIdentity& id) override { serial = id.serial; }
-    void OnDocumentStart(const detailtape::DocumentHead& d) override {
-        Add(d, "start type " + std::to_string(d.type) + " day " + std::to_string(d.day) + " s " +
-                   std::to_string(d.seconds) + " crz " + std::to_string(d.crz) + " counter " +
-                   std::to_string(d.counter));
-    }
-    void OnItem(const detailtape::DocumentHead& d, const detailtape::SoldItem& i) override {
-        Add(d, "item " + std::to_string(i.number) + " " + i.code + " " + i.description + " " +
-                   std::to_string(i.quantity) + " " + i.unit + " " + std::to_string(i.unitPrice) +
-                   " " + i.taxCode + " " + std::to_string(i.total));
-    }
-    void OnItemCancellation(const detailtape::DocumentHead& d,
-                            const detailtape::ItemCancellation& c) override {
-        Add(d, "item-cancel " + std::to_string(c.number) + " " + std::to_string(c.amount));
-    }
-    void OnItemAdjustment(const detailtape::DocumentHead& d,
-                          const detailtape::ItemAdjustment& a) override {
-        Add(d, "item-adjust " + std::to_string(a.number) + " " + a.kind + " " +
-                   std::to_string(a.amount));
-    }
-    void OnSubtotalAdjustment(const detailtape::DocumentHead& d,
-                              const detailtape::SubtotalAdjustment& a) override {
-        Add(d, std::string("subtotal ") + a.kind + " " + std::to_string(a.amount));
-    }
-    void OnPayment(const detailtape::DocumentHead& d, const detailtape::Payment& p) override {
-        Add(d, "payment " + p.name + " " + std::to_string(p.amount) + " " + p.reversed + " " +
-                   std::to_string(p.reversedAmount));
-    }
-    void OnChange(const detailtape::DocumentHead& d, int64_t amount) override {
-        Add(d, "change " + std::to_string(amount));
-    }
-    void OnTotal(const detailtape::DocumentHead& d, const detailtape::DocumentTotal& t) override {
-        Add(d, "total " + std::to_string(t.total) + " " + std::to_string(t.gross));
-    }
-    void OnCancellation(const detailtape::DocumentHead& d,
-                        const detailtape::Cancellation& c) override {
-        Add(d, "cancels " + std::to_string(c.coo) + " " + std::to_string(c.amount));
-    }
-    void OnNonFiscalItem(const detailtape::DocumentHead& d,
-                         const detailtape::NonFiscalItem& n) override {
-        Add(d, "nonfiscal " + std::to_string(n.totaliser) + " " + n.name + " " +
-                   std::to_string(n.amount));
-    }
-    void OnConsumer(const detailtape::DocumentHead& d, const detailtape::Consumer& c) override {
-        Add(d, "consumer " + c.id + "|" + c.name + "|" + c.address);
-    }
-    void OnPrintedLine(const detailtape::DocumentHead& d, std::string_view line) override {
-        Add(d, "line " + std::string(line));
-    }
-    void OnReductionFigures(const detailtape::DocumentHead& d,
-                            const detailtape::ReductionFigures& f) override {
-        Add(d, "figures " + std::to_string(f.crz) + " " + std::to_string(f.grossSale) + " " +
-                   std::to_string(f.grandTotal));
-    }
-    void OnDocumentEnd(const detailtape::DocumentHead& d,
-                       const detailtape::DocumentEnd& e) override {
-        Add(d, "end " + std::to_string(e.day) + " " + std::to_string(e.seconds));
-    }
-    void OnImageEnd() override { ++ends; }
-    void OnFailure(std::string_view why) override { failures.emplace_back(why); }
-};
+using EventLog = testsupport::DecodedEvents;
 
 // A business day: day start, a coupon with every kind of record, a coupon long enough to cross
 // blocks, a non-fiscal voucher, a cancellation, a reading X and the reduction Z.
@@ -338,6 +266,163 @@ TEST(MfdImageDecoderGen34, AnImageCutAnywhereInsideADocumentFails) {
             EXPECT_EQ(got.result, 1) << cut;
             EXPECT_EQ(got.log.failures.size(), 1u) << cut;
         }
+    }
+}
+
+// ---- text references and the configuration section of a rebuilt journal ---------------------
+
+// A configuration section as the documented layout has it: records of a u16 code, a length (u8,
+// or 0xFF and a u16) and a body, between 0x0783 and 0x0784.
+std::string Section(const std::vector<std::string>& bodies) {
+    std::string s;
+    U16(s, 0x0783);
+    uint16_t code = 0x06BA;
+    for (const std::string& body : bodies) {
+        U16(s, code++);
+        if (body.size() < 255) {
+            U8(s, static_cast<uint32_t>(body.size()));
+        } else {
+            U8(s, 0xFF);
+            U16(s, static_cast<uint32_t>(body.size()));
+        }
+        s += body;
+    }
+    U16(s, 0x0784);
+    return s;
+}
+
+// The end tables: an empty stored-text table, then the text-reference table of the texts given
+// (entry i under the code i x 2 | 0x8001), each closed by its u32 total.
+std::string EndTables(const std::vector<std::string>& texts) {
+    std::string s("\xFF\xFF\0\0\0\0\xFF\xFF", 8);
+    uint32_t total = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        U16(s, static_cast<uint32_t>(i * 2 | 0x8001));
+        s += texts[i];
+        s.push_back('\0');
+        total += static_cast<uint32_t>(texts[i].size() + 3);
+    }
+    U32(s, total);
+    return s;
+}
+
+std::string Reference(uint16_t code) {
+    std::string r(1, '\x1E');
+    U16(r, code);
+    return r;
+}
+
+// The business day with its printed lines named by references: the first line of each text
+// gets the next code, a repeated one its earlier code; one line mixes a reference and text.
+std::vector<Document> ReferencedDay(std::vector<std::string>& texts) {
+    std::vector<Document> day = BusinessDay();
+    for (Document& d : day) {
+        for (auto& [code, body] : d.records) {
+            if (code != 0x0170) continue;
+            const std::string text = body.substr(1);
+            size_t i = std::find(texts.begin(), texts.end(), text) - texts.begin();
+            if (i == texts.size()) texts.push_back(text);
+            body.clear();
+            const std::string ref = Reference(static_cast<uint16_t>(i * 2 | 0x8001));
+            U8(body, static_cast<uint32_t>(ref.size()));
+            body += ref;
+        }
+    }
+    texts.push_back("ABC");
+    std::string mixed;
+    const std::string ref =
+        "x" + Reference(static_cast<uint16_t>((texts.size() - 1) * 2 | 0x8001)) + "yz";
+    U8(mixed, static_cast<uint32_t>(ref.size()));
+    mixed += ref;
+    day[1].Add(0x0170, mixed);
+    return day;
+}
+
+TEST(MfdImageDecoderGen34, ReferencesAndTheConfigurationSectionDecodeAsTheTextsWritten) {
+    testsupport::TempDir dir("tavro-tape");
+    const std::string section =
+        Section({std::string(3, '\x02') + "NOME\0", std::string(120, '\0'), std::string(1024, 'n'),
+                 std::string(254, '\0'), std::string(255, '\0'), ""});
+    for (int generation : {3, 4}) {
+        SCOPED_TRACE(generation);
+        std::vector<Document> plainDay = BusinessDay();
+        std::string mixed;
+        U8(mixed, 6), mixed += "xABCyz";
+        plainDay[1].Add(0x0170, mixed);
+        const Decoded plain =
+            DecodeBytes(dir, StreamHeader(generation) + Stream(plainDay, generation), generation);
+        ASSERT_EQ(plain.result, 0);
+
+        std::vector<std::string> texts;
+        const std::vector<Document> referenced = ReferencedDay(texts);
+        std::string stream;
+        for (size_t i = 0; i < referenced.size(); ++i) {
+            if (i == 2) stream += section;  // between documents
+            stream += Encode(referenced[i], generation);
+        }
+        const std::string memory = StreamHeader(generation) + stream + section + EndTables(texts);
+        const struct {
+            const char* form;
+            std::string bytes;
+        } forms[] = {
+            {"range reading", memory},
+            {"dump, 1,056-byte numbered blocks", Dump(memory, 1056, true)},
+        };
+        for (const auto& form : forms) {
+            const Decoded got = DecodeBytes(dir, form.bytes, generation);
+            EXPECT_EQ(got.result, 0)
+                << form.form << ": " << (got.log.failures.empty() ? "" : got.log.failures[0]);
+            EXPECT_EQ(got.log.events, plain.log.events) << form.form;
+        }
+    }
+}
+
+TEST(MfdImageDecoderGen34, BrokenReferencesAndSectionsFailWithTheirReason) {
+    testsupport::TempDir dir("tavro-tape");
+    const auto withLine = [](const std::string& text) {
+        Document d;
+        std::string body;
+        U8(body, static_cast<uint32_t>(text.size()));
+        body += text;
+        d.Add(0x0170, body);
+        return Encode(d, 3);
+    };
+    const std::string header = StreamHeader(3);
+    const std::string one = withLine(Reference(0x8001));
+    std::string section = Section({std::string(300, 'a')});
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"code beyond the table", header + withLine(Reference(0x8003)) + EndTables({"A"}), "8003"},
+        {"code without its mark bit", header + withLine(Reference(0x0002)) + EndTables({"A"}),
+         "0002"},
+        {"no end tables", header + one, "end tables"},
+        {"reference cut short", header + withLine("\x1E\x01") + EndTables({"A"}), "0170"},
+        {"entry under another code",
+         header + one +
+             std::string("\xFF\xFF\0\0\0\0\xFF\xFF\x03\x80"
+                         "A\0\x04\0\0\0",
+                         16),
+         "end table"},
+        {"table total wrong", header + one + EndTables({"A"}).substr(0, 14) + "\x09\0\0\0",
+         "end table"},
+        {"text-reference table missing", header + one + std::string("\xFF\xFF\0\0\0\0", 6),
+         "missing"},
+        {"text longer than a line", header + one + EndTables({std::string(61, 'L')}), "end table"},
+        {"resolved line over 56 characters",
+         header + withLine("0123456789" + Reference(0x8001)) + EndTables({std::string(50, 'L')}),
+         "0170"},
+        {"section cut inside a long record", header + section.substr(0, 200), "section"},
+        {"section without its end", header + section.substr(0, section.size() - 2), "section"},
+    };
+    for (const auto& c : cases) {
+        const Decoded got = DecodeBytes(dir, c.bytes, 3);
+        EXPECT_EQ(got.result, 1) << c.name;
+        ASSERT_EQ(got.log.failures.size(), 1u) << c.name;
+        EXPECT_NE(got.log.failures[0].find(c.reason), std::string::npos)
+            << c.name << ": " << got.log.failures[0];
     }
 }
 

@@ -19,7 +19,9 @@
 #include "downloads/detail_tape_downloads.h"
 #include "downloads/journal_dump_reader.h"
 #include "platform/staged_file.h"
+#include "support/decoded_events.h"
 #include "support/emulator_days.h"
+#include "support/tax_file_runs.h"
 #include "support/temp_dir.h"
 #include "unit/queries/query_fixture.h"
 
@@ -165,6 +167,14 @@ Documents Decode(const std::string& image, int layout) {
     return d;
 }
 
+// Every event of a decoded image, in order.
+std::vector<std::string> Events(const std::string& image, int layout) {
+    testsupport::DecodedEvents e;
+    std::string why;
+    EXPECT_EQ(DecodeDetailTape(&e, image, 1, layout, &why), 0) << why;
+    return e.events;
+}
+
 class JournalDumpConversion : public queries::test::QueryTest {
 public:
     void SetUp() override {
@@ -273,9 +283,10 @@ TEST_F(JournalDumpConversion, EachRangeKindOfASavedJournalBecomesAnImageThatDeco
     }
 }
 
-// Generations 3 and 4, plain and numbered: the whole journal becomes the printer's own image of
-// the same days (the generation-3 one closed by its end mark and the zero closing the readings
-// get), a range the documents it names; the dump is only read and no work file stays.
+// Generations 3 and 4, plain and numbered: the whole journal becomes an image with the printer's
+// own header that decodes to every document, record and line of the printer's image of the same
+// days (lines named by text references, the configuration section and the end tables after the
+// documents), a range the documents it names; the dump is only read and no work file stays.
 TEST_F(JournalDumpConversion, AGenerationThreeOrFourJournalBecomesThePrintersImage) {
     emulator_ = testsupport::EmulatorPath();
     if (emulator_.empty()) GTEST_SKIP() << "tavro-emulator was not built";
@@ -291,16 +302,19 @@ TEST_F(JournalDumpConversion, AGenerationThreeOrFourJournalBecomesThePrintersIma
                       0);
             const Bytes before = FileBytes(dump);
             ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
-            Bytes want = FileBytes(image);
-            want += Bytes("\xFF\xFF\0\0\0\0\xFF\xFF\0\0\0\0", 12);
-            if (generation == 3) want += Bytes(404, '\0');
+            const Bytes want = FileBytes(image).substr(0, 108);
             // Laid out linearly, a generation-3 numbered dump has left its header behind: the
             // moment the memory was handed out (bytes 5..18) is not in the journal.
             const auto unmade = [&](const Bytes& b) {
                 return std::string(*form != '\0' && generation == 3 ? b.substr(0, 5) + b.substr(19)
                                                                     : b);
             };
-            EXPECT_TRUE(unmade(FileBytes(Image())) == unmade(want));
+            EXPECT_TRUE(unmade(FileBytes(Image()).substr(0, 108)) == unmade(want));
+            EXPECT_EQ(Events(Image(), generation), Events(image, generation));
+            // The whole range asks for references: lines went as codes (0x1E, 0x8001 ...).
+            const Bytes named = generation == 3 ? Bytes("\x70\x01\x04\x03\x1E\x01\x80", 7)
+                                                : Bytes("\x70\x41\x04\x03\x1E\x01\x80", 7);
+            EXPECT_NE(FileBytes(Image()).find(named), Bytes::npos);
             const Documents whole = Decode(Image(), generation);
             EXPECT_EQ(whole.types.size(), 16u);
             EXPECT_EQ(whole.reductions.size(), 2u);
@@ -323,6 +337,54 @@ TEST_F(JournalDumpConversion, AGenerationThreeOrFourJournalBecomesThePrintersIma
             EXPECT_EQ(FileBytes(dump), before);
             EXPECT_FALSE(std::filesystem::exists(Linear()));
         }
+    }
+}
+
+// Lines written as text references give the files of the lines written whole: every tax file and
+// the mirror made from the rebuilt whole journal (references on, as the downloads ask) are those
+// made from the printer's own image of the same days.
+TEST_F(JournalDumpConversion, TaxFilesFromLinesWrittenAsReferencesAreThoseOfTheTextsWrittenWhole) {
+    emulator_ = testsupport::EmulatorPath();
+    if (emulator_.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    namespace runs = testsupport::taxruns;
+    for (int generation : {3, 4}) {
+        SCOPED_TRACE("generation " + std::to_string(generation));
+        const std::string dump = dir_.File("journal34.bin");
+        const std::string image = dir_.File("journal34.img");
+        ASSERT_EQ(std::system(("'" + emulator_ + "' journal-dump --generation " +
+                               std::to_string(generation) + " --out '" + dump + "' --image '" +
+                               image + "' --days 2 --coupons 4 > /dev/null")
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
+        ASSERT_NE(FileBytes(Image()).find(Bytes("\x04\x03\x1E\x01\x80", 5)), Bytes::npos)
+            << "the rebuilt image names its lines by references";
+        const runs::RangeRun whole =
+            runs::FilterRange("whole", runs::RangeFilter::kEverything, 0, 0, 1);
+        const std::string named = dir_.File("named"), written = dir_.File("written");
+        std::filesystem::create_directories(named);
+        std::filesystem::create_directories(written);
+        const runs::Decoded a =
+            runs::DecodeWithEveryOutput(Image(), generation, whole, named + "/files", named);
+        const runs::Decoded b =
+            runs::DecodeWithEveryOutput(image, generation, whole, written + "/files", written);
+        ASSERT_EQ(a.decoded, 0) << a.why;
+        ASSERT_EQ(b.decoded, 0) << b.why;
+        const std::vector<std::string> fromNamed = runs::OutputNames(named + "/files");
+        const std::vector<std::string> fromWritten = runs::OutputNames(written + "/files");
+        size_t compared = 0;
+        for (size_t i = 0; i < fromNamed.size(); ++i) {
+            ASSERT_EQ(std::filesystem::exists(fromNamed[i]),
+                      std::filesystem::exists(fromWritten[i]))
+                << fromNamed[i];
+            if (!std::filesystem::exists(fromNamed[i])) continue;
+            EXPECT_TRUE(FileBytes(fromNamed[i]) == FileBytes(fromWritten[i])) << fromNamed[i];
+            ++compared;
+        }
+        EXPECT_TRUE(std::filesystem::exists(named + "/files_CTP.txt"));
+        EXPECT_TRUE(std::filesystem::exists(named + "/files_ESP.txt"));
+        EXPECT_GE(compared, 2u);
+        std::filesystem::remove(Image());
     }
 }
 
@@ -358,10 +420,8 @@ TEST_F(JournalDumpConversion, AGenerationFourJournalOfEachSourceKindGivesTheSame
         EXPECT_EQ(header.memoryKind, images::kJournalDumpToConvert);
         EXPECT_EQ(header.sourceKind, c.source);
         ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
-        Bytes want = FileBytes(image);
-        want[107] = '2';
-        want += Bytes("\xFF\xFF\0\0\0\0\xFF\xFF\0\0\0\0", 12);
-        EXPECT_TRUE(FileBytes(Image()) == want);
+        EXPECT_TRUE(FileBytes(Image()).substr(0, 108) == FileBytes(image).substr(0, 108));
+        EXPECT_EQ(Events(Image(), 4), Events(image, 4));
         EXPECT_EQ(gen4_->SourceMode(), c.source == images::kSourceDirect           ? 2
                                        : c.source == images::kSourceNumberedBlocks ? 1
                                                                                    : 0);

@@ -23,8 +23,14 @@ std::string Join(const std::vector<std::string>& fields) {
     return out;
 }
 
+// The section as the stream holds it: each record's body after its length.
 std::string Section(int generation, const EJConfigurationState& s, bool nothing = false) {
-    return Join(EJConfigurationFields(generation, s, nothing));
+    std::string out;
+    EJEmitConfigurationSection(generation, s, nothing, [&](const uint8_t* p, size_t n) {
+        out.append(reinterpret_cast<const char*>(p), n);
+        return false;
+    });
+    return out;
 }
 
 // Each record's layout: fixed bytes and texts in turn.
@@ -56,7 +62,6 @@ std::vector<Step> LayoutOf(int generation, uint16_t code) {
             return {{180, 0}};
         case 0x7AE:
             return {{360, 0}};
-        case 0x79C:
         case 0x75B:
         case 0x79F:
             return {{0, 1}};
@@ -83,7 +88,9 @@ std::vector<Step> LayoutOf(int generation, uint16_t code) {
     }
 }
 
-// The records of a section by code (body bytes), in order; fails the test on a bad shape.
+// The records of a section by code (body bytes), in order, each body taken by its length (u8, or
+// 0xFF and a u16) and stepped by its layout; fails the test on a bad shape. 0x79C is a text of
+// its record's length.
 std::vector<std::pair<uint16_t, std::string>> Records(int generation, const std::string& s) {
     std::vector<std::pair<uint16_t, std::string>> out;
     size_t at = 0;
@@ -101,17 +108,27 @@ std::vector<std::pair<uint16_t, std::string>> Records(int generation, const std:
             EXPECT_EQ(at, s.size()) << "bytes after the section's end";
             return out;
         }
-        const auto layout = LayoutOf(generation, c);
-        EXPECT_FALSE(layout.empty()) << std::hex << c;
-        if (layout.empty()) return out;
-        const size_t body = at;
-        for (const Step& step : layout) {
-            at += step.bytes;
-            for (size_t t = 0; t < step.texts && at < s.size(); ++t) at = s.find('\0', at) + 1;
+        size_t length = at < s.size() ? static_cast<uint8_t>(s[at++]) : 0;
+        if (length == 0xFF && at + 2 <= s.size()) {
+            length = static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8;
+            at += 2;
+            EXPECT_GE(length, 0xFFu) << "long form for a short body " << std::hex << c;
         }
-        EXPECT_LE(at, s.size()) << std::hex << c;
-        if (at > s.size()) return out;
-        out.emplace_back(c, s.substr(body, at - body));
+        EXPECT_LE(at + length, s.size()) << std::hex << c;
+        if (at + length > s.size()) return out;
+        const std::string body = s.substr(at, length);
+        at += length;
+        const auto layout = LayoutOf(generation, c);
+        EXPECT_TRUE(!layout.empty() || c == 0x79C) << std::hex << c;
+        if (layout.empty() && c != 0x79C) return out;
+        size_t stepped = c == 0x79C ? body.size() : 0;
+        for (const Step& step : layout) {
+            stepped += step.bytes;
+            for (size_t t = 0; t < step.texts && stepped < body.size(); ++t)
+                stepped = body.find('\0', stepped) + 1;
+        }
+        EXPECT_EQ(stepped, body.size()) << "layout of " << std::hex << c;
+        out.emplace_back(c, body);
     }
     ADD_FAILURE() << "no section end";
     return out;
@@ -183,12 +200,16 @@ TEST(EJConfigurationSection, RecordsKeepTheirLayoutsOnBothGenerations) {
 
 TEST(EJConfigurationSection, GenerationThreeSectionIsWhatTheDumpWalkerSteps) {
     // The walker raises the day of 0x79D only when it stepped every record before it right.
+    // Its records are the bodies without their lengths; it reads 0x79C as a terminated text, which
+    // a 20-character identity is.
     EJConfigurationState s = Filled(3);
-    std::string section = Section(3, s);
+    s.identity = std::string(20, 'I');
+    std::string section = Join(EJConfigurationFields(3, s, false));
     std::vector<uint8_t> bytes(section.begin(), section.end());
     core::WalkDumpCommandStream(bytes, "01012026");
-    const std::string day = BodyOf(3, std::string(bytes.begin(), bytes.end()), 0x79D);
-    EXPECT_EQ(Le(day, 0, 2), static_cast<uint64_t>(core::DaysSince2000("01012026")));
+    const size_t day = section.find(std::string("\x9D\x07", 2)) + 2;
+    EXPECT_EQ(bytes[day] | bytes[day + 1] << 8, core::DaysSince2000("01012026"));
+    EXPECT_EQ(BodyOf(3, Section(3, s), 0x79D).substr(0, 2), std::string("\x64\x00", 2));
 }
 
 TEST(EJConfigurationSection, WriteNothingGivesTheTwoMarksAlone) {
@@ -259,6 +280,24 @@ TEST(EJConfigurationSection, NumbersOutsideTheirFieldsAreZero) {
     EXPECT_EQ(Le(totals, 6, 6), 0u);
 }
 
+TEST(EJConfigurationSection, GenerationFourTotalsComeFromItsWorkingState) {
+    // 0x77F of generation IV: totals 40, 46, 44, 45, 48, 51, 49, 50, 73, 71, 72, 52..69, 41.
+    EJConfigurationState s;
+    s.totals = EJTotals(4);
+    const struct {
+        int id;
+        size_t place;
+    } cases[] = {{40, 0}, {51, 5}, {73, 8}, {72, 10}, {52, 11}, {60, 19}, {69, 28}, {41, 29}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(s.totals.AddToTotal(c.id, core::BigInteger(1000 + c.id)), 0) << c.id;
+    }
+    const std::string totals = BodyOf(4, Section(4, s), 0x77F);
+    ASSERT_EQ(totals.size(), 180u);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Le(totals, 6 * c.place, 6), 1000u + c.id) << c.id;
+    }
+}
+
 TEST(EJConfigurationSection, TaxTable) {
     struct Case {
         int generation;
@@ -304,15 +343,50 @@ TEST(EJConfigurationSection, TaxTable) {
     EXPECT_EQ(EJTaxCodeByte(3, "T"), 0);
 }
 
-TEST(EJConfigurationSection, IdentityTextIsAlwaysTerminated) {
-    // Read without a length, a text must end: 20 characters give 21 bytes, 19 give 20.
-    for (size_t n : {0u, 19u, 20u, 25u}) {
-        EJConfigurationState s;
-        s.identityFlag = true;
-        s.identity = std::string(n, 'I');
-        const std::string body = BodyOf(3, Section(3, s), 0x79C);
-        EXPECT_EQ(body, std::string(std::min<size_t>(n, 20), 'I') + '\0') << n;
+TEST(EJConfigurationSection, IdentityTextCarriesItsTerminatorOnlyWhenItFillsTheField) {
+    // 19 characters give 19 bytes, 20 give 21; the record's length bounds the text.
+    const struct {
+        size_t n;
+        std::string body;
+    } cases[] = {
+        {0, ""},
+        {19, std::string(19, 'I')},
+        {20, std::string(20, 'I') + '\0'},
+        {25, std::string(20, 'I') + '\0'},
+    };
+    for (int generation : {3, 4}) {
+        for (const auto& c : cases) {
+            EJConfigurationState s;
+            s.identityFlag = true;
+            s.identity = std::string(c.n, 'I');
+            const std::string section = Section(generation, s);
+            EXPECT_EQ(BodyOf(generation, section, 0x79C), c.body) << c.n;
+            // The record in the stream: code, length, body.
+            const std::string record = std::string("\x9C\x07", 2) +
+                                       static_cast<char>(c.body.size()) + c.body +
+                                       std::string("\x9D\x07", 2);
+            EXPECT_NE(section.find(record), std::string::npos) << generation << " " << c.n;
+        }
     }
+}
+
+TEST(EJConfigurationSection, BodiesBeyondAByteTakeTheLongForm) {
+    // Name list 1 with twenty 16-character names: 3 + 20 x 17 = 343 bytes; IV's 0x7AE 360.
+    for (int generation : {3, 4}) {
+        EJConfigurationState s = Filled(generation);
+        for (auto& e : s.list1) e = {true, 0, std::string(20, 'N'), 0, 0};
+        const std::string section = Section(generation, s);
+        EXPECT_EQ(section.substr(2, 5), std::string("\xBA\x06\xFF\x57\x01", 5));
+        EXPECT_EQ(BodyOf(generation, section, 0x6BA).size(), 343u);
+        // 0x780's 120 bytes keep the one-byte length.
+        EXPECT_EQ(section.substr(2 + 5 + 343, 3), std::string("\x80\x07\x78", 3));
+        if (generation == 4) {
+            EXPECT_NE(section.find(std::string("\xAE\x07\xFF\x68\x01", 5)), std::string::npos);
+        }
+    }
+    EXPECT_EQ(EJSectionLengthField(254), std::string("\xFE"));
+    EXPECT_EQ(EJSectionLengthField(255), std::string("\xFF\xFF\x00", 3));
+    EXPECT_EQ(EJSectionLengthField(1024), std::string("\xFF\x00\x04", 3));
 }
 
 TEST(EJConfigurationSection, FullPageStopsAtAFieldAndResumes) {

@@ -19,8 +19,10 @@
 
 #include "DUMP_III/source/ej_document_dumper_iii.h"
 #include "DUMP_IV/source/ej_document_dumper_iv.h"
+#include "detailtape/document_stream_reader.h"
 #include "platform/clock.h"
 #include "stream_parser.h"
+#include "support/decoded_events.h"
 #include "support/temp_dir.h"
 
 namespace journal {
@@ -76,11 +78,24 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
-// The COOs of the documents of a generation-3/4 stream after its header, and whether it ends on
-// the end tables.
+// What follows the documents: the configuration section of a state (all zero while nothing
+// replays one) and the two end tables, empty with references off.
+Bytes Tail(int generation, const EJConfigurationState& state = {}) {
+    Bytes tail;
+    EJEmitConfigurationSection(generation, state, false, [&](const uint8_t* p, size_t n) {
+        tail.insert(tail.end(), p, p + n);
+        return false;
+    });
+    tail.insert(tail.end(), kEndMark.begin(), kEndMark.end());
+    return tail;
+}
+
+// The COOs of the documents of a generation-3/4 stream after its header, whether a configuration
+// section came and whether it ends on the end tables.
 struct Walked {
     std::vector<uint32_t> coos;
     std::vector<uint16_t> days;
+    bool section = false;
     bool endTables = false;
     bool ok = false;
 };
@@ -90,6 +105,25 @@ Walked Walk(const Bytes& s, uint16_t endCode) {
     const auto u16 = [&](size_t p) { return static_cast<uint16_t>(s[p] | s[p + 1] << 8); };
     while (at + 2 <= s.size()) {
         const uint16_t type = u16(at);
+        if (type == 0x0783) {
+            // Records of a code and a length (u8, or 0xFF and a u16) up to 0x0784.
+            at += 2;
+            while (at + 2 <= s.size() && u16(at) != 0x0784) {
+                if (at + 3 > s.size()) return w;
+                size_t length = s[at + 2];
+                at += 3;
+                if (length == 0xFF) {
+                    if (at + 2 > s.size()) return w;
+                    length = u16(at);
+                    at += 2;
+                }
+                at += length;
+            }
+            if (at + 2 > s.size()) return w;
+            at += 2;
+            w.section = true;
+            continue;
+        }
         if (type == 0xFFFF) {
             w.endTables =
                 s.size() - at == kEndMark.size() &&
@@ -163,8 +197,9 @@ protected:
     // Every page of a date range; result is the first non-zero answer (0 when none).
     template <class Interface>
     std::vector<Bytes> DatePages(Interface& ej, EJDayNumber d1, EJDayNumber d2, uint8_t journal,
-                                 int& result, uint8_t report = 1) {
+                                 int& result, uint8_t report = 1, uint8_t references = 0) {
         EJDateRangeRequestIII d;
+        d.textReferences = references;
         d.firstDay = d1;
         d.lastDay = d2;
         d.journal = journal;
@@ -235,7 +270,8 @@ TYPED_TEST(Gen34Dumper, WholeJournalIsTheImageStreamWithItsEndTables) {
             ASSERT_GT(pages.size(), 1u);
         }
         Bytes want = ReadBytes(image);
-        want.insert(want.end(), kEndMark.begin(), kEndMark.end());
+        const Bytes tail = Tail(TypeParam::kGeneration);
+        want.insert(want.end(), tail.begin(), tail.end());
         const Bytes joined = testing::JoinPages(pages);
         ASSERT_EQ(joined.size(), want.size());
         EXPECT_TRUE(joined == want);
@@ -247,10 +283,18 @@ TYPED_TEST(Gen34Dumper, WholeJournalIsTheImageStreamWithItsEndTables) {
 TYPED_TEST(Gen34Dumper, PagesJoinToOneStreamAtEveryPageSize) {
     std::string image;
     ASSERT_TRUE(this->Write(kTwoDays, "dump.bin", &image));
+    // A section with long records (0x6BA 343 bytes, long form) that must go on across pages.
+    EJConfigurationState state;
+    state.list1.resize(20);
+    for (auto& e : state.list1) e = {true, 1, std::string(16, 'N'), 12345, 0};
+    state.identityFlag = true;
+    state.identity = std::string(19, 'I');
     Bytes want = ReadBytes(image);
-    want.insert(want.end(), kEndMark.begin(), kEndMark.end());
+    const Bytes tail = Tail(TypeParam::kGeneration, state);
+    want.insert(want.end(), tail.begin(), tail.end());
     const auto run = [&](auto& o, uint32_t limit) {
         SCOPED_TRACE(limit);
+        o.ej.ConfigurationState() = state;
         int result = -1;
         const auto pages =
             this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result);
@@ -273,7 +317,7 @@ TYPED_TEST(Gen34Dumper, PagesJoinToOneStreamAtEveryPageSize) {
         run(o, 4256);
     }
     // The first document alone (the day start, 66 bytes after the 108 of the header) at limits
-    // around its end: at one of them the end tables start a page of their own.
+    // around its end: at one of them the section and the end tables start a page of their own.
     EJRangeRequestIII one;
     one.first = one.last = 1;
     one.journal = 1;
@@ -294,7 +338,9 @@ TYPED_TEST(Gen34Dumper, PagesJoinToOneStreamAtEveryPageSize) {
         const auto pages = this->NumberPages(o.ej, one, result);
         ASSERT_EQ(result, 0);
         EXPECT_TRUE(testing::JoinPages(pages) == single) << limit;
-        if (pages.size() == 2 && pages[1].size() == 2 + kEndMark.size()) ++tablesAlone;
+        if (pages.size() >= 2 && pages[1].size() >= 4 && pages[1][0] == 0xFF &&
+            pages[1][1] == 0xFF && pages[1][2] == 0x83 && pages[1][3] == 0x07)
+            ++tablesAlone;
     };
     [&]<size_t... k>(std::index_sequence<k...>) {
         (
@@ -306,6 +352,34 @@ TYPED_TEST(Gen34Dumper, PagesJoinToOneStreamAtEveryPageSize) {
     }
     (std::make_index_sequence<16>{});
     EXPECT_GE(tablesAlone, 1);
+
+    // The same document with a filled section (its 343-byte long record in 64-byte pieces) and
+    // references on, at page sizes from the header's up: the pages join to the one-page stream.
+    one.textReferences = 1;
+    const auto fill = [&](auto& o) {
+        o.ej.ConfigurationState() = state;
+        return this->NumberPages(o.ej, one, result);
+    };
+    {
+        typename TestFixture::template Opened<SmallPageInterface<4256, kIV>> o(path);
+        const auto pages = fill(o);
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(pages.size(), 1u);
+        single = pages.front();
+    }
+    [&]<size_t... k>(std::index_sequence<k...>) {
+        (
+            [&] {
+                constexpr uint32_t kLimit = 110 + 13 * k;
+                typename TestFixture::template Opened<SmallPageInterface<kLimit, kIV>> o(path);
+                const auto pages = fill(o);
+                ASSERT_EQ(result, 0);
+                for (const Bytes& p : pages) EXPECT_LE(p.size(), kLimit);
+                EXPECT_TRUE(testing::JoinPages(pages) == single) << kLimit;
+            }(),
+            ...);
+    }
+    (std::make_index_sequence<24>{});
 }
 
 // Ranges by number and by date: which documents the stream holds, and the refusals.
@@ -340,6 +414,7 @@ TYPED_TEST(Gen34Dumper, RangesGiveTheirDocumentsAndRefuseWhatCannotBeServed) {
         if (result != 0) continue;
         const Walked w = Walk(testing::JoinPages(pages), TypeParam::kEndCode);
         ASSERT_TRUE(w.ok);
+        EXPECT_TRUE(w.section);
         EXPECT_TRUE(w.endTables);
         std::vector<uint32_t> want;
         for (uint32_t n = c.from; n <= c.to; ++n) want.push_back(n);
@@ -507,6 +582,92 @@ TYPED_TEST(Gen34Dumper, JournalNumberFromTheIdentification) {
         EXPECT_EQ(o->dumper.ReadJournalNumber(), c.want) << "asked again";
         EXPECT_EQ(o->dumper.Failure().empty(), !c.unreadable) << o->dumper.Failure();
     }
+}
+
+// With references wanted, a line is written as 0x1E and the code of its entry in the
+// text-reference table (the first 0x8001, the next new one 0x8003, ...), a line met again under
+// its earlier code; the decoders give back the documents and lines of the stream written whole.
+TYPED_TEST(Gen34Dumper, ReferencedLinesDecodeAsTheLinesWrittenWhole) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    const detailtape::StreamCodes& codes =
+        TypeParam::kGeneration == 4 ? detailtape::kGeneration4Codes : detailtape::kGeneration3Codes;
+    Bytes streams[2];
+    testsupport::DecodedEvents decoded[2];
+    for (uint8_t references : {0, 1}) {
+        typename TestFixture::template Opened<Interface> o(this->dir_.File("dump.bin"));
+        int result = -1;
+        const auto pages = this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1,
+                                           result, 1, references);
+        ASSERT_EQ(result, 0) << o.ej.LastError();
+        streams[references] = testing::JoinPages(pages);
+        EXPECT_EQ(o.ej.TextReferenceCount() > 0, references == 1);
+        const std::string path = this->dir_.File("stream" + std::to_string(references));
+        WriteBytes(path, streams[references]);
+        ASSERT_EQ(detailtape::ReadDocumentStream(path, 1, codes, decoded[references]), 0);
+    }
+    EXPECT_EQ(decoded[1].events, decoded[0].events);
+    EXPECT_GT(decoded[0].events.size(), 100u);
+    // The codes in order of first use, and how often each line is named.
+    const uint8_t head[] = {0x70, static_cast<uint8_t>(0x01 + (TypeParam::kGeneration == 4) * 0x40),
+                            4, 3, 0x1E};
+    const Bytes& s = streams[1];
+    std::vector<uint16_t> firstUse;
+    size_t named = 0;
+    for (auto it = std::search(s.begin(), s.end(), std::begin(head), std::end(head)); it != s.end();
+         it = std::search(it + 1, s.end(), std::begin(head), std::end(head))) {
+        const uint16_t code = static_cast<uint16_t>(it[5] | it[6] << 8);
+        ++named;
+        if (std::find(firstUse.begin(), firstUse.end(), code) == firstUse.end())
+            firstUse.push_back(code);
+    }
+    ASSERT_GE(firstUse.size(), 2u);
+    for (size_t i = 0; i < firstUse.size(); ++i) EXPECT_EQ(firstUse[i], i * 2 | 0x8001) << i;
+    EXPECT_GT(named, firstUse.size()) << "lines met again reuse their codes";
+    EXPECT_LT(s.size(), streams[0].size());
+    // The text-reference table closes the stream: FF FF, the entries, the u32 total.
+    const size_t total = s[s.size() - 4] | s[s.size() - 3] << 8 | s[s.size() - 2] << 16;
+    ASSERT_LT(total + 6, s.size());
+    const size_t table = s.size() - 4 - total - 2;
+    EXPECT_EQ(s[table], 0xFF);
+    EXPECT_EQ(s[table + 1], 0xFF);
+    EXPECT_EQ(s[table + 2] | s[table + 3] << 8, 0x8001);
+}
+
+// The tables' setters and their reset: generation IV leaves the tables and the flags alone while
+// it keeps its state; generation III has no such state.
+TYPED_TEST(Gen34Dumper, KeptStateLeavesTheReferenceTablesAlone) {
+    using Interface = typename TypeParam::Traits::Interface;
+    Interface ej;
+    ej.SetTextReferencesWanted(true);
+    ej.SetTextReferencesActive(true);
+    uint16_t code = 0;
+    ASSERT_EQ(ej.LookUpTextReference(7, code), 1);
+    EXPECT_EQ(code, 0x8001);
+    ASSERT_EQ(ej.LookUpTextReference(9, code), 1);
+    EXPECT_EQ(code, 0x8003);
+    ej.SetKeepState(true);
+    ej.ResetTextReferences();
+    ej.SetTextReferencesActive(false);
+    const bool kept = TypeParam::kGeneration == 4;
+    EXPECT_EQ(ej.TextReferenceCount(), kept ? 2u : 0u);
+    // Reset leaves references inactive: a text then gets no code (nothing is written for it).
+    ASSERT_EQ(ej.LookUpTextReference(9, code), 1);
+    EXPECT_EQ(code, kept ? 0x8003 : 0);
+    ej.SetTextReferencesWanted(false);
+    EXPECT_EQ(ej.LookUpTextReference(9, code), kept ? 1 : 0);
+    ej.SetKeepState(false);
+    ej.ResetTextReferences();
+    EXPECT_EQ(ej.TextReferenceCount(), 0u);
+}
+
+// The configuration state the section shows keeps the family's totals (IV's day totals 51..73).
+TYPED_TEST(Gen34Dumper, TheConfigurationStateHoldsTheFamilysTotals) {
+    using Interface = typename TypeParam::Traits::Interface;
+    Interface ej;
+    EJDecimal out;
+    EXPECT_EQ(ej.ConfigurationState().totals.GetTotal(60, out), TypeParam::kGeneration == 4);
+    EXPECT_TRUE(ej.ConfigurationState().totals.GetTotal(50, out));
 }
 
 // Generation III numbers its documents on across the cycles of the six-digit COO: numbers given

@@ -238,9 +238,9 @@ TEST(EJConfigurationSection, TaxTableAndIdentityRecordsStayWithinTheirLayouts) {
     EXPECT_EQ(TaxTableRecordEntries(12, 5, false), 17u);
     EXPECT_EQ(TaxTableRecordEntries(20, 20, false), 20u);
     EXPECT_EQ(TaxTableRecordEntries(40, 30, true), 60u);
-    // 0x79C is terminated like the section's other texts.
+    // 0x79C carries its terminator only when the text fills its 20 characters.
     EXPECT_EQ(IdentityRecordBody(std::string(20, 'A')).size(), 21u);
-    EXPECT_EQ(IdentityRecordBody(std::string(19, 'B')), std::string(19, 'B') + '\0');
+    EXPECT_EQ(IdentityRecordBody(std::string(19, 'B')), std::string(19, 'B'));
     EXPECT_EQ(IdentityRecordBody(std::string(30, 'C')).size(), 21u);
 }
 

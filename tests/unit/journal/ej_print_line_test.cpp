@@ -85,4 +85,65 @@ TEST(EJPrintLine, MarginShift) {
 }
 
 }  // namespace
+TEST(EJPrintLine, DateTimeTextAndItsSummerMark) {
+    EJDayNumber day = 0;
+    EJToDayNumber(day, 5, 1, 2026);
+    ASSERT_NE(day, 0);
+    const struct {
+        EJSecondsOfDay seconds;
+        bool summer;
+        const char* text;
+    } cases[] = {
+        {10 * 3600 + 15 * 60 + 7, false, "05/01/2026 10:15:07"},
+        {23 * 3600 + 59 * 60 + 59, true, "05/01/2026 23:59:59V"},
+        {0, true, "05/01/2026 00:00:00V"},
+    };
+    for (const auto& c : cases) {
+        EJTextLine line;
+        ASSERT_TRUE(EJFormatDateTime(line, day, c.seconds, c.summer));
+        EXPECT_EQ(TextLineString(line), c.text);
+    }
+}
+
+TEST(EJPrintLine, TextAfterALabelGoesOnWhereTheLineEnds) {
+    const std::string long70(70, 'a');
+    const struct {
+        std::string text;
+        size_t label;
+        size_t first, second;
+    } cases[] = {
+        {long70, 12, 52, 18},
+        {std::string(52, 'b'), 12, 52, 0},
+        {std::string(53, 'c'), 12, 52, 1},
+        {long70, 0, 64, 6},
+        {long70, 80, 0, 70},
+    };
+    for (const auto& c : cases) {
+        std::string one = "old", two = "old";
+        EJSplitTextAfterLabel(c.text, c.label, one, two);
+        EXPECT_EQ(one.size(), c.first) << c.text.size() << "/" << c.label;
+        EXPECT_EQ(two.size(), c.second) << c.text.size() << "/" << c.label;
+        EXPECT_EQ(one + two, c.text);
+    }
+}
+
+TEST(EJPrintLine, ThePrintersCaseRules) {
+    // Upper case runs 'A'..'^' (0x41..0x5E); lower-casing adds 0x20 to exactly those.
+    const struct {
+        uint8_t c;
+        bool upper, lower;
+        uint8_t lowered;
+    } cases[] = {
+        {'A', true, false, 'a'},    {'Z', true, false, 'z'},  {'[', true, false, '{'},
+        {'^', true, false, '~'},    {'@', false, false, '@'}, {'_', false, false, '_'},
+        {'a', false, true, 'a'},    {'z', false, true, 'z'},  {'{', false, false, '{'},
+        {0xC7, false, false, 0xC7},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EJIsUpperAscii(c.c), c.upper) << c.c;
+        EXPECT_EQ(EJIsLowerAscii(c.c), c.lower) << c.c;
+        EXPECT_EQ(EJToLowerAscii(c.c), c.lowered) << c.c;
+    }
+}
+
 }  // namespace journal

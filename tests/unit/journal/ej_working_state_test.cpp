@@ -140,6 +140,44 @@ TEST(EJWorkingState, TotalsKeepTheirDigitsAndAnswerOverflow) {
             EXPECT_EQ(out.Value().ToDecimal(), c.value);
         }
     }
+    // Generation IV also keeps the day totals 51..73 (55 stays the 19-digit total).
+    const struct {
+        int generation, id;
+        bool held;
+    } ids[] = {{4, 51, true},  {4, 54, true},  {4, 56, true},  {4, 73, true},
+               {4, 74, false}, {4, 26, false}, {3, 51, false}, {3, 73, false}};
+    for (const auto& c : ids) {
+        EJTotals t(c.generation);
+        EXPECT_EQ(t.AddToTotal(c.id, big("999999999999999")), 0);
+        EJDecimal out;
+        EXPECT_EQ(t.GetTotal(c.id, out), c.held) << c.generation << "/" << c.id;
+        if (c.held) {
+            EXPECT_EQ(out.Value().ToDecimal(), "999999999999999");
+            EXPECT_EQ(t.AddToTotal(c.id, big("1")), 0x901) << c.id;
+        }
+    }
+    // Every id its own total: each holds what was added to it alone.
+    EJTotals every(4);
+    for (int id = 1; id <= 80; ++id) every.AddToTotal(id, big(std::to_string(id).c_str()));
+    for (int id = 1; id <= 80; ++id) {
+        EJDecimal out;
+        const bool held = (id >= 1 && id <= 25) || (id >= 28 && id <= 73);
+        ASSERT_EQ(every.GetTotal(id, out), held) << id;
+        if (held) {
+            EXPECT_EQ(out.Value().ToDecimal(), std::to_string(id));
+        }
+    }
+    EJTotals iv(4);
+    iv.AddToTotal(55, big("9999999999999999"));
+    iv.AddToTotal(60, 10);
+    iv.AddToTotal(3, 10);
+    iv.ClearTotals();
+    EJDecimal kept, cleared, first;
+    ASSERT_TRUE(iv.GetTotal(55, kept) && iv.GetTotal(60, cleared) && iv.GetTotal(3, first));
+    EXPECT_EQ(kept.Value().ToDecimal(), "9999999999999999");
+    EXPECT_EQ(cleared.Value().ToDecimal(), "0");
+    EXPECT_EQ(first.Value().ToDecimal(), "10");
+
     EJTotals totals;
     totals.AddToTotal(3, 10);
     totals.AddToTotal(30, 10);
@@ -184,6 +222,10 @@ TYPED_TEST(ReferenceTables, CodesByEntryUpToTheGenerationsCapacity) {
     EXPECT_EQ(refs.Count(), 0u);
     EXPECT_EQ(refs.LookUp(11, code), 1);
     EXPECT_EQ(code, 0) << "a reset leaves references inactive";
+    refs.SetActive(true);
+    EXPECT_EQ(refs.LookUp(11, code), 1);
+    EXPECT_EQ(code, 0x8001) << "a reset table starts again at its first entry";
+    EXPECT_EQ(refs.Count(), 1u);
 }
 
 // The end table: FF FF, the entries while wanted, the total; a full page stops it at its field.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/dkr_ecf_usb_session.h"
 #include "e2e/printer_session.h"
 
 namespace e2e {
@@ -124,43 +125,12 @@ std::string ExpectedImage(uint8_t command, size_t size = kImageBytes) {
     return bytes;
 }
 
-class DkrEcfUsbTest : public PrinterSession {
+class DkrEcfUsbTest : public DkrEcfUsbSession {
 protected:
-    EmulatorOptions EmulatorSetup() const override {
-        EmulatorOptions o;
-        o.comPort = 0;
-        o.usbProtocol = "dkr";
-        o.state = {{"dkr_image_bytes", std::to_string(kImageBytes)},
-                   {"dkr_block_bytes", std::to_string(kBlockBytes)},
-                   {"dkr_mfd_parts", "1"}};
-        return o;
-    }
-    int PortNumber() const override { return 0; }
-
-    void SetUp() override {
-        PrinterSession::SetUp();
-        if (HasFatalFailure()) return;
-        // The first call that needs the printer classifies it; that traffic is not the tests'.
-        static char out[36863];
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("99", "01", out), 0);
-        emulator().ClearFrames();
-    }
-
-    // The DKR/ECF requests the printer received: command byte in hex, then the parameter bytes.
-    std::vector<std::string> Requests() {
-        std::vector<std::string> out;
-        for (const LoggedFrame& f : emulator().Received("USB")) {
-            if (f.kind != "dkr" || f.bytes.size() < 7) continue;
-            char code[4];
-            std::snprintf(code, sizeof code, "%02X", static_cast<unsigned char>(f.bytes[2]));
-            out.push_back(std::string(code) + " " + f.bytes.substr(6, f.bytes.size() - 7));
-        }
-        return out;
-    }
-    size_t Enquiries() {
-        size_t n = 0;
-        for (const LoggedFrame& f : emulator().Received("USB")) n += f.kind == "enq";
-        return n;
+    std::map<std::string, std::string> PrinterState() const override {
+        return {{"dkr_image_bytes", std::to_string(kImageBytes)},
+                {"dkr_block_bytes", std::to_string(kBlockBytes)},
+                {"dkr_mfd_parts", "1"}};
     }
 };
 

@@ -33,6 +33,9 @@ struct CommandContext {
     int64_t epochSeconds = 0;     // the host's calendar time; the printer clock adds clock_offset_s
     uint16_t lastReturnCode = 0;  // of the command before this one on the same link
     const CommandTable* table = nullptr;  // set by the table that runs the handler
+    // The status words a fault switch puts in place of the state's, for the status query too.
+    std::optional<uint16_t> printerStatus = std::nullopt;
+    std::optional<uint16_t> fiscalStatus = std::nullopt;
 };
 
 struct NativeResult {

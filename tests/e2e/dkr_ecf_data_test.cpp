@@ -271,7 +271,7 @@ TEST_F(DkrEcfUsbTest, DataQueryRowsByIndexSelectorAndText) {
 // The configuration workers' wire bytes: numbers as the printer takes them, switches 0 and 1 as
 // empty texts.
 TEST_F(DkrEcfUsbTest, ConfigurationWireBytes) {
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Aliquota)("1", "T", "5"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Aliquota)("7", "T", "5"), 0);  // the first free
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_HabilitarFIN)("0", "1", "2", "3", "0", "0"), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Dados_Consumidor_Rodape)("12.345.678/0001-90",
                                                                         "Maria", "Rua A"),
@@ -280,7 +280,7 @@ TEST_F(DkrEcfUsbTest, ConfigurationWireBytes) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Impressora_Cortar_Papel)(), 0);
     EXPECT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Aliquota)("31", "T", "5"), 1) << "unsent";
     EXPECT_EQ(Requests(),
-              (std::vector<std::string>{"51 1|T|0005|", "52 ||2|3|||",
+              (std::vector<std::string>{"51 7|T|0005|", "52 ||2|3|||",
                                         "95 12345678000190|Maria|Rua A|", "06 ", "0B "}));
 }
 

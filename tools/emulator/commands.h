@@ -74,6 +74,16 @@ public:
         return it == native_.end() ? NativeHandler() : it->second.handler;
     }
     bool HasDkr(uint8_t command) const { return dkr_.count(command) != 0; }
+    // The handler and name a command has now (empty when it has none), for a row that wraps
+    // another's.
+    DkrHandler DkrHandlerOf(uint8_t command) const {
+        auto it = dkr_.find(command);
+        return it == dkr_.end() ? DkrHandler() : it->second.handler;
+    }
+    std::string DkrNameOf(uint8_t command) const {
+        auto it = dkr_.find(command);
+        return it == dkr_.end() ? std::string() : it->second.name;
+    }
 
     // An unknown code answers "Comando invalido"; a request without a code "Campos em falta".
     NativeResult RunNative(CommandContext& context, const NativeRequest& request) const;
@@ -103,6 +113,10 @@ private:
 std::optional<NativeResult> CheckRequestShape(const NativeRequest& request,
                                               std::initializer_list<uint16_t> extensions,
                                               size_t minParams, size_t maxParams);
+
+// A DKR/ECF refusal in native terms: error class 16 carries the return code through (high byte
+// in field 6, low byte as the subcode).
+DkrResult DkrRefused(uint16_t returnCode);
 
 // The printer's clock in seconds since the epoch: the host's time plus clock_offset_s.
 int64_t PrinterEpochSeconds(const CommandContext& context);
@@ -145,5 +159,8 @@ void RegisterDkrQueryCommands(CommandTable& table);
 std::string JoinItems(const std::vector<std::string>& items);
 // The second command set's coupon and non-fiscal commands over the same fiscal state.
 void RegisterDkrDocumentCommands(CommandTable& table);
+// The second set's configuration, reduction Z and intervention mode; registered after the others,
+// as it wraps the document commands the intervention mode refuses.
+void RegisterDkrConfigurationCommands(CommandTable& table);
 
 }  // namespace emulator

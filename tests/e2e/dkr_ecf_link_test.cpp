@@ -1,6 +1,6 @@
 // The second command set's link against a printer that answers out of the ordinary: SYN in place
 // of a reply, an enquiry answered with something other than SOH, replies that arrive in several
-// writes, and a status word holding the separator byte 0x7C.
+// writes (on the native set too), and a status word holding the separator byte 0x7C.
 
 #include <gtest/gtest.h>
 
@@ -123,6 +123,22 @@ TEST_F(DkrEcfLinkTest, SeparatorByteInsideAStatusWordShiftsTheItems) {
     EXPECT_STREQ(code, "c000") << "the fiscal word in the code's place";
     EXPECT_STREQ(message, "Erro nao existente na tabela.");
     emulator().ClearControl();
+}
+
+// The native set reads a reply in several writes whole too, over the serial port.
+class NativeSplitReplyTest : public PrinterSession {};
+
+TEST_F(NativeSplitReplyTest, ReplyInSeveralWritesIsReadWhole) {
+    char before[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(before, fiscal, code, message), 0);
+    emulator().SetControl({{"split_writes", "3"}, {"split_interval_ms", "30"}});
+    emulator().ClearFrames();
+    char printer[40] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
+    EXPECT_STREQ(printer, before);
+    EXPECT_STREQ(code, "0000");
+    EXPECT_GT(emulator().Sent("COM1").size(), 3u) << "the reply came in pieces";
+    EXPECT_EQ(emulator().Received("COM1").size(), 1u) << "one request, no repetition";
 }
 
 }  // namespace

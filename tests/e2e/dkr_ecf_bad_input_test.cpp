@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,45 @@ TEST_F(DkrEcfBadInputTest, QrBlockOverTheFrameOrHoldingTheSeparatorSendsNothing)
         }
     }
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX)("1"), 0);
+}
+
+// A reading whose text grows past the caller's documented buffer (0x8FFF bytes for the reading
+// X, 0x9000 for the fiscal-memory report) over many blocks: every block is read, and the caller
+// gets its buffer's worth, terminated, and nothing beyond.
+class DkrEcfLongReadingTest : public DkrEcfUsbSession {
+protected:
+    std::map<std::string, std::string> PrinterState() const override {
+        return {{"dkr_reading_blocks", "2500"}};
+    }
+};
+
+TEST_F(DkrEcfLongReadingTest, LongReadingsStopAtTheCallersBuffer) {
+    const struct {
+        const char* name;
+        size_t size;
+        std::function<int(char*)> call;
+        const char* title;
+    } cases[] = {
+        {"reading X", 0x8FFF,
+         [&](char* out) { return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_LeituraXEX)("1", out); },
+         "LEITURA X BLOCO 1\n"},
+        {"fiscal-memory report", 0x9000,
+         [&](char* out) {
+             return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF)("1", "0", "0", "1", "9",
+                                                                          out);
+         },
+         "LEITURA DA MEMORIA FISCAL BLOCO 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator().ClearFrames();
+        std::string buffer(c.size + 64, 'Z');
+        ASSERT_EQ(c.call(buffer.data()), 0);
+        EXPECT_EQ(std::strlen(buffer.data()), c.size - 1);
+        EXPECT_EQ(buffer.substr(0, std::strlen(c.title)), c.title);
+        EXPECT_EQ(buffer.substr(c.size), std::string(64, 'Z')) << "nothing past the buffer";
+        EXPECT_EQ(Enquiries(), 2500u) << "every block read";
+    }
 }
 
 }  // namespace

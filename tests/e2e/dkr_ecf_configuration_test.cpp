@@ -227,5 +227,19 @@ TEST_F(DkrEcfConfigurationTest, ReductionZClosesTheDay) {
     EXPECT_EQ(Code().substr(0, 4), "0801");
 }
 
+// The reduction Z by its everyday name on this printer: the second set's 15 with the caller's
+// (empty) date and time, then the reduction data for the new CRZ.
+TEST_F(DkrEcfConfigurationTest, EverydayReductionZNameEndsInTheSecondSetsCommand) {
+    const long crz = std::strtol(Data("99", "08").substr(7).c_str(), nullptr, 10);
+    emulator().ClearFrames();
+    char out[64] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 0, out), 0);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%04ld", crz + 1);
+    EXPECT_STREQ(out, expected);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"15 ||0|", "1A 1|05|"}));
+    EXPECT_EQ(std::strtol(Data("99", "08").substr(7).c_str(), nullptr, 10), crz + 1);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -5,6 +5,7 @@
 // fiscal day. While the intervention mode is on, the commands that print a fiscal document or
 // report are refused.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,14 @@ void RegisterDkrConfigurationCommands(CommandTable& table) {
     table.AddDkr(0x46, "enter the intervention mode", EnterTechnicalMode);
     table.AddDkr(0x47, "leave the intervention mode", LeaveTechnicalMode);
 
+    // The reduction data the host reads after a reduction: the CRZ from the fourth character.
+    table.AddDataQuery(
+        1, "05", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+            char text[32];
+            std::snprintf(text, sizeof text, "CRZ%04lld",
+                          static_cast<long long>(c.state.Counter(kCounterCrz)));
+            return JoinItems({text});
+        });
     table.AddDataQuery(15, "10", StateItem("im"));
     table.AddDataQuery(15, "11", StateItem("currency"));
     table.AddDataQuery(99, "17", StateItem("operator"));

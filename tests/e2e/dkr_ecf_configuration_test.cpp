@@ -162,6 +162,27 @@ TEST_F(DkrEcfConfigurationTest, EveryWorkerSendsItsBytesAndTheQueriesReadThemBac
     EXPECT_EQ(state.at("technical_mode"), "0");
 }
 
+// The everyday query names read on this printer what the second set's workers set.
+TEST_F(DkrEcfConfigurationTest, EverydayQueryNamesReadWhatTheWorkersSet) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Simbolo_Moeda)("US$"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Operador)("Joana"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_CNPJ_IE_IM)("11222333000181", "111", "222", "SP",
+                                                           "abc", "5", "x"),
+              0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Horario_Verao)("1"), 0);
+    char text[512] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Simbolo_Moeda)(text), 0);
+    EXPECT_STREQ(text, " US$") << "right-aligned in 4, as on the native set";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Operador)(text), 0);
+    EXPECT_STREQ(text, "Joana");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_Usuario)(text), 0);
+    EXPECT_EQ(std::string(text), "    11222333000181            111            222")
+        << "CNPJ, IE and IM right-aligned in 18, 15 and 15";
+    int daylight = 0;
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Horario_Verao)(&daylight), 0);
+    EXPECT_EQ(daylight, 1);
+}
+
 // Out of range numbers and codes over their widths are refused without sending; a printed text
 // over its width is cut.
 TEST_F(DkrEcfConfigurationTest, OutOfRangeArgumentsSendNothing) {

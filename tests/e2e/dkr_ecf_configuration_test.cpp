@@ -183,6 +183,31 @@ TEST_F(DkrEcfConfigurationTest, EverydayQueryNamesReadWhatTheWorkersSet) {
     EXPECT_EQ(daylight, 1);
 }
 
+// The everyday names that add to a table try the positions from 1 until the printer takes one:
+// it refuses those already in use, so the entry lands in the first free position.
+TEST_F(DkrEcfConfigurationTest, EverydayTableAdditionsTakeTheFirstFreePosition) {
+    const auto only = [](const std::vector<std::string>& requests, const std::string& code) {
+        std::vector<std::string> out;
+        for (const std::string& r : requests)
+            if (r.compare(0, code.size(), code) == 0) out.push_back(r);
+        return out;
+    };
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Aliquota)("1500", 0), 0);
+    EXPECT_EQ(
+        only(Requests(), "51 "),
+        (std::vector<std::string>{"51 1|T|1500|", "51 2|T|1500|", "51 3|T|1500|", "51 4|T|1500|",
+                                  "51 5|T|1500|", "51 6|T|1500|", "51 7|T|1500|"}))
+        << "six rates in the printer's table";
+    emulator().ClearFrames();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Relatorio_Gerencial)("Conferencia"), 0);
+    EXPECT_EQ(only(Requests(), "56 "),
+              (std::vector<std::string>{"56 1|Conferencia|", "56 2|Conferencia|"}));
+    EXPECT_EQ(
+        Data("5", "0"),
+        "1|T|18.00|0|2|T|12.00|0|3|T|07.00|0|4|T|25.00|0|1|S|05.00|0|2|S|02.00|0|5|T|15.00|0");
+    EXPECT_EQ(Data("13", "0"), "1|Relatorio Geral|2|Conferencia");
+}
+
 // Out of range numbers and codes over their widths are refused without sending; a printed text
 // over its width is cut.
 TEST_F(DkrEcfConfigurationTest, OutOfRangeArgumentsSendNothing) {

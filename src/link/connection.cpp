@@ -473,6 +473,9 @@ int PrinterConnection::ReadPrinterData(std::string& out) {
 }
 
 int PrinterConnection::DkrEcfGetData(int index, const std::string& selector, std::string& out) {
+    // '|' ends a parameter on this set and cannot be escaped: such a selector would reach the
+    // printer as two.
+    if (selector.find('|') != std::string::npos) return 1;
     DkrEcfParams params;
     params.text = {std::to_string(index).substr(0, 2), selector.substr(0, 128)};
     DkrEcfReply reply;

@@ -36,6 +36,8 @@ DkrEcfConfiguration::Fields& DkrEcfConfiguration::Fields::Printed(const char* va
     if (!Present(value, argument)) return *this;
     std::string text = std::string(value).substr(0, width);
     session_.codePage.Translate(text);
+    // '|' would end the parameter (this set cannot escape it): a printed text shows a blank.
+    std::replace(text.begin(), text.end(), '|', ' ');
     return Text(std::move(text));
 }
 
@@ -43,7 +45,8 @@ DkrEcfConfiguration::Fields& DkrEcfConfiguration::Fields::Code(const char* value
                                                                size_t width) {
     if (!Present(value, argument)) return *this;
     std::string text(value);
-    if (text.size() > width) {
+    // A code holding '|' would shift the fields behind it: refused like one over its width.
+    if (text.size() > width || text.find('|') != std::string::npos) {
         if (refused == 0) refused = kResultFailed;
         return *this;
     }

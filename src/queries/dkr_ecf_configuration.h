@@ -52,9 +52,11 @@ public:
             texts.push_back(std::move(text));
             return *this;
         }
-        // A printed caller's text (argument number given): cut to width, into code page 850.
+        // A printed caller's text (argument number given): cut to width, into code page 850, a
+        // '|' made a blank.
         Fields& Printed(const char* value, int argument, size_t width);
-        // A caller's code or number text sent unchanged; longer than width is refused.
+        // A caller's code or number text sent unchanged; longer than width, or holding '|', is
+        // refused.
         Fields& Code(const char* value, int argument, size_t width);
 
         std::vector<std::string> texts;

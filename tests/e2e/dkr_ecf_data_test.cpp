@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/dkr_ecf_usb_session.h"
 #include "e2e/printer_session.h"
 
 namespace e2e {
@@ -124,43 +125,12 @@ std::string ExpectedImage(uint8_t command, size_t size = kImageBytes) {
     return bytes;
 }
 
-class DkrEcfUsbTest : public PrinterSession {
+class DkrEcfUsbTest : public DkrEcfUsbSession {
 protected:
-    EmulatorOptions EmulatorSetup() const override {
-        EmulatorOptions o;
-        o.comPort = 0;
-        o.usbProtocol = "dkr";
-        o.state = {{"dkr_image_bytes", std::to_string(kImageBytes)},
-                   {"dkr_block_bytes", std::to_string(kBlockBytes)},
-                   {"dkr_mfd_parts", "1"}};
-        return o;
-    }
-    int PortNumber() const override { return 0; }
-
-    void SetUp() override {
-        PrinterSession::SetUp();
-        if (HasFatalFailure()) return;
-        // The first call that needs the printer classifies it; that traffic is not the tests'.
-        static char out[36863];
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("99", "01", out), 0);
-        emulator().ClearFrames();
-    }
-
-    // The DKR/ECF requests the printer received: command byte in hex, then the parameter bytes.
-    std::vector<std::string> Requests() {
-        std::vector<std::string> out;
-        for (const LoggedFrame& f : emulator().Received("USB")) {
-            if (f.kind != "dkr" || f.bytes.size() < 7) continue;
-            char code[4];
-            std::snprintf(code, sizeof code, "%02X", static_cast<unsigned char>(f.bytes[2]));
-            out.push_back(std::string(code) + " " + f.bytes.substr(6, f.bytes.size() - 7));
-        }
-        return out;
-    }
-    size_t Enquiries() {
-        size_t n = 0;
-        for (const LoggedFrame& f : emulator().Received("USB")) n += f.kind == "enq";
-        return n;
+    std::map<std::string, std::string> PrinterState() const override {
+        return {{"dkr_image_bytes", std::to_string(kImageBytes)},
+                {"dkr_block_bytes", std::to_string(kBlockBytes)},
+                {"dkr_mfd_parts", "1"}};
     }
 };
 
@@ -243,7 +213,10 @@ TEST_F(DkrEcfUsbTest, RefusalReachesTheCallerAsItsNativeCode) {
         {"06", drawer, "02,03,00,00,00", "0203", "Campos em excesso"},
         {"06", drawer, "02,07,00,00,00", "ffff", "Erro desconhecido"},
         {"06", drawer, "03,00,00,00,00", "0901", "Valor muito grande"},
+        {"06", drawer, "04,00,00,00,00", "ffff", "Erro desconhecido"},
         {"06", drawer, "0C,00,00,00,00", "ffff", "Erro desconhecido"},
+        {"06", drawer, "0F,03,00,00,00", "ffff", "Erro desconhecido"},
+        {"06", drawer, "11,00,00,00,00", "ffff", "Erro desconhecido"},
         {"06", drawer, "0F,01,00,00,00", "0201", "Comando com frame invalido"},
         {"06", drawer, "0F,02,00,00,00", "0218", "Erro nao existente na tabela."},
         {"06", drawer, "10,02,00,0A,00", "0a02",
@@ -301,7 +274,7 @@ TEST_F(DkrEcfUsbTest, DataQueryRowsByIndexSelectorAndText) {
 // The configuration workers' wire bytes: numbers as the printer takes them, switches 0 and 1 as
 // empty texts.
 TEST_F(DkrEcfUsbTest, ConfigurationWireBytes) {
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Aliquota)("1", "T", "5"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Aliquota)("7", "T", "5"), 0);  // the first free
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_HabilitarFIN)("0", "1", "2", "3", "0", "0"), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Dados_Consumidor_Rodape)("12.345.678/0001-90",
                                                                         "Maria", "Rua A"),
@@ -310,7 +283,7 @@ TEST_F(DkrEcfUsbTest, ConfigurationWireBytes) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Impressora_Cortar_Papel)(), 0);
     EXPECT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Aliquota)("31", "T", "5"), 1) << "unsent";
     EXPECT_EQ(Requests(),
-              (std::vector<std::string>{"51 1|T|0005|", "52 ||2|3|||",
+              (std::vector<std::string>{"51 7|T|0005|", "52 ||2|3|||",
                                         "95 12345678000190|Maria|Rua A|", "06 ", "0B "}));
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/dkr_ecf_usb_session.h"
 #include "e2e/emulator_fixture.h"
 #include "e2e/library_fixture.h"
 #include "e2e/printer_session.h"
@@ -208,20 +209,8 @@ TEST_F(DkrEcfDocumentNamesOnANativePrinter, OtherNamesLogTheCanonicalName) {
 }
 
 // A DKR/ECF printer on USB (no serial port), the library's port open on it.
-class DkrEcfDocuments : public PrinterSession {
+class DkrEcfDocuments : public DkrEcfUsbSession {
 protected:
-    EmulatorOptions EmulatorSetup() const override {
-        EmulatorOptions o;
-        o.comPort = 0;
-        o.usbProtocol = "dkr";
-        return o;
-    }
-    int PortNumber() const override { return 0; }
-    void SetUp() override {
-        PrinterSession::SetUp();
-        if (!HasFatalFailure()) emulator().ClearFrames();
-    }
-
     // The documents' commands the printer received (the data queries left out), as
     // "code:parameters" with the parameters as sent.
     std::vector<std::string> Commands() const {

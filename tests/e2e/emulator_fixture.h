@@ -27,7 +27,7 @@ struct LoggedFrame {
     std::string direction;  // "IN": host to printer; "OUT": printer to host
     std::string port;       // "COM1" ... or "USB"
     // IN: native (ACK in front when the host sent one), nak (lone NAK), ack, junk, dkr, syn, enq.
-    // OUT: native (with its leading ACK), interim, nak, ack, junk, dkr, syn.
+    // OUT: native (with its leading ACK), interim, nak, ack, junk, dkr, syn, dc1.
     std::string kind;
     std::string bytes;  // raw bytes
     std::string Hex() const;

@@ -23,6 +23,7 @@ CommandTable CommandTable::Standard() {
     RegisterDkrQueryCommands(table);
     RegisterDkrDocumentCommands(table);
     RegisterDkrDayQueryCommands(table);
+    RegisterDkrConfigurationCommands(table);
     return table;
 }
 
@@ -46,6 +47,14 @@ NativeResult CommandTable::RunNative(CommandContext& context, const NativeReques
     DocumentRecorder recorder(context, request);
     NativeResult result = it->second.handler(context, request);
     recorder.Finish(result);
+    return result;
+}
+
+DkrResult DkrRefused(uint16_t returnCode) {
+    DkrResult result;
+    result.status.errorClass = 16;
+    result.status.field6 = static_cast<uint8_t>(returnCode >> 8);
+    result.status.subcode = static_cast<uint8_t>(returnCode & 0xFF);
     return result;
 }
 

@@ -33,6 +33,9 @@ struct CommandContext {
     int64_t epochSeconds = 0;     // the host's calendar time; the printer clock adds clock_offset_s
     uint16_t lastReturnCode = 0;  // of the command before this one on the same link
     const CommandTable* table = nullptr;  // set by the table that runs the handler
+    // The status words a fault switch puts in place of the state's, for the status query too.
+    std::optional<uint16_t> printerStatus = std::nullopt;
+    std::optional<uint16_t> fiscalStatus = std::nullopt;
 };
 
 struct NativeResult {
@@ -72,6 +75,16 @@ public:
         return it == native_.end() ? NativeHandler() : it->second.handler;
     }
     bool HasDkr(uint8_t command) const { return dkr_.count(command) != 0; }
+    // The handler and name a command has now (empty when it has none), for a row that wraps
+    // another's.
+    DkrHandler DkrHandlerOf(uint8_t command) const {
+        auto it = dkr_.find(command);
+        return it == dkr_.end() ? DkrHandler() : it->second.handler;
+    }
+    std::string DkrNameOf(uint8_t command) const {
+        auto it = dkr_.find(command);
+        return it == dkr_.end() ? std::string() : it->second.name;
+    }
 
     // An unknown code answers "Comando invalido"; a request without a code "Campos em falta".
     NativeResult RunNative(CommandContext& context, const NativeRequest& request) const;
@@ -101,6 +114,10 @@ private:
 std::optional<NativeResult> CheckRequestShape(const NativeRequest& request,
                                               std::initializer_list<uint16_t> extensions,
                                               size_t minParams, size_t maxParams);
+
+// A DKR/ECF refusal in native terms: error class 16 carries the return code through (high byte
+// in field 6, low byte as the subcode).
+DkrResult DkrRefused(uint16_t returnCode);
 
 // The printer's clock in seconds since the epoch: the host's time plus clock_offset_s.
 int64_t PrinterEpochSeconds(const CommandContext& context);
@@ -146,5 +163,12 @@ void RegisterDkrDocumentCommands(CommandTable& table);
 // The second command set's data queries on the open document, the day and its totals, made from
 // the native queries over the same state.
 void RegisterDkrDayQueryCommands(CommandTable& table);
+// Runs a reduction Z keeping the closing day's non-fiscal totalisers, which the native reduction
+// starts again from zero, so the closed day stays answerable by its CRZ.
+DkrResult KeepingClosedDayTotalisers(CommandContext& c,
+                                     const std::function<DkrResult()>& reduction);
+// The second set's configuration, reduction Z and intervention mode; registered after the others,
+// as it wraps the document commands the intervention mode refuses.
+void RegisterDkrConfigurationCommands(CommandTable& table);
 
 }  // namespace emulator

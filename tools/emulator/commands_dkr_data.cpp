@@ -1,4 +1,4 @@
-// The second command set's readings, configuration, printer control and data downloads: the
+// The second command set's readings, printer control and data downloads: the
 // reading texts and memory images come in blocks that the host fetches by enquiry.
 //
 // Settings: dkr_image_bytes (size of each memory image, default 10000), dkr_block_bytes (bytes
@@ -72,13 +72,10 @@ DkrResult Accepted(CommandContext&, const DkrRequest&) { return DkrResult{}; }
 void RegisterDkrDataCommands(CommandTable& table) {
     table.AddDkr(0x14, "reading X",
                  [](CommandContext& c, const DkrRequest&) { return ReadingText(c, "LEITURA X"); });
-    table.AddDkr(0x15, "reduction Z", Accepted);
     table.AddDkr(0x16, "fiscal-memory report", [](CommandContext& c, const DkrRequest&) {
         return ReadingText(c, "LEITURA DA MEMORIA FISCAL");
     });
-    for (uint8_t code :
-         {0x23, 0x64, 0x06, 0x0B, 0x19, 0x18, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x59,
-          0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x62, 0x65, 0x95, 0x9A, 0x9B, 0x46, 0x47})
+    for (uint8_t code : {0x23, 0x64, 0x06, 0x0B, 0x19})
         table.AddDkr(code, "accepted " + DkrCodeText(code), Accepted);
     for (uint8_t code : {0x66, 0x67, 0x68, 0x69, 0x96})
         table.AddDkr(code, "image " + DkrCodeText(code),

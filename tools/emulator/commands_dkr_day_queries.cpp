@@ -208,6 +208,14 @@ std::optional<std::string> Reduction(CommandContext& c, const std::string& crz) 
 
 }  // namespace
 
+DkrResult KeepingClosedDayTotalisers(CommandContext& c,
+                                     const std::function<DkrResult()>& reduction) {
+    const std::string totalisers = KeepTotalisers(c);
+    DkrResult result = reduction();
+    if (result.status.errorClass == 0) c.state.Set(kClosedDayTotalisers, totalisers);
+    return result;
+}
+
 void RegisterDkrDayQueryCommands(CommandTable& table) {
     table.AddDataQuery(99, "09", Native(0x0908));
     table.AddDataQuery(99, "21", Native(0x080A));
@@ -231,20 +239,6 @@ void RegisterDkrDayQueryCommands(CommandTable& table) {
         char text[16];
         std::snprintf(text, sizeof text, "RZ%04lld", static_cast<long long>(c.state.Counter(2)));
         return std::optional<std::string>(JoinItems({text}));
-    });
-    // The reduction Z runs the native one over the same state, so that its totals stay
-    // answerable by CRZ on either set; a refusal goes back with its native code.
-    table.AddDkr(0x15, "reduction Z", [](CommandContext& c, const DkrRequest&) {
-        DkrResult result;
-        const std::string totalisers = KeepTotalisers(c);
-        const uint16_t rc = RunNative(c, 0x0801).returnCode;
-        if (rc == kRcOk) c.state.Set(kClosedDayTotalisers, totalisers);
-        if (rc != kRcOk) {
-            result.status.errorClass = 16;
-            result.status.field6 = static_cast<uint8_t>(rc >> 8);
-            result.status.subcode = static_cast<uint8_t>(rc & 0xFF);
-        }
-        return result;
     });
     table.AddDataQuery(99, "32&*", [](CommandContext& c, int, const std::string& selector) {
         return Item(c, selector.substr(3));

@@ -170,8 +170,10 @@ void RegisterIdentityCommands(CommandTable& table) {
     table.AddDataQuery(
         99, "02", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
             // Three items of two raw bytes each, high byte first.
-            return JoinItems({Word(c.state.GetHexWord("printer_status")),
-                              Word(c.state.GetHexWord("fiscal_status")), Word(c.lastReturnCode)});
+            // The words are raw bytes: one that is 0x7C reads as an item separator.
+            return JoinItems({Word(c.printerStatus.value_or(c.state.GetHexWord("printer_status"))),
+                              Word(c.fiscalStatus.value_or(c.state.GetHexWord("fiscal_status"))),
+                              Word(c.lastReturnCode)});
         });
     table.AddDataQuery(
         99, "08", [](CommandContext& c, int, const std::string&) -> std::optional<std::string> {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 #include "bytes.h"
 
@@ -23,6 +24,9 @@ enum SwitchIndex {
     kDkrStatus,
     kPrinterStatus,
     kFiscalStatus,
+    kSynReply,
+    kEnquiryShort,
+    kSplitWrites,
 };
 
 struct SwitchInfo {
@@ -43,6 +47,9 @@ constexpr SwitchInfo kSwitches[] = {
     {"dkr_status", false},
     {"printer_status", false},
     {"fiscal_status", false},
+    {"syn_reply", true},
+    {"enquiry_short", true},
+    {"split_writes", false},
 };
 
 std::optional<DkrStatus> ParseDkrStatus(std::string_view text) {
@@ -63,6 +70,10 @@ bool ValidParameter(int index, std::string_view value) {
             return ParseDecimal(value, 1000).has_value();
         case kStallMs:
             return ParseDecimal(value, 600000).has_value();
+        case kSplitWrites: {
+            auto bytes = ParseDecimal(value, 36863);
+            return bytes && *bytes > 0;
+        }
         case kReturnCode:
         case kPrinterStatus:
         case kFiscalStatus:
@@ -76,13 +87,14 @@ bool ValidParameter(int index, std::string_view value) {
 
 }  // namespace
 
-static_assert(sizeof(kSwitches) / sizeof(kSwitches[0]) == 12, "switch table and storage differ");
+static_assert(sizeof(kSwitches) / sizeof(kSwitches[0]) == 15, "switch table and storage differ");
 
 void FaultSwitches::Reset() {
     for (auto& s : switches_) s = Switch{};
     match_.clear();
     skip_ = 0;
     interimIntervalMs_ = 100;
+    splitIntervalMs_ = 40;
     garbageByte_ = 0x3F;
     modemLines_ = ModemLines::Up;
 }
@@ -114,20 +126,23 @@ std::vector<std::string> FaultSwitches::Apply(const std::string& lines) {
                 if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
             continue;
         }
-        if (key == "skip") {
-            auto v = ParseDecimal(value, 1000000);
-            if (v)
-                skip_ = static_cast<int64_t>(*v);
+        // A decimal setting within 0..max; a bad value is reported and leaves it as it was.
+        const auto decimal = [&](auto& target, uint64_t max) {
+            if (auto v = ParseDecimal(value, max))
+                target = static_cast<std::remove_reference_t<decltype(target)>>(*v);
             else
                 errors.push_back("bad value: " + line);
+        };
+        if (key == "skip") {
+            decimal(skip_, 1000000);
             continue;
         }
         if (key == "interim_interval_ms") {
-            auto v = ParseDecimal(value, 2000);
-            if (v)
-                interimIntervalMs_ = static_cast<int>(*v);
-            else
-                errors.push_back("bad value: " + line);
+            decimal(interimIntervalMs_, 2000);
+            continue;
+        }
+        if (key == "split_interval_ms") {
+            decimal(splitIntervalMs_, 2000);
             continue;
         }
         if (key == "garbage_byte") {
@@ -225,9 +240,15 @@ bool FaultSwitches::Consume(Switch& s) {
     return true;
 }
 
-FaultPlan FaultSwitches::TakeForReply(std::string_view command) {
+int FaultSwitches::SplitBytesNow() const {
+    const Switch& s = switches_[kSplitWrites];
+    return s.on ? static_cast<int>(*ParseDecimal(s.value, 36863)) : 0;
+}
+
+FaultPlan FaultSwitches::TakeForReply(std::string_view command, bool enquiry) {
     FaultPlan plan;
     plan.interimIntervalMs = interimIntervalMs_;
+    plan.splitIntervalMs = splitIntervalMs_;
     plan.garbageByte = garbageByte_;
     if (!match_.empty() && match_ != command) return plan;
     if (skip_ > 0) {
@@ -240,6 +261,10 @@ FaultPlan FaultSwitches::TakeForReply(std::string_view command) {
     plan.wrongSequence = Consume(switches_[kWrongSequence]);
     plan.garbage = Consume(switches_[kGarbage]);
     plan.ackEnquiry = Consume(switches_[kAckEnquiry]);
+    plan.synReply = Consume(switches_[kSynReply]);
+    if (enquiry) plan.enquiryShort = Consume(switches_[kEnquiryShort]);
+    if (Consume(switches_[kSplitWrites]))
+        plan.splitBytes = static_cast<int>(*ParseDecimal(switches_[kSplitWrites].value, 36863));
     if (Consume(switches_[kInterim]))
         plan.interimFrames = static_cast<int>(*ParseDecimal(switches_[kInterim].value, 1000));
     if (Consume(switches_[kStallMs]))

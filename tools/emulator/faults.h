@@ -30,7 +30,11 @@ struct FaultPlan {
     bool badChecksum = false;
     bool wrongSequence = false;
     bool garbage = false;
-    bool ackEnquiry = false;  // DKR/ECF: answer ACK and hold the reply for the enquiry
+    bool ackEnquiry = false;    // DKR/ECF: answer ACK and hold the reply for the enquiry
+    bool synReply = false;      // DKR/ECF: SYN and the printer's sequence byte, command not run
+    bool enquiryShort = false;  // DKR/ECF: an enquiry answered with the short form, not SOH
+    int splitBytes = 0;         // the reply goes out in writes of this many bytes (0: whole)
+    int splitIntervalMs = 40;   // time between two such writes
     int interimFrames = 0;
     int interimIntervalMs = 100;
     int stallMs = 0;
@@ -52,7 +56,12 @@ public:
     std::vector<std::string> Refresh();
 
     // Decides the faults of one transmission for the given command text and uses up counts.
-    FaultPlan TakeForReply(std::string_view command);
+    // Switches that only shape the answer to an enquiry are used up only by one (`enquiry`).
+    FaultPlan TakeForReply(std::string_view command, bool enquiry = false);
+    // The write size of split_writes while it is on, without using it up (for the SYN answer,
+    // which is not a transmission); 0 when off.
+    int SplitBytesNow() const;
+    int splitIntervalMs() const { return splitIntervalMs_; }
 
     ModemLines modemLines() const { return modemLines_; }
 
@@ -65,7 +74,7 @@ private:
         int64_t remaining = -1;  // -1: every transmission
         std::string value;
     };
-    static constexpr int kSwitchCount = 12;
+    static constexpr int kSwitchCount = 15;
     void Reset();
     Switch* Find(std::string_view key);
     bool Consume(Switch& s);
@@ -78,6 +87,7 @@ private:
     std::string match_;
     int64_t skip_ = 0;
     int interimIntervalMs_ = 100;
+    int splitIntervalMs_ = 40;
     unsigned char garbageByte_ = 0x3F;
     ModemLines modemLines_ = ModemLines::Up;
 };

@@ -95,6 +95,16 @@ void LinkSession::Schedule(uint64_t dueMs, std::string bytes, std::string kind) 
     outgoing_.insert(it, Transmission{dueMs, std::move(bytes), std::move(kind)});
 }
 
+void LinkSession::ScheduleAnswer(uint64_t dueMs, const std::string& bytes, const std::string& kind,
+                                 int splitBytes, int splitIntervalMs) {
+    const size_t piece = splitBytes > 0 ? static_cast<size_t>(splitBytes) : bytes.size();
+    for (size_t at = 0; at < bytes.size() || at == 0; at += piece) {
+        Schedule(dueMs, bytes.substr(at, piece), kind);
+        dueMs += static_cast<uint64_t>(splitIntervalMs);
+        if (piece == 0) break;
+    }
+}
+
 void LinkSession::FlushJunk() {
     if (junk_.empty()) return;
     log_.Frame("IN", portName_, "junk", junk_);
@@ -221,10 +231,11 @@ bool LinkSession::PrinterOff() {
     return true;
 }
 
-FaultPlan LinkSession::TakePlan(std::string_view command) {
-    FaultPlan plan = faults_.TakeForReply(command);
+FaultPlan LinkSession::TakePlan(std::string_view command, bool enquiry) {
+    FaultPlan plan = faults_.TakeForReply(command, enquiry);
     if (plan.drop || plan.nak || plan.badChecksum || plan.wrongSequence || plan.garbage ||
-        plan.ackEnquiry || plan.interimFrames > 0 || plan.stallMs > 0) {
+        plan.ackEnquiry || plan.synReply || plan.enquiryShort || plan.interimFrames > 0 ||
+        plan.stallMs > 0) {
         guard_.AnswerInDoubt();
     }
     return plan;
@@ -281,6 +292,8 @@ void LinkSession::OnNativeFrame(uint64_t nowMs, int64_t epochSeconds) {
         reply = *lastNative_;
     } else {
         CommandContext context{state_, epochSeconds, lastReturnCode_};
+        context.printerStatus = plan.printerStatus;
+        context.fiscalStatus = plan.fiscalStatus;
         NativeResult result;
         if (plan.returnCode && *plan.returnCode != kRcOk)
             result.returnCode = *plan.returnCode;
@@ -326,7 +339,8 @@ void LinkSession::SendNative(const NativeReply& reply, const FaultPlan& plan, ui
     }
     uint8_t sequence = plan.wrongSequence ? NextNativeSequence(reply.sequence) : reply.sequence;
     std::string frame = Corrupt(BuildNativeReplyFrame(sequence, reply.fields), plan, true);
-    Schedule(due, (plan.interimFrames == 0 ? ack : std::string()) + frame, "native");
+    ScheduleAnswer(due, (plan.interimFrames == 0 ? ack : std::string()) + frame, "native",
+                   plan.splitBytes, plan.splitIntervalMs);
 }
 
 std::string LinkSession::Corrupt(std::string frame, const FaultPlan& plan, bool native) const {
@@ -388,6 +402,15 @@ void LinkSession::OnDkrFrame(uint64_t nowMs, int64_t epochSeconds) {
                  BuildDkrNakReply(request.command, request.extension, frameInvalid), "nak");
         return;
     }
+    if (plan.synReply) {
+        // The printer starts the sequence again instead of running the command; the host is to
+        // send it once more under the byte after this one.
+        pendingBlocks_.clear();
+        lastDkrReply_.clear();
+        ScheduleAnswer(nowMs + static_cast<uint64_t>(plan.stallMs), BuildDkrSynReply(dkrSequence_),
+                       "syn", plan.splitBytes, plan.splitIntervalMs);
+        return;
+    }
     DkrResult result;
     if (plan.returnCode && *plan.returnCode != kRcOk) {
         result.status.errorClass = 16;
@@ -398,6 +421,8 @@ void LinkSession::OnDkrFrame(uint64_t nowMs, int64_t epochSeconds) {
         result.flagsFromState = false;
     } else {
         CommandContext context{state_, epochSeconds, lastReturnCode_};
+        context.printerStatus = plan.printerStatus;
+        context.fiscalStatus = plan.fiscalStatus;
         result = table_.RunDkr(context, request);
     }
     if (result.flagsFromState) {
@@ -443,21 +468,30 @@ void LinkSession::SendDkr(const std::string& frame, const FaultPlan& plan, uint6
     std::string bytes = frame;
     if (plan.wrongSequence && bytes.size() > 1)
         bytes[1] = static_cast<char>(static_cast<unsigned char>(bytes[1]) + 1);
-    Schedule(due, Corrupt(std::move(bytes), plan, false), "dkr");
+    ScheduleAnswer(due, Corrupt(std::move(bytes), plan, false), "dkr", plan.splitBytes,
+                   plan.splitIntervalMs);
 }
 
 void LinkSession::OnSyn(uint64_t nowMs) {
     log_.Frame("IN", portName_, "syn", std::string(1, static_cast<char>(kSyn)));
     if (PrinterOff()) return;
     guard_.Synchronised();
-    Schedule(nowMs, BuildDkrSynReply(dkrSequence_), "syn");
+    ScheduleAnswer(nowMs, BuildDkrSynReply(dkrSequence_), "syn", faults_.SplitBytesNow(),
+                   faults_.splitIntervalMs());
 }
 
 void LinkSession::OnEnquiry(unsigned char counter, uint64_t nowMs) {
-    (void)counter;
     log_.Frame("IN", portName_, "enq", unit_);
     if (PrinterOff()) return;
-    FaultPlan plan = TakePlan(lastDkrCommand_);
+    FaultPlan plan = TakePlan(lastDkrCommand_, true);
+    if (plan.enquiryShort) {
+        // Something other than the reply: the host asks again, and the reply still waits.
+        const std::string shortForm{
+            static_cast<char>(kDc1), static_cast<char>(counter), 0, 0, 0, 0};
+        ScheduleAnswer(nowMs + static_cast<uint64_t>(plan.stallMs), shortForm, "dc1",
+                       plan.splitBytes, plan.splitIntervalMs);
+        return;
+    }
     if (!pendingBlocks_.empty()) {
         lastDkrReply_ = pendingBlocks_.front();
         pendingBlocks_.pop_front();

@@ -83,7 +83,7 @@ private:
     bool PrinterOff();
     // The fault plan of one transmission; a plan that spoils, withholds or delays the answer
     // makes a resend of the request legal.
-    FaultPlan TakePlan(std::string_view command);
+    FaultPlan TakePlan(std::string_view command, bool enquiry = false);
     void RefuseNative(const std::string& reason, uint64_t nowMs);
     void RefuseDkr(const std::string& reason, const DkrRequest& request, uint64_t nowMs);
 
@@ -94,6 +94,9 @@ private:
     };
     void SendNative(const NativeReply& reply, const FaultPlan& plan, uint64_t nowMs);
     void SendDkr(const std::string& frame, const FaultPlan& plan, uint64_t nowMs);
+    // One answer, whole or (split_writes) in several writes some time apart.
+    void ScheduleAnswer(uint64_t dueMs, const std::string& bytes, const std::string& kind,
+                        int splitBytes, int splitIntervalMs);
     std::string Corrupt(std::string frame, const FaultPlan& plan, bool native) const;
     void Schedule(uint64_t dueMs, std::string bytes, std::string kind);
 

@@ -15,15 +15,9 @@ bool FillDetailTape(const CommandTable& table, PrinterState& state, int64_t epoc
                     size_t bytes, std::string* error) {
     uint8_t sequence = 0x81;
     auto run = [&](uint16_t code, uint16_t extension, std::vector<std::string> params) {
-        NativeRequest request;
+        NativeRequest request = NativeCommand(code, extension, std::move(params));
         request.sequence = sequence;
         sequence = sequence == 0xFF ? 0x81 : static_cast<uint8_t>(sequence + 1);
-        request.hasCode = true;
-        request.code = code;
-        request.hasExtension = true;
-        request.extension = extension;
-        request.params = std::move(params);
-        request.fieldCount = 2 + request.params.size();
         CommandContext context{state, epochSeconds, 0};
         const uint16_t rc = table.RunNative(context, request).returnCode;
         if (rc != kRcOk && error)

@@ -77,6 +77,17 @@ std::vector<std::string> SplitNativeFields(std::string_view escapedPayload) {
     return fields;
 }
 
+NativeRequest NativeCommand(uint16_t code, uint16_t extension, std::vector<std::string> params) {
+    NativeRequest request;
+    request.hasCode = true;
+    request.code = code;
+    request.hasExtension = true;
+    request.extension = extension;
+    request.params = std::move(params);
+    request.fieldCount = 2 + request.params.size();
+    return request;
+}
+
 NativeParse ParseNativeRequestFrame(std::string_view frame, NativeRequest& out) {
     out = NativeRequest{};
     // STX, sequence, ETX and four checksum characters at the least.

@@ -58,6 +58,8 @@ enum class NativeParse { Ok, BadChecksum, Malformed };
 
 // Parses a frame from STX through the fourth checksum character.
 NativeParse ParseNativeRequestFrame(std::string_view frame, NativeRequest& out);
+// A request as the frame parser gives it, for running a command without a frame.
+NativeRequest NativeCommand(uint16_t code, uint16_t extension, std::vector<std::string> params);
 
 // "0001"-style text of a command code.
 std::string CodeText(uint16_t code);

@@ -20,14 +20,8 @@ class Printer {
 public:
     Printer() : table_(CommandTable::Standard()) {}
     NativeResult Run(uint16_t code, uint16_t extension, std::vector<std::string> params = {}) {
-        NativeRequest request;
-        request.hasCode = true;
-        request.code = code;
-        request.hasExtension = true;
-        request.extension = extension;
-        request.params = std::move(params);
         CommandContext context{state_, kHostTime, 0};
-        return table_.RunNative(context, request);
+        return table_.RunNative(context, NativeCommand(code, extension, std::move(params)));
     }
     PrinterState& state() { return state_; }
 

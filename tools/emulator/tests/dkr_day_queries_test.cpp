@@ -56,7 +56,7 @@ TEST_F(DkrDayQueriesTest, ReductionZClosesTheDayAndItsReductionIsAnsweredByCrz) 
     const std::string sold = "|T1800|T1200|T0700|T2500|250|0|0|0|";
     EXPECT_NE(Query(99, "30&1").find(sold), std::string::npos) << "the open day closes as CRZ 1";
 
-    ASSERT_EQ(Dkr(0x15, {"", ""}).status.errorClass, 0);
+    ASSERT_EQ(Dkr(0x15, {"", "", ""}).status.errorClass, 0);
     EXPECT_EQ(Query(1, "04"), "RZ0001|");
     EXPECT_NE(Query(99, "30&1").find(sold), std::string::npos) << "kept by its CRZ";
     EXPECT_NE(Query(99, "30&2").find("|T1800|T1200|T0700|T2500|0|0|0|0|"), std::string::npos)

@@ -59,6 +59,29 @@ TEST(FaultSwitches, SkipLetsTheFirstMatchedTransmissionsPass) {
     EXPECT_EQ(f.SetBase("skip=x").size(), 1u);
 }
 
+// enquiry_short is used up only by answers to an enquiry; split_writes takes a size of at least
+// one byte and shows through SplitBytesNow() without being used up.
+TEST(FaultSwitches, EnquiryAndSplitSwitchesCountWhereTheyAct) {
+    FaultSwitches f;
+    ASSERT_TRUE(
+        f.SetBase("enquiry_short=1\nsyn_reply=1\nsplit_writes=8/2\nsplit_interval_ms=25").empty());
+    EXPECT_EQ(f.SplitBytesNow(), 8);
+    FaultPlan reply = f.TakeForReply("1A");
+    EXPECT_FALSE(reply.enquiryShort) << "a frame's answer";
+    EXPECT_TRUE(reply.synReply);
+    EXPECT_EQ(reply.splitBytes, 8);
+    EXPECT_EQ(reply.splitIntervalMs, 25);
+    FaultPlan enquiry = f.TakeForReply("1A", true);
+    EXPECT_TRUE(enquiry.enquiryShort);
+    EXPECT_FALSE(enquiry.synReply);
+    EXPECT_EQ(enquiry.splitBytes, 8);
+    EXPECT_FALSE(f.TakeForReply("1A", true).enquiryShort);
+    EXPECT_EQ(f.SplitBytesNow(), 0) << "its two transmissions used";
+    for (const char* bad : {"split_writes=0", "split_writes=x", "split_interval_ms=-1",
+                            "enquiry_short=some", "syn_reply=1/2"})
+        EXPECT_EQ(f.Apply(bad).size(), 1u) << bad;
+}
+
 TEST(FaultSwitches, BadLinesAreReportedAndSkipped) {
     FaultSwitches f;
     auto errors =

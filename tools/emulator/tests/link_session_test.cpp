@@ -356,6 +356,73 @@ TEST_F(UsbSessionTest, DkrNakAndChecksumErrorUseTheNakForm) {
     EXPECT_EQ(Exchange(e2e::DkrRequestFrame(0x65, 0x1A, 0x00, {"1", "1"})).at(0).bytes[0], '\x15');
 }
 
+// SYN in place of the reply: the command is not run, and the host's next frame under the byte
+// after the SYN answer's is taken as the ordinary next request.
+TEST_F(UsbSessionTest, SynInPlaceOfTheReplyLeavesTheCommandUnrun) {
+    Faults("match=01\nsyn_reply=1");
+    const int64_t coo = state_.Counter(1);
+    auto syn = Exchange(e2e::DkrRequestFrame(0x41, 0x01, 0x00, {"", "", ""}));
+    ASSERT_EQ(syn.size(), 1u);
+    EXPECT_EQ(ToHex(syn[0].bytes), "1641");
+    EXPECT_EQ(syn[0].kind, "syn");
+    EXPECT_EQ(state_.Counter(1), coo) << "not carried out";
+    auto reply = Exchange(e2e::DkrRequestFrame(0x42, 0x01, 0x00, {"", "", ""})).at(0).bytes;
+    EXPECT_EQ(ToHex(reply.substr(0, 5)), "0142010000");
+    EXPECT_EQ(state_.Counter(1), coo + 1);
+}
+
+// An enquiry answered with something other than SOH keeps the reply for the next enquiry.
+TEST_F(UsbSessionTest, ShortFormEnquiryAnswerKeepsTheHeldReply) {
+    Faults("ack_enquiry=1\nenquiry_short=2");
+    EXPECT_EQ(ToHex(Exchange(e2e::DkrRequestFrame(0x43, 0x1A, 0x00, {"15", "04"})).at(0).bytes),
+              "06");
+    for (char counter : {'\x00', '\x00'}) {
+        auto out = Exchange(std::string{'\x05', counter});
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(ToHex(out[0].bytes), "110000000000");
+    }
+    auto reply = Exchange(std::string("\x05\x00", 2)).at(0).bytes;
+    EXPECT_EQ(reply.substr(11, reply.size() - 12), "TV081500000000001234|");
+}
+
+// split_writes sends each answer in writes of that many bytes, split_interval_ms apart; the bytes
+// are those of the whole answer. The SYN answer is split too, without using the switch up.
+TEST_F(UsbSessionTest, SplitWritesCarryTheWholeAnswerInPieces) {
+    const std::string request = e2e::DkrRequestFrame(0x44, 0x1A, 0x00, {"15", "04"});
+    const std::string whole = Exchange(request).at(0).bytes;
+    Faults("split_writes=10/1\nsplit_interval_ms=40");
+    Session().Feed(e2e::DkrRequestFrame(0x45, 0x1A, 0x00, {"15", "04"}), 1000, 1768471200);
+    std::string joined;
+    for (uint64_t at = 1000; joined.size() < whole.size(); at += 40) {
+        auto out = Session().TakeDue(at);
+        ASSERT_EQ(out.size(), 1u) << at;
+        EXPECT_EQ(out[0].bytes.size(), std::min<size_t>(10, whole.size() - joined.size()));
+        joined += out[0].bytes;
+        EXPECT_TRUE(Session().TakeDue(at + 39).empty()) << "the next piece waits its interval";
+    }
+    // The same answer but for the sequence byte and so the sum.
+    ASSERT_EQ(joined.size(), whole.size());
+    EXPECT_EQ(joined.substr(2, joined.size() - 3), whole.substr(2, whole.size() - 3));
+    EXPECT_TRUE(Session().TakeDue(5000).empty());
+    // Used up: the next answer is whole again; the SYN answer follows the switch while it is on.
+    EXPECT_EQ(Exchange(e2e::DkrRequestFrame(0x46, 0x1A, 0x00, {"15", "04"}), 6000, 6000).size(),
+              1u);
+    Faults("split_writes=1");
+    Session().Feed("\x16", 7000, 1768471200);
+    auto first = Session().TakeDue(7000);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(ToHex(first[0].bytes), "16");
+    EXPECT_EQ(ToHex(Session().TakeDue(7040).at(0).bytes), "46");
+}
+
+// A status word with the byte 0x7C: the printer does not escape it, so the status query's items
+// split there.
+TEST_F(UsbSessionTest, StatusWordSwitchesReachTheStatusQueryItems) {
+    Faults("match=1A\nprinter_status=007C\nfiscal_status=C07C");
+    auto f = Exchange(e2e::DkrRequestFrame(0x47, 0x1A, 0x00, {"99", "02"})).at(0).bytes;
+    EXPECT_EQ(ToHex(f.substr(11, f.size() - 12)), "007C7CC07C7C00007C");
+}
+
 TEST_F(UsbSessionTest, NativeFramesAreAnsweredOnUsbToo) {
     CutReply r = Cut(Exchange(e2e::NativeRequestFrame(0xA0, 0x0001, 0x0000)).at(0).bytes);
     EXPECT_TRUE(r.checksumOk);

@@ -31,16 +31,24 @@ protected:
     }
 
     NativeResult RunAt(const Command& c, int64_t epoch) {
-        NativeRequest request;
+        NativeRequest request = NativeCommand(c.code, c.extension, c.params);
         request.sequence = 0x82;
-        request.hasCode = true;
-        request.code = c.code;
-        request.hasExtension = true;
-        request.extension = c.extension;
-        request.params = c.params;
-        request.fieldCount = 2 + c.params.size();
         CommandContext context{state, epoch, 0};
         return table.RunNative(context, request);
+    }
+
+    // A DKR/ECF command (extension 00) and a DKR/ECF data query ("none" when it has no row).
+    DkrResult Dkr(uint8_t command, std::vector<std::string> params) {
+        DkrRequest request;
+        request.command = command;
+        request.params = std::move(params);
+        CommandContext context{state, kHostEpoch, 0};
+        return table.RunDkr(context, request);
+    }
+    std::string Query(int index, const std::string& selector) {
+        CommandContext context{state, kHostEpoch, 0};
+        auto answer = table.RunDataQuery(context, index, selector);
+        return answer ? *answer : std::string("none");
     }
 
     CommandTable table = CommandTable::Standard();

@@ -18,14 +18,8 @@ class Printer {
 public:
     Printer() : table_(CommandTable::Standard()) {}
     NativeResult Run(uint16_t code, uint16_t extension, std::vector<std::string> params = {}) {
-        NativeRequest request;
-        request.hasCode = true;
-        request.code = code;
-        request.hasExtension = true;
-        request.extension = extension;
-        request.params = std::move(params);
         CommandContext context{state_, 1768471200, 0};
-        return table_.RunNative(context, request);
+        return table_.RunNative(context, NativeCommand(code, extension, std::move(params)));
     }
     std::vector<std::string> Data(uint16_t code, uint16_t extension = 0,
                                   std::vector<std::string> params = {}) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "core/byte_order.h"
 
 namespace journal {
@@ -34,13 +38,14 @@ struct CheckTables {
             }
     }
 };
-}  // namespace
 
-// CRC-16 with the polynomial 0x1021, seeded 0xFFFF.
-uint16_t EJCheckValue(const uint8_t* data, size_t n) {
+const CheckTables& Tables() {
     static const CheckTables tables;
-    const auto& t = tables.values;
-    uint16_t crc = 0xFFFF;
+    return tables;
+}
+
+uint16_t SlicedFrom(uint16_t crc, const uint8_t* data, size_t n) {
+    const auto& t = Tables().values;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const uint8_t* d = data + i;
@@ -50,6 +55,91 @@ uint16_t EJCheckValue(const uint8_t* data, size_t n) {
     }
     for (; i < n; ++i) crc = static_cast<uint16_t>(crc << 8 ^ t[0][(crc >> 8 ^ data[i]) & 0xFF]);
     return crc;
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TAVRO_FOLDED_CHECK 1
+
+// x^k modulo the polynomial x^16 + x^12 + x^5 + 1.
+uint64_t PowerMod(int k) {
+    uint32_t r = 1;
+    for (int i = 0; i < k; ++i) {
+        r <<= 1;
+        if (r & 0x10000) r ^= 0x11021;
+    }
+    return r;
+}
+
+// The check value with carry-less multiplication: the bytes are taken as one polynomial (first
+// byte highest), four 16-byte lanes are folded 64 bytes at a time (a lane times x^512 modulo the
+// polynomial plus the next 64 bytes' lane keeps the remainder), the lanes are folded into one,
+// and its 16 bytes and the tail go through the tables. The seed is the first two bytes inverted.
+#define TAVRO_FOLD_TARGET __attribute__((target("pclmul,ssse3")))
+
+// 16 bytes as a polynomial, the first byte highest.
+TAVRO_FOLD_TARGET inline __m128i LoadLane(const uint8_t* p) {
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
+}
+
+// A lane times x^k modulo the polynomial, k's two powers in the constant (high half: k + 64).
+TAVRO_FOLD_TARGET inline __m128i FoldLane(__m128i x, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00));
+}
+
+TAVRO_FOLD_TARGET __m128i Powers(int k) {
+    return _mm_set_epi64x(static_cast<long long>(PowerMod(k + 64)),
+                          static_cast<long long>(PowerMod(k)));
+}
+
+// The check value with carry-less multiplication: the bytes are taken as one polynomial (first
+// byte highest), four 16-byte lanes are folded 64 bytes at a time (a lane times x^512 modulo the
+// polynomial plus the next 64 bytes' lane keeps the remainder), the lanes are folded into one,
+// and its 16 bytes and the tail go through the tables. The seed is the first two bytes inverted.
+TAVRO_FOLD_TARGET uint16_t Folded(const uint8_t* data, size_t n) {
+    static const __m128i k512 = Powers(512);
+    static const __m128i k384 = Powers(384);
+    static const __m128i k256 = Powers(256);
+    static const __m128i k128 = Powers(128);
+    const auto load = LoadLane;
+    const auto fold = FoldLane;
+    __m128i x0 = _mm_xor_si128(load(data), _mm_set_epi32(static_cast<int>(0xFFFF0000u), 0, 0, 0));
+    __m128i x1 = load(data + 16);
+    __m128i x2 = load(data + 32);
+    __m128i x3 = load(data + 48);
+    size_t i = 64;
+    for (; i + 64 <= n; i += 64) {
+        x0 = _mm_xor_si128(fold(x0, k512), load(data + i));
+        x1 = _mm_xor_si128(fold(x1, k512), load(data + i + 16));
+        x2 = _mm_xor_si128(fold(x2, k512), load(data + i + 32));
+        x3 = _mm_xor_si128(fold(x3, k512), load(data + i + 48));
+    }
+    const __m128i r = _mm_xor_si128(_mm_xor_si128(fold(x0, k384), fold(x1, k256)),
+                                    _mm_xor_si128(fold(x2, k128), x3));
+    alignas(16) uint8_t bytes[16];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(bytes),
+        _mm_shuffle_epi8(r, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+    return SlicedFrom(SlicedFrom(0, bytes, sizeof bytes), data + i, n - i);
+}
+
+bool CanFold() {
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+    return can;
+}
+#endif
+}  // namespace
+
+// CRC-16 with the polynomial 0x1021, seeded 0xFFFF, eight bytes a step through tables.
+uint16_t EJCheckValueSliced(const uint8_t* data, size_t n) { return SlicedFrom(0xFFFF, data, n); }
+
+// The same value; units are checked by the thousand, so where the processor multiplies without
+// carries they are folded 64 bytes a step.
+uint16_t EJCheckValue(const uint8_t* data, size_t n) {
+#ifdef TAVRO_FOLDED_CHECK
+    if (n >= 64 && CanFold()) return Folded(data, n);
+#endif
+    return EJCheckValueSliced(data, n);
 }
 
 int EJRecordStore::Fail(const std::string& why) {

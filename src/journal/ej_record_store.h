@@ -59,7 +59,10 @@ constexpr size_t kIdentificationBody = 19;
 
 // The three-byte key of document n of journal j: bit 7 of the first byte set for j >= 1.
 uint32_t EJRecordKey(uint8_t journal, uint32_t number);
+// CRC-16 (polynomial 0x1021, seed 0xFFFF) of the bytes; the second form always takes the tables,
+// whatever the processor offers.
 uint16_t EJCheckValue(const uint8_t* data, size_t n);
+uint16_t EJCheckValueSliced(const uint8_t* data, size_t n);
 
 class EJRecordStore {
 public:

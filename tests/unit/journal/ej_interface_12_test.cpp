@@ -548,8 +548,8 @@ TEST(EJEngine, WindowsFarIntoTheDumpFollowTheWalk) {
     EXPECT_EQ(file.WindowsInUse(), 3);
 }
 
-// The units' check value, taken eight bytes a step, against the bit-by-bit definition (CRC-16,
-// polynomial 0x1021, seed 0xFFFF) at every length around the step and at a unit's 512 bytes.
+// The units' check value, taken through tables or folded 64 bytes a step, against the bit-by-bit
+// definition (CRC-16, polynomial 0x1021, seed 0xFFFF) at every length around both steps.
 TEST(EJEngine, CheckValueMatchesItsDefinition) {
     const auto bitwise = [](const uint8_t* d, size_t n) {
         uint16_t crc = 0xFFFF;
@@ -562,11 +562,23 @@ TEST(EJEngine, CheckValueMatchesItsDefinition) {
     };
     const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(EJCheckValue(digits, sizeof digits), 0x29B1);
-    std::vector<uint8_t> bytes(512);
+    EXPECT_EQ(EJCheckValueSliced(digits, sizeof digits), 0x29B1);
+    std::vector<uint8_t> bytes(1100);
     uint32_t x = 12345;
     for (auto& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
-    for (size_t n : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 255u, 511u, 512u})
-        EXPECT_EQ(EJCheckValue(bytes.data(), n), bitwise(bytes.data(), n)) << n;
+    // Lengths around the eight-byte step and around the 64-byte fold; each from an odd start too.
+    for (size_t n : {0u,  1u,  2u,   7u,   8u,   9u,   15u,  16u,  17u,  23u,   63u,  64u,
+                     65u, 79u, 127u, 128u, 129u, 191u, 255u, 511u, 512u, 1023u, 1024u})
+        for (size_t at : {0u, 3u, 64u}) {
+            const uint16_t want = bitwise(bytes.data() + at, n);
+            EXPECT_EQ(EJCheckValue(bytes.data() + at, n), want) << n << " at " << at;
+            EXPECT_EQ(EJCheckValueSliced(bytes.data() + at, n), want) << n << " at " << at;
+        }
+    // Runs of 0xFF and zeros meet the seed and the empty register.
+    const std::vector<uint8_t> ones(512, 0xFF);
+    const std::vector<uint8_t> zeros(512, 0x00);
+    EXPECT_EQ(EJCheckValue(ones.data(), ones.size()), bitwise(ones.data(), ones.size()));
+    EXPECT_EQ(EJCheckValue(zeros.data(), zeros.size()), bitwise(zeros.data(), zeros.size()));
 }
 
 TEST(EJEngine, WindowCacheAndUnitPositions) {

@@ -46,7 +46,7 @@ int EJDumpFile::Close() {
     if (!file_) return 1;
     const bool closed = file_.Close();
     for (Window& w : windows_) {
-        std::vector<uint8_t>().swap(w.data);
+        w.data.reset();
         w.first = w.end = 0;
     }
     windowsInUse_ = 0;
@@ -85,7 +85,7 @@ bool EJDumpFile::Read(uint8_t* buffer, size_t n) {
     for (int i = 0; i < windowsInUse_; ++i) {
         const Window& w = windows_[i];
         if (p >= w.first && p + n <= w.end) {
-            std::memcpy(buffer, w.data.data() + (p - w.first), n);
+            std::memcpy(buffer, w.data.get() + (p - w.first), n);
             lastWindow_ = i;
             position_ += n;
             return true;
@@ -96,18 +96,21 @@ bool EJDumpFile::Read(uint8_t* buffer, size_t n) {
         position_ += n;
         return true;
     }
-    // Far into the dump a window holds mostly what lies before the position (walks there go
-    // back); a read just past the last window loaded is a walk going forward, and gets the
-    // window centred on it instead, so that it does not reload the file every 105,600 bytes.
-    const bool forward = lastLoaded_ >= 0 && p >= windows_[lastLoaded_].end &&
-                         p - windows_[lastLoaded_].end < kWindowSize;
+    // A window is centred on the position, far into the dump it holds mostly what lies before
+    // it (walks there go back); a read that runs past the end of the last window loaded, or
+    // starts just after it, is a walk going forward and gets the window that starts at it, so
+    // that every byte of the walk is read once.
+    const Window& last = windows_[lastLoaded_ < 0 ? 0 : lastLoaded_];
+    const bool forward =
+        lastLoaded_ >= 0 && p >= last.first && p + n > last.end && p < last.end + kWindowSize;
     const int slot = (lastLoaded_ + 1) % kWindows;
     Window& w = windows_[slot];
-    const uint64_t first = p < kCentredLimit || forward ? p - 528000 : p - 950400;
+    const uint64_t first = forward ? p : p < kCentredLimit ? p - 528000 : p - 950400;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - first));
-    if (w.data.size() != kWindowSize) w.data.assign(kWindowSize, 0);
+    // Not cleared: only the bytes read from the file are ever handed out.
+    if (!w.data) w.data.reset(new uint8_t[kWindowSize]);
     w.first = w.end = 0;
-    if (!ReadDirect(first, w.data.data(), want)) return false;
+    if (!ReadDirect(first, w.data.get(), want)) return false;
     w.first = first;
     w.end = first + want;
     lastLoaded_ = slot;
@@ -116,7 +119,7 @@ bool EJDumpFile::Read(uint8_t* buffer, size_t n) {
         // The bytes run past the window: read them from the file.
         if (!ReadDirect(p, buffer, n)) return false;
     } else {
-        std::memcpy(buffer, w.data.data() + (p - first), n);
+        std::memcpy(buffer, w.data.get() + (p - first), n);
         lastWindow_ = slot;
     }
     position_ += n;

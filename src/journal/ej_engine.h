@@ -81,7 +81,7 @@ public:
 
 private:
     struct Window {
-        std::vector<uint8_t> data;
+        std::unique_ptr<uint8_t[]> data;
         uint64_t first = 0;
         uint64_t end = 0;  // one past the last byte held
     };

@@ -143,6 +143,7 @@ void EJInterface_12::SelectGeneration(uint32_t generation) {
     journalNumber_ = 0;
     journalKnown_ = false;
     rangeKnown_ = false;
+    lastKnown_ = false;
     markValid_ = false;
     cacheValid_ = false;
     if (pathRefused_) {
@@ -167,6 +168,7 @@ int EJInterface_12::Close() {
     storeReady_ = false;
     journalKnown_ = false;
     rangeKnown_ = false;
+    lastKnown_ = false;
     markValid_ = false;
     cacheValid_ = false;
     if (generation_ == 1) return gen1_.Close();
@@ -337,6 +339,11 @@ void EJInterface_12::GetLastDocumentNumber(uint32_t& companion, uint32_t& last) 
     companion = Counters().Get(EJCounters::kLastCompanion);
     last = 0;
     if (journalNumber_ == 0) return;
+    // The dump does not change while it is open: every page asks again.
+    if (lastKnown_) {
+        last = knownLastNumber_;
+        return;
+    }
     EJRecordStore* store = Store();
     if (store == nullptr) return;
     bool gaveUp;
@@ -354,6 +361,10 @@ void EJInterface_12::GetLastDocumentNumber(uint32_t& companion, uint32_t& last) 
     uint8_t body[sf::kHeadBody];
     if (!ReadRecordBytes(body, sizeof body, end) || end) return;
     last = (body[0] & 0x7Fu) * 65536u + body[1] * 256u + body[2];
+    if (!failed_) {
+        lastKnown_ = true;
+        knownLastNumber_ = last;
+    }
 }
 
 void EJInterface_12::GetDocumentNumberRange(uint32_t& first, uint32_t& last, uint8_t journal) {

@@ -128,6 +128,8 @@ private:
     uint8_t rangeJournal_ = 0;
     uint32_t knownFirst_ = 0;
     uint32_t knownLast_ = 0;
+    bool lastKnown_ = false;
+    uint32_t knownLastNumber_ = 0;
     // Where the current document starts, for the next page.
     EJRecordStore::Mark documentMark_;
     uint32_t markDocument_ = 0;

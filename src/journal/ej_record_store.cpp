@@ -178,7 +178,7 @@ int EJRecordStore::Open(Reader reader, uint64_t fileSize, uint8_t expectedGenera
     serial_.erase(std::find(serial_.begin(), serial_.end(), '\0'), serial_.end());
     generation_ = generation;
     for (CachedInfo& c : infoCache_) c.unit = 0;
-    for (RecentUnit& r : recent_) r.unit = 0;
+    for (Batch& b : batches_) b.count = 0;
     textUnitNumber_ = 0;
     open_ = true;
     loadedUnit_ = 0;
@@ -198,47 +198,66 @@ int EJRecordStore::LoadUnit(uint32_t unit) {
     if (!open_) return Fail("journal not open");
     if (unit == loadedUnit_) return kStoreDone;
     if (unit < 1 || unit > recordUnits_) return kStoreEnd;
-    // Units checked lately are kept, so that walking back and forth does not check them again.
-    for (RecentUnit& recent : recent_) {
-        if (recent.unit == unit) {
-            unit_ = recent.bytes;
-            info_ = recent.info;
-            loadedUnit_ = unit;
-            return kStoreDone;
+    Batch* batch = nullptr;
+    Batch* oldest = &batches_[0];
+    for (Batch& b : batches_) {
+        if (b.count != 0 && unit >= b.first && unit - b.first < b.count) {
+            batch = &b;
+            break;
         }
+        if (b.used < oldest->used) oldest = &b;
     }
     loadedUnit_ = 0;
-    // The unit is read into the oldest recent slot (which may hold the unit loaded till now).
-    RecentUnit& slot = recent_[nextRecent_];
-    slot.unit = 0;
-    uint8_t* bytes = slot.bytes;
-    if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize, bytes, sf::kUnitSize))
-        return Fail("unit " + std::to_string(unit) + ": cannot be read");
-    const uint8_t* spare = bytes + sf::kUnitData;
-    // The text is made only for a unit that fails: units load by the thousand.
-    const auto where = [unit] { return "unit " + std::to_string(unit) + ": "; };
-    if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where() + "not a record unit");
-    if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where() + "unit number out of order");
-    if (Le16(spare + sf::kSpareCheck) != EJCheckValue(bytes, sf::kUnitData))
-        return Fail(where() + "check value mismatch");
-    UnitInfo info;
-    info.used = Le16(spare + sf::kSpareUsed);
-    info.firstKey = Be24(spare + sf::kSpareFirstKey);
-    info.firstOffset = Le16(spare + sf::kSpareFirstOffset);
-    info.lastOffset = Le16(spare + sf::kSpareLastOffset);
-    if (info.used > sf::kUnitData) return Fail(where() + "used length above 512");
-    const bool noFirst = info.firstOffset == sf::kNoOffset;
-    const bool noLast = info.lastOffset == sf::kNoOffset;
-    if (noFirst != noLast ||
-        (!noFirst && (info.firstOffset >= info.used || info.lastOffset >= info.used ||
-                      info.lastOffset < info.firstOffset)))
-        return Fail(where() + "document offsets out of range");
-    info_ = info;
+    if (batch == nullptr) {
+        // The batch of units the unit belongs to, read over the one used longest ago; when that
+        // read fails, the unit alone, so that the failure names the unit that cannot be read.
+        batch = oldest;
+        batch->count = 0;
+        batch->bytes.resize(kBatchUnits * sf::kUnitSize);
+        const uint32_t first = (unit - 1) / kBatchUnits * kBatchUnits + 1;
+        const uint32_t count = std::min(kBatchUnits, recordUnits_ - first + 1);
+        if (reader_(static_cast<uint64_t>(first) * sf::kUnitSize, batch->bytes.data(),
+                    count * sf::kUnitSize)) {
+            batch->first = first;
+            batch->count = count;
+        } else if (reader_(static_cast<uint64_t>(unit) * sf::kUnitSize, batch->bytes.data(),
+                           sf::kUnitSize)) {
+            batch->first = unit;
+            batch->count = 1;
+        } else {
+            return Fail("unit " + std::to_string(unit) + ": cannot be read");
+        }
+        batch->checked.fill(false);
+    }
+    batch->used = ++batchUses_;
+    const uint32_t index = unit - batch->first;
+    const uint8_t* bytes = batch->bytes.data() + size_t{index} * sf::kUnitSize;
+    if (!batch->checked[index]) {
+        const uint8_t* spare = bytes + sf::kUnitData;
+        // The text is made only for a unit that fails: units load by the thousand.
+        const auto where = [unit] { return "unit " + std::to_string(unit) + ": "; };
+        if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where() + "not a record unit");
+        if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where() + "unit number out of order");
+        if (Le16(spare + sf::kSpareCheck) != EJCheckValue(bytes, sf::kUnitData))
+            return Fail(where() + "check value mismatch");
+        UnitInfo info;
+        info.used = Le16(spare + sf::kSpareUsed);
+        info.firstKey = Be24(spare + sf::kSpareFirstKey);
+        info.firstOffset = Le16(spare + sf::kSpareFirstOffset);
+        info.lastOffset = Le16(spare + sf::kSpareLastOffset);
+        if (info.used > sf::kUnitData) return Fail(where() + "used length above 512");
+        const bool noFirst = info.firstOffset == sf::kNoOffset;
+        const bool noLast = info.lastOffset == sf::kNoOffset;
+        if (noFirst != noLast ||
+            (!noFirst && (info.firstOffset >= info.used || info.lastOffset >= info.used ||
+                          info.lastOffset < info.firstOffset)))
+            return Fail(where() + "document offsets out of range");
+        batch->info[index] = info;
+        batch->checked[index] = true;
+    }
+    info_ = batch->info[index];
     loadedUnit_ = unit;
     unit_ = bytes;
-    nextRecent_ = (nextRecent_ + 1) % recent_.size();
-    slot.unit = unit;
-    slot.info = info;
     return kStoreDone;
 }
 
@@ -276,6 +295,11 @@ void EJRecordStore::Seek(const Mark& mark) {
 }
 
 int EJRecordStore::ReadStream(Pos& pos, uint8_t* out, size_t n) {
+    if (pos.unit == loadedUnit_ && loadedUnit_ != 0 && pos.offset + n <= info_.used) {
+        std::memcpy(out, unit_ + pos.offset, n);
+        pos.offset += static_cast<uint32_t>(n);
+        return kStoreDone;
+    }
     while (n > 0) {
         if (pos.unit < 1 || pos.unit > recordUnits_) return kStoreEnd;
         const int r = LoadUnit(pos.unit);
@@ -295,6 +319,14 @@ int EJRecordStore::ReadStream(Pos& pos, uint8_t* out, size_t n) {
 }
 
 int EJRecordStore::ReadRecordAt(Pos pos, uint16_t& code, uint8_t& length, Pos& body) {
+    // Most records lie inside the unit at hand.
+    if (pos.unit == loadedUnit_ && loadedUnit_ != 0 && pos.offset + 3 <= info_.used) {
+        const uint8_t* head = unit_ + pos.offset;
+        code = Le16(head);
+        length = head[2];
+        body = Pos{pos.unit, pos.offset + 3};
+        return kStoreDone;
+    }
     uint8_t head[3];
     const int r = ReadStream(pos, head, 3);
     if (r != kStoreDone) return r;

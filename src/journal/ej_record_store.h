@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace journal {
 
@@ -145,13 +146,20 @@ private:
         UnitInfo info;
     };
     std::array<CachedInfo, 1024> infoCache_{};
-    struct RecentUnit {
-        uint32_t unit = 0;
-        UnitInfo info;
-        uint8_t bytes[store_format::kUnitSize];
+    // Units are read a batch at a time (one read for many of the small ones a walk needs) and
+    // checked when first used; a few batches are kept, the one used longest ago read over, so
+    // that walking back and forth does not read or check units again.
+    static constexpr uint32_t kBatchUnits = 32;
+    struct Batch {
+        uint32_t first = 0;
+        uint32_t count = 0;  // 0: empty
+        uint64_t used = 0;
+        std::array<bool, kBatchUnits> checked{};
+        std::array<UnitInfo, kBatchUnits> info{};
+        std::vector<uint8_t> bytes;
     };
-    std::array<RecentUnit, 16> recent_{};
-    size_t nextRecent_ = 0;
+    std::array<Batch, 4> batches_{};
+    uint64_t batchUses_ = 0;
     uint64_t textUnitNumber_ = 0;
     uint8_t textUnit_[store_format::kUnitSize] = {};
 

@@ -436,6 +436,35 @@ TEST_F(Journal12, DamagedDumpsGiveClearErrors) {
     EXPECT_GE(ej->Counters().Get(EJCounters::kRetries), 8u);
 }
 
+// Units are read many at a time but each is checked only when used: a damaged unit fails the
+// requests that reach it, naming it, and no other.
+TEST_F(Journal12, DamagedUnitFailsOnlyTheRequestsThatReachIt) {
+    const std::vector<uint8_t> good = ThreeDays(6).Build();
+    const uint32_t units = good[12] | good[13] << 8 | good[14] << 16;
+    ASSERT_GE(units, 6u);
+    std::vector<uint8_t> bytes = good;
+    const uint32_t damaged = units - 2;
+    bytes[528 * damaged + 7] ^= 0x10;
+    auto whole = Open(good);
+    const Pages want = RunRange(*whole, [] {
+        EJRangeRequest r = Coo(1, 3);
+        r.fromStart = 1;
+        return r;
+    }());
+    ASSERT_EQ(want.result, 0);
+    auto ej = Open(bytes);
+    EJRangeRequest r = Coo(1, 3);
+    r.fromStart = 1;
+    const Pages early = RunRange(*ej, r);
+    EXPECT_EQ(early.result, 0) << ej->LastError();
+    EXPECT_EQ(early.pages, want.pages);
+    const Pages late = RunRange(*ej, Coo(15, 21));
+    EXPECT_EQ(late.result, kEJJournalUnreadable);
+    EXPECT_NE(ej->LastError().find("unit " + std::to_string(damaged) + ": check value"),
+              std::string::npos)
+        << ej->LastError();
+}
+
 TEST_F(Journal12, UnknownDocumentTypeAndRunawayDocumentAreErrors) {
     DumpBuilder b;
     b.Identification(kDay1, 0);
@@ -519,12 +548,12 @@ TEST_F(Journal12, StoredTextsAreReadForStoredTextLines) {
 }
 
 // Beyond 16,000,000 bytes a window holds mostly what lies before the position; a read that just
-// passed the last window loaded (a forward walk) gets a centred window, so that the next reads
-// ahead come from it.
+// passed the last window loaded (a forward walk) gets the window that starts at it, so that the
+// walk reads every byte once and the next reads ahead come from it.
 TEST(EJEngine, WindowsFarIntoTheDumpFollowTheWalk) {
     TempDir dir;
     const std::string path = dir.File("far.bin");
-    std::vector<uint8_t> bytes(19000000);
+    std::vector<uint8_t> bytes(21000000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + (i >> 12));
     ASSERT_TRUE(DumpBuilder::Save(path, bytes));
     EJDumpFile file;
@@ -534,18 +563,29 @@ TEST(EJEngine, WindowsFarIntoTheDumpFollowTheWalk) {
     EXPECT_EQ(file.LastWindow(), 0);
     ASSERT_TRUE(file.ReadAt(16100000, b, 16));  // behind: still window 0
     EXPECT_EQ(file.LastWindow(), 0);
-    ASSERT_TRUE(file.ReadAt(17106128, b, 16));  // just past it: window 1 centred on 17,106,128
+    ASSERT_TRUE(file.ReadAt(17106128, b, 16));  // just past it: window 1 from 17,106,128
     EXPECT_EQ(file.LastWindow(), 1);
     EXPECT_EQ(b[3], bytes[17106131]);
-    ASSERT_TRUE(file.ReadAt(17600000, b, 16));  // ahead: window 1 serves it
+    ASSERT_TRUE(file.ReadAt(18162640, b, 16));  // the window's last bytes: window 1 serves them
     EXPECT_EQ(file.LastWindow(), 1);
-    EXPECT_EQ(b[15], bytes[17600015]);
-    // A jump far ahead is no walk: its window holds what lies before it.
-    ASSERT_TRUE(file.ReadAt(18900000, b, 16));
+    EXPECT_EQ(b[15], bytes[18162655]);
+    ASSERT_TRUE(file.ReadAt(17000000, b, 16));  // the walk's past: window 0 still holds it
+    EXPECT_EQ(file.LastWindow(), 0);
+    // A read that runs past window 1's end goes on forward: window 2 starts at it.
+    std::vector<uint8_t> across(64);
+    ASSERT_TRUE(file.ReadAt(18162600, across.data(), across.size()));
     EXPECT_EQ(file.LastWindow(), 2);
-    ASSERT_TRUE(file.ReadAt(17960000, b, 16));
+    EXPECT_EQ(across[63], bytes[18162663]);
+    ASSERT_TRUE(file.ReadAt(19219000, b, 16));  // 18,162,600 + 1,056,528 is its end
     EXPECT_EQ(file.LastWindow(), 2);
-    EXPECT_EQ(file.WindowsInUse(), 3);
+    // A jump beyond a window's length ahead is no walk: its window holds what lies before it.
+    ASSERT_TRUE(file.ReadAt(20500000, b, 16));
+    EXPECT_EQ(file.LastWindow(), 3);
+    EXPECT_EQ(b[0], bytes[20500000]);
+    ASSERT_TRUE(file.ReadAt(19560000, b, 16));
+    EXPECT_EQ(file.LastWindow(), 3);
+    EXPECT_EQ(b[7], bytes[19560007]);
+    EXPECT_EQ(file.WindowsInUse(), 4);
 }
 
 // The units' check value, taken through tables or folded 64 bytes a step, against the bit-by-bit

@@ -39,6 +39,7 @@ bool EJDumpFile::Open(const std::string& path) {
     size_ = static_cast<uint64_t>(size);
     EmptyCache();
     position_ = 0;
+    walkEnd_ = UINT64_MAX;
     return true;
 }
 
@@ -82,18 +83,25 @@ bool EJDumpFile::Read(uint8_t* buffer, size_t n) {
     const uint64_t p = position_;
     if (!file_ || p > size_ || n > size_ - p) return false;
     lastWindow_ = -1;
+    const uint64_t walkEnd = walkEnd_;
+    walkEnd_ = UINT64_MAX;
     for (int i = 0; i < windowsInUse_; ++i) {
         const Window& w = windows_[i];
         if (p >= w.first && p + n <= w.end) {
             std::memcpy(buffer, w.data.get() + (p - w.first), n);
             lastWindow_ = i;
             position_ += n;
+            walkEnd_ = p + n;
             return true;
         }
     }
-    if (p < kDirectLimit) {
+    // Near the start, and for a read of many bytes that goes on where the last one ended (a walk
+    // going forward, which does not come back), the file is read directly: a window is a
+    // megabyte of memory to fill.
+    if (p < kDirectLimit || (n >= kWalkRead && p == walkEnd)) {
         if (!ReadDirect(p, buffer, n)) return false;
         position_ += n;
+        walkEnd_ = p + n;
         return true;
     }
     // A window is centred on the position, far into the dump it holds mostly what lies before
@@ -123,6 +131,7 @@ bool EJDumpFile::Read(uint8_t* buffer, size_t n) {
         lastWindow_ = slot;
     }
     position_ += n;
+    walkEnd_ = p + n;
     return true;
 }
 

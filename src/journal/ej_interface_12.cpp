@@ -141,11 +141,7 @@ void EJInterface_12::SelectGeneration(uint32_t generation) {
     storeReady_ = false;
     lastError_.clear();
     journalNumber_ = 0;
-    journalKnown_ = false;
-    rangeKnown_ = false;
-    lastKnown_ = false;
-    markValid_ = false;
-    cacheValid_ = false;
+    ForgetWhatWasRead();
     if (pathRefused_) {
         lastError_ = "journal dump path too long";
         return;
@@ -164,13 +160,17 @@ void EJInterface_12::SelectGeneration(uint32_t generation) {
     }
 }
 
-int EJInterface_12::Close() {
-    storeReady_ = false;
+void EJInterface_12::ForgetWhatWasRead() {
     journalKnown_ = false;
     rangeKnown_ = false;
     lastKnown_ = false;
     markValid_ = false;
     cacheValid_ = false;
+}
+
+int EJInterface_12::Close() {
+    storeReady_ = false;
+    ForgetWhatWasRead();
     if (generation_ == 1) return gen1_.Close();
     return engine_.Close();
 }
@@ -582,7 +582,7 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
         return Read::Ok;
     if (type == 3 || type == 0x17) Counters().Set(EJCounters::kReduction, docNumber);
     (void)journal;
-    uint8_t body[256];
+    uint8_t bodyBytes[256];
     std::string line;
     for (uint32_t records = 0;; ++records) {
         if (records >= kMaxDocumentRecords) {
@@ -591,17 +591,30 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
                 lastError_ = "document " + std::to_string(number) + ": no end record";
             return Read::Failed;
         }
-        if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
-        if (!ReadRecordHeader(code, length, end)) return Read::Failed;
-        if (end || length == 0) return Read::End;  // the journal ends inside the document
-        if (!ReadRecordBytes(body, static_cast<uint16_t>(length), end)) return Read::Failed;
-        if (end) return Read::End;
+        // A record with a body in one step; anything else through the tried reads one by one.
+        const uint8_t* body = nullptr;
+        uint8_t shortLength = 0;
+        if (EJRecordStore* store = Store();
+            store != nullptr && store->NextWithBody(code, shortLength, body) == kStoreDone) {
+            length = shortLength;
+        } else {
+            if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
+            if (!ReadRecordHeader(code, length, end)) return Read::Failed;
+            if (end || length == 0) return Read::End;  // the journal ends inside the document
+            if (!ReadRecordBytes(bodyBytes, static_cast<uint16_t>(length), end))
+                return Read::Failed;
+            if (end) return Read::End;
+            body = bodyBytes;
+        }
         const uint8_t codeField[2] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8)};
         if (code == sf::kEndDataRecord) {
             const uint8_t endField[2] = {static_cast<uint8_t>(endCode),
                                          static_cast<uint8_t>(endCode >> 8)};
-            if ((full = WriteField(endField, 2)) || (full = WriteField(body, 2)) ||
-                (full = WriteField(body + 2, 4)))
+            // An end record shorter than its six bytes is taken with zeros for what it lacks.
+            uint8_t tail[6] = {};
+            std::memcpy(tail, body, std::min<size_t>(length, sizeof tail));
+            if ((full = WriteField(endField, 2)) || (full = WriteField(tail, 2)) ||
+                (full = WriteField(tail + 2, 4)))
                 return Read::Ok;
             if (!opening) ++currentDocument_;
             fieldsDelivered_ = 0;

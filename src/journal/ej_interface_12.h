@@ -97,6 +97,8 @@ private:
     enum class Read { Ok, End, Failed };
 
     EJRecordStore* Store();
+    // What was learnt of the dump open till now (journal number, ranges, marks, date cache).
+    void ForgetWhatWasRead();
     int Retry(int (EJRecordStore::*op)());
     void NoteFailure();
     // mode 0 the exact number, 1 the last document at or below it, 2 the first at or above it.

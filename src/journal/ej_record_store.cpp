@@ -531,6 +531,43 @@ int EJRecordStore::Next() {
     return kStoreDone;
 }
 
+int EJRecordStore::NextWithBody(uint16_t& code, uint8_t& length, const uint8_t*& body) {
+    const Pos cursor = cursor_;
+    const bool haveRecord = haveRecord_;
+    const uint16_t recordCode = code_;
+    const uint8_t recordLength = length_;
+    const Pos bodyPos = bodyPos_;
+    const size_t bodyRead = bodyRead_;
+    const uint8_t bodyLength = bodyLength_;
+    uint16_t c = 0;
+    uint32_t l = 0;
+    int r = Next();
+    if (r == kStoreDone) r = ReadHeader(c, l);
+    if (r == kStoreDone && l != 0) {
+        if (bodyPos_.unit == loadedUnit_ && loadedUnit_ != 0 && bodyPos_.offset + l <= info_.used) {
+            body = unit_ + bodyPos_.offset;
+            bodyPos_.offset += l;
+        } else {
+            r = ReadStream(bodyPos_, bodyCopy_, l);
+            body = bodyCopy_;
+        }
+        if (r == kStoreDone) {
+            bodyRead_ = l;
+            code = c;
+            length = static_cast<uint8_t>(l);
+            return kStoreDone;
+        }
+    }
+    cursor_ = cursor;
+    haveRecord_ = haveRecord;
+    code_ = recordCode;
+    length_ = recordLength;
+    bodyPos_ = bodyPos;
+    bodyRead_ = bodyRead;
+    bodyLength_ = bodyLength;
+    return r == kStoreDone ? kStoreEnd : r;
+}
+
 int EJRecordStore::SeekEnd() {
     if (!open_) return Fail("journal not open");
     for (uint32_t u = recordUnits_; u >= 1; --u) {

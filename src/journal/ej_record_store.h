@@ -93,6 +93,11 @@ public:
     int ReadBody(uint8_t* buffer, size_t n);
     // Moves to the record after the current one.
     int Next();
+    // Next, ReadHeader and a read of the whole body in one step, for a record with a body: the
+    // body is handed out in place (valid until the next call on the store). Anything else (the
+    // end, a start record, a failure) leaves the store as it was and answers not done, so that the
+    // caller takes the three steps one by one.
+    int NextWithBody(uint16_t& code, uint8_t& length, const uint8_t*& body);
     // Positions at the start record of the last document.
     int SeekEnd();
     // Where the cursor stands, to come back to it without a search.
@@ -149,7 +154,7 @@ private:
     // Units are read a batch at a time (one read for many of the small ones a walk needs) and
     // checked when first used; a few batches are kept, the one used longest ago read over, so
     // that walking back and forth does not read or check units again.
-    static constexpr uint32_t kBatchUnits = 32;
+    static constexpr uint32_t kBatchUnits = 64;
     struct Batch {
         uint32_t first = 0;
         uint32_t count = 0;  // 0: empty
@@ -171,6 +176,7 @@ private:
     Pos bodyPos_;
     size_t bodyRead_ = 0;
     uint8_t bodyLength_ = 0;
+    uint8_t bodyCopy_[256] = {};  // a body that spans units, joined
 };
 
 }  // namespace journal

@@ -588,6 +588,36 @@ TEST(EJEngine, WindowsFarIntoTheDumpFollowTheWalk) {
     EXPECT_EQ(file.WindowsInUse(), 4);
 }
 
+// A long read that goes on where the last one ended is a walk forward: it is read directly and
+// loads no window; a short one, or one that does not go on, is served as before.
+TEST(EJEngine, LongReadsGoingOnForwardLoadNoWindow) {
+    TempDir dir;
+    const std::string path = dir.File("walk.bin");
+    std::vector<uint8_t> bytes(4000000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 29 + (i >> 10));
+    ASSERT_TRUE(DumpBuilder::Save(path, bytes));
+    EJDumpFile file;
+    ASSERT_TRUE(file.Open(path));
+    std::vector<uint8_t> b(8192);
+    ASSERT_TRUE(file.ReadAt(2000000, b.data(), b.size()));  // a window: 1,472,000 .. 2,528,528
+    EXPECT_EQ(file.LastWindow(), 0);
+    for (uint64_t at = 2008192; at < 2700000; at += b.size()) {
+        ASSERT_TRUE(file.ReadAt(at, b.data(), b.size()));
+        EXPECT_EQ(b[4095], bytes[at + 4095]) << at;
+    }
+    EXPECT_EQ(file.LastWindow(), -1);  // past the window: read directly
+    EXPECT_EQ(file.WindowsInUse(), 1);
+    // A short read that goes on is no walk: it loads a window (from it, as it goes forward).
+    ASSERT_TRUE(file.ReadAt(2704512, b.data(), 16));
+    EXPECT_EQ(file.LastWindow(), 1);
+    EXPECT_EQ(b[15], bytes[2704527]);
+    ASSERT_TRUE(file.ReadAt(3600000, b.data(), 16));  // ahead in it
+    ASSERT_TRUE(file.ReadAt(3600016, b.data(), 16));
+    EXPECT_EQ(file.LastWindow(), 1);
+    EXPECT_EQ(file.WindowsInUse(), 2);
+    EXPECT_EQ(b[15], bytes[3600031]);
+}
+
 // The units' check value, taken through tables or folded 64 bytes a step, against the bit-by-bit
 // definition (CRC-16, polynomial 0x1021, seed 0xFFFF) at every length around both steps.
 TEST(EJEngine, CheckValueMatchesItsDefinition) {

@@ -428,7 +428,7 @@ private:
                 Put16(field, kStreamLine + Traits::kCodeShift);
                 field[2] = static_cast<uint8_t>(textLength + 1);
                 field[3] = static_cast<uint8_t>(textLength);
-                std::memcpy(field + 4, text, textLength);
+                EJCopyField(field + 4, text, textLength);
                 n = 4 + textLength;
             } else {
                 // The stream's u8 length carries at most 255 bytes of a record.
@@ -441,7 +441,7 @@ private:
                 }
                 Put16(field, static_cast<uint32_t>(code + Traits::kCodeShift));
                 field[2] = static_cast<uint8_t>(length);
-                std::memcpy(field + 3, body, length);
+                EJCopyField(field + 3, body, length);
                 n = 3 + length;
             }
             if (ej_.WriteField(field, static_cast<uint16_t>(n), 1)) return kPageFull;

@@ -53,7 +53,7 @@ struct EJPageState {
             buffer[length++] = 0xFF;
             resumed = false;
         }
-        std::memcpy(buffer.data() + length, data, n);
+        EJCopyField(buffer.data() + length, data, n);
         length += static_cast<uint32_t>(n);
         ++fieldsDelivered;
         ++fieldsCounted;

@@ -155,9 +155,14 @@ int EJEngine::Init() {
         return status_ = kEngineError;
     }
     EJDumpFile* file = &file_;
+    // A search's probes are a few bytes each, far apart: read directly, they fill no window.
     const int r = store_.Open(
         [file](uint64_t pos, uint8_t* buf, size_t n) { return file->ReadAt(pos, buf, n); },
-        file_.Size(), 2);
+        file_.Size(), 2,
+        [file](uint64_t pos, uint8_t* buf, size_t n) {
+            file->SetPosition(pos);
+            return file->ReadUncached(buf, n);
+        });
     if (r != kStoreDone) {
         subCode_ = 0x6F;
         return status_ = kEngineError;

@@ -490,7 +490,7 @@ bool EJInterface_12::WriteField(const void* data, size_t n) {
         page_[pageLength_++] = 0xFF;
         resumed_ = false;
     }
-    std::memcpy(page_.data() + pageLength_, data, n);
+    EJCopyField(page_.data() + pageLength_, data, n);
     pageLength_ = static_cast<uint16_t>(pageLength_ + n);
     ++fieldsDelivered_;
     ++fieldsCounted_;

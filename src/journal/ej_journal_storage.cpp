@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "journal/ej_records.h"
+
 namespace journal {
 
 namespace {
@@ -302,7 +304,7 @@ bool EJJournalStorage::ReadStoredText(uint32_t k, char* text, size_t capacity, s
     const size_t n = slot[0];
     if (n > kEJStoredTextMax || n > capacity)
         return Fail("stored text " + std::to_string(k) + " is longer than its slot");
-    std::memcpy(text, slot + 1, n);
+    EJCopyField(text, slot + 1, n);
     length = n;
     return true;
 }

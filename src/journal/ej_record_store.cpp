@@ -147,10 +147,12 @@ int EJRecordStore::Fail(const std::string& why) {
     return kStoreCorrupt;
 }
 
-int EJRecordStore::Open(Reader reader, uint64_t fileSize, uint8_t expectedGeneration) {
+int EJRecordStore::Open(Reader reader, uint64_t fileSize, uint8_t expectedGeneration,
+                        Reader probe) {
     Close();
     error_.clear();
     reader_ = std::move(reader);
+    probe_ = probe ? std::move(probe) : reader_;
     fileSize_ = fileSize;
     uint8_t header[sf::kUnitSize];
     if (fileSize < sf::kUnitSize || !reader_(0, header, sizeof header))
@@ -192,6 +194,7 @@ void EJRecordStore::Close() {
     loadedUnit_ = 0;
     haveRecord_ = false;
     reader_ = nullptr;
+    probe_ = nullptr;
 }
 
 int EJRecordStore::LoadUnit(uint32_t unit) {
@@ -271,8 +274,17 @@ int EJRecordStore::InfoOf(uint32_t unit, UnitInfo& info) {
     if (unit < 1 || unit > recordUnits_) return kStoreEnd;
     // The search needs only the spare bytes; the data's check is made when the data is read.
     uint8_t spare[sf::kUnitSpare];
-    if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize + sf::kUnitData, spare, sizeof spare))
+    const Batch* held = nullptr;
+    for (const Batch& b : batches_)
+        if (b.count != 0 && unit >= b.first && unit - b.first < b.count) held = &b;
+    if (held != nullptr) {
+        std::memcpy(spare,
+                    held->bytes.data() + size_t{unit - held->first} * sf::kUnitSize + sf::kUnitData,
+                    sizeof spare);
+    } else if (!probe_(static_cast<uint64_t>(unit) * sf::kUnitSize + sf::kUnitData, spare,
+                       sizeof spare)) {
         return Fail("unit " + std::to_string(unit) + ": cannot be read");
+    }
     // The text is made only for a unit that fails: units load by the thousand.
     const auto where = [unit] { return "unit " + std::to_string(unit) + ": "; };
     if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where() + "not a record unit");
@@ -532,6 +544,25 @@ int EJRecordStore::Next() {
 }
 
 int EJRecordStore::NextWithBody(uint16_t& code, uint8_t& length, const uint8_t*& body) {
+    // Mostly the current record, the next one and its body lie in the unit at hand.
+    if (cursor_.unit == loadedUnit_ && loadedUnit_ != 0 && cursor_.offset + 3 <= info_.used) {
+        const uint32_t next = cursor_.offset + 3 + unit_[cursor_.offset + 2];
+        if (next + 3 <= info_.used) {
+            const uint8_t l = unit_[next + 2];
+            if (l != 0 && next + 3 + l <= info_.used) {
+                cursor_.offset = next;
+                haveRecord_ = true;
+                code_ = Le16(unit_ + next);
+                length_ = bodyLength_ = l;
+                bodyPos_ = Pos{cursor_.unit, next + 3 + l};
+                bodyRead_ = l;
+                code = code_;
+                length = l;
+                body = unit_ + next + 3;
+                return kStoreDone;
+            }
+        }
+    }
     const Pos cursor = cursor_;
     const bool haveRecord = haveRecord_;
     const uint16_t recordCode = code_;

@@ -70,8 +70,9 @@ public:
     // Reads n bytes at a file position; false when they cannot all be read.
     using Reader = std::function<bool(uint64_t, uint8_t*, size_t)>;
 
-    // Reads and checks the header unit. 0 ready, kStoreCorrupt with Error() saying why.
-    int Open(Reader reader, uint64_t fileSize, uint8_t expectedGeneration);
+    // Reads and checks the header unit. 0 ready, kStoreCorrupt with Error() saying why. The
+    // probe, when given, reads the few spare bytes a search looks at far apart (default: reader).
+    int Open(Reader reader, uint64_t fileSize, uint8_t expectedGeneration, Reader probe = nullptr);
     void Close();
     bool IsOpen() const { return open_; }
     uint8_t Generation() const { return generation_; }
@@ -130,6 +131,7 @@ private:
     int ReadRecordAt(Pos pos, uint16_t& code, uint8_t& length, Pos& body);
 
     Reader reader_;
+    Reader probe_;
     bool open_ = false;
     uint8_t generation_ = 0;
     uint64_t fileSize_ = 0;

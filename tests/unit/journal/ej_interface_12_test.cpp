@@ -618,6 +618,20 @@ TEST(EJEngine, LongReadsGoingOnForwardLoadNoWindow) {
     EXPECT_EQ(b[15], bytes[3600031]);
 }
 
+// A field's bytes are copied whole at every length, and nothing next to them is touched.
+TEST(EJEngine, FieldCopyTakesEveryLengthExactly) {
+    std::vector<uint8_t> from(100);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t n = 0; n <= 70; ++n) {
+        std::vector<uint8_t> to(n + 16, 0xEE);
+        EJCopyField(to.data() + 8, from.data() + 3, n);
+        for (size_t i = 0; i < to.size(); ++i) {
+            const uint8_t want = i >= 8 && i < 8 + n ? from[3 + i - 8] : 0xEE;
+            ASSERT_EQ(to[i], want) << "length " << n << " byte " << i;
+        }
+    }
+}
+
 // The units' check value, taken through tables or folded 64 bytes a step, against the bit-by-bit
 // definition (CRC-16, polynomial 0x1021, seed 0xFFFF) at every length around both steps.
 TEST(EJEngine, CheckValueMatchesItsDefinition) {

@@ -389,13 +389,16 @@ private:
                        " bytes, more than a document can";
             return kBrokenDocument;
         }
-        records_.resize(static_cast<size_t>(size));
-        if (!storage_.Read(d.records, records_.data(), records_.size())) {
-            Broken();
-            return kBrokenDocument;
+        const uint8_t* p = storage_.View(d.records, static_cast<size_t>(size));
+        if (p == nullptr) {
+            records_.resize(static_cast<size_t>(size));
+            if (!storage_.Read(d.records, records_.data(), records_.size())) {
+                Broken();
+                return kBrokenDocument;
+            }
+            p = records_.data();
         }
-        const uint8_t* p = records_.data();
-        const uint8_t* const end = p + records_.size();
+        const uint8_t* const end = p + size;
         while (true) {
             if (end - p < 4 || end - p - 4 < (p[2] | p[3] << 8)) {
                 failure_ = "journal storage: " + where() + " ends before its end record";

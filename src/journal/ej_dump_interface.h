@@ -3,6 +3,7 @@
 // the page state with its field writer, and the range requests as far as they do not depend on
 // the generation's document dumper, which is attached to the interface.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -26,12 +27,28 @@ struct EJPageState {
     uint8_t status = 0;
     bool resumed = false;
     std::array<uint8_t, kBuffer> buffer{};
+    uint32_t written = 0;  // bytes of the buffer that may be other than zero
 
     void Clear() {
         currentDocument = fieldsDelivered = fieldsCounted = length = 0;
         full = resumed = false;
         status = 0;
         buffer.fill(0);
+        written = 0;
+    }
+
+    // A new page over the last one. The buffer beyond the page's bytes stays zero as if it were
+    // cleared whole; only what the last page wrote is cleared, by Settle() once the page is made
+    // (a page writes every byte up to its length).
+    void Restart() {
+        written = std::max(written, length);
+        length = 0;
+        full = false;
+    }
+    void Settle() {
+        written = std::max(written, length);
+        if (written > length) std::memset(buffer.data() + length, 0, written - length);
+        written = length;
     }
 
     // Skips the fields already delivered, puts the resume mark before the first new one and
@@ -162,14 +179,13 @@ public:
                     journalLast_ = l;
                 }
             } else {
-                page_.length = 0;
-                page_.full = false;
-                page_.buffer.fill(0);
+                page_.Restart();
             }
         }
         page_.full = false;
         page_.fieldsCounted = 0;  // every pass replays the current document from its start
         uint8_t status = dumper_->ProducePage(R.first, R.last, R.journal, R.firstPage, R.fromStart);
+        page_.Settle();
         if (Unreadable()) {
             outputOn_ = inProgress_ = textReferences_ = false;
             if (kGenerationIV) numberPageStatus_ = 0;

@@ -800,7 +800,9 @@ uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uin
 
 void EJInterface_12::BeginPage(const EJRangeRequest& R) {
     if (!R.newPage) return;
-    page_.fill(0);
+    // The page's buffer beyond its bytes stays zero, as if cleared whole: what the last page
+    // wrote past this one's end is cleared once this one is made (SettlePage).
+    pageWritten_ = std::max<size_t>(pageWritten_, pageLength_);
     pageLength_ = 0;
     if (!R.firstPage) return;
     currentDocument_ = 0;
@@ -846,6 +848,13 @@ void EJInterface_12::BeginPage(const EJRangeRequest& R) {
     pageLength_ = kEJStreamHeaderSize;
 }
 
+void EJInterface_12::SettlePage() {
+    pageWritten_ = std::max<size_t>(pageWritten_, pageLength_);
+    if (pageWritten_ > pageLength_)
+        std::memset(page_.data() + pageLength_, 0, pageWritten_ - pageLength_);
+    pageWritten_ = pageLength_;
+}
+
 int EJInterface_12::BeginQuery(uint8_t requestedJournal) {
     failed_ = false;
     if (!storeReady_) {
@@ -889,6 +898,7 @@ int EJInterface_12::QueryRange(EJRangeRequest& R, EJPageReply& P) {
     outputOn_ = true;
     BeginPage(R);
     const uint8_t status = ProducePage(R.first, R.last, R.journal, R.firstPage, R.fromStart);
+    SettlePage();
     outputOn_ = false;
     busy_ = false;
     if (failed_) return kEJJournalUnreadable;

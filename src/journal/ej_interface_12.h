@@ -114,6 +114,7 @@ private:
     int ResolveDateRange(const EJDateRangeRequest& request, bool reporting, uint32_t& first,
                          uint32_t& last);
     void BeginPage(const EJRangeRequest& request);
+    void SettlePage();
     uint32_t FindFirstOnOrAfter(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day,
                                 bool& failed);
     uint32_t FindLastOnOrBefore(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day,
@@ -148,6 +149,7 @@ private:
     uint32_t fieldsDelivered_ = 0;
     uint32_t fieldsCounted_ = 0;
     uint16_t pageLength_ = 0;
+    size_t pageWritten_ = 0;  // bytes of the page buffer that may be other than zero
     bool pageFull_ = false;
     uint8_t lastStatus_ = 0;
     std::array<uint8_t, kPageBuffer> page_{};

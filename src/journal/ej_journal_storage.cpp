@@ -199,6 +199,15 @@ bool EJJournalStorage::Read(uint64_t at, void* buffer, size_t n) {
     }
 }
 
+const uint8_t* EJJournalStorage::View(uint64_t at, size_t n) {
+    if (file_ == nullptr || form_ == 1 || at > available_ || n > available_ - at) return nullptr;
+    const uint64_t position = (form_ == 0 ? kEJHeaderArea : base_) + at;
+    const Chunk& c = chunks_[lastChunk_];
+    if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at))
+        return c.bytes.data() + (position - c.at);
+    return nullptr;
+}
+
 namespace {
 // The place named in a failure; made only on failure, as documents are read by the thousand.
 std::string DocumentAt(uint32_t position) {

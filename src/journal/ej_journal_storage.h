@@ -91,6 +91,9 @@ public:
 
     // Raw access, for the readers of the two opening documents.
     bool Read(uint64_t at, void* buffer, size_t n);
+    // The n bytes at `at` where they already lie in memory whole (valid until the next read of
+    // the storage); nullptr when they must be read.
+    const uint8_t* View(uint64_t at, size_t n);
 
 private:
     // The place of a document's records after its start record, its end and its type.

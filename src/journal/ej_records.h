@@ -15,7 +15,7 @@ namespace journal {
 
 // The first and the last sizeof(T) bytes of n (at least that many), read before written.
 template <class T>
-inline void EJCopyEnds(uint8_t* d, const uint8_t* s, size_t n) {
+[[gnu::always_inline]] inline void EJCopyEnds(uint8_t* d, const uint8_t* s, size_t n) {
     T a;
     T b;
     std::memcpy(&a, s, sizeof a);
@@ -26,7 +26,7 @@ inline void EJCopyEnds(uint8_t* d, const uint8_t* s, size_t n) {
 
 // Copies the few bytes of a field (mostly a handful, at most a page): copied inline, as the
 // rebuilt streams copy their fields by the million and a call per field costs more than its bytes.
-inline void EJCopyField(void* to, const void* from, size_t n) {
+[[gnu::always_inline]] inline void EJCopyField(void* to, const void* from, size_t n) {
     struct Bytes16 {
         uint8_t b[16];
     };

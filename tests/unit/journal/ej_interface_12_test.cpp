@@ -260,6 +260,28 @@ TEST_F(Journal12, LongDocumentSpansPagesAndJoinsBackExactly) {
     EXPECT_EQ(coupon.endCode, 0x492);
 }
 
+// The page buffer holds zeros beyond each page's bytes, also after a fuller page.
+TEST_F(Journal12, PageBufferIsZeroBeyondEveryPage) {
+    DumpBuilder b;
+    b.Identification(kDay1, 0);
+    b.Day(1, kDay1, 4, 40, 1, 0);
+    auto ej = Open(b.Build());
+    EJRangeRequest r = Coo(1, 5);
+    uint32_t shorter = 0;
+    uint32_t previous = 0;
+    for (int i = 0; i < 1000; ++i) {
+        EJPageReply reply;
+        ASSERT_EQ(ej->QueryRange(r, reply), 0) << ej->LastError();
+        if (reply.length < previous) ++shorter;
+        previous = reply.length;
+        for (size_t k = reply.length; k < EJInterface_12::kPageBuffer; ++k)
+            ASSERT_EQ(reply.page[k], 0) << "page " << i << " byte " << k;
+        if (reply.status == 0) break;
+        r.firstPage = 0;
+    }
+    EXPECT_GE(shorter, 1u);
+}
+
 TEST_F(Journal12, RangeKeysOfTheThreeKinds) {
     auto ej = Open(ThreeDays().Build());
     EJRangeRequest r = Coo(8, 14);

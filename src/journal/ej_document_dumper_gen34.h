@@ -409,6 +409,9 @@ private:
             const uint8_t* body = p + 4;
             p = body + length;
             size_t n = 0;
+            char text[kEJStoredTextMax];
+            const void* tail = nullptr;  // the field's bytes after its head
+            size_t tailLength = 0;
             if (code == kEJEndDataRecord) {
                 if (length < 6) {
                     failure_ = "journal storage: " + where() + ": its end record is short";
@@ -419,7 +422,6 @@ private:
                 return ej_.WriteField(field, 8, 1) ? kPageFull : kDocumentDone;
             }
             if (code == kEJStoredLineRecord) {
-                char text[kEJStoredTextMax];
                 size_t textLength = 0;
                 if (length < 2 ||
                     !storage_.ReadStoredText(static_cast<uint32_t>(body[0] | body[1] << 8), text,
@@ -431,23 +433,26 @@ private:
                 Put16(field, kStreamLine + Traits::kCodeShift);
                 field[2] = static_cast<uint8_t>(textLength + 1);
                 field[3] = static_cast<uint8_t>(textLength);
-                EJCopyField(field + 4, text, textLength);
-                n = 4 + textLength;
+                tail = text;
+                tailLength = textLength;
+                n = 4;
             } else {
                 // The stream's u8 length carries at most 255 bytes of a record.
                 if (length > 255) {
-                    char text[8];
-                    std::snprintf(text, sizeof text, "%04X", code);
-                    failure_ = "journal storage: " + where() + ": record " + text + " of " +
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "%04X", code);
+                    failure_ = "journal storage: " + where() + ": record " + hex + " of " +
                                std::to_string(length) + " bytes cannot be carried";
                     return kBrokenDocument;
                 }
                 Put16(field, static_cast<uint32_t>(code + Traits::kCodeShift));
                 field[2] = static_cast<uint8_t>(length);
-                EJCopyField(field + 3, body, length);
-                n = 3 + length;
+                tail = body;
+                tailLength = length;
+                n = 3;
             }
-            if (ej_.WriteField(field, static_cast<uint16_t>(n), 1)) return kPageFull;
+            if (ej_.WriteField(field, static_cast<uint16_t>(n), tail, tailLength, 1))
+                return kPageFull;
         }
     }
 

@@ -52,14 +52,20 @@ struct EJPageState {
     }
 
     // Skips the fields already delivered, puts the resume mark before the first new one and
-    // appends; the mark and the field go in together or not at all. Answers page full.
+    // appends; the mark and the field go in together or not at all. Answers page full. A field
+    // may come in two pieces (its head and its bytes), written one after the other.
     bool Write(const void* data, size_t n, bool markSkips = true) {
+        return Write(data, n, nullptr, 0, markSkips);
+    }
+    bool Write(const void* head, size_t headLength, const void* tail, size_t tailLength,
+               bool markSkips) {
         if (full) return true;
         if (fieldsCounted < fieldsDelivered) {
             ++fieldsCounted;
             if (markSkips) resumed = true;
             return false;
         }
+        const size_t n = headLength + tailLength;
         const size_t need = n + (resumed ? 2 : 0);
         if (length + need > kLimit) {
             full = true;
@@ -70,7 +76,8 @@ struct EJPageState {
             buffer[length++] = 0xFF;
             resumed = false;
         }
-        EJCopyField(buffer.data() + length, data, n);
+        EJCopyField(buffer.data() + length, head, headLength);
+        EJCopyField(buffer.data() + length + headLength, tail, tailLength);
         length += static_cast<uint32_t>(n);
         ++fieldsDelivered;
         ++fieldsCounted;
@@ -117,9 +124,14 @@ public:
     // Field writer of the dumpers: nothing unless output is on, bit 0 of the flags is set and the
     // length is not 0 (generation IV: nor while the keep-state flag is set).
     bool WriteField(const void* data, uint16_t n, uint8_t flags) {
-        if (!outputOn_ || (flags & 1) == 0 || n == 0) return page_.full;
+        return WriteField(data, n, nullptr, 0, flags);
+    }
+    // A field of two pieces: its head, then its bytes.
+    bool WriteField(const void* head, uint16_t headLength, const void* tail, size_t tailLength,
+                    uint8_t flags) {
+        if (!outputOn_ || (flags & 1) == 0 || headLength + tailLength == 0) return page_.full;
         if (kGenerationIV && keepState_) return page_.full;
-        return page_.Write(data, n, !(kGenerationIV && keepState_));
+        return page_.Write(head, headLength, tail, tailLength, !(kGenerationIV && keepState_));
     }
     void SetKeepState(bool on) { keepState_ = on; }
     bool KeepState() const { return keepState_; }

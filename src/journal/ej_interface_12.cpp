@@ -1,6 +1,7 @@
 #include "journal/ej_interface_12.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -62,6 +63,13 @@ bool LineRecordKinds(uint16_t code, Kind kinds[3], int& count) {
         }
     return false;
 }
+
+constexpr uint16_t kFirstLineRecord = 0x7C8;
+constexpr uint16_t kLastLineRecord = 0x860;
+struct LineKinds {
+    Kind kinds[3] = {NC, NC, NC};
+    int count = 0;
+};
 
 uint16_t EndRecordOf(uint16_t type) {
     const uint16_t base =
@@ -497,13 +505,52 @@ bool EJInterface_12::WriteField(const void* data, size_t n) {
     return false;
 }
 
+bool EJInterface_12::WriteFields(std::initializer_list<Field> fields) {
+    // The fields of a record mostly go in whole: one check and one copy each.
+    if (outputOn_ && !pageFull_ && fieldsCounted_ >= fieldsDelivered_) {
+        size_t total = resumed_ ? 2 : 0;
+        bool empty = false;
+        for (const Field& f : fields) {
+            total += f.size;
+            empty = empty || f.size == 0;
+        }
+        if (!empty && pageLength_ + total <= kPageLimit) {
+            if (resumed_) {
+                page_[pageLength_++] = 0xFF;
+                page_[pageLength_++] = 0xFF;
+                resumed_ = false;
+            }
+            for (const Field& f : fields) {
+                EJCopyField(page_.data() + pageLength_, f.data, f.size);
+                pageLength_ = static_cast<uint16_t>(pageLength_ + f.size);
+            }
+            fieldsDelivered_ += static_cast<uint32_t>(fields.size());
+            fieldsCounted_ += static_cast<uint32_t>(fields.size());
+            return false;
+        }
+    }
+    for (const Field& f : fields)
+        if (WriteField(f.data, f.size)) return true;
+    return false;
+}
+
 bool EJInterface_12::ComposeLineRecord(uint16_t code, const uint8_t* body, size_t size,
                                        std::string& line, int& breaks) {
-    Kind kinds[3];
-    int count = 0;
     line.clear();
     breaks = 0;
-    if (code < 0x7C8 || code > 0x860 || !LineRecordKinds(code, kinds, count)) return false;
+    if (code < kFirstLineRecord || code > kLastLineRecord) return false;
+    // The kinds of every line record, looked up once.
+    static const auto kTable = [] {
+        std::array<LineKinds, kLastLineRecord - kFirstLineRecord + 1> table{};
+        for (size_t i = 0; i < table.size(); ++i)
+            LineRecordKinds(static_cast<uint16_t>(kFirstLineRecord + i), table[i].kinds,
+                            table[i].count);
+        return table;
+    }();
+    const LineKinds& entry = kTable[code - kFirstLineRecord];
+    const Kind* const kinds = entry.kinds;
+    const int count = entry.count;
+    if (count == 0) return false;
     size_t at = 0;
     for (int i = 0; i < count; ++i) {
         const Kind k = kinds[i];
@@ -577,8 +624,8 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
     uint8_t typeField[2] = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8)};
     uint8_t compact[4];
     const size_t compactSize = CompactNumber(docNumber, compact);
-    if ((full = WriteField(typeField, 2)) || (full = WriteField(compact, compactSize)) ||
-        (full = WriteField(head + 3, 2)) || (full = WriteField(head + 5, 4)))
+    if ((full =
+             WriteFields({{typeField, 2}, {compact, compactSize}, {head + 3, 2}, {head + 5, 4}})))
         return Read::Ok;
     if (type == 3 || type == 0x17) Counters().Set(EJCounters::kReduction, docNumber);
     (void)journal;
@@ -613,9 +660,7 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
             // An end record shorter than its six bytes is taken with zeros for what it lacks.
             uint8_t tail[6] = {};
             std::memcpy(tail, body, std::min<size_t>(length, sizeof tail));
-            if ((full = WriteField(endField, 2)) || (full = WriteField(tail, 2)) ||
-                (full = WriteField(tail + 2, 4)))
-                return Read::Ok;
+            if ((full = WriteFields({{endField, 2}, {tail, 2}, {tail + 2, 4}}))) return Read::Ok;
             if (!opening) ++currentDocument_;
             fieldsDelivered_ = 0;
             fieldsCounted_ = 0;
@@ -626,8 +671,8 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
         if (ComposeLineRecord(code, body, length, line, breaks)) {
             const uint8_t breakField = static_cast<uint8_t>(std::min(breaks, 255));
             line.push_back('\0');
-            if ((full = WriteField(codeField, 2)) || (full = WriteField(&breakField, 1)) ||
-                (full = WriteField(line.data(), line.size())))
+            if ((full =
+                     WriteFields({{codeField, 2}, {&breakField, 1}, {line.data(), line.size()}})))
                 return Read::Ok;
             continue;
         }
@@ -661,15 +706,13 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
             }
             case 0x745:
                 if (length < 10) break;
-                if ((full = WriteField(codeField, 2)) || (full = WriteField(body, 2)) ||
-                    (full = WriteField(body + 2, 8)))
+                if ((full = WriteFields({{codeField, 2}, {body, 2}, {body + 2, 8}})))
                     return Read::Ok;
                 break;
             default: {
                 // Other records travel with their length, so that a reader can pass over them.
                 const uint8_t lengthField = static_cast<uint8_t>(length);
-                if ((full = WriteField(codeField, 2)) || (full = WriteField(&lengthField, 1)) ||
-                    (full = WriteField(body, length)))
+                if ((full = WriteFields({{codeField, 2}, {&lengthField, 1}, {body, length}})))
                     return Read::Ok;
                 break;
             }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "journal/ej_engine.h"
@@ -64,6 +65,12 @@ public:
 
     // Field writer: appends one field to the page (see the resume rule); answers page full.
     bool WriteField(const void* data, size_t n);
+    // Fields one after the other, as WriteField each until the page is full; answers page full.
+    struct Field {
+        const void* data;
+        size_t size;
+    };
+    bool WriteFields(std::initializer_list<Field> fields);
     void SetOutput(bool on) { outputOn_ = on; }
 
     // Why the last request failed on the dump itself ("" when it did not).

@@ -6,6 +6,8 @@
 namespace journal {
 
 int EJCountLineBreaks(const uint8_t* text, size_t n) {
+    // Most texts hold no break at all.
+    if (n == 0 || std::memchr(text, 0x0D, n) == nullptr) return 0;
     int count = 0;
     for (size_t i = 0; i < n; ++i) {
         if (text[i] == 0x1E) {

@@ -173,6 +173,7 @@ void EJInterface_12::ForgetWhatWasRead() {
     rangeKnown_ = false;
     lastKnown_ = false;
     markValid_ = false;
+    resume_.valid = false;
     cacheValid_ = false;
 }
 
@@ -600,6 +601,8 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
     uint16_t code = 0;
     uint32_t length = 0;
     uint8_t end = 0;
+    EJRecordStore* const store = Store();
+    const EJRecordStore::Mark start = store != nullptr ? store->Tell() : EJRecordStore::Mark{};
     if (!ReadRecordHeader(code, length, end)) return Read::Failed;
     if (end) return Read::End;
     const uint16_t type = code;
@@ -630,8 +633,27 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
     if (type == 3 || type == 0x17) Counters().Set(EJCounters::kReduction, docNumber);
     (void)journal;
     uint8_t bodyBytes[256];
-    std::string line;
-    for (uint32_t records = 0;; ++records) {
+    std::string& line = line_;
+    uint32_t records = 0;
+    // A document the last page cut goes on at the record that page ended in: the records before
+    // it would give only fields already delivered.
+    if (!opening && store != nullptr && resume_.valid && resume_.document == number &&
+        resume_.start.unit == start.unit && resume_.start.offset == start.offset &&
+        fieldsDelivered_ >= resume_.counted && fieldsCounted_ <= resume_.counted) {
+        store->Seek(resume_.before);
+        fieldsCounted_ = resume_.counted;
+        records = resume_.records;
+    }
+    resume_.valid = false;
+    EJRecordStore::Mark before;
+    uint32_t countedBefore = 0;
+    // The page is full inside this record: where to go on.
+    const auto cut = [&] {
+        if (!opening && store != nullptr)
+            resume_ = Resume{true, number, start, before, countedBefore, records};
+        return Read::Ok;
+    };
+    for (;; ++records) {
         if (records >= kMaxDocumentRecords) {
             failed_ = true;
             if (lastError_.empty())
@@ -639,10 +661,11 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
             return Read::Failed;
         }
         // A record with a body in one step; anything else through the tried reads one by one.
+        if (store != nullptr) before = store->Tell();
+        countedBefore = fieldsCounted_;
         const uint8_t* body = nullptr;
         uint8_t shortLength = 0;
-        if (EJRecordStore* store = Store();
-            store != nullptr && store->NextWithBody(code, shortLength, body) == kStoreDone) {
+        if (store != nullptr && store->NextWithBody(code, shortLength, body) == kStoreDone) {
             length = shortLength;
         } else {
             if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
@@ -660,7 +683,7 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
             // An end record shorter than its six bytes is taken with zeros for what it lacks.
             uint8_t tail[6] = {};
             std::memcpy(tail, body, std::min<size_t>(length, sizeof tail));
-            if ((full = WriteFields({{endField, 2}, {tail, 2}, {tail + 2, 4}}))) return Read::Ok;
+            if ((full = WriteFields({{endField, 2}, {tail, 2}, {tail + 2, 4}}))) return cut();
             if (!opening) ++currentDocument_;
             fieldsDelivered_ = 0;
             fieldsCounted_ = 0;
@@ -673,7 +696,7 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
             line.push_back('\0');
             if ((full =
                      WriteFields({{codeField, 2}, {&breakField, 1}, {line.data(), line.size()}})))
-                return Read::Ok;
+                return cut();
             continue;
         }
         if (failed_) return Read::Failed;
@@ -690,7 +713,7 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
                     bits[n] = (body[1 + n / 8] & (0x80 >> (n % 8))) ? '1' : '0';
                 if ((full = WriteField(codeField, 2)) || (full = WriteField(body, 1)) ||
                     (full = WriteField(bits, 20)))
-                    return Read::Ok;
+                    return cut();
                 size_t at = 4;
                 for (int n = 0; n < 20; ++n) {
                     const size_t len =
@@ -699,21 +722,20 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
                     std::string name(
                         reinterpret_cast<const char*>(body + std::min<size_t>(at, length)), len);
                     name.push_back('\0');
-                    if ((full = WriteField(name.data(), name.size()))) return Read::Ok;
+                    if ((full = WriteField(name.data(), name.size()))) return cut();
                     at += len + 1;
                 }
                 break;
             }
             case 0x745:
                 if (length < 10) break;
-                if ((full = WriteFields({{codeField, 2}, {body, 2}, {body + 2, 8}})))
-                    return Read::Ok;
+                if ((full = WriteFields({{codeField, 2}, {body, 2}, {body + 2, 8}}))) return cut();
                 break;
             default: {
                 // Other records travel with their length, so that a reader can pass over them.
                 const uint8_t lengthField = static_cast<uint8_t>(length);
                 if ((full = WriteFields({{codeField, 2}, {&lengthField, 1}, {body, length}})))
-                    return Read::Ok;
+                    return cut();
                 break;
             }
         }
@@ -852,6 +874,7 @@ void EJInterface_12::BeginPage(const EJRangeRequest& R) {
     fieldsDelivered_ = 0;
     fieldsCounted_ = 0;
     markValid_ = false;
+    resume_.valid = false;
     pageFull_ = false;
     resumed_ = false;
     openingWritten_ = false;

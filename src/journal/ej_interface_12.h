@@ -140,6 +140,18 @@ private:
     uint32_t knownLast_ = 0;
     bool lastKnown_ = false;
     uint32_t knownLastNumber_ = 0;
+    // Where a document cut by a page goes on: the record before the one the page ended in, and
+    // the fields counted up to it.
+    struct Resume {
+        bool valid = false;
+        uint32_t document = 0;
+        EJRecordStore::Mark start;
+        EJRecordStore::Mark before;
+        uint32_t counted = 0;
+        uint32_t records = 0;
+    };
+    Resume resume_;
+    std::string line_;  // the line being composed
     // Where the current document starts, for the next page.
     EJRecordStore::Mark documentMark_;
     uint32_t markDocument_ = 0;

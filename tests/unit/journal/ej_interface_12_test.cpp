@@ -499,6 +499,23 @@ TEST_F(Journal12, UnknownDocumentTypeAndRunawayDocumentAreErrors) {
     EXPECT_NE(ej->LastError().find("unknown document type"), std::string::npos) << ej->LastError();
 }
 
+// A document of more records than any holds is damage, also when its pages go on where the last
+// one ended: the records are counted from the document's start.
+TEST_F(Journal12, RunawayDocumentAcrossPagesIsAnError) {
+    DumpBuilder b;
+    b.Identification(kDay1, 0);
+    b.Start(1, 1, kDay1, 100);
+    for (uint32_t i = 0; i < EJInterface_12::kMaxDocumentRecords + 5; ++i) b.Line("X");
+    b.End(kDay1, 100);
+    auto ej = Open(b.Build());
+    EJRangeRequest r = Coo(1, 1);
+    r.fromStart = 1;
+    const Pages p = RunRange(*ej, r, 1000);
+    EXPECT_GT(p.pages.size(), 10u);
+    EXPECT_EQ(p.result, kEJJournalUnreadable);
+    EXPECT_NE(ej->LastError().find("no end record"), std::string::npos) << ej->LastError();
+}
+
 TEST_F(Journal12, JournalEndingInsideADocumentEndsTheRange) {
     DumpBuilder b;
     b.Identification(kDay1, 0);

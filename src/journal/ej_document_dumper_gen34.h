@@ -409,7 +409,6 @@ private:
             const uint8_t* body = p + 4;
             p = body + length;
             size_t n = 0;
-            char text[kEJStoredTextMax];
             const void* tail = nullptr;  // the field's bytes after its head
             size_t tailLength = 0;
             if (code == kEJEndDataRecord) {
@@ -422,10 +421,11 @@ private:
                 return ej_.WriteField(field, 8, 1) ? kPageFull : kDocumentDone;
             }
             if (code == kEJStoredLineRecord) {
+                const char* text = nullptr;
                 size_t textLength = 0;
                 if (length < 2 ||
-                    !storage_.ReadStoredText(static_cast<uint32_t>(body[0] | body[1] << 8), text,
-                                             sizeof text, textLength)) {
+                    !storage_.StoredText(static_cast<uint32_t>(body[0] | body[1] << 8), text,
+                                         textLength)) {
                     Broken();
                     failure_ += " (" + where() + ")";
                     return kBrokenDocument;

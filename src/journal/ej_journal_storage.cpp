@@ -291,10 +291,20 @@ bool EJJournalStorage::ReadBody(const EJStorageRecord& r, void* buffer, size_t n
 
 bool EJJournalStorage::ReadStoredText(uint32_t k, char* text, size_t capacity, size_t& length) {
     length = 0;
+    const char* stored = nullptr;
+    size_t n = 0;
+    if (!StoredText(k, stored, n)) return false;
+    if (n > capacity) return Fail("stored text " + std::to_string(k) + " is longer than its slot");
+    EJCopyField(text, stored, n);
+    length = n;
+    return true;
+}
+
+bool EJJournalStorage::StoredText(uint32_t k, const char*& text, size_t& length) {
+    length = 0;
     if (k >= texts_) return Fail("stored text " + std::to_string(k) + " is not in the journal");
     // The first texts are kept once read: every document names them again.
-    uint8_t read[kTextSlot];
-    const uint8_t* slot = read;
+    const uint8_t* slot = farText_;
     if (k < kKeptTexts) {
         if (keptTexts_.size() < std::min<size_t>(texts_, kKeptTexts) * kTextSlot) {
             keptTexts_.assign(std::min<size_t>(texts_, kKeptTexts) * kTextSlot, 0);
@@ -307,13 +317,13 @@ bool EJJournalStorage::ReadStoredText(uint32_t k, char* text, size_t capacity, s
                 return Fail("stored text " + std::to_string(k) + " cannot be read");
             keptText_[k] = true;
         }
-    } else if (!Read(textsAt_ + uint64_t{k} * kTextSlot, read, sizeof read)) {
+    } else if (!Read(textsAt_ + uint64_t{k} * kTextSlot, farText_, sizeof farText_)) {
         return Fail("stored text " + std::to_string(k) + " cannot be read");
     }
     const size_t n = slot[0];
-    if (n > kEJStoredTextMax || n > capacity)
+    if (n > kEJStoredTextMax)
         return Fail("stored text " + std::to_string(k) + " is longer than its slot");
-    EJCopyField(text, slot + 1, n);
+    text = reinterpret_cast<const char*>(slot + 1);
     length = n;
     return true;
 }

@@ -83,6 +83,8 @@ public:
     bool ReadBody(const EJStorageRecord& r, void* buffer, size_t n);
     // Stored text number k (at most 61 bytes) into text.
     bool ReadStoredText(uint32_t k, char* text, size_t capacity, size_t& length);
+    // The same text where it is kept (valid until the next read of the storage), not copied.
+    bool StoredText(uint32_t k, const char*& text, size_t& length);
 
     // The first position of the journal proper whose number is at least n (Documents() when
     // none); the first whose day is at least the day.
@@ -137,6 +139,7 @@ private:
     static constexpr size_t kKeptTexts = 4500;
     std::vector<uint8_t> keptTexts_;
     std::vector<bool> keptText_;
+    uint8_t farText_[64] = {};  // a text beyond the kept ones, as last read
 };
 
 }  // namespace journal

@@ -38,15 +38,11 @@ template <class T>
         EJCopyEnds<Bytes16>(d, s, n);
     } else if (n >= 8) {
         EJCopyEnds<uint64_t>(d, s, n);
-    } else if (n >= 4) {
+    } else if (n > 4) {
         EJCopyEnds<uint32_t>(d, s, n);
-    } else if (n > 0) {
-        const uint8_t first = s[0];
-        const uint8_t middle = s[n / 2];
-        const uint8_t last = s[n - 1];
-        d[0] = first;
-        d[n / 2] = middle;
-        d[n - 1] = last;
+    } else {
+        // Byte by byte: a field's head is mostly made of single bytes just stored.
+        for (size_t i = 0; i < n; ++i) d[i] = s[i];
     }
 }
 

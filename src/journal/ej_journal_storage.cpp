@@ -17,6 +17,7 @@ constexpr size_t kIdentificationBody = 21;
 constexpr char kStorageTag[] = "EJ34JRNL";
 constexpr uint64_t kLinearStorage = 2 * kEJHeaderArea;
 constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kProbeChunk = 4096;
 
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -125,19 +126,26 @@ bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
     Chunk& last = chunks_[lastChunk_];
     if (position >= last.at && position - last.at <= last.length &&
         n <= last.length - (position - last.at)) {
-        std::memcpy(buffer, last.bytes.data() + (position - last.at), n);
+        EJCopyField(buffer, last.bytes.data() + (position - last.at), n);
         return true;
     }
     Chunk* oldest = &chunks_[0];
+    Chunk* passed = nullptr;  // a chunk the read has just walked past
     for (Chunk& c : chunks_) {
         if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at)) {
-            std::memcpy(buffer, c.bytes.data() + (position - c.at), n);
+            EJCopyField(buffer, c.bytes.data() + (position - c.at), n);
             c.used = ++reads_;
             lastChunk_ = static_cast<size_t>(&c - chunks_);
             return true;
         }
         if (c.used < oldest->used) oldest = &c;
+        if (c.length != 0 && position >= c.at && position - c.at < c.length + kChunk) passed = &c;
     }
+    // A walk forward reads on into the chunk it leaves, which stays warm in the cache; a read
+    // elsewhere (a search's probe, the first read of a walk) takes a small chunk, as what follows
+    // it is mostly not read.
+    if (passed != nullptr) oldest = passed;
+    const size_t want = passed != nullptr || n > kProbeChunk ? kChunk : kProbeChunk;
     if (n > kChunk / 2) {
         file_->SetPosition(position);
         return file_->ReadUncached(buffer, n);
@@ -147,7 +155,7 @@ bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
     Chunk& c = *oldest;
     c.bytes.resize(kChunk);
     c.at = position;
-    c.length = static_cast<size_t>(std::min<uint64_t>(kChunk, size - position));
+    c.length = static_cast<size_t>(std::min<uint64_t>(want, size - position));
     file_->SetPosition(c.at);
     if (!file_->ReadUncached(c.bytes.data(), c.length)) {
         c.length = 0;
@@ -155,7 +163,7 @@ bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
     }
     c.used = ++reads_;
     lastChunk_ = static_cast<size_t>(&c - chunks_);
-    std::memcpy(buffer, c.bytes.data(), n);
+    EJCopyField(buffer, c.bytes.data(), n);
     return true;
 }
 

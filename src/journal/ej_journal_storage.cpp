@@ -48,6 +48,7 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
     misplaced_.clear();
     hasHeader_ = false;
     for (Chunk& c : chunks_) c.length = 0;
+    pinned_ = kNoChunk;
     keptTexts_.clear();
     keptText_.clear();
     checkedBlocks_ = 0;
@@ -129,7 +130,8 @@ bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
         EJCopyField(buffer, last.bytes.data() + (position - last.at), n);
         return true;
     }
-    Chunk* oldest = &chunks_[0];
+    // The chunk a view was handed out of is not read over: the caller still reads it.
+    Chunk* oldest = &chunks_[pinned_ == 0 ? 1 : 0];
     Chunk* passed = nullptr;  // a chunk the read has just walked past
     for (Chunk& c : chunks_) {
         if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at)) {
@@ -138,6 +140,7 @@ bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
             lastChunk_ = static_cast<size_t>(&c - chunks_);
             return true;
         }
+        if (static_cast<size_t>(&c - chunks_) == pinned_) continue;
         if (c.used < oldest->used) oldest = &c;
         if (c.length != 0 && position >= c.at && position - c.at < c.length + kChunk) passed = &c;
     }
@@ -211,8 +214,11 @@ const uint8_t* EJJournalStorage::View(uint64_t at, size_t n) {
     if (file_ == nullptr || form_ == 1 || at > available_ || n > available_ - at) return nullptr;
     const uint64_t position = (form_ == 0 ? kEJHeaderArea : base_) + at;
     const Chunk& c = chunks_[lastChunk_];
-    if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at))
+    pinned_ = kNoChunk;
+    if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at)) {
+        pinned_ = lastChunk_;
         return c.bytes.data() + (position - c.at);
+    }
     return nullptr;
 }
 
@@ -225,6 +231,7 @@ std::string DocumentAt(uint32_t position) {
 
 bool EJJournalStorage::ReadDocumentStart(uint32_t position, uint64_t& at, uint64_t& end,
                                          uint16_t& type) {
+    pinned_ = kNoChunk;  // a new document: the last view is done with
     if (position >= documents_) return Fail(DocumentAt(position) + " is beyond the journal");
     uint8_t places[8] = {};
     const bool last = position + 1 == documents_;

@@ -93,8 +93,9 @@ public:
 
     // Raw access, for the readers of the two opening documents.
     bool Read(uint64_t at, void* buffer, size_t n);
-    // The n bytes at `at` where they already lie in memory whole (valid until the next read of
-    // the storage); nullptr when they must be read.
+    // The n bytes at `at` where they already lie in memory whole; nullptr when they must be read.
+    // They stay valid through later reads (stored texts) until the next View, the next document
+    // read or Open.
     const uint8_t* View(uint64_t at, size_t n);
 
 private:
@@ -134,6 +135,8 @@ private:
     };
     Chunk chunks_[8];
     size_t lastChunk_ = 0;
+    static constexpr size_t kNoChunk = SIZE_MAX;
+    size_t pinned_ = kNoChunk;  // the chunk the last view lies in
     uint64_t reads_ = 0;
     // The stored texts of the family's reference table at most, kept once read.
     static constexpr size_t kKeptTexts = 4500;

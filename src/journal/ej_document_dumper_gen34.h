@@ -405,13 +405,16 @@ private:
                        " bytes, more than a document can";
             return kBrokenDocument;
         }
-        records_.resize(static_cast<size_t>(size));
-        if (!storage_.Read(d.records, records_.data(), records_.size())) {
-            Broken();
-            return kBrokenDocument;
+        const uint8_t* p = storage_.View(d.records, static_cast<size_t>(size));
+        if (p == nullptr) {
+            records_.resize(static_cast<size_t>(size));
+            if (!storage_.Read(d.records, records_.data(), records_.size())) {
+                Broken();
+                return kBrokenDocument;
+            }
+            p = records_.data();
         }
-        const uint8_t* p = records_.data();
-        const uint8_t* const end = p + records_.size();
+        const uint8_t* const end = p + size;
         while (true) {
             if (end - p < 4 || end - p - 4 < (p[2] | p[3] << 8)) {
                 failure_ = "journal storage: " + where() + " ends before its end record";
@@ -422,6 +425,8 @@ private:
             const uint8_t* body = p + 4;
             p = body + length;
             size_t n = 0;
+            const void* tail = nullptr;  // the field's bytes after its head
+            size_t tailLength = 0;
             if (code == kEJEndDataRecord) {
                 if (length < 6) {
                     failure_ = "journal storage: " + where() + ": its end record is short";
@@ -432,11 +437,11 @@ private:
                 return ej_.WriteField(field, 8, 1) ? kPageFull : kDocumentDone;
             }
             if (code == kEJStoredLineRecord) {
-                char text[kEJStoredTextMax];
+                const char* text = nullptr;
                 size_t textLength = 0;
                 const uint16_t number =
                     length < 2 ? 0 : static_cast<uint16_t>(body[0] | body[1] << 8);
-                if (length < 2 || !storage_.ReadStoredText(number, text, sizeof text, textLength)) {
+                if (length < 2 || !storage_.StoredText(number, text, textLength)) {
                     Broken();
                     failure_ += " (" + where() + ")";
                     return kBrokenDocument;
@@ -457,24 +462,27 @@ private:
                 } else {
                     field[2] = static_cast<uint8_t>(textLength + 1);
                     field[3] = static_cast<uint8_t>(textLength);
-                    std::memcpy(field + 4, text, textLength);
-                    n = 4 + textLength;
+                    tail = text;
+                    tailLength = textLength;
+                    n = 4;
                 }
             } else {
                 // The stream's u8 length carries at most 255 bytes of a record.
                 if (length > 255) {
-                    char text[8];
-                    std::snprintf(text, sizeof text, "%04X", code);
-                    failure_ = "journal storage: " + where() + ": record " + text + " of " +
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "%04X", code);
+                    failure_ = "journal storage: " + where() + ": record " + hex + " of " +
                                std::to_string(length) + " bytes cannot be carried";
                     return kBrokenDocument;
                 }
                 Put16(field, static_cast<uint32_t>(code + Traits::kCodeShift));
                 field[2] = static_cast<uint8_t>(length);
-                std::memcpy(field + 3, body, length);
-                n = 3 + length;
+                tail = body;
+                tailLength = length;
+                n = 3;
             }
-            if (ej_.WriteField(field, static_cast<uint16_t>(n), 1)) return kPageFull;
+            if (ej_.WriteField(field, static_cast<uint16_t>(n), tail, tailLength, 1))
+                return kPageFull;
         }
     }
 

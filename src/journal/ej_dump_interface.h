@@ -3,6 +3,7 @@
 // the page state with its field writer, and the range requests as far as they do not depend on
 // the generation's document dumper, which is attached to the interface.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -30,23 +31,45 @@ struct EJPageState {
     uint8_t status = 0;
     bool resumed = false;
     std::array<uint8_t, kBuffer> buffer{};
+    uint32_t written = 0;  // bytes of the buffer that may be other than zero
 
     void Clear() {
         currentDocument = fieldsDelivered = fieldsCounted = length = 0;
         full = resumed = false;
         status = 0;
         buffer.fill(0);
+        written = 0;
+    }
+
+    // A new page over the last one. The buffer beyond the page's bytes stays zero as if it were
+    // cleared whole; only what the last page wrote is cleared, by Settle() once the page is made
+    // (a page writes every byte up to its length).
+    void Restart() {
+        written = std::max(written, length);
+        length = 0;
+        full = false;
+    }
+    void Settle() {
+        written = std::max(written, length);
+        if (written > length) std::memset(buffer.data() + length, 0, written - length);
+        written = length;
     }
 
     // Skips the fields already delivered, puts the resume mark before the first new one and
-    // appends; the mark and the field go in together or not at all. Answers page full.
+    // appends; the mark and the field go in together or not at all. Answers page full. A field
+    // may come in two pieces (its head and its bytes), written one after the other.
     bool Write(const void* data, size_t n, bool markSkips = true) {
+        return Write(data, n, nullptr, 0, markSkips);
+    }
+    bool Write(const void* head, size_t headLength, const void* tail, size_t tailLength,
+               bool markSkips) {
         if (full) return true;
         if (fieldsCounted < fieldsDelivered) {
             ++fieldsCounted;
             if (markSkips) resumed = true;
             return false;
         }
+        const size_t n = headLength + tailLength;
         const size_t need = n + (resumed ? 2 : 0);
         if (length + need > kLimit) {
             full = true;
@@ -57,7 +80,8 @@ struct EJPageState {
             buffer[length++] = 0xFF;
             resumed = false;
         }
-        std::memcpy(buffer.data() + length, data, n);
+        EJCopyField(buffer.data() + length, head, headLength);
+        EJCopyField(buffer.data() + length + headLength, tail, tailLength);
         length += static_cast<uint32_t>(n);
         ++fieldsDelivered;
         ++fieldsCounted;
@@ -104,9 +128,14 @@ public:
     // Field writer of the dumpers: nothing unless output is on, bit 0 of the flags is set and the
     // length is not 0 (generation IV: nor while the keep-state flag is set).
     bool WriteField(const void* data, uint16_t n, uint8_t flags) {
-        if (!outputOn_ || (flags & 1) == 0 || n == 0) return page_.full;
+        return WriteField(data, n, nullptr, 0, flags);
+    }
+    // A field of two pieces: its head, then its bytes.
+    bool WriteField(const void* head, uint16_t headLength, const void* tail, size_t tailLength,
+                    uint8_t flags) {
+        if (!outputOn_ || (flags & 1) == 0 || headLength + tailLength == 0) return page_.full;
         if (kGenerationIV && keepState_) return page_.full;
-        return page_.Write(data, n, !(kGenerationIV && keepState_));
+        return page_.Write(head, headLength, tail, tailLength, !(kGenerationIV && keepState_));
     }
     void SetKeepState(bool on) { keepState_ = on; }
     bool KeepState() const { return keepState_; }
@@ -238,14 +267,13 @@ public:
                     journalLast_ = l;
                 }
             } else {
-                page_.length = 0;
-                page_.full = false;
-                page_.buffer.fill(0);
+                page_.Restart();
             }
         }
         page_.full = false;
         page_.fieldsCounted = 0;  // every pass replays the current document from its start
         uint8_t status = dumper_->ProducePage(R.first, R.last, R.journal, R.firstPage, R.fromStart);
+        page_.Settle();
         if (Unreadable()) {
             outputOn_ = inProgress_ = textReferences_ = false;
             if (kGenerationIV) numberPageStatus_ = 0;

@@ -39,6 +39,7 @@ bool EJDumpFile::Open(const std::string& path) {
     size_ = static_cast<uint64_t>(size);
     EmptyCache();
     position_ = 0;
+    walkEnd_ = UINT64_MAX;
     return true;
 }
 
@@ -46,7 +47,7 @@ int EJDumpFile::Close() {
     if (!file_) return 1;
     const bool closed = file_.Close();
     for (Window& w : windows_) {
-        std::vector<uint8_t>().swap(w.data);
+        w.data.reset();
         w.first = w.end = 0;
     }
     windowsInUse_ = 0;
@@ -82,32 +83,42 @@ bool EJDumpFile::Read(uint8_t* buffer, size_t n) {
     const uint64_t p = position_;
     if (!file_ || p > size_ || n > size_ - p) return false;
     lastWindow_ = -1;
+    const uint64_t walkEnd = walkEnd_;
+    walkEnd_ = UINT64_MAX;
     for (int i = 0; i < windowsInUse_; ++i) {
         const Window& w = windows_[i];
         if (p >= w.first && p + n <= w.end) {
-            std::memcpy(buffer, w.data.data() + (p - w.first), n);
+            std::memcpy(buffer, w.data.get() + (p - w.first), n);
             lastWindow_ = i;
             position_ += n;
+            walkEnd_ = p + n;
             return true;
         }
     }
-    if (p < kDirectLimit) {
+    // Near the start, and for a read of many bytes that goes on where the last one ended (a walk
+    // going forward, which does not come back), the file is read directly: a window is a
+    // megabyte of memory to fill.
+    if (p < kDirectLimit || (n >= kWalkRead && p == walkEnd)) {
         if (!ReadDirect(p, buffer, n)) return false;
         position_ += n;
+        walkEnd_ = p + n;
         return true;
     }
-    // Far into the dump a window holds mostly what lies before the position (walks there go
-    // back); a read just past the last window loaded is a walk going forward, and gets the
-    // window centred on it instead, so that it does not reload the file every 105,600 bytes.
-    const bool forward = lastLoaded_ >= 0 && p >= windows_[lastLoaded_].end &&
-                         p - windows_[lastLoaded_].end < kWindowSize;
+    // A window is centred on the position, far into the dump it holds mostly what lies before
+    // it (walks there go back); a read that runs past the end of the last window loaded, or
+    // starts just after it, is a walk going forward and gets the window that starts at it, so
+    // that every byte of the walk is read once.
+    const Window& last = windows_[lastLoaded_ < 0 ? 0 : lastLoaded_];
+    const bool forward =
+        lastLoaded_ >= 0 && p >= last.first && p + n > last.end && p < last.end + kWindowSize;
     const int slot = (lastLoaded_ + 1) % kWindows;
     Window& w = windows_[slot];
-    const uint64_t first = p < kCentredLimit || forward ? p - 528000 : p - 950400;
+    const uint64_t first = forward ? p : p < kCentredLimit ? p - 528000 : p - 950400;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - first));
-    if (w.data.size() != kWindowSize) w.data.assign(kWindowSize, 0);
+    // Not cleared: only the bytes read from the file are ever handed out.
+    if (!w.data) w.data.reset(new uint8_t[kWindowSize]);
     w.first = w.end = 0;
-    if (!ReadDirect(first, w.data.data(), want)) return false;
+    if (!ReadDirect(first, w.data.get(), want)) return false;
     w.first = first;
     w.end = first + want;
     lastLoaded_ = slot;
@@ -116,10 +127,11 @@ bool EJDumpFile::Read(uint8_t* buffer, size_t n) {
         // The bytes run past the window: read them from the file.
         if (!ReadDirect(p, buffer, n)) return false;
     } else {
-        std::memcpy(buffer, w.data.data() + (p - first), n);
+        std::memcpy(buffer, w.data.get() + (p - first), n);
         lastWindow_ = slot;
     }
     position_ += n;
+    walkEnd_ = p + n;
     return true;
 }
 
@@ -143,9 +155,14 @@ int EJEngine::Init() {
         return status_ = kEngineError;
     }
     EJDumpFile* file = &file_;
+    // A search's probes are a few bytes each, far apart: read directly, they fill no window.
     const int r = store_.Open(
         [file](uint64_t pos, uint8_t* buf, size_t n) { return file->ReadAt(pos, buf, n); },
-        file_.Size(), 2);
+        file_.Size(), 2,
+        [file](uint64_t pos, uint8_t* buf, size_t n) {
+            file->SetPosition(pos);
+            return file->ReadUncached(buf, n);
+        });
     if (r != kStoreDone) {
         subCode_ = 0x6F;
         return status_ = kEngineError;

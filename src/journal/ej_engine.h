@@ -48,6 +48,8 @@ public:
     static constexpr size_t kWindowSize = 1056528;    // 2,001 units
     static constexpr uint64_t kDirectLimit = 950401;  // nearer positions are read directly
     static constexpr uint64_t kCentredLimit = 16000001;
+    // A read at least this long that starts where the last one ended is read directly.
+    static constexpr size_t kWalkRead = 4096;
 
     EJDumpFile() = default;
     ~EJDumpFile() { Close(); }
@@ -81,7 +83,7 @@ public:
 
 private:
     struct Window {
-        std::vector<uint8_t> data;
+        std::unique_ptr<uint8_t[]> data;
         uint64_t first = 0;
         uint64_t end = 0;  // one past the last byte held
     };
@@ -94,6 +96,7 @@ private:
     int windowsInUse_ = 0;
     int lastLoaded_ = -1;
     int lastWindow_ = -1;
+    uint64_t walkEnd_ = UINT64_MAX;  // where the last read ended
 };
 
 // The generation-2 journal engine.

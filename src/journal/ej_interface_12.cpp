@@ -1,6 +1,7 @@
 #include "journal/ej_interface_12.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,13 @@ bool LineRecordKinds(uint16_t code, Kind kinds[3], int& count) {
         }
     return false;
 }
+
+constexpr uint16_t kFirstLineRecord = 0x7C8;
+constexpr uint16_t kLastLineRecord = 0x860;
+struct LineKinds {
+    Kind kinds[3] = {NC, NC, NC};
+    int count = 0;
+};
 
 uint16_t EndRecordOf(uint16_t type) {
     const uint16_t base =
@@ -136,10 +144,7 @@ void EJInterface_12::SelectGeneration(uint32_t generation) {
     storeReady_ = false;
     lastError_.clear();
     journalNumber_ = 0;
-    journalKnown_ = false;
-    rangeKnown_ = false;
-    markValid_ = false;
-    cacheValid_ = false;
+    ForgetWhatWasRead();
     if (pathRefused_) {
         lastError_ = "journal dump path too long";
         return;
@@ -158,12 +163,18 @@ void EJInterface_12::SelectGeneration(uint32_t generation) {
     }
 }
 
-int EJInterface_12::Close() {
-    storeReady_ = false;
+void EJInterface_12::ForgetWhatWasRead() {
     journalKnown_ = false;
     rangeKnown_ = false;
+    lastKnown_ = false;
     markValid_ = false;
+    resume_.valid = false;
     cacheValid_ = false;
+}
+
+int EJInterface_12::Close() {
+    storeReady_ = false;
+    ForgetWhatWasRead();
     if (generation_ == 1) return gen1_.Close();
     return engine_.Close();
 }
@@ -332,6 +343,11 @@ void EJInterface_12::GetLastDocumentNumber(uint32_t& companion, uint32_t& last) 
     companion = Counters().Get(EJCounters::kLastCompanion);
     last = 0;
     if (journalNumber_ == 0) return;
+    // The dump does not change while it is open: every page asks again.
+    if (lastKnown_) {
+        last = knownLastNumber_;
+        return;
+    }
     EJRecordStore* store = Store();
     if (store == nullptr) return;
     bool gaveUp;
@@ -349,6 +365,10 @@ void EJInterface_12::GetLastDocumentNumber(uint32_t& companion, uint32_t& last) 
     uint8_t body[sf::kHeadBody];
     if (!ReadRecordBytes(body, sizeof body, end) || end) return;
     last = (body[0] & 0x7Fu) * 65536u + body[1] * 256u + body[2];
+    if (!failed_) {
+        lastKnown_ = true;
+        knownLastNumber_ = last;
+    }
 }
 
 void EJInterface_12::GetDocumentNumberRange(uint32_t& first, uint32_t& last, uint8_t journal) {
@@ -474,20 +494,59 @@ bool EJInterface_12::WriteField(const void* data, size_t n) {
         page_[pageLength_++] = 0xFF;
         resumed_ = false;
     }
-    std::memcpy(page_.data() + pageLength_, data, n);
+    EJCopyField(page_.data() + pageLength_, data, n);
     pageLength_ = static_cast<uint16_t>(pageLength_ + n);
     ++fieldsDelivered_;
     ++fieldsCounted_;
     return false;
 }
 
+bool EJInterface_12::WriteFields(std::initializer_list<Field> fields) {
+    // The fields of a record mostly go in whole: one check and one copy each.
+    if (outputOn_ && !pageFull_ && fieldsCounted_ >= fieldsDelivered_) {
+        size_t total = resumed_ ? 2 : 0;
+        bool empty = false;
+        for (const Field& f : fields) {
+            total += f.size;
+            empty = empty || f.size == 0;
+        }
+        if (!empty && pageLength_ + total <= kPageLimit) {
+            if (resumed_) {
+                page_[pageLength_++] = 0xFF;
+                page_[pageLength_++] = 0xFF;
+                resumed_ = false;
+            }
+            for (const Field& f : fields) {
+                EJCopyField(page_.data() + pageLength_, f.data, f.size);
+                pageLength_ = static_cast<uint16_t>(pageLength_ + f.size);
+            }
+            fieldsDelivered_ += static_cast<uint32_t>(fields.size());
+            fieldsCounted_ += static_cast<uint32_t>(fields.size());
+            return false;
+        }
+    }
+    for (const Field& f : fields)
+        if (WriteField(f.data, f.size)) return true;
+    return false;
+}
+
 bool EJInterface_12::ComposeLineRecord(uint16_t code, const uint8_t* body, size_t size,
                                        std::string& line, int& breaks) {
-    Kind kinds[3];
-    int count = 0;
     line.clear();
     breaks = 0;
-    if (code < 0x7C8 || code > 0x860 || !LineRecordKinds(code, kinds, count)) return false;
+    if (code < kFirstLineRecord || code > kLastLineRecord) return false;
+    // The kinds of every line record, looked up once.
+    static const auto kTable = [] {
+        std::array<LineKinds, kLastLineRecord - kFirstLineRecord + 1> table{};
+        for (size_t i = 0; i < table.size(); ++i)
+            LineRecordKinds(static_cast<uint16_t>(kFirstLineRecord + i), table[i].kinds,
+                            table[i].count);
+        return table;
+    }();
+    const LineKinds& entry = kTable[code - kFirstLineRecord];
+    const Kind* const kinds = entry.kinds;
+    const int count = entry.count;
+    if (count == 0) return false;
     size_t at = 0;
     for (int i = 0; i < count; ++i) {
         const Kind k = kinds[i];
@@ -537,6 +596,8 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
     uint16_t code = 0;
     uint32_t length = 0;
     uint8_t end = 0;
+    EJRecordStore* const store = Store();
+    const EJRecordStore::Mark start = store != nullptr ? store->Tell() : EJRecordStore::Mark{};
     if (!ReadRecordHeader(code, length, end)) return Read::Failed;
     if (end) return Read::End;
     const uint16_t type = code;
@@ -561,32 +622,63 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
     uint8_t typeField[2] = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8)};
     uint8_t compact[4];
     const size_t compactSize = CompactNumber(docNumber, compact);
-    if ((full = WriteField(typeField, 2)) || (full = WriteField(compact, compactSize)) ||
-        (full = WriteField(head + 3, 2)) || (full = WriteField(head + 5, 4)))
+    if ((full =
+             WriteFields({{typeField, 2}, {compact, compactSize}, {head + 3, 2}, {head + 5, 4}})))
         return Read::Ok;
     if (type == 3 || type == 0x17) Counters().Set(EJCounters::kReduction, docNumber);
     (void)journal;
-    uint8_t body[256];
-    std::string line;
-    for (uint32_t records = 0;; ++records) {
+    uint8_t bodyBytes[256];
+    std::string& line = line_;
+    uint32_t records = 0;
+    // A document the last page cut goes on at the record that page ended in: the records before
+    // it would give only fields already delivered.
+    if (!opening && store != nullptr && resume_.valid && resume_.document == number &&
+        resume_.start.unit == start.unit && resume_.start.offset == start.offset &&
+        fieldsDelivered_ >= resume_.counted && fieldsCounted_ <= resume_.counted) {
+        store->Seek(resume_.before);
+        fieldsCounted_ = resume_.counted;
+        records = resume_.records;
+    }
+    resume_.valid = false;
+    EJRecordStore::Mark before;
+    uint32_t countedBefore = 0;
+    // The page is full inside this record: where to go on.
+    const auto cut = [&] {
+        if (!opening && store != nullptr)
+            resume_ = Resume{true, number, start, before, countedBefore, records};
+        return Read::Ok;
+    };
+    for (;; ++records) {
         if (records >= kMaxDocumentRecords) {
             failed_ = true;
             if (lastError_.empty())
                 lastError_ = "document " + std::to_string(number) + ": no end record";
             return Read::Failed;
         }
-        if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
-        if (!ReadRecordHeader(code, length, end)) return Read::Failed;
-        if (end || length == 0) return Read::End;  // the journal ends inside the document
-        if (!ReadRecordBytes(body, static_cast<uint16_t>(length), end)) return Read::Failed;
-        if (end) return Read::End;
+        // A record with a body in one step; anything else through the tried reads one by one.
+        if (store != nullptr) before = store->Tell();
+        countedBefore = fieldsCounted_;
+        const uint8_t* body = nullptr;
+        uint8_t shortLength = 0;
+        if (store != nullptr && store->NextWithBody(code, shortLength, body) == kStoreDone) {
+            length = shortLength;
+        } else {
+            if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
+            if (!ReadRecordHeader(code, length, end)) return Read::Failed;
+            if (end || length == 0) return Read::End;  // the journal ends inside the document
+            if (!ReadRecordBytes(bodyBytes, static_cast<uint16_t>(length), end))
+                return Read::Failed;
+            if (end) return Read::End;
+            body = bodyBytes;
+        }
         const uint8_t codeField[2] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8)};
         if (code == sf::kEndDataRecord) {
             const uint8_t endField[2] = {static_cast<uint8_t>(endCode),
                                          static_cast<uint8_t>(endCode >> 8)};
-            if ((full = WriteField(endField, 2)) || (full = WriteField(body, 2)) ||
-                (full = WriteField(body + 2, 4)))
-                return Read::Ok;
+            // An end record shorter than its six bytes is taken with zeros for what it lacks.
+            uint8_t tail[6] = {};
+            std::memcpy(tail, body, std::min<size_t>(length, sizeof tail));
+            if ((full = WriteFields({{endField, 2}, {tail, 2}, {tail + 2, 4}}))) return cut();
             if (!opening) ++currentDocument_;
             fieldsDelivered_ = 0;
             fieldsCounted_ = 0;
@@ -597,9 +689,9 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
         if (ComposeLineRecord(code, body, length, line, breaks)) {
             const uint8_t breakField = static_cast<uint8_t>(std::min(breaks, 255));
             line.push_back('\0');
-            if ((full = WriteField(codeField, 2)) || (full = WriteField(&breakField, 1)) ||
-                (full = WriteField(line.data(), line.size())))
-                return Read::Ok;
+            if ((full =
+                     WriteFields({{codeField, 2}, {&breakField, 1}, {line.data(), line.size()}})))
+                return cut();
             continue;
         }
         if (failed_) return Read::Failed;
@@ -616,7 +708,7 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
                     bits[n] = (body[1 + n / 8] & (0x80 >> (n % 8))) ? '1' : '0';
                 if ((full = WriteField(codeField, 2)) || (full = WriteField(body, 1)) ||
                     (full = WriteField(bits, 20)))
-                    return Read::Ok;
+                    return cut();
                 size_t at = 4;
                 for (int n = 0; n < 20; ++n) {
                     const size_t len =
@@ -625,23 +717,20 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
                     std::string name(
                         reinterpret_cast<const char*>(body + std::min<size_t>(at, length)), len);
                     name.push_back('\0');
-                    if ((full = WriteField(name.data(), name.size()))) return Read::Ok;
+                    if ((full = WriteField(name.data(), name.size()))) return cut();
                     at += len + 1;
                 }
                 break;
             }
             case 0x745:
                 if (length < 10) break;
-                if ((full = WriteField(codeField, 2)) || (full = WriteField(body, 2)) ||
-                    (full = WriteField(body + 2, 8)))
-                    return Read::Ok;
+                if ((full = WriteFields({{codeField, 2}, {body, 2}, {body + 2, 8}}))) return cut();
                 break;
             default: {
                 // Other records travel with their length, so that a reader can pass over them.
                 const uint8_t lengthField = static_cast<uint8_t>(length);
-                if ((full = WriteField(codeField, 2)) || (full = WriteField(&lengthField, 1)) ||
-                    (full = WriteField(body, length)))
-                    return Read::Ok;
+                if ((full = WriteFields({{codeField, 2}, {&lengthField, 1}, {body, length}})))
+                    return cut();
                 break;
             }
         }
@@ -771,13 +860,16 @@ uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uin
 
 void EJInterface_12::BeginPage(const EJRangeRequest& R) {
     if (!R.newPage) return;
-    page_.fill(0);
+    // The page's buffer beyond its bytes stays zero, as if cleared whole: what the last page
+    // wrote past this one's end is cleared once this one is made (SettlePage).
+    pageWritten_ = std::max<size_t>(pageWritten_, pageLength_);
     pageLength_ = 0;
     if (!R.firstPage) return;
     currentDocument_ = 0;
     fieldsDelivered_ = 0;
     fieldsCounted_ = 0;
     markValid_ = false;
+    resume_.valid = false;
     pageFull_ = false;
     resumed_ = false;
     openingWritten_ = false;
@@ -815,6 +907,13 @@ void EJInterface_12::BeginPage(const EJRangeRequest& R) {
                   static_cast<unsigned>(generation_ % 10));
     std::memcpy(page_.data() + 60, tail, 3);
     pageLength_ = kEJStreamHeaderSize;
+}
+
+void EJInterface_12::SettlePage() {
+    pageWritten_ = std::max<size_t>(pageWritten_, pageLength_);
+    if (pageWritten_ > pageLength_)
+        std::memset(page_.data() + pageLength_, 0, pageWritten_ - pageLength_);
+    pageWritten_ = pageLength_;
 }
 
 int EJInterface_12::BeginQuery(uint8_t requestedJournal) {
@@ -860,6 +959,7 @@ int EJInterface_12::QueryRange(EJRangeRequest& R, EJPageReply& P) {
     outputOn_ = true;
     BeginPage(R);
     const uint8_t status = ProducePage(R.first, R.last, R.journal, R.firstPage, R.fromStart);
+    SettlePage();
     outputOn_ = false;
     busy_ = false;
     if (failed_) return kEJJournalUnreadable;

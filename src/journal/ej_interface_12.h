@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "journal/ej_engine.h"
@@ -64,6 +65,12 @@ public:
 
     // Field writer: appends one field to the page (see the resume rule); answers page full.
     bool WriteField(const void* data, size_t n);
+    // Fields one after the other, as WriteField each until the page is full; answers page full.
+    struct Field {
+        const void* data;
+        size_t size;
+    };
+    bool WriteFields(std::initializer_list<Field> fields);
     void SetOutput(bool on) { outputOn_ = on; }
 
     // Why the last request failed on the dump itself ("" when it did not).
@@ -97,6 +104,8 @@ private:
     enum class Read { Ok, End, Failed };
 
     EJRecordStore* Store();
+    // What was learnt of the dump open till now (journal number, ranges, marks, date cache).
+    void ForgetWhatWasRead();
     int Retry(int (EJRecordStore::*op)());
     void NoteFailure();
     // mode 0 the exact number, 1 the last document at or below it, 2 the first at or above it.
@@ -112,6 +121,7 @@ private:
     int ResolveDateRange(const EJDateRangeRequest& request, bool reporting, uint32_t& first,
                          uint32_t& last);
     void BeginPage(const EJRangeRequest& request);
+    void SettlePage();
     uint32_t FindFirstOnOrAfter(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day,
                                 bool& failed);
     uint32_t FindLastOnOrBefore(uint8_t journal, uint32_t f, uint32_t l, EJDayNumber day,
@@ -128,6 +138,20 @@ private:
     uint8_t rangeJournal_ = 0;
     uint32_t knownFirst_ = 0;
     uint32_t knownLast_ = 0;
+    bool lastKnown_ = false;
+    uint32_t knownLastNumber_ = 0;
+    // Where a document cut by a page goes on: the record before the one the page ended in, and
+    // the fields counted up to it.
+    struct Resume {
+        bool valid = false;
+        uint32_t document = 0;
+        EJRecordStore::Mark start;
+        EJRecordStore::Mark before;
+        uint32_t counted = 0;
+        uint32_t records = 0;
+    };
+    Resume resume_;
+    std::string line_;  // the line being composed
     // Where the current document starts, for the next page.
     EJRecordStore::Mark documentMark_;
     uint32_t markDocument_ = 0;
@@ -144,6 +168,7 @@ private:
     uint32_t fieldsDelivered_ = 0;
     uint32_t fieldsCounted_ = 0;
     uint16_t pageLength_ = 0;
+    size_t pageWritten_ = 0;  // bytes of the page buffer that may be other than zero
     bool pageFull_ = false;
     uint8_t lastStatus_ = 0;
     std::array<uint8_t, kPageBuffer> page_{};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "journal/ej_records.h"
+
 namespace journal {
 
 namespace {
@@ -15,6 +17,7 @@ constexpr size_t kIdentificationBody = 21;
 constexpr char kStorageTag[] = "EJ34JRNL";
 constexpr uint64_t kLinearStorage = 2 * kEJHeaderArea;
 constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kProbeChunk = 4096;
 
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -45,6 +48,7 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
     misplaced_.clear();
     hasHeader_ = false;
     for (Chunk& c : chunks_) c.length = 0;
+    pinned_ = kNoChunk;
     keptTexts_.clear();
     keptText_.clear();
     checkedBlocks_ = 0;
@@ -123,19 +127,28 @@ bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
     Chunk& last = chunks_[lastChunk_];
     if (position >= last.at && position - last.at <= last.length &&
         n <= last.length - (position - last.at)) {
-        std::memcpy(buffer, last.bytes.data() + (position - last.at), n);
+        EJCopyField(buffer, last.bytes.data() + (position - last.at), n);
         return true;
     }
-    Chunk* oldest = &chunks_[0];
+    // The chunk a view was handed out of is not read over: the caller still reads it.
+    Chunk* oldest = &chunks_[pinned_ == 0 ? 1 : 0];
+    Chunk* passed = nullptr;  // a chunk the read has just walked past
     for (Chunk& c : chunks_) {
         if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at)) {
-            std::memcpy(buffer, c.bytes.data() + (position - c.at), n);
+            EJCopyField(buffer, c.bytes.data() + (position - c.at), n);
             c.used = ++reads_;
             lastChunk_ = static_cast<size_t>(&c - chunks_);
             return true;
         }
+        if (static_cast<size_t>(&c - chunks_) == pinned_) continue;
         if (c.used < oldest->used) oldest = &c;
+        if (c.length != 0 && position >= c.at && position - c.at < c.length + kChunk) passed = &c;
     }
+    // A walk forward reads on into the chunk it leaves, which stays warm in the cache; a read
+    // elsewhere (a search's probe, the first read of a walk) takes a small chunk, as what follows
+    // it is mostly not read.
+    if (passed != nullptr) oldest = passed;
+    const size_t want = passed != nullptr || n > kProbeChunk ? kChunk : kProbeChunk;
     if (n > kChunk / 2) {
         file_->SetPosition(position);
         return file_->ReadUncached(buffer, n);
@@ -145,7 +158,7 @@ bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
     Chunk& c = *oldest;
     c.bytes.resize(kChunk);
     c.at = position;
-    c.length = static_cast<size_t>(std::min<uint64_t>(kChunk, size - position));
+    c.length = static_cast<size_t>(std::min<uint64_t>(want, size - position));
     file_->SetPosition(c.at);
     if (!file_->ReadUncached(c.bytes.data(), c.length)) {
         c.length = 0;
@@ -153,7 +166,7 @@ bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
     }
     c.used = ++reads_;
     lastChunk_ = static_cast<size_t>(&c - chunks_);
-    std::memcpy(buffer, c.bytes.data(), n);
+    EJCopyField(buffer, c.bytes.data(), n);
     return true;
 }
 
@@ -197,6 +210,18 @@ bool EJJournalStorage::Read(uint64_t at, void* buffer, size_t n) {
     }
 }
 
+const uint8_t* EJJournalStorage::View(uint64_t at, size_t n) {
+    if (file_ == nullptr || form_ == 1 || at > available_ || n > available_ - at) return nullptr;
+    const uint64_t position = (form_ == 0 ? kEJHeaderArea : base_) + at;
+    const Chunk& c = chunks_[lastChunk_];
+    pinned_ = kNoChunk;
+    if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at)) {
+        pinned_ = lastChunk_;
+        return c.bytes.data() + (position - c.at);
+    }
+    return nullptr;
+}
+
 namespace {
 // The place named in a failure; made only on failure, as documents are read by the thousand.
 std::string DocumentAt(uint32_t position) {
@@ -206,6 +231,7 @@ std::string DocumentAt(uint32_t position) {
 
 bool EJJournalStorage::ReadDocumentStart(uint32_t position, uint64_t& at, uint64_t& end,
                                          uint16_t& type) {
+    pinned_ = kNoChunk;  // a new document: the last view is done with
     if (position >= documents_) return Fail(DocumentAt(position) + " is beyond the journal");
     uint8_t places[8] = {};
     const bool last = position + 1 == documents_;
@@ -280,10 +306,20 @@ bool EJJournalStorage::ReadBody(const EJStorageRecord& r, void* buffer, size_t n
 
 bool EJJournalStorage::ReadStoredText(uint32_t k, char* text, size_t capacity, size_t& length) {
     length = 0;
+    const char* stored = nullptr;
+    size_t n = 0;
+    if (!StoredText(k, stored, n)) return false;
+    if (n > capacity) return Fail("stored text " + std::to_string(k) + " is longer than its slot");
+    EJCopyField(text, stored, n);
+    length = n;
+    return true;
+}
+
+bool EJJournalStorage::StoredText(uint32_t k, const char*& text, size_t& length) {
+    length = 0;
     if (k >= texts_) return Fail("stored text " + std::to_string(k) + " is not in the journal");
     // The first texts are kept once read: every document names them again.
-    uint8_t read[kTextSlot];
-    const uint8_t* slot = read;
+    const uint8_t* slot = farText_;
     if (k < kKeptTexts) {
         if (keptTexts_.size() < std::min<size_t>(texts_, kKeptTexts) * kTextSlot) {
             keptTexts_.assign(std::min<size_t>(texts_, kKeptTexts) * kTextSlot, 0);
@@ -296,13 +332,13 @@ bool EJJournalStorage::ReadStoredText(uint32_t k, char* text, size_t capacity, s
                 return Fail("stored text " + std::to_string(k) + " cannot be read");
             keptText_[k] = true;
         }
-    } else if (!Read(textsAt_ + uint64_t{k} * kTextSlot, read, sizeof read)) {
+    } else if (!Read(textsAt_ + uint64_t{k} * kTextSlot, farText_, sizeof farText_)) {
         return Fail("stored text " + std::to_string(k) + " cannot be read");
     }
     const size_t n = slot[0];
-    if (n > kEJStoredTextMax || n > capacity)
+    if (n > kEJStoredTextMax)
         return Fail("stored text " + std::to_string(k) + " is longer than its slot");
-    std::memcpy(text, slot + 1, n);
+    text = reinterpret_cast<const char*>(slot + 1);
     length = n;
     return true;
 }

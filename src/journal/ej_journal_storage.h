@@ -83,6 +83,8 @@ public:
     bool ReadBody(const EJStorageRecord& r, void* buffer, size_t n);
     // Stored text number k (at most 61 bytes) into text.
     bool ReadStoredText(uint32_t k, char* text, size_t capacity, size_t& length);
+    // The same text where it is kept (valid until the next read of the storage), not copied.
+    bool StoredText(uint32_t k, const char*& text, size_t& length);
 
     // The first position of the journal proper whose number is at least n (Documents() when
     // none); the first whose day is at least the day.
@@ -91,6 +93,10 @@ public:
 
     // Raw access, for the readers of the two opening documents.
     bool Read(uint64_t at, void* buffer, size_t n);
+    // The n bytes at `at` where they already lie in memory whole; nullptr when they must be read.
+    // They stay valid through later reads (stored texts) until the next View, the next document
+    // read or Open.
+    const uint8_t* View(uint64_t at, size_t n);
 
 private:
     // The place of a document's records after its start record, its end and its type.
@@ -129,11 +135,14 @@ private:
     };
     Chunk chunks_[8];
     size_t lastChunk_ = 0;
+    static constexpr size_t kNoChunk = SIZE_MAX;
+    size_t pinned_ = kNoChunk;  // the chunk the last view lies in
     uint64_t reads_ = 0;
     // The stored texts of the family's reference table at most, kept once read.
     static constexpr size_t kKeptTexts = 4500;
     std::vector<uint8_t> keptTexts_;
     std::vector<bool> keptText_;
+    uint8_t farText_[64] = {};  // a text beyond the kept ones, as last read
 };
 
 }  // namespace journal

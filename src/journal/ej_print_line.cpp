@@ -1,10 +1,13 @@
 #include "journal/ej_print_line.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace journal {
 
 int EJCountLineBreaks(const uint8_t* text, size_t n) {
+    // Most texts hold no break at all.
+    if (n == 0 || std::memchr(text, 0x0D, n) == nullptr) return 0;
     int count = 0;
     for (size_t i = 0; i < n; ++i) {
         if (text[i] == 0x1E) {
@@ -45,8 +48,12 @@ std::string EJPackedDigits(const uint8_t* p, size_t n, int& breaks) {
 
 void EJPlaceBytes(std::string& line, size_t column, std::string_view bytes) {
     if (line.size() < column + bytes.size()) line.resize(column + bytes.size(), '\0');
-    for (size_t i = 0; i < column; ++i)
-        if (line[i] == '\0') line[i] = ' ';
+    // Blanks for what was never written before the column (found fast: lines are placed often).
+    char* at = line.data();
+    char* const end = at + column;
+    if ((at = static_cast<char*>(std::memchr(at, '\0', column))) != nullptr)
+        for (; at < end; ++at)
+            if (*at == '\0') *at = ' ';
     std::copy(bytes.begin(), bytes.end(), line.begin() + static_cast<std::ptrdiff_t>(column));
 }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "core/byte_order.h"
 
 namespace journal {
@@ -34,13 +38,14 @@ struct CheckTables {
             }
     }
 };
-}  // namespace
 
-// CRC-16 with the polynomial 0x1021, seeded 0xFFFF.
-uint16_t EJCheckValue(const uint8_t* data, size_t n) {
+const CheckTables& Tables() {
     static const CheckTables tables;
-    const auto& t = tables.values;
-    uint16_t crc = 0xFFFF;
+    return tables;
+}
+
+uint16_t SlicedFrom(uint16_t crc, const uint8_t* data, size_t n) {
+    const auto& t = Tables().values;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const uint8_t* d = data + i;
@@ -52,15 +57,102 @@ uint16_t EJCheckValue(const uint8_t* data, size_t n) {
     return crc;
 }
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TAVRO_FOLDED_CHECK 1
+
+// x^k modulo the polynomial x^16 + x^12 + x^5 + 1.
+uint64_t PowerMod(int k) {
+    uint32_t r = 1;
+    for (int i = 0; i < k; ++i) {
+        r <<= 1;
+        if (r & 0x10000) r ^= 0x11021;
+    }
+    return r;
+}
+
+// The check value with carry-less multiplication: the bytes are taken as one polynomial (first
+// byte highest), four 16-byte lanes are folded 64 bytes at a time (a lane times x^512 modulo the
+// polynomial plus the next 64 bytes' lane keeps the remainder), the lanes are folded into one,
+// and its 16 bytes and the tail go through the tables. The seed is the first two bytes inverted.
+#define TAVRO_FOLD_TARGET __attribute__((target("pclmul,ssse3")))
+
+// 16 bytes as a polynomial, the first byte highest.
+TAVRO_FOLD_TARGET inline __m128i LoadLane(const uint8_t* p) {
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
+}
+
+// A lane times x^k modulo the polynomial, k's two powers in the constant (high half: k + 64).
+TAVRO_FOLD_TARGET inline __m128i FoldLane(__m128i x, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00));
+}
+
+TAVRO_FOLD_TARGET __m128i Powers(int k) {
+    return _mm_set_epi64x(static_cast<long long>(PowerMod(k + 64)),
+                          static_cast<long long>(PowerMod(k)));
+}
+
+// The check value with carry-less multiplication: the bytes are taken as one polynomial (first
+// byte highest), four 16-byte lanes are folded 64 bytes at a time (a lane times x^512 modulo the
+// polynomial plus the next 64 bytes' lane keeps the remainder), the lanes are folded into one,
+// and its 16 bytes and the tail go through the tables. The seed is the first two bytes inverted.
+TAVRO_FOLD_TARGET uint16_t Folded(const uint8_t* data, size_t n) {
+    static const __m128i k512 = Powers(512);
+    static const __m128i k384 = Powers(384);
+    static const __m128i k256 = Powers(256);
+    static const __m128i k128 = Powers(128);
+    const auto load = LoadLane;
+    const auto fold = FoldLane;
+    __m128i x0 = _mm_xor_si128(load(data), _mm_set_epi32(static_cast<int>(0xFFFF0000u), 0, 0, 0));
+    __m128i x1 = load(data + 16);
+    __m128i x2 = load(data + 32);
+    __m128i x3 = load(data + 48);
+    size_t i = 64;
+    for (; i + 64 <= n; i += 64) {
+        x0 = _mm_xor_si128(fold(x0, k512), load(data + i));
+        x1 = _mm_xor_si128(fold(x1, k512), load(data + i + 16));
+        x2 = _mm_xor_si128(fold(x2, k512), load(data + i + 32));
+        x3 = _mm_xor_si128(fold(x3, k512), load(data + i + 48));
+    }
+    const __m128i r = _mm_xor_si128(_mm_xor_si128(fold(x0, k384), fold(x1, k256)),
+                                    _mm_xor_si128(fold(x2, k128), x3));
+    alignas(16) uint8_t bytes[16];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(bytes),
+        _mm_shuffle_epi8(r, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+    return SlicedFrom(SlicedFrom(0, bytes, sizeof bytes), data + i, n - i);
+}
+
+bool CanFold() {
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+    return can;
+}
+#endif
+}  // namespace
+
+// CRC-16 with the polynomial 0x1021, seeded 0xFFFF, eight bytes a step through tables.
+uint16_t EJCheckValueSliced(const uint8_t* data, size_t n) { return SlicedFrom(0xFFFF, data, n); }
+
+// The same value; units are checked by the thousand, so where the processor multiplies without
+// carries they are folded 64 bytes a step.
+uint16_t EJCheckValue(const uint8_t* data, size_t n) {
+#ifdef TAVRO_FOLDED_CHECK
+    if (n >= 64 && CanFold()) return Folded(data, n);
+#endif
+    return EJCheckValueSliced(data, n);
+}
+
 int EJRecordStore::Fail(const std::string& why) {
     error_ = why;
     return kStoreCorrupt;
 }
 
-int EJRecordStore::Open(Reader reader, uint64_t fileSize, uint8_t expectedGeneration) {
+int EJRecordStore::Open(Reader reader, uint64_t fileSize, uint8_t expectedGeneration,
+                        Reader probe) {
     Close();
     error_.clear();
     reader_ = std::move(reader);
+    probe_ = probe ? std::move(probe) : reader_;
     fileSize_ = fileSize;
     uint8_t header[sf::kUnitSize];
     if (fileSize < sf::kUnitSize || !reader_(0, header, sizeof header))
@@ -88,7 +180,7 @@ int EJRecordStore::Open(Reader reader, uint64_t fileSize, uint8_t expectedGenera
     serial_.erase(std::find(serial_.begin(), serial_.end(), '\0'), serial_.end());
     generation_ = generation;
     for (CachedInfo& c : infoCache_) c.unit = 0;
-    for (RecentUnit& r : recent_) r.unit = 0;
+    for (Batch& b : batches_) b.count = 0;
     textUnitNumber_ = 0;
     open_ = true;
     loadedUnit_ = 0;
@@ -102,53 +194,73 @@ void EJRecordStore::Close() {
     loadedUnit_ = 0;
     haveRecord_ = false;
     reader_ = nullptr;
+    probe_ = nullptr;
 }
 
 int EJRecordStore::LoadUnit(uint32_t unit) {
     if (!open_) return Fail("journal not open");
     if (unit == loadedUnit_) return kStoreDone;
     if (unit < 1 || unit > recordUnits_) return kStoreEnd;
-    // Units checked lately are kept, so that walking back and forth does not check them again.
-    for (RecentUnit& recent : recent_) {
-        if (recent.unit == unit) {
-            unit_ = recent.bytes;
-            info_ = recent.info;
-            loadedUnit_ = unit;
-            return kStoreDone;
+    Batch* batch = nullptr;
+    Batch* oldest = &batches_[0];
+    for (Batch& b : batches_) {
+        if (b.count != 0 && unit >= b.first && unit - b.first < b.count) {
+            batch = &b;
+            break;
         }
+        if (b.used < oldest->used) oldest = &b;
     }
     loadedUnit_ = 0;
-    // The unit is read into the oldest recent slot (which may hold the unit loaded till now).
-    RecentUnit& slot = recent_[nextRecent_];
-    slot.unit = 0;
-    uint8_t* bytes = slot.bytes;
-    if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize, bytes, sf::kUnitSize))
-        return Fail("unit " + std::to_string(unit) + ": cannot be read");
-    const uint8_t* spare = bytes + sf::kUnitData;
-    // The text is made only for a unit that fails: units load by the thousand.
-    const auto where = [unit] { return "unit " + std::to_string(unit) + ": "; };
-    if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where() + "not a record unit");
-    if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where() + "unit number out of order");
-    if (Le16(spare + sf::kSpareCheck) != EJCheckValue(bytes, sf::kUnitData))
-        return Fail(where() + "check value mismatch");
-    UnitInfo info;
-    info.used = Le16(spare + sf::kSpareUsed);
-    info.firstKey = Be24(spare + sf::kSpareFirstKey);
-    info.firstOffset = Le16(spare + sf::kSpareFirstOffset);
-    info.lastOffset = Le16(spare + sf::kSpareLastOffset);
-    if (info.used > sf::kUnitData) return Fail(where() + "used length above 512");
-    const bool noFirst = info.firstOffset == sf::kNoOffset;
-    const bool noLast = info.lastOffset == sf::kNoOffset;
-    if (noFirst != noLast ||
-        (!noFirst && (info.firstOffset >= info.used || info.lastOffset >= info.used ||
-                      info.lastOffset < info.firstOffset)))
-        return Fail(where() + "document offsets out of range");
-    info_ = info;
+    if (batch == nullptr) {
+        // The batch of units the unit belongs to, read over the one used longest ago; when that
+        // read fails, the unit alone, so that the failure names the unit that cannot be read.
+        batch = oldest;
+        batch->count = 0;
+        batch->bytes.resize(kBatchUnits * sf::kUnitSize);
+        const uint32_t first = (unit - 1) / kBatchUnits * kBatchUnits + 1;
+        const uint32_t count = std::min(kBatchUnits, recordUnits_ - first + 1);
+        if (reader_(static_cast<uint64_t>(first) * sf::kUnitSize, batch->bytes.data(),
+                    count * sf::kUnitSize)) {
+            batch->first = first;
+            batch->count = count;
+        } else if (reader_(static_cast<uint64_t>(unit) * sf::kUnitSize, batch->bytes.data(),
+                           sf::kUnitSize)) {
+            batch->first = unit;
+            batch->count = 1;
+        } else {
+            return Fail("unit " + std::to_string(unit) + ": cannot be read");
+        }
+        batch->checked.fill(false);
+    }
+    batch->used = ++batchUses_;
+    const uint32_t index = unit - batch->first;
+    const uint8_t* bytes = batch->bytes.data() + size_t{index} * sf::kUnitSize;
+    if (!batch->checked[index]) {
+        const uint8_t* spare = bytes + sf::kUnitData;
+        // The text is made only for a unit that fails: units load by the thousand.
+        const auto where = [unit] { return "unit " + std::to_string(unit) + ": "; };
+        if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where() + "not a record unit");
+        if (Be24(spare + sf::kSpareUnit) != unit) return Fail(where() + "unit number out of order");
+        if (Le16(spare + sf::kSpareCheck) != EJCheckValue(bytes, sf::kUnitData))
+            return Fail(where() + "check value mismatch");
+        UnitInfo info;
+        info.used = Le16(spare + sf::kSpareUsed);
+        info.firstKey = Be24(spare + sf::kSpareFirstKey);
+        info.firstOffset = Le16(spare + sf::kSpareFirstOffset);
+        info.lastOffset = Le16(spare + sf::kSpareLastOffset);
+        if (info.used > sf::kUnitData) return Fail(where() + "used length above 512");
+        const bool noFirst = info.firstOffset == sf::kNoOffset;
+        const bool noLast = info.lastOffset == sf::kNoOffset;
+        if (noFirst != noLast ||
+            (!noFirst && (info.firstOffset >= info.used || info.lastOffset >= info.used ||
+                          info.lastOffset < info.firstOffset)))
+            return Fail(where() + "document offsets out of range");
+        batch->info[index] = info;
+        batch->checked[index] = true;
+    }
+    info_ = batch->info[index];
     loadedUnit_ = unit;
     unit_ = bytes;
-    nextRecent_ = (nextRecent_ + 1) % recent_.size();
-    slot.unit = unit;
-    slot.info = info;
     return kStoreDone;
 }
 
@@ -162,8 +274,17 @@ int EJRecordStore::InfoOf(uint32_t unit, UnitInfo& info) {
     if (unit < 1 || unit > recordUnits_) return kStoreEnd;
     // The search needs only the spare bytes; the data's check is made when the data is read.
     uint8_t spare[sf::kUnitSpare];
-    if (!reader_(static_cast<uint64_t>(unit) * sf::kUnitSize + sf::kUnitData, spare, sizeof spare))
+    const Batch* held = nullptr;
+    for (const Batch& b : batches_)
+        if (b.count != 0 && unit >= b.first && unit - b.first < b.count) held = &b;
+    if (held != nullptr) {
+        std::memcpy(spare,
+                    held->bytes.data() + size_t{unit - held->first} * sf::kUnitSize + sf::kUnitData,
+                    sizeof spare);
+    } else if (!probe_(static_cast<uint64_t>(unit) * sf::kUnitSize + sf::kUnitData, spare,
+                       sizeof spare)) {
         return Fail("unit " + std::to_string(unit) + ": cannot be read");
+    }
     // The text is made only for a unit that fails: units load by the thousand.
     const auto where = [unit] { return "unit " + std::to_string(unit) + ": "; };
     if (spare[sf::kSpareMarker] != sf::kUnitMarker) return Fail(where() + "not a record unit");
@@ -186,6 +307,11 @@ void EJRecordStore::Seek(const Mark& mark) {
 }
 
 int EJRecordStore::ReadStream(Pos& pos, uint8_t* out, size_t n) {
+    if (pos.unit == loadedUnit_ && loadedUnit_ != 0 && pos.offset + n <= info_.used) {
+        std::memcpy(out, unit_ + pos.offset, n);
+        pos.offset += static_cast<uint32_t>(n);
+        return kStoreDone;
+    }
     while (n > 0) {
         if (pos.unit < 1 || pos.unit > recordUnits_) return kStoreEnd;
         const int r = LoadUnit(pos.unit);
@@ -205,6 +331,14 @@ int EJRecordStore::ReadStream(Pos& pos, uint8_t* out, size_t n) {
 }
 
 int EJRecordStore::ReadRecordAt(Pos pos, uint16_t& code, uint8_t& length, Pos& body) {
+    // Most records lie inside the unit at hand.
+    if (pos.unit == loadedUnit_ && loadedUnit_ != 0 && pos.offset + 3 <= info_.used) {
+        const uint8_t* head = unit_ + pos.offset;
+        code = Le16(head);
+        length = head[2];
+        body = Pos{pos.unit, pos.offset + 3};
+        return kStoreDone;
+    }
     uint8_t head[3];
     const int r = ReadStream(pos, head, 3);
     if (r != kStoreDone) return r;
@@ -407,6 +541,62 @@ int EJRecordStore::Next() {
     cursor_ = next;
     haveRecord_ = false;
     return kStoreDone;
+}
+
+int EJRecordStore::NextWithBody(uint16_t& code, uint8_t& length, const uint8_t*& body) {
+    // Mostly the current record, the next one and its body lie in the unit at hand.
+    if (cursor_.unit == loadedUnit_ && loadedUnit_ != 0 && cursor_.offset + 3 <= info_.used) {
+        const uint32_t next = cursor_.offset + 3 + unit_[cursor_.offset + 2];
+        if (next + 3 <= info_.used) {
+            const uint8_t l = unit_[next + 2];
+            if (l != 0 && next + 3 + l <= info_.used) {
+                cursor_.offset = next;
+                haveRecord_ = true;
+                code_ = Le16(unit_ + next);
+                length_ = bodyLength_ = l;
+                bodyPos_ = Pos{cursor_.unit, next + 3 + l};
+                bodyRead_ = l;
+                code = code_;
+                length = l;
+                body = unit_ + next + 3;
+                return kStoreDone;
+            }
+        }
+    }
+    const Pos cursor = cursor_;
+    const bool haveRecord = haveRecord_;
+    const uint16_t recordCode = code_;
+    const uint8_t recordLength = length_;
+    const Pos bodyPos = bodyPos_;
+    const size_t bodyRead = bodyRead_;
+    const uint8_t bodyLength = bodyLength_;
+    uint16_t c = 0;
+    uint32_t l = 0;
+    int r = Next();
+    if (r == kStoreDone) r = ReadHeader(c, l);
+    if (r == kStoreDone && l != 0) {
+        if (bodyPos_.unit == loadedUnit_ && loadedUnit_ != 0 && bodyPos_.offset + l <= info_.used) {
+            body = unit_ + bodyPos_.offset;
+            bodyPos_.offset += l;
+        } else {
+            r = ReadStream(bodyPos_, bodyCopy_, l);
+            body = bodyCopy_;
+        }
+        if (r == kStoreDone) {
+            bodyRead_ = l;
+            code = c;
+            length = static_cast<uint8_t>(l);
+            return kStoreDone;
+        }
+    }
+    cursor_ = cursor;
+    haveRecord_ = haveRecord;
+    code_ = recordCode;
+    length_ = recordLength;
+    bodyPos_ = bodyPos;
+    bodyRead_ = bodyRead;
+    bodyLength_ = bodyLength;
+    return r == kStoreDone ? kStoreEnd : r;
 }
 
 int EJRecordStore::SeekEnd() {

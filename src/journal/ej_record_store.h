@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace journal {
 
@@ -59,15 +60,19 @@ constexpr size_t kIdentificationBody = 19;
 
 // The three-byte key of document n of journal j: bit 7 of the first byte set for j >= 1.
 uint32_t EJRecordKey(uint8_t journal, uint32_t number);
+// CRC-16 (polynomial 0x1021, seed 0xFFFF) of the bytes; the second form always takes the tables,
+// whatever the processor offers.
 uint16_t EJCheckValue(const uint8_t* data, size_t n);
+uint16_t EJCheckValueSliced(const uint8_t* data, size_t n);
 
 class EJRecordStore {
 public:
     // Reads n bytes at a file position; false when they cannot all be read.
     using Reader = std::function<bool(uint64_t, uint8_t*, size_t)>;
 
-    // Reads and checks the header unit. 0 ready, kStoreCorrupt with Error() saying why.
-    int Open(Reader reader, uint64_t fileSize, uint8_t expectedGeneration);
+    // Reads and checks the header unit. 0 ready, kStoreCorrupt with Error() saying why. The
+    // probe, when given, reads the few spare bytes a search looks at far apart (default: reader).
+    int Open(Reader reader, uint64_t fileSize, uint8_t expectedGeneration, Reader probe = nullptr);
     void Close();
     bool IsOpen() const { return open_; }
     uint8_t Generation() const { return generation_; }
@@ -89,6 +94,11 @@ public:
     int ReadBody(uint8_t* buffer, size_t n);
     // Moves to the record after the current one.
     int Next();
+    // Next, ReadHeader and a read of the whole body in one step, for a record with a body: the
+    // body is handed out in place (valid until the next call on the store). Anything else (the
+    // end, a start record, a failure) leaves the store as it was and answers not done, so that the
+    // caller takes the three steps one by one.
+    int NextWithBody(uint16_t& code, uint8_t& length, const uint8_t*& body);
     // Positions at the start record of the last document.
     int SeekEnd();
     // Where the cursor stands, to come back to it without a search.
@@ -121,6 +131,7 @@ private:
     int ReadRecordAt(Pos pos, uint16_t& code, uint8_t& length, Pos& body);
 
     Reader reader_;
+    Reader probe_;
     bool open_ = false;
     uint8_t generation_ = 0;
     uint64_t fileSize_ = 0;
@@ -142,13 +153,20 @@ private:
         UnitInfo info;
     };
     std::array<CachedInfo, 1024> infoCache_{};
-    struct RecentUnit {
-        uint32_t unit = 0;
-        UnitInfo info;
-        uint8_t bytes[store_format::kUnitSize];
+    // Units are read a batch at a time (one read for many of the small ones a walk needs) and
+    // checked when first used; a few batches are kept, the one used longest ago read over, so
+    // that walking back and forth does not read or check units again.
+    static constexpr uint32_t kBatchUnits = 64;
+    struct Batch {
+        uint32_t first = 0;
+        uint32_t count = 0;  // 0: empty
+        uint64_t used = 0;
+        std::array<bool, kBatchUnits> checked{};
+        std::array<UnitInfo, kBatchUnits> info{};
+        std::vector<uint8_t> bytes;
     };
-    std::array<RecentUnit, 16> recent_{};
-    size_t nextRecent_ = 0;
+    std::array<Batch, 4> batches_{};
+    uint64_t batchUses_ = 0;
     uint64_t textUnitNumber_ = 0;
     uint8_t textUnit_[store_format::kUnitSize] = {};
 
@@ -160,6 +178,7 @@ private:
     Pos bodyPos_;
     size_t bodyRead_ = 0;
     uint8_t bodyLength_ = 0;
+    uint8_t bodyCopy_[256] = {};  // a body that spans units, joined
 };
 
 }  // namespace journal

@@ -5,12 +5,46 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "journal/ej_dates.h"
 
 namespace journal {
+
+// The first and the last sizeof(T) bytes of n (at least that many), read before written.
+template <class T>
+[[gnu::always_inline]] inline void EJCopyEnds(uint8_t* d, const uint8_t* s, size_t n) {
+    T a;
+    T b;
+    std::memcpy(&a, s, sizeof a);
+    std::memcpy(&b, s + n - sizeof b, sizeof b);
+    std::memcpy(d, &a, sizeof a);
+    std::memcpy(d + n - sizeof b, &b, sizeof b);
+}
+
+// Copies the few bytes of a field (mostly a handful, at most a page): copied inline, as the
+// rebuilt streams copy their fields by the million and a call per field costs more than its bytes.
+[[gnu::always_inline]] inline void EJCopyField(void* to, const void* from, size_t n) {
+    struct Bytes16 {
+        uint8_t b[16];
+    };
+    auto* d = static_cast<uint8_t*>(to);
+    const auto* s = static_cast<const uint8_t*>(from);
+    if (n > 32) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        EJCopyEnds<Bytes16>(d, s, n);
+    } else if (n >= 8) {
+        EJCopyEnds<uint64_t>(d, s, n);
+    } else if (n > 4) {
+        EJCopyEnds<uint32_t>(d, s, n);
+    } else {
+        // Byte by byte: a field's head is mostly made of single bytes just stored.
+        for (size_t i = 0; i < n; ++i) d[i] = s[i];
+    }
+}
 
 // Query results.
 constexpr int kEJOk = 0;

@@ -301,6 +301,11 @@ TYPED_TEST(Gen34Dumper, PagesJoinToOneStreamAtEveryPageSize) {
         ASSERT_EQ(result, 0) << o.ej.LastError();
         for (const Bytes& p : pages) EXPECT_LE(p.size(), limit);
         EXPECT_TRUE(testing::JoinPages(pages) == want);
+        // The buffer holds zeros beyond the last page, shorter than the ones before it.
+        const auto& buffer = o.ej.Page().buffer;
+        ASSERT_FALSE(pages.empty());
+        EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(pages.back().size()),
+                                buffer.end(), [](uint8_t b) { return b == 0; }));
     };
     const std::string path = this->dir_.File("dump.bin");
     constexpr bool kIV = TypeParam::kGeneration == 4;

@@ -260,6 +260,28 @@ TEST_F(Journal12, LongDocumentSpansPagesAndJoinsBackExactly) {
     EXPECT_EQ(coupon.endCode, 0x492);
 }
 
+// The page buffer holds zeros beyond each page's bytes, also after a fuller page.
+TEST_F(Journal12, PageBufferIsZeroBeyondEveryPage) {
+    DumpBuilder b;
+    b.Identification(kDay1, 0);
+    b.Day(1, kDay1, 4, 40, 1, 0);
+    auto ej = Open(b.Build());
+    EJRangeRequest r = Coo(1, 5);
+    uint32_t shorter = 0;
+    uint32_t previous = 0;
+    for (int i = 0; i < 1000; ++i) {
+        EJPageReply reply;
+        ASSERT_EQ(ej->QueryRange(r, reply), 0) << ej->LastError();
+        if (reply.length < previous) ++shorter;
+        previous = reply.length;
+        for (size_t k = reply.length; k < EJInterface_12::kPageBuffer; ++k)
+            ASSERT_EQ(reply.page[k], 0) << "page " << i << " byte " << k;
+        if (reply.status == 0) break;
+        r.firstPage = 0;
+    }
+    EXPECT_GE(shorter, 1u);
+}
+
 TEST_F(Journal12, RangeKeysOfTheThreeKinds) {
     auto ej = Open(ThreeDays().Build());
     EJRangeRequest r = Coo(8, 14);
@@ -436,6 +458,35 @@ TEST_F(Journal12, DamagedDumpsGiveClearErrors) {
     EXPECT_GE(ej->Counters().Get(EJCounters::kRetries), 8u);
 }
 
+// Units are read many at a time but each is checked only when used: a damaged unit fails the
+// requests that reach it, naming it, and no other.
+TEST_F(Journal12, DamagedUnitFailsOnlyTheRequestsThatReachIt) {
+    const std::vector<uint8_t> good = ThreeDays(6).Build();
+    const uint32_t units = good[12] | good[13] << 8 | good[14] << 16;
+    ASSERT_GE(units, 6u);
+    std::vector<uint8_t> bytes = good;
+    const uint32_t damaged = units - 2;
+    bytes[528 * damaged + 7] ^= 0x10;
+    auto whole = Open(good);
+    const Pages want = RunRange(*whole, [] {
+        EJRangeRequest r = Coo(1, 3);
+        r.fromStart = 1;
+        return r;
+    }());
+    ASSERT_EQ(want.result, 0);
+    auto ej = Open(bytes);
+    EJRangeRequest r = Coo(1, 3);
+    r.fromStart = 1;
+    const Pages early = RunRange(*ej, r);
+    EXPECT_EQ(early.result, 0) << ej->LastError();
+    EXPECT_EQ(early.pages, want.pages);
+    const Pages late = RunRange(*ej, Coo(15, 21));
+    EXPECT_EQ(late.result, kEJJournalUnreadable);
+    EXPECT_NE(ej->LastError().find("unit " + std::to_string(damaged) + ": check value"),
+              std::string::npos)
+        << ej->LastError();
+}
+
 TEST_F(Journal12, UnknownDocumentTypeAndRunawayDocumentAreErrors) {
     DumpBuilder b;
     b.Identification(kDay1, 0);
@@ -446,6 +497,23 @@ TEST_F(Journal12, UnknownDocumentTypeAndRunawayDocumentAreErrors) {
     r.fromStart = 1;
     EXPECT_EQ(RunRange(*ej, r, 50).result, kEJJournalUnreadable);
     EXPECT_NE(ej->LastError().find("unknown document type"), std::string::npos) << ej->LastError();
+}
+
+// A document of more records than any holds is damage, also when its pages go on where the last
+// one ended: the records are counted from the document's start.
+TEST_F(Journal12, RunawayDocumentAcrossPagesIsAnError) {
+    DumpBuilder b;
+    b.Identification(kDay1, 0);
+    b.Start(1, 1, kDay1, 100);
+    for (uint32_t i = 0; i < EJInterface_12::kMaxDocumentRecords + 5; ++i) b.Line("X");
+    b.End(kDay1, 100);
+    auto ej = Open(b.Build());
+    EJRangeRequest r = Coo(1, 1);
+    r.fromStart = 1;
+    const Pages p = RunRange(*ej, r, 1000);
+    EXPECT_GT(p.pages.size(), 10u);
+    EXPECT_EQ(p.result, kEJJournalUnreadable);
+    EXPECT_NE(ej->LastError().find("no end record"), std::string::npos) << ej->LastError();
 }
 
 TEST_F(Journal12, JournalEndingInsideADocumentEndsTheRange) {
@@ -519,12 +587,12 @@ TEST_F(Journal12, StoredTextsAreReadForStoredTextLines) {
 }
 
 // Beyond 16,000,000 bytes a window holds mostly what lies before the position; a read that just
-// passed the last window loaded (a forward walk) gets a centred window, so that the next reads
-// ahead come from it.
+// passed the last window loaded (a forward walk) gets the window that starts at it, so that the
+// walk reads every byte once and the next reads ahead come from it.
 TEST(EJEngine, WindowsFarIntoTheDumpFollowTheWalk) {
     TempDir dir;
     const std::string path = dir.File("far.bin");
-    std::vector<uint8_t> bytes(19000000);
+    std::vector<uint8_t> bytes(21000000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + (i >> 12));
     ASSERT_TRUE(DumpBuilder::Save(path, bytes));
     EJDumpFile file;
@@ -534,22 +602,77 @@ TEST(EJEngine, WindowsFarIntoTheDumpFollowTheWalk) {
     EXPECT_EQ(file.LastWindow(), 0);
     ASSERT_TRUE(file.ReadAt(16100000, b, 16));  // behind: still window 0
     EXPECT_EQ(file.LastWindow(), 0);
-    ASSERT_TRUE(file.ReadAt(17106128, b, 16));  // just past it: window 1 centred on 17,106,128
+    ASSERT_TRUE(file.ReadAt(17106128, b, 16));  // just past it: window 1 from 17,106,128
     EXPECT_EQ(file.LastWindow(), 1);
     EXPECT_EQ(b[3], bytes[17106131]);
-    ASSERT_TRUE(file.ReadAt(17600000, b, 16));  // ahead: window 1 serves it
+    ASSERT_TRUE(file.ReadAt(18162640, b, 16));  // the window's last bytes: window 1 serves them
     EXPECT_EQ(file.LastWindow(), 1);
-    EXPECT_EQ(b[15], bytes[17600015]);
-    // A jump far ahead is no walk: its window holds what lies before it.
-    ASSERT_TRUE(file.ReadAt(18900000, b, 16));
+    EXPECT_EQ(b[15], bytes[18162655]);
+    ASSERT_TRUE(file.ReadAt(17000000, b, 16));  // the walk's past: window 0 still holds it
+    EXPECT_EQ(file.LastWindow(), 0);
+    // A read that runs past window 1's end goes on forward: window 2 starts at it.
+    std::vector<uint8_t> across(64);
+    ASSERT_TRUE(file.ReadAt(18162600, across.data(), across.size()));
     EXPECT_EQ(file.LastWindow(), 2);
-    ASSERT_TRUE(file.ReadAt(17960000, b, 16));
+    EXPECT_EQ(across[63], bytes[18162663]);
+    ASSERT_TRUE(file.ReadAt(19219000, b, 16));  // 18,162,600 + 1,056,528 is its end
     EXPECT_EQ(file.LastWindow(), 2);
-    EXPECT_EQ(file.WindowsInUse(), 3);
+    // A jump beyond a window's length ahead is no walk: its window holds what lies before it.
+    ASSERT_TRUE(file.ReadAt(20500000, b, 16));
+    EXPECT_EQ(file.LastWindow(), 3);
+    EXPECT_EQ(b[0], bytes[20500000]);
+    ASSERT_TRUE(file.ReadAt(19560000, b, 16));
+    EXPECT_EQ(file.LastWindow(), 3);
+    EXPECT_EQ(b[7], bytes[19560007]);
+    EXPECT_EQ(file.WindowsInUse(), 4);
 }
 
-// The units' check value, taken eight bytes a step, against the bit-by-bit definition (CRC-16,
-// polynomial 0x1021, seed 0xFFFF) at every length around the step and at a unit's 512 bytes.
+// A long read that goes on where the last one ended is a walk forward: it is read directly and
+// loads no window; a short one, or one that does not go on, is served as before.
+TEST(EJEngine, LongReadsGoingOnForwardLoadNoWindow) {
+    TempDir dir;
+    const std::string path = dir.File("walk.bin");
+    std::vector<uint8_t> bytes(4000000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 29 + (i >> 10));
+    ASSERT_TRUE(DumpBuilder::Save(path, bytes));
+    EJDumpFile file;
+    ASSERT_TRUE(file.Open(path));
+    std::vector<uint8_t> b(8192);
+    ASSERT_TRUE(file.ReadAt(2000000, b.data(), b.size()));  // a window: 1,472,000 .. 2,528,528
+    EXPECT_EQ(file.LastWindow(), 0);
+    for (uint64_t at = 2008192; at < 2700000; at += b.size()) {
+        ASSERT_TRUE(file.ReadAt(at, b.data(), b.size()));
+        EXPECT_EQ(b[4095], bytes[at + 4095]) << at;
+    }
+    EXPECT_EQ(file.LastWindow(), -1);  // past the window: read directly
+    EXPECT_EQ(file.WindowsInUse(), 1);
+    // A short read that goes on is no walk: it loads a window (from it, as it goes forward).
+    ASSERT_TRUE(file.ReadAt(2704512, b.data(), 16));
+    EXPECT_EQ(file.LastWindow(), 1);
+    EXPECT_EQ(b[15], bytes[2704527]);
+    ASSERT_TRUE(file.ReadAt(3600000, b.data(), 16));  // ahead in it
+    ASSERT_TRUE(file.ReadAt(3600016, b.data(), 16));
+    EXPECT_EQ(file.LastWindow(), 1);
+    EXPECT_EQ(file.WindowsInUse(), 2);
+    EXPECT_EQ(b[15], bytes[3600031]);
+}
+
+// A field's bytes are copied whole at every length, and nothing next to them is touched.
+TEST(EJEngine, FieldCopyTakesEveryLengthExactly) {
+    std::vector<uint8_t> from(100);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t n = 0; n <= 70; ++n) {
+        std::vector<uint8_t> to(n + 16, 0xEE);
+        EJCopyField(to.data() + 8, from.data() + 3, n);
+        for (size_t i = 0; i < to.size(); ++i) {
+            const uint8_t want = i >= 8 && i < 8 + n ? from[3 + i - 8] : 0xEE;
+            ASSERT_EQ(to[i], want) << "length " << n << " byte " << i;
+        }
+    }
+}
+
+// The units' check value, taken through tables or folded 64 bytes a step, against the bit-by-bit
+// definition (CRC-16, polynomial 0x1021, seed 0xFFFF) at every length around both steps.
 TEST(EJEngine, CheckValueMatchesItsDefinition) {
     const auto bitwise = [](const uint8_t* d, size_t n) {
         uint16_t crc = 0xFFFF;
@@ -562,11 +685,23 @@ TEST(EJEngine, CheckValueMatchesItsDefinition) {
     };
     const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(EJCheckValue(digits, sizeof digits), 0x29B1);
-    std::vector<uint8_t> bytes(512);
+    EXPECT_EQ(EJCheckValueSliced(digits, sizeof digits), 0x29B1);
+    std::vector<uint8_t> bytes(1100);
     uint32_t x = 12345;
     for (auto& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
-    for (size_t n : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 255u, 511u, 512u})
-        EXPECT_EQ(EJCheckValue(bytes.data(), n), bitwise(bytes.data(), n)) << n;
+    // Lengths around the eight-byte step and around the 64-byte fold; each from an odd start too.
+    for (size_t n : {0u,  1u,  2u,   7u,   8u,   9u,   15u,  16u,  17u,  23u,   63u,  64u,
+                     65u, 79u, 127u, 128u, 129u, 191u, 255u, 511u, 512u, 1023u, 1024u})
+        for (size_t at : {0u, 3u, 64u}) {
+            const uint16_t want = bitwise(bytes.data() + at, n);
+            EXPECT_EQ(EJCheckValue(bytes.data() + at, n), want) << n << " at " << at;
+            EXPECT_EQ(EJCheckValueSliced(bytes.data() + at, n), want) << n << " at " << at;
+        }
+    // Runs of 0xFF and zeros meet the seed and the empty register.
+    const std::vector<uint8_t> ones(512, 0xFF);
+    const std::vector<uint8_t> zeros(512, 0x00);
+    EXPECT_EQ(EJCheckValue(ones.data(), ones.size()), bitwise(ones.data(), ones.size()));
+    EXPECT_EQ(EJCheckValue(zeros.data(), zeros.size()), bitwise(zeros.data(), zeros.size()));
 }
 
 TEST(EJEngine, WindowCacheAndUnitPositions) {

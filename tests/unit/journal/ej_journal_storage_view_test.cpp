@@ -1,0 +1,129 @@
+// The generation-III/IV storage hands out a document's bytes where they lie in its chunk cache;
+// the stored texts read while the document is written must not load over them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "journal/ej_engine.h"
+#include "journal/ej_journal_storage.h"
+#include "support/temp_dir.h"
+
+namespace journal {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+    Put16(b, v);
+    Put16(b, v >> 16);
+}
+void Set32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Record(Bytes& b, uint16_t code, const Bytes& body) {
+    Put16(b, code);
+    Put16(b, static_cast<uint32_t>(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+}
+Bytes Head(uint32_t number) {
+    Bytes h;
+    Put32(h, number);
+    Put16(h, 9500);  // day
+    Put32(h, 3600);  // seconds
+    Put32(h, 0);     // link
+    Put16(h, 1);     // CRZ
+    Put32(h, 1);     // counter
+    return h;
+}
+
+// A plain generation-3 dump: the identification, the journal start, a small coupon naming
+// stored text 0, a coupon of 6 KB, then the stored texts and, last, the document table.
+Bytes SmallThenLarge(uint32_t& textsAt) {
+    Bytes s(40, 0);
+    std::vector<uint32_t> places;
+    places.push_back(static_cast<uint32_t>(s.size()));
+    Record(s, 12, {});
+    Bytes identification(21, 0);
+    identification[18] = 1;
+    Record(s, kEJIdentificationRecord, identification);
+    places.push_back(static_cast<uint32_t>(s.size()));
+    Record(s, 13, {});
+    Record(s, kEJHeadRecord, Head(0));
+    places.push_back(static_cast<uint32_t>(s.size()));
+    Record(s, 1, {});
+    Record(s, kEJHeadRecord, Head(1));
+    Record(s, kEJStoredLineRecord, {0, 0});
+    Record(s, kEJEndDataRecord, Bytes(6, 0));
+    places.push_back(static_cast<uint32_t>(s.size()));
+    Record(s, 1, {});
+    Record(s, kEJHeadRecord, Head(2));
+    for (int i = 0; i < 30; ++i) Record(s, 0x0700, Bytes(200, 0x33));
+    Record(s, kEJEndDataRecord, Bytes(6, 0));
+    textsAt = static_cast<uint32_t>(s.size());
+    Bytes slot(64, 0);
+    slot[0] = 5;
+    std::copy_n("HELLO", 5, slot.begin() + 1);
+    s.insert(s.end(), slot.begin(), slot.end());
+    const uint32_t tableAt = static_cast<uint32_t>(s.size());
+    for (uint32_t p : places) Put32(s, p);
+    const char tag[] = "EJ34JRNL";
+    std::copy_n(tag, 8, s.begin());
+    s[8] = 3;
+    s[9] = 1;
+    Set32(s, 12, static_cast<uint32_t>(places.size()));
+    Set32(s, 16, static_cast<uint32_t>(places.size()));
+    Set32(s, 20, tableAt);
+    Set32(s, 24, 1);
+    Set32(s, 28, textsAt);
+    Set32(s, 32, 1 << 20);
+    Set32(s, 36, static_cast<uint32_t>(s.size()));
+    Bytes file(kEJHeaderArea, 0);
+    std::copy_n("ZEKTA", 5, file.begin());
+    file.insert(file.end(), s.begin(), s.end());
+    return file;
+}
+
+TEST(EJJournalStorageView, StoredTextsReadWhileADocumentIsWalkedLeaveItsBytes) {
+    testsupport::TempDir dir("tavro_storage_view");
+    const std::string path = dir.File("dump.bin");
+    uint32_t textsAt = 0;
+    const Bytes file = SmallThenLarge(textsAt);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::streamsize>(file.size()));
+    }
+    EJDumpFile dump;
+    ASSERT_TRUE(dump.Open(path));
+    EJJournalStorage storage;
+    ASSERT_TRUE(storage.Open(dump, 3)) << storage.Failure();
+    EJStoredDocument d;
+    ASSERT_TRUE(storage.ReadDocument(2, d)) << storage.Failure();
+    // The text lies beyond the small chunk the coupon was read in, but near enough that a walk
+    // would go on into it.
+    ASSERT_GT(textsAt, d.records + 4096);
+    const size_t n = static_cast<size_t>(d.end - d.records);
+    const uint8_t* view = storage.View(d.records, n);
+    ASSERT_NE(view, nullptr);
+    const Bytes before(view, view + n);
+    const char* text = nullptr;
+    size_t length = 0;
+    ASSERT_TRUE(storage.StoredText(0, text, length)) << storage.Failure();
+    EXPECT_EQ(std::string(text, length), "HELLO");
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), view));
+    // The next document read ends the view; the storage reads on as before.
+    ASSERT_TRUE(storage.ReadDocument(3, d)) << storage.Failure();
+    EXPECT_EQ(d.number, 2u);
+}
+
+}  // namespace
+}  // namespace journal

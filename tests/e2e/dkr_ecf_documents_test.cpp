@@ -208,17 +208,10 @@ TEST_F(DkrEcfDocumentNamesOnANativePrinter, OtherNamesLogTheCanonicalName) {
 }
 
 // A DKR/ECF printer on USB (no serial port), the library's port open on it.
-class DkrEcfDocuments : public PrinterSession {
+class DkrEcfDocuments : public DkrEcfUsbSession {
 protected:
-    EmulatorOptions EmulatorSetup() const override {
-        EmulatorOptions o;
-        o.comPort = 0;
-        o.usbProtocol = "dkr";
-        return o;
-    }
-    int PortNumber() const override { return 0; }
     void SetUp() override {
-        PrinterSession::SetUp();
+        DkrEcfUsbSession::SetUp();
         if (!HasFatalFailure()) emulator().ClearFrames();
     }
 

@@ -236,12 +236,7 @@ class NativeSameDay : public SameDayQueries {};
 
 class DkrEcfSameDay : public SameDayQueries {
 protected:
-    EmulatorOptions EmulatorSetup() const override {
-        EmulatorOptions o;
-        o.comPort = 0;
-        o.usbProtocol = "dkr";
-        return o;
-    }
+    EmulatorOptions EmulatorSetup() const override { return DkrEcfUsbPrinter(); }
     int PortNumber() const override { return 0; }
 };
 

@@ -19,11 +19,7 @@ class DkrEcfRefusalsTest : public DkrEcfUsbSession {
 protected:
     void SetUp() override {
         DkrEcfUsbSession::SetUp();
-        if (HasFatalFailure()) return;
-        // The first call that needs the printer classifies it; that traffic is not the rows'.
-        static char out[36863];
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("99", "01", out), 0);
-        emulator().ClearFrames();
+        if (!HasFatalFailure()) emulator().ClearFrames();
     }
 
     std::string StatusMessage() {
@@ -137,6 +133,23 @@ TEST_F(DkrEcfRefusalsTest, NativeOnlyCallsRefuseUnsentAndTheStatusQuerySaysSo) {
     }
     EXPECT_EQ(n[0], 0) << "no output written";
     EXPECT_STREQ(text, "");
+}
+
+class DkrEcfFirstCallRefusalTest : public DkrEcfRefusalsTest {
+protected:
+    bool ClassifyAtStart() const override { return false; }
+};
+
+// A raw line as the first call after loading sends nothing; the status query's call is then the
+// first that needs the printer and reads its serial number, and still names the refusal.
+TEST_F(DkrEcfFirstCallRefusalTest, RefusalOutlivesTheFirstCallsOwnQueries) {
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Send_From_File)("0701|0000|5"), 1);
+    EXPECT_TRUE(emulator().Received("USB").empty());
+    EXPECT_EQ(StatusMessage(), "0202 Comando invalido");
+    bool serialRead = false;
+    for (const LoggedFrame& f : emulator().Received("USB"))
+        serialRead = serialRead || (f.kind == "dkr" && f.bytes.find("15|04|") != std::string::npos);
+    EXPECT_TRUE(serialRead) << "the printer was classified by the status query's call";
 }
 
 }  // namespace

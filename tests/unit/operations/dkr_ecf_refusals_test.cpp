@@ -201,5 +201,23 @@ TEST_F(DkrEcfRefusalTest, NativeOnlyPeripheralsAndDocumentsRefuseUnsent) {
     EXPECT_EQ(text, "");
 }
 
+// The first call that needs the printer reads its serial number before its operation; those
+// queries are the library's own, so a refusal made before them still stands after them.
+TEST_F(DkrEcfRefusalTest, RefusalOutlivesTheFirstCallsOwnQueries) {
+    data[{"15", "04"}] = "TV081500000000001234|";
+    Session().hooks.readSerialNumber = [this](std::string& serial) {
+        return Session().connection.DkrEcfGetData(15, "04", serial);
+    };
+    Session().firstCallDetectionPending = 1;
+    ExpectRefusedUnsent([&] { return RawCommands(Session()).SendRawCommand("0701|0000|5"); });
+    Printer().received.clear();
+    ASSERT_EQ(Session().BeginCall(1), 0);
+    ASSERT_FALSE(Printer().received.empty());
+    for (const auto& c : Printer().received)
+        EXPECT_EQ(c.params, (std::vector<std::string>{"15", "04"})) << "the serial number only";
+    EXPECT_EQ(Session().generationClassSerial, "TV081500000000001234");
+    EXPECT_EQ(StatusCode(), "0202");
+}
+
 }  // namespace
 }  // namespace operations

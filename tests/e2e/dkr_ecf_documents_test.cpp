@@ -208,10 +208,17 @@ TEST_F(DkrEcfDocumentNamesOnANativePrinter, OtherNamesLogTheCanonicalName) {
 }
 
 // A DKR/ECF printer on USB (no serial port), the library's port open on it.
-class DkrEcfDocuments : public DkrEcfUsbSession {
+class DkrEcfDocuments : public PrinterSession {
 protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.comPort = 0;
+        o.usbProtocol = "dkr";
+        return o;
+    }
+    int PortNumber() const override { return 0; }
     void SetUp() override {
-        DkrEcfUsbSession::SetUp();
+        PrinterSession::SetUp();
         if (!HasFatalFailure()) emulator().ClearFrames();
     }
 

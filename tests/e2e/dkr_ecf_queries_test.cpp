@@ -236,7 +236,12 @@ class NativeSameDay : public SameDayQueries {};
 
 class DkrEcfSameDay : public SameDayQueries {
 protected:
-    EmulatorOptions EmulatorSetup() const override { return DkrEcfUsbPrinter(); }
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.comPort = 0;
+        o.usbProtocol = "dkr";
+        return o;
+    }
     int PortNumber() const override { return 0; }
 };
 

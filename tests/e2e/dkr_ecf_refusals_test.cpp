@@ -1,39 +1,34 @@
 // A printer of the second command set on USB, called by the everyday names of what has commands
 // of the native set only: the customer display, the image scanner, raw command lines, the
 // firmware transfer, bar codes in non-fiscal documents, the document station and its drawer state,
-// the binary fiscal-memory record and its count, the detail-memory readings and dump blocks, the
-// plain reading X, the micro-switches and the key block. Each answers 1, puts nothing on the line,
-// and the status query names the refusal until a command runs.
+// the binary fiscal-memory record and its count, and the detail-memory reading by reduction counter
+// (the other readings: dkr_ecf_refusal_test.cpp). Each answers 1, puts nothing on the line, and the
+// status query names the refusal until a command runs.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "e2e/printer_session.h"
+#include "e2e/dkr_ecf_usb_session.h"
 
 namespace e2e {
 namespace {
 
 class DkrEcfRefusalsTest : public DkrEcfUsbSession {
 protected:
-    void SetUp() override {
-        DkrEcfUsbSession::SetUp();
-        if (!HasFatalFailure()) emulator().ClearFrames();
-    }
-
     std::string StatusMessage() {
         char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
         EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
         return std::string(code) + " " + message;
     }
 
-    // Nothing on the line but data queries (1A) and their enquiries.
+    // Nothing on the line but data queries (1A).
     bool OnlyDataQueriesSent() {
-        for (const LoggedFrame& f : emulator().Received("USB")) {
-            if (f.kind == "enq") continue;
-            if (f.kind != "dkr" || f.bytes.size() < 3 || f.bytes[2] != '\x1A') return false;
-        }
+        for (const std::string& request : Requests())
+            if (request.rfind("1A ", 0) != 0) return false;
         return true;
     }
 };
@@ -56,12 +51,11 @@ struct Row {
 
 TEST_F(DkrEcfRefusalsTest, NativeOnlyCallsRefuseUnsentAndTheStatusQuerySaysSo) {
     static unsigned char bytes[12][4096];
-    static char text[4096], status[64], address[16];
+    static char text[4096], status[64];
     int n[4] = {};
     unsigned short s1 = 0, s2 = 0;
     unsigned int u1 = 0, u2 = 0;
-    int offset = 0, more = 0, size = 0;
-    char flag = 0;
+    int offset = 0, more = 0;
     const Row rows[] = {
         ROW(TAVRO_Display_Enviar_Texto, "abc"),
         ROW(TAVRO_Display_Cursor, 1, 0, 2),
@@ -111,12 +105,7 @@ TEST_F(DkrEcfRefusalsTest, NativeOnlyCallsRefuseUnsentAndTheStatusQuerySaysSo) {
         ROW(TAVRO_Cheque_Ler_MICR, text),
         ROW(TAVRO_Leitura_MF_Binaria, "1", &s1, &u1, &u2, &s2, bytes[11]),
         ROW(TAVRO_Obter_Quantidade_Registros_da_MF, text),
-        ROW(TAVRO_Leitura_MFD, "1", "2", 2, 1, "", bytes[11], &offset, &more),
         ROW(TAVRO_Leitura_MFD_CRZ, "1", "2", 2, 1, "", bytes[11], &offset, &more),
-        ROW(TAVRO_Obter_Binario_MFD, address, bytes[11], &size, &flag),
-        ROW(TAVRO_RelatorioFiscal_LeituraXEX),
-        ROW(TAVRO_Obter_Estado_Microchaves, &flag),
-        ROW(TAVRO_Get_DS_Key, text),
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -146,10 +135,9 @@ TEST_F(DkrEcfFirstCallRefusalTest, RefusalOutlivesTheFirstCallsOwnQueries) {
     EXPECT_EQ(LOAD_EXPORT(TAVRO_Send_From_File)("0701|0000|5"), 1);
     EXPECT_TRUE(emulator().Received("USB").empty());
     EXPECT_EQ(StatusMessage(), "0202 Comando invalido");
-    bool serialRead = false;
-    for (const LoggedFrame& f : emulator().Received("USB"))
-        serialRead = serialRead || (f.kind == "dkr" && f.bytes.find("15|04|") != std::string::npos);
-    EXPECT_TRUE(serialRead) << "the printer was classified by the status query's call";
+    const std::vector<std::string> requests = Requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "1A 15|04|"), requests.end())
+        << "the printer was classified by the status query's call";
 }
 
 }  // namespace

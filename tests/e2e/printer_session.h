@@ -116,19 +116,4 @@ protected:
     void* handle_ = nullptr;
 };
 
-// A printer of the second command set on USB, no serial port.
-inline EmulatorOptions DkrEcfUsbPrinter() {
-    EmulatorOptions o;
-    o.comPort = 0;
-    o.usbProtocol = "dkr";
-    return o;
-}
-
-// The session with that printer, port 0 open on it.
-class DkrEcfUsbSession : public PrinterSession {
-protected:
-    EmulatorOptions EmulatorSetup() const override { return DkrEcfUsbPrinter(); }
-    int PortNumber() const override { return 0; }
-};
-
 }  // namespace e2e

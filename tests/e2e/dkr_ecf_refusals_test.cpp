@@ -124,6 +124,14 @@ TEST_F(DkrEcfRefusalsTest, NativeOnlyCallsRefuseUnsentAndTheStatusQuerySaysSo) {
     EXPECT_STREQ(text, "");
 }
 
+// The reading interruption has its own command on this set (no native counterpart): 19, no
+// parameters.
+TEST_F(DkrEcfRefusalsTest, ReadingInterruptionSendsItsOwnCommand) {
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Impressora_Interrompe_Leitura)(), 0);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"19 "}));
+    EXPECT_EQ(StatusMessage(), "0000 Resultado sem erro");
+}
+
 class DkrEcfFirstCallRefusalTest : public DkrEcfRefusalsTest {
 protected:
     bool ClassifyAtStart() const override { return false; }

@@ -21,11 +21,10 @@ int DocumentSteps::RunNative(int32_t group, int32_t index, const printerlink::Co
     return queries::NativeOutcome(r, reply, true);
 }
 
+// The same refusal as every other operation without a command on this set, so that the status
+// query goes on reporting it until a command runs.
 int DocumentSteps::DkrEcfNotAvailable(const char* operation) {
-    session_.Log(std::string("DKR/ECF: operacao nao disponivel: ") + operation);
-    session_.SetLastResult(1, 0, 0, 0);
-    session_.SetCommandError(0x0202);
-    return 1;
+    return queries::DkrEcfBranchMissing(session_, operation);
 }
 
 int DocumentSteps::DkrEcfPaymentNumber(const char* payment, bool cutName, int& number) {

@@ -159,7 +159,10 @@ bool InterfaceCore::FiscalFileProgrammeOn() const {
 int InterfaceCore::BeginCall(int needPrinter) {
     MarkCallStart();
     if (needPrinter != 0) {
+        // The commands run here are the library's own: the caller's last outcome, a refusal that
+        // sent nothing included, stays what the status query reports.
         const int keptReturnCode = lastError.returnCode;
+        const bool refusalStands = dkrEcfRefusedAtRun == command.DkrEcfRuns();
         if (connection.ReopenPortForCall() != 0) return 1;
         if (firstCallDetectionPending || generationClass == 0) {
             if (FiscalFileProgrammeOn() && connection.state.connectionChanged) {
@@ -195,6 +198,7 @@ int InterfaceCore::BeginCall(int needPrinter) {
         }
         if (pendingProcessKind_ != 0) SettlePendingProcess();
         SetCommandError(keptReturnCode);
+        if (refusalStands) dkrEcfRefusedAtRun = command.DkrEcfRuns();
     }
     SwitchEadSigning(config.EAD);
     return 0;

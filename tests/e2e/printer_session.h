@@ -30,6 +30,8 @@ protected:
     virtual std::string LaterConfiguration() const { return ""; }
     // The port opened at the start: COM1, or 0 for the USB printer.
     virtual int PortNumber() const { return 1; }
+    // Whether the USB printer is classified at the start (by a first call that needs it).
+    virtual bool ClassifyAtStart() const { return true; }
 
     void SetUp() override {
         EmulatorTest::SetUp();
@@ -44,7 +46,7 @@ protected:
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, PortNumber()), 0);
         // The first call that needs the printer classifies it by its serial number; on the USB
         // printer that call is made here, so a test's traffic is its own.
-        if (PortNumber() == 0) {
+        if (PortNumber() == 0 && ClassifyAtStart()) {
             static char answer[36863];
             ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("99", "01", answer), 0);
         }

@@ -430,7 +430,10 @@ void LinkSession::OnDkrFrame(uint64_t nowMs, int64_t epochSeconds) {
             DkrFlagsFromStatus(plan.printerStatus.value_or(state_.GetHexWord("printer_status")),
                                plan.fiscalStatus.value_or(state_.GetHexWord("fiscal_status")));
     }
-    if (request.command != 0x1A) lastReturnCode_ = NativeCodeOf(result.status);
+    // A data query that answers leaves the last command's code for the status query to read
+    // (that query is one itself); a refused one is the last command's outcome.
+    if (request.command != 0x1A || result.status.errorClass != 0)
+        lastReturnCode_ = NativeCodeOf(result.status);
 
     std::vector<std::string> blocks;
     blocks.push_back(std::move(result.data));

@@ -337,6 +337,19 @@ TEST_F(UsbSessionTest, StatusQueryCodeItemIsTheLastCommandsStatusInNativeTerms) 
     }
 }
 
+TEST_F(UsbSessionTest, RefusedDataQueryIsTheLastCommandForTheStatusQuery) {
+    auto codeItem = [this](uint8_t seq) {
+        auto f = Exchange(e2e::DkrRequestFrame(seq, 0x1A, 0x00, {"99", "02"})).at(0).bytes;
+        auto items = Split(f.substr(11, f.size() - 12), '|');
+        return items.size() >= 3 ? ToHex(items[2]) : std::string("short");
+    };
+    Exchange(e2e::DkrRequestFrame(0x50, 0x1A, 0x00, {"77", "7"}));  // no such query
+    EXPECT_EQ(codeItem(0x51), "0202");
+    EXPECT_EQ(codeItem(0x52), "0202") << "the status query itself leaves the code";
+    Exchange(e2e::DkrRequestFrame(0x53, 0x1A, 0x00, {"99", "01"}));
+    EXPECT_EQ(codeItem(0x54), "0202") << "an answered query is not a command";
+}
+
 TEST_F(UsbSessionTest, AckThenEnquiryDeliversTheHeldReply) {
     Faults("ack_enquiry=1");
     auto ack = Exchange(e2e::DkrRequestFrame(0x63, 0x1A, 0x00, {"1", "1"}));

@@ -330,14 +330,7 @@ public:
     bool ReadStoredTextByNumber(uint16_t number, char* buffer, size_t capacity, size_t& length,
                                 bool& end) {
         length = 0;
-        if (!Ready()) return false;
-        end = number >= storage_.StoredTexts();
-        if (number >= Traits::kReferenceCapacity) {
-            failure_ = "journal storage: stored text " + std::to_string(number) +
-                       " is beyond the table of " + std::to_string(Traits::kReferenceCapacity);
-            return false;
-        }
-        return Retry([&] { return storage_.ReadStoredText(number, buffer, capacity, length); });
+        return Ready() && StoredText(number, buffer, capacity, length, end);
     }
 
     // A stored long text (at most 512 bytes) by its three-byte key (low byte first); answers 1
@@ -574,6 +567,17 @@ private:
         return failure_.empty();
     }
 
+    // A stored line text, the storage open.
+    bool StoredText(uint16_t number, char* buffer, size_t capacity, size_t& length, bool& end) {
+        end = number >= storage_.StoredTexts();
+        if (number >= Traits::kReferenceCapacity) {
+            failure_ = "journal storage: stored text " + std::to_string(number) +
+                       " is beyond the table of " + std::to_string(Traits::kReferenceCapacity);
+            return false;
+        }
+        return Retry([&] { return storage_.ReadStoredText(number, buffer, capacity, length); });
+    }
+
     // A new rebuild: the main copy's identification from the journal's identification document.
     void LoadIdentification() {
         std::string serial;
@@ -768,7 +772,8 @@ private:
                 return;
         }
     }
-    void Add(int id, const core::BigInteger& amount) {
+    template <class Amount>
+    void Add(int id, const Amount& amount) {
         if (state_.AddToTotal(id, amount) == EJTotals::kTotalOverflow) ++overflows_;
     }
 
@@ -944,9 +949,8 @@ private:
                 char text[kEJStoredTextMax];
                 size_t textLength = 0;
                 bool end = false;
-                if (length < 2 ||
-                    !ReadStoredTextByNumber(static_cast<uint16_t>(body[0] | body[1] << 8), text,
-                                            sizeof text, textLength, end)) {
+                if (length < 2 || !StoredText(static_cast<uint16_t>(body[0] | body[1] << 8), text,
+                                              sizeof text, textLength, end)) {
                     if (failure_.empty()) Broken();
                     failure_ += " (" + where() + ")";
                     return kBrokenDocument;

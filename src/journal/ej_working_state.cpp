@@ -60,8 +60,49 @@ uint32_t EJFreeSpaceHundredths(uint64_t used, uint64_t capacity) {
     return static_cast<uint32_t>(10000 - whole * 100 - rest);
 }
 
+namespace {
+
+constexpr int64_t kPlainBound = int64_t{1} << 62;
+
+constexpr int64_t PowerOfTen(int digits) {
+    int64_t p = 1;
+    for (int i = 0; i < digits; ++i) p *= 10;
+    return p;
+}
+
+}  // namespace
+
+const core::BigInteger& EJDecimal::Value() const {
+    if (!bigCurrent_) {
+        big_ = core::BigInteger(plain_);
+        bigCurrent_ = true;
+    }
+    return big_;
+}
+
+int EJDecimal::Sign() const {
+    if (small_) return plain_ < 0 ? -1 : plain_ > 0 ? 1 : 0;
+    return big_.Sign();
+}
+
+int EJDecimal::Add(int64_t amount) {
+    if (small_ && amount > -kPlainBound && amount < kPlainBound) {
+        const int64_t sum = plain_ + amount;  // both below 2^62: no wrap
+        if (digits_ <= 18) {
+            const int64_t limit = PowerOfTen(digits_);
+            if (sum >= limit || sum <= -limit) return kOverflow;
+        }
+        if (sum > -kPlainBound && sum < kPlainBound) {
+            plain_ = sum;
+            bigCurrent_ = false;
+            return 0;
+        }
+    }
+    return Add(core::BigInteger(amount));
+}
+
 int EJDecimal::Add(const core::BigInteger& amount) {
-    core::BigInteger sum = value_ + amount;
+    core::BigInteger sum = Value() + amount;
     // The bounds of the two digit counts in use are made once.
     static const core::BigInteger kLimit15 = core::BigInteger(1000000000000000LL);
     static const core::BigInteger kLimit19 = core::BigInteger(1000000000000000000LL) * 10;
@@ -73,7 +114,13 @@ int EJDecimal::Add(const core::BigInteger& amount) {
     const core::BigInteger& limit = digits_ == 15 ? kLimit15 : digits_ == 19 ? kLimit19 : other;
     const core::BigInteger magnitude = sum.Sign() < 0 ? -sum : sum;
     if (Compare(magnitude, limit) >= 0) return kOverflow;
-    value_ = std::move(sum);
+    big_ = std::move(sum);
+    bigCurrent_ = true;
+    // Back to the plain form when the amount fits it again.
+    static const core::BigInteger kLow = core::BigInteger(-kPlainBound);
+    static const core::BigInteger kHigh = core::BigInteger(kPlainBound);
+    small_ = Compare(big_, kLow) > 0 && Compare(big_, kHigh) < 0;
+    if (small_) plain_ = big_.ToInt64().value_or(0);
     return 0;
 }
 
@@ -91,6 +138,13 @@ void EJTotals::Reset() {
 
 void EJTotals::ClearTotals() {
     for (int id = 28; id <= 50; ++id) totals_[static_cast<size_t>(Slot(id))] = EJDecimal(15);
+}
+
+int EJTotals::AddToTotal(int id, int64_t amount) {
+    const int slot = Slot(id);
+    if (slot < 0) return 0;
+    return totals_[static_cast<size_t>(slot)].Add(amount) == EJDecimal::kOverflow ? kTotalOverflow
+                                                                                  : 0;
 }
 
 int EJTotals::AddToTotal(int id, const core::BigInteger& amount) {

@@ -125,21 +125,26 @@ private:
 };
 
 // The engine's decimal number: an amount of at most `digits` decimal digits (15; 19 for total 55),
-// held as an arbitrary-precision integer so that no build needs a 128-bit type.
+// held as an arbitrary-precision integer so that no build needs a 128-bit type. While the amount
+// fits 62 bits it is kept as a plain integer too: the replay adds to totals by the thousand.
 class EJDecimal {
 public:
     static constexpr int kOverflow = 2;
 
     explicit EJDecimal(int digits = 15) : digits_(digits) {}
     int Digits() const { return digits_; }
-    const core::BigInteger& Value() const { return value_; }
-    int Sign() const { return value_.Sign(); }
+    const core::BigInteger& Value() const;
+    int Sign() const;
     // 0 done; kOverflow when the sum needs more digits than the number has (it keeps its value).
     int Add(const core::BigInteger& amount);
+    int Add(int64_t amount);
 
 private:
     int digits_;
-    core::BigInteger value_;
+    bool small_ = true;  // the amount is `plain_`
+    int64_t plain_ = 0;
+    mutable bool bigCurrent_ = true;  // `big_` holds the amount
+    mutable core::BigInteger big_;
 };
 
 // The totals of a working copy: ids 1..25 and 28..50 of 15 digits, 55 of 19 (beside it a u16).
@@ -154,6 +159,7 @@ public:
     void ClearTotals();
     // 0x901 when the addition overflows, 0 otherwise (an id outside the list adds to nothing).
     int AddToTotal(int id, const core::BigInteger& amount);
+    int AddToTotal(int id, int64_t amount);
     // false for an id outside the list.
     bool GetTotal(int id, EJDecimal& out) const;
 
@@ -382,6 +388,7 @@ public:
     int AddToTotal(int id, const core::BigInteger& amount) {
         return Working().totals.AddToTotal(id, amount);
     }
+    int AddToTotal(int id, int64_t amount) { return Working().totals.AddToTotal(id, amount); }
     bool GetTotal(int id, EJDecimal& out) const { return Working().totals.GetTotal(id, out); }
     void ClearTotals() { Working().totals.ClearTotals(); }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,38 @@ EJDecimal TotalIn(const EJWorkingState& s, int id) {
     EJDecimal d;
     s.GetTotal(id, d);
     return d;
+}
+
+// The replay adds plain amounts: the same digits and overflow answer, also where a total passes
+// what a plain integer holds and comes back.
+TEST(EJWorkingState, TotalsAddPlainAmountsWithinTheirDigits) {
+    constexpr int64_t kMax = INT64_MAX;
+    struct Case {
+        int id;
+        std::vector<int64_t> adds;
+        std::vector<int> results;
+        const char* value;
+        int sign;
+    } cases[] = {
+        {1, {999999999999998, 1, 1}, {0, 0, 0x901}, "999999999999999", 1},
+        {28, {-999999999999999, -1}, {0, 0x901}, "-999999999999999", -1},
+        {30, {5, -5}, {0, 0}, "0", 0},
+        {55, {4611686018427387903, 1}, {0, 0}, "4611686018427387904", 1},
+        {55, {kMax, kMax}, {0, 0x901}, "9223372036854775807", 1},
+        {55, {kMax, 776627963145224192}, {0, 0}, "9999999999999999999", 1},
+        {55, {kMax, 700000000000000000, -kMax, -700000000000000000, 5}, {0, 0, 0, 0, 0}, "5", 1},
+        {55, {-kMax, -kMax}, {0, 0x901}, "-9223372036854775807", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("total " + std::to_string(c.id) + " ending " + c.value);
+        EJTotals totals;
+        for (size_t i = 0; i < c.adds.size(); ++i)
+            EXPECT_EQ(totals.AddToTotal(c.id, c.adds[i]), c.results[i]) << "add " << i;
+        EJDecimal out;
+        ASSERT_TRUE(totals.GetTotal(c.id, out));
+        EXPECT_EQ(out.Value().ToDecimal(), c.value);
+        EXPECT_EQ(out.Sign(), c.sign);
+    }
 }
 
 // A range is served on the shadow copy: it starts from the main copy's identification and

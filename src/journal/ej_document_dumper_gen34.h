@@ -15,7 +15,9 @@
 // when it is started (a document cut by a full page and produced again is not applied again).
 // What a document applies: counter 25 its number, counter 1 its CRZ, its document counter into
 // 18 (coupon), 19 (non-fiscal voucher), 20 (management report) or 21 (card voucher); a day start
-// clears totals 28..50 and its figures (0x0180) set total 55, the grand total; a document total
+// clears totals 1..20 and 28..50 and its figures (0x0180) set total 55, the grand total; an item
+// (0x0101) adds its total to its tax code's entry of the tax table (EJWorkingState::AddToTaxTotal,
+// total n for entry n); a document total
 // (0x0130) adds its gross to 28, its total to 29 and 55; a cancellation (0x0140) adds to 30, a
 // non-fiscal item (0x0150) to 31. Every read of the journal is tried up to 9 times, each try from
 // the second raising the reader's retry statistic (counter 0x33).
@@ -522,6 +524,7 @@ private:
     static constexpr uint16_t kReadingType = 11;
     static constexpr uint16_t kJournalStartType = 13;
     static constexpr uint16_t kIdentificationExtraRecord = 0x7AF;
+    static constexpr uint16_t kItemRecord = 0x0101;
     static constexpr uint16_t kTotalRecord = 0x0130;
     static constexpr uint16_t kCancellationRecord = 0x0140;
     static constexpr uint16_t kNonFiscalRecord = 0x0150;
@@ -713,8 +716,8 @@ private:
     // ---- What a document does to the state. ----
 
     static bool Applied(uint16_t code) {
-        return code == kTotalRecord || code == kCancellationRecord || code == kNonFiscalRecord ||
-               code == kFiguresRecord;
+        return code == kItemRecord || code == kTotalRecord || code == kCancellationRecord ||
+               code == kNonFiscalRecord || code == kFiguresRecord;
     }
     void ApplyHead(const EJStoredDocument& d) {
         state_.SetCounter(25, d.number);
@@ -735,6 +738,7 @@ private:
                 break;
             case kDayStartType:
                 state_.ClearTotals();
+                state_.ClearTaxTotals();
                 break;
             default:
                 break;
@@ -748,6 +752,12 @@ private:
     }
     void ApplyRecord(uint16_t type, uint16_t code, const uint8_t* body, size_t n) {
         switch (code) {
+            case kItemRecord:
+                // Item number, code, description, quantity, unit, price, tax code, total.
+                if (n >= 78)
+                    state_.AddToTaxTotal(reinterpret_cast<const char*>(body + 63), 7,
+                                         Amount(body + 70));
+                return;
             case kTotalRecord:
                 if (n < 16) return;
                 Add(28, Amount(body + 8));

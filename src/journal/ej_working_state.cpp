@@ -154,6 +154,12 @@ int EJTotals::AddToTotal(int id, const core::BigInteger& amount) {
                                                                                   : 0;
 }
 
+void EJTotals::Zero(int id) {
+    const int slot = Slot(id);
+    if (slot >= 0)
+        totals_[static_cast<size_t>(slot)] = EJDecimal(totals_[static_cast<size_t>(slot)].Digits());
+}
+
 bool EJTotals::GetTotal(int id, EJDecimal& out) const {
     const int slot = Slot(id);
     if (slot < 0) return false;
@@ -474,6 +480,52 @@ void EJWorkingState::StoreRecord7AF(const EJRecord7AF& record) {
     id.field3 = record.first;
     id.field4 = record.second;
     id.value = record.value;
+}
+
+bool EJWorkingState::AddToTaxTotal(const char* taxCode, size_t size, int64_t amount) {
+    constexpr size_t kCodeAt = 6;
+    constexpr size_t kCodeWidth = 7;
+    char code[kCodeWidth] = {};
+    std::memcpy(code, taxCode, std::min(size, kCodeWidth));
+    EJSlotTable& table = Working().totaliserCodes;
+    uint8_t entry[kTaxEntry] = {};
+    size_t n = 0;
+    const int found = table.ForEach([&](size_t at, const uint8_t* e) {
+        if (e[0] == 0) {
+            if (n == 0) n = at;  // the first free entry, should the code be new
+            return 0;
+        }
+        if (std::memcmp(e + kCodeAt, code, kCodeWidth) != 0) return 0;
+        n = at;
+        return 1;
+    });
+    if (found == 0) {
+        if (n == 0) return false;
+        // "01T1800": the tax's index, its kind letter and its rate; otherwise the text is the kind.
+        const auto digit = [&](size_t i) { return code[i] >= '0' && code[i] <= '9'; };
+        if (digit(0) && digit(1) && (code[2] == 'T' || code[2] == 'S') && digit(3) && digit(4) &&
+            digit(5) && digit(6)) {
+            const int index = (code[0] - '0') * 10 + (code[1] - '0');
+            entry[0] = static_cast<uint8_t>(code[2]);
+            entry[1] = static_cast<uint8_t>('a' + (index > 0 ? index - 1 : 0) % 26);
+            const int rate = ((code[3] - '0') * 10 + (code[4] - '0')) * 100 + (code[5] - '0') * 10 +
+                             (code[6] - '0');
+            entry[4] = static_cast<uint8_t>(rate);
+            entry[5] = static_cast<uint8_t>(rate >> 8);
+        } else {
+            for (size_t i = 0; i < 3 && code[i] != '\0'; ++i)
+                entry[i] = static_cast<uint8_t>(code[i]);
+            if (entry[0] == 0) return false;
+        }
+        std::memcpy(entry + kCodeAt, code, kCodeWidth);
+        table.Write(n, entry, sizeof entry);
+    }
+    AddToTotal(static_cast<int>(n), amount);
+    return true;
+}
+
+void EJWorkingState::ClearTaxTotals() {
+    for (int id = 1; id <= 20; ++id) Working().totals.Zero(id);
 }
 
 }  // namespace journal

@@ -157,6 +157,8 @@ public:
     void Reset();
     // Totals 28..50 back to zero.
     void ClearTotals();
+    // One total back to zero (an id outside the list: nothing).
+    void Zero(int id);
     // 0x901 when the addition overflows, 0 otherwise (an id outside the list adds to nothing).
     int AddToTotal(int id, const core::BigInteger& amount);
     int AddToTotal(int id, int64_t amount);
@@ -391,6 +393,17 @@ public:
     int AddToTotal(int id, int64_t amount) { return Working().totals.AddToTotal(id, amount); }
     bool GetTotal(int id, EJDecimal& out) const { return Working().totals.GetTotal(id, out); }
     void ClearTotals() { Working().totals.ClearTotals(); }
+
+    // The tax table: the 20-entry totaliser-code table, entry n (18 bytes): the kind text ("T" or
+    // "S" and the letter of the tax's index, 'a' for 01; "F1", "I1", "N1", "FS1", ...) NUL-padded
+    // in bytes 0..3, the rate in hundredths of a percent (u16) at 4, the item's tax code as the
+    // stream writes it ("01T1800", "F1", ...) NUL-padded in bytes 6..13; its amount is total n.
+    // Adds an item's amount to its tax code's entry, taking the first free entry for a new code;
+    // false when the table is full (nothing added).
+    bool AddToTaxTotal(const char* taxCode, size_t size, int64_t amount);
+    // Totals 1..20 (the tax table's amounts) back to zero; the entries stay.
+    void ClearTaxTotals();
+    static constexpr size_t kTaxEntry = 18;
 
     // The four option bytes of the configuration block (n 1..4; 0 otherwise).
     uint8_t GetDocumentOption(int n) const;

@@ -625,6 +625,14 @@ TYPED_TEST(Gen34Dumper, TheReplayRebuildsTheDayBeforeTheFirstNumber) {
         const EJWorkingCopy& s = o.dumper.State().Shadow();
         EXPECT_FALSE(o.dumper.State().ShadowOn()) << "the last page ends the range";
         EXPECT_EQ(TotalOf(s, 28), c.gross);
+        // Every item is taxed "01T1800": the tax table's one entry holds the day's sales.
+        uint8_t tax[EJWorkingState::kTaxEntry] = {};
+        ASSERT_EQ(s.totaliserCodes.Read(1, tax, sizeof tax), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax)), "Ta");
+        EXPECT_EQ(tax[4] | tax[5] << 8, 1800);
+        EXPECT_EQ(TotalOf(s, 1), c.gross);
+        ASSERT_EQ(s.totaliserCodes.Read(2, tax, sizeof tax), 0);
+        EXPECT_EQ(tax[0], 0) << "one tax code, one entry";
         if (!c.grand.empty()) {
             EXPECT_EQ(TotalOf(s, 55), c.grand);
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,51 @@ TEST(EJWorkingState, TotalsAddPlainAmountsWithinTheirDigits) {
         EXPECT_EQ(out.Value().ToDecimal(), c.value);
         EXPECT_EQ(out.Sign(), c.sign);
     }
+}
+
+// Items' tax codes make the tax table: one entry a code (its kind text and rate), its amount the
+// total of the entry's number; the table holds 20 codes.
+TEST(EJWorkingState, TaxCodesFillTheTaxTable) {
+    EJWorkingState s(3);
+    struct Case {
+        const char* code;
+        int64_t amount;
+        bool added;
+        size_t entry;
+        const char* kind;
+        int rate;
+        const char* total;
+    } cases[] = {
+        {"01T1800", 100, true, 1, "Ta", 1800, "100"},
+        {"02T0700", 5, true, 2, "Tb", 700, "5"},
+        {"01T1800", 23, true, 1, "Ta", 1800, "123"},
+        {"F1", 9, true, 3, "F1", 0, "9"},
+        {"01S0500", 4, true, 4, "Sa", 500, "4"},
+        {"NS1", -2, true, 5, "NS1", 0, "-2"},
+        {"", 7, false, 0, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(s.AddToTaxTotal(c.code, std::strlen(c.code), c.amount), c.added);
+        if (!c.added) continue;
+        uint8_t e[EJWorkingState::kTaxEntry] = {};
+        ASSERT_EQ(s.Working().totaliserCodes.Read(c.entry, e, sizeof e), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e)), c.kind);
+        EXPECT_EQ(e[4] | e[5] << 8, c.rate);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e + 6)), c.code);
+        EXPECT_EQ(TotalIn(s, static_cast<int>(c.entry)).Value().ToDecimal(), c.total);
+    }
+    for (int i = 6; i <= 20; ++i) {
+        const std::string code = "0" + std::to_string(i % 10) + "T" + std::to_string(1000 + i);
+        ASSERT_TRUE(s.AddToTaxTotal(code.c_str(), code.size(), 1)) << code;
+    }
+    EXPECT_FALSE(s.AddToTaxTotal("99T0100", 7, 1)) << "a full table";
+    EXPECT_TRUE(s.AddToTaxTotal("F1", 2, 1)) << "a known code still adds";
+    s.ClearTaxTotals();
+    EXPECT_TRUE(TotalIn(s, 1).Value().IsZero());
+    uint8_t e[EJWorkingState::kTaxEntry] = {};
+    ASSERT_EQ(s.Working().totaliserCodes.Read(1, e, sizeof e), 0);
+    EXPECT_EQ(e[0], 'T') << "the entries stay";
 }
 
 // A range is served on the shadow copy: it starts from the main copy's identification and

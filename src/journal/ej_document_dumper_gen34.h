@@ -289,7 +289,8 @@ public:
         EJStoredDocument d;
         if (!Ready() || storage_.Documents() == 0 || !ReadDocument(kEJIdentificationPosition, d))
             return;
-        reader_ = {d.position, d.records, d.end, {}, true};
+        // The first record: the identification's head.
+        reader_ = {d.position, d.records - 4 - kIdentificationBody, d.end, {}, true};
     }
 
     // The current record's code and length: 0 read; kReaderEnd (the end flag set) past the

@@ -899,6 +899,71 @@ TYPED_TEST(Gen34Dumper, TheIdentificationComesFromTheJournal) {
     }
 }
 
+// The journal memory as the reader sees it: the first numbers of the two areas, the capacity and
+// used bytes each lowered by the memory's reserved head when above it, the free share; and the
+// reader placed at the journal's start and end.
+TYPED_TEST(Gen34Dumper, TheJournalMemoryAsTheReaderSeesIt) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
+    const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(good[at] | good[at + 1] << 8 | good[at + 2] << 16 |
+                                     good[at + 3] << 24);
+    };
+    const uint32_t used = u32(4224 + 36);
+    const uint32_t documents = u32(4224 + 12);
+    const uint32_t firstArea = u32(4224 + 16);
+    constexpr uint32_t kHead = 0x4B000;
+    const auto capacity = [](uint32_t c) {
+        return [c](Bytes& b) {
+            for (int i = 0; i < 4; ++i) b[4224 + 32 + i] = static_cast<uint8_t>(c >> (8 * i));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        uint32_t capacity, used, free;
+    } cases[] = {
+        {"twice the used bytes above the head", capacity(kHead + 2 * used), 2 * used, used, 5000},
+        {"no capacity", capacity(0), 0, used, 0},
+        {"the head alone: not lowered", capacity(kHead), kHead, used,
+         EJFreeSpaceHundredths(used, kHead)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto o = this->template OpenChanged<Interface>(good, c.change);
+        ASSERT_EQ(o->dumper.ReadJournalNumber(), 1);
+        uint32_t cap = 1;
+        uint32_t u = 1;
+        o->dumper.GetReaderPositions(cap, u);
+        EXPECT_EQ(cap, c.capacity);
+        EXPECT_EQ(u, c.used);
+        EXPECT_EQ(o->dumper.GetFreeSpace(), c.free);
+    }
+    typename TestFixture::template Opened<Interface> o(this->dir_.File("dump.bin"));
+    uint32_t area1 = 0;
+    uint32_t area2 = 0;
+    o.dumper.FindFirstDocumentNumber(area1, area2);
+    EXPECT_EQ(area1, 1u);
+    // Positions 0 and 1 open the journal: position p holds number p - 1.
+    EXPECT_EQ(area2, firstArea < documents ? firstArea - 1 : 0u);
+    EXPECT_EQ(TypeParam::kGeneration == 4, firstArea < documents);
+    uint32_t first = 0;
+    uint32_t last = 0;
+    o.dumper.FindDocumentNumberRange(first, last);
+    EXPECT_EQ(std::make_pair(first, last), std::make_pair(1u, 16u));
+
+    uint16_t code = 0;
+    uint16_t length = 0;
+    bool end = false;
+    o.dumper.SeekJournalStart();
+    ASSERT_EQ(o.dumper.ReadRecordHeader(code, length, end), 0);
+    EXPECT_EQ(code, kEJIdentificationRecord);
+    o.dumper.SeekJournalEnd();
+    EXPECT_EQ(o.dumper.ReadRecordHeader(code, length, end), 8);
+    EXPECT_TRUE(end);
+}
+
 // Generation III numbers its documents on across the cycles of the six-digit COO: numbers given
 // within a cycle are resolved against the reference day.
 TEST(Gen34DumperIII, ACooRangeAcrossTheCycleResolves) {

@@ -53,6 +53,8 @@ public:
     // The working state the replay keeps (the shadow copy is the working one during a range).
     EJWorkingState& State() { return state_; }
     const EJWorkingState& State() const { return state_; }
+    // false once a replay walk has met the journal's start (its opening documents lie behind).
+    bool JournalOpen() const { return journalOpen_; }
     // Additions to a total that it could not hold (each answered 0x901; the total kept).
     uint32_t TotalOverflows() const { return overflows_; }
     // Makes reads of the journal fail while `fault` answers true (tests of the retries).

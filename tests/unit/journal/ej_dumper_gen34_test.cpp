@@ -713,6 +713,7 @@ TYPED_TEST(Gen34Dumper, TheReplayStartsAtTheReductionBeforeTheDay) {
         ASSERT_TRUE(o.dumper.FindReplayStart(1, start, c.limit, kEJJournalStartPosition, c.from));
         EXPECT_EQ(start, c.start);
         EXPECT_EQ(o.dumper.State().Working().day79D, c.day79D);
+        EXPECT_EQ(o.dumper.JournalOpen(), c.start != kEJJournalStartPosition);
     }
 }
 

@@ -211,6 +211,8 @@ struct EJIdentificationBlock {
     std::array<uint8_t, 10> field10{};
     std::array<uint8_t, 4> bytes{};
     uint32_t value = 0;
+    // The six pairs of flag bytes record 0x7AC carries.
+    std::array<std::array<uint8_t, 2>, 6> extraFlags{};
 };
 
 // The configuration block of a working copy.
@@ -433,6 +435,10 @@ public:
     // Parses the body of record 0x7AF after its code; false when a length runs past the body.
     static bool ParseRecord7AF(const uint8_t* body, size_t size, EJRecord7AF& out);
     void StoreRecord7AF(const EJRecord7AF& record);
+    // Generation IV: the six pairs of flag bytes of the identification (record 0x7AC).
+    std::array<std::array<uint8_t, 2>, 6>& GetIdentificationExtra() {
+        return Working().identification.extraFlags;
+    }
 
     // Generation IV's slot entries (n above 20 refused; the use counter stops at 30).
     bool AddSlotEntry(uint8_t kind, uint32_t value, size_t n, const char* text) {

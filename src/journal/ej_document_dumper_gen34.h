@@ -359,7 +359,7 @@ public:
         bool readingTaken = false;
         uint32_t pos = from;
         // Each step lowers the position, so the walk ends.
-        for (bool first = true; first || pos >= lower; first = false) {
+        while (true) {
             if (pos < lower || pos >= storage_.Documents()) return readingTaken;
             uint16_t type = 0;
             uint8_t attribute = 0;
@@ -413,7 +413,6 @@ public:
                     --pos;
             }
         }
-        return readingTaken;
     }
 
     // Generation IV: when the document at pos is a management report or a voucher cancellation

@@ -329,6 +329,23 @@ TEST(EJWorkingState, TaxCodesFillTheTaxTable) {
     EXPECT_EQ(e[0], 'T') << "the entries stay";
 }
 
+// Generation IV's slot entries through the state: each keeps the document number (counter 25) it
+// was added at; the shadow copy has its own table.
+TEST(EJWorkingState, SlotEntriesKeepTheDocumentNumber) {
+    EJWorkingState s(4);
+    s.SetCounter(25, 1234);
+    ASSERT_TRUE(s.AddSlotEntry(2, 50, 0, "PIX"));
+    const EJSlotEntries::Entry* e = s.GetSlotEntry(1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->counter25, 1234u);
+    EXPECT_STREQ(e->text, "PIX");
+    EXPECT_FALSE(s.AddSlotEntry(2, 50, 21, "PAST"));
+    s.SetShadow(true);
+    EXPECT_EQ(s.GetSlotEntry(1), nullptr) << "the shadow copy's own table";
+    s.SetShadow(false);
+    EXPECT_NE(s.GetSlotEntry(1), nullptr);
+}
+
 // A range is served on the shadow copy: it starts from the main copy's identification and
 // counters (its four request fields cleared), changes nothing of the main copy, and turning it
 // off gives the main copy back.

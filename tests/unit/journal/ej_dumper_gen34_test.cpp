@@ -686,34 +686,50 @@ TYPED_TEST(Gen34Dumper, ATotalThatWouldOverflowKeepsItsValue) {
 
 // Where the replay starts for a walk from a position: the reduction before the fiscal day (the
 // day pair of that reduction's day start kept as record 0x79D), or the journal start on the first
-// day; a reduction above the limit is passed by its link.
+// day; a reduction above the limit is passed by its link; a detail-tape reading (type 11) within
+// the limit is the start itself (counter 32), the walk going on to the reduction.
 TYPED_TEST(Gen34Dumper, TheReplayStartsAtTheReductionBeforeTheDay) {
     using Interface = typename TypeParam::Traits::Interface;
     std::string image;
     ASSERT_TRUE(this->Write(kTwoDays, "dump.bin", &image));
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
     const uint16_t shift = TypeParam::kGeneration == 4 ? 0x4000 : 0;
     const auto docs = ImageDocuments(ReadBytes(image), TypeParam::kEndCode, shift);
     const EJDayNumber day1 = docs[0].day;
     const EJDayNumber day2 = docs[8].day;
+    const auto u32 = [](const Bytes& b, size_t at) {
+        return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    };
+    const size_t table = 4224 + u32(good, 4224 + 20);
+    const auto reading = [&](uint32_t position) {
+        return [=](Bytes& b) { b[4224 + u32(b, table + position * 4)] = 11; };
+    };
     // Without a reduction the pair stays as the identification left it (generation IV sets it).
     const EJDayNumber kLeft = TypeParam::kGeneration == 4 ? day1 : 0;
     // Positions: 2 day start, 3..8 coupons, 9 reduction; 10 day start, 11..16 coupons, 17 Z.
     struct Case {
         uint32_t from, limit, start;
         EJDayNumber day79D;
+        std::function<void(Bytes&)> change;
+        uint32_t counter32;
     } cases[] = {
-        {12, 0, 9, day1},  {10, 0, 9, day1}, {9, 0, 9, day1},  {17, 0, 17, day2},
-        {17, 12, 9, day1}, {5, 0, 1, kLeft}, {2, 0, 1, kLeft},
+        {12, 0, 9, day1, nullptr, 0},      {10, 0, 9, day1, nullptr, 0},
+        {9, 0, 9, day1, nullptr, 0},       {17, 0, 17, day2, nullptr, 0},
+        {17, 12, 9, day1, nullptr, 0},     {5, 0, 1, kLeft, nullptr, 0},
+        {2, 0, 1, kLeft, nullptr, 0},      {14, 0, 12, day1, reading(12), 12},
+        {14, 11, 9, day1, reading(12), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("from " + std::to_string(c.from) + " limit " + std::to_string(c.limit));
-        typename TestFixture::template Opened<Interface> o(this->dir_.File("dump.bin"));
-        ASSERT_EQ(o.dumper.ReadJournalNumber(), 1);
+        auto o = this->template OpenChanged<Interface>(
+            good, c.change ? c.change : [](Bytes&) {});
+        ASSERT_EQ(o->dumper.ReadJournalNumber(), 1);
         uint32_t start = 999;
-        ASSERT_TRUE(o.dumper.FindReplayStart(1, start, c.limit, kEJJournalStartPosition, c.from));
+        ASSERT_TRUE(o->dumper.FindReplayStart(1, start, c.limit, kEJJournalStartPosition, c.from));
         EXPECT_EQ(start, c.start);
-        EXPECT_EQ(o.dumper.State().Working().day79D, c.day79D);
-        EXPECT_EQ(o.dumper.JournalOpen(), c.start != kEJJournalStartPosition);
+        EXPECT_EQ(o->dumper.State().Working().day79D, c.day79D);
+        EXPECT_EQ(o->dumper.State().GetCounter(32), c.counter32);
+        EXPECT_EQ(o->dumper.JournalOpen(), c.start != kEJJournalStartPosition);
     }
 }
 

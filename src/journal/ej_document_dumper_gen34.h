@@ -827,12 +827,13 @@ private:
         if (!ReadDocument(kEJIdentificationPosition, d)) return false;
         uint64_t at = d.records;
         EJStorageRecord r;
-        while (Retry([&] {
-            uint64_t next = at;
-            if (!storage_.ReadRecord(next, d.end, r)) return false;
-            at = next;
-            return true;
-        })) {
+        // The document's end is no failed read: it is not tried again.
+        while (at + 4 <= d.end && Retry([&] {
+                   uint64_t next = at;
+                   if (!storage_.ReadRecord(next, d.end, r)) return false;
+                   at = next;
+                   return true;
+               })) {
             if (r.code != code) continue;
             body.resize(r.length < most ? r.length : most);
             return Retry([&] { return storage_.ReadBody(r, body.data(), body.size()); });

@@ -914,6 +914,18 @@ TYPED_TEST(Gen34Dumper, TheIdentificationComesFromTheJournal) {
     } else {
         EXPECT_EQ(id.identity[2], "");
     }
+    EXPECT_EQ(o.dumper.State().GetCounter(0x33), 0u) << "no read was tried again";
+
+    // An identification without 0x7AF: its walk ends at the document's end, which is no failure.
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
+    const Bytes extra = {0xAF, 0x07};
+    auto other = this->template OpenChanged<Interface>(good, [&](Bytes& b) {
+        const auto at = std::search(b.begin() + 4224, b.end(), extra.begin(), extra.end());
+        if (at != b.end()) at[0] = 0xAE;
+    });
+    ASSERT_EQ(other->dumper.ReadJournalNumber(), 6);
+    EXPECT_EQ(other->dumper.State().Main().identification.identity[2], "");
+    EXPECT_EQ(other->dumper.State().GetCounter(0x33), 0u) << "no read was tried again";
 }
 
 // The journal memory as the reader sees it: the first numbers of the two areas, the capacity and

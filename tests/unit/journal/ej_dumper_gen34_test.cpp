@@ -646,6 +646,7 @@ TYPED_TEST(Gen34Dumper, TheReplayRebuildsTheDayBeforeTheFirstNumber) {
         EXPECT_EQ(s.counters.counters[31], c.reductionPosition);
         EXPECT_EQ(s.day79D, c.day79D);
         EXPECT_EQ(TotalOf(o.dumper.State().Main(), 28), "0") << "the main copy is left alone";
+        EXPECT_EQ(s.counters.counters[0x33], 0u) << "no read failed, none was tried again";
     };
     const std::string path = this->dir_.File("dump.bin");
     constexpr bool kIV = TypeParam::kGeneration == 4;

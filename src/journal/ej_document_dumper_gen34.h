@@ -670,8 +670,13 @@ private:
         if (from <= kEJFirstDocumentPosition) return true;
         uint32_t start = from;
         if (!FindReplayStart(journal, start, 0, kEJJournalStartPosition, from - 1)) {
+            // A document the walk could not read is damage; a day without its start is not.
             if (!failure_.empty()) return false;
-            start = from;  // no day start found: nothing to replay
+            if (!storage_.Failure().empty()) {
+                Broken();
+                return false;
+            }
+            start = from;  // nothing to replay
         }
         if (start < kEJFirstDocumentPosition) start = kEJFirstDocumentPosition;
         state_.Working().counters.replayStart = start;

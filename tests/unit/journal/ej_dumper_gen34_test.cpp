@@ -662,6 +662,39 @@ TYPED_TEST(Gen34Dumper, TheReplayRebuildsTheDayBeforeTheFirstNumber) {
     }
 }
 
+// The replay reads the documents before the range: one it cannot read makes the dump damaged,
+// unless the range is asked from its start, when they are not read.
+TYPED_TEST(Gen34Dumper, ADamagedDocumentBeforeTheRangeIsReported) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
+    const auto u32 = [](const Bytes& b, size_t at) {
+        return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    };
+    const size_t table = 4224 + u32(good, 4224 + 20);
+    const auto breakType = [&](uint32_t position) {
+        return [=](Bytes& b) { b[4224 + u32(b, table + position * 4)] = 0x40; };
+    };
+    struct Case {
+        uint32_t broken;  // a position whose type is unknown
+        uint8_t fromStart;
+        int result;
+    } cases[] = {{3, 0, kEJJournalUnreadable}, {3, 1, 0}, {11, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("position " + std::to_string(c.broken) + " from start " +
+                     std::to_string(c.fromStart));
+        auto o = this->template OpenChanged<Interface>(good, breakType(c.broken));
+        int result = -1;
+        this->NumberPages(o->ej, this->Numbers(5, 8, c.fromStart), result);
+        EXPECT_EQ(result, c.result) << o->ej.LastError();
+        if (result != 0) {
+            EXPECT_NE(o->ej.LastError().find("position " + std::to_string(c.broken)),
+                      std::string::npos)
+                << o->ej.LastError();
+        }
+    }
+}
+
 // Totals keep their digits through the replay: additions beyond them are answered 0x901 and
 // leave the total as it was.
 TYPED_TEST(Gen34Dumper, ATotalThatWouldOverflowKeepsItsValue) {

@@ -88,8 +88,14 @@ int EJDecimal::Sign() const {
 int EJDecimal::Add(int64_t amount) {
     if (small_ && amount > -kPlainBound && amount < kPlainBound) {
         const int64_t sum = plain_ + amount;  // both below 2^62: no wrap
-        if (digits_ <= 18) {
-            const int64_t limit = PowerOfTen(digits_);
+        // The bounds of 0..18 digits, made at compile time.
+        static constexpr auto kLimits = [] {
+            std::array<int64_t, 19> limits{};
+            for (int d = 0; d <= 18; ++d) limits[static_cast<size_t>(d)] = PowerOfTen(d);
+            return limits;
+        }();
+        if (digits_ >= 0 && digits_ <= 18) {
+            const int64_t limit = kLimits[static_cast<size_t>(digits_)];
             if (sum >= limit || sum <= -limit) return kOverflow;
         }
         if (sum > -kPlainBound && sum < kPlainBound) {

@@ -662,6 +662,32 @@ TYPED_TEST(Gen34Dumper, TheReplayRebuildsTheDayBeforeTheFirstNumber) {
     }
 }
 
+// Ranges asked one after the other on one opening each start from the main copy: nothing of the
+// one before carries over.
+TYPED_TEST(Gen34Dumper, EachRangeStartsFromTheMainCopy) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    typename TestFixture::template Opened<Interface> o(this->dir_.File("dump.bin"));
+    const auto run = [&](uint32_t first, uint32_t last, uint8_t fromStart = 0) {
+        int result = -1;
+        this->NumberPages(o.ej, this->Numbers(first, last, fromStart), result);
+        EXPECT_EQ(result, 0) << o.ej.LastError();
+        const EJWorkingCopy& s = o.dumper.State().Shadow();
+        return std::vector<std::string>{TotalOf(s, 1), TotalOf(s, 28), TotalOf(s, 55),
+                                        std::to_string(s.counters.counters[30])};
+    };
+    const auto day1 = run(5, 8);
+    const auto day2 = run(12, 16);
+    // From start, without a day start in the range to clear the day's totals.
+    const auto part = run(12, 16, 1);
+    EXPECT_NE(day1, day2);
+    EXPECT_NE(part, day2);
+    EXPECT_EQ(run(5, 8), day1);
+    EXPECT_EQ(run(12, 16, 1), part);
+    EXPECT_EQ(run(12, 16, 1), part);
+    EXPECT_EQ(run(12, 16), day2);
+}
+
 // The replay reads the documents before the range: one it cannot read makes the dump damaged,
 // unless the range is asked from its start, when they are not read.
 TYPED_TEST(Gen34Dumper, ADamagedDocumentBeforeTheRangeIsReported) {

@@ -42,7 +42,8 @@ void Drain(Ask ask) {
     std::abort();
 }
 
-// A generation-III or IV dump through its dumper: a number range and a date range to their ends.
+// A generation-III or IV dump through its dumper: number ranges (from the start and from the
+// middle, which replays the day before it), the record reader, and a date range to their ends.
 template <class Interface, class Dumper, class DateReply>
 void DrainGeneration34(uint8_t mode, const std::string& path) {
     auto ej = std::make_unique<Interface>();
@@ -67,6 +68,38 @@ void DrainGeneration34(uint8_t mode, const std::string& path) {
         if (reply.length > Interface::kPageLimit) std::abort();
         return reply.status != 0;
     });
+    // From the middle of the journal: the first page replays the day before it.
+    uint32_t f = 0;
+    uint32_t l = 0;
+    dumper.GetDocumentNumberRange(f, l);
+    r.first = f + (l - f) / 2;
+    r.last = l;
+    r.fromStart = 0;
+    Drain([&](bool first) {
+        r.firstPage = first;
+        journal::EJPageReply reply;
+        if (ej->QueryRange(r, reply) != 0) return false;
+        if (reply.length > Interface::kPageLimit) std::abort();
+        return reply.status != 0;
+    });
+    // The record reader over the first documents.
+    for (uint32_t position = 0; position < 8; ++position) {
+        uint16_t type = 0;
+        uint8_t attribute = 0;
+        bool end = false;
+        if (!dumper.LocateDocument(journalNumber, position, type, attribute, end)) break;
+        journal::EJDayNumber day = 0;
+        uint32_t link = 0;
+        dumper.PositionDocument(type, day, link, journalNumber);
+        uint8_t body[256];
+        uint16_t code = 0;
+        uint16_t length = 0;
+        for (int i = 0; i < 4096 && dumper.ReadRecordHeader(code, length, end) == 0; ++i) {
+            if (length <= sizeof body ? dumper.ReadRecordBody(body, length) != 0
+                                      : dumper.SkipRecordBody() != 0)
+                break;
+        }
+    }
     journal::EJDateRangeRequestIII d;
     d.firstDay = 0;
     d.lastDay = journal::kLastDay;

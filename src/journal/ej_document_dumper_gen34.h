@@ -8,13 +8,29 @@
 // kRevision, kCodeShift and kEndCode (the stream's template codes), kNumberCycle (generation III:
 // the stream's COO is the journal's number modulo it; 0 none), kAreas (generation IV: the
 // journal in two areas) and kReferenceCapacity (the text-reference table's entries).
+//
+// While it walks the journal the dumper replays the printer's state into the working state
+// (EJWorkingState): a range's first page first replays, without output, the documents from the
+// start of the fiscal day that holds its first number, and every document written is applied once,
+// when it is started (a document cut by a full page and produced again is not applied again).
+// What a document applies: counter 25 its number, counter 1 its CRZ, its document counter into
+// 18 (coupon), 19 (non-fiscal voucher), 20 (management report) or 21 (card voucher); a day start
+// clears totals 1..20 and 28..50 and its figures (0x0180) set total 55, the grand total; an item
+// (0x0101) adds its total to its tax code's entry of the tax table (EJWorkingState::AddToTaxTotal,
+// total n for entry n); a document total
+// (0x0130) adds its gross to 28, its total to 29 and 55; a cancellation (0x0140) adds to 30, a
+// non-fiscal item (0x0150) to 31. Every read of the journal is tried up to 9 times, each try from
+// the second raising the reader's retry statistic (counter 0x33).
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "journal/ej_configuration_section.h"
 #include "journal/ej_document_dumper.h"
 #include "journal/ej_journal_storage.h"
 #include "journal/ej_records.h"
@@ -35,18 +51,28 @@ public:
 
     const std::string& Failure() const override { return failure_; }
 
+    // The working state the replay keeps (the shadow copy is the working one during a range).
+    EJWorkingState& State() { return state_; }
+    const EJWorkingState& State() const { return state_; }
+    // false once a replay walk has met the journal's start (its opening documents lie behind).
+    bool JournalOpen() const { return journalOpen_; }
+    // Additions to a total that it could not hold (each answered 0x901; the total kept).
+    uint32_t TotalOverflows() const { return overflows_; }
+    // Makes reads of the journal fail while `fault` answers true (tests of the retries).
+    void SetReadFault(std::function<bool()> fault) { storage_.SetReadFault(std::move(fault)); }
+
     uint8_t ReadJournalNumber() override {
         if (!Ready()) return 0;
         // The dump does not change while it is open: its journal number is read once.
         if (journalNumber_ >= 0) return static_cast<uint8_t>(journalNumber_);
         journalNumber_ = 0;
         EJStoredDocument d;
-        if (!storage_.ReadDocument(kEJIdentificationPosition, d)) {
+        if (!ReadDocument(kEJIdentificationPosition, d)) {
             // Generation IV takes the first journal when the identification is there but its
             // number record cannot be read.
             uint16_t type = 0;
             if (Traits::kGeneration == 4 &&
-                storage_.ReadDocumentType(kEJIdentificationPosition, type) &&
+                Retry([&] { return storage_.ReadDocumentType(kEJIdentificationPosition, type); }) &&
                 type == kIdentificationType) {
                 journalNumber_ = 1;
                 return 1;
@@ -55,11 +81,8 @@ public:
         }
         if (d.type != kIdentificationType) return 0;
         // The identification's head record holds the journal number at byte 18.
-        uint64_t at = d.records - 4 - kIdentificationBody;
-        EJStorageRecord r;
         uint8_t body[kIdentificationBody];
-        if (!storage_.ReadRecord(at, d.end, r) || !storage_.ReadBody(r, body, sizeof body))
-            return Broken();
+        if (!ReadIdentificationBody(d, body)) return Broken();
         journalNumber_ = body[18];
         return body[18];
     }
@@ -70,8 +93,8 @@ public:
         if (!numbersRead_) {
             EJStoredDocument a;
             EJStoredDocument b;
-            if (!storage_.ReadDocument(kEJFirstDocumentPosition, a) ||
-                !storage_.ReadDocument(storage_.Documents() - 1, b)) {
+            if (!ReadDocument(kEJFirstDocumentPosition, a) ||
+                !ReadDocument(storage_.Documents() - 1, b)) {
                 Broken();
                 return;
             }
@@ -90,10 +113,10 @@ public:
         if (!Ready()) return;
         const uint32_t split = storage_.FirstAreaDocuments();
         EJStoredDocument d;
-        if (split > kEJFirstDocumentPosition && storage_.ReadDocument(kEJFirstDocumentPosition, d))
+        if (split > kEJFirstDocumentPosition && ReadDocument(kEJFirstDocumentPosition, d))
             area1 = d.number;
         const uint32_t second = split < kEJFirstDocumentPosition ? kEJFirstDocumentPosition : split;
-        if (second < storage_.Documents() && storage_.ReadDocument(second, d)) area2 = d.number;
+        if (second < storage_.Documents() && ReadDocument(second, d)) area2 = d.number;
     }
     void FindDocumentNumberRange(uint32_t& first, uint32_t& last) {
         GetDocumentNumberRange(first, last);
@@ -122,9 +145,10 @@ public:
         (void)keyKind;
         if (Traits::kNumberCycle == 0 || !Ready()) return false;
         for (uint32_t offset = 0; first + offset < kCycleLimit; offset += Traits::kNumberCycle) {
-            const uint32_t at = storage_.LowerBoundNumber(first + offset);
+            uint32_t at = 0;
+            if (!LowerBound([&] { return storage_.LowerBoundNumber(first + offset); }, at)) break;
             EJStoredDocument d;
-            if (at >= storage_.Documents() || !storage_.ReadDocument(at, d)) break;
+            if (at >= storage_.Documents() || !ReadDocument(at, d)) break;
             if (d.number != first + offset || d.day < referenceDay) continue;
             first += offset;
             last += offset;
@@ -149,7 +173,7 @@ public:
         EJStoredDocument a;
         EJStoredDocument b;
         const bool found = Ready() && RangePositions(first, last, from_, to_) &&
-                           storage_.ReadDocument(from_, a) && storage_.ReadDocument(to_, b);
+                           ReadDocument(from_, a) && ReadDocument(to_, b);
         if (!storage_.HasStreamHeader()) {
             f.serial = IdentityText(kEJSerialRecord);
             f.secondIdentity = IdentityText(kEJDeviceSerialRecord);
@@ -185,6 +209,12 @@ public:
             rangeSet_ = false;
             page.currentDocument = from_;
             page.fieldsDelivered = 0;
+            // The range is served on the shadow copy, its counters and totals rebuilt from the
+            // start of the fiscal day that holds its first document.
+            state_.SetShadow(true);
+            state_.ResetWorkingState(false);
+            applied_ = kNoPosition;
+            if (!fromStart && !Replay(journal, from_)) return Finish(0);
             // Texts of the range may be written as references when the request wants them.
             ej_.ResetTextReferences();
             ej_.SetTextReferencesWanted(ej_.TextReferences());
@@ -195,13 +225,14 @@ public:
         while (page.currentDocument <= to_) {
             const int r = WriteDocument(page.currentDocument);
             if (r == kPageFull) return 1;
-            if (r == kBrokenDocument) return 0;
+            if (r == kBrokenDocument) return Finish(0);
             ++page.currentDocument;
             page.fieldsDelivered = 0;
             page.fieldsCounted = 0;
         }
-        // After the documents: the configuration section, the stored-text table (the storage
-        // holds no stored long texts: always empty) and the text-reference table. A page that
+        // After the documents: the configuration section as the replay left the state, the
+        // stored-text table (long texts are written whole as their lines: always empty) and the
+        // text-reference table. A page that
         // starts with them marks itself as going on, so that the mark the join drops is not
         // theirs.
         if (page.length == 0 && page.fieldsDelivered == 0) page.resumed = true;
@@ -216,10 +247,260 @@ public:
             }
             return std::string(text, n) + '\0';
         };
+        LoadConfigurationState(ej_.ConfigurationState());
         if (ej_.EmitConfigurationSection(0) == 1 || ej_.EmitStoredTextTable(noText) ||
             ej_.EmitTextReferenceTable(lineText))
             return 1;
+        return Finish(0);
+    }
+
+    // What the configuration section shows of the working state: its totals, counters, the day
+    // pair, the tax table the items filled and the identification.
+    void LoadConfigurationState(EJConfigurationState& out) const {
+        const EJWorkingCopy& w = state_.Working();
+        out.totals = w.totals;
+        out.besideTotal55 = w.besideTotal55;
+        out.counters = w.counters.counters;
+        out.day = w.day79D;
+        out.seconds = w.seconds79D;
+        out.taxes.clear();
+        w.totaliserCodes.ForEach([&](size_t n, const uint8_t* entry) {
+            if (entry[0] == 0) return 0;
+            EJTaxTableEntry tax;
+            tax.kindText.assign(reinterpret_cast<const char*>(entry),
+                                strnlen(reinterpret_cast<const char*>(entry), 4));
+            tax.rate = static_cast<uint32_t>(entry[4] | entry[5] << 8);
+            EJDecimal amount;
+            if (w.totals.GetTotal(static_cast<int>(n), amount)) tax.amount = amount.Value();
+            out.taxes.push_back(std::move(tax));
+            return 0;
+        });
+        out.taxFirstCount = out.taxes.size();
+        out.taxSecondCount = 0;
+        out.identificationText = w.identification.identity[0];
+        out.configurationField = w.configuration.field5;
+        out.lines = w.configuration.lines;
+        out.storedCode.assign(w.configuration.storedCode.data(),
+                              strnlen(w.configuration.storedCode.data(), 10));
+        out.options = w.configuration.options;
+        if constexpr (Traits::kGeneration == 4) {
+            out.identificationLine1 = w.identification.identity[1];
+            out.identificationLine2 = w.identification.identity[2];
+            for (size_t i = 0; i < out.extraFlags.size(); ++i) {
+                out.extraFlags[i][0] = w.identification.extraFlags[i][0] != 0;
+                out.extraFlags[i][1] = w.identification.extraFlags[i][1] != 0;
+            }
+        }
+    }
+
+    // ---- The record reader: every access tried up to 9 times. ----
+
+    // Seeks the reader to the document at a position (generation IV: of area 1 or 2) and reads
+    // its start record: its type; the storage keeps no attribute byte (0). false when there is no
+    // such document (`end` when the position lies beyond the journal) or it cannot be read.
+    bool LocateDocument(uint8_t journal, uint32_t position, uint16_t& type, uint8_t& attribute,
+                        bool& end) {
+        attribute = 0;
+        end = false;
+        reader_ = {};
+        if (!Ready()) return false;
+        if (position >= storage_.Documents()) {
+            end = true;
+            return false;
+        }
+        if (Traits::kAreas && (journal == 1 || journal == 2) &&
+            (position < storage_.FirstAreaDocuments()) != (journal == 1))
+            return false;
+        uint16_t t = 0;
+        if (!Retry([&] { return storage_.ReadDocumentType(position, t); })) return false;
+        type = t;
+        reader_.position = position;
+        reader_.located = true;
+        return true;
+    }
+
+    // The located document's day and its link to the previous dated document; answers its
+    // number (0 when it cannot be read, the outs then unchanged).
+    uint32_t PositionDocument(uint16_t type, EJDayNumber& day, uint32_t& link, uint8_t journal) {
+        (void)type;
+        (void)journal;
+        EJStoredDocument d;
+        if (!reader_.located || !ReadDocument(reader_.position, d)) return 0;
+        day = d.day;
+        link = d.link;
+        reader_.at = d.records;
+        reader_.end = d.end;
+        reader_.record = {};
+        return d.number;
+    }
+
+    // The reader after the journal's last record, or at its first.
+    void SeekJournalEnd() {
+        reader_ = {};
+        if (!Ready() || storage_.Documents() == 0) return;
+        EJStoredDocument d;
+        if (!ReadDocument(storage_.Documents() - 1, d)) return;
+        reader_ = {d.position, d.end, d.end, {}, true};
+    }
+    void SeekJournalStart() {
+        reader_ = {};
+        EJStoredDocument d;
+        if (!Ready() || storage_.Documents() == 0 || !ReadDocument(kEJIdentificationPosition, d))
+            return;
+        // The first record: the identification's head.
+        reader_ = {d.position, d.records - 4 - kIdentificationBody, d.end, {}, true};
+    }
+
+    // The current record's code and length: 0 read; kReaderEnd (the end flag set) past the
+    // document's last record; 1 when it cannot be read (code and length unchanged).
+    int ReadRecordHeader(uint16_t& code, uint16_t& length, bool& end) {
+        if (!reader_.located || reader_.end == 0) return 1;
+        if (reader_.at >= reader_.end) {
+            end = true;
+            return kReaderEnd;
+        }
+        EJStorageRecord r;
+        uint64_t at = reader_.at;
+        if (!Retry([&] {
+                at = reader_.at;
+                return storage_.ReadRecord(at, reader_.end, r);
+            }))
+            return 1;
+        reader_.record = r;
+        reader_.at = r.body;  // the body is read or skipped next
+        code = r.code;
+        length = r.length;
         return 0;
+    }
+    // n bytes of the current record's body (n at most its length), the reader then after it.
+    int ReadRecordBody(void* buffer, size_t n) {
+        if (reader_.at != reader_.record.body || reader_.record.body == 0) return 1;
+        if (!Retry([&] { return storage_.ReadBody(reader_.record, buffer, n); })) return 1;
+        reader_.at = reader_.record.body + reader_.record.length;
+        return 0;
+    }
+    int SkipRecordBody() {
+        if (reader_.at != reader_.record.body || reader_.record.body == 0) return 1;
+        reader_.at = reader_.record.body + reader_.record.length;
+        return 0;
+    }
+
+    // A stored line text (at most 61 bytes) by its number; `end` when the journal holds fewer
+    // texts. A number at or beyond the family's table of stored texts is refused, as one the
+    // journal does not hold.
+    bool ReadStoredTextByNumber(uint16_t number, char* buffer, size_t capacity, size_t& length,
+                                bool& end) {
+        length = 0;
+        return Ready() && StoredText(number, buffer, capacity, length, end);
+    }
+
+    // A stored long text (at most 512 bytes) by its three-byte key (low byte first); answers 1
+    // when read, 0 otherwise.
+    int ReadStoredTextByKey(const uint8_t* key, char (&buffer)[kEJLongTextMax], size_t& length) {
+        length = 0;
+        if (!Ready()) return 0;
+        const uint32_t k = uint32_t{key[0]} | uint32_t{key[1]} << 8 | uint32_t{key[2]} << 16;
+        return Retry([&] { return storage_.ReadLongText(k, buffer, sizeof buffer, length); }) ? 1
+                                                                                              : 0;
+    }
+
+    // ---- Where the replay starts. ----
+
+    // Walks back from `from` to `lower` for the document the state replay starts at: the
+    // reduction that closed the day before (its day start's day pair stored as record 0x79D), a
+    // detail-tape reading within the limit, or the journal start (1). Limit 0: none. false when
+    // no start is found (the walk ran below `lower`, or a reduction has no day start).
+    bool FindReplayStart(uint8_t journal, uint32_t& start, uint32_t limit, uint32_t lower,
+                         uint32_t from) {
+        bool readingTaken = false;
+        uint32_t pos = from;
+        // Each step lowers the position, so the walk ends.
+        while (true) {
+            if (pos < lower || pos >= storage_.Documents()) return readingTaken;
+            uint16_t type = 0;
+            uint8_t attribute = 0;
+            bool end = false;
+            if (!LocateDocument(AreaOf(journal, pos), pos, type, attribute, end))
+                return readingTaken;
+            EJDayNumber day = 0;
+            uint32_t link = 0;
+            const bool within = limit == 0 || pos <= limit;
+            switch (type) {
+                case kReductionType: {
+                    if (PositionDocument(type, day, link, journal) == 0) return readingTaken;
+                    if (!within) {
+                        if (link == 0 || link >= pos) return readingTaken;
+                        pos = link;
+                        continue;
+                    }
+                    state_.SetCounter(31, pos);
+                    state_.SetCounter(30, pos);
+                    EJStoredDocument dayStart;
+                    if (!DayStartOf(journal, pos, link, dayStart)) return readingTaken;
+                    if (Traits::kAreas) {
+                        EmitDayNumberRecord(dayStart.day, dayStart.seconds);
+                    } else {
+                        state_.SetRecord79D(dayStart.day, dayStart.seconds);
+                    }
+                    if (!readingTaken) start = pos;
+                    return true;
+                }
+                case kDayStartType:
+                case 5:
+                case 10:
+                    if (PositionDocument(type, day, link, journal) == 0) return readingTaken;
+                    if (!StepBack(pos, link)) return readingTaken;
+                    continue;
+                case kReadingType:
+                    if (PositionDocument(type, day, link, journal) == 0) return readingTaken;
+                    if (within && !readingTaken) {
+                        readingTaken = true;
+                        start = pos;
+                        state_.SetCounter(32, pos);
+                    }
+                    if (!StepBack(pos, link)) return readingTaken;
+                    continue;
+                case kJournalStartType:
+                    journalOpen_ = false;
+                    start = kEJJournalStartPosition;
+                    return true;
+                default:
+                    if (pos == 0) return readingTaken;
+                    --pos;
+            }
+        }
+    }
+
+    // Generation IV: when the document at pos is a management report or a voucher cancellation
+    // (types 6 and 9), the nearest document of type 1, 2 or 8 before it; otherwise pos.
+    bool FindDocumentStart(uint8_t journal, uint32_t pos, uint32_t& start) {
+        uint16_t type = 0;
+        uint8_t attribute = 0;
+        bool end = false;
+        if (!LocateDocument(AreaOf(journal, pos), pos, type, attribute, end)) return false;
+        start = pos;
+        if (type != 6 && type != 9) return true;
+        for (uint32_t p = pos; p > kEJFirstDocumentPosition;) {
+            --p;
+            if (!LocateDocument(AreaOf(journal, p), p, type, attribute, end)) return false;
+            if (type == 1 || type == 2 || type == kDayStartType) {
+                start = p;
+                return true;
+            }
+        }
+        return true;
+    }
+
+    // Generation IV: the day of the day start met by the replay walk, as the state's day record.
+    void EmitDayNumberRecord(EJDayNumber day, uint32_t seconds) {
+        state_.SetRecord79D(day, seconds);
+    }
+
+    // The identity texts of the identification: the printer's serial number (20 characters) and
+    // its detail-tape device's (19).
+    void ReadIdentityTexts(std::string& out20, std::string& out19) {
+        out20 = IdentityText(kEJSerialRecord).substr(0, 20);
+        out19 = IdentityText(kEJDeviceSerialRecord).substr(0, 19);
     }
 
     int RunDateRange(const EJDateRangeRequestIII& request, bool report, uint32_t& first,
@@ -237,23 +518,24 @@ public:
             if (documents <= kEJFirstDocumentPosition) return refused ? refused : kEJEmptyJournal;
             EJStoredDocument f;
             EJStoredDocument l;
-            if (!storage_.ReadDocument(kEJFirstDocumentPosition, f) ||
-                !storage_.ReadDocument(documents - 1, l)) {
+            if (!ReadDocument(kEJFirstDocumentPosition, f) || !ReadDocument(documents - 1, l)) {
                 Broken();
                 return kEJJournalUnreadable;
             }
             // The last document's day stands for today: a dump is read long after it was made.
             if (d2 < f.day || d1 > l.day) return refused ? refused : kEJRangeNotServable;
-            const uint32_t from = storage_.LowerBoundDay(d1);
-            const uint32_t after = d2 >= kLastDay ? documents : storage_.LowerBoundDay(d2 + 1);
-            if (!failure_.empty() || !storage_.Failure().empty()) {
+            uint32_t from = 0;
+            uint32_t after = documents;
+            if (!LowerBound([&] { return storage_.LowerBoundDay(d1); }, from) ||
+                (d2 < kLastDay &&
+                 !LowerBound([&] { return storage_.LowerBoundDay(d2 + 1); }, after)) ||
+                !failure_.empty()) {
                 Broken();
                 return kEJJournalUnreadable;
             }
             EJStoredDocument a;
             EJStoredDocument b;
-            if (from >= after || !storage_.ReadDocument(from, a) ||
-                !storage_.ReadDocument(after - 1, b))
+            if (from >= after || !ReadDocument(from, a) || !ReadDocument(after - 1, b))
                 return refused ? refused : kEJRangeNotServable;
             cache_ = {true, d1, d2, request.producePage, a.number, b.number};
         }
@@ -294,6 +576,27 @@ private:
     static constexpr int kDocumentDone = 0;
     static constexpr int kPageFull = 1;
     static constexpr int kBrokenDocument = 2;
+    static constexpr int kTries = 9;
+    static constexpr int kReaderEnd = 8;
+    static constexpr uint32_t kNoPosition = UINT32_MAX;
+    static constexpr uint16_t kReductionType = 3;
+    static constexpr uint16_t kDayStartType = 8;
+    static constexpr uint16_t kReadingType = 11;
+    static constexpr uint16_t kJournalStartType = 13;
+    static constexpr uint16_t kIdentificationExtraRecord = 0x7AF;
+    static constexpr uint16_t kItemRecord = 0x0101;
+    static constexpr uint16_t kTotalRecord = 0x0130;
+    static constexpr uint16_t kCancellationRecord = 0x0140;
+    static constexpr uint16_t kNonFiscalRecord = 0x0150;
+    static constexpr uint16_t kFiguresRecord = 0x0180;
+
+    struct ReaderPlace {
+        uint32_t position = 0;
+        uint64_t at = 0;
+        uint64_t end = 0;
+        EJStorageRecord record;
+        bool located = false;
+    };
 
     struct DateCache {
         bool valid = false;
@@ -314,12 +617,252 @@ private:
             rangeSet_ = false;
             journalNumber_ = -1;
             numbersRead_ = false;
-            if (!storage_.Open(ej_.File(), Traits::kGeneration)) {
+            applied_ = kNoPosition;
+            reader_ = {};
+            journalOpen_ = true;
+            state_ = EJWorkingState(Traits::kGeneration);
+            if (!Retry([&] { return storage_.Open(ej_.File(), Traits::kGeneration); })) {
                 failure_ = storage_.Failure();
                 return false;
             }
+            LoadIdentification();
         }
         return failure_.empty();
+    }
+
+    // A stored line text, the storage open.
+    bool StoredText(uint16_t number, char* buffer, size_t capacity, size_t& length, bool& end) {
+        end = number >= storage_.StoredTexts();
+        return StoredTextHeld(number) &&
+               Retry([&] { return storage_.ReadStoredText(number, buffer, capacity, length); });
+    }
+    // The same text where the storage keeps it, not copied (valid until the next document read).
+    bool StoredTextInPlace(uint16_t number, const char*& text, size_t& length) {
+        return StoredTextHeld(number) &&
+               Retry([&] { return storage_.StoredText(number, text, length); });
+    }
+    bool StoredTextHeld(uint16_t number) {
+        if (number < Traits::kReferenceCapacity) return true;
+        failure_ = "journal storage: stored text " + std::to_string(number) +
+                   " is beyond the table of " + std::to_string(Traits::kReferenceCapacity);
+        return false;
+    }
+
+    // A new rebuild: the main copy's identification from the journal's identification document.
+    void LoadIdentification() {
+        std::string serial;
+        std::string device;
+        ReadIdentityTexts(serial, device);
+        EJStoredDocument d;
+        const bool dated = ReadDocument(kEJIdentificationPosition, d);
+        if (Traits::kGeneration == 3) {
+            state_.SetIdentityTexts(serial, device);
+        } else {
+            EJIdentificationBlock source;
+            source.identity[0] = serial;
+            source.identity[1] = device;
+            state_.SetIdentification(source, dated ? d.day : 0, dated ? d.seconds : 0);
+            std::vector<uint8_t> body;
+            EJRecord7AF parsed;
+            if (IdentityRecord(kIdentificationExtraRecord, body) &&
+                EJWorkingState::ParseRecord7AF(body.data(), body.size(), parsed))
+                state_.StoreRecord7AF(parsed);
+        }
+        // Reading the identification is no damage the queries must report.
+        storage_.ClearFailure();
+    }
+
+    // Tries a read of the journal up to 9 times; every try from the second raises the retry
+    // statistic.
+    template <class Read>
+    bool Retry(Read&& read) {
+        for (int attempt = 1; attempt <= kTries; ++attempt) {
+            if (attempt > 1) state_.IncrementCounter(EJWorkingState::kRetryCounter);
+            storage_.ClearFailure();
+            if (read()) return true;
+        }
+        return false;
+    }
+    bool ReadDocument(uint32_t position, EJStoredDocument& d) {
+        return Retry([&] { return storage_.ReadDocument(position, d); });
+    }
+    template <class Search>
+    bool LowerBound(Search&& search, uint32_t& at) {
+        return Retry([&] {
+            at = search();
+            return storage_.Failure().empty();
+        });
+    }
+
+    // The walk's step from a dated document: to the earlier document its link names, else to the
+    // one before it; false below position 0.
+    static bool StepBack(uint32_t& pos, uint32_t link) {
+        if (link != 0 && link < pos) {
+            pos = link;
+            return true;
+        }
+        if (pos == 0) return false;
+        --pos;
+        return true;
+    }
+
+    uint8_t AreaOf(uint8_t journal, uint32_t position) const {
+        if (!Traits::kAreas) return journal;
+        return position < storage_.FirstAreaDocuments() ? 1 : 2;
+    }
+
+    // The day start of the reduction at `pos`: the one its link names, else the nearest before
+    // it (a reduction met first: none).
+    bool DayStartOf(uint8_t journal, uint32_t pos, uint32_t link, EJStoredDocument& dayStart) {
+        uint16_t type = 0;
+        uint8_t attribute = 0;
+        bool end = false;
+        if (link != 0 && link < pos &&
+            LocateDocument(AreaOf(journal, link), link, type, attribute, end) &&
+            type == kDayStartType)
+            return ReadDocument(link, dayStart);
+        for (uint32_t p = pos; p > kEJFirstDocumentPosition;) {
+            --p;
+            if (!LocateDocument(AreaOf(journal, p), p, type, attribute, end)) return false;
+            if (type == kReductionType) return false;
+            if (type == kDayStartType) return ReadDocument(p, dayStart);
+        }
+        return false;
+    }
+
+    // Replays, without output, the documents from the replay start up to the one before `from`.
+    bool Replay(uint8_t journal, uint32_t from) {
+        if (from <= kEJFirstDocumentPosition) return true;
+        uint32_t start = from;
+        if (!FindReplayStart(journal, start, 0, kEJJournalStartPosition, from - 1)) {
+            // A document the walk could not read is damage; a day without its start is not.
+            if (!failure_.empty()) return false;
+            if (!storage_.Failure().empty()) {
+                Broken();
+                return false;
+            }
+            start = from;  // nothing to replay
+        }
+        if (start < kEJFirstDocumentPosition) start = kEJFirstDocumentPosition;
+        state_.Working().counters.replayStart = start;
+        state_.Working().counters.replayEnd = from;
+        for (uint32_t p = start; p < from; ++p) {
+            if (!ReplayDocument(journal, p)) {
+                if (failure_.empty()) Broken();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // One document applied to the state through the record reader.
+    bool ReplayDocument(uint8_t journal, uint32_t position) {
+        uint16_t type = 0;
+        uint8_t attribute = 0;
+        bool end = false;
+        if (!LocateDocument(AreaOf(journal, position), position, type, attribute, end))
+            return false;
+        EJStoredDocument d;
+        if (!ReadDocument(position, d)) return false;
+        EJDayNumber day = 0;
+        uint32_t link = 0;
+        if (PositionDocument(type, day, link, journal) == 0 && d.number != 0) return false;
+        ApplyHead(d);
+        applied_ = position;
+        uint8_t body[255];
+        while (true) {
+            uint16_t code = 0;
+            uint16_t length = 0;
+            const int r = ReadRecordHeader(code, length, end);
+            if (r == kReaderEnd) return true;
+            if (r != 0) return false;
+            if (Applied(code) && length <= sizeof body) {
+                if (ReadRecordBody(body, length) != 0) return false;
+                ApplyRecord(d.type, code, body, length);
+            } else if (SkipRecordBody() != 0) {
+                return false;
+            }
+        }
+    }
+
+    // ---- What a document does to the state. ----
+
+    static bool Applied(uint16_t code) {
+        return code == kItemRecord || code == kTotalRecord || code == kCancellationRecord ||
+               code == kNonFiscalRecord || code == kFiguresRecord;
+    }
+    void ApplyHead(const EJStoredDocument& d) {
+        state_.SetCounter(25, d.number);
+        if (d.crz != 0) state_.SetCounter(1, d.crz);
+        int counter = 0;
+        switch (d.type) {
+            case 2:
+                counter = 18;
+                break;
+            case 5:
+                counter = 19;
+                break;
+            case 6:
+                counter = 20;
+                break;
+            case 7:
+                counter = 21;
+                break;
+            case kDayStartType:
+                state_.ClearTotals();
+                state_.ClearTaxTotals();
+                break;
+            default:
+                break;
+        }
+        if (counter != 0 && d.counter != 0) state_.SetCounter(counter, d.counter);
+    }
+    static int64_t Amount(const uint8_t* p) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+        return static_cast<int64_t>(v);
+    }
+    void ApplyRecord(uint16_t type, uint16_t code, const uint8_t* body, size_t n) {
+        switch (code) {
+            case kItemRecord:
+                // Item number, code, description, quantity, unit, price, tax code, total.
+                if (n >= 78)
+                    state_.AddToTaxTotal(reinterpret_cast<const char*>(body + 63), 7,
+                                         Amount(body + 70));
+                return;
+            case kTotalRecord:
+                if (n < 16) return;
+                Add(28, Amount(body + 8));
+                Add(29, Amount(body));
+                Add(55, Amount(body));
+                return;
+            case kCancellationRecord:
+                if (n >= 12) Add(30, Amount(body + 4));
+                return;
+            case kNonFiscalRecord:
+                if (n >= 24) Add(31, Amount(body + 16));
+                return;
+            case kFiguresRecord: {
+                // The day start carries the grand total the day begins with.
+                if (type != kDayStartType || n < 18) return;
+                EJDecimal now;
+                state_.GetTotal(55, now);
+                Add(55, core::BigInteger(Amount(body + 10)) - now.Value());
+                return;
+            }
+            default:
+                return;
+        }
+    }
+    template <class Amount>
+    void Add(int id, const Amount& amount) {
+        if (state_.AddToTotal(id, amount) == EJTotals::kTotalOverflow) ++overflows_;
+    }
+
+    uint8_t Finish(uint8_t status) {
+        // The last page of a range: the main copy is current again.
+        if (status == 0) state_.SetShadow(false);
+        return status;
     }
 
     uint8_t Broken() {
@@ -334,10 +877,10 @@ private:
 
     // The positions of the first and last documents whose numbers lie in [first, last].
     bool RangePositions(uint32_t first, uint32_t last, uint32_t& from, uint32_t& to) {
-        from = storage_.LowerBoundNumber(first);
-        const uint32_t after =
-            last == UINT32_MAX ? storage_.Documents() : storage_.LowerBoundNumber(last + 1);
-        if (!storage_.Failure().empty()) {
+        uint32_t after = storage_.Documents();
+        if (!LowerBound([&] { return storage_.LowerBoundNumber(first); }, from) ||
+            (last != UINT32_MAX &&
+             !LowerBound([&] { return storage_.LowerBoundNumber(last + 1); }, after))) {
             Broken();
             return false;
         }
@@ -346,29 +889,47 @@ private:
         return true;
     }
 
-    std::string IdentityText(uint16_t code) {
+    // The body of one record of the identification (the first of its code), at most `most`
+    // bytes; false when the identification holds none.
+    bool IdentityRecord(uint16_t code, std::vector<uint8_t>& body, size_t most = 255) {
+        body.clear();
         EJStoredDocument d;
-        if (!storage_.ReadDocument(kEJIdentificationPosition, d)) return std::string();
+        if (!ReadDocument(kEJIdentificationPosition, d)) return false;
         uint64_t at = d.records;
         EJStorageRecord r;
-        while (storage_.ReadRecord(at, d.end, r)) {
+        // The document's end is no failed read: it is not tried again.
+        while (at + 4 <= d.end && Retry([&] {
+                   uint64_t next = at;
+                   if (!storage_.ReadRecord(next, d.end, r)) return false;
+                   at = next;
+                   return true;
+               })) {
             if (r.code != code) continue;
-            char text[64] = {};
-            const size_t n = r.length < sizeof text - 1 ? r.length : sizeof text - 1;
-            if (!storage_.ReadBody(r, text, n)) break;
-            return std::string(text, strnlen(text, n));
+            body.resize(r.length < most ? r.length : most);
+            return Retry([&] { return storage_.ReadBody(r, body.data(), body.size()); });
         }
-        return std::string();
+        return false;
+    }
+    std::string IdentityText(uint16_t code) {
+        std::vector<uint8_t> body;
+        if (!IdentityRecord(code, body, 63)) return std::string();
+        const char* text = reinterpret_cast<const char*>(body.data());
+        return std::string(text, strnlen(text, body.size()));
     }
     std::string IdentityFirmware() {
         EJStoredDocument d;
-        if (!storage_.ReadDocument(kEJIdentificationPosition, d)) return std::string();
-        uint64_t at = d.records - 4 - kIdentificationBody;
-        EJStorageRecord r;
         uint8_t body[kIdentificationBody];
-        if (!storage_.ReadRecord(at, d.end, r) || !storage_.ReadBody(r, body, sizeof body))
+        if (!ReadDocument(kEJIdentificationPosition, d) || !ReadIdentificationBody(d, body))
             return std::string();
         return std::string(reinterpret_cast<const char*>(body + 10), 8);
+    }
+    // The identification's head record (0x754), which ReadDocument found just before its records.
+    bool ReadIdentificationBody(const EJStoredDocument& d, uint8_t (&body)[kIdentificationBody]) {
+        return Retry([&] {
+            uint64_t at = d.records - 4 - kIdentificationBody;
+            EJStorageRecord r;
+            return storage_.ReadRecord(at, d.end, r) && storage_.ReadBody(r, body, sizeof body);
+        });
     }
 
     static void Put16(uint8_t* p, uint32_t v) {
@@ -383,7 +944,7 @@ private:
     // One document as the stream holds it: its head, each record a field, its end record.
     int WriteDocument(uint32_t position) {
         EJStoredDocument d;
-        if (!storage_.ReadDocument(position, d)) {
+        if (!ReadDocument(position, d)) {
             Broken();
             return kBrokenDocument;
         }
@@ -408,13 +969,26 @@ private:
         const uint8_t* p = storage_.View(d.records, static_cast<size_t>(size));
         if (p == nullptr) {
             records_.resize(static_cast<size_t>(size));
-            if (!storage_.Read(d.records, records_.data(), records_.size())) {
+            if (!Retry(
+                    [&] { return storage_.Read(d.records, records_.data(), records_.size()); })) {
                 Broken();
                 return kBrokenDocument;
             }
             p = records_.data();
         }
         const uint8_t* const end = p + size;
+        // A document is applied to the state once, when it is started: one cut by a full page is
+        // produced again from its start on the next page, and must not count twice.
+        if (applied_ != position) {
+            applied_ = position;
+            ApplyHead(d);
+            for (const uint8_t* q = p; end - q >= 4;) {
+                const size_t n = static_cast<size_t>(q[2] | q[3] << 8);
+                if (static_cast<size_t>(end - q - 4) < n) break;
+                ApplyRecord(d.type, static_cast<uint16_t>(q[0] | q[1] << 8), q + 4, n);
+                q += 4 + n;
+            }
+        }
         while (true) {
             if (end - p < 4 || end - p - 4 < (p[2] | p[3] << 8)) {
                 failure_ = "journal storage: " + where() + " ends before its end record";
@@ -436,13 +1010,37 @@ private:
                 std::memcpy(field + 2, body, 6);
                 return ej_.WriteField(field, 8, 1) ? kPageFull : kDocumentDone;
             }
+            if (code == kEJStoredLinesRecord) {
+                // A run of printed lines kept once: each line a printed line of its own.
+                size_t textLength = 0;
+                if (length < 3 || ReadStoredTextByKey(body, longText_, textLength) != 1) {
+                    if (failure_.empty()) Broken();
+                    failure_ += " (" + where() + ")";
+                    return kBrokenDocument;
+                }
+                for (size_t at = 0; at < textLength;) {
+                    const size_t line = static_cast<uint8_t>(longText_[at]);
+                    if (line > textLength - at - 1 || line > 254) {
+                        failure_ = "journal storage: " + where() + ": a line of its long text " +
+                                   "runs past it";
+                        return kBrokenDocument;
+                    }
+                    Put16(field, kStreamLine + Traits::kCodeShift);
+                    field[2] = static_cast<uint8_t>(line + 1);
+                    field[3] = static_cast<uint8_t>(line);
+                    std::memcpy(field + 4, longText_ + at + 1, line);
+                    if (ej_.WriteField(field, static_cast<uint16_t>(4 + line), 1)) return kPageFull;
+                    at += 1 + line;
+                }
+                continue;
+            }
             if (code == kEJStoredLineRecord) {
                 const char* text = nullptr;
                 size_t textLength = 0;
                 const uint16_t number =
                     length < 2 ? 0 : static_cast<uint16_t>(body[0] | body[1] << 8);
-                if (length < 2 || !storage_.StoredText(number, text, textLength)) {
-                    Broken();
+                if (length < 2 || !StoredTextInPlace(number, text, textLength)) {
+                    if (failure_.empty()) Broken();
                     failure_ += " (" + where() + ")";
                     return kBrokenDocument;
                 }
@@ -488,7 +1086,13 @@ private:
 
     Interface& ej_;
     EJJournalStorage storage_;
+    EJWorkingState state_{Traits::kGeneration};
+    ReaderPlace reader_;
+    uint32_t applied_ = kNoPosition;  // the document last applied to the state
+    bool journalOpen_ = true;
+    uint32_t overflows_ = 0;        // additions a total could not hold (0x901)
     std::vector<uint8_t> records_;  // the records of the document being written
+    char longText_[kEJLongTextMax] = {};
     std::string failure_;
     uint32_t openedAt_ = 0;
     DateCache cache_;

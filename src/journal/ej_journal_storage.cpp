@@ -10,6 +10,8 @@ namespace journal {
 namespace {
 
 constexpr size_t kStorageHead = 40;
+// Format version 2 adds the long texts: their count and the offset of their table.
+constexpr size_t kStorageHeadV2 = 48;
 constexpr size_t kNumberBytes = 4;
 constexpr size_t kTextSlot = 64;
 constexpr size_t kHeadBody = 20;
@@ -80,8 +82,8 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
         if (!hasHeader_) return Fail("the dump is shorter than its stream header");
     }
     file_ = &file;
-    uint8_t head[kStorageHead];
-    if (!Read(0, head, sizeof head)) {
+    uint8_t head[kStorageHeadV2] = {};
+    if (!Read(0, head, kStorageHead)) {
         file_ = nullptr;
         return Fail("the dump ends before the storage head");
     }
@@ -93,6 +95,18 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
         file_ = nullptr;
         return Fail("the storage is of generation " + std::to_string(head[8]) + ", not " +
                     std::to_string(generation));
+    }
+    const uint8_t version = head[9];
+    headSize_ = version >= 2 ? kStorageHeadV2 : kStorageHead;
+    longTexts_ = 0;
+    longAt_ = 0;
+    if (version >= 2) {
+        if (!Read(kStorageHead, head + kStorageHead, kStorageHeadV2 - kStorageHead)) {
+            file_ = nullptr;
+            return Fail("the dump ends before the storage head");
+        }
+        longTexts_ = Le32(head + 40);
+        longAt_ = Le32(head + 44);
     }
     documents_ = Le32(head + 12);
     firstArea_ = Le32(head + 16);
@@ -110,11 +124,13 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
         bad = "it holds no opening documents";
     } else if (firstArea_ > documents_) {
         bad = "its first area holds more documents than it has";
-    } else if (tableAt_ < kStorageHead || uint64_t{tableAt_} + uint64_t{documents_} * 4 > used_) {
+    } else if (tableAt_ < headSize_ || uint64_t{tableAt_} + uint64_t{documents_} * 4 > used_) {
         bad = "its document table lies outside it";
-    } else if (textsAt_ < kStorageHead ||
-               uint64_t{textsAt_} + uint64_t{texts_} * kTextSlot > used_) {
+    } else if (textsAt_ < headSize_ || uint64_t{textsAt_} + uint64_t{texts_} * kTextSlot > used_) {
         bad = "its stored texts lie outside it";
+    } else if (longTexts_ != 0 &&
+               (longAt_ < headSize_ || uint64_t{longAt_} + uint64_t{longTexts_} * 4 > used_)) {
+        bad = "its long texts lie outside it";
     }
     if (!bad.empty()) {
         file_ = nullptr;
@@ -199,6 +215,7 @@ bool EJJournalStorage::ReadBlocks(uint64_t at, uint8_t* buffer, size_t n) {
 
 bool EJJournalStorage::Read(uint64_t at, void* buffer, size_t n) {
     if (file_ == nullptr || at > available_ || n > available_ - at) return false;
+    if (fault_ && fault_()) return false;
     auto* out = static_cast<uint8_t*>(buffer);
     switch (form_) {
         case 0:
@@ -239,7 +256,7 @@ bool EJJournalStorage::ReadDocumentStart(uint32_t position, uint64_t& at, uint64
         return Fail("the document table cannot be read");
     const uint64_t begin = Le32(places);
     end = last ? tableAt_ : Le32(places + 4);
-    if (begin < kStorageHead || begin >= end || end > tableAt_)
+    if (begin < headSize_ || begin >= end || end > tableAt_)
         return Fail(DocumentAt(position) + ": its place " + std::to_string(begin) +
                     " is not in the storage");
     at = begin;
@@ -339,6 +356,25 @@ bool EJJournalStorage::StoredText(uint32_t k, const char*& text, size_t& length)
     if (n > kEJStoredTextMax)
         return Fail("stored text " + std::to_string(k) + " is longer than its slot");
     text = reinterpret_cast<const char*>(slot + 1);
+    length = n;
+    return true;
+}
+
+bool EJJournalStorage::ReadLongText(uint32_t key, char* text, size_t capacity, size_t& length) {
+    length = 0;
+    const std::string name = "long text " + std::to_string(key);
+    if (key >= longTexts_) return Fail(name + " is not in the journal");
+    uint8_t place[4];
+    if (!Read(longAt_ + uint64_t{key} * 4, place, sizeof place))
+        return Fail(name + " cannot be read");
+    const uint64_t at = Le32(place);
+    uint8_t size[2];
+    if (at < headSize_ || at + sizeof size > used_ || !Read(at, size, sizeof size))
+        return Fail(name + ": its place is not in the storage");
+    const size_t n = Le16(size);
+    if (n > kEJLongTextMax || n > capacity) return Fail(name + " is longer than its buffer");
+    if (at + sizeof size + n > used_ || !Read(at + sizeof size, text, n))
+        return Fail(name + " runs past the storage");
     length = n;
     return true;
 }

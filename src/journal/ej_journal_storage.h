@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,16 @@ constexpr uint16_t kEJSerialRecord = 0x75B;
 constexpr uint16_t kEJDeviceSerialRecord = 0x75C;
 constexpr uint16_t kEJEndDataRecord = 0x484;
 constexpr uint16_t kEJStoredLineRecord = 0x0171;
+// A run of printed lines kept as one long text (u8 length and text per line), named by a 3-byte
+// key.
+constexpr uint16_t kEJStoredLinesRecord = 0x0172;
 
 // Bytes of the dump before the storage in its plain form, and of each numbered block.
 constexpr size_t kEJHeaderArea = 4224;
 // The longest stored text.
 constexpr size_t kEJStoredTextMax = 61;
+// The longest long text.
+constexpr size_t kEJLongTextMax = 512;
 
 struct EJStoredDocument {
     uint32_t position = 0;
@@ -59,10 +65,19 @@ public:
     void Close() { file_ = nullptr; }
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& Failure() const { return failure_; }
+    // Forgets a failure, before the reader tries a read again.
+    void ClearFailure() {
+        failure_.clear();
+        misplaced_.clear();
+    }
+    // Asked before every read of the storage; a true answer fails that read as a failing memory
+    // would. Tests use it to make the record reader try again; kept across openings.
+    void SetReadFault(std::function<bool()> fault) { fault_ = std::move(fault); }
 
     uint32_t Documents() const { return documents_; }
     uint32_t FirstAreaDocuments() const { return firstArea_; }
     uint32_t StoredTexts() const { return texts_; }
+    uint32_t LongTexts() const { return longTexts_; }
     uint32_t Capacity() const { return capacity_; }
     uint32_t Used() const { return used_; }
     // Where the storage's bytes lie: 0 plain (after the header area), 1 numbered blocks, 2 the
@@ -85,6 +100,8 @@ public:
     bool ReadStoredText(uint32_t k, char* text, size_t capacity, size_t& length);
     // The same text where it is kept (valid until the next read of the storage), not copied.
     bool StoredText(uint32_t k, const char*& text, size_t& length);
+    // Long text `key` (at most 512 bytes) into text.
+    bool ReadLongText(uint32_t key, char* text, size_t capacity, size_t& length);
 
     // The first position of the journal proper whose number is at least n (Documents() when
     // none); the first whose day is at least the day.
@@ -110,6 +127,7 @@ private:
     uint32_t LowerBound(Key key);
 
     EJDumpFile* file_ = nullptr;
+    std::function<bool()> fault_;
     std::string failure_;
     std::string misplaced_;  // numbered form: the block found out of place
     int form_ = 0;
@@ -117,6 +135,9 @@ private:
     uint8_t header_[108] = {};
     uint64_t base_ = 0;       // linear form: where the storage starts
     uint64_t available_ = 0;  // storage bytes the file can hold
+    size_t headSize_ = 40;
+    uint32_t longTexts_ = 0;
+    uint32_t longAt_ = 0;
     uint32_t documents_ = 0;
     uint32_t firstArea_ = 0;
     uint32_t tableAt_ = 0;

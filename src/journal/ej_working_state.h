@@ -128,21 +128,26 @@ private:
 };
 
 // The engine's decimal number: an amount of at most `digits` decimal digits (15; 19 for total 55),
-// held as an arbitrary-precision integer so that no build needs a 128-bit type.
+// held as an arbitrary-precision integer so that no build needs a 128-bit type. While the amount
+// fits 62 bits it is kept as a plain integer too: the replay adds to totals by the thousand.
 class EJDecimal {
 public:
     static constexpr int kOverflow = 2;
 
     explicit EJDecimal(int digits = 15) : digits_(digits) {}
     int Digits() const { return digits_; }
-    const core::BigInteger& Value() const { return value_; }
-    int Sign() const { return value_.Sign(); }
+    const core::BigInteger& Value() const;
+    int Sign() const;
     // 0 done; kOverflow when the sum needs more digits than the number has (it keeps its value).
     int Add(const core::BigInteger& amount);
+    int Add(int64_t amount);
 
 private:
     int digits_;
-    core::BigInteger value_;
+    bool small_ = true;  // the amount is `plain_`
+    int64_t plain_ = 0;
+    mutable bool bigCurrent_ = true;  // `big_` holds the amount
+    mutable core::BigInteger big_;
 };
 
 // The totals of a working copy: ids 1..25 and 28..50 of 15 digits, 55 of 19 (beside it a u16);
@@ -158,8 +163,11 @@ public:
     void Reset();
     // Totals 28..50 (generation IV: 28..73 but 55) back to zero.
     void ClearTotals();
+    // One total back to zero (an id outside the list: nothing).
+    void Zero(int id);
     // 0x901 when the addition overflows, 0 otherwise (an id outside the list adds to nothing).
     int AddToTotal(int id, const core::BigInteger& amount);
+    int AddToTotal(int id, int64_t amount);
     // false for an id outside the list.
     bool GetTotal(int id, EJDecimal& out) const;
 
@@ -192,6 +200,269 @@ public:
 private:
     std::array<Entry, kEntries> entries_{};
     int uses_ = 0;
+};
+
+// The identification block of a working copy.
+struct EJIdentificationBlock {
+    std::string productLine;   // "Tessora" at reset
+    uint16_t productCode = 0;  // 99 at reset
+    std::array<uint8_t, 3> version{};
+    std::string versionText;                // "nn.nn.nn" from the three version bytes
+    std::array<std::string, 4> fixedTexts;  // blank at reset
+    // Identity texts of the printer (at most 20 characters each). Generation III: the serial
+    // number and the detail-tape device's serial number; generation IV: three texts.
+    std::array<std::string, 3> identity;
+    // Generation IV only.
+    std::array<uint8_t, 3> field3{};
+    std::array<uint8_t, 4> field4{};
+    std::array<uint8_t, 10> field10{};
+    std::array<uint8_t, 4> bytes{};
+    uint32_t value = 0;
+    // The six pairs of flag bytes record 0x7AC carries.
+    std::array<std::array<uint8_t, 2>, 6> extraFlags{};
+};
+
+// The configuration block of a working copy.
+struct EJConfigurationBlock {
+    std::array<uint8_t, 4> options{0xFF, 0xFF, 0, 0};
+    std::array<char, 10> storedCode{};
+    std::array<uint8_t, 5> field5{};
+    std::array<uint8_t, 8> field8{};
+    uint8_t flag = 0;
+    std::array<std::string, 5> lines;
+    std::array<uint8_t, 4> field4{};
+};
+
+// The counter block: the counters by id, three arrays of ten values with their counts, and the
+// four fields a range request starts from zero (0x19 and 0x1D values and the two replay ends).
+struct EJCounterBlock {
+    static constexpr size_t kIds = 64;
+    std::array<uint32_t, kIds> counters{};
+    std::array<std::array<uint32_t, 10>, 3> arrays{};
+    std::array<uint8_t, 3> arrayCounts{};
+    uint32_t value19 = 0;
+    uint32_t value1D = 0;
+    uint32_t replayStart = 0;
+    uint32_t replayEnd = 0;
+};
+
+// The 4-line text block.
+struct EJLineBlock {
+    uint32_t kind = 0;
+    std::array<std::string, 4> lines;  // at most 56 characters each
+};
+
+// The parsed body of record 0x7AF: three texts (at most 20 characters), a 3-byte and a 4-byte
+// field, one byte widened.
+struct EJRecord7AF {
+    std::array<std::string, 3> texts;
+    std::array<uint8_t, 3> first{};
+    std::array<uint8_t, 4> second{};
+    uint32_t value = 0;
+};
+
+// A fixed-capacity table of entries of one size, numbered from 1, with an undo area.
+class EJSlotTable {
+public:
+    EJSlotTable(size_t capacity, size_t entrySize, int undoDepth = 0);
+    size_t Capacity() const { return capacity_; }
+    size_t EntrySize() const { return entrySize_; }
+    // 0 copied out; 1 refused (n outside 1..capacity or another entry size).
+    int Read(size_t n, void* out, size_t size) const;
+    // 0 stored; 1 refused (as Read, or the undo area is full).
+    int Write(size_t n, const void* entry, size_t size);
+    // Calls f(n, entry) from entry 1 up; answers the first non-zero answer (0 when none).
+    template <class F>
+    int ForEach(F&& f) const {
+        for (size_t n = 1; n <= capacity_; ++n) {
+            const int r = f(n, bytes_.data() + (n - 1) * entrySize_);
+            if (r != 0) return r;
+        }
+        return 0;
+    }
+    // Every entry cleared; each then ends with `tail` when given (the 23-byte table's 5, 5).
+    void Clear(const std::vector<uint8_t>& tail = {});
+    size_t Saved() const { return saved_.size(); }
+
+private:
+    size_t capacity_;
+    size_t entrySize_;
+    int undoDepth_;
+    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> undo_;
+    std::vector<size_t> saved_;
+    std::vector<uint8_t> tail_;
+};
+
+// A keyed table: entries found by a comparison on their bytes, by halving when ordered.
+class EJKeyedTable {
+public:
+    static constexpr int kFound = 0;
+    static constexpr int kEmpty = 3;
+    static constexpr int kNoComparison = 6;
+    static constexpr int kNotFound = 8;
+    using Compare = int (*)(const uint8_t* key, const uint8_t* entry, size_t size);
+
+    EJKeyedTable(size_t capacity, size_t entrySize, bool ordered, Compare compare);
+    size_t Count() const { return count_; }
+    // Appends (an ordered table keeps its order); false when full or of another size.
+    bool Insert(const void* entry, size_t size);
+    // kFound with the entry in Record(), kEmpty, kNoComparison or kNotFound.
+    int Find(const void* key, bool forwards = false);
+    const std::vector<uint8_t>& Record() const { return record_; }
+    void Clear() { count_ = 0; }
+
+private:
+    size_t capacity_;
+    size_t entrySize_;
+    bool ordered_;
+    Compare compare_;
+    size_t count_ = 0;
+    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> record_;
+};
+
+// Compares the first byte of a key with an entry's (the order of the ordered 18-byte table).
+int EJCompareFirstByte(const uint8_t* key, const uint8_t* entry, size_t size);
+// Compares whole entries byte by byte.
+int EJCompareBytes(const uint8_t* key, const uint8_t* entry, size_t size);
+
+// One working copy: what the rebuild replays of the printer's state.
+struct EJWorkingCopy {
+    EJIdentificationBlock identification;
+    EJConfigurationBlock configuration;
+    EJCounterBlock counters;
+    EJTotals totals;
+    uint16_t besideTotal55 = 0;
+    uint16_t day79D = 0;  // the pair of record 0x79D
+    uint32_t seconds79D = 0;
+    uint16_t stateA = 0;  // the state record
+    uint32_t stateB = 0;
+    uint16_t stateC = 0;
+    uint32_t stateD = 0;
+    uint32_t stateValue = 0;  // the state word's record
+    uint16_t stateWord = 0;
+    EJLineBlock lineBlock;
+    // Name and value tables.
+    EJSlotTable names20{20, 20};
+    EJSlotTable names18{20, 18};
+    EJSlotTable names17{20, 17};
+    EJSlotTable totaliserCodes{20, 18};
+    EJSlotTable rows33{30, 33};
+    EJSlotTable rows23{200, 23};
+    EJKeyedTable keyed21{20, 21, false, EJCompareBytes};
+    EJKeyedTable keyed18{20, 18, false, EJCompareBytes};
+    EJKeyedTable keyed18Ordered{20, 18, true, EJCompareFirstByte};
+    EJKeyedTable keyed69a{30, 69, false, EJCompareBytes};
+    EJKeyedTable keyed69b{30, 69, false, EJCompareBytes};
+    // Generation IV only.
+    EJSlotEntries slotEntries;
+};
+
+// The working state of the generation-III/IV rebuild: a main and a shadow copy, the shadow the
+// working copy while a range request is served. Every operation reads and writes the working
+// copy. Generation-dependent rules (counter ids and wraps, identification) follow `generation`.
+class EJWorkingState {
+public:
+    // The retry statistic of the record reader.
+    static constexpr int kRetryCounter = 0x33;
+
+    explicit EJWorkingState(int generation);
+    int Generation() const { return generation_; }
+
+    // full: the identification and configuration blocks too (and the 0x79D pair, raising the
+    // change flag unless the shadow is in use); always the totals, the counter block (counters
+    // 1..4, IV 1..5, and 7..13 with the three arrays), stored pairs, tables and the 4-line block.
+    void ResetWorkingState(bool full);
+    // On (a range starts): the identification head and the counter block are copied from the
+    // main copy, and the shadow's four request fields cleared. Off: the main copy is current
+    // again.
+    void SetShadow(bool on);
+    bool ShadowOn() const { return shadowOn_; }
+    bool ChangeFlag() const { return changed_; }
+    EJWorkingCopy& Working() { return shadowOn_ ? shadow_ : main_; }
+    const EJWorkingCopy& Working() const { return shadowOn_ ? shadow_ : main_; }
+    const EJWorkingCopy& Main() const { return main_; }
+    const EJWorkingCopy& Shadow() const { return shadow_; }
+
+    // Counters: ids outside the generation's list address nothing (0 read, nothing stored).
+    static bool CounterId(int generation, int id);
+    void SetCounter(int id, uint32_t value);
+    uint32_t GetCounter(int id) const;
+    void IncrementCounter(int id) { SetCounter(id, GetCounter(id) + 1); }
+    void DecrementCounter(int id) { SetCounter(id, GetCounter(id) - 1); }
+    // Ids 18..40 and 43..52 (generation IV: 18..56) back to 0.
+    void ClearCounters();
+    void SetCounterBlockValue19(uint32_t v) { Working().counters.value19 = v; }
+    void SetCounterBlockValue1D(uint32_t v) { Working().counters.value1D = v; }
+
+    int AddToTotal(int id, const core::BigInteger& amount) {
+        return Working().totals.AddToTotal(id, amount);
+    }
+    int AddToTotal(int id, int64_t amount) { return Working().totals.AddToTotal(id, amount); }
+    bool GetTotal(int id, EJDecimal& out) const { return Working().totals.GetTotal(id, out); }
+    void ClearTotals() { Working().totals.ClearTotals(); }
+
+    // The tax table: the 20-entry totaliser-code table, entry n (18 bytes): the kind text ("T" or
+    // "S" and the letter of the tax's index, 'a' for 01; "F1", "I1", "N1", "FS1", ...) NUL-padded
+    // in bytes 0..3, the rate in hundredths of a percent (u16) at 4, the item's tax code as the
+    // stream writes it ("01T1800", "F1", ...) NUL-padded in bytes 6..13; its amount is total n.
+    // Adds an item's amount to its tax code's entry, taking the first free entry for a new code;
+    // false when the table is full (nothing added).
+    bool AddToTaxTotal(const char* taxCode, size_t size, int64_t amount);
+    // Totals 1..20 (the tax table's amounts) back to zero; the entries stay.
+    void ClearTaxTotals();
+    static constexpr size_t kTaxEntry = 18;
+
+    // The four option bytes of the configuration block (n 1..4; 0 otherwise).
+    uint8_t GetDocumentOption(int n) const;
+    void SetRecord79D(uint16_t day, uint32_t seconds);
+    // Outside the working copies: the pair of a journal that ends inside a coupon.
+    void SetCouponEndPair(uint16_t a, uint32_t b) {
+        couponEndA_ = a;
+        couponEndB_ = b;
+    }
+    uint16_t CouponEndA() const { return couponEndA_; }
+    uint32_t CouponEndB() const { return couponEndB_; }
+    uint16_t GetStateWord() const { return Working().stateWord; }
+    // The 10-byte stored code with its terminator.
+    std::array<char, 11> GetStoredCode10() const;
+    uint8_t GetConfigurationFlag() const { return Working().configuration.flag; }
+
+    // The 4-line block: the kind and four stored texts (III), or the non-empty texts given (IV:
+    // the kind set only when one was stored).
+    void LoadLineBlock(uint32_t kind, const std::array<std::string, 4>& stored);
+    void StoreLineBlock(const char* t1, const char* t2, const char* t3, const char* t4,
+                        uint32_t kind);
+
+    // Generation III: the identity texts (the serial numbers of the printer and of its device).
+    void SetIdentityTexts(const std::string& first, const std::string& second);
+    // Generation IV: the identification of a source record, and the pair beside it.
+    void SetIdentification(const EJIdentificationBlock& source, uint16_t day, uint32_t seconds);
+    // Parses the body of record 0x7AF after its code; false when a length runs past the body.
+    static bool ParseRecord7AF(const uint8_t* body, size_t size, EJRecord7AF& out);
+    void StoreRecord7AF(const EJRecord7AF& record);
+    // Generation IV: the six pairs of flag bytes of the identification (record 0x7AC).
+    std::array<std::array<uint8_t, 2>, 6>& GetIdentificationExtra() {
+        return Working().identification.extraFlags;
+    }
+
+    // Generation IV's slot entries (n above 20 refused; the use counter stops at 30).
+    bool AddSlotEntry(uint8_t kind, uint32_t value, size_t n, const char* text) {
+        return Working().slotEntries.Add(kind, value, n, text, GetCounter(25));
+    }
+    const EJSlotEntries::Entry* GetSlotEntry(size_t n) const {
+        return Working().slotEntries.Get(n);
+    }
+
+private:
+    int generation_;
+    EJWorkingCopy main_;
+    EJWorkingCopy shadow_;
+    bool shadowOn_ = false;
+    bool changed_ = false;
+    uint16_t couponEndA_ = 0;
+    uint32_t couponEndB_ = 0;
 };
 
 }  // namespace journal

@@ -15,7 +15,8 @@ namespace emulator {
 namespace {
 
 constexpr size_t kBlock = 4224;
-constexpr size_t kStorageHead = 40;
+constexpr size_t kStorageHead = 48;
+constexpr size_t kLongTextMax = 512;
 constexpr size_t kTextSlot = 64;
 constexpr size_t kMaxStoredText = 61;
 constexpr uint32_t kCycle = 1000000;
@@ -26,6 +27,8 @@ constexpr uint16_t kDeviceSerialRecord = 0x75C;
 constexpr uint16_t kJournalStartRecord = 0x757;
 constexpr uint16_t kEndRecord = 0x484;
 constexpr uint16_t kStoredLine = 0x0171;
+constexpr uint16_t kStoredLines = 0x0172;
+constexpr uint16_t kIdentificationExtra = 0x7AF;
 constexpr uint16_t kIdentification = 12;
 constexpr uint16_t kJournalStart = 13;
 
@@ -118,6 +121,20 @@ std::string Gen34Journal(int generation, int journal, std::string_view header,
         texts.push_back(text);
     }
 
+    // The printed lines that close a document (two or more after its last other record) are
+    // stored once as a long text, each line its u8 length and its text, named by a 3-byte key.
+    std::vector<std::string> longTexts;
+    std::map<std::string, uint32_t> longKeys;
+    const auto closingLines = [](const StreamDocument& d) {
+        size_t from = d.records.size();
+        while (from > 0 && d.records[from - 1].first == kTapeLine &&
+               !d.records[from - 1].second.empty())
+            --from;
+        size_t bytes = 0;
+        for (size_t i = from; i < d.records.size(); ++i) bytes += d.records[i].second.size();
+        return d.records.size() - from >= 2 && bytes <= kLongTextMax ? from : d.records.size();
+    };
+
     std::string s(kStorageHead, '\0');
     std::vector<uint32_t> table;
     const auto record = [&](uint16_t code, std::string_view body) {
@@ -141,6 +158,18 @@ std::string Gen34Journal(int generation, int journal, std::string_view header,
     std::string device(Trim(header.substr(39, 19)));
     device.push_back('\0');
     record(kDeviceSerialRecord, device);
+    if (generation >= 4) {
+        // Generation IV's identification record: three texts, a 3- and a 4-byte field, each
+        // after its length, then one byte.
+        std::string extra;
+        const std::string_view fields[] = {std::string_view(serial).substr(0, serial.size() - 1),
+                                           std::string_view(device).substr(0, device.size() - 1),
+                                           "ECF-IF", "040", "0500"};
+        for (std::string_view field : fields)
+            ByteWriter(extra).U8(static_cast<uint32_t>(field.size())).Raw(field);
+        ByteWriter(extra).U8(static_cast<uint32_t>(journal));
+        record(kIdentificationExtra, extra);
+    }
     record(kEndRecord, EndBody(firstDay, 0));
     table.push_back(static_cast<uint32_t>(s.size()));
     record(kJournalStart, {});
@@ -169,7 +198,9 @@ std::string Gen34Journal(int generation, int journal, std::string_view header,
         table.push_back(static_cast<uint32_t>(s.size()));
         record(d.type, {});
         record(kHeadRecord, HeadBody(cycle + d.coo, d.day, d.seconds, link, d.crz, d.counter));
-        for (const auto& [code, body] : d.records) {
+        const size_t closing = closingLines(d);
+        for (size_t i = 0; i < closing; ++i) {
+            const auto& [code, body] = d.records[i];
             const auto named =
                 code == kTapeLine && !body.empty() ? stored.find(body.substr(1)) : stored.end();
             if (named != stored.end()) {
@@ -179,6 +210,16 @@ std::string Gen34Journal(int generation, int journal, std::string_view header,
             } else {
                 record(code, body);
             }
+        }
+        if (closing < d.records.size()) {
+            std::string text;
+            for (size_t i = closing; i < d.records.size(); ++i) text += d.records[i].second;
+            const auto [at, added] =
+                longKeys.emplace(text, static_cast<uint32_t>(longTexts.size()));
+            if (added) longTexts.push_back(text);
+            std::string key;
+            ByteWriter(key).U16(at->second & 0xFFFF).U8(at->second >> 16);
+            record(kStoredLines, key);
         }
         record(kEndRecord, EndBody(d.endDay, d.endSeconds));
         if (d.type == kTapeDayStart) dayStart = position;
@@ -195,6 +236,15 @@ std::string Gen34Journal(int generation, int journal, std::string_view header,
         std::memcpy(slot.data() + 1, text.data(), text.size());
         s += slot;
     }
+    // The long texts: a table of their offsets, then each as u16 length and its bytes.
+    const uint32_t longAt = static_cast<uint32_t>(s.size());
+    uint32_t next = longAt + static_cast<uint32_t>(4 * longTexts.size());
+    for (const std::string& text : longTexts) {
+        ByteWriter(s).U32(next);
+        next += static_cast<uint32_t>(2 + text.size());
+    }
+    for (const std::string& text : longTexts)
+        ByteWriter(s).U16(static_cast<uint32_t>(text.size())).Raw(text);
     const uint32_t used = static_cast<uint32_t>(s.size());
     // Generation IV keeps its journal in two areas: the first half of the documents in the first.
     const uint32_t count = static_cast<uint32_t>(table.size());
@@ -204,7 +254,7 @@ std::string Gen34Journal(int generation, int journal, std::string_view header,
     ByteWriter(head)
         .Raw("EJ34JRNL")
         .U8(static_cast<uint32_t>(generation))
-        .U8(1)
+        .U8(2)
         .U16(0)
         .U32(count)
         .U32(firstArea)
@@ -212,7 +262,9 @@ std::string Gen34Journal(int generation, int journal, std::string_view header,
         .U32(static_cast<uint32_t>(texts.size()))
         .U32(textsAt)
         .U32(capacity)
-        .U32(used);
+        .U32(used)
+        .U32(static_cast<uint32_t>(longTexts.size()))
+        .U32(longAt);
     s.replace(0, kStorageHead, head);
 
     std::string out(header);

@@ -232,6 +232,19 @@ protected:
         return pages;
     }
 
+    // The first page of a number range.
+    static EJRangeRequestIII Numbers(uint32_t first, uint32_t last, uint8_t fromStart = 0) {
+        EJRangeRequestIII r;
+        r.first = first;
+        r.last = last;
+        r.journal = 1;
+        r.keyKind = kKeyNumbers;
+        r.newPage = 1;
+        r.firstPage = 1;
+        r.fromStart = fromStart;
+        return r;
+    }
+
     static EJDayNumber Day(int d, int m, int y) {
         EJDayNumber n = 0;
         EJToDayNumber(n, d, m, y);
@@ -269,8 +282,14 @@ TYPED_TEST(Gen34Dumper, WholeJournalIsTheImageStreamWithItsEndTables) {
         if (TypeParam::kGeneration == 3) {
             ASSERT_GT(pages.size(), 1u);
         }
+        // The section shows the state the documents left: the last COO, the day's tax table
+        // with the items' amounts.
+        const EJConfigurationState& shown = o->ej.ConfigurationState();
+        EXPECT_GT(shown.counters[25], 0u);
+        ASSERT_FALSE(shown.taxes.empty());
+        EXPECT_GT(shown.taxes.front().amount.Sign(), 0);
         Bytes want = ReadBytes(image);
-        const Bytes tail = Tail(TypeParam::kGeneration);
+        const Bytes tail = Tail(TypeParam::kGeneration, shown);
         want.insert(want.end(), tail.begin(), tail.end());
         const Bytes joined = testing::JoinPages(pages);
         ASSERT_EQ(joined.size(), want.size());
@@ -289,9 +308,6 @@ TYPED_TEST(Gen34Dumper, PagesJoinToOneStreamAtEveryPageSize) {
     for (auto& e : state.list1) e = {true, 1, std::string(16, 'N'), 12345, 0};
     state.identityFlag = true;
     state.identity = std::string(19, 'I');
-    Bytes want = ReadBytes(image);
-    const Bytes tail = Tail(TypeParam::kGeneration, state);
-    want.insert(want.end(), tail.begin(), tail.end());
     const auto run = [&](auto& o, uint32_t limit) {
         SCOPED_TRACE(limit);
         o.ej.ConfigurationState() = state;
@@ -299,6 +315,10 @@ TYPED_TEST(Gen34Dumper, PagesJoinToOneStreamAtEveryPageSize) {
         const auto pages =
             this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result);
         ASSERT_EQ(result, 0) << o.ej.LastError();
+        // The section as the replay left the state, with the long name list set above.
+        Bytes want = ReadBytes(image);
+        const Bytes tail = Tail(TypeParam::kGeneration, o.ej.ConfigurationState());
+        want.insert(want.end(), tail.begin(), tail.end());
         for (const Bytes& p : pages) EXPECT_LE(p.size(), limit);
         EXPECT_TRUE(testing::JoinPages(pages) == want);
         // The buffer holds zeros beyond the last page, shorter than the ones before it.
@@ -496,6 +516,16 @@ TYPED_TEST(Gen34Dumper, ADamagedDumpIsRefusedNamingThePlace) {
          [&](Bytes& b) { b[third + 6] = 0xFF, b[third + 7] = 0xFF; }, "position 3"},
         {"unknown type", [&](Bytes& b) { b[third] = 0x40; }, "unknown document type 64"},
         {"no stored texts", [&](Bytes& b) { put32(b, kStorage + 24, 0); }, "is not in the journal"},
+        {"no long texts", [&](Bytes& b) { put32(b, kStorage + 40, 0); },
+         "long text 0 is not in the journal"},
+        {"long text beyond 512 bytes",
+         [&](Bytes& b) {
+             const size_t at = kStorage + u32(kStorage + u32(kStorage + 44));
+             b[at] = 0x01, b[at + 1] = 0x02;
+         },
+         "long text 0 is longer than its buffer"},
+        {"long text table outside", [&](Bytes& b) { put32(b, kStorage + 44, 0x7FFFFFF0); },
+         "its long texts lie outside it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -673,6 +703,528 @@ TYPED_TEST(Gen34Dumper, TheConfigurationStateHoldsTheFamilysTotals) {
     EJDecimal out;
     EXPECT_EQ(ej.ConfigurationState().totals.GetTotal(60, out), TypeParam::kGeneration == 4);
     EXPECT_TRUE(ej.ConfigurationState().totals.GetTotal(50, out));
+}
+
+// ---- The replayed working state and the record reader. ----
+
+// The documents of an image's stream (after its header) with their records.
+struct ImageDocument {
+    uint16_t type = 0;
+    uint32_t coo = 0;
+    uint16_t day = 0;
+    uint16_t crz = 0;
+    uint32_t counter = 0;
+    std::vector<std::pair<uint16_t, Bytes>> records;
+    const Bytes* Record(uint16_t code) const {
+        for (const auto& [c, body] : records)
+            if (c == code) return &body;
+        return nullptr;
+    }
+};
+std::vector<ImageDocument> ImageDocuments(const Bytes& s, uint16_t endCode, uint16_t shift) {
+    std::vector<ImageDocument> out;
+    const auto u16 = [&](size_t p) { return static_cast<uint16_t>(s[p] | s[p + 1] << 8); };
+    const auto u32 = [&](size_t p) { return static_cast<uint32_t>(u16(p) | u16(p + 2) << 16); };
+    for (size_t at = 108; at + 18 <= s.size();) {
+        ImageDocument d;
+        d.type = u16(at);
+        d.coo = u32(at + 2);
+        d.day = u16(at + 6);
+        d.crz = u16(at + 12);
+        d.counter = u32(at + 14);
+        at += 18;
+        while (at + 2 <= s.size() && u16(at) != endCode) {
+            const size_t n = s[at + 2];
+            d.records.emplace_back(static_cast<uint16_t>(u16(at) - shift),
+                                   Bytes(s.begin() + static_cast<long>(at + 3),
+                                         s.begin() + static_cast<long>(at + 3 + n)));
+            at += 3 + n;
+        }
+        at += 8;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+int64_t AmountAt(const Bytes& body, size_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | body[at + static_cast<size_t>(i)];
+    return static_cast<int64_t>(v);
+}
+std::string TotalOf(const EJWorkingCopy& c, int id) {
+    EJDecimal d;
+    return c.totals.GetTotal(id, d) ? d.Value().ToDecimal() : "none";
+}
+
+// A range's first page replays the fiscal day before its first number: when the range ends on a
+// reduction, the rebuilt day totals are the reduction's own figures (gross sale, grand total),
+// wherever in the day the range starts and however small the pages (a document cut by a page and
+// produced again must not count twice). From start, nothing before the first number is replayed.
+TYPED_TEST(Gen34Dumper, TheReplayRebuildsTheDayBeforeTheFirstNumber) {
+    std::string image;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin", &image));
+    const uint16_t shift = TypeParam::kGeneration == 4 ? 0x4000 : 0;
+    const auto docs = ImageDocuments(ReadBytes(image), TypeParam::kEndCode, shift);
+    ASSERT_EQ(docs.size(), 16u);
+    const auto figure = [&](uint32_t coo, size_t at) {
+        return std::to_string(AmountAt(*docs[coo - 1].Record(0x0180), at));
+    };
+    const auto gross = [&](uint32_t coo) { return AmountAt(*docs[coo - 1].Record(0x0130), 8); };
+    // Day 1: day start 1, coupons 2..7, reduction 8 (position 9); day 2: 9..16.
+    const EJDayNumber day1 = docs[0].day;
+    struct Case {
+        uint32_t first, last;
+        uint8_t fromStart;
+        std::string gross, grand;    // totals 28 and 55 after the range
+        uint32_t reductionPosition;  // counters 30 and 31: the reduction the replay starts at
+        EJDayNumber day79D;
+    } cases[] = {
+        {5, 8, 0, figure(8, 2), figure(8, 10), 0, 0},
+        {8, 8, 0, figure(8, 2), figure(8, 10), 0, 0},
+        {12, 16, 0, figure(16, 2), figure(16, 10), 9, day1},
+        {16, 16, 0, figure(16, 2), figure(16, 10), 9, day1},
+        {3, 16, 0, figure(16, 2), figure(16, 10), 0, 0},
+        {12, 16, 1, std::to_string(std::stoll(figure(16, 2)) - gross(10) - gross(11)), "", 0, 0},
+    };
+    const auto check = [&](auto& o, const Case& c, uint32_t limit) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last) + " from start " +
+                     std::to_string(c.fromStart) + " page " + std::to_string(limit));
+        int result = -1;
+        const auto pages =
+            this->NumberPages(o.ej, this->Numbers(c.first, c.last, c.fromStart), result);
+        ASSERT_EQ(result, 0) << o.ej.LastError();
+        const Walked w = Walk(testing::JoinPages(pages), TypeParam::kEndCode);
+        ASSERT_FALSE(w.coos.empty());
+        EXPECT_EQ(w.coos.front(), c.first) << "the replay writes nothing";
+        const EJWorkingCopy& s = o.dumper.State().Shadow();
+        EXPECT_FALSE(o.dumper.State().ShadowOn()) << "the last page ends the range";
+        EXPECT_EQ(TotalOf(s, 28), c.gross);
+        // Every item is taxed "01T1800": the tax table's one entry holds the day's sales.
+        uint8_t tax[EJWorkingState::kTaxEntry] = {};
+        ASSERT_EQ(s.totaliserCodes.Read(1, tax, sizeof tax), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax)), "Ta");
+        EXPECT_EQ(tax[4] | tax[5] << 8, 1800);
+        EXPECT_EQ(TotalOf(s, 1), c.gross);
+        ASSERT_EQ(s.totaliserCodes.Read(2, tax, sizeof tax), 0);
+        EXPECT_EQ(tax[0], 0) << "one tax code, one entry";
+        if (!c.grand.empty()) {
+            EXPECT_EQ(TotalOf(s, 55), c.grand);
+        }
+        EXPECT_EQ(s.counters.counters[25], c.last);
+        EXPECT_EQ(s.counters.counters[1], docs[c.last - 1].crz);
+        uint32_t ccf = 0;
+        for (uint32_t n = 1; n <= c.last; ++n)
+            if (docs[n - 1].type == 2) ccf = docs[n - 1].counter;
+        EXPECT_EQ(s.counters.counters[18], ccf);
+        EXPECT_EQ(s.counters.counters[30], c.reductionPosition);
+        EXPECT_EQ(s.counters.counters[31], c.reductionPosition);
+        EXPECT_EQ(s.day79D, c.day79D);
+        EXPECT_EQ(TotalOf(o.dumper.State().Main(), 28), "0") << "the main copy is left alone";
+        EXPECT_EQ(s.counters.counters[0x33], 0u) << "no read failed, none was tried again";
+    };
+    const std::string path = this->dir_.File("dump.bin");
+    constexpr bool kIV = TypeParam::kGeneration == 4;
+    for (const Case& c : cases) {
+        {
+            typename TestFixture::template Opened<typename TypeParam::Traits::Interface> o(path);
+            check(o, c, TypeParam::Traits::Interface::kPageLimit);
+        }
+        {
+            typename TestFixture::template Opened<SmallPageInterface<300, kIV>> o(path);
+            check(o, c, 300);
+        }
+    }
+}
+
+// Ranges asked one after the other on one opening each start from the main copy: nothing of the
+// one before carries over.
+TYPED_TEST(Gen34Dumper, EachRangeStartsFromTheMainCopy) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    typename TestFixture::template Opened<Interface> o(this->dir_.File("dump.bin"));
+    const auto run = [&](uint32_t first, uint32_t last, uint8_t fromStart = 0) {
+        int result = -1;
+        this->NumberPages(o.ej, this->Numbers(first, last, fromStart), result);
+        EXPECT_EQ(result, 0) << o.ej.LastError();
+        const EJWorkingCopy& s = o.dumper.State().Shadow();
+        return std::vector<std::string>{TotalOf(s, 1), TotalOf(s, 28), TotalOf(s, 55),
+                                        std::to_string(s.counters.counters[30])};
+    };
+    const auto day1 = run(5, 8);
+    const auto day2 = run(12, 16);
+    // From start, without a day start in the range to clear the day's totals.
+    const auto part = run(12, 16, 1);
+    EXPECT_NE(day1, day2);
+    EXPECT_NE(part, day2);
+    EXPECT_EQ(run(5, 8), day1);
+    EXPECT_EQ(run(12, 16, 1), part);
+    EXPECT_EQ(run(12, 16, 1), part);
+    EXPECT_EQ(run(12, 16), day2);
+}
+
+// The replay reads the documents before the range: one it cannot read makes the dump damaged,
+// unless the range is asked from its start, when they are not read.
+TYPED_TEST(Gen34Dumper, ADamagedDocumentBeforeTheRangeIsReported) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
+    const auto u32 = [](const Bytes& b, size_t at) {
+        return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    };
+    const size_t table = 4224 + u32(good, 4224 + 20);
+    const auto breakType = [&](uint32_t position) {
+        return [=](Bytes& b) { b[4224 + u32(b, table + position * 4)] = 0x40; };
+    };
+    struct Case {
+        uint32_t broken;  // a position whose type is unknown
+        uint8_t fromStart;
+        int result;
+    } cases[] = {{3, 0, kEJJournalUnreadable}, {3, 1, 0}, {11, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("position " + std::to_string(c.broken) + " from start " +
+                     std::to_string(c.fromStart));
+        auto o = this->template OpenChanged<Interface>(good, breakType(c.broken));
+        int result = -1;
+        this->NumberPages(o->ej, this->Numbers(5, 8, c.fromStart), result);
+        EXPECT_EQ(result, c.result) << o->ej.LastError();
+        if (result != 0) {
+            EXPECT_NE(o->ej.LastError().find("position " + std::to_string(c.broken)),
+                      std::string::npos)
+                << o->ej.LastError();
+        }
+    }
+}
+
+// Totals keep their digits through the replay: additions beyond them are answered 0x901 and
+// leave the total as it was.
+TYPED_TEST(Gen34Dumper, ATotalThatWouldOverflowKeepsItsValue) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    const Bytes total = {0x30, 0x01, 16, 0};
+    constexpr int64_t kHalf = 500000000000000;  // two of them need 16 digits
+    auto o = this->template OpenChanged<Interface>(
+        ReadBytes(this->dir_.File("dump.bin")), [&](Bytes& b) {
+            for (auto at = std::search(b.begin(), b.end(), total.begin(), total.end());
+                 at != b.end(); at = std::search(at + 1, b.end(), total.begin(), total.end()))
+                for (int i = 0; i < 8; ++i) at[4 + i] = static_cast<uint8_t>(kHalf >> (8 * i));
+        });
+    int result = -1;
+    this->NumberPages(o->ej, this->Numbers(8, 8), result);
+    ASSERT_EQ(result, 0) << o->ej.LastError();
+    // Six coupons: the first adds, the other five overflow the 15-digit day total; the 19-digit
+    // grand total holds them all.
+    EXPECT_EQ(o->dumper.TotalOverflows(), 5u);
+    EXPECT_EQ(TotalOf(o->dumper.State().Shadow(), 29), std::to_string(kHalf));
+    EXPECT_EQ(TotalOf(o->dumper.State().Shadow(), 55), std::to_string(6 * kHalf));
+}
+
+// Where the replay starts for a walk from a position: the reduction before the fiscal day (the
+// day pair of that reduction's day start kept as record 0x79D), or the journal start on the first
+// day; a reduction above the limit is passed by its link; a detail-tape reading (type 11) within
+// the limit is the start itself (counter 32), the walk going on to the reduction.
+TYPED_TEST(Gen34Dumper, TheReplayStartsAtTheReductionBeforeTheDay) {
+    using Interface = typename TypeParam::Traits::Interface;
+    std::string image;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin", &image));
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
+    const uint16_t shift = TypeParam::kGeneration == 4 ? 0x4000 : 0;
+    const auto docs = ImageDocuments(ReadBytes(image), TypeParam::kEndCode, shift);
+    const EJDayNumber day1 = docs[0].day;
+    const EJDayNumber day2 = docs[8].day;
+    const auto u32 = [](const Bytes& b, size_t at) {
+        return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    };
+    const size_t table = 4224 + u32(good, 4224 + 20);
+    const auto reading = [&](uint32_t position) {
+        return [=](Bytes& b) { b[4224 + u32(b, table + position * 4)] = 11; };
+    };
+    // Without a reduction the pair stays as the identification left it (generation IV sets it).
+    const EJDayNumber kLeft = TypeParam::kGeneration == 4 ? day1 : 0;
+    // Positions: 2 day start, 3..8 coupons, 9 reduction; 10 day start, 11..16 coupons, 17 Z.
+    struct Case {
+        uint32_t from, limit, start;
+        EJDayNumber day79D;
+        std::function<void(Bytes&)> change;
+        uint32_t counter32;
+    } cases[] = {
+        {12, 0, 9, day1, nullptr, 0},      {10, 0, 9, day1, nullptr, 0},
+        {9, 0, 9, day1, nullptr, 0},       {17, 0, 17, day2, nullptr, 0},
+        {17, 12, 9, day1, nullptr, 0},     {5, 0, 1, kLeft, nullptr, 0},
+        {2, 0, 1, kLeft, nullptr, 0},      {14, 0, 12, day1, reading(12), 12},
+        {14, 11, 9, day1, reading(12), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.from) + " limit " + std::to_string(c.limit));
+        auto o = this->template OpenChanged<Interface>(
+            good, c.change ? c.change : [](Bytes&) {});
+        ASSERT_EQ(o->dumper.ReadJournalNumber(), 1);
+        uint32_t start = 999;
+        ASSERT_TRUE(o->dumper.FindReplayStart(1, start, c.limit, kEJJournalStartPosition, c.from));
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(o->dumper.State().Working().day79D, c.day79D);
+        EXPECT_EQ(o->dumper.State().GetCounter(32), c.counter32);
+        EXPECT_EQ(o->dumper.JournalOpen(), c.start != kEJJournalStartPosition);
+    }
+}
+
+// Generation IV's management reports and voucher cancellations start at the document before them
+// of type 1, 2 or 8.
+TYPED_TEST(Gen34Dumper, ADocumentStartsAtItsOpeningDocument) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
+    const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(good[at] | good[at + 1] << 8 | good[at + 2] << 16 |
+                                     good[at + 3] << 24);
+    };
+    const size_t table = 4224 + u32(4224 + 20);
+    const auto retype = [&](std::vector<uint32_t> positions, uint8_t type) {
+        return [=](Bytes& b) {
+            for (uint32_t p : positions) b[4224 + u32(table + p * 4)] = type;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        uint32_t pos, start;
+    } cases[] = {
+        {"a coupon", [](Bytes&) {}, 5, 5},
+        {"a report after a coupon", retype({5}, 6), 5, 4},
+        {"cancellations after the first coupon", retype({4, 5}, 9), 5, 3},
+        {"back to the day start", retype({3, 4, 5}, 6), 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto o = this->template OpenChanged<Interface>(good, c.change);
+        ASSERT_EQ(o->dumper.ReadJournalNumber(), 1);
+        uint32_t start = 0;
+        ASSERT_TRUE(o->dumper.FindDocumentStart(1, c.pos, start));
+        EXPECT_EQ(start, c.start);
+    }
+}
+
+// Every read of the journal is tried up to nine times, each try from the second raising the
+// retry statistic (counter 0x33); the record reader ends a document with answer 8.
+TYPED_TEST(Gen34Dumper, ReadsAreTriedUpToNineTimes) {
+    using Interface = typename TypeParam::Traits::Interface;
+    std::string image;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin", &image));
+    typename TestFixture::template Opened<Interface> o(this->dir_.File("dump.bin"));
+    ASSERT_EQ(o.dumper.ReadJournalNumber(), 1);
+    int failing = 0;
+    o.dumper.SetReadFault([&] { return failing > 0 && failing-- > 0; });
+    const auto retries = [&] { return o.dumper.State().GetCounter(0x33); };
+    struct Case {
+        int failures;
+        bool read;
+        uint32_t raised;
+    } cases[] = {{0, true, 0}, {1, true, 1}, {8, true, 8}, {9, false, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failures);
+        const uint32_t before = retries();
+        failing = c.failures;
+        uint16_t type = 77;
+        uint8_t attribute = 0;
+        bool end = false;
+        EXPECT_EQ(o.dumper.LocateDocument(1, 3, type, attribute, end), c.read);
+        EXPECT_EQ(type, c.read ? 2 : 77) << "a failed read leaves the type";
+        EXPECT_EQ(retries() - before, c.raised);
+        failing = 0;
+    }
+    // The first coupon's records through the reader: its lines, its total, its end record, then 8.
+    uint16_t type = 0;
+    uint8_t attribute = 0;
+    bool end = false;
+    ASSERT_TRUE(o.dumper.LocateDocument(1, 3, type, attribute, end));
+    EJDayNumber day = 0;
+    uint32_t link = 0;
+    EXPECT_EQ(o.dumper.PositionDocument(type, day, link, 1), 2u);
+    const uint16_t shift = TypeParam::kGeneration == 4 ? 0x4000 : 0;
+    const auto docs = ImageDocuments(ReadBytes(image), TypeParam::kEndCode, shift);
+    std::vector<uint16_t> codes;
+    Bytes total;
+    uint16_t code = 0;
+    uint16_t length = 0;
+    int answer = 0;
+    for (int i = 0; i < 1000 && (answer = o.dumper.ReadRecordHeader(code, length, end)) == 0; ++i) {
+        codes.push_back(code);
+        failing = i % 3;  // reads on and off failing do not change what is read
+        if (code == 0x0130) {
+            total.resize(length);
+            ASSERT_EQ(o.dumper.ReadRecordBody(total.data(), total.size()), 0);
+        } else {
+            ASSERT_EQ(o.dumper.SkipRecordBody(), 0);
+        }
+    }
+    EXPECT_EQ(answer, 8);
+    EXPECT_TRUE(end);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), kEJEndDataRecord);
+    EXPECT_TRUE(total == *docs[1].Record(0x0130));
+
+    // A whole journal read through bursts of failing reads (three in every fifty) is the same
+    // stream.
+    uint64_t reads = 0;
+    uint32_t failed = 0;
+    o.dumper.SetReadFault([&] {
+        const bool fail = reads++ % 50 < 3;
+        failed += fail;
+        return fail;
+    });
+    const uint32_t before = o.dumper.State().Main().counters.counters[0x33];
+    int result = -1;
+    const auto pages =
+        this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result);
+    ASSERT_EQ(result, 0) << o.ej.LastError();
+    Bytes want = ReadBytes(image);
+    const Bytes tail = Tail(TypeParam::kGeneration, o.ej.ConfigurationState());
+    want.insert(want.end(), tail.begin(), tail.end());
+    EXPECT_TRUE(testing::JoinPages(pages) == want);
+    // Each failed read was tried again once.
+    EXPECT_GT(failed, 10u);
+    EXPECT_EQ(o.dumper.State().Shadow().counters.counters[0x33], before + failed);
+    // Reads that never succeed: the dump cannot be read.
+    o.dumper.SetReadFault([] { return true; });
+    this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result);
+    EXPECT_EQ(result, kEJJournalUnreadable);
+}
+
+// Stored texts are read only within the journal's count and the family's table; long texts
+// (runs of closing lines) within their 512 bytes.
+TYPED_TEST(Gen34Dumper, StoredTextsStayWithinTheirTables) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    typename TestFixture::template Opened<Interface> o(this->dir_.File("dump.bin"));
+    ASSERT_EQ(o.dumper.ReadJournalNumber(), 1);
+    const Bytes dump = ReadBytes(this->dir_.File("dump.bin"));
+    const uint32_t texts = static_cast<uint32_t>(dump[4224 + 24] | dump[4224 + 25] << 8);
+    ASSERT_GT(texts, 1u);
+    char text[61];
+    size_t length = 0;
+    bool end = false;
+    struct Case {
+        uint32_t number;
+        bool read, end;
+    } cases[] = {{0, true, false}, {texts - 1, true, false}, {texts, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(o.dumper.ReadStoredTextByNumber(static_cast<uint16_t>(c.number), text,
+                                                  sizeof text, length, end),
+                  c.read);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(length > 0, c.read);
+    }
+    char long_[512];
+    const uint8_t first[3] = {0, 0, 0};
+    ASSERT_EQ(o.dumper.ReadStoredTextByKey(first, long_, length), 1);
+    // Lines, each its length and its text: the closing lines of a coupon.
+    ASSERT_GT(length, 2u);
+    EXPECT_EQ(std::string(long_ + 1, static_cast<size_t>(long_[0])).rfind("DINHEIRO", 0), 0u);
+    const uint8_t beyond[3] = {0, 0, 1};
+    EXPECT_EQ(o.dumper.ReadStoredTextByKey(beyond, long_, length), 0);
+
+    typename TestFixture::template Opened<Interface> other(this->dir_.File("dump.bin"));
+    ASSERT_EQ(other.dumper.ReadJournalNumber(), 1);
+    EXPECT_FALSE(other.dumper.ReadStoredTextByNumber(
+        static_cast<uint16_t>(TypeParam::Traits::kReferenceCapacity), text, sizeof text, length,
+        end));
+    EXPECT_NE(other.dumper.Failure().find("beyond the table"), std::string::npos);
+}
+
+// A new rebuild takes the printer's identity from the journal's identification: the two serial
+// numbers, and on generation IV its 0x7AF record.
+TYPED_TEST(Gen34Dumper, TheIdentificationComesFromTheJournal) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(std::string(kTwoDays) + " --journal 6 --serial TV55", "dump.bin"));
+    typename TestFixture::template Opened<Interface> o(this->dir_.File("dump.bin"));
+    ASSERT_EQ(o.dumper.ReadJournalNumber(), 6);
+    const EJIdentificationBlock& id = o.dumper.State().Main().identification;
+    EXPECT_EQ(id.productLine, "Tessora");
+    EXPECT_EQ(id.identity[0], "TV55");
+    EXPECT_FALSE(id.identity[1].empty());
+    if (TypeParam::kGeneration == 4) {
+        EXPECT_EQ(id.identity[2], "ECF-IF");
+        EXPECT_EQ(std::string(id.field4.begin(), id.field4.end()), "0500");
+        EXPECT_EQ(id.value, 6u);
+    } else {
+        EXPECT_EQ(id.identity[2], "");
+    }
+    EXPECT_EQ(o.dumper.State().GetCounter(0x33), 0u) << "no read was tried again";
+
+    // An identification without 0x7AF: its walk ends at the document's end, which is no failure.
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
+    const Bytes extra = {0xAF, 0x07};
+    auto other = this->template OpenChanged<Interface>(good, [&](Bytes& b) {
+        const auto at = std::search(b.begin() + 4224, b.end(), extra.begin(), extra.end());
+        if (at != b.end()) at[0] = 0xAE;
+    });
+    ASSERT_EQ(other->dumper.ReadJournalNumber(), 6);
+    EXPECT_EQ(other->dumper.State().Main().identification.identity[2], "");
+    EXPECT_EQ(other->dumper.State().GetCounter(0x33), 0u) << "no read was tried again";
+}
+
+// The journal memory as the reader sees it: the first numbers of the two areas, the capacity and
+// used bytes each lowered by the memory's reserved head when above it, the free share; and the
+// reader placed at the journal's start and end.
+TYPED_TEST(Gen34Dumper, TheJournalMemoryAsTheReaderSeesIt) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
+    const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(good[at] | good[at + 1] << 8 | good[at + 2] << 16 |
+                                     good[at + 3] << 24);
+    };
+    const uint32_t used = u32(4224 + 36);
+    const uint32_t documents = u32(4224 + 12);
+    const uint32_t firstArea = u32(4224 + 16);
+    constexpr uint32_t kHead = 0x4B000;
+    const auto capacity = [](uint32_t c) {
+        return [c](Bytes& b) {
+            for (int i = 0; i < 4; ++i) b[4224 + 32 + i] = static_cast<uint8_t>(c >> (8 * i));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        uint32_t capacity, used, free;
+    } cases[] = {
+        {"twice the used bytes above the head", capacity(kHead + 2 * used), 2 * used, used, 5000},
+        {"no capacity", capacity(0), 0, used, 0},
+        {"the head alone: not lowered", capacity(kHead), kHead, used,
+         EJFreeSpaceHundredths(used, kHead)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto o = this->template OpenChanged<Interface>(good, c.change);
+        ASSERT_EQ(o->dumper.ReadJournalNumber(), 1);
+        uint32_t cap = 1;
+        uint32_t u = 1;
+        o->dumper.GetReaderPositions(cap, u);
+        EXPECT_EQ(cap, c.capacity);
+        EXPECT_EQ(u, c.used);
+        EXPECT_EQ(o->dumper.GetFreeSpace(), c.free);
+    }
+    typename TestFixture::template Opened<Interface> o(this->dir_.File("dump.bin"));
+    uint32_t area1 = 0;
+    uint32_t area2 = 0;
+    o.dumper.FindFirstDocumentNumber(area1, area2);
+    EXPECT_EQ(area1, 1u);
+    // Positions 0 and 1 open the journal: position p holds number p - 1.
+    EXPECT_EQ(area2, firstArea < documents ? firstArea - 1 : 0u);
+    EXPECT_EQ(TypeParam::kGeneration == 4, firstArea < documents);
+    uint32_t first = 0;
+    uint32_t last = 0;
+    o.dumper.FindDocumentNumberRange(first, last);
+    EXPECT_EQ(std::make_pair(first, last), std::make_pair(1u, 16u));
+
+    uint16_t code = 0;
+    uint16_t length = 0;
+    bool end = false;
+    o.dumper.SeekJournalStart();
+    ASSERT_EQ(o.dumper.ReadRecordHeader(code, length, end), 0);
+    EXPECT_EQ(code, kEJIdentificationRecord);
+    o.dumper.SeekJournalEnd();
+    EXPECT_EQ(o.dumper.ReadRecordHeader(code, length, end), 8);
+    EXPECT_TRUE(end);
 }
 
 // Generation III numbers its documents on across the cycles of the six-digit COO: numbers given

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,359 @@ TEST(EJWorkingState, SlotEntriesStayInTheirTable) {
     EJSlotEntries other;
     ASSERT_TRUE(other.Add(1, 1, 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0));
     EXPECT_EQ(std::string(other.Get(1)->text), "ABCDEFGHIJKLMNOPQRST");
+}
+
+}  // namespace
+}  // namespace journal
+
+namespace journal {
+namespace {
+
+EJDecimal TotalIn(const EJWorkingState& s, int id) {
+    EJDecimal d;
+    s.GetTotal(id, d);
+    return d;
+}
+
+// The replay adds plain amounts: the same digits and overflow answer, also where a total passes
+// what a plain integer holds and comes back.
+TEST(EJWorkingState, TotalsAddPlainAmountsWithinTheirDigits) {
+    constexpr int64_t kMax = INT64_MAX;
+    struct Case {
+        int id;
+        std::vector<int64_t> adds;
+        std::vector<int> results;
+        const char* value;
+        int sign;
+    } cases[] = {
+        {1, {999999999999998, 1, 1}, {0, 0, 0x901}, "999999999999999", 1},
+        {28, {-999999999999999, -1}, {0, 0x901}, "-999999999999999", -1},
+        {30, {5, -5}, {0, 0}, "0", 0},
+        {55, {4611686018427387903, 1}, {0, 0}, "4611686018427387904", 1},
+        {55, {kMax, kMax}, {0, 0x901}, "9223372036854775807", 1},
+        {55, {kMax, 776627963145224192}, {0, 0}, "9999999999999999999", 1},
+        {55, {kMax, 700000000000000000, -kMax, -700000000000000000, 5}, {0, 0, 0, 0, 0}, "5", 1},
+        {55, {-kMax, -kMax}, {0, 0x901}, "-9223372036854775807", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("total " + std::to_string(c.id) + " ending " + c.value);
+        EJTotals totals;
+        for (size_t i = 0; i < c.adds.size(); ++i)
+            EXPECT_EQ(totals.AddToTotal(c.id, c.adds[i]), c.results[i]) << "add " << i;
+        EJDecimal out;
+        ASSERT_TRUE(totals.GetTotal(c.id, out));
+        EXPECT_EQ(out.Value().ToDecimal(), c.value);
+        EXPECT_EQ(out.Sign(), c.sign);
+    }
+}
+
+// Items' tax codes make the tax table: one entry a code (its kind text and rate), its amount the
+// total of the entry's number; the table holds 20 codes.
+TEST(EJWorkingState, TaxCodesFillTheTaxTable) {
+    EJWorkingState s(3);
+    struct Case {
+        const char* code;
+        int64_t amount;
+        bool added;
+        size_t entry;
+        const char* kind;
+        int rate;
+        const char* total;
+    } cases[] = {
+        {"01T1800", 100, true, 1, "Ta", 1800, "100"},
+        {"02T0700", 5, true, 2, "Tb", 700, "5"},
+        {"01T1800", 23, true, 1, "Ta", 1800, "123"},
+        {"F1", 9, true, 3, "F1", 0, "9"},
+        {"01S0500", 4, true, 4, "Sa", 500, "4"},
+        {"NS1", -2, true, 5, "NS1", 0, "-2"},
+        {"", 7, false, 0, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(s.AddToTaxTotal(c.code, std::strlen(c.code), c.amount), c.added);
+        if (!c.added) continue;
+        uint8_t e[EJWorkingState::kTaxEntry] = {};
+        ASSERT_EQ(s.Working().totaliserCodes.Read(c.entry, e, sizeof e), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e)), c.kind);
+        EXPECT_EQ(e[4] | e[5] << 8, c.rate);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e + 6)), c.code);
+        EXPECT_EQ(TotalIn(s, static_cast<int>(c.entry)).Value().ToDecimal(), c.total);
+    }
+    for (int i = 6; i <= 20; ++i) {
+        const std::string code = "0" + std::to_string(i % 10) + "T" + std::to_string(1000 + i);
+        ASSERT_TRUE(s.AddToTaxTotal(code.c_str(), code.size(), 1)) << code;
+    }
+    EXPECT_FALSE(s.AddToTaxTotal("99T0100", 7, 1)) << "a full table";
+    EXPECT_TRUE(s.AddToTaxTotal("F1", 2, 1)) << "a known code still adds";
+    s.ClearTaxTotals();
+    EXPECT_TRUE(TotalIn(s, 1).Value().IsZero());
+    uint8_t e[EJWorkingState::kTaxEntry] = {};
+    ASSERT_EQ(s.Working().totaliserCodes.Read(1, e, sizeof e), 0);
+    EXPECT_EQ(e[0], 'T') << "the entries stay";
+}
+
+// Generation IV's slot entries through the state: each keeps the document number (counter 25) it
+// was added at; the shadow copy has its own table.
+TEST(EJWorkingState, SlotEntriesKeepTheDocumentNumber) {
+    EJWorkingState s(4);
+    s.SetCounter(25, 1234);
+    ASSERT_TRUE(s.AddSlotEntry(2, 50, 0, "PIX"));
+    const EJSlotEntries::Entry* e = s.GetSlotEntry(1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->counter25, 1234u);
+    EXPECT_STREQ(e->text, "PIX");
+    EXPECT_FALSE(s.AddSlotEntry(2, 50, 21, "PAST"));
+    s.SetShadow(true);
+    EXPECT_EQ(s.GetSlotEntry(1), nullptr) << "the shadow copy's own table";
+    s.SetShadow(false);
+    EXPECT_NE(s.GetSlotEntry(1), nullptr);
+}
+
+// A range is served on the shadow copy: it starts from the main copy's identification and
+// counters (its four request fields cleared), changes nothing of the main copy, and turning it
+// off gives the main copy back.
+TEST(EJWorkingState, TheShadowCopyServesARangeAndLeavesTheMainCopy) {
+    EJWorkingState s(3);
+    s.SetIdentityTexts("SERIAL-1", "DEVICE-1");
+    s.SetCounter(25, 41);
+    s.SetCounter(1, 5);
+    s.SetCounterBlockValue19(7);
+    s.SetCounterBlockValue1D(8);
+    s.Working().counters.replayStart = 3;
+    s.AddToTotal(28, 100);
+    s.SetRecord79D(9000, 60);
+
+    s.SetShadow(true);
+    EXPECT_TRUE(s.ShadowOn());
+    EXPECT_EQ(s.GetCounter(25), 41u);
+    EXPECT_EQ(s.GetCounter(1), 5u);
+    EXPECT_EQ(s.Working().identification.identity[0], "SERIAL-1");
+    const EJCounterBlock& b = s.Working().counters;
+    EXPECT_EQ(std::vector<uint32_t>({b.value19, b.value1D, b.replayStart, b.replayEnd}),
+              std::vector<uint32_t>({0, 0, 0, 0}));
+    EXPECT_TRUE(TotalIn(s, 28).Value().IsZero()) << "totals are the shadow's own";
+    EXPECT_EQ(s.Working().day79D, 0);
+    s.SetCounter(25, 42);
+    s.AddToTotal(28, 1);
+    s.ResetWorkingState(true);
+    EXPECT_FALSE(s.ChangeFlag()) << "a reset on the shadow raises no change";
+
+    s.SetShadow(false);
+    EXPECT_EQ(s.GetCounter(25), 41u);
+    EXPECT_EQ(TotalIn(s, 28).Value().ToDecimal(), "100");
+    EXPECT_EQ(s.Working().counters.value19, 7u);
+    EXPECT_EQ(s.Working().day79D, 9000);
+    EXPECT_EQ(s.Shadow().counters.counters[25], 42u) << "the shadow keeps what the range reached";
+    s.ResetWorkingState(true);
+    EXPECT_TRUE(s.ChangeFlag());
+}
+
+// A full reset gives the identification and configuration their starting values; every reset
+// clears the counter block's counters and keeps the others.
+TEST(EJWorkingState, ResetsByTheirReach) {
+    for (int generation : {3, 4}) {
+        SCOPED_TRACE(generation);
+        EJWorkingState s(generation);
+        s.Working().identification.productLine = "X";
+        s.Working().configuration.options = {1, 2, 3, 4};
+        s.SetRecord79D(5, 6);
+        for (int id : {1, 4, 5, 7, 13, 18, 25, 51}) s.SetCounter(id, 3);
+        s.ResetWorkingState(false);
+        EXPECT_EQ(s.Working().identification.productLine, "X");
+        EXPECT_EQ(s.GetDocumentOption(1), 1);
+        EXPECT_EQ(s.Working().day79D, 5);
+        struct Kept {
+            int id;
+            uint32_t value;
+        } kept[] = {{1, 0}, {4, 0}, {5, 0}, {7, 0}, {13, 0}, {18, 3}, {25, 3}, {51, 3}};
+        for (const Kept& k : kept) EXPECT_EQ(s.GetCounter(k.id), k.value) << "id " << k.id;
+        s.ClearCounters();
+        EXPECT_EQ(s.GetCounter(18), 0u);
+        EXPECT_EQ(s.GetCounter(51), 0u);
+        s.SetCounter(25, 9);
+        s.ClearCounters();
+        EXPECT_EQ(s.GetCounter(25), 0u);
+
+        s.ResetWorkingState(true);
+        const EJIdentificationBlock& id = s.Working().identification;
+        EXPECT_EQ(id.productLine, "Tessora");
+        EXPECT_EQ(id.productCode, 99);
+        EXPECT_EQ(id.versionText, "01.00.01");
+        EXPECT_EQ(std::vector<int>({s.GetDocumentOption(1), s.GetDocumentOption(2),
+                                    s.GetDocumentOption(3), s.GetDocumentOption(4),
+                                    s.GetDocumentOption(5)}),
+                  std::vector<int>({0xFF, 0xFF, 0, 0, 0}));
+        EXPECT_EQ(s.Working().day79D, 0);
+    }
+}
+
+// Counters through the state: ids outside the generation's list address nothing; the wrap rules
+// (tested above) apply on the way in.
+TEST(EJWorkingState, CountersAddressOnlyTheirIds) {
+    struct Case {
+        int generation, id;
+        uint32_t old, value, want;
+    } cases[] = {
+        {3, 26, 2999999, 3000000, 3000001},
+        {4, 18, 0, 1000000, 1000000},
+        {3, 5, 0, 7, 0},
+        {3, 14, 0, 7, 0},
+        {3, 41, 0, 7, 0},
+        {3, 53, 0, 7, 0},
+        {4, 5, 0, 7, 7},
+        {4, 56, 0, 7, 7},
+        {4, 57, 0, 7, 0},
+        {3, 0, 0, 7, 0},
+        {3, 63, 0, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("generation " + std::to_string(c.generation) + " id " + std::to_string(c.id));
+        EJWorkingState s(c.generation);
+        s.SetCounter(c.id, c.old);
+        s.SetCounter(c.id, c.value);
+        EXPECT_EQ(s.GetCounter(c.id), c.want);
+        EXPECT_EQ(s.Working().counters.counters[static_cast<size_t>(c.id)], c.want)
+            << "nothing stored for an id outside the list";
+    }
+    EJWorkingState s(3);
+    s.SetCounter(26, 2999998);
+    s.IncrementCounter(26);
+    s.IncrementCounter(26);
+    EXPECT_EQ(s.GetCounter(26), 3000001u) << "counting on passes the cycle's multiple";
+    s.DecrementCounter(26);
+    EXPECT_EQ(s.GetCounter(26), 2999999u);
+}
+
+// Record 0x7AF: five fields after their lengths and one byte; a length is never trusted.
+TEST(EJWorkingState, Record7AFIsParsedWithinItsBody) {
+    const auto body = [](std::vector<std::string> fields, int last) {
+        std::vector<uint8_t> b;
+        for (const std::string& f : fields) {
+            b.push_back(static_cast<uint8_t>(f.size()));
+            b.insert(b.end(), f.begin(), f.end());
+        }
+        if (last >= 0) b.push_back(static_cast<uint8_t>(last));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool parsed;
+    } cases[] = {
+        {"whole", body({"SERIAL", "DEVICE", "ECF-IF", "040", "0500"}, 7), true},
+        {"no last byte", body({"SERIAL", "DEVICE", "ECF-IF", "040", "0500"}, -1), false},
+        {"a field missing", body({"SERIAL", "DEVICE", "ECF-IF", "040"}, -1), false},
+        {"a long text cut", body({std::string(30, 'A'), "", "", "0400", "05000"}, 1), true},
+        {"empty", {}, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EJRecord7AF r;
+        EXPECT_EQ(EJWorkingState::ParseRecord7AF(c.bytes.data(), c.bytes.size(), r), c.parsed);
+    }
+    // A length beyond the body.
+    std::vector<uint8_t> past = body({"SERIAL"}, -1);
+    past[0] = 200;
+    EJRecord7AF r;
+    EXPECT_FALSE(EJWorkingState::ParseRecord7AF(past.data(), past.size(), r));
+
+    ASSERT_TRUE(EJWorkingState::ParseRecord7AF(cases[3].bytes.data(), cases[3].bytes.size(), r));
+    EXPECT_EQ(r.texts[0], std::string(20, 'A'));
+    EXPECT_EQ(std::string(r.first.begin(), r.first.end()), "040") << "cut to the field";
+    EXPECT_EQ(std::string(r.second.begin(), r.second.end()), "0500");
+    EXPECT_EQ(r.value, 1u);
+    EJWorkingState s(4);
+    s.StoreRecord7AF(r);
+    EXPECT_EQ(s.Working().identification.identity[0], std::string(20, 'A'));
+    EXPECT_EQ(s.Working().identification.value, 1u);
+}
+
+// Slot tables: entries 1..capacity of their size, the undo area bounded, for-each stopping.
+TEST(EJWorkingState, SlotTablesStayWithinTheirEntries) {
+    EJSlotTable t(3, 4, 2);
+    const uint8_t a[4] = {1, 2, 3, 4};
+    uint8_t out[4] = {};
+    struct Case {
+        size_t n, size;
+        int answer;
+    } cases[] = {{0, 4, 1}, {1, 4, 0}, {3, 4, 0}, {4, 4, 1}, {2, 3, 1}, {2, 5, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + "/" + std::to_string(c.size));
+        EXPECT_EQ(t.Read(c.n, out, c.size), c.answer);
+    }
+    EXPECT_EQ(t.Write(2, a, 4), 0);
+    EXPECT_EQ(t.Write(3, a, 4), 0);
+    EXPECT_EQ(t.Write(1, a, 4), 1) << "the undo area holds two";
+    EXPECT_EQ(t.Saved(), 2u);
+    ASSERT_EQ(t.Read(2, out, 4), 0);
+    EXPECT_EQ(out[3], 4);
+    std::vector<size_t> seen;
+    EXPECT_EQ(t.ForEach([&](size_t n, const uint8_t* e) {
+        seen.push_back(n);
+        return e[0] == 1 ? 9 : 0;
+    }),
+              9);
+    EXPECT_EQ(seen, (std::vector<size_t>{1, 2}));
+    EJSlotTable deep(2, 2, 7);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(deep.Write(1, a, 2), 0);
+    EXPECT_EQ(deep.Write(1, a, 2), 1) << "an undo depth above 3 counts as 3";
+
+    EJWorkingState s(3);
+    uint8_t row[23];
+    ASSERT_EQ(s.Working().rows23.Read(200, row, sizeof row), 0);
+    EXPECT_EQ(row[21], 5);
+    EXPECT_EQ(row[22], 5);
+    EXPECT_EQ(row[20], 0);
+}
+
+// Keyed tables answer 3 empty, 6 without a comparison, 8 not found; ordered ones by halving.
+TEST(EJWorkingState, KeyedTablesFindTheirEntries) {
+    EJKeyedTable none(4, 2, false, nullptr);
+    const uint8_t k[2] = {5, 1};
+    EXPECT_EQ(none.Find(k), EJKeyedTable::kEmpty);
+    ASSERT_TRUE(none.Insert(k, 2));
+    EXPECT_EQ(none.Find(k), EJKeyedTable::kNoComparison);
+
+    EJKeyedTable ordered(5, 2, true, EJCompareFirstByte);
+    for (uint8_t first : {9, 3, 7, 1, 5}) {
+        const uint8_t e[2] = {first, static_cast<uint8_t>(first * 2)};
+        ASSERT_TRUE(ordered.Insert(e, 2));
+    }
+    const uint8_t more[2] = {4, 4};
+    EXPECT_FALSE(ordered.Insert(more, 2)) << "full";
+    for (uint8_t first : {1, 3, 5, 7, 9}) {
+        const uint8_t key[2] = {first, 0};
+        ASSERT_EQ(ordered.Find(key), EJKeyedTable::kFound) << int(first);
+        EXPECT_EQ(ordered.Record()[1], first * 2);
+    }
+    const uint8_t missing[2] = {4, 0};
+    EXPECT_EQ(ordered.Find(missing), EJKeyedTable::kNotFound);
+
+    // Unordered: the last match by default, the first when asked forwards.
+    EJKeyedTable plain(3, 2, false, EJCompareFirstByte);
+    const uint8_t first[2] = {2, 1};
+    const uint8_t second[2] = {2, 9};
+    plain.Insert(first, 2);
+    plain.Insert(second, 2);
+    ASSERT_EQ(plain.Find(first), EJKeyedTable::kFound);
+    EXPECT_EQ(plain.Record()[1], 9);
+    ASSERT_EQ(plain.Find(first, true), EJKeyedTable::kFound);
+    EXPECT_EQ(plain.Record()[1], 1);
+}
+
+// The 4-line block: generation III loads stored texts with the kind; IV stores the texts given
+// and sets the kind only when one was stored.
+TEST(EJWorkingState, TheLineBlock) {
+    EJWorkingState s(4);
+    s.StoreLineBlock("", nullptr, "", "", 3);
+    EXPECT_EQ(s.Working().lineBlock.kind, 0u);
+    s.StoreLineBlock(nullptr, "B", "", std::string(70, 'C').c_str(), 3);
+    EXPECT_EQ(s.Working().lineBlock.kind, 3u);
+    EXPECT_EQ(s.Working().lineBlock.lines[1], "B");
+    EXPECT_EQ(s.Working().lineBlock.lines[3], std::string(56, 'C'));
+    s.LoadLineBlock(2, {"1", "2", "3", std::string(60, 'x')});
+    EXPECT_EQ(s.Working().lineBlock.kind, 2u);
+    EXPECT_EQ(s.Working().lineBlock.lines[3].size(), 56u);
 }
 
 }  // namespace

@@ -145,6 +145,11 @@ private:
                     int espXmlMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
     int ValidateGivenFiles(DataFileJobRecord& record);
     int ValidateRange(DataFileJobRecord& record);
+    // The second command set: the range's image (68), read as the job's detail tape.
+    int DownloadDkrEcfDetailTape(DataFileJobRecord& record);
+    // GetBinaryFiles on the second command set: each named memory by its image command.
+    int GetDkrEcfBinaryFiles(const DataFileJobRecord& record, int32_t askedKind, const char* mfPath,
+                             const char* mfdPath);
     int DownloadDetailTape(DataFileJobRecord& record, int firmware, char* progress,
                            const std::string& tag);
     int CountRangeDocuments(DataFileJobRecord& record, int firmware, int64_t& documents);

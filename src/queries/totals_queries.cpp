@@ -117,6 +117,16 @@ int TotalsQueries::MoneyFields(const char* operation, std::string* output,
 }
 
 int TotalsQueries::GetGrandTotal(std::string* grandTotal) {
+    if (grandTotal != nullptr && !session_.connection.UsesNativeProtocol()) {
+        // The answer's first two characters are a prefix; read as 64 bits, a grand total past
+        // the 32-bit range stays whole.
+        std::string answer;
+        if (int r = session_.connection.DkrEcfGetData(4, "01", answer); r != 0) return r;
+        const std::string_view digits =
+            std::string_view(answer).substr(std::min<size_t>(2, answer.size()));
+        *grandTotal = Format("%018lld", static_cast<long long>(DecimalValue64(digits)));
+        return 0;
+    }
     CommandReply reply;
     if (ReadTotals("GetGrandTotal", grandTotal, kDayKind, 1, reply) != 0) return kResultFailed;
     const std::string& field = Slot(reply, 0);

@@ -24,6 +24,8 @@ constexpr uint16_t kRcInvalidCommand =
 constexpr uint16_t kRcMissingFields = 0x0204;  // "Campos em falta"
 constexpr uint16_t kRcTooManyFields = 0x0203;  // "Campos em excesso"
 constexpr uint16_t kRcInvalidExtension = 0x0211;  // "Extensao de comando invalida"
+constexpr uint16_t kRcBadRange = 0x0914;          // the range asked for is not one
+constexpr uint16_t kRcNothingInRange = 0x0915;    // no document in the range
 
 class CommandTable;
 
@@ -140,6 +142,9 @@ void RegisterDkrQueryCommands(CommandTable& table);
 
 // A data query's answer: each item followed by its '|'.
 std::string JoinItems(const std::vector<std::string>& items);
+// A refusal of the second command set that carries a native return code through: error class 16,
+// the code's high byte in field 6 and its low byte as the subcode.
+DkrResult DkrRefused(uint16_t returnCode);
 // The second command set's coupon and non-fiscal commands over the same fiscal state.
 void RegisterDkrDocumentCommands(CommandTable& table);
 

@@ -1,32 +1,40 @@
 // The second command set's readings, configuration, printer control and data downloads: the
-// reading texts and memory images come in blocks that the host fetches by enquiry.
+// reading texts and memory images come in blocks that the host fetches by enquiry. The fiscal
+// memory (67) and the detail-tape memory (68) go out as the images of docs/image-formats.md, made
+// from the printer's own memories; the other images are patterned bytes. The reduction Z (15) is
+// the native one over the same fiscal state.
 //
-// Settings: dkr_image_bytes (size of each memory image, default 10000), dkr_block_bytes (bytes
-// a block carries, default 4096), dkr_mfd_parts (1: the detail-memory image is partitioned, its
-// first block ends with '8'), dkr_reading_blocks (blocks of a reading's text, default 3).
+// Settings: dkr_image_bytes (size of each patterned image, default 10000), dkr_block_bytes (bytes
+// a block carries, default 4096), dkr_mfd_parts (1: the detail memory is kept in parts: the
+// stream header of 68, its first block, ends with '8'), dkr_reading_blocks (blocks of a reading's
+// text, default 3).
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "bytes.h"
 #include "commands.h"
+#include "detail_tape_memory.h"
+#include "fiscal_memory.h"
+#include "fiscal_state.h"
 
 namespace emulator {
 namespace {
 
 constexpr size_t kMaxBlockBytes = 36000;
 
-// The blocks of an answer, each ending with the '|' of its one item.
-DkrResult InBlocks(const std::string& bytes, size_t blockBytes) {
+// The blocks of an answer, each ending with the '|' of its one item; the first block may be
+// shorter than the others.
+DkrResult InBlocks(const std::string& bytes, size_t blockBytes, size_t firstBlockBytes = 0) {
     DkrResult result;
     blockBytes = std::clamp<size_t>(blockBytes, 1, kMaxBlockBytes);
-    for (size_t at = 0; at < bytes.size() || at == 0; at += blockBytes) {
-        std::string block = bytes.substr(at, blockBytes) + "|";
-        if (at == 0)
-            result.data = std::move(block);
-        else
-            result.laterBlocks.push_back(std::move(block));
-        if (bytes.empty()) break;
-    }
+    const size_t first = firstBlockBytes == 0 ? blockBytes : std::min(firstBlockBytes, blockBytes);
+    result.data = bytes.substr(0, first) + "|";
+    for (size_t at = first; at < bytes.size(); at += blockBytes)
+        result.laterBlocks.push_back(bytes.substr(at, blockBytes) + "|");
     return result;
 }
 
@@ -39,17 +47,88 @@ std::string ImageBytes(size_t size, uint8_t command) {
     return bytes;
 }
 
+size_t BlockBytes(const PrinterState& s) {
+    return static_cast<size_t>(s.GetInt("dkr_block_bytes", 4096));
+}
+
 DkrResult Image(CommandContext& context, uint8_t command) {
     const PrinterState& s = context.state;
-    std::string bytes =
-        ImageBytes(static_cast<size_t>(s.GetInt("dkr_image_bytes", 10000)), command);
-    const size_t blockBytes = static_cast<size_t>(s.GetInt("dkr_block_bytes", 4096));
-    if (command == 0x68 && !bytes.empty()) {
-        // The first block's last byte tells the host whether the image comes in parts.
-        const size_t last = std::min(bytes.size(), blockBytes) - 1;
-        bytes[last] = s.GetInt("dkr_mfd_parts", 0) == 1 ? '8' : '0';
+    return InBlocks(ImageBytes(static_cast<size_t>(s.GetInt("dkr_image_bytes", 10000)), command),
+                    BlockBytes(s));
+}
+
+// The image types of 67 and 68 and the range texts behind them.
+constexpr uint32_t kMaxFiscalMemoryType = 3;
+constexpr uint32_t kDetailByDates = 1, kDetailByCrz = 2, kDetailByCoo = 3, kMaxDetailType = 4;
+
+std::optional<uint32_t> ImageType(const DkrRequest& request, uint32_t highest) {
+    if (request.params.size() < 3) return std::nullopt;
+    auto type = ParseDecimal(Trim(request.params[0]), highest);
+    if (!type) return std::nullopt;
+    return static_cast<uint32_t>(*type);
+}
+
+// 67: the fiscal memory in block form (stream header of kind '1' from generation 3, the records,
+// the closing data). Every range type gets the whole memory: the host's files keep their range.
+DkrResult FiscalMemoryImage(CommandContext& context, const DkrRequest& request) {
+    if (!ImageType(request, kMaxFiscalMemoryType)) return DkrRefused(kRcMissingFields);
+    FiscalMemory memory(context.state);
+    std::string bytes;
+    if (GenerationOf(context.state) >= 3)
+        bytes = memory.Header(MomentOf(PrinterEpochSeconds(context)));
+    for (const MfRecord& record : memory.records()) bytes += EncodeMfRecord(record);
+    bytes += memory.ClosingData();
+    return InBlocks(bytes, BlockBytes(context.state));
+}
+
+// 68: the detail-tape memory of a range (dates, CRZ or COO; types 0 and 4 the whole memory) as
+// one image. Its first block is the stream header alone, whose last byte, the header kind, is '8'
+// when the printer keeps the memory in parts.
+DkrResult DetailMemoryImage(CommandContext& context, const DkrRequest& request) {
+    const auto type = ImageType(request, kMaxDetailType);
+    if (!type) return DkrRefused(kRcMissingFields);
+    TapeRangeKind kind = TapeRangeKind::Coo;
+    uint32_t from = 0, to = UINT32_MAX;
+    if (*type >= kDetailByDates && *type <= kDetailByCoo) {
+        kind = *type == kDetailByDates ? TapeRangeKind::Date
+               : *type == kDetailByCrz ? TapeRangeKind::Crz
+                                       : TapeRangeKind::Coo;
+        auto parse = [&](const std::string& text) -> std::optional<uint32_t> {
+            if (kind != TapeRangeKind::Date) {
+                auto n = ParseDecimal(Trim(text), 999999);
+                return n ? std::optional<uint32_t>(static_cast<uint32_t>(*n)) : std::nullopt;
+            }
+            const uint16_t day = DayOf(Trim(text));
+            return day == kBlankDay ? std::nullopt : std::optional<uint32_t>(day);
+        };
+        const auto f = parse(request.params[1]), t = parse(request.params[2]);
+        if (!f || !t || *f > *t) return DkrRefused(kRcBadRange);
+        from = *f;
+        to = *t;
     }
-    return InBlocks(bytes, blockBytes);
+    const char headerKind = context.state.GetInt("dkr_mfd_parts", 0) == 1 ? '8' : '2';
+    const Moment now = MomentOf(PrinterEpochSeconds(context));
+    std::string bytes = TapeRangeImage(context.state, kind, from, to, now, headerKind);
+    // The whole of a memory without documents is its stream header alone; a range without
+    // documents is refused.
+    if (bytes.empty() && to == UINT32_MAX && GenerationOf(context.state) >= 3)
+        bytes = StreamHeader(context.state, GenerationOf(context.state), headerKind, {}, now);
+    if (bytes.empty()) return DkrRefused(kRcNothingInRange);
+    return InBlocks(bytes, BlockBytes(context.state), kStreamHeaderSize);
+}
+
+// Record n of the fiscal memory as this set numbers them, the n-th reduction Z: its number, its
+// movement date, its emission time, its COO and the first COO of its day.
+std::optional<std::string> FiscalMemoryRecordRow(CommandContext& context, int,
+                                                 const std::string& selector) {
+    const auto n = ParseDecimal(Trim(selector), 9999);
+    const std::vector<ReductionFigures> reductions = FiscalMemory(context.state).Reductions();
+    if (!n || *n < 1 || static_cast<size_t>(*n) > reductions.size()) return std::nullopt;
+    const ReductionFigures& z = reductions[static_cast<size_t>(*n - 1)];
+    const uint32_t firstCoo = *n == 1 ? 1 : reductions[static_cast<size_t>(*n - 2)].coo + 1;
+    return JoinItems({std::to_string(z.crz), DateText(z.movementDay, false),
+                      TimeText(z.emitted.seconds, false), std::to_string(z.coo),
+                      std::to_string(firstCoo)});
 }
 
 DkrResult ReadingText(CommandContext& context, const char* title) {
@@ -72,7 +151,15 @@ DkrResult Accepted(CommandContext&, const DkrRequest&) { return DkrResult{}; }
 void RegisterDkrDataCommands(CommandTable& table) {
     table.AddDkr(0x14, "reading X",
                  [](CommandContext& c, const DkrRequest&) { return ReadingText(c, "LEITURA X"); });
-    table.AddDkr(0x15, "reduction Z", Accepted);
+    // The reduction Z is the native one: the same day closes, the same memories keep it.
+    const NativeHandler reduction = table.NativeHandlerOf(0x0801);
+    table.AddDkr(0x15, "reduction Z", [reduction](CommandContext& c, const DkrRequest&) {
+        NativeRequest native;
+        native.hasCode = native.hasExtension = true;
+        native.code = 0x0801;
+        const NativeResult result = reduction(c, native);
+        return result.returnCode == kRcOk ? DkrResult{} : DkrRefused(result.returnCode);
+    });
     table.AddDkr(0x16, "fiscal-memory report", [](CommandContext& c, const DkrRequest&) {
         return ReadingText(c, "LEITURA DA MEMORIA FISCAL");
     });
@@ -80,9 +167,17 @@ void RegisterDkrDataCommands(CommandTable& table) {
          {0x23, 0x64, 0x06, 0x0B, 0x19, 0x18, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x59,
           0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x62, 0x65, 0x95, 0x9A, 0x9B, 0x46, 0x47})
         table.AddDkr(code, "accepted " + DkrCodeText(code), Accepted);
-    for (uint8_t code : {0x66, 0x67, 0x68, 0x69, 0x96})
+    for (uint8_t code : {0x66, 0x69, 0x96})
         table.AddDkr(code, "image " + DkrCodeText(code),
                      [code](CommandContext& c, const DkrRequest&) { return Image(c, code); });
+    table.AddDkr(0x67, "fiscal-memory image", FiscalMemoryImage);
+    table.AddDkr(0x68, "detail-memory image", DetailMemoryImage);
+    table.AddDataQuery(17, "*", FiscalMemoryRecordRow);
+    table.AddDataQuery(4, "01", [](CommandContext& c, int, const std::string&) {
+        // The grand total behind a two-character prefix.
+        const int64_t total = FiscalState(c.state, PrinterEpochSeconds(c)).GrandTotal();
+        return std::optional<std::string>(JoinItems({"GT" + std::to_string(total)}));
+    });
     table.AddDkr(0x93, "command-set version", [](CommandContext&, const DkrRequest&) {
         DkrResult result;
         result.data = "0105|DKR-ECF 01.05|";

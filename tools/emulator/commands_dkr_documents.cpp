@@ -18,7 +18,6 @@ namespace emulator {
 
 namespace {
 
-constexpr uint8_t kClassPassThrough = 16;
 constexpr uint8_t kClassMissingFields = 2;
 
 std::string Format(const char* format, long long value) {
@@ -27,13 +26,7 @@ std::string Format(const char* format, long long value) {
     return text;
 }
 
-DkrResult Refused(uint16_t returnCode) {
-    DkrResult result;
-    result.status.errorClass = kClassPassThrough;
-    result.status.field6 = static_cast<uint8_t>(returnCode >> 8);
-    result.status.subcode = static_cast<uint8_t>(returnCode & 0xFF);
-    return result;
-}
+DkrResult Refused(uint16_t returnCode) { return DkrRefused(returnCode); }
 
 // The request's shape: extension 00 and at least `count` parameters.
 std::optional<DkrResult> CheckShape(const DkrRequest& request, size_t count) {

@@ -1,0 +1,170 @@
+// The data-file job on a printer of the second command set (the emulator's USB printer): a day
+// sold and closed by its reduction Z through the exported names, then the tax files and the
+// memory images of that day asked of the library by name. The files must hold the day as the
+// reduction closed it and as the same printer gives it over its native link; the images must be
+// what the printer sent, byte for byte; a download that breaks leaves nothing under the caller's
+// name.
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/printer_session.h"
+#include "taxfiles/report_output_mux.h"
+#include "unit/taxfiles/tax_file_reader.h"
+
+namespace e2e {
+namespace {
+
+using taxfiles::ReportOutputMux;
+using taxfiles::testing::Field;
+using taxfiles::testing::ReadRecords;
+using taxfiles::testing::RecordsOfType;
+
+constexpr int kCotepeBothMemories = 3;
+
+int64_t Number(const std::string& record, size_t from, size_t to) {
+    return std::atoll(Field(record, from, to).c_str());
+}
+
+// The emulator's USB printer speaking the second set, with its native serial port beside it:
+// one printer, one fiscal state, two links.
+class DkrEcfJob : public PrinterSession {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.comPort = 1;
+        o.usbProtocol = "dkr";
+        o.state = {{"dkr_block_bytes", "300"}};
+        return o;
+    }
+    int PortNumber() const override { return 0; }
+
+    // Two coupons and the reduction Z that closes their day; the day as DDMMYYYY.
+    std::string SellADayAndCloseIt() {
+        // At 12 % ICMS (the printer's rate by its number) and paid by the method's name.
+        SellCoupon("1250", "1200", "Dinheiro");
+        SellCoupon("730", "1200", "Dinheiro");
+        char crz[8] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', crz), 0);
+        char clock[32] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Hora_Relogio)(clock), 0);
+        return std::string(clock).substr(0, 8);
+    }
+
+    void SwitchToTheNativeLink() {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+    }
+};
+
+// The records of the COTEPE file that tell the day: the reduction (E12), its totalisers (E13), the
+// coupons (E14), their items (E15) and payments (E21).
+std::vector<std::string> DayRecords(const std::string& base) {
+    std::vector<std::string> out;
+    for (const std::string& r : ReadRecords(ReportOutputMux::CotepeName(base))) {
+        const std::string type = r.substr(0, 3);
+        if (type == "E12" || type == "E13" || type == "E14" || type == "E15" || type == "E21")
+            out.push_back(r);
+    }
+    return out;
+}
+
+TEST_F(DkrEcfJob, TaxFilesOfTheDayMatchItsReductionAndTheNativeLink) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    const std::string usb = Path("usb"), native = Path("native");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, usb.c_str()),
+              0)
+        << Status();
+
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(usb));
+    const auto e12 = RecordsOfType(ctp, "E12");
+    ASSERT_EQ(e12.size(), 1u) << "the day's one reduction";
+    EXPECT_EQ(Number(e12[0], 87, 100), 1250 + 730) << "the reduction's gross sale";
+    int64_t coupons = 0, icms = 0;
+    for (const std::string& r : RecordsOfType(ctp, "E14")) coupons += Number(r, 109, 122);
+    for (const std::string& r : RecordsOfType(ctp, "E13"))
+        if (Field(r, 53, 59).rfind("T1200", 2) == 2) icms += Number(r, 60, 72);
+    EXPECT_EQ(coupons, 1250 + 730) << "the coupons add up to the reduction";
+    EXPECT_EQ(icms, 1250 + 730) << "the 12 % totaliser holds the day";
+
+    // The same printer over its native link gives the same day.
+    SwitchToTheNativeLink();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, native.c_str()),
+              0)
+        << Status();
+    EXPECT_EQ(DayRecords(usb), DayRecords(native));
+}
+
+// A printer that keeps its detail memory in parts: the job reads the range from the first part
+// file, and its files still hold the day.
+class DkrEcfJobOnPartitionedMemory : public DkrEcfJob {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DkrEcfJob::EmulatorSetup();
+        o.state["dkr_mfd_parts"] = "1";
+        return o;
+    }
+};
+
+TEST_F(DkrEcfJobOnPartitionedMemory, TheJobReadsTheFirstPartFile) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    const std::string base = Path("parts");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, base.c_str()),
+              0)
+        << Status();
+    int64_t coupons = 0;
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
+    for (const std::string& r : RecordsOfType(ctp, "E14")) coupons += Number(r, 109, 122);
+    EXPECT_EQ(coupons, 1250 + 730);
+    bool partFile = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data_))
+        partFile = partFile || entry.path().filename() == "temp_mfd_0.MFD";
+    EXPECT_TRUE(partFile) << "the range went to the first part file";
+}
+
+// The images are the bytes the printer sent; a partitioned detail memory lands in its first part.
+TEST_F(DkrEcfJob, BinariesAreTheBlocksTheSecondSetSent) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    emulator().ClearFrames();
+    const std::string mf = Path("day_mf.bin"), mfd = Path("day_mfd.bin");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(day.c_str(), day.c_str(), 0, mf.c_str(),
+                                                         mfd.c_str()),
+              0);
+    const std::string mfBlocks = DkrBlocksSent(emulator(), 0x67),
+                      mfdBlocks = DkrBlocksSent(emulator(), 0x68);
+    ASSERT_GT(mfBlocks.size(), 600u) << "several blocks";
+    EXPECT_EQ(ReadFile(mf), mfBlocks);
+    EXPECT_EQ(ReadFile(mfd), mfdBlocks);
+    EXPECT_EQ(mfdBlocks.substr(0, 5), "ZEKTA") << "the detail tape's own image, not bytes";
+}
+
+// A detail-memory download that breaks after its second block (the printer falls silent: a real
+// 2.5 s wait, so the case is labelled slow) returns 1 and leaves the caller's earlier file as it
+// was; no part file appears.
+TEST_F(DkrEcfJob, ABrokenDownloadLeavesNoPartialImage) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    const std::string mfd = Path("kept.bin");
+    WriteFile(mfd, "an earlier image");
+    emulator().SetControl({{"match", "68"}, {"skip", "2"}, {"drop", "always"}});
+    EXPECT_EQ(
+        LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(day.c_str(), day.c_str(), 0, "", mfd.c_str()),
+        1);
+    emulator().ClearControl();
+    EXPECT_EQ(ReadFile(mfd), "an earlier image");
+    EXPECT_FALSE(std::filesystem::exists(Path("kept_0.MFD")));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1011,9 +1011,9 @@ int DataFileJob::GetDataFiles(const char* first, const char* last, int rangeKind
     return result;
 }
 
-int DataFileJob::GetDkrEcfBinaryFiles(const DataFileJobRecord& r, int32_t askedKind,
-                                      const char* mfPath, const char* mfdPath) {
-    const size_t kind = static_cast<size_t>(std::clamp(askedKind, 0, 3));
+int DataFileJob::GetDkrEcfBinaryFiles(const DataFileJobRecord& r, const char* mfPath,
+                                      const char* mfdPath) {
+    const size_t kind = static_cast<size_t>(std::clamp(r.rangeKind, 0, 3));
     queries::DkrEcfData data(session_);
     // A failed download ends the run with its failure: the second image does not hide it.
     if (mfPath != nullptr && *mfPath != '\0') {
@@ -1035,12 +1035,12 @@ int DataFileJob::GetBinaryFiles(const char* first, const char* last, int rangeKi
     DataFileJobRecord r;
     FillRecord(r, first, last, rangeKind, 0, 0, 0, "");
     // The validation turns the whole memory (kind 3) into a date range; the printer's image
-    // types follow the kind the caller asked for.
-    const int32_t askedKind = r.rangeKind;
+    // types and range texts are those the caller gave.
+    const DataFileJobRecord asked = r;
     int result = ValidateDataFileJob(r);
     if (result == 0) {
         if (!s.connection.UsesNativeProtocol()) {
-            result = GetDkrEcfBinaryFiles(r, askedKind, mfPath, mfdPath);
+            result = GetDkrEcfBinaryFiles(asked, mfPath, mfdPath);
         } else {
             r.mfPath = mfPath != nullptr ? mfPath : "";
             r.mfdPath = mfdPath != nullptr ? mfdPath : "";

@@ -56,6 +56,18 @@ protected:
         return std::string(clock).substr(0, 8);
     }
 
+    // The block commands (67, 68) the printer received since the mark: code, then parameters.
+    std::vector<std::string> ImageRequests() {
+        std::vector<std::string> out;
+        for (const LoggedFrame& f : emulator().Received("USB")) {
+            if (f.kind != "dkr" || f.bytes.size() < 7) continue;
+            const uint8_t code = static_cast<uint8_t>(f.bytes[2]);
+            if (code != 0x67 && code != 0x68) continue;
+            out.push_back((code == 0x67 ? "67 " : "68 ") + f.bytes.substr(6, f.bytes.size() - 7));
+        }
+        return out;
+    }
+
     void SwitchToTheNativeLink() {
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
@@ -93,6 +105,10 @@ TEST_F(DkrEcfJob, TaxFilesOfTheDayMatchItsReductionAndTheNativeLink) {
         if (Field(r, 53, 59).rfind("T1200", 2) == 2) icms += Number(r, 60, 72);
     EXPECT_EQ(coupons, 1250 + 730) << "the coupons add up to the reduction";
     EXPECT_EQ(icms, 1250 + 730) << "the 12 % totaliser holds the day";
+    const auto e11 = RecordsOfType(ctp, "E11");
+    ASSERT_EQ(e11.size(), 1u);
+    EXPECT_NE(e11[0].find("000000000000001980"), std::string::npos)
+        << "the printer's grand total: " << e11[0];
 
     // The same printer over its native link gives the same day.
     SwitchToTheNativeLink();
@@ -164,6 +180,50 @@ TEST_F(DkrEcfJob, ABrokenDownloadLeavesNoPartialImage) {
     emulator().ClearControl();
     EXPECT_EQ(ReadFile(mfd), "an earlier image");
     EXPECT_FALSE(std::filesystem::exists(Path("kept_0.MFD")));
+}
+
+// Each range kind asks for its own image types, with the range texts as the caller gave them;
+// the fiscal memory by dates goes out as the records (reductions) those days hold.
+TEST_F(DkrEcfJob, EachRangeKindAsksForItsImageTypes) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    struct Case {
+        int kind;
+        std::string first, last;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {0, day, day, {"67 2|1|1|", "68 1|" + day + "|" + day + "|"}},
+        {1, "1", "1", {"67 2|1|1|", "68 2|1|1|"}},
+        {2, "1", "3", {"67 0|1|3|", "68 3|1|3|"}},
+        {3, "", "", {"67 3|||", "68 4|||"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        emulator().ClearFrames();
+        const std::string mf = Path("k" + std::to_string(c.kind) + "_mf.bin");
+        const std::string mfd = Path("k" + std::to_string(c.kind) + "_mfd.bin");
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(c.first.c_str(), c.last.c_str(),
+                                                             c.kind, mf.c_str(), mfd.c_str()),
+                  0);
+        EXPECT_EQ(ImageRequests(), c.requests);
+        EXPECT_EQ(ReadFile(mfd).substr(0, 5), "ZEKTA");
+    }
+}
+
+// A fiscal memory the printer refuses fails the call, though the detail tape could still be read:
+// nothing more is asked and no image is written.
+TEST_F(DkrEcfJob, ARefusedFiscalMemoryFailsTheCall) {
+    SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    emulator().ClearFrames();
+    emulator().SetControl({{"match", "67"}, {"return_code", "0101"}});
+    const std::string mf = Path("refused_mf.bin"), mfd = Path("refused_mfd.bin");
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)("1", "1", 1, mf.c_str(), mfd.c_str()), 1);
+    emulator().ClearControl();
+    EXPECT_EQ(ImageRequests(), std::vector<std::string>{"67 2|1|1|"});
+    EXPECT_FALSE(std::filesystem::exists(mf));
+    EXPECT_FALSE(std::filesystem::exists(mfd));
 }
 
 }  // namespace

@@ -17,11 +17,7 @@ namespace {
 class DkrImagesTest : public NativeCommandTest {
 protected:
     DkrResult Dkr(uint8_t command, std::vector<std::string> params) {
-        DkrRequest request;
-        request.command = command;
-        request.params = std::move(params);
-        CommandContext context{state, epoch_, 0};
-        return table.RunDkr(context, request);
+        return RunDkrAt(command, std::move(params), epoch_);
     }
 
     void SellAndClose(const char* price) {

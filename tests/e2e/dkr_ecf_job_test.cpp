@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,35 @@ TEST_F(DkrEcfJob, TaxFilesOfTheDayMatchItsReductionAndTheNativeLink) {
               0)
         << Status();
     EXPECT_EQ(DayRecords(usb), DayRecords(native));
+}
+
+// Every output of a tape-only run (the mirror, the XML export, SINTEGRA and SPED, with the printer,
+// its owner, CNPJ, IE and ECF number named from the printer's answers) is the same over either
+// link of one printer.
+TEST_F(DkrEcfJob, TapeOnlyOutputsMatchTheNativeLink) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    constexpr int kEveryMirrorAndXml = 0xFFFB, kEverySintegraAndSped = 0x017F;
+    const std::string usb = Path("tape_usb"), native = Path("tape_native");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, kEveryMirrorAndXml,
+                                                    0, kEverySintegraAndSped, usb.c_str()),
+              0)
+        << Status();
+    SwitchToTheNativeLink();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, kEveryMirrorAndXml,
+                                                    0, kEverySintegraAndSped, native.c_str()),
+              0)
+        << Status();
+    for (const char* suffix : {"_ESP.txt", "_.xml", "_SIN.txt", "_SPED.txt"}) {
+        SCOPED_TRACE(suffix);
+        const std::string ours = ReadFile(usb + suffix);
+        EXPECT_GT(ours.size(), 100u);
+        // The native link's printer data pads the model with blanks on the right, which the XML
+        // export keeps; the second set's answer has none.
+        const std::string theirs = std::regex_replace(
+            ReadFile(native + suffix), std::regex("(modelo=\"[^\"]*[^ ]) +\""), "$1\"");
+        EXPECT_EQ(ours, theirs);
+    }
 }
 
 // A printer that keeps its detail memory in parts: the job reads the range from the first part

@@ -140,6 +140,9 @@ void RegisterPeripheralCommands(CommandTable& table);
 void RegisterDkrDataCommands(CommandTable& table);
 void RegisterDkrQueryCommands(CommandTable& table);
 
+// The owner's data as both sets answer it: the five cliché lines, CNPJ, IE, IM, ECF number, store
+// number, the date the user was registered, the user number.
+std::vector<std::string> UserDataFields(const PrinterState& state);
 // A data query's answer: each item followed by its '|'.
 std::string JoinItems(const std::vector<std::string>& items);
 // A refusal of the second command set that carries a native return code through: error class 16,

@@ -173,6 +173,21 @@ void RegisterDkrDataCommands(CommandTable& table) {
     table.AddDkr(0x67, "fiscal-memory image", FiscalMemoryImage);
     table.AddDkr(0x68, "detail-memory image", DetailMemoryImage);
     table.AddDataQuery(17, "*", FiscalMemoryRecordRow);
+    // The owner's data the tax files name: the user answer (fields as the native one), the IM and
+    // the three cliché lines.
+    table.AddDataQuery(99, "15", [](CommandContext& c, int, const std::string&) {
+        return std::optional<std::string>(JoinItems(UserDataFields(c.state)));
+    });
+    table.AddDataQuery(15, "*", [](CommandContext& c, int, const std::string& selector) {
+        const std::vector<std::string> fields = UserDataFields(c.state);
+        const size_t at = selector == "10"   ? 7
+                          : selector == "15" ? 0
+                          : selector == "16" ? 1
+                          : selector == "17" ? 2
+                                             : fields.size();
+        return at < fields.size() ? std::optional<std::string>(JoinItems({fields[at]}))
+                                  : std::nullopt;
+    });
     table.AddDataQuery(4, "01", [](CommandContext& c, int, const std::string&) {
         // The grand total behind a two-character prefix.
         const int64_t total = FiscalState(c.state, PrinterEpochSeconds(c)).GrandTotal();

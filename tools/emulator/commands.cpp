@@ -48,6 +48,14 @@ NativeResult CommandTable::RunNative(CommandContext& context, const NativeReques
     return result;
 }
 
+DkrResult DkrRefused(uint16_t returnCode) {
+    DkrResult result;
+    result.status.errorClass = 16;
+    result.status.field6 = static_cast<uint8_t>(returnCode >> 8);
+    result.status.subcode = static_cast<uint8_t>(returnCode & 0xFF);
+    return result;
+}
+
 DkrResult CommandTable::RunDkr(CommandContext& context, const DkrRequest& request) const {
     auto it = dkr_.find(request.command);
     if (it == dkr_.end()) {
@@ -63,7 +71,7 @@ DkrResult CommandTable::RunDkr(CommandContext& context, const DkrRequest& reques
         uint16_t nativeCode, nativeExtension;
     } kRecordedAs[] = {{0x01, 0x0A01, 0},      {0x9C, 0x0A01, 0}, {0x05, 0x0A06, 0},
                        {0x07, 0x0A18, 0x0008}, {0x10, 0x0E01, 0}, {0x0A, 0x0E06, 0},
-                       {0x12, 0x0E06, 0},      {0x15, 0x0801, 0}};
+                       {0x12, 0x0E06, 0}};
     for (const auto& twin : kRecordedAs) {
         if (twin.command != request.command) continue;
         NativeRequest native;
@@ -123,14 +131,6 @@ uint8_t DkrFlagsFromStatus(uint16_t printerStatus, uint16_t fiscalStatus) {
     if (printerStatus & 0x2000) flags |= 0x40;
     if (printerStatus & 0x0001) flags |= 0x80;
     return flags;
-}
-
-DkrResult DkrRefused(uint16_t returnCode) {
-    DkrResult result;
-    result.status.errorClass = 16;
-    result.status.field6 = static_cast<uint8_t>(returnCode >> 8);
-    result.status.subcode = static_cast<uint8_t>(returnCode & 0xFF);
-    return result;
 }
 
 std::string JoinItems(const std::vector<std::string>& items) {

@@ -103,6 +103,10 @@ std::optional<NativeResult> CheckRequestShape(const NativeRequest& request,
                                               std::initializer_list<uint16_t> extensions,
                                               size_t minParams, size_t maxParams);
 
+// A DKR/ECF refusal in native terms: error class 16 carries the return code through (high byte
+// in field 6, low byte as the subcode).
+DkrResult DkrRefused(uint16_t returnCode);
+
 // The printer's clock in seconds since the epoch: the host's time plus clock_offset_s.
 int64_t PrinterEpochSeconds(const CommandContext& context);
 
@@ -145,9 +149,6 @@ void RegisterDkrQueryCommands(CommandTable& table);
 std::vector<std::string> UserDataFields(const PrinterState& state);
 // A data query's answer: each item followed by its '|'.
 std::string JoinItems(const std::vector<std::string>& items);
-// A refusal of the second command set that carries a native return code through: error class 16,
-// the code's high byte in field 6 and its low byte as the subcode.
-DkrResult DkrRefused(uint16_t returnCode);
 // The second command set's coupon and non-fiscal commands over the same fiscal state.
 void RegisterDkrDocumentCommands(CommandTable& table);
 

@@ -1,13 +1,13 @@
 // The second command set's readings, configuration, printer control and data downloads: the
-// reading texts and memory images come in blocks that the host fetches by enquiry. The fiscal
-// memory (67) and the detail-tape memory (68) go out as the images of docs/image-formats.md, made
-// from the printer's own memories; the other images are patterned bytes. The reduction Z (15) is
-// the native one over the same fiscal state.
+// reading texts and memory images come in blocks that the host fetches by enquiry.
 //
 // Settings: dkr_image_bytes (size of each patterned image, default 10000), dkr_block_bytes (bytes
 // a block carries, default 4096), dkr_mfd_parts (1: the detail memory is kept in parts: the
 // stream header of 68, its first block, ends with '8'), dkr_reading_blocks (blocks of a reading's
-// text, default 3).
+// text, default 3). The fiscal memory (67) and the detail-tape memory (68) go out as the images of
+// docs/image-formats.md, made from the printer's own memories (they replace the patterned rows
+// registered first); the other images are patterned bytes. The reduction Z (15) is the native one
+// over the same fiscal state.
 
 #include <algorithm>
 #include <climits>
@@ -146,30 +146,17 @@ DkrResult ReadingText(CommandContext& context, const char* title) {
 
 DkrResult Accepted(CommandContext&, const DkrRequest&) { return DkrResult{}; }
 
-}  // namespace
-
-void RegisterDkrDataCommands(CommandTable& table) {
-    table.AddDkr(0x14, "reading X",
-                 [](CommandContext& c, const DkrRequest&) { return ReadingText(c, "LEITURA X"); });
+// The printer's own memories as block images, the reduction Z that writes them and the data
+// queries the host reads beside them.
+void RegisterMemoryImages(CommandTable& table) {
     // The reduction Z is the native one: the same day closes, the same memories keep it.
-    const NativeHandler reduction = table.NativeHandlerOf(0x0801);
-    table.AddDkr(0x15, "reduction Z", [reduction](CommandContext& c, const DkrRequest&) {
+    table.AddDkr(0x15, "reduction Z", [](CommandContext& c, const DkrRequest&) {
         NativeRequest native;
         native.hasCode = native.hasExtension = true;
         native.code = 0x0801;
-        const NativeResult result = reduction(c, native);
+        const NativeResult result = c.table->RunNative(c, native);
         return result.returnCode == kRcOk ? DkrResult{} : DkrRefused(result.returnCode);
     });
-    table.AddDkr(0x16, "fiscal-memory report", [](CommandContext& c, const DkrRequest&) {
-        return ReadingText(c, "LEITURA DA MEMORIA FISCAL");
-    });
-    for (uint8_t code :
-         {0x23, 0x64, 0x06, 0x0B, 0x19, 0x18, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x59,
-          0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x62, 0x65, 0x95, 0x9A, 0x9B, 0x46, 0x47})
-        table.AddDkr(code, "accepted " + DkrCodeText(code), Accepted);
-    for (uint8_t code : {0x66, 0x69, 0x96})
-        table.AddDkr(code, "image " + DkrCodeText(code),
-                     [code](CommandContext& c, const DkrRequest&) { return Image(c, code); });
     table.AddDkr(0x67, "fiscal-memory image", FiscalMemoryImage);
     table.AddDkr(0x68, "detail-memory image", DetailMemoryImage);
     table.AddDataQuery(17, "*", FiscalMemoryRecordRow);
@@ -193,11 +180,31 @@ void RegisterDkrDataCommands(CommandTable& table) {
         const int64_t total = FiscalState(c.state, PrinterEpochSeconds(c)).GrandTotal();
         return std::optional<std::string>(JoinItems({"GT" + std::to_string(total)}));
     });
+}
+
+}  // namespace
+
+void RegisterDkrDataCommands(CommandTable& table) {
+    table.AddDkr(0x14, "reading X",
+                 [](CommandContext& c, const DkrRequest&) { return ReadingText(c, "LEITURA X"); });
+    table.AddDkr(0x15, "reduction Z", Accepted);
+    table.AddDkr(0x16, "fiscal-memory report", [](CommandContext& c, const DkrRequest&) {
+        return ReadingText(c, "LEITURA DA MEMORIA FISCAL");
+    });
+    for (uint8_t code :
+         {0x23, 0x64, 0x06, 0x0B, 0x19, 0x18, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x59,
+          0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x62, 0x65, 0x95, 0x9A, 0x9B, 0x46, 0x47})
+        table.AddDkr(code, "accepted " + DkrCodeText(code), Accepted);
+    for (uint8_t code : {0x66, 0x67, 0x68, 0x69, 0x96})
+        table.AddDkr(code, "image " + DkrCodeText(code),
+                     [code](CommandContext& c, const DkrRequest&) { return Image(c, code); });
     table.AddDkr(0x93, "command-set version", [](CommandContext&, const DkrRequest&) {
         DkrResult result;
         result.data = "0105|DKR-ECF 01.05|";
         return result;
     });
+
+    RegisterMemoryImages(table);
 }
 
 }  // namespace emulator

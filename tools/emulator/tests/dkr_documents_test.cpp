@@ -15,7 +15,11 @@ namespace {
 class DkrDocumentsTest : public NativeCommandTest {
 protected:
     DkrResult Dkr(uint8_t command, std::vector<std::string> params) {
-        return RunDkrAt(command, std::move(params), kHostEpoch);
+        DkrRequest request;
+        request.command = command;
+        request.params = std::move(params);
+        CommandContext context{state, kHostEpoch, 0};
+        return table.RunDkr(context, request);
     }
     std::string Query(int index, const std::string& selector) {
         CommandContext context{state, kHostEpoch, 0};

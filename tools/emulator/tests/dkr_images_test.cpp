@@ -17,7 +17,11 @@ namespace {
 class DkrImagesTest : public NativeCommandTest {
 protected:
     DkrResult Dkr(uint8_t command, std::vector<std::string> params) {
-        return RunDkrAt(command, std::move(params), epoch_);
+        DkrRequest request;
+        request.command = command;
+        request.params = std::move(params);
+        CommandContext context{state, kHostEpoch, 0};
+        return table.RunDkr(context, request);
     }
 
     void SellAndClose(const char* price) {
@@ -38,8 +42,6 @@ protected:
     static uint16_t NativeCode(const DkrResult& result) {
         return static_cast<uint16_t>(result.status.field6 << 8 | result.status.subcode);
     }
-
-    int64_t epoch_ = kHostEpoch;
 };
 
 TEST_F(DkrImagesTest, DetailImageHoldsTheDocumentsOfEachRange) {
@@ -86,7 +88,7 @@ TEST_F(DkrImagesTest, DetailImageHoldsTheDocumentsOfEachRange) {
 TEST_F(DkrImagesTest, FiscalMemoryImageAndRecordRowsShowTheReductions) {
     SellAndClose("100");
     ASSERT_EQ(Dkr(0x15, {"", "", "0"}).status.errorClass, 0);
-    epoch_ += 86400;  // the next day: two coupons, then its reduction
+    state.SetInt("clock_offset_s", 86400);  // the next day: two coupons, then its reduction
     SellAndClose("100");
     SellAndClose("200");
     ASSERT_EQ(Dkr(0x15, {"", "", "0"}).status.errorClass, 0);
@@ -94,14 +96,14 @@ TEST_F(DkrImagesTest, FiscalMemoryImageAndRecordRowsShowTheReductions) {
     EXPECT_EQ(image.substr(0, 5), "ZEKTA");
     EXPECT_EQ(image[107], '1');
     EXPECT_NE(image.find("<?xml"), std::string::npos) << "closing data after the records";
-    CommandContext context{state, epoch_, 0};
+    CommandContext context{state, kHostEpoch, 0};
     struct Case {
         const char* record;
         std::string expected;  // CRZ|date|time|COO|first COO|, the time left out
     };
     const Case cases[] = {
         {"1", "1|" + DateText(MomentOf(kHostEpoch).day, false) + "|2|1|"},
-        {"2", "2|" + DateText(MomentOf(epoch_).day, false) + "|5|3|"},
+        {"2", "2|" + DateText(MomentOf(kHostEpoch + 86400).day, false) + "|5|3|"},
     };
     for (const Case& c : cases) {
         const auto row = table.RunDataQuery(context, 17, c.record);

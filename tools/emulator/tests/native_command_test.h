@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -42,15 +41,6 @@ protected:
         request.fieldCount = 2 + c.params.size();
         CommandContext context{state, epoch, 0};
         return table.RunNative(context, request);
-    }
-
-    // A command of the second set, at the given moment.
-    DkrResult RunDkrAt(uint8_t command, std::vector<std::string> params, int64_t epoch) {
-        DkrRequest request;
-        request.command = command;
-        request.params = std::move(params);
-        CommandContext context{state, epoch, 0};
-        return table.RunDkr(context, request);
     }
 
     CommandTable table = CommandTable::Standard();

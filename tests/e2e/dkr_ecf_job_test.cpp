@@ -73,16 +73,25 @@ protected:
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
     }
+    void SwitchToTheUsbLink() {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 0), 0);
+    }
 };
 
-// The records of the COTEPE file that tell the day: the reduction (E12), its totalisers (E13), the
-// coupons (E14), their items (E15) and payments (E21).
-std::vector<std::string> DayRecords(const std::string& base) {
-    std::vector<std::string> out;
-    for (const std::string& r : ReadRecords(ReportOutputMux::CotepeName(base))) {
-        const std::string type = r.substr(0, 3);
-        if (type == "E12" || type == "E13" || type == "E14" || type == "E15" || type == "E21")
-            out.push_back(r);
+// The files of a run by suffix, the day's COTEPE records alone (E01, E02 and E11 name the run's
+// moment), the XML export's model without the native printer data's right padding.
+std::map<std::string, std::string> RunFiles(const std::string& base) {
+    std::map<std::string, std::string> out;
+    for (const char* suffix : {"_CTP.txt", "_ESP.txt", "_.xml", "_SIN.txt", "_SPED.txt"}) {
+        if (!std::filesystem::exists(base + suffix)) continue;
+        std::string text = ReadFile(base + suffix);
+        if (std::string(suffix) == "_CTP.txt") {
+            text.clear();
+            for (const std::string& r : ReadRecords(base + suffix))
+                if (r.compare(0, 3, "E12") >= 0 && r.compare(0, 3, "EAD") != 0) text += r + "\n";
+        }
+        out[suffix] = std::regex_replace(text, std::regex("(modelo=\"[^\"]*[^ ]) +\""), "$1\"");
     }
     return out;
 }
@@ -117,7 +126,7 @@ TEST_F(DkrEcfJob, TaxFilesOfTheDayMatchItsReductionAndTheNativeLink) {
                                                     kCotepeBothMemories, 0, native.c_str()),
               0)
         << Status();
-    EXPECT_EQ(DayRecords(usb), DayRecords(native));
+    EXPECT_EQ(RunFiles(usb), RunFiles(native));
 }
 
 // Every output of a tape-only run (the mirror, the XML export, SINTEGRA and SPED, with the printer,
@@ -137,15 +146,47 @@ TEST_F(DkrEcfJob, TapeOnlyOutputsMatchTheNativeLink) {
                                                     0, kEverySintegraAndSped, native.c_str()),
               0)
         << Status();
-    for (const char* suffix : {"_ESP.txt", "_.xml", "_SIN.txt", "_SPED.txt"}) {
-        SCOPED_TRACE(suffix);
-        const std::string ours = ReadFile(usb + suffix);
-        EXPECT_GT(ours.size(), 100u);
-        // The native link's printer data pads the model with blanks on the right, which the XML
-        // export keeps; the second set's answer has none.
-        const std::string theirs = std::regex_replace(
-            ReadFile(native + suffix), std::regex("(modelo=\"[^\"]*[^ ]) +\""), "$1\"");
-        EXPECT_EQ(ours, theirs);
+    const auto ours = RunFiles(usb);
+    EXPECT_EQ(ours.size(), 4u);
+    for (const auto& [suffix, text] : ours) EXPECT_GT(text.size(), 100u) << suffix;
+    EXPECT_EQ(ours, RunFiles(native));
+}
+
+// The job's other ranges over the second set give what the native link gives: by CRZ (both
+// memories) and by COO (the mirror and the XML export).
+TEST_F(DkrEcfJob, EachRangeKindGivesTheNativeLinksFiles) {
+    SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    struct Case {
+        int kind;
+        const char* first;
+        const char* last;
+        int mask, cotepe;
+        std::vector<std::string> requests;  // the images the second set was asked for
+    };
+    const Case cases[] = {
+        {1, "1", "1", 0, kCotepeBothMemories, {"67 2|1|1|", "68 2|1|1|"}},
+        {2, "1", "2", 0xFFFB, 0, {"68 3|1|2|"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string usb = Path("kind" + std::to_string(c.kind) + "_usb");
+        const std::string native = Path("kind" + std::to_string(c.kind) + "_native");
+        emulator().ClearFrames();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(c.first, c.last, c.kind, c.mask, c.cotepe,
+                                                        0, usb.c_str()),
+                  0)
+            << Status();
+        EXPECT_EQ(ImageRequests(), c.requests);
+        SwitchToTheNativeLink();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(c.first, c.last, c.kind, c.mask, c.cotepe,
+                                                        0, native.c_str()),
+                  0)
+            << Status();
+        SwitchToTheUsbLink();
+        const auto ours = RunFiles(usb);
+        EXPECT_FALSE(ours.empty());
+        EXPECT_EQ(ours, RunFiles(native));
     }
 }
 

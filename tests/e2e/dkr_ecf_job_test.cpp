@@ -297,5 +297,21 @@ TEST_F(DkrEcfJob, ARefusedFiscalMemoryFailsTheCall) {
     EXPECT_FALSE(std::filesystem::exists(mfd));
 }
 
+// A job whose fiscal memory the printer refuses fails (the second attempt reads the tape alone,
+// which cannot make a file of both memories) and leaves the files of an earlier run as they were.
+TEST_F(DkrEcfJob, AJobWithoutItsFiscalMemoryFailsAndKeepsTheEarlierFiles) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    const std::string base = Path("kept");
+    WriteFile(ReportOutputMux::CotepeName(base), "an earlier file\n");
+    emulator().SetControl({{"match", "67"}, {"return_code", "0101"}});
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, base.c_str()),
+              1);
+    emulator().ClearControl();
+    EXPECT_EQ(ReadFile(ReportOutputMux::CotepeName(base)), "an earlier file\n");
+    EXPECT_EQ(Status().substr(0, 4), "0b08") << "the image could not be used";
+}
+
 }  // namespace
 }  // namespace e2e

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "bytes.h"
@@ -58,7 +59,7 @@ DkrResult Image(CommandContext& context, uint8_t command) {
 }
 
 // The image types of 67 and 68 and the range texts behind them.
-constexpr uint32_t kMaxFiscalMemoryType = 3;
+constexpr uint32_t kFiscalMemoryByCoo = 0, kFiscalMemoryByCrz = 2, kMaxFiscalMemoryType = 3;
 constexpr uint32_t kDetailByDates = 1, kDetailByCrz = 2, kDetailByCoo = 3, kMaxDetailType = 4;
 
 std::optional<uint32_t> ImageType(const DkrRequest& request, uint32_t highest) {
@@ -68,15 +69,50 @@ std::optional<uint32_t> ImageType(const DkrRequest& request, uint32_t highest) {
     return static_cast<uint32_t>(*type);
 }
 
+// The reduction a record of the fiscal memory belongs to (its CRZ, which its data starts with); 0
+// for the records outside any reduction.
+uint32_t ReductionOf(const MfRecord& record) {
+    switch (record.type) {
+        case kMfReductionZ:
+        case kMfPartialTotaliser:
+        case kMfNonFiscalTotaliser:
+        case kMfPaymentTotal:
+        case kMfTaxRateList:
+            return ByteReader(record.data).U16();
+        default:
+            return 0;
+    }
+}
+
 // 67: the fiscal memory in block form (stream header of kind '1' from generation 3, the records,
-// the closing data). Every range type gets the whole memory: the host's files keep their range.
+// the closing data). Types 0 (a COO range) and 2 (a range of records, that is of reductions by
+// their CRZ) keep the records outside any reduction and the reductions of the range with their
+// totals; 1 (dates, which the host turns into records) and 3 the whole memory.
 DkrResult FiscalMemoryImage(CommandContext& context, const DkrRequest& request) {
-    if (!ImageType(request, kMaxFiscalMemoryType)) return DkrRefused(kRcMissingFields);
+    const auto type = ImageType(request, kMaxFiscalMemoryType);
+    if (!type) return DkrRefused(kRcMissingFields);
     FiscalMemory memory(context.state);
+    std::set<uint32_t> reductions;  // the CRZs the image keeps, for types 0 and 2
+    if (*type == kFiscalMemoryByCoo || *type == kFiscalMemoryByCrz) {
+        const auto from = ParseDecimal(Trim(request.params[1]), 999999);
+        const auto to = ParseDecimal(Trim(request.params[2]), 999999);
+        if (!from || !to || *from > *to) return DkrRefused(kRcBadRange);
+        for (const MfRecord& record : memory.records()) {
+            if (record.type != kMfReductionZ) continue;
+            ByteReader z(record.data);
+            const uint32_t crz = z.U16(), coo = z.U32();
+            const uint32_t key = *type == kFiscalMemoryByCoo ? coo : crz;
+            if (key >= *from && key <= *to) reductions.insert(crz);
+        }
+    }
+    const bool whole = *type != kFiscalMemoryByCoo && *type != kFiscalMemoryByCrz;
     std::string bytes;
     if (GenerationOf(context.state) >= 3)
         bytes = memory.Header(MomentOf(PrinterEpochSeconds(context)));
-    for (const MfRecord& record : memory.records()) bytes += EncodeMfRecord(record);
+    for (const MfRecord& record : memory.records()) {
+        const uint32_t crz = ReductionOf(record);
+        if (whole || crz == 0 || reductions.count(crz) != 0) bytes += EncodeMfRecord(record);
+    }
     bytes += memory.ClosingData();
     return InBlocks(bytes, BlockBytes(context.state));
 }

@@ -9,6 +9,8 @@
 
 #include "bytes.h"
 #include "detail_tape_memory.h"
+#include "fiscal_memory.h"
+#include "memory_format.h"
 #include "native_command_test.h"
 
 namespace emulator {
@@ -116,6 +118,33 @@ TEST_F(DkrImagesTest, FiscalMemoryImageAndRecordRowsShowTheReductions) {
         EXPECT_EQ(joined, c.expected);
     }
     EXPECT_FALSE(table.RunDataQuery(context, 17, "3").has_value()) << "two reductions only";
+
+    // A range keeps the records outside the reductions and the reductions it names.
+    struct Range {
+        std::vector<std::string> params;
+        std::vector<uint32_t> crz;  // of the 0x22 records the image holds
+    };
+    const Range ranges[] = {
+        {{"2", "2", "2"}, {2}},  // by CRZ
+        {{"0", "1", "2"}, {1}},  // by COO: the first day's reduction has COO 2
+        {{"0", "3", "5"}, {2}},
+        {{"3", "", ""}, {1, 2}},
+    };
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.params[0] + " " + r.params[1]);
+        const std::string bytes = Image(Dkr(0x67, r.params));
+        const size_t end = bytes.find("<?xml");
+        ASSERT_NE(end, std::string::npos);
+        std::vector<uint32_t> crz;
+        size_t identification = 0;
+        for (const MfRecord& record : ParseMfRecords(bytes.substr(108, end - 108))) {
+            if (record.type == kMfReductionZ) crz.push_back(ByteReader(record.data).U16());
+            identification += record.type == kMfIdentification;
+        }
+        EXPECT_EQ(crz, r.crz);
+        EXPECT_EQ(identification, 1u) << "the fiscalisation's records stay";
+    }
+    EXPECT_EQ(NativeCode(Dkr(0x67, {"2", "3", "1"})), 0x0914);
 }
 
 }  // namespace

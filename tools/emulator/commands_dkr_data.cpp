@@ -185,12 +185,13 @@ DkrResult Accepted(CommandContext&, const DkrRequest&) { return DkrResult{}; }
 // The printer's own memories as block images, the reduction Z that writes them and the data
 // queries the host reads beside them.
 void RegisterMemoryImages(CommandTable& table) {
-    // The reduction Z is the native one: the same day closes, the same memories keep it.
+    // The reduction Z is the native one: the same day closes, and the table's recorder, given
+    // the native twin of 15, writes it into the memories.
     table.AddDkr(0x15, "reduction Z", [](CommandContext& c, const DkrRequest&) {
         NativeRequest native;
         native.hasCode = native.hasExtension = true;
         native.code = 0x0801;
-        const NativeResult result = c.table->RunNative(c, native);
+        const NativeResult result = c.table->NativeHandlerOf(0x0801)(c, native);
         return result.returnCode == kRcOk ? DkrResult{} : DkrRefused(result.returnCode);
     });
     table.AddDkr(0x67, "fiscal-memory image", FiscalMemoryImage);

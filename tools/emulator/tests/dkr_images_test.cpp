@@ -147,5 +147,29 @@ TEST_F(DkrImagesTest, FiscalMemoryImageAndRecordRowsShowTheReductions) {
     EXPECT_EQ(NativeCode(Dkr(0x67, {"2", "3", "1"})), 0x0914);
 }
 
+// A reduction Z of the second set is written into the memories once, whether its handler calls the
+// native one directly or runs it through the table (which records on its own).
+TEST_F(DkrImagesTest, AReductionIsRecordedOnceHoweverItRunsItsNativeTwin) {
+    for (const bool throughTheTable : {false, true}) {
+        SCOPED_TRACE(throughTheTable);
+        state = PrinterState();
+        table.AddDkr(0x15, "reduction Z", [throughTheTable](CommandContext& c, const DkrRequest&) {
+            NativeRequest native;
+            native.hasCode = native.hasExtension = true;
+            native.code = 0x0801;
+            const NativeResult r = throughTheTable ? c.table->RunNative(c, native)
+                                                   : c.table->NativeHandlerOf(0x0801)(c, native);
+            return r.returnCode == kRcOk ? DkrResult{} : DkrRefused(r.returnCode);
+        });
+        SellAndClose("100");
+        ASSERT_EQ(Dkr(0x15, {"", "", "0"}).status.errorClass, 0);
+        EXPECT_EQ(FiscalMemory(state).Reductions().size(), 1u);
+        size_t reductionsOnTape = 0;
+        for (const TapeEntry& e : IndexTape(state.Attachment("mfd")))
+            reductionsOnTape += e.type == kTapeReductionZ;
+        EXPECT_EQ(reductionsOnTape, 1u);
+    }
+}
+
 }  // namespace
 }  // namespace emulator

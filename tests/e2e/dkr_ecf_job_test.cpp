@@ -6,8 +6,6 @@
 // name.
 
 #include <cstdint>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -47,7 +45,8 @@ protected:
 
     // Two coupons and the reduction Z that closes their day; the day as DDMMYYYY.
     std::string SellADayAndCloseIt() {
-        // At 12 % ICMS (the printer's rate by its number) and paid by the method's name.
+        // At 12 % ICMS (a rate given by its value, found in the printer's table), paid by the
+        // method's name.
         SellCoupon("1250", "1200", "Dinheiro");
         SellCoupon("730", "1200", "Dinheiro");
         char crz[8] = {};

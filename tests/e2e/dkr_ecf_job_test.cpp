@@ -49,6 +49,10 @@ protected:
         // method's name.
         SellCoupon("1250", "1200", "Dinheiro");
         SellCoupon("730", "1200", "Dinheiro");
+        return CloseTheDay();
+    }
+    // The reduction Z; the day it closed as DDMMYYYY.
+    std::string CloseTheDay() {
         char crz[8] = {};
         EXPECT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', crz), 0);
         char clock[32] = {};
@@ -310,6 +314,33 @@ TEST_F(DkrEcfJob, AJobWithoutItsFiscalMemoryFailsAndKeepsTheEarlierFiles) {
     emulator().ClearControl();
     EXPECT_EQ(ReadFile(ReportOutputMux::CotepeName(base)), "an earlier file\n");
     EXPECT_EQ(Status().substr(0, 4), "0b08") << "the image could not be used";
+}
+
+// A change fund on the second set reaches both memories: the files show its document (E19) and
+// the reduction's non-fiscal totaliser (E17), as over the native link.
+TEST_F(DkrEcfJob, AChangeFundReachesTheFilesAsOverTheNativeLink) {
+    SellCoupon("1250", "1200", "Dinheiro");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("500", 2), 0);
+    const std::string day = CloseTheDay();
+    ASSERT_FALSE(HasFailure());
+    const std::string usb = Path("fund_usb"), native = Path("fund_native");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, usb.c_str()),
+              0)
+        << Status();
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(usb));
+    const auto e19 = RecordsOfType(ctp, "E19");
+    ASSERT_EQ(e19.size(), 1u) << "the change fund's document";
+    EXPECT_EQ(Number(e19[0], 47, 52), 2) << "its COO";
+    int64_t nonFiscal = 0;
+    for (const std::string& r : RecordsOfType(ctp, "E17")) nonFiscal += Number(r, 68, 80);
+    EXPECT_EQ(nonFiscal, 500) << "the reduction's non-fiscal totalisers";
+    SwitchToTheNativeLink();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, native.c_str()),
+              0)
+        << Status();
+    EXPECT_EQ(RunFiles(usb), RunFiles(native));
 }
 
 }  // namespace

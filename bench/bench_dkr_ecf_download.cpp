@@ -1,7 +1,11 @@
-// The second command set's block download (TAVRO_DKR_ECF_Obter_Binario_MF, an 8 MiB image in
-// blocks fetched by enquiry) against the printer emulator on its USB path, unpaced:
+// The second command set's block download (an 8 MiB image in blocks fetched by enquiry) against
+// the printer emulator on its USB path, unpaced. The image is the transfer data of 69
+// (TAVRO_DKR_ECF_Obter_Binario_TDM): the emulator hands it out as patterned bytes of any size,
+// while its fiscal memory (67) and detail tape (68) are its real, small memories; the library runs
+// the same block loop and staged file for all of them.
 // - MB/s of image the library writes, against a bare client that sends the same command and the
-//   same enquiries over the same device and only reads each block to its end;
+//   same enquiries over the same device and only reads each block to its end, the two taken turn
+//   about;
 // - the processor time of the library while the printer holds its answer to an enquiry for a
 //   second (the wait belongs in the kernel, not in a polling loop).
 
@@ -11,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -59,7 +64,7 @@ struct Bench {
             return Skip(state, error.c_str());
         bench::LibraryExport<ClosePort>(library, "TAVRO_Serial_Fechar_Porta")();
         auto* open = bench::LibraryExport<OpenPort>(library, "TAVRO_Serial_Abrir_Porta");
-        download = bench::LibraryExport<Download>(library, "TAVRO_DKR_ECF_Obter_Binario_MF");
+        download = bench::LibraryExport<Download>(library, "TAVRO_DKR_ECF_Obter_Binario_TDM");
         if (open == nullptr || download == nullptr || open(115200, 0) != 0)
             return Skip(state, "the USB printer did not open");
         return true;
@@ -76,7 +81,7 @@ struct Bench {
         }
         emulator.Stop();
     }
-    std::string Target() const { return emulator.Folder() + "/work/mf.bin"; }
+    std::string Target() const { return emulator.Folder() + "/work/tdm.bin"; }
 };
 
 // A bare client of the emulator's USB device: SYN, the command, then one enquiry per block.
@@ -99,7 +104,7 @@ public:
     size_t Download() {
         sequence_ = uint8_t(sequence_ + 1);
         const frames::Bytes request =
-            frames::DkrRequest(sequence_, 0x67, 0x00,
+            frames::DkrRequest(sequence_, 0x69, 0x00,
                                {frames::ToBytes("0"), frames::ToBytes("1"), frames::ToBytes("2")});
         if (::write(fd_, request.data(), request.size()) != ssize_t(request.size())) return 0;
         std::vector<uint8_t> ack;
@@ -136,39 +141,60 @@ private:
     uint8_t sequence_ = 0;
 };
 
+// Each iteration downloads the image once through the library and once through the bare client,
+// one right after the other, so that both meet the same load on a shared machine; the share is the
+// median of the iterations' ratios (rates taken in separate stretches of time drifted with the
+// machine's load far more than the library's own cost).
 void BM_DkrEcfImageDownload(benchmark::State& state) {
     Bench b;
     if (!b.Start(state)) return;
-    double libraryBytes = 0, librarySeconds = 0;
+    auto* open = bench::LibraryExport<OpenPort>(b.library, "TAVRO_Serial_Abrir_Porta");
+    auto* close = bench::LibraryExport<ClosePort>(b.library, "TAVRO_Serial_Fechar_Porta");
+    close();
+    double libraryBytes = 0, librarySeconds = 0, bareBytes = 0, bareSeconds = 0;
+    std::vector<double> shares;
     for (auto _ : state) {
         std::filesystem::remove(b.Target());
-        const auto start = std::chrono::steady_clock::now();
-        if (b.download("0", "1", "2", b.Target().c_str()) != 0) {
+        if (open(115200, 0) != 0) {
+            state.SkipWithError("the USB printer did not open");
+            return;
+        }
+        auto start = std::chrono::steady_clock::now();
+        const int r = b.download("0", "1", "2", b.Target().c_str());
+        const double libSeconds = Seconds(start);
+        close();
+        if (r != 0) {
             state.SkipWithError("the download failed");
             return;
         }
-        librarySeconds += Seconds(start);
-        libraryBytes += double(std::filesystem::file_size(b.Target()));
+        const double libBytes = double(std::filesystem::file_size(b.Target()));
+
+        BareClient client;
+        if (!client.Open(b.usbPath)) {
+            state.SkipWithError("the bare client did not get the printer");
+            return;
+        }
+        start = std::chrono::steady_clock::now();
+        const double bare = double(client.Download());
+        const double bareSecondsNow = Seconds(start);
+        if (bare == 0) {
+            state.SkipWithError("the bare client got nothing");
+            return;
+        }
+        libraryBytes += libBytes;
+        librarySeconds += libSeconds;
+        bareBytes += bare;
+        bareSeconds += bareSecondsNow;
+        shares.push_back((libBytes / libSeconds) / (bare / bareSecondsNow));
     }
-    bench::LibraryExport<ClosePort>(b.library, "TAVRO_Serial_Fechar_Porta")();
-    BareClient client;
-    if (!client.Open(b.usbPath)) {
-        state.SkipWithError("the bare client did not get the printer");
-        return;
-    }
-    double bareBytes = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < 3; ++round) bareBytes += double(client.Download());
-    const double bareSeconds = Seconds(start);
-    if (bareBytes == 0) {
-        state.SkipWithError("the bare client got nothing");
-        return;
-    }
+    std::sort(shares.begin(), shares.end());
     state.counters["library_MB_per_s"] = libraryBytes / librarySeconds / 1e6;
     state.counters["bare_client_MB_per_s"] = bareBytes / bareSeconds / 1e6;
-    state.counters["library_share"] = (libraryBytes / librarySeconds) / (bareBytes / bareSeconds);
+    state.counters["library_share"] = shares[shares.size() / 2];
+    state.counters["library_share_min"] = shares.front();
+    state.counters["library_share_max"] = shares.back();
 }
-BENCHMARK(BM_DkrEcfImageDownload)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DkrEcfImageDownload)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The printer holds each answer to an enquiry for a second: the library's processor time over
 // that wait.

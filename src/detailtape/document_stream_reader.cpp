@@ -545,7 +545,8 @@ int ReadDocumentStream(const std::string& imagePath, int keyByCoo, const StreamC
     StreamBytes in(file, place.begin, place.end, place.blockSize);
     char header[kHeaderSize];
     if (!in.Read(header, sizeof header)) return fail("the image is shorter than its stream header");
-    if (header[107] != '2')
+    // Kind '8': a generation-3 printer of the second set that keeps its memory in parts.
+    if (header[107] != '2' && !(header[107] == '8' && codes.generation == 3))
         return fail("the image's stream header is not that of a detail-tape image");
     ImageIdentity identity;
     identity.generation = codes.generation;

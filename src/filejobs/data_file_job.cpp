@@ -23,6 +23,7 @@
 #include "platform/fs.h"
 #include "platform/staged_file.h"
 #include "queries/configuration_queries.h"
+#include "queries/dkr_ecf_data.h"
 #include "queries/identity_queries.h"
 #include "queries/journal_queries.h"
 #include "queries/query_support.h"
@@ -71,6 +72,14 @@ constexpr size_t kLastReductionCooAt = 20;
 // The last-document information: the tag of the tagged reading.
 constexpr size_t kLastDocumentTagAt = 2;
 constexpr size_t kTagChars = 8;
+
+// The second set's image types. The job's ranges (dates, CRZ, COO): the fiscal memory by dates,
+// by CRZ or whole, the detail tape by dates, CRZ or COO. The binaries' ranges (dates, CRZ, COO,
+// whole memory): the fiscal memory by dates, CRZ, COO or whole, the detail tape likewise.
+constexpr std::array<int, 3> kDkrEcfMemoryTypeOfRange = {1, 2, 3};
+constexpr std::array<int, 3> kDkrEcfDetailTypeOfRange = {1, 2, 3};
+constexpr std::array<int, 4> kDkrEcfMemoryTypeOfKind = {1, 2, 0, 3};
+constexpr std::array<int, 4> kDkrEcfDetailTypeOfKind = {1, 2, 3, 4};
 
 const char* const kLogDownload = "INICIANDO O DOWNLOAD DOS BINARIOS DA MEM\xD3RIAS";
 const char* const kLogDownloadFailed = "ERRO AO EFETUAR O DOWNLOAD";
@@ -478,8 +487,7 @@ int DataFileJob::CountRangeDocuments(DataFileJobRecord& r, int firmware, int64_t
 int DataFileJob::DownloadDetailTape(DataFileJobRecord& r, int firmware, char* progress,
                                     const std::string& tag) {
     session::InterfaceCore& s = session_;
-    if (!s.connection.UsesNativeProtocol())
-        return queries::DkrEcfBranchMissing(s, "DkrEcfGetJournalMemoryBinary");
+    if (!s.connection.UsesNativeProtocol()) return DownloadDkrEcfDetailTape(r);
     if (r.firstAttempt) {
         r.wholeDump = 0;
     } else if (r.rangeKind == 0 || firmware >= queries::firmware::kNewerDocuments) {
@@ -533,6 +541,24 @@ int DataFileJob::DownloadDetailTape(DataFileJobRecord& r, int firmware, char* pr
     return 0;
 }
 
+int DataFileJob::DownloadDkrEcfDetailTape(DataFileJobRecord& r) {
+    session::InterfaceCore& s = session_;
+    // The second set reads ranges alone: no whole-memory dump, no cost estimate.
+    if (r.rangeKind < 0 || r.rangeKind > 2) return Failed("DownloadMemoryImages: faixa invalida");
+    queries::DkrEcfData data(s);
+    if (data.GetJournalMemoryBinary(kDkrEcfDetailTypeOfRange[static_cast<size_t>(r.rangeKind)],
+                                    r.firstText.c_str(), r.lastText.c_str(),
+                                    r.mfdPath.c_str()) != 0)
+        return kFailed;
+    // A printer that keeps the memory in parts wrote the range into the first part file.
+    r.mfdPath = data.DetailImageFile();
+    r.wholeDump = 0;
+    r.mfdHeader = images::ImageHeaderInfo{};
+    if (ReadImageHeader(s, r.mfdPath, r.mfdHeader) != 0)
+        return ParameterError(kDownloadedTapeUnreadable);
+    return 0;
+}
+
 int DataFileJob::DownloadMemoryImages(DataFileJobRecord& r, char* progress,
                                       const std::string& tag) {
     session::InterfaceCore& s = session_;
@@ -542,12 +568,16 @@ int DataFileJob::DownloadMemoryImages(DataFileJobRecord& r, char* progress,
     if (firmware <= kOldestBuild) return ParameterError(kLastDateInvalid);
 
     if (r.needMf) {
-        if (!s.connection.UsesNativeProtocol())
-            return queries::DkrEcfBranchMissing(s, "DkrEcfGetFiscalMemoryBinary");
         FiscalMemoryDownloads memory(s);
         const bool blocks = r.blockCapability == 1 && firmware >= queries::firmware::kImageFilePath;
-        const int e = blocks ? memory.WriteFiscalMemoryBlocks(r.mfPath)
-                             : memory.WriteFiscalMemoryRecords(r.mfPath);
+        // The second set has no record-by-record form: its memory always comes in blocks.
+        const int e =
+            !s.connection.UsesNativeProtocol()
+                ? queries::DkrEcfData(s).GetFiscalMemoryBinary(
+                      kDkrEcfMemoryTypeOfRange[static_cast<size_t>(std::clamp(r.rangeKind, 0, 2))],
+                      r.firstText.c_str(), r.lastText.c_str(), r.mfPath.c_str())
+            : blocks ? memory.WriteFiscalMemoryBlocks(r.mfPath)
+                     : memory.WriteFiscalMemoryRecords(r.mfPath);
         if (e != 0) return kFailed;
         r.mfHeader = images::ImageHeaderInfo{};
         if (ReadImageHeader(s, r.mfPath, r.mfHeader) != 0) return ParameterError(kImageNotUsable);
@@ -981,16 +1011,36 @@ int DataFileJob::GetDataFiles(const char* first, const char* last, int rangeKind
     return result;
 }
 
+int DataFileJob::GetDkrEcfBinaryFiles(const DataFileJobRecord& r, const char* mfPath,
+                                      const char* mfdPath) {
+    const size_t kind = static_cast<size_t>(std::clamp(r.rangeKind, 0, 3));
+    queries::DkrEcfData data(session_);
+    // A failed download ends the run with its failure: the second image does not hide it.
+    if (mfPath != nullptr && *mfPath != '\0') {
+        if (int e = data.GetFiscalMemoryBinary(kDkrEcfMemoryTypeOfKind[kind], r.firstText.c_str(),
+                                               r.lastText.c_str(), mfPath);
+            e != 0)
+            return e;
+    }
+    if (mfdPath != nullptr && *mfdPath != '\0')
+        return data.GetJournalMemoryBinary(kDkrEcfDetailTypeOfKind[kind], r.firstText.c_str(),
+                                           r.lastText.c_str(), mfdPath);
+    return 0;
+}
+
 int DataFileJob::GetBinaryFiles(const char* first, const char* last, int rangeKind,
                                 const char* mfPath, const char* mfdPath) {
     session::InterfaceCore& s = session_;
     s.connection.state.postCommandDumpReset = 0;
     DataFileJobRecord r;
     FillRecord(r, first, last, rangeKind, 0, 0, 0, "");
+    // The validation turns the whole memory (kind 3) into a date range; the printer's image
+    // types and range texts are those the caller gave.
+    const DataFileJobRecord asked = r;
     int result = ValidateDataFileJob(r);
     if (result == 0) {
         if (!s.connection.UsesNativeProtocol()) {
-            result = queries::DkrEcfBranchMissing(s, "DkrEcfGetJournalMemoryBinary");
+            result = GetDkrEcfBinaryFiles(asked, mfPath, mfdPath);
         } else {
             r.mfPath = mfPath != nullptr ? mfPath : "";
             r.mfdPath = mfdPath != nullptr ? mfdPath : "";

@@ -145,6 +145,12 @@ private:
                     int espXmlMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
     int ValidateGivenFiles(DataFileJobRecord& record);
     int ValidateRange(DataFileJobRecord& record);
+    // The second command set: the range's image (68), read as the job's detail tape.
+    int DownloadDkrEcfDetailTape(DataFileJobRecord& record);
+    // GetBinaryFiles on the second command set: each named memory by its image command, with the
+    // range as the caller gave it (the record before the validation).
+    int GetDkrEcfBinaryFiles(const DataFileJobRecord& asked, const char* mfPath,
+                             const char* mfdPath);
     int DownloadDetailTape(DataFileJobRecord& record, int firmware, char* progress,
                            const std::string& tag);
     int CountRangeDocuments(DataFileJobRecord& record, int firmware, int64_t& documents);

@@ -136,6 +136,17 @@ void DkrEcfReplyParser::Store(uint8_t byte) {
     stored_.push_back(byte);
 }
 
+void DkrEcfReplyParser::PushData(std::span<const uint8_t> run) {
+    if (state_ != State::kData) return;
+    run = run.first(std::min(run.size(), dataLeft_));
+    consumed_ += run.size();
+    // A reply too long for the capacity was marked when its length arrived: its data is consumed,
+    // not stored.
+    if (!overflowed_) stored_.insert(stored_.end(), run.begin(), run.end());
+    dataLeft_ -= run.size();
+    if (dataLeft_ == 0) state_ = State::kChecksum;
+}
+
 DkrEcfReplyParser::Event DkrEcfReplyParser::Push(uint8_t byte) {
     switch (state_) {
         case State::kLead:
@@ -175,6 +186,7 @@ DkrEcfReplyParser::Event DkrEcfReplyParser::Push(uint8_t byte) {
             }
             dataLeft_ = static_cast<size_t>(stored_[9]) | (static_cast<size_t>(stored_[10]) << 8);
             if (dataLeft_ + DkrEcfFrame::kFullReplyOverhead > capacity_) overflowed_ = true;
+            stored_.reserve(std::min(capacity_, consumed_ + dataLeft_ + 1));
             state_ = dataLeft_ > 0 ? State::kData : State::kChecksum;
             return Event::kNeedMore;
         case State::kData:

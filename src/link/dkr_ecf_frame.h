@@ -70,6 +70,11 @@ public:
 
     void Reset();
     Event Push(uint8_t byte);
+    // Data bytes the reply still announces (0 outside its data): a run of them can be pushed at
+    // once.
+    size_t DataLeft() const { return state_ == State::kData ? dataLeft_ : 0; }
+    // At most DataLeft() bytes of data, as Push would take them one by one.
+    void PushData(std::span<const uint8_t> run);
 
     uint8_t Lead() const { return lead_; }
     bool Overflowed() const { return overflowed_; }

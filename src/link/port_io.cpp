@@ -63,6 +63,13 @@ long PortIo::PendingInput() {
     return waiting < 0 ? buffered : buffered + waiting;
 }
 
+std::span<const uint8_t> PortIo::TakeReadAhead(size_t most) {
+    const size_t n = std::min(most, fill_ - position_);
+    const std::span<const uint8_t> run(buffer_.data() + position_, n);
+    position_ += n;
+    return run;
+}
+
 size_t PortIo::TakeAvailable(uint8_t* data, size_t capacity) {
     size_t taken = 0;
     size_t fromBuffer = std::min(capacity, fill_ - position_);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "link/transport_status.h"
@@ -39,6 +40,9 @@ public:
     long PendingInput();
     // Takes at most capacity bytes that are there already, without waiting.
     size_t TakeAvailable(uint8_t* data, size_t capacity);
+    // At most `most` bytes of the read-ahead, consumed: a view valid until the next read (empty
+    // when nothing was read ahead; the device is not asked).
+    std::span<const uint8_t> TakeReadAhead(size_t most);
 
 private:
     std::unique_ptr<platform::BytePort> port_;

@@ -115,11 +115,27 @@ TransportStatus UsbTransport::WriteFrame(const std::vector<uint8_t>& frame) {
     }
 }
 
+namespace {
+
+// A reply's data is taken from the read-ahead in runs, not byte by byte: true when a run was
+// handed to the parser.
+bool TakeDataRun(PortIo& io, DkrEcfReplyParser& parser) {
+    const size_t left = parser.DataLeft();
+    if (left == 0) return false;
+    const std::span<const uint8_t> run = io.TakeReadAhead(left);
+    if (run.empty()) return false;
+    parser.PushData(run);
+    return true;
+}
+
+}  // namespace
+
 TransportStatus UsbTransport::ReadDkrEcfReply() {
     reply_.clear();
     lastStoredCount_ = 0;
     DkrEcfReplyParser parser(bufferSize_ - 1);  // one byte stays for the terminating zero
     for (;;) {
+        if (TakeDataRun(io_, parser)) continue;
         uint8_t byte = 0;
         if (io_.ReadByte(byte, kReplyByteTimeoutMs) != status::kSuccess) {
             reply_ = parser.Stored();
@@ -218,6 +234,7 @@ TransportStatus UsbTransport::Enquire(uint8_t counter) {
             DkrEcfReplyParser parser(bufferSize_ - 1);
             DkrEcfReplyParser::Event event = parser.Push(lead);
             while (event == DkrEcfReplyParser::Event::kNeedMore) {
+                if (TakeDataRun(io_, parser)) continue;
                 uint8_t byte = 0;
                 if (io_.ReadByte(byte, kReplyByteTimeoutMs) != status::kSuccess) {
                     reply_ = parser.Stored();

@@ -227,6 +227,7 @@ int DkrEcfData::GetJournalMemoryBinary(int type, const char* start, const char* 
     for (auto& part : parts) {
         if (!part->Commit()) return kResultFailed;
     }
+    detailImageFile_ = partitioned ? base + "_0.MFD" : std::string(file);
     return 0;
 }
 

@@ -37,6 +37,9 @@ public:
     // A first block ending in '8' announces a partitioned image: three part files beside the
     // name ("<name less its last four characters>_0.MFD", "_1.MFD", "_2.MFD").
     int GetJournalMemoryBinary(int type, const char* start, const char* end, const char* file);
+    // The file that holds the start of the last detail-memory image written: the name given, or
+    // its "_0.MFD" part.
+    const std::string& DetailImageFile() const { return detailImageFile_; }
     int GetTransferDataBinary(int type, const char* start, const char* end, const char* file);
     int GetCouponXml(int type, const char* start, const char* end, const char* file);
 
@@ -66,6 +69,7 @@ private:
 
     session::InterfaceCore& session_;
     uint64_t firstPartBytes_;
+    std::string detailImageFile_;
 };
 
 }  // namespace queries

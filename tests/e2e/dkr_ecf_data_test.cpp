@@ -145,11 +145,6 @@ TEST_F(DkrEcfUsbTest, ImagesArriveByteForByteOverSeveralBlocks) {
     const Case cases[] = {
         {"SB", 0x66, [&](const char* f) { return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_SB)(f); },
          "66 "},
-        {"MF", 0x67,
-         [&](const char* f) {
-             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_MF)("0", "1", "9", f);
-         },
-         "67 0|1|9|"},
         {"TDM", 0x69,
          [&](const char* f) {
              return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_TDM)("2", "3", "4", f);
@@ -173,14 +168,31 @@ TEST_F(DkrEcfUsbTest, ImagesArriveByteForByteOverSeveralBlocks) {
     }
 }
 
+// The fiscal memory comes as the printer's image of it, in blocks: the stream header of kind '1'
+// first, the closing data last; the file holds every block's bytes.
+TEST_F(DkrEcfUsbTest, FiscalMemoryImageIsTheBlocksTheRequestAsked) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_MF)("0", "1", "9", Path("mf.bin").c_str()),
+              0);
+    EXPECT_EQ(Requests(), std::vector<std::string>{"67 0|1|9|"}) << "one command, then enquiries";
+    const std::string image = ReadFile(Path("mf.bin"));
+    EXPECT_EQ(image, DkrBlocksSent(emulator(), 0x67));
+    ASSERT_GT(image.size(), 108u);
+    EXPECT_EQ(image.substr(0, 5), "ZEKTA");
+    EXPECT_EQ(image[107], '1');
+    EXPECT_NE(image.find("<?xml"), std::string::npos) << "the closing data";
+}
+
 // A first block ending in '8' announces a partitioned image: three part files beside the name,
-// the whole image in the first for type 0.
+// the whole image in the first for type 0. The printer's first block is its stream header alone,
+// the header kind '8' its last byte.
 TEST_F(DkrEcfUsbTest, PartitionedDetailMemoryGoesToPartFiles) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_MFD)("0", "1", "2", Path("day.mfd").c_str()),
               0);
-    std::string image = ExpectedImage(0x68);
-    image[kBlockBytes - 1] = '8';
-    EXPECT_EQ(ReadFile(Path("day_0.MFD")), image);
+    const std::string image = ReadFile(Path("day_0.MFD"));
+    EXPECT_EQ(image, DkrBlocksSent(emulator(), 0x68));
+    ASSERT_GE(image.size(), 108u);
+    EXPECT_EQ(image.substr(0, 5), "ZEKTA");
+    EXPECT_EQ(image[107], '8');
     EXPECT_EQ(ReadFile(Path("day_1.MFD")), "");
     EXPECT_TRUE(std::filesystem::exists(Path("day_2.MFD")));
     EXPECT_FALSE(std::filesystem::exists(Path("day.mfd")));

@@ -14,6 +14,23 @@
 
 namespace e2e {
 
+// The data of every block that the USB printer sent for a block command of the second set since
+// the frame log's mark, joined: each reply is SOH, sequence, command, extension, five status
+// bytes, the data length (two bytes, little-endian), the data ending with its item's '|', and the
+// sum.
+inline std::string DkrBlocksSent(const EmulatorProcess& emulator, uint8_t command) {
+    std::string joined;
+    for (const LoggedFrame& f : emulator.Sent("USB")) {
+        if (f.kind != "dkr" || f.bytes.size() < 12) continue;
+        if (static_cast<uint8_t>(f.bytes[2]) != command) continue;
+        const size_t length = static_cast<uint8_t>(f.bytes[9]) +
+                              static_cast<size_t>(static_cast<uint8_t>(f.bytes[10])) * 256;
+        if (length == 0 || f.bytes.size() < 11 + length) continue;
+        joined += f.bytes.substr(11, length - 1);
+    }
+    return joined;
+}
+
 class PrinterSession : public EmulatorTest {
 protected:
     EmulatorOptions EmulatorSetup() const override {
@@ -68,13 +85,14 @@ protected:
     // A file of the test's own folder.
     std::string Path(const std::string& name) const { return workDir() + "/" + name; }
 
-    // A coupon of one item at the given price (cents), paid in cash and closed.
-    void SellCoupon(const char* price = "1000") {
+    // A coupon of one item at the given price (cents) and tax, paid and closed (in cash unless
+    // another payment is named).
+    void SellCoupon(const char* price = "1000", const char* tax = "F", const char* payment = "01") {
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
         ASSERT_EQ(
-            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", price, 2, "F", 1),
+            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", price, 2, tax, 1),
             0);
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", price, 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)(payment, price, 2, "", ""), 0);
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
     }
 

@@ -66,6 +66,27 @@ DkrResult CommandTable::RunDkr(CommandContext& context, const DkrRequest& reques
         return result;
     }
     context.table = this;
+    // The documents of the second set go into the memories as their native twins do: the
+    // recorder is given the native command that does the same (a twin run through the table
+    // inside it records nothing of its own).
+    static constexpr struct {
+        uint8_t command;
+        uint16_t nativeCode, nativeExtension;
+    } kRecordedAs[] = {{0x01, 0x0A01, 0},      {0x9C, 0x0A01, 0}, {0x05, 0x0A06, 0},
+                       {0x07, 0x0A18, 0x0008}, {0x10, 0x0E01, 0}, {0x0A, 0x0E06, 0},
+                       {0x12, 0x0E06, 0},      {0x15, 0x0801, 0}};
+    for (const auto& twin : kRecordedAs) {
+        if (twin.command != request.command) continue;
+        NativeRequest native;
+        native.hasCode = native.hasExtension = true;
+        native.code = twin.nativeCode;
+        native.extension = twin.nativeExtension;
+        DocumentRecorder recorder(context, native);
+        DkrResult result = it->second.handler(context, request);
+        recorder.Finish(
+            NativeResult{result.status.errorClass == 0 ? kRcOk : kRcInvalidCommand, {}});
+        return result;
+    }
     return it->second.handler(context, request);
 }
 

@@ -24,6 +24,8 @@ constexpr uint16_t kRcInvalidCommand =
 constexpr uint16_t kRcMissingFields = 0x0204;  // "Campos em falta"
 constexpr uint16_t kRcTooManyFields = 0x0203;  // "Campos em excesso"
 constexpr uint16_t kRcInvalidExtension = 0x0211;  // "Extensao de comando invalida"
+constexpr uint16_t kRcBadRange = 0x0914;          // the range asked for is not one
+constexpr uint16_t kRcNothingInRange = 0x0915;    // no document in the range
 
 class CommandTable;
 
@@ -156,6 +158,9 @@ void RegisterPeripheralCommands(CommandTable& table);
 void RegisterDkrDataCommands(CommandTable& table);
 void RegisterDkrQueryCommands(CommandTable& table);
 
+// The owner's data as both sets answer it: the five cliché lines, CNPJ, IE, IM, ECF number, store
+// number, the date the user was registered, the user number.
+std::vector<std::string> UserDataFields(const PrinterState& state);
 // A data query's answer: each item followed by its '|'.
 std::string JoinItems(const std::vector<std::string>& items);
 // The second command set's coupon and non-fiscal commands over the same fiscal state.

@@ -363,13 +363,23 @@ DkrResult WithdrawalOrChangeFund(CommandContext& context, const DkrRequest& requ
     const auto& p = request.params;
     const int mode = Number(p[0]);
     if (mode != 1 && mode != 2) return Refused(kRcFieldSize);
-    return RunNonFiscal(context, [&](NonFiscalState& n, std::vector<std::string>& items) {
+    DkrResult opened = RunNonFiscal(context, [&](NonFiscalState& n, std::vector<std::string>&) {
         if (uint16_t rc = n.OpenReceipt()) return rc;
-        if (uint16_t rc = n.SellItem(mode == 2 ? "01" : "02", Trim(p[1]))) return rc;
-        if (uint16_t rc = n.Close()) return rc;
-        items = DocumentAnswer(context.state, kCounterGnf, PrinterEpochSeconds(context));
-        return kRcOk;
+        return n.SellItem(mode == 2 ? "01" : "02", Trim(p[1]));
     });
+    if (opened.status.errorClass != 0) return opened;
+    // The close is the native one run through the table: its recorder writes the receipt into
+    // the memories, as it does a native receipt's.
+    NativeRequest close;
+    close.hasCode = close.hasExtension = true;
+    close.code = 0x0E06;
+    if (const NativeResult closed = context.table->RunNative(context, close);
+        closed.returnCode != kRcOk)
+        return Refused(closed.returnCode);
+    DkrResult result;
+    result.data =
+        JoinItems(DocumentAnswer(context.state, kCounterGnf, PrinterEpochSeconds(context)));
+    return result;
 }
 
 // Data query 14: one payment method as "number|name|1" (card-linked) or "...|0".

@@ -15,9 +15,7 @@ namespace emulator {
 
 namespace {
 
-constexpr uint16_t kRcBadRange = 0x0914;        // the range asked for is not one
-constexpr uint16_t kRcNothingInRange = 0x0915;  // no document in the range
-constexpr uint16_t kRcEmptyBlock = 0xFF07;      // nothing written at that block
+constexpr uint16_t kRcEmptyBlock = 0xFF07;  // nothing written at that block
 
 // 0910 extension bits.
 constexpr uint16_t kFmByDate = 0x0001;

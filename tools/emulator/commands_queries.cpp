@@ -105,15 +105,7 @@ NativeResult LastItemNumber(CommandContext& context, const NativeRequest& reques
 // user was registered, the user number.
 NativeResult UserData(CommandContext& context, const NativeRequest& request) {
     if (auto refused = CheckRequestShape(request, {0x0000, 0x0001}, 0, 0)) return *refused;
-    const PrinterState& s = context.state;
-    std::vector<std::string> data;
-    auto lines = Split(s.Get("cliche"), ',');
-    for (size_t i = 0; i < 5; ++i)
-        data.push_back(i < lines.size() && i < 4 ? DecodeField(lines[i]) : "");
-    for (const char* key :
-         {"cnpj", "ie", "im", "ecf_number", "store_number", "user_since", "user_number"})
-        data.push_back(s.Get(key));
-    return Answer(std::move(data));
+    return Answer(UserDataFields(context.state));
 }
 
 NativeResult DecimalPlaces(CommandContext& context, const NativeRequest& request) {
@@ -358,6 +350,17 @@ std::vector<std::string> OpenDayJournalTotals(CommandContext& context, char kind
     data.push_back(time);
     data.push_back(Format("%lld", fiscal.GrandTotal()));
     data.insert(data.end(), pairs.begin(), pairs.end());
+    return data;
+}
+
+std::vector<std::string> UserDataFields(const PrinterState& s) {
+    std::vector<std::string> data;
+    auto lines = Split(s.Get("cliche"), ',');
+    for (size_t i = 0; i < 5; ++i)
+        data.push_back(i < lines.size() && i < 4 ? DecodeField(lines[i]) : "");
+    for (const char* key :
+         {"cnpj", "ie", "im", "ecf_number", "store_number", "user_since", "user_number"})
+        data.push_back(s.Get(key));
     return data;
 }
 

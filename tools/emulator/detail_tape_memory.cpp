@@ -361,11 +361,11 @@ std::vector<std::string> RebuiltRangePages(const PrinterState& state, TapeRangeK
 
 }  // namespace
 
-std::vector<std::string> TapeRangePages(const PrinterState& state, TapeRangeKind kind,
-                                        uint32_t from, uint32_t to, Moment now) {
-    const int generation = GenerationOf(state);
-    if (generation <= 2) return RebuiltRangePages(state, kind, from, to);
-    const std::string stream = RenderTape(state.Attachment("mfd"), generation);
+namespace {
+
+// The documents of a stream whose COO, day or CRZ lies in from..to.
+std::vector<TapeEntry> EntriesInRange(std::string_view stream, TapeRangeKind kind, uint32_t from,
+                                      uint32_t to) {
     std::vector<TapeEntry> found;
     for (const TapeEntry& e : IndexTape(stream)) {
         const uint32_t key = kind == TapeRangeKind::Coo    ? e.coo
@@ -373,6 +373,17 @@ std::vector<std::string> TapeRangePages(const PrinterState& state, TapeRangeKind
                                                            : e.crz;
         if (key >= from && key <= to) found.push_back(e);
     }
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> TapeRangePages(const PrinterState& state, TapeRangeKind kind,
+                                        uint32_t from, uint32_t to, Moment now) {
+    const int generation = GenerationOf(state);
+    if (generation <= 2) return RebuiltRangePages(state, kind, from, to);
+    const std::string stream = RenderTape(state.Attachment("mfd"), generation);
+    const std::vector<TapeEntry> found = EntriesInRange(stream, kind, from, to);
     if (found.empty()) return {};
 
     // Every page keeps room for the end mark, so that the mark never needs a page of its own.
@@ -397,6 +408,24 @@ std::vector<std::string> TapeRangePages(const PrinterState& state, TapeRangeKind
     }
     if (generation <= 3) pages.back() += kEndMark;
     return pages;
+}
+
+std::string TapeRangeImage(const PrinterState& state, TapeRangeKind kind, uint32_t from,
+                           uint32_t to, Moment now, char headerKind) {
+    const int generation = GenerationOf(state);
+    std::string image;
+    if (generation <= 2) {
+        for (const std::string& page : TapeRangePages(state, kind, from, to, now))
+            image += page.compare(0, 2, kContinuationMark) == 0 ? page.substr(2) : page;
+        return image;
+    }
+    const std::string stream = RenderTape(state.Attachment("mfd"), generation);
+    const std::vector<TapeEntry> found = EntriesInRange(stream, kind, from, to);
+    if (found.empty()) return image;
+    image = StreamHeader(state, generation, headerKind, RangeOf(found), now);
+    for (const TapeEntry& e : found) image.append(stream, e.offset, e.size);
+    if (generation == 3) image += kEndMark;
+    return image;
 }
 
 }  // namespace emulator

@@ -124,4 +124,11 @@ std::vector<std::string> TapeRangePages(const PrinterState& state, TapeRangeKind
                                         uint32_t from, uint32_t to, Moment now);
 constexpr size_t kReadingPageSize = 4096;
 
+// A range of the memory as one image, as the second command set hands it out in blocks: for
+// generations 3 and 4 the stream header (of the given kind), the documents of the range whole and,
+// for generation 3, the end mark; for generations 1 and 2 the range reading's pages joined. Empty
+// when no document is in the range.
+std::string TapeRangeImage(const PrinterState& state, TapeRangeKind kind, uint32_t from,
+                           uint32_t to, Moment now, char headerKind);
+
 }  // namespace emulator

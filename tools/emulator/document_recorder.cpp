@@ -85,8 +85,14 @@ struct DocumentRecorder::Before {
     std::string lastCoupon;
 };
 
+namespace {
+// Recorders alive on this thread.
+thread_local int t_recording = 0;
+}  // namespace
+
 DocumentRecorder::DocumentRecorder(CommandContext& context, const NativeRequest& request)
     : context_(context), request_(request), before_(std::make_unique<Before>()) {
+    nested_ = t_recording++ > 0;
     PrinterState& s = context.state;
     Before& b = *before_;
     b.coo = s.Counter(kCounterCoo);
@@ -112,10 +118,10 @@ DocumentRecorder::DocumentRecorder(CommandContext& context, const NativeRequest&
     }
 }
 
-DocumentRecorder::~DocumentRecorder() = default;
+DocumentRecorder::~DocumentRecorder() { --t_recording; }
 
 void DocumentRecorder::Finish(const NativeResult& result) {
-    if (result.returnCode != kRcOk) return;
+    if (nested_ || result.returnCode != kRcOk) return;
     PrinterState& s = context_.state;
     const Before& b = *before_;
     const Moment now = MomentOf(PrinterEpochSeconds(context_));

@@ -23,6 +23,9 @@ private:
     CommandContext& context_;
     const NativeRequest& request_;
     std::unique_ptr<Before> before_;
+    // A recorder made while another one is recording (a command of the second set that runs its
+    // native twin) records nothing: the outer one writes the memories once.
+    bool nested_ = false;
 };
 
 }  // namespace emulator

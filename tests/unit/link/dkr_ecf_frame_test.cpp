@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+#include <string>
+
 #include "unit/link/fake_port.h"
 
 namespace printerlink {
@@ -104,6 +108,42 @@ TEST(DkrEcfReplyParserTest, OversizedReplyIsConsumedWholeButNotStored) {
     EXPECT_EQ(used, reply.size());
     EXPECT_TRUE(parser.Overflowed());
     EXPECT_LE(parser.Stored().size(), 1000u);
+}
+
+// A block's data pushed in runs (as the transport takes them from its read-ahead) leaves the
+// parser exactly where pushing it byte by byte does: the same bytes stored, the same overflow, and
+// a run longer than the data stops at the data's end.
+TEST(DkrEcfReplyParserTest, DataRunsEndAsBytesDo) {
+    struct Case {
+        size_t capacity, dataBytes, run;
+    };
+    for (const Case& c : {Case{36862, 3000, 1}, Case{36862, 3000, 7}, Case{36862, 3000, 3000},
+                          Case{36862, 3000, 9000}, Case{1000, 5000, 64}, Case{1000, 5000, 5000}}) {
+        SCOPED_TRACE(std::to_string(c.capacity) + "/" + std::to_string(c.run));
+        Bytes data(c.dataBytes);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+        const Bytes reply = DkrFull(5, 0x67, {0, 0, 0, 0, 0}, data);
+        DkrEcfReplyParser byBytes(c.capacity);
+        for (uint8_t b : reply) byBytes.Push(b);
+
+        DkrEcfReplyParser byRuns(c.capacity);
+        size_t used = 0;
+        DkrEcfReplyParser::Event event = DkrEcfReplyParser::Event::kNeedMore;
+        while (used < reply.size() && event == DkrEcfReplyParser::Event::kNeedMore) {
+            if (byRuns.DataLeft() > 0) {
+                const size_t offered = std::min(c.run, reply.size() - used);
+                const size_t left = byRuns.DataLeft();
+                byRuns.PushData(std::span<const uint8_t>(reply.data() + used, offered));
+                used += std::min(offered, left);
+                continue;
+            }
+            event = byRuns.Push(reply[used++]);
+        }
+        EXPECT_EQ(event, DkrEcfReplyParser::Event::kDone);
+        EXPECT_EQ(used, reply.size());
+        EXPECT_EQ(byRuns.Stored(), byBytes.Stored());
+        EXPECT_EQ(byRuns.Overflowed(), byBytes.Overflowed());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,347 @@
+// The data-file job on a printer of the second command set (the emulator's USB printer): a day
+// sold and closed by its reduction Z through the exported names, then the tax files and the
+// memory images of that day asked of the library by name. The files must hold the day as the
+// reduction closed it and as the same printer gives it over its native link; the images must be
+// what the printer sent, byte for byte; a download that breaks leaves nothing under the caller's
+// name.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/printer_session.h"
+#include "taxfiles/report_output_mux.h"
+#include "unit/taxfiles/tax_file_reader.h"
+
+namespace e2e {
+namespace {
+
+using taxfiles::ReportOutputMux;
+using taxfiles::testing::Field;
+using taxfiles::testing::ReadRecords;
+using taxfiles::testing::RecordsOfType;
+
+constexpr int kCotepeBothMemories = 3;
+
+int64_t Number(const std::string& record, size_t from, size_t to) {
+    return std::atoll(Field(record, from, to).c_str());
+}
+
+// The emulator's USB printer speaking the second set, with its native serial port beside it:
+// one printer, one fiscal state, two links.
+class DkrEcfJob : public PrinterSession {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.comPort = 1;
+        o.usbProtocol = "dkr";
+        o.state = {{"dkr_block_bytes", "300"}};
+        return o;
+    }
+    int PortNumber() const override { return 0; }
+
+    // Two coupons and the reduction Z that closes their day; the day as DDMMYYYY.
+    std::string SellADayAndCloseIt() {
+        // At 12 % ICMS (a rate given by its value, found in the printer's table), paid by the
+        // method's name.
+        SellCoupon("1250", "1200", "Dinheiro");
+        SellCoupon("730", "1200", "Dinheiro");
+        return CloseTheDay();
+    }
+    // The reduction Z; the day it closed as DDMMYYYY.
+    std::string CloseTheDay() {
+        char crz[8] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', crz), 0);
+        char clock[32] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Hora_Relogio)(clock), 0);
+        return std::string(clock).substr(0, 8);
+    }
+
+    // The block commands (67, 68) the printer received since the mark: code, then parameters.
+    std::vector<std::string> ImageRequests() {
+        std::vector<std::string> out;
+        for (const LoggedFrame& f : emulator().Received("USB")) {
+            if (f.kind != "dkr" || f.bytes.size() < 7) continue;
+            const uint8_t code = static_cast<uint8_t>(f.bytes[2]);
+            if (code != 0x67 && code != 0x68) continue;
+            out.push_back((code == 0x67 ? "67 " : "68 ") + f.bytes.substr(6, f.bytes.size() - 7));
+        }
+        return out;
+    }
+
+    void SwitchToTheNativeLink() {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+    }
+    void SwitchToTheUsbLink() {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 0), 0);
+    }
+};
+
+// The files of a run by suffix, the day's COTEPE records alone (E01, E02 and E11 name the run's
+// moment), the XML export's model without the native printer data's right padding.
+std::map<std::string, std::string> RunFiles(const std::string& base) {
+    std::map<std::string, std::string> out;
+    for (const char* suffix : {"_CTP.txt", "_ESP.txt", "_.xml", "_SIN.txt", "_SPED.txt"}) {
+        if (!std::filesystem::exists(base + suffix)) continue;
+        std::string text = ReadFile(base + suffix);
+        if (std::string(suffix) == "_CTP.txt") {
+            text.clear();
+            for (const std::string& r : ReadRecords(base + suffix))
+                if (r.compare(0, 3, "E12") >= 0 && r.compare(0, 3, "EAD") != 0) text += r + "\n";
+        }
+        out[suffix] = std::regex_replace(text, std::regex("(modelo=\"[^\"]*[^ ]) +\""), "$1\"");
+    }
+    return out;
+}
+
+TEST_F(DkrEcfJob, TaxFilesOfTheDayMatchItsReductionAndTheNativeLink) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    const std::string usb = Path("usb"), native = Path("native");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, usb.c_str()),
+              0)
+        << Status();
+
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(usb));
+    const auto e12 = RecordsOfType(ctp, "E12");
+    ASSERT_EQ(e12.size(), 1u) << "the day's one reduction";
+    EXPECT_EQ(Number(e12[0], 87, 100), 1250 + 730) << "the reduction's gross sale";
+    int64_t coupons = 0, icms = 0;
+    for (const std::string& r : RecordsOfType(ctp, "E14")) coupons += Number(r, 109, 122);
+    for (const std::string& r : RecordsOfType(ctp, "E13"))
+        if (Field(r, 53, 59).rfind("T1200", 2) == 2) icms += Number(r, 60, 72);
+    EXPECT_EQ(coupons, 1250 + 730) << "the coupons add up to the reduction";
+    EXPECT_EQ(icms, 1250 + 730) << "the 12 % totaliser holds the day";
+    const auto e11 = RecordsOfType(ctp, "E11");
+    ASSERT_EQ(e11.size(), 1u);
+    EXPECT_NE(e11[0].find("000000000000001980"), std::string::npos)
+        << "the printer's grand total: " << e11[0];
+
+    // The same printer over its native link gives the same day.
+    SwitchToTheNativeLink();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, native.c_str()),
+              0)
+        << Status();
+    EXPECT_EQ(RunFiles(usb), RunFiles(native));
+}
+
+// Every output of a tape-only run (the mirror, the XML export, SINTEGRA and SPED, with the printer,
+// its owner, CNPJ, IE and ECF number named from the printer's answers) is the same over either
+// link of one printer.
+TEST_F(DkrEcfJob, TapeOnlyOutputsMatchTheNativeLink) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    constexpr int kEveryMirrorAndXml = 0xFFFB, kEverySintegraAndSped = 0x017F;
+    const std::string usb = Path("tape_usb"), native = Path("tape_native");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, kEveryMirrorAndXml,
+                                                    0, kEverySintegraAndSped, usb.c_str()),
+              0)
+        << Status();
+    SwitchToTheNativeLink();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, kEveryMirrorAndXml,
+                                                    0, kEverySintegraAndSped, native.c_str()),
+              0)
+        << Status();
+    const auto ours = RunFiles(usb);
+    EXPECT_EQ(ours.size(), 4u);
+    for (const auto& [suffix, text] : ours) EXPECT_GT(text.size(), 100u) << suffix;
+    EXPECT_EQ(ours, RunFiles(native));
+}
+
+// The job's other ranges over the second set give what the native link gives: by CRZ (both
+// memories) and by COO (the mirror and the XML export).
+TEST_F(DkrEcfJob, EachRangeKindGivesTheNativeLinksFiles) {
+    SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    struct Case {
+        int kind;
+        const char* first;
+        const char* last;
+        int mask, cotepe;
+        std::vector<std::string> requests;  // the images the second set was asked for
+    };
+    const Case cases[] = {
+        {1, "1", "1", 0, kCotepeBothMemories, {"67 2|1|1|", "68 2|1|1|"}},
+        {2, "1", "2", 0xFFFB, 0, {"68 3|1|2|"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string usb = Path("kind" + std::to_string(c.kind) + "_usb");
+        const std::string native = Path("kind" + std::to_string(c.kind) + "_native");
+        emulator().ClearFrames();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(c.first, c.last, c.kind, c.mask, c.cotepe,
+                                                        0, usb.c_str()),
+                  0)
+            << Status();
+        EXPECT_EQ(ImageRequests(), c.requests);
+        SwitchToTheNativeLink();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(c.first, c.last, c.kind, c.mask, c.cotepe,
+                                                        0, native.c_str()),
+                  0)
+            << Status();
+        SwitchToTheUsbLink();
+        const auto ours = RunFiles(usb);
+        EXPECT_FALSE(ours.empty());
+        EXPECT_EQ(ours, RunFiles(native));
+    }
+}
+
+// A printer that keeps its detail memory in parts: the job reads the range from the first part
+// file, and its files still hold the day.
+class DkrEcfJobOnPartitionedMemory : public DkrEcfJob {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DkrEcfJob::EmulatorSetup();
+        o.state["dkr_mfd_parts"] = "1";
+        return o;
+    }
+};
+
+TEST_F(DkrEcfJobOnPartitionedMemory, TheJobReadsTheFirstPartFile) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    const std::string base = Path("parts");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, base.c_str()),
+              0)
+        << Status();
+    int64_t coupons = 0;
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
+    for (const std::string& r : RecordsOfType(ctp, "E14")) coupons += Number(r, 109, 122);
+    EXPECT_EQ(coupons, 1250 + 730);
+    bool partFile = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data_))
+        partFile = partFile || entry.path().filename() == "temp_mfd_0.MFD";
+    EXPECT_TRUE(partFile) << "the range went to the first part file";
+}
+
+// The images are the bytes the printer sent; a partitioned detail memory lands in its first part.
+TEST_F(DkrEcfJob, BinariesAreTheBlocksTheSecondSetSent) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    emulator().ClearFrames();
+    const std::string mf = Path("day_mf.bin"), mfd = Path("day_mfd.bin");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(day.c_str(), day.c_str(), 0, mf.c_str(),
+                                                         mfd.c_str()),
+              0);
+    const std::string mfBlocks = DkrBlocksSent(emulator(), 0x67),
+                      mfdBlocks = DkrBlocksSent(emulator(), 0x68);
+    ASSERT_GT(mfBlocks.size(), 600u) << "several blocks";
+    EXPECT_EQ(ReadFile(mf), mfBlocks);
+    EXPECT_EQ(ReadFile(mfd), mfdBlocks);
+    EXPECT_EQ(mfdBlocks.substr(0, 5), "ZEKTA") << "the detail tape's own image, not bytes";
+}
+
+// A detail-memory download that breaks after its second block (the printer falls silent: a real
+// 2.5 s wait, so the case is labelled slow) returns 1 and leaves the caller's earlier file as it
+// was; no part file appears.
+TEST_F(DkrEcfJob, ABrokenDownloadLeavesNoPartialImage) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    const std::string mfd = Path("kept.bin");
+    WriteFile(mfd, "an earlier image");
+    emulator().SetControl({{"match", "68"}, {"skip", "2"}, {"drop", "always"}});
+    EXPECT_EQ(
+        LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(day.c_str(), day.c_str(), 0, "", mfd.c_str()),
+        1);
+    emulator().ClearControl();
+    EXPECT_EQ(ReadFile(mfd), "an earlier image");
+    EXPECT_FALSE(std::filesystem::exists(Path("kept_0.MFD")));
+}
+
+// Each range kind asks for its own image types, with the range texts as the caller gave them;
+// the fiscal memory by dates goes out as the records (reductions) those days hold.
+TEST_F(DkrEcfJob, EachRangeKindAsksForItsImageTypes) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    struct Case {
+        int kind;
+        std::string first, last;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {0, day, day, {"67 2|1|1|", "68 1|" + day + "|" + day + "|"}},
+        {1, "1", "1", {"67 2|1|1|", "68 2|1|1|"}},
+        {2, "1", "3", {"67 0|1|3|", "68 3|1|3|"}},
+        {3, "", "", {"67 3|||", "68 4|||"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        emulator().ClearFrames();
+        const std::string mf = Path("k" + std::to_string(c.kind) + "_mf.bin");
+        const std::string mfd = Path("k" + std::to_string(c.kind) + "_mfd.bin");
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(c.first.c_str(), c.last.c_str(),
+                                                             c.kind, mf.c_str(), mfd.c_str()),
+                  0);
+        EXPECT_EQ(ImageRequests(), c.requests);
+        EXPECT_EQ(ReadFile(mfd).substr(0, 5), "ZEKTA");
+    }
+}
+
+// A fiscal memory the printer refuses fails the call, though the detail tape could still be read:
+// nothing more is asked and no image is written.
+TEST_F(DkrEcfJob, ARefusedFiscalMemoryFailsTheCall) {
+    SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    emulator().ClearFrames();
+    emulator().SetControl({{"match", "67"}, {"return_code", "0101"}});
+    const std::string mf = Path("refused_mf.bin"), mfd = Path("refused_mfd.bin");
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)("1", "1", 1, mf.c_str(), mfd.c_str()), 1);
+    emulator().ClearControl();
+    EXPECT_EQ(ImageRequests(), std::vector<std::string>{"67 2|1|1|"});
+    EXPECT_FALSE(std::filesystem::exists(mf));
+    EXPECT_FALSE(std::filesystem::exists(mfd));
+}
+
+// A job whose fiscal memory the printer refuses fails (the second attempt reads the tape alone,
+// which cannot make a file of both memories) and leaves the files of an earlier run as they were.
+TEST_F(DkrEcfJob, AJobWithoutItsFiscalMemoryFailsAndKeepsTheEarlierFiles) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    const std::string base = Path("kept");
+    WriteFile(ReportOutputMux::CotepeName(base), "an earlier file\n");
+    emulator().SetControl({{"match", "67"}, {"return_code", "0101"}});
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, base.c_str()),
+              1);
+    emulator().ClearControl();
+    EXPECT_EQ(ReadFile(ReportOutputMux::CotepeName(base)), "an earlier file\n");
+    EXPECT_EQ(Status().substr(0, 4), "0b08") << "the image could not be used";
+}
+
+// A change fund on the second set reaches both memories: the files show its document (E19) and
+// the reduction's non-fiscal totaliser (E17), as over the native link.
+TEST_F(DkrEcfJob, AChangeFundReachesTheFilesAsOverTheNativeLink) {
+    SellCoupon("1250", "1200", "Dinheiro");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("500", 2), 0);
+    const std::string day = CloseTheDay();
+    ASSERT_FALSE(HasFailure());
+    const std::string usb = Path("fund_usb"), native = Path("fund_native");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, usb.c_str()),
+              0)
+        << Status();
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(usb));
+    const auto e19 = RecordsOfType(ctp, "E19");
+    ASSERT_EQ(e19.size(), 1u) << "the change fund's document";
+    EXPECT_EQ(Number(e19[0], 47, 52), 2) << "its COO";
+    int64_t nonFiscal = 0;
+    for (const std::string& r : RecordsOfType(ctp, "E17")) nonFiscal += Number(r, 68, 80);
+    EXPECT_EQ(nonFiscal, 500) << "the reduction's non-fiscal totalisers";
+    SwitchToTheNativeLink();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, native.c_str()),
+              0)
+        << Status();
+    EXPECT_EQ(RunFiles(usb), RunFiles(native));
+}
+
+}  // namespace
+}  // namespace e2e

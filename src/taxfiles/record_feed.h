@@ -17,6 +17,12 @@ namespace taxfiles {
 template <typename Record>
 class RecordFeed {
 public:
+    // Records per batch. Handing a batch over wakes the worker, which costs about as much as
+    // formatting a few dozen records (more under a virtual machine's locks): batches of a
+    // thousand keep that cost out of the profile, for two batches of slots per feed (about 2 MiB
+    // for the largest records).
+    static constexpr std::size_t kBatch = 1024;
+
     // apply hands one record to the writer, on the worker.
     explicit RecordFeed(std::function<void(const Record&)> apply) : apply_(std::move(apply)) {}
     ~RecordFeed() { Sync(); }
@@ -43,8 +49,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBatch = 256;
-
     void Hand() {
         if (filled_ == 0) return;
         behind_.Wait();

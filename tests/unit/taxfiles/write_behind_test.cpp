@@ -68,7 +68,8 @@ TEST(WriteBehind, AFailedBatchIsReportedUntilReset) {
 }
 
 TEST(RecordFeed, EveryRecordReachesTheWriterInOrderBySync) {
-    for (const int count : {0, 1, 255, 256, 257, 1000}) {
+    constexpr int kBatch = static_cast<int>(RecordFeed<std::string>::kBatch);
+    for (const int count : {0, 1, kBatch - 1, kBatch, kBatch + 1, 3 * kBatch + 7}) {
         SCOPED_TRACE(count);
         std::vector<std::string> seen;
         RecordFeed<std::string> feed([&seen](const std::string& r) { seen.push_back(r); });

@@ -163,7 +163,7 @@ TEST(WriteBehind, AnOutputWrittenOnTheWorkerHoldsEveryByteInOrder) {
     ASSERT_TRUE(out.Open(path));
     for (int i = 0; i < 20000; ++i) {
         std::string line = "R05" + std::to_string(i) + std::string(i % 130, '.') + "\r\n";
-        if (i == 10000) line = std::string(200000, 'L') + "\r\n";  // a piece past a chunk
+        if (i == 10000) line = std::string(600000, 'L') + "\r\n";  // a piece past a chunk
         expected += line;
         ASSERT_TRUE(out.Write(line));
     }

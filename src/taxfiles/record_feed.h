@@ -22,11 +22,13 @@ template <typename Record>
 class RecordFeed {
 public:
     // Records per batch, and batches: one filling, the others waiting for the worker or under
-    // way. A batch is handed over in one step (and the worker woken only when it sleeps): large
-    // batches keep that cost out of the profile, and the slots of all of them stay about 2 MiB
-    // for the largest records.
+    // way. A batch is handed over in one step, and a sleeping worker is woken only once two wait
+    // for it (or at a sync): waking a thread costs as much as formatting dozens of records, so
+    // large batches and few wake-ups keep that cost out of the profile, while the slots of all
+    // the batches stay about 2 MiB for the largest records.
     static constexpr std::size_t kBatch = 512;
     static constexpr std::size_t kDepth = 4;
+    static constexpr std::size_t kWakeAt = 2;
 
     // apply hands one record to the writer, on the worker.
     explicit RecordFeed(std::function<void(const Record&)> apply) : apply_(std::move(apply)) {}
@@ -57,6 +59,7 @@ public:
     bool Sync() {
         Hand();
         std::unique_lock lock(mutex_);
+        if (queued_ > 0 && workerWaiting_) work_.notify_one();
         WaitUntil(lock, [this] { return queued_ == 0; });
         return !failed_;
     }
@@ -85,7 +88,7 @@ private:
         {
             std::lock_guard lock(mutex_);
             ++queued_;
-            wake = workerWaiting_;
+            wake = workerWaiting_ && queued_ >= kWakeAt;
         }
         if (wake) work_.notify_one();
         filling_ = (filling_ + 1) % kDepth;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <iterator>
 
 #include "taxfiles/fixed_width_record.h"
 #include "taxfiles/number_text.h"
@@ -156,10 +155,6 @@ bool SpedWriter::Open(const std::string& outputPath, const std::string& workFold
     outputPath_ = outputPath;
     const bool started = spools_.Start(outputPath, workFolder);
     reductions_.clear();
-    days_.clear();
-    waiting_ = Day{};
-    ranges_.clear();
-    summedAsTheyCome_ = true;
     lastFound_ = nullptr;
     currentCoo_ = -1;
     holding_ = false;
@@ -172,39 +167,7 @@ std::string SpedWriter::Model() const {
     return parameters_.model.empty() ? "2D" : parameters_.model.substr(0, 2);
 }
 
-void SpedWriter::AddReduction(const SintegraReduction& values) {
-    if (summedAsTheyCome_) summedAsTheyCome_ = TakeRange(values);
-    reductions_[values.crz] = values;
-}
-
-bool SpedWriter::TakeRange(const SintegraReduction& values) {
-    const bool empty = values.firstCoo > values.coo;  // a range that takes no document
-    const auto known = reductions_.find(values.crz);
-    if (known != reductions_.end()) {
-        const SintegraReduction& before = known->second;
-        if (before.firstCoo == values.firstCoo && before.coo == values.coo) return true;
-        const auto day = days_.find(values.crz);
-        if (day != days_.end() && !day->second.Empty() &&
-            (day->second.firstCoo < values.firstCoo || day->second.lastCoo > values.coo))
-            return false;
-        if (before.firstCoo <= before.coo) ranges_.erase(before.firstCoo);
-    }
-    if (empty) return true;
-    // The ranges held do not meet: only the last one starting inside or before this one can.
-    const auto after = ranges_.upper_bound(values.coo);
-    if (after != ranges_.begin() && std::prev(after)->second >= values.firstCoo) return false;
-    ranges_.emplace(values.firstCoo, values.coo);
-    if (waiting_.Empty() || waiting_.lastCoo < values.firstCoo || waiting_.firstCoo > values.coo)
-        return true;
-    // The waiting lines go to this day only all of them and into a day without lines: so each
-    // day holds its lines in the order they came.
-    if (waiting_.firstCoo < values.firstCoo || waiting_.lastCoo > values.coo) return false;
-    Day& day = days_[values.crz];
-    if (!day.Empty()) return false;
-    day = std::move(waiting_);
-    waiting_ = Day{};
-    return true;
-}
+void SpedWriter::AddReduction(const SintegraReduction& values) { reductions_[values.crz] = values; }
 
 void SpedWriter::AddDocument(const CouponValues& v) {
     if (!open_) return;
@@ -305,7 +268,6 @@ void SpedWriter::SumsLine(char kind, std::string_view totaliser, const HeldItem*
     AppendNumber(line_, tax);
     line_ += "|\r\n";
     spools_.Append(kSums, line_);
-    if (summedAsTheyCome_) SumAsItComes(line_);
 }
 
 void SpedWriter::FinishDocument() {
@@ -406,21 +368,8 @@ void SpedWriter::SumLine(std::map<int64_t, Day>& days, std::string_view line) {
     std::array<std::string_view, 8> f;
     if (Fields(line, f) < f.size()) return;
     const SintegraReduction* r = ReductionOf(NumberOfDigits(f[0]));
-    if (r != nullptr) AddToDay(days[r->crz], f);
-}
-
-void SpedWriter::SumAsItComes(std::string_view line) {
-    std::array<std::string_view, 8> f;
-    if (Fields(line, f) < f.size()) return;
-    const int64_t coo = NumberOfDigits(f[0]);
-    const SintegraReduction* r = ReductionOf(coo);
-    Day& day = r != nullptr ? days_[r->crz] : waiting_;
-    AddToDay(day, f);
-    day.firstCoo = std::min(day.firstCoo, coo);
-    day.lastCoo = std::max(day.lastCoo, coo);
-}
-
-void SpedWriter::AddToDay(Day& day, const std::array<std::string_view, 8>& f) {
+    if (r == nullptr) return;
+    Day& day = days[r->crz];
     const std::string_view totaliser = f[2];
     const int64_t value = NumberOfDigits(f[6]);
     Totaliser& t = Entry(day.totalisers, totaliser);
@@ -504,17 +453,7 @@ bool SpedWriter::Close() {
                      std::to_string(parameters_.cashRegister != 0 ? parameters_.cashRegister
                                                                   : NumberOfDigits(ecfNumber_))});
     std::map<int64_t, Day> days;
-    if (summedAsTheyCome_) {
-        days.swap(days_);
-        ok = ok && spools_.Drop(kSums);
-    } else {
-        // The lines are summed from the scratch file as if none had been summed before.
-        days_.clear();
-        waiting_ = Day{};
-        lastFound_ = nullptr;
-        ok = ok && SumDays(days);
-    }
-    ok = ok && WriteDays(days);
+    ok = ok && SumDays(days) && WriteDays(days);
     ok = ok && output_.Commit();
     Discard();
     return ok;

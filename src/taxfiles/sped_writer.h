@@ -7,10 +7,7 @@
 // Documents arrive before or after the reduction that closes their day, so they are kept in a
 // scratch file in the order they come (COO order) and placed under their reduction by its COO
 // range when the file is assembled; a document inside no reduction's range is left out. Each
-// document's sums for its day's totals go to a scratch file of their own, read once at the close;
-// while every sums line finds its reduction as it is made (the fiscal memory's reductions came
-// first) and no later reduction could place it elsewhere, the days are summed as the lines come
-// and the scratch file is dropped unread.
+// document's sums for its day's totals go to a scratch file of their own, read once at the close.
 //
 // The partial totalisers (C420) state the reduction Z: an item that stands counts in its tax
 // totaliser after the coupon's subtotal discount and increase are shared out over the items (the
@@ -19,7 +16,6 @@
 // "AT" ("AS"). So the totalisers add up to the day's gross sale, the increases counted against it.
 // C490 states the value of the operation of the coupons that stand: increases in, discounts out.
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -86,9 +82,6 @@ private:
     struct Day {
         std::map<std::string, Totaliser, std::less<>> totalisers;
         std::map<std::string, Analytic, std::less<>> analytic;  // "CST|CFOP|rate"
-        // The lowest and the highest COO of the lines summed into it as they came.
-        int64_t firstCoo = INT64_MAX, lastCoo = INT64_MIN;
-        bool Empty() const { return firstCoo > lastCoo; }
     };
     // What the partial totaliser of an item says about its tax.
     struct ItemTax {
@@ -124,14 +117,6 @@ private:
     bool SumDays(std::map<int64_t, Day>& days);
     // Adds an item's sums line to its day (a line of another form is passed over).
     void SumLine(std::map<int64_t, Day>& days, std::string_view line);
-    // Adds a sums line to the day: the line's fields, their count given.
-    void AddToDay(Day& day, const std::array<std::string_view, 8>& f);
-    // Sums the line just made into its day, or among the lines waiting for their reduction.
-    void SumAsItComes(std::string_view line);
-    // Takes a reduction's COO range before the reduction is kept; false when the lines summed so
-    // far might not be where the close would put them (a range that changes under lines summed
-    // into its day, meets another range, or takes only some of the waiting lines).
-    bool TakeRange(const SintegraReduction& values);
     bool WriteDays(const std::map<int64_t, Day>& days);
     const SintegraReduction* ReductionOf(int64_t coo) const;
 
@@ -146,13 +131,6 @@ private:
     AtomicOutputFile output_;
     SpoolSet spools_;
     std::map<int64_t, SintegraReduction> reductions_;
-    // The days summed as the lines come, while summedAsTheyCome_ holds, and the lines no
-    // reduction took yet (the documents of a day come before its reduction).
-    std::map<int64_t, Day> days_;
-    Day waiting_;
-    bool summedAsTheyCome_ = true;
-    // The COO ranges of the reductions, first COO to last, while the days are summed so.
-    std::map<int64_t, int64_t> ranges_;
     mutable const SintegraReduction* lastFound_ = nullptr;
     int64_t currentCoo_ = -1;
     bool currentCancelled_ = false;

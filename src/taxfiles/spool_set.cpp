@@ -130,19 +130,6 @@ bool SpoolSet::ReadBack(const std::string& path, Spool& spool, bool take,
     return buffer.empty() || perChunk(buffer);
 }
 
-bool SpoolSet::Drop(std::string_view group) {
-    // The file goes once no write to it is under way.
-    const bool written = behind_.Wait();
-    if (!written) failed_ = true;
-    auto it = spools_.find(group);
-    if (it == spools_.end()) return written;
-    it->second.file.Close();
-    platform::RemoveFile(it->second.path);
-    spools_.erase(it);
-    last_ = spools_.end();
-    return written;
-}
-
 void SpoolSet::RemoveAll() {
     // Nothing is written to a file once it is gone; a later start begins without the failure.
     behind_.Reset();

@@ -53,8 +53,6 @@ public:
         return ReplayChunks(group, EachLine(perLine));
     }
 
-    // Forgets the group unread and removes its scratch file; false when a write of the set failed.
-    bool Drop(std::string_view group);
     // Removes every scratch file.
     void RemoveAll();
     // True once a scratch file could not be made or written (the writes under way waited for).

@@ -297,8 +297,8 @@ TEST_F(SpedTest, ReductionsWithoutDocumentsStillHaveTheirDay) {
 }
 
 TEST_F(SpedTest, EachDaySumsItsOwnDocumentsWhateverOrderTheReductionsCome) {
-    // The days are summed as the lines come while each line's reduction is known for sure, and
-    // from the scratch file at the close otherwise: every order gives the close's placing.
+    // Each document goes to the day whose reduction's COO range holds it when the file is
+    // assembled, whatever came first: the reductions, the documents, or a reduction given again.
     // A document's sums are made when the next one starts: each day ends with a document of no
     // day and no items, so that its lines are made before the steps after it.
     const auto firstDay = [](SpedWriter& w) {

@@ -4,12 +4,18 @@
 // outputs hold. Both rates are given in tape bytes, so that their ratio is the share of the plain
 // write the job reaches; the job's outputs are flushed before they take their names, as the plain
 // write's close flushes it.
+//
+// `bench_data_file_job --write-outputs FOLDER` runs the job once into the folder and stops: the
+// checksums of its outputs before and after a change to the job or the writers show whether any
+// output byte moved.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "file_bench_support.h"
 #include "filejobs/data_file_job.h"
@@ -54,24 +60,27 @@ const benchsupport::BenchImage& FiscalMemory() {
     return benchsupport::CachedImage("mf.bin", kReductions, [] { return MakeFiscalMemory(); });
 }
 
-// One job run into the folder; the bytes of its outputs, or -1.
-int64_t RunJob(const testsupport::TempDir& dir) {
+// One job run into the folder, its outputs named "job_..."; the bytes of its outputs, or -1.
+int64_t RunJobIn(const std::string& folder) {
     platform::FakeClock clock;
-    session::InterfaceCore core{session::Environment{
-        &clock, dir.File("host/pos.exe"), dir.File("root"), dir.File("reg.txt"), {}}};
-    const std::string base = dir.File("job");
+    const auto in = [&folder](const char* name) { return folder + "/" + name; };
+    session::InterfaceCore core{
+        session::Environment{&clock, in("host/pos.exe"), in("root"), in("reg.txt"), {}}};
+    const std::string base = in("job");
     if (jobs::DataFileJob(core).GetDataFiles("01012000", "01012038", 0, 0xFFFB, 11, 0x017F,
                                              base.c_str(), FiscalMemory().path.c_str(),
                                              Tape().path.c_str()) != 0)
         return -1;
     int64_t bytes = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (entry.is_regular_file() && name.rfind("job_", 0) == 0)
             bytes += static_cast<int64_t>(entry.file_size());
     }
     return bytes;
 }
+
+int64_t RunJob(const testsupport::TempDir& dir) { return RunJobIn(dir.Path()); }
 
 void BM_DataFileJob(benchmark::State& state) {
     int64_t bytes = 0;
@@ -117,4 +126,19 @@ BENCHMARK(BM_PlainWriteOfJobOutputs)->Unit(benchmark::kMillisecond)->UseRealTime
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string_view(argv[1]) == "--write-outputs") {
+        const int64_t bytes = RunJobIn(argv[2]);
+        if (bytes < 0) {
+            std::fprintf(stderr, "bench_data_file_job: the job failed\n");
+            return 1;
+        }
+        std::printf("%lld output bytes in %s\n", static_cast<long long>(bytes), argv[2]);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,7 +6,7 @@ namespace taxfiles {
 
 namespace {
 
-constexpr std::size_t kWriteChunk = 64 * 1024;
+constexpr std::size_t kWriteChunk = 256 * 1024;
 // The disk is asked to take every so many bytes as they are written, not all at the commit.
 constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
 

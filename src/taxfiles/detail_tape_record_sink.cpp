@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "taxfiles/subtotal_sharing.h"
 #include "taxfiles/tax_dates.h"
@@ -102,11 +103,22 @@ void DetailTapeRecordSink::OnImage(const detailtape::ImageIdentity& identity) {
     mux_.OnPafEcfIdentification(values);
 }
 
+void DetailTapeRecordSink::Pending::Restart() {
+    Pending fresh;
+    items.clear();
+    nonFiscal.clear();
+    payments.clear();
+    fresh.items.swap(items);
+    fresh.nonFiscal.swap(nonFiscal);
+    fresh.payments.swap(payments);
+    *this = std::move(fresh);
+}
+
 void DetailTapeRecordSink::OnDocumentStart(const detailtape::DocumentHead& head) {
     // A coupon held back is settled by the document after it: only a cancellation can still
     // change it.
     if (head.type != detailtape::kCouponCancellation) FlushHeldCoupon();
-    pending_ = Pending{};
+    pending_.Restart();
     pending_.head = head;
     // The mirror holds the documents of the run's range, as every other output does.
     mirrorThis_ = options_.mirror != nullptr && mux_.InRange(Key());
@@ -164,8 +176,8 @@ void DetailTapeRecordSink::OnTotal(const detailtape::DocumentHead&,
 
 void DetailTapeRecordSink::OnCancellation(const detailtape::DocumentHead& head,
                                           const detailtape::Cancellation& c) {
-    if (head.type == detailtape::kCouponCancellation && held_ && held_->head.coo == c.coo) {
-        held_->cancelled = true;
+    if (head.type == detailtape::kCouponCancellation && holding_ && held_.head.coo == c.coo) {
+        held_.cancelled = true;
         return;
     }
     pending_.cancelled = true;
@@ -201,7 +213,8 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
             // A closed coupon may still be cancelled by the next document, which names it: its
             // records wait for that document, so that they say whether it stands.
             if (!pending_.cancelled) {
-                held_ = std::move(pending_);
+                std::swap(held_, pending_);
+                holding_ = true;
                 break;
             }
             Coupon();
@@ -217,7 +230,7 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
             OtherDocument(end);
             break;
     }
-    pending_ = Pending{};
+    pending_.Restart();
 }
 
 void DetailTapeRecordSink::OnImageEnd() {
@@ -225,12 +238,11 @@ void DetailTapeRecordSink::OnImageEnd() {
 }
 
 void DetailTapeRecordSink::FlushHeldCoupon() {
-    if (!held_) return;
-    Pending current = std::move(pending_);
-    pending_ = std::move(*held_);
-    held_.reset();
+    if (!holding_) return;
+    holding_ = false;
+    std::swap(pending_, held_);
     Coupon();
-    pending_ = std::move(current);
+    std::swap(pending_, held_);
 }
 
 void DetailTapeRecordSink::Coupon() {
@@ -262,8 +274,10 @@ void DetailTapeRecordSink::Coupon() {
     mux_.FlushPafCoupon();
 
     int position = 0;
-    std::vector<SintegraItem> sintegra;
-    std::vector<SharedItem> shares;
+    std::vector<SintegraItem>& sintegra = sintegra_;
+    std::vector<SharedItem>& shares = shares_;
+    sintegra.clear();
+    shares.clear();
     for (const Item& item : pending_.items) {
         const detailtape::SoldItem& sold = item.sold;
         CouponItemValues values;
@@ -446,7 +460,7 @@ void DetailTapeRecordSink::OnFailure(std::string_view why) {
     if (failed_) return;
     failed_ = true;
     failure_ = why;
-    held_.reset();
+    holding_ = false;
     mux_.MarkRunFailed();
     if (options_.mirror != nullptr) options_.mirror->OnFailure(why);
 }

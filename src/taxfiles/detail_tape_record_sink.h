@@ -8,12 +8,12 @@
 // document, which may be its cancellation); a broken image marks the run failed, so that it leaves
 // no files. The mirror gets the documents that the run's range holds.
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "detailtape/document_sink.h"
 #include "taxfiles/report_output_mux.h"
+#include "taxfiles/subtotal_sharing.h"
 
 namespace taxfiles {
 
@@ -88,6 +88,8 @@ private:
         detailtape::Consumer consumer;
         bool hasFigures = false;
         detailtape::ReductionFigures figures;
+        // Back to a document with nothing gathered; the lists keep their storage.
+        void Restart();
     };
 
     RecordKey Key() const;
@@ -105,8 +107,14 @@ private:
     // header, the fiscal memory of the run and the identity setters make up.
     const EcfIdentity identity_;
     Pending pending_;
-    // The last coupon closed, until the document after it shows whether it was cancelled.
-    std::optional<Pending> held_;
+    // The last coupon closed, while holding_, until the document after it shows whether it was
+    // cancelled. Documents are swapped in and out of it, so that their lists keep their storage.
+    Pending held_;
+    bool holding_ = false;
+    // A coupon's SINTEGRA items and their shares of its subtotal adjustments, kept from coupon to
+    // coupon for their storage.
+    std::vector<SintegraItem> sintegra_;
+    std::vector<SharedItem> shares_;
     // The document under way is inside the run's range: the mirror gets it.
     bool mirrorThis_ = false;
     std::string failure_;

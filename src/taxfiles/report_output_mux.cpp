@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "taxfiles/fixed_width_record.h"
@@ -49,6 +50,82 @@ bool RunTogether(const std::vector<std::function<bool()>>& tasks) {
     return true;
 }
 
+// Hands a record of the COTEPE or the PAF-ECF feed to its writer; the kinds only COTEPE has
+// never reach PAF-ECF.
+template <typename Writer, typename Record>
+void ApplyDocumentRecord(Writer& writer, const Record& r) {
+    constexpr bool kCotepe = std::is_same_v<Writer, CotepeWriter>;
+    using Kind = typename Record::Kind;
+    switch (r.kind) {
+        case Kind::kCoupon:
+            writer.SetPendingCoupon(r.id, r.coupon);
+            break;
+        case Kind::kFlushCoupon:
+            writer.FlushCoupon();
+            break;
+        case Kind::kItem:
+            writer.AddPendingItem(r.id, r.item);
+            break;
+        case Kind::kFlushItems:
+            writer.FlushItems();
+            break;
+        case Kind::kOtherDocument:
+            writer.AddOtherDocument(r.id, r.other);
+            break;
+        case Kind::kPayment:
+            writer.AddPendingPayment(r.id, r.payment);
+            break;
+        case Kind::kFlushPayments:
+            writer.FlushPayments();
+            break;
+        case Kind::kReduction:
+            writer.AddReduction(r.id, r.reduction);
+            break;
+        case Kind::kReductionTotal:
+            writer.AddReductionTotal(r.id, r.total);
+            break;
+        case Kind::kReductionSeen:
+            // A reduction the fiscal memory's own records already gave is written once.
+            if (writer.HasReduction(r.reduction.crz)) break;
+            writer.AddReduction(r.id, r.reduction);
+            for (const ReductionTotalValues& total : r.totals)
+                writer.AddReductionTotal(r.id, total);
+            if constexpr (kCotepe) {
+                if (!r.documents) break;
+                for (const ReductionNamedTotal& t : r.nonFiscalTotals)
+                    writer.AddNonFiscalTotal(r.id, t);
+                for (const ReductionNamedTotal& t : r.paymentTotals)
+                    writer.AddPaymentTotal(r.id, t);
+            }
+            break;
+        case Kind::kPeriodBounds:
+            if constexpr (kCotepe) {
+                writer.NotePeriodBounds(r.date, r.number);
+            } else {
+                writer.NotePeriodDate(r.date);
+            }
+            break;
+        case Kind::kVoucher:
+            if constexpr (kCotepe) writer.SetPendingNonFiscalVoucher(r.id, r.coupon);
+            break;
+        case Kind::kFlushVoucher:
+            if constexpr (kCotepe) writer.FlushNonFiscalVoucher();
+            break;
+        case Kind::kNonFiscalItem:
+            if constexpr (kCotepe) writer.AddPendingNonFiscalItem(r.id, r.nonFiscalItem);
+            break;
+        case Kind::kFlushNonFiscalItems:
+            if constexpr (kCotepe) writer.FlushNonFiscalItems();
+            break;
+        case Kind::kNonFiscalTotal:
+            if constexpr (kCotepe) writer.AddNonFiscalTotal(r.id, r.named);
+            break;
+        case Kind::kPaymentTotal:
+            if constexpr (kCotepe) writer.AddPaymentTotal(r.id, r.named);
+            break;
+    }
+}
+
 }  // namespace
 
 ReportOutputMux::ReportOutputMux(int generationCode) {
@@ -69,6 +146,7 @@ void ReportOutputMux::SetRange(int64_t first, int64_t last, int kind) {
         firstText = DateTextFromDayNumber(static_cast<int>(first));
         lastText = DateTextFromDayNumber(static_cast<int>(last));
     }
+    cotepeFeed_.Sync();
     cotepe_.SetRange(kind, firstText, lastText);
     pafFeed_.Sync();
     paf_.SetRange(kind, firstText, lastText);
@@ -76,12 +154,15 @@ void ReportOutputMux::SetRange(int64_t first, int64_t last, int kind) {
 
 int ReportOutputMux::SetCotepeMode(int mode) {
     cotepeMode_ = mode;
+    cotepeFeed_.Sync();
     cotepe_.SetMode(mode);
     return 0;
 }
 
 void ReportOutputMux::SetCtpEcfIdentity(const std::string& serial, char mfLetter,
                                         const std::string& model) {
+    // The records before it keep the identity they were given.
+    cotepeFeed_.Sync();
     cotepe_.SetIdentity({serial.substr(0, 20), mfLetter, model.substr(0, 20)});
     xmlFeed_.Sync();
     xml_.SetIdentity(cotepe_.Identity());
@@ -95,6 +176,7 @@ void ReportOutputMux::SetPafEcfIdentity(const std::string& serial, char mfLetter
 }
 
 void ReportOutputMux::OnImageIdentity(const EcfIdentity& identity) {
+    cotepeFeed_.Sync();
     EcfIdentity ctp = cotepe_.Identity();
     Fill(ctp, identity);
     cotepe_.SetIdentity(ctp);
@@ -196,6 +278,7 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
     // What one output takes from another is handed over first; from then on the outputs share
     // nothing, and each is assembled, flushed and named on a thread of its own.
     bool fed = !XmlOn() || xmlFeed_.Sync();
+    fed = (!CotepeOn() || cotepeFeed_.Sync()) && fed;
     if (PafOn()) {
         fed = pafFeed_.Sync() && fed;
         paf_.SetCurrentUserNumber(cotepe_.CurrentUserNumber());
@@ -217,6 +300,10 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
     mirrorOpen_ = false;
     xmlOpen_ = false;
     return ok ? 0 : 1;
+}
+
+void ReportOutputMux::FeedCotepe(const DocumentRecord& record) {
+    ApplyDocumentRecord(cotepe_, record);
 }
 
 void ReportOutputMux::FeedSped(const SpedRecord& record) {
@@ -273,48 +360,10 @@ void ReportOutputMux::FeedSintegra(const SinRecord& record) {
     }
 }
 
-void ReportOutputMux::FeedPaf(const PafRecord& r) {
-    switch (r.kind) {
-        case PafRecord::Kind::kCoupon:
-            paf_.SetPendingCoupon(r.id, r.coupon);
-            break;
-        case PafRecord::Kind::kFlushCoupon:
-            paf_.FlushCoupon();
-            break;
-        case PafRecord::Kind::kItem:
-            paf_.AddPendingItem(r.id, r.item);
-            break;
-        case PafRecord::Kind::kFlushItems:
-            paf_.FlushItems();
-            break;
-        case PafRecord::Kind::kOtherDocument:
-            paf_.AddOtherDocument(r.id, r.other);
-            break;
-        case PafRecord::Kind::kPayment:
-            paf_.AddPendingPayment(r.id, r.payment);
-            break;
-        case PafRecord::Kind::kFlushPayments:
-            paf_.FlushPayments();
-            break;
-        case PafRecord::Kind::kReduction:
-            paf_.AddReduction(r.id, r.reduction);
-            break;
-        case PafRecord::Kind::kReductionTotal:
-            paf_.AddReductionTotal(r.id, r.total);
-            break;
-        case PafRecord::Kind::kReductionSeen:
-            // A reduction the fiscal memory's own records already gave is written once.
-            if (paf_.HasReduction(r.reduction.crz)) break;
-            paf_.AddReduction(r.id, r.reduction);
-            for (const ReductionTotalValues& total : r.totals) paf_.AddReductionTotal(r.id, total);
-            break;
-        case PafRecord::Kind::kPeriodDate:
-            paf_.NotePeriodDate(r.date);
-            break;
-    }
-}
+void ReportOutputMux::FeedPaf(const DocumentRecord& record) { ApplyDocumentRecord(paf_, record); }
 
 void ReportOutputMux::DiscardAll() {
+    cotepeFeed_.Reset();
     cotepe_.Discard();
     pafFeed_.Reset();
     paf_.Discard();
@@ -342,11 +391,16 @@ bool ReportOutputMux::CotepeDocuments() const {
 // ---- COTEPE ----
 
 void ReportOutputMux::OnCtpCurrentCounters(const CurrentCounterTexts& texts) {
-    if (CotepeOn() && cotepeMode_ != 2) cotepe_.SetCurrentCounters(texts);
+    if (!CotepeOn() || cotepeMode_ == 2) return;
+    cotepeFeed_.Sync();
+    cotepe_.SetCurrentCounters(texts);
 }
 
 void ReportOutputMux::OnCtpCurrentUser(const CurrentUserValues& values) {
-    if (CotepeOn()) cotepe_.UpdateCurrentUser(values);
+    if (CotepeOn()) {
+        cotepeFeed_.Sync();
+        cotepe_.UpdateCurrentUser(values);
+    }
     // The user the fiscal memory or the printer names owns the printer in every file: SINTEGRA's
     // record 10 names the same CNPJ and IE as E02.
     if (!values.cnpj.empty() || !values.ie.empty()) {
@@ -361,22 +415,26 @@ void ReportOutputMux::OnCtpEcfIdentification(const EcfIdentification& values) {
     const bool fits = cotepeMode_ == 3 ||
                       (kind == "MF" && (cotepeMode_ == 1 || cotepeMode_ == 5)) ||
                       (kind == "MFD" && cotepeMode_ == 2) || (kind == "RZ " && cotepeMode_ == 4);
-    if (fits) cotepe_.SetIdentification(values);
+    if (!fits) return;
+    cotepeFeed_.Sync();
+    cotepe_.SetIdentification(values);
 }
 
 void ReportOutputMux::OnCtpPeriodBounds(const RecordKey& key, const std::string& date,
                                         int64_t crz) {
     if (!InRange(key)) return;
-    if (CotepeOn()) cotepe_.NotePeriodBounds(date, crz);
-    if (PafOn()) {
-        PafRecord& record = pafFeed_.Next();
-        record.kind = PafRecord::Kind::kPeriodDate;
+    for (auto* feed : {CotepeOn() ? &cotepeFeed_ : nullptr, PafOn() ? &pafFeed_ : nullptr}) {
+        if (feed == nullptr) continue;
+        DocumentRecord& record = feed->Next();
+        record.kind = DocumentRecord::Kind::kPeriodBounds;
         record.date = date;
-        pafFeed_.Done();
+        record.number = crz;
+        feed->Done();
     }
 }
 
 void ReportOutputMux::OnCtpClearPeriod(int flag) {
+    cotepeFeed_.Sync();
     cotepe_.ClearPeriod(flag == 1 && cotepeMode_ == 4);
 }
 
@@ -384,41 +442,56 @@ void ReportOutputMux::OnCtpReductionSeen(const RecordKey& key, const std::string
                                          const std::string&) {
     if (!CotepeOn() || !InRange(key)) return;
     const FiscalMemoryReduction* z = FiscalMemoryReductionOf(NumberOfDigits(crzText));
-    // A reduction the fiscal memory's own records already gave is written once.
-    if (z == nullptr || cotepe_.HasReduction(z->values.crz)) return;
-    cotepe_.AddReduction(z->id, z->values);
-    for (const ReductionTotalValues& total : z->totals) cotepe_.AddReductionTotal(z->id, total);
-    if (!CotepeDocuments()) return;
-    for (const ReductionNamedTotal& total : z->nonFiscalTotals) {
-        cotepe_.AddNonFiscalTotal(z->id, total);
+    if (z == nullptr) return;
+    DocumentRecord& record = cotepeFeed_.Next();
+    record.kind = DocumentRecord::Kind::kReductionSeen;
+    record.id = z->id;
+    record.reduction = z->values;
+    record.totals = z->totals;
+    record.documents = CotepeDocuments();
+    if (record.documents) {
+        record.nonFiscalTotals = z->nonFiscalTotals;
+        record.paymentTotals = z->paymentTotals;
     }
-    for (const ReductionNamedTotal& total : z->paymentTotals) cotepe_.AddPaymentTotal(z->id, total);
+    cotepeFeed_.Done();
 }
 
 void ReportOutputMux::OnCtpReduction(const RecordKey& key, const EcfIdentity& id,
                                      const ReductionValues& values) {
-    if (CotepeOn() && InRange(key)) cotepe_.AddReduction(id, values);
+    if (CotepeOn() && InRange(key)) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kReduction, id, &DocumentRecord::reduction, values);
+    }
 }
 
 void ReportOutputMux::OnCtpReductionTotal(const RecordKey& key, const EcfIdentity& id,
                                           const ReductionTotalValues& values) {
-    if (CotepeOn() && InRange(key)) cotepe_.AddReductionTotal(id, values);
+    if (CotepeOn() && InRange(key)) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kReductionTotal, id, &DocumentRecord::total,
+             values);
+    }
 }
 
 void ReportOutputMux::OnCtpReductionNonFiscalTotal(const RecordKey& key, const EcfIdentity& id,
                                                    const ReductionNamedTotal& values) {
-    if (CotepeDocuments() && InRange(key)) cotepe_.AddNonFiscalTotal(id, values);
+    if (CotepeDocuments() && InRange(key)) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kNonFiscalTotal, id, &DocumentRecord::named,
+             values);
+    }
 }
 
 void ReportOutputMux::OnCtpReductionPaymentTotal(const RecordKey& key, const EcfIdentity& id,
                                                  const ReductionNamedTotal& values) {
-    if (CotepeDocuments() && InRange(key)) cotepe_.AddPaymentTotal(id, values);
+    if (CotepeDocuments() && InRange(key)) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kPaymentTotal, id, &DocumentRecord::named, values);
+    }
 }
 
 void ReportOutputMux::OnCtpCouponStart(const RecordKey& key, const EcfIdentity& id,
                                        const CouponValues& values) {
     if (!InRange(key)) return;
-    if (CotepeDocuments()) cotepe_.SetPendingCoupon(id, values);
+    if (CotepeDocuments()) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kCoupon, id, &DocumentRecord::coupon, values);
+    }
     if (XmlTakes(XmlExportWriter::kCoupon) ||
         (values.cancelled == 'S' && XmlTakes(XmlExportWriter::kCancellation))) {
         Post(xmlFeed_, XmlRecord::Kind::kCoupon, &XmlRecord::coupon, values);
@@ -427,25 +500,29 @@ void ReportOutputMux::OnCtpCouponStart(const RecordKey& key, const EcfIdentity& 
 }
 
 void ReportOutputMux::FlushCtpCoupon() {
-    if (CotepeDocuments()) cotepe_.FlushCoupon();
+    if (CotepeDocuments()) Post(cotepeFeed_, DocumentRecord::Kind::kFlushCoupon);
 }
 
 void ReportOutputMux::OnCtpCouponItem(const RecordKey& key, const EcfIdentity& id,
                                       const CouponItemValues& values) {
     if (!InRange(key)) return;
-    if (CotepeDocuments()) cotepe_.AddPendingItem(id, values);
+    if (CotepeDocuments()) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kItem, id, &DocumentRecord::item, values);
+    }
     if (XmlOn()) Post(xmlFeed_, XmlRecord::Kind::kItem, &XmlRecord::item, values);
     if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kItem, &SpedRecord::item, values);
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {
-    if (CotepeDocuments()) cotepe_.FlushItems();
+    if (CotepeDocuments()) Post(cotepeFeed_, DocumentRecord::Kind::kFlushItems);
 }
 
 void ReportOutputMux::OnCtpOtherDocument(const RecordKey& key, const EcfIdentity& id,
                                          const OtherDocumentValues& values) {
     if (!InRange(key)) return;
-    if (CotepeDocuments()) cotepe_.AddOtherDocument(id, values);
+    if (CotepeDocuments()) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kOtherDocument, id, &DocumentRecord::other, values);
+    }
     if (XmlTakes(XmlExportWriter::KindOfDenomination(values.denomination))) {
         Post(xmlFeed_, XmlRecord::Kind::kOtherDocument, &XmlRecord::other, values);
     }
@@ -454,38 +531,45 @@ void ReportOutputMux::OnCtpOtherDocument(const RecordKey& key, const EcfIdentity
 void ReportOutputMux::OnCtpNonFiscalVoucherStart(const RecordKey& key, const EcfIdentity& id,
                                                  const CouponValues& values) {
     if (!InRange(key)) return;
-    if (CotepeDocuments()) cotepe_.SetPendingNonFiscalVoucher(id, values);
+    if (CotepeDocuments()) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kVoucher, id, &DocumentRecord::coupon, values);
+    }
     if (XmlTakes(XmlExportWriter::kNonFiscalVoucher)) {
         Post(xmlFeed_, XmlRecord::Kind::kNonFiscalVoucher, &XmlRecord::coupon, values);
     }
 }
 
 void ReportOutputMux::FlushCtpNonFiscalVoucher() {
-    if (CotepeDocuments()) cotepe_.FlushNonFiscalVoucher();
+    if (CotepeDocuments()) Post(cotepeFeed_, DocumentRecord::Kind::kFlushVoucher);
 }
 
 void ReportOutputMux::OnCtpNonFiscalItem(const RecordKey& key, const EcfIdentity& id,
                                          const NonFiscalItemValues& values) {
     if (!InRange(key)) return;
-    if (CotepeDocuments()) cotepe_.AddPendingNonFiscalItem(id, values);
+    if (CotepeDocuments()) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kNonFiscalItem, id, &DocumentRecord::nonFiscalItem,
+             values);
+    }
     if (XmlOn()) {
         Post(xmlFeed_, XmlRecord::Kind::kNonFiscalItem, &XmlRecord::nonFiscalItem, values);
     }
 }
 
 void ReportOutputMux::FlushCtpNonFiscalItems() {
-    if (CotepeDocuments()) cotepe_.FlushNonFiscalItems();
+    if (CotepeDocuments()) Post(cotepeFeed_, DocumentRecord::Kind::kFlushNonFiscalItems);
 }
 
 void ReportOutputMux::OnCtpPayment(const RecordKey& key, const EcfIdentity& id,
                                    const PaymentValues& values) {
     if (!InRange(key)) return;
-    if (CotepeDocuments()) cotepe_.AddPendingPayment(id, values);
+    if (CotepeDocuments()) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kPayment, id, &DocumentRecord::payment, values);
+    }
     if (XmlOn()) Post(xmlFeed_, XmlRecord::Kind::kPayment, &XmlRecord::payment, values);
 }
 
 void ReportOutputMux::FlushCtpPayments() {
-    if (CotepeDocuments()) cotepe_.FlushPayments();
+    if (CotepeDocuments()) Post(cotepeFeed_, DocumentRecord::Kind::kFlushPayments);
 }
 
 // ---- SINTEGRA ----
@@ -542,8 +626,8 @@ void ReportOutputMux::OnPafReductionSeen(const RecordKey& key, const std::string
     if (!PafOn() || !InRange(key)) return;
     const FiscalMemoryReduction* z = FiscalMemoryReductionOf(NumberOfDigits(crzText));
     if (z == nullptr) return;
-    PafRecord& record = pafFeed_.Next();
-    record.kind = PafRecord::Kind::kReductionSeen;
+    DocumentRecord& record = pafFeed_.Next();
+    record.kind = DocumentRecord::Kind::kReductionSeen;
     record.id = z->id;
     record.reduction = z->values;
     record.totals = z->totals;
@@ -553,47 +637,49 @@ void ReportOutputMux::OnPafReductionSeen(const RecordKey& key, const std::string
 void ReportOutputMux::OnPafReduction(const RecordKey& key, const EcfIdentity& id,
                                      const ReductionValues& values) {
     if (PafOn() && InRange(key))
-        PostPaf(PafRecord::Kind::kReduction, id, &PafRecord::reduction, values);
+        Post(pafFeed_, DocumentRecord::Kind::kReduction, id, &DocumentRecord::reduction, values);
 }
 
 void ReportOutputMux::OnPafReductionTotal(const RecordKey& key, const EcfIdentity& id,
                                           const ReductionTotalValues& values) {
     if (PafOn() && InRange(key))
-        PostPaf(PafRecord::Kind::kReductionTotal, id, &PafRecord::total, values);
+        Post(pafFeed_, DocumentRecord::Kind::kReductionTotal, id, &DocumentRecord::total, values);
 }
 
 void ReportOutputMux::OnPafCouponStart(const RecordKey& key, const EcfIdentity& id,
                                        const CouponValues& values) {
-    if (PafOn() && InRange(key)) PostPaf(PafRecord::Kind::kCoupon, id, &PafRecord::coupon, values);
+    if (PafOn() && InRange(key))
+        Post(pafFeed_, DocumentRecord::Kind::kCoupon, id, &DocumentRecord::coupon, values);
 }
 
 void ReportOutputMux::FlushPafCoupon() {
-    if (PafOn()) PostPaf(PafRecord::Kind::kFlushCoupon);
+    if (PafOn()) Post(pafFeed_, DocumentRecord::Kind::kFlushCoupon);
 }
 
 void ReportOutputMux::OnPafCouponItem(const RecordKey& key, const EcfIdentity& id,
                                       const CouponItemValues& values) {
-    if (PafOn() && InRange(key)) PostPaf(PafRecord::Kind::kItem, id, &PafRecord::item, values);
+    if (PafOn() && InRange(key))
+        Post(pafFeed_, DocumentRecord::Kind::kItem, id, &DocumentRecord::item, values);
 }
 
 void ReportOutputMux::FlushPafCouponItems() {
-    if (PafOn()) PostPaf(PafRecord::Kind::kFlushItems);
+    if (PafOn()) Post(pafFeed_, DocumentRecord::Kind::kFlushItems);
 }
 
 void ReportOutputMux::OnPafOtherDocument(const RecordKey& key, const EcfIdentity& id,
                                          const OtherDocumentValues& values) {
     if (PafOn() && InRange(key))
-        PostPaf(PafRecord::Kind::kOtherDocument, id, &PafRecord::other, values);
+        Post(pafFeed_, DocumentRecord::Kind::kOtherDocument, id, &DocumentRecord::other, values);
 }
 
 void ReportOutputMux::OnPafPayment(const RecordKey& key, const EcfIdentity& id,
                                    const PaymentValues& values) {
     if (PafOn() && InRange(key))
-        PostPaf(PafRecord::Kind::kPayment, id, &PafRecord::payment, values);
+        Post(pafFeed_, DocumentRecord::Kind::kPayment, id, &DocumentRecord::payment, values);
 }
 
 void ReportOutputMux::FlushPafPayments() {
-    if (PafOn()) PostPaf(PafRecord::Kind::kFlushPayments);
+    if (PafOn()) Post(pafFeed_, DocumentRecord::Kind::kFlushPayments);
 }
 
 }  // namespace taxfiles

@@ -50,8 +50,14 @@ public:
     void SetXmlMask(int value) { xmlMask_ = value; }
     // Low byte: SINTEGRA records; second byte: the SPED profile.
     void SetSintegraSpedMask(int value) { sintegraSpedMask_ = value; }
-    void SetCtpNineDigitCounters(bool on) { cotepe_.SetNineDigitCounters(on); }
-    void SetCtpSkipFillers(bool on) { cotepe_.SetSkipFillers(on); }
+    void SetCtpNineDigitCounters(bool on) {
+        cotepeFeed_.Sync();
+        cotepe_.SetNineDigitCounters(on);
+    }
+    void SetCtpSkipFillers(bool on) {
+        cotepeFeed_.Sync();
+        cotepe_.SetSkipFillers(on);
+    }
     void SetPafEnabled(bool on) { pafEnabled_ = on; }
     void SetPafSoftwareHouse(const PafSoftwareHouse& house) {
         pafFeed_.Sync();
@@ -97,7 +103,8 @@ public:
     // The grand total of the last reduction the fiscal memory of the run holds, "%018lld"; empty
     // without one.
     std::string LastFiscalMemoryGrandTotal() const;
-    // The identity the outputs name (the COTEPE file's).
+    // The identity the outputs name (the COTEPE file's). Only this thread changes it, after the
+    // COTEPE records before the change reached their writer.
     const EcfIdentity& Identity() const { return cotepe_.Identity(); }
 
     // ---- The fiscal memory of a run that reads both images ----
@@ -274,6 +281,49 @@ private:
     // An enabled output could not be started: the close reports the run incomplete.
     bool openFailed_ = false;
     CotepeWriter cotepe_;
+    // COTEPE's records reach it on a worker, and PAF-ECF's theirs: the documents, the
+    // reductions and their totals, the period bounds, each with its flushes in order. What the
+    // other outputs read of them (the identity, COTEPE's user number at the close) and what
+    // changes them otherwise waits for the records before it.
+    struct DocumentRecord {
+        enum class Kind {
+            kCoupon,
+            kFlushCoupon,
+            kItem,
+            kFlushItems,
+            kOtherDocument,
+            kVoucher,  // COTEPE only, as the non-fiscal kinds and the named totals
+            kFlushVoucher,
+            kNonFiscalItem,
+            kFlushNonFiscalItems,
+            kPayment,
+            kFlushPayments,
+            kReduction,
+            kReductionTotal,
+            kNonFiscalTotal,
+            kPaymentTotal,
+            kReductionSeen,  // the fiscal memory's reduction, unless the file has it already
+            kPeriodBounds
+        } kind = Kind::kCoupon;
+        EcfIdentity id;
+        CouponValues coupon;
+        CouponItemValues item;
+        OtherDocumentValues other;
+        NonFiscalItemValues nonFiscalItem;
+        PaymentValues payment;
+        ReductionValues reduction;
+        ReductionTotalValues total;
+        ReductionNamedTotal named;
+        // kReductionSeen: the reduction's totals, and whether its named totals are written too.
+        std::vector<ReductionTotalValues> totals;
+        std::vector<ReductionNamedTotal> nonFiscalTotals, paymentTotals;
+        bool documents = false;
+        // kPeriodBounds: the date and the number.
+        std::string date;
+        int64_t number = 0;
+    };
+    RecordFeed<DocumentRecord> cotepeFeed_{[this](const DocumentRecord& r) { FeedCotepe(r); }};
+    void FeedCotepe(const DocumentRecord& record);
     PafWriter paf_;
     SintegraWriter sintegra_;
     SpedWriter sped_;
@@ -316,53 +366,31 @@ private:
     RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); }};
     void FeedSintegra(const SinRecord& record);
     // PAF-ECF's the same way.
-    struct PafRecord {
-        enum class Kind {
-            kCoupon,
-            kFlushCoupon,
-            kItem,
-            kFlushItems,
-            kOtherDocument,
-            kPayment,
-            kFlushPayments,
-            kReduction,
-            kReductionTotal,
-            kReductionSeen,  // the fiscal memory's reduction with its totals, unless it is there
-            kPeriodDate
-        } kind = Kind::kCoupon;
-        EcfIdentity id;
-        CouponValues coupon;
-        CouponItemValues item;
-        OtherDocumentValues other;
-        PaymentValues payment;
-        ReductionValues reduction;
-        ReductionTotalValues total;
-        std::vector<ReductionTotalValues> totals;
-        std::string date;
-    };
-    RecordFeed<PafRecord> pafFeed_{[this](const PafRecord& r) { FeedPaf(r); }};
-    void FeedPaf(const PafRecord& record);
-    // Hands PAF-ECF a record of that kind: the identity and the values in their slot.
-    template <typename Values>
-    void PostPaf(PafRecord::Kind kind, const EcfIdentity& id, Values PafRecord::*slot,
-                 const Values& values) {
-        PafRecord& record = pafFeed_.Next();
-        record.kind = kind;
-        record.id = id;
-        record.*slot = values;
-        pafFeed_.Done();
-    }
-    void PostPaf(PafRecord::Kind kind) {
-        pafFeed_.Next().kind = kind;
-        pafFeed_.Done();
-    }
-    // Fills the next record of a feed, of that kind, with the values.
+    RecordFeed<DocumentRecord> pafFeed_{[this](const DocumentRecord& r) { FeedPaf(r); }};
+    void FeedPaf(const DocumentRecord& record);
+    // Fills the next record of a feed, of that kind, with the values (and the identity the
+    // record names).
     template <typename Record, typename Values>
     static void Post(RecordFeed<Record>& feed, typename Record::Kind kind, Values Record::*slot,
                      const Values& values) {
         Record& record = feed.Next();
         record.kind = kind;
         record.*slot = values;
+        feed.Done();
+    }
+    template <typename Record, typename Values>
+    static void Post(RecordFeed<Record>& feed, typename Record::Kind kind, const EcfIdentity& id,
+                     Values Record::*slot, const Values& values) {
+        Record& record = feed.Next();
+        record.kind = kind;
+        record.id = id;
+        record.*slot = values;
+        feed.Done();
+    }
+    // A record of a kind without values (a flush).
+    template <typename Record>
+    static void Post(RecordFeed<Record>& feed, typename Record::Kind kind) {
+        feed.Next().kind = kind;
         feed.Done();
     }
     XmlExportWriter xml_;

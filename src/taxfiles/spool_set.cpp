@@ -12,7 +12,7 @@ namespace {
 // A group's appends are gathered up to this size before they are written: one write for many
 // records, and no file I/O at all for a group read back before it grew this large (a day's 60I).
 constexpr std::size_t kWriteChunk = 256 * 1024;
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = 256 * 1024;
 
 }  // namespace
 

@@ -59,7 +59,8 @@ TEST(AtomicOutputFile, AFullDiskLeavesNoHalfFile) {
     AtomicOutputFile out;
     ASSERT_TRUE(out.Open(path));
     EXPECT_TRUE(out.Write("a few bytes")) << "gathered, not yet written";
-    EXPECT_FALSE(out.Write(std::string(70000, 'x'))) << "a full block is written and fails";
+    EXPECT_FALSE(out.Write(std::string(300000, 'x')))
+        << "a piece past a chunk is written and fails";
     EXPECT_FALSE(out.Write("more")) << "a failure sticks";
     EXPECT_FALSE(out.Commit());
     EXPECT_EQ(testing::FileContent(path), "yesterday\r\n");

@@ -270,6 +270,46 @@ TEST_F(MuxTest, PafRecordsNameThePrinterKnownWhenTheyWereFlushed) {
     EXPECT_EQ(Field(r04[1], 4, 23), "LATER000000000000002");
 }
 
+TEST_F(MuxTest, CotepeRecordsNameThePrinterKnownWhenTheyWereFlushed) {
+    // COTEPE's records go to its writer on a worker: an identity given later, by the image or by
+    // the setter, names only the records flushed after it.
+    const struct {
+        const char* name;
+        std::function<void(ReportOutputMux&)> rename;
+    } cases[] = {
+        {"the image",
+         [](ReportOutputMux& m) {
+             m.OnImageIdentity({"LATER000000000000002", 'B', ""});
+         }},
+        {"the setter",
+         [](ReportOutputMux& m) { m.SetCtpEcfIdentity("LATER000000000000002", 'B', "MODEL TWO"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportOutputMux mux(2);
+        mux.SetCotepeMode(2);
+        mux.SetCtpEcfIdentity("FIRST000000000000001", 0, "MODEL ONE");
+        ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+        mux.OnCtpCouponStart({}, {}, testing::SampleCoupon());
+        mux.FlushCtpCoupon();
+        mux.OnCtpCouponItem({}, {}, testing::SampleItem());
+        mux.FlushCtpCouponItems();
+        c.rename(mux);
+        mux.OnCtpCouponStart({}, {}, testing::SampleCoupon());
+        mux.FlushCtpCoupon();
+        mux.OnCtpCouponItem({}, {}, testing::SampleItem());
+        mux.FlushCtpCouponItems();
+        ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+        const std::vector<std::string> lines = Cotepe();
+        for (const char* type : {"E14", "E15"}) {
+            const auto records = RecordsOfType(lines, type);
+            ASSERT_EQ(records.size(), 2u) << type;
+            EXPECT_EQ(Field(records[0], 4, 23), "FIRST000000000000001") << type;
+            EXPECT_EQ(Field(records[1], 4, 23), "LATER000000000000002") << type;
+        }
+    }
+}
+
 TEST_F(MuxTest, ThePafFileTakesTheUserNumberOfTheCotepeUser) {
     ReportOutputMux mux(2);
     mux.SetCotepeMode(2);

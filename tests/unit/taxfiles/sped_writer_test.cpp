@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -293,6 +294,76 @@ TEST_F(SpedTest, ReductionsWithoutDocumentsStillHaveTheirDay) {
         if (Register(line) == "C405") c405.push_back(Fields(line)[3]);
     }
     EXPECT_EQ(c405, (std::vector<std::string>{"11", "12", "13"}));
+}
+
+TEST_F(SpedTest, EachDaySumsItsOwnDocumentsWhateverOrderTheReductionsCome) {
+    // Each document goes to the day whose reduction's COO range holds it when the file is
+    // assembled, whatever came first: the reductions, the documents, or a reduction given again.
+    // A document's sums are made when the next one starts: each day ends with a document of no
+    // day and no items, so that its lines are made before the steps after it.
+    const auto firstDay = [](SpedWriter& w) {
+        w.AddDocument(Coupon(101, 1000));
+        w.AddItem(Item(101, 1, "A1", "01T1800", 1000));
+        w.AddDocument(Coupon(102, 500));
+        w.AddItem(Item(102, 1, "B2", "01T1800", 500));
+        w.AddDocument(Coupon(999, 0));
+    };
+    const auto secondDay = [](SpedWriter& w) {
+        w.AddDocument(Coupon(105, 300));
+        w.AddItem(Item(105, 1, "A1", "01T1800", 300));
+        w.AddDocument(Coupon(998, 0));
+    };
+    const auto z12 = [](SpedWriter& w) { w.AddReduction(Reduction(kDay, 101, 104, 12)); };
+    const auto z13 = [](SpedWriter& w) { w.AddReduction(Reduction(kDay + 1, 105, 110, 13)); };
+    const std::vector<std::string> both = {"Z12", "01T1800=1500", "Z13", "01T1800=300"};
+    const struct {
+        const char* name;
+        std::vector<std::function<void(SpedWriter&)>> steps;
+        std::vector<std::string> sums;
+    } cases[] = {
+        {"reductions first", {z12, z13, firstDay, secondDay}, both},
+        {"each day before its reduction", {firstDay, z12, secondDay, z13}, both},
+        {"both days before both reductions", {firstDay, secondDay, z12, z13}, both},
+        {"a day's range widened after its lines",
+         {[](SpedWriter& w) { w.AddReduction(Reduction(kDay, 101, 102, 12)); }, firstDay, z12,
+          secondDay, z13},
+         both},
+        {"a day's range narrowed under its lines",
+         {z12, firstDay, [](SpedWriter& w) { w.AddReduction(Reduction(kDay, 102, 104, 12)); },
+          secondDay, z13},
+         {"Z12", "01T1800=500", "Z13", "01T1800=300"}},
+        {"a range meeting another's",
+         {z12, firstDay, [](SpedWriter& w) { w.AddReduction(Reduction(kDay + 1, 102, 110, 13)); },
+          secondDay},
+         {"Z12", "01T1800=1500", "Z13", "01T1800=300"}},
+        {"a range meeting another's, given before it",
+         {[](SpedWriter& w) { w.AddReduction(Reduction(kDay + 1, 102, 110, 13)); }, firstDay, z12},
+         {"Z12", "01T1800=1500", "Z13"}},
+        {"a day's range widened over a waiting line",
+         {[](SpedWriter& w) { w.AddReduction(Reduction(kDay, 101, 101, 12)); }, firstDay, z12,
+          secondDay, z13},
+         both},
+        {"a day with no reduction", {firstDay, secondDay, z13}, {"Z13", "01T1800=300"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir folder;
+        SpedWriter w;
+        const std::string path = folder.File("run_SPED.txt");
+        ASSERT_TRUE(w.Open(path, folder.Path()));
+        for (const auto& step : c.steps) step(w);
+        ASSERT_TRUE(w.Close());
+        std::vector<std::string> sums;
+        for (const std::string& line : testing::ReadRecords(path)) {
+            const std::vector<std::string> f = Fields(line);
+            if (f[0] == "C405") sums.push_back("Z" + f[3]);
+            if (f[0] == "C420") sums.push_back(f[1] + "=" + std::to_string(Cents(f[2])));
+        }
+        EXPECT_EQ(sums, c.sums);
+        EXPECT_TRUE(platform::FolderEntries(folder.Path()) ==
+                    std::vector<std::string>{"run_SPED.txt"})
+            << "no scratch file is left";
+    }
 }
 
 TEST_F(SpedTest, FieldsNeverHoldTheSeparator) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fs.h"
@@ -68,7 +69,11 @@ TEST(WriteBehind, AFailedBatchIsReportedUntilReset) {
 }
 
 TEST(RecordFeed, EveryRecordReachesTheWriterInOrderBySync) {
-    for (const int count : {0, 1, 255, 256, 257, 1000}) {
+    constexpr int kBatch = static_cast<int>(RecordFeed<std::string>::kBatch);
+    constexpr int kAll = kBatch * static_cast<int>(RecordFeed<std::string>::kDepth);
+    // Up to a batch, a batch and more, every batch at once and around them several times.
+    for (const int count : {0, 1, kBatch - 1, kBatch, kBatch + 1, 3 * kBatch + 7, kAll - 1, kAll,
+                            kAll + 1, 5 * kAll + 3}) {
         SCOPED_TRACE(count);
         std::vector<std::string> seen;
         RecordFeed<std::string> feed([&seen](const std::string& r) { seen.push_back(r); });
@@ -81,6 +86,25 @@ TEST(RecordFeed, EveryRecordReachesTheWriterInOrderBySync) {
         ASSERT_EQ(seen.size(), static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) ASSERT_EQ(seen[i], std::to_string(i));
     }
+}
+
+TEST(RecordFeed, ACallerAheadOfItsWriterNeverRefillsABatchTheWriterHolds) {
+    // The writer takes its time over the first record of each batch: the caller fills the other
+    // batches meanwhile and must wait for a free one rather than overwrite one still queued.
+    constexpr int kCount =
+        6 * static_cast<int>(RecordFeed<std::string>::kBatch * RecordFeed<std::string>::kDepth);
+    std::vector<std::string> seen;
+    RecordFeed<std::string> feed([&seen](const std::string& r) {
+        if (seen.size() % RecordFeed<std::string>::kBatch == 0) std::this_thread::yield();
+        seen.push_back(r);
+    });
+    for (int i = 0; i < kCount; ++i) {
+        feed.Next() = "record " + std::to_string(i);
+        feed.Done();
+    }
+    ASSERT_TRUE(feed.Sync());
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(seen[i], "record " + std::to_string(i));
 }
 
 TEST(RecordFeed, AWriterThatThrowsFailsTheSyncUntilReset) {
@@ -139,7 +163,7 @@ TEST(WriteBehind, AnOutputWrittenOnTheWorkerHoldsEveryByteInOrder) {
     ASSERT_TRUE(out.Open(path));
     for (int i = 0; i < 20000; ++i) {
         std::string line = "R05" + std::to_string(i) + std::string(i % 130, '.') + "\r\n";
-        if (i == 10000) line = std::string(200000, 'L') + "\r\n";  // a piece past a chunk
+        if (i == 10000) line = std::string(600000, 'L') + "\r\n";  // a piece past a chunk
         expected += line;
         ASSERT_TRUE(out.Write(line));
     }

@@ -197,7 +197,7 @@ void EJRecordStore::Close() {
     probe_ = nullptr;
 }
 
-int EJRecordStore::LoadUnit(uint32_t unit) {
+int EJRecordStore::LoadOtherUnit(uint32_t unit) {
     if (!open_) return Fail("journal not open");
     if (unit == loadedUnit_) return kStoreDone;
     if (unit < 1 || unit > recordUnits_) return kStoreEnd;
@@ -330,15 +330,7 @@ int EJRecordStore::ReadStream(Pos& pos, uint8_t* out, size_t n) {
     return kStoreDone;
 }
 
-int EJRecordStore::ReadRecordAt(Pos pos, uint16_t& code, uint8_t& length, Pos& body) {
-    // Most records lie inside the unit at hand.
-    if (pos.unit == loadedUnit_ && loadedUnit_ != 0 && pos.offset + 3 <= info_.used) {
-        const uint8_t* head = unit_ + pos.offset;
-        code = Le16(head);
-        length = head[2];
-        body = Pos{pos.unit, pos.offset + 3};
-        return kStoreDone;
-    }
+int EJRecordStore::ReadRecordAcross(Pos pos, uint16_t& code, uint8_t& length, Pos& body) {
     uint8_t head[3];
     const int r = ReadStream(pos, head, 3);
     if (r != kStoreDone) return r;

@@ -122,13 +122,30 @@ private:
         uint16_t firstOffset = store_format::kNoOffset;
         uint16_t lastOffset = store_format::kNoOffset;
     };
-    int LoadUnit(uint32_t unit);
+    // The unit at hand answers at once (records are walked by the thousand); any other is looked
+    // for among the batches or read.
+    int LoadUnit(uint32_t unit) {
+        if (open_ && unit == loadedUnit_) return kStoreDone;
+        return LoadOtherUnit(unit);
+    }
+    int LoadOtherUnit(uint32_t unit);
     int InfoOf(uint32_t unit, UnitInfo& info);
     int ReadStream(Pos& pos, uint8_t* out, size_t n);
     int Fail(const std::string& why);
     int ScanFrom(Pos start, uint32_t key, int mode, uint32_t& number);
     int FindStart(uint32_t key, Pos& start);
-    int ReadRecordAt(Pos pos, uint16_t& code, uint8_t& length, Pos& body);
+    // Most records lie inside the unit at hand: read there in place; others through the stream.
+    int ReadRecordAt(Pos pos, uint16_t& code, uint8_t& length, Pos& body) {
+        if (pos.unit == loadedUnit_ && loadedUnit_ != 0 && pos.offset + 3 <= info_.used) {
+            const uint8_t* head = unit_ + pos.offset;
+            code = static_cast<uint16_t>(head[0] | head[1] << 8);
+            length = head[2];
+            body = Pos{pos.unit, pos.offset + 3};
+            return kStoreDone;
+        }
+        return ReadRecordAcross(pos, code, length, body);
+    }
+    int ReadRecordAcross(Pos pos, uint16_t& code, uint8_t& length, Pos& body);
 
     Reader reader_;
     Reader probe_;

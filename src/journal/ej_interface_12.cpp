@@ -611,13 +611,15 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
     }
     resumed_ = false;
     fieldsCounted_ = 0;
-    // The head record: number, day and time.
-    if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
-    if (!ReadRecordHeader(code, length, end)) return Read::Failed;
-    if (end) return Read::End;
+    // The head record: number, day and time (in one step where it lies in the unit at hand).
     uint8_t head[sf::kHeadBody];
-    if (!ReadRecordBytes(head, sizeof head, end)) return Read::Failed;
-    if (end) return Read::End;
+    if (store == nullptr || store->NextWithHead(code, length, head, sizeof head) != kStoreDone) {
+        if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
+        if (!ReadRecordHeader(code, length, end)) return Read::Failed;
+        if (end) return Read::End;
+        if (!ReadRecordBytes(head, sizeof head, end)) return Read::Failed;
+        if (end) return Read::End;
+    }
     const uint32_t docNumber = Be24(head) & 0x7FFFFF;
     uint8_t typeField[2] = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8)};
     uint8_t compact[4];

@@ -535,6 +535,28 @@ int EJRecordStore::Next() {
     return kStoreDone;
 }
 
+int EJRecordStore::NextWithHead(uint16_t& code, uint32_t& length, uint8_t* out, size_t n) {
+    if (!open_ || cursor_.unit != loadedUnit_ || loadedUnit_ == 0 ||
+        cursor_.offset + 3 > info_.used)
+        return kStoreEnd;
+    const uint32_t next = cursor_.offset + 3 + unit_[cursor_.offset + 2];
+    if (next + 3 > info_.used) return kStoreEnd;
+    const uint8_t l = unit_[next + 2];
+    const size_t take = std::min<size_t>(n, l);
+    if (l == 0 || next + 3 + take > info_.used) return kStoreEnd;
+    cursor_.offset = next;
+    haveRecord_ = true;
+    code_ = Le16(unit_ + next);
+    length_ = bodyLength_ = l;
+    std::memcpy(out, unit_ + next + 3, take);
+    if (n > take) std::memset(out + take, 0, n - take);
+    bodyPos_ = Pos{cursor_.unit, static_cast<uint32_t>(next + 3 + take)};
+    bodyRead_ = take;
+    code = code_;
+    length = l;
+    return kStoreDone;
+}
+
 int EJRecordStore::NextWithBody(uint16_t& code, uint8_t& length, const uint8_t*& body) {
     // Mostly the current record, the next one and its body lie in the unit at hand.
     if (cursor_.unit == loadedUnit_ && loadedUnit_ != 0 && cursor_.offset + 3 <= info_.used) {

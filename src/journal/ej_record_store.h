@@ -99,6 +99,10 @@ public:
     // end, a start record, a failure) leaves the store as it was and answers not done, so that the
     // caller takes the three steps one by one.
     int NextWithBody(uint16_t& code, uint8_t& length, const uint8_t*& body);
+    // Next, ReadHeader and ReadBody of n bytes in one step, for a record with a body lying, with
+    // the current record, inside the unit at hand (a document's head, read once per document).
+    // Anything else leaves the store as it was and answers not done.
+    int NextWithHead(uint16_t& code, uint32_t& length, uint8_t* out, size_t n);
     // Positions at the start record of the last document.
     int SeekEnd();
     // Where the cursor stands, to come back to it without a search.

@@ -102,6 +102,16 @@ protected:
         return r;
     }
 
+    // The stream of document 1 alone, read from its start.
+    ParsedStream FirstDocument(const DumpBuilder& b) {
+        auto ej = Open(b.Build());
+        EJRangeRequest r = Coo(1, 1);
+        r.fromStart = 1;
+        const Pages p = RunRange(*ej, r);
+        EXPECT_EQ(p.result, 0) << ej->LastError();
+        return testing::ParseStream(testing::JoinPages(p.pages));
+    }
+
     static std::vector<uint32_t> Numbers(const ParsedStream& s) {
         std::vector<uint32_t> v;
         for (const auto& d : s.documents) v.push_back(d.number);
@@ -531,6 +541,28 @@ TEST_F(Journal12, JournalEndingInsideADocumentEndsTheRange) {
     EXPECT_EQ(p.pages.size(), 1u);
 }
 
+TEST_F(Journal12, ShortHeadRecordReadsAsZerosBeyondItsEnd) {
+    // The head is read whole where it lies in one unit, and through the record stream elsewhere:
+    // either way the bytes a short head lacks are zeros, never the next record's.
+    const struct {
+        size_t headLength;
+        uint32_t seconds;
+    } cases[] = {{15, 0x00010203}, {9, 0x00010203}, {7, 0x00000203}, {5, 0}};
+    for (const auto& c : cases) {
+        DumpBuilder b;
+        b.Identification(kDay1, 0);
+        b.Start(2, 1, kDay1, 0x00010203, 0, 0, c.headLength);
+        b.Line("CUPOM FISCAL");
+        b.End(kDay1, 100);
+        const ParsedStream s = FirstDocument(b);
+        ASSERT_TRUE(s.ok) << s.error;
+        ASSERT_EQ(s.documents.size(), 1u) << c.headLength;
+        EXPECT_EQ(s.documents[0].number, 1u) << c.headLength;
+        EXPECT_EQ(s.documents[0].day, kDay1) << c.headLength;
+        EXPECT_EQ(s.documents[0].seconds, c.seconds) << c.headLength;
+    }
+}
+
 TEST_F(Journal12, DumpIsOpenedReadOnlyAndNeverCreated) {
     const std::string missing = dir_.File("missing.bin");
     EJInterface_12 ej;
@@ -574,12 +606,7 @@ TEST_F(Journal12, StoredTextsAreReadForStoredTextLines) {
     b.Record(0x7CE, {9, 0});    // a text in the second text unit
     b.Record(0x7CE, {200, 0});  // no such text: an empty line
     b.End(kDay1, 100);
-    auto ej = Open(b.Build());
-    EJRangeRequest r = Coo(1, 1);
-    r.fromStart = 1;
-    const Pages p = RunRange(*ej, r);
-    ASSERT_EQ(p.result, 0) << ej->LastError();
-    const ParsedStream s = testing::ParseStream(testing::JoinPages(p.pages));
+    const ParsedStream s = FirstDocument(b);
     ASSERT_TRUE(s.ok) << s.error;
     ASSERT_EQ(s.documents.size(), 1u);
     EXPECT_EQ(s.documents[0].lines,

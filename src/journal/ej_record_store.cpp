@@ -557,6 +557,29 @@ int EJRecordStore::NextWithHead(uint16_t& code, uint32_t& length, uint8_t* out, 
     return kStoreDone;
 }
 
+int EJRecordStore::NextStartWithHead(uint16_t& code, uint8_t* out, size_t n) {
+    if (!open_ || cursor_.unit != loadedUnit_ || loadedUnit_ == 0 ||
+        cursor_.offset + 3 > info_.used)
+        return kStoreEnd;
+    const uint32_t start = cursor_.offset + 3 + unit_[cursor_.offset + 2];
+    const uint32_t head = start + 3;
+    if (head + 3 > info_.used || unit_[start + 2] != 0) return kStoreEnd;
+    const uint8_t l = unit_[head + 2];
+    const size_t take = std::min<size_t>(n, l);
+    if (head + 3 + take > info_.used) return kStoreEnd;
+    cursor_.offset = start;
+    haveRecord_ = true;
+    code_ = Le16(unit_ + start);
+    length_ = 0;
+    bodyLength_ = l;
+    std::memcpy(out, unit_ + head + 3, take);
+    if (n > take) std::memset(out + take, 0, n - take);
+    bodyPos_ = Pos{cursor_.unit, static_cast<uint32_t>(head + 3 + take)};
+    bodyRead_ = take;
+    code = code_;
+    return kStoreDone;
+}
+
 int EJRecordStore::NextWithBody(uint16_t& code, uint8_t& length, const uint8_t*& body) {
     // Mostly the current record, the next one and its body lie in the unit at hand.
     if (cursor_.unit == loadedUnit_ && loadedUnit_ != 0 && cursor_.offset + 3 <= info_.used) {

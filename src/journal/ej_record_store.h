@@ -103,6 +103,11 @@ public:
     // the current record, inside the unit at hand (a document's head, read once per document).
     // Anything else leaves the store as it was and answers not done.
     int NextWithHead(uint16_t& code, uint32_t& length, uint8_t* out, size_t n);
+    // Next, ReadHeader and ReadBody of n bytes in one step, where the next record is a document's
+    // start record and it and its head record lie, with the current record, inside the unit at
+    // hand: the cursor stays on the start record, the head's first n bytes out (zeros for what it
+    // lacks). Anything else leaves the store as it was and answers not done.
+    int NextStartWithHead(uint16_t& code, uint8_t* out, size_t n);
     // Positions at the start record of the last document.
     int SeekEnd();
     // Where the cursor stands, to come back to it without a search.

@@ -521,15 +521,19 @@ bool EJInterface_12::WriteFields(std::initializer_list<Field> fields) {
             empty = empty || f.size == 0;
         }
         if (!empty && pageLength_ + total <= kPageLimit) {
+            // Written through a local end: a member length would be stored again after every
+            // byte copy (the page's bytes may alias it).
+            uint8_t* at = page_.data() + pageLength_;
             if (resumed_) {
-                page_[pageLength_++] = 0xFF;
-                page_[pageLength_++] = 0xFF;
+                *at++ = 0xFF;
+                *at++ = 0xFF;
                 resumed_ = false;
             }
             for (const Field& f : fields) {
-                EJCopyField(page_.data() + pageLength_, f.data, f.size);
-                pageLength_ = static_cast<uint16_t>(pageLength_ + f.size);
+                EJCopyField(at, f.data, f.size);
+                at += f.size;
             }
+            pageLength_ = static_cast<uint16_t>(at - page_.data());
             fieldsDelivered_ += static_cast<uint32_t>(fields.size());
             fieldsCounted_ += static_cast<uint32_t>(fields.size());
             return false;

@@ -535,47 +535,46 @@ int EJRecordStore::Next() {
     return kStoreDone;
 }
 
+bool EJRecordStore::CursorInUnitAtHand() const {
+    return open_ && cursor_.unit == loadedUnit_ && loadedUnit_ != 0 &&
+           cursor_.offset + 3 <= info_.used;
+}
+
+void EJRecordStore::SettleOn(uint32_t record, uint8_t length, uint32_t body, uint8_t bodyLength,
+                             uint8_t* out, size_t n) {
+    const size_t take = std::min<size_t>(n, bodyLength);
+    cursor_.offset = record;
+    haveRecord_ = true;
+    code_ = Le16(unit_ + record);
+    length_ = length;
+    bodyLength_ = bodyLength;
+    std::memcpy(out, unit_ + body, take);
+    if (n > take) std::memset(out + take, 0, n - take);
+    bodyPos_ = Pos{cursor_.unit, static_cast<uint32_t>(body + take)};
+    bodyRead_ = take;
+}
+
 int EJRecordStore::NextWithHead(uint16_t& code, uint32_t& length, uint8_t* out, size_t n) {
-    if (!open_ || cursor_.unit != loadedUnit_ || loadedUnit_ == 0 ||
-        cursor_.offset + 3 > info_.used)
-        return kStoreEnd;
+    if (!CursorInUnitAtHand()) return kStoreEnd;
     const uint32_t next = cursor_.offset + 3 + unit_[cursor_.offset + 2];
     if (next + 3 > info_.used) return kStoreEnd;
     const uint8_t l = unit_[next + 2];
-    const size_t take = std::min<size_t>(n, l);
-    if (l == 0 || next + 3 + take > info_.used) return kStoreEnd;
-    cursor_.offset = next;
-    haveRecord_ = true;
-    code_ = Le16(unit_ + next);
-    length_ = bodyLength_ = l;
-    std::memcpy(out, unit_ + next + 3, take);
-    if (n > take) std::memset(out + take, 0, n - take);
-    bodyPos_ = Pos{cursor_.unit, static_cast<uint32_t>(next + 3 + take)};
-    bodyRead_ = take;
+    if (l == 0 || next + 3 + std::min<size_t>(n, l) > info_.used) return kStoreEnd;
+    SettleOn(next, l, next + 3, l, out, n);
     code = code_;
     length = l;
     return kStoreDone;
 }
 
 int EJRecordStore::NextStartWithHead(uint16_t& code, uint8_t* out, size_t n) {
-    if (!open_ || cursor_.unit != loadedUnit_ || loadedUnit_ == 0 ||
-        cursor_.offset + 3 > info_.used)
-        return kStoreEnd;
+    if (!CursorInUnitAtHand()) return kStoreEnd;
     const uint32_t start = cursor_.offset + 3 + unit_[cursor_.offset + 2];
     const uint32_t head = start + 3;
     if (head + 3 > info_.used || unit_[start + 2] != 0) return kStoreEnd;
     const uint8_t l = unit_[head + 2];
-    const size_t take = std::min<size_t>(n, l);
-    if (head + 3 + take > info_.used) return kStoreEnd;
-    cursor_.offset = start;
-    haveRecord_ = true;
-    code_ = Le16(unit_ + start);
-    length_ = 0;
-    bodyLength_ = l;
-    std::memcpy(out, unit_ + head + 3, take);
-    if (n > take) std::memset(out + take, 0, n - take);
-    bodyPos_ = Pos{cursor_.unit, static_cast<uint32_t>(head + 3 + take)};
-    bodyRead_ = take;
+    if (head + 3 + std::min<size_t>(n, l) > info_.used) return kStoreEnd;
+    // A start record has no body: its body read is the head's.
+    SettleOn(start, 0, head + 3, l, out, n);
     code = code_;
     return kStoreDone;
 }

@@ -155,6 +155,12 @@ private:
         return ReadRecordAcross(pos, code, length, body);
     }
     int ReadRecordAcross(Pos pos, uint16_t& code, uint8_t& length, Pos& body);
+    // The cursor's record header lies in the unit at hand.
+    bool CursorInUnitAtHand() const;
+    // The record at offset `record` of the unit at hand becomes the current one, as ReadHeader
+    // and a body read of n bytes from `body` (bodyLength bytes there, zeros beyond) leave it.
+    void SettleOn(uint32_t record, uint8_t length, uint32_t body, uint8_t bodyLength, uint8_t* out,
+                  size_t n);
 
     Reader reader_;
     Reader probe_;

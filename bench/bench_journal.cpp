@@ -190,11 +190,16 @@ void BM_DeliverAllPagesGen4(benchmark::State& state) {
 void BM_PlainReadGen3(benchmark::State& state) {
     ReadPlain(state, Gen34DumpOf(3, static_cast<int>(state.range(0))));
 }
+// The IV rebuild is set against a read of its own dump, not of the III one.
+void BM_PlainReadGen4(benchmark::State& state) {
+    ReadPlain(state, Gen34DumpOf(4, static_cast<int>(state.range(0))));
+}
 
 }  // namespace
 
 BENCHMARK(BM_PlainReadGen3)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeliverAllPagesGen3)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadGen4)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeliverAllPagesGen4)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeliverAllPages)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);

@@ -442,16 +442,31 @@ EJInterface_12::Read EJInterface_12::ReadDocumentInfo(uint8_t journal, uint32_t 
     uint8_t body[sf::kHeadBody];
     if (!ReadRecordBytes(body, sizeof body, end)) return Read::Failed;
     if (end) return Read::End;
-    info.type = code;
+    info.From(code, body);
     info.number = found;
-    info.day = Le16(body + 3);
-    info.seconds = Le32(body + 5);
-    info.link = Be24(body + 9) & 0x7FFFFF;
-    info.reduction = Le16(body + 12);
     return Read::Ok;
 }
 
+void EJInterface_12::DocumentInfo::From(uint16_t code, const uint8_t* head) {
+    type = code;
+    number = Be24(head) & 0x7FFFFF;
+    day = Le16(head + 3);
+    seconds = Le32(head + 5);
+    link = Be24(head + 9) & 0x7FFFFF;
+    reduction = Le16(head + 12);
+}
+
 bool EJInterface_12::NextDocumentAtCursor(DocumentInfo& info) {
+    // Documents follow one another: mostly the next start record and its head lie in the unit at
+    // hand and are read in one step.
+    if (EJRecordStore* store = Store()) {
+        uint16_t code = 0;
+        uint8_t head[sf::kHeadBody];
+        if (store->NextStartWithHead(code, head, sizeof head) == kStoreDone) {
+            info.From(code, head);
+            return !failed_;
+        }
+    }
     if (!NextRecord()) return false;
     return NextDocumentAtCursorHere(info);
 }
@@ -463,12 +478,7 @@ bool EJInterface_12::NextDocumentAtCursorHere(DocumentInfo& info) {
     if (!ReadRecordHeader(code, length, end) || end || length != 0) return false;
     uint8_t body[sf::kHeadBody];
     if (!ReadRecordBytes(body, sizeof body, end) || end) return false;
-    info.type = code;
-    info.number = Be24(body) & 0x7FFFFF;
-    info.day = Le16(body + 3);
-    info.seconds = Le32(body + 5);
-    info.link = Be24(body + 9) & 0x7FFFFF;
-    info.reduction = Le16(body + 12);
+    info.From(code, body);
     return !failed_;
 }
 
@@ -511,15 +521,19 @@ bool EJInterface_12::WriteFields(std::initializer_list<Field> fields) {
             empty = empty || f.size == 0;
         }
         if (!empty && pageLength_ + total <= kPageLimit) {
+            // Written through a local end: a member length would be stored again after every
+            // byte copy (the page's bytes may alias it).
+            uint8_t* at = page_.data() + pageLength_;
             if (resumed_) {
-                page_[pageLength_++] = 0xFF;
-                page_[pageLength_++] = 0xFF;
+                *at++ = 0xFF;
+                *at++ = 0xFF;
                 resumed_ = false;
             }
             for (const Field& f : fields) {
-                EJCopyField(page_.data() + pageLength_, f.data, f.size);
-                pageLength_ = static_cast<uint16_t>(pageLength_ + f.size);
+                EJCopyField(at, f.data, f.size);
+                at += f.size;
             }
+            pageLength_ = static_cast<uint16_t>(at - page_.data());
             fieldsDelivered_ += static_cast<uint32_t>(fields.size());
             fieldsCounted_ += static_cast<uint32_t>(fields.size());
             return false;
@@ -611,13 +625,15 @@ EJInterface_12::Read EJInterface_12::RebuildDocument(uint8_t journal, uint32_t n
     }
     resumed_ = false;
     fieldsCounted_ = 0;
-    // The head record: number, day and time.
-    if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
-    if (!ReadRecordHeader(code, length, end)) return Read::Failed;
-    if (end) return Read::End;
+    // The head record: number, day and time (in one step where it lies in the unit at hand).
     uint8_t head[sf::kHeadBody];
-    if (!ReadRecordBytes(head, sizeof head, end)) return Read::Failed;
-    if (end) return Read::End;
+    if (store == nullptr || store->NextWithHead(code, length, head, sizeof head) != kStoreDone) {
+        if (!NextRecord()) return failed_ ? Read::Failed : Read::End;
+        if (!ReadRecordHeader(code, length, end)) return Read::Failed;
+        if (end) return Read::End;
+        if (!ReadRecordBytes(head, sizeof head, end)) return Read::Failed;
+        if (end) return Read::End;
+    }
     const uint32_t docNumber = Be24(head) & 0x7FFFFF;
     uint8_t typeField[2] = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8)};
     uint8_t compact[4];

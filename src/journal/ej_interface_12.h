@@ -100,6 +100,8 @@ private:
         EJSecondsOfDay seconds = kInvalidTime;
         uint32_t link = 0;
         uint16_t reduction = 0;
+        // From a document's start code and the first bytes of its head record.
+        void From(uint16_t code, const uint8_t* head);
     };
     enum class Read { Ok, End, Failed };
 

@@ -19,18 +19,20 @@ int EJCountLineBreaks(const uint8_t* text, size_t n) {
     return count;
 }
 
-std::string EJPackedDigits(const uint8_t* p, size_t n, int& breaks) {
-    std::string digits;
+namespace {
+// The digits of a packed number into out (room for 2 * n), their count returned.
+size_t PackedDigitsInto(const uint8_t* p, size_t n, char* out, int& breaks) {
+    size_t count = 0;
     breaks = 0;
     auto digit = [&](int nibble) {
         const int d = 15 - nibble;
-        if (d >= 0 && d <= 9) digits += static_cast<char>('0' + d);
+        if (d >= 0 && d <= 9) out[count++] = static_cast<char>('0' + d);
     };
     size_t i = 0;
     if (n >= 2 && p[0] == 0x1C) {
         if (p[1] == 0x00 || p[1] == 0x0D) {
             breaks = p[1] == 0x0D;
-            return digits;
+            return count;
         }
         digit(p[1] & 0x0F);
         i = 2;
@@ -43,18 +45,28 @@ std::string EJPackedDigits(const uint8_t* p, size_t n, int& breaks) {
         digit(p[i] >> 4);
         digit(p[i] & 0x0F);
     }
+    return count;
+}
+}  // namespace
+
+std::string EJPackedDigits(const uint8_t* p, size_t n, int& breaks) {
+    std::string digits(2 * n, '\0');
+    digits.resize(PackedDigitsInto(p, n, digits.data(), breaks));
     return digits;
 }
 
 void EJPlaceBytes(std::string& line, size_t column, std::string_view bytes) {
-    if (line.size() < column + bytes.size()) line.resize(column + bytes.size(), '\0');
-    // Blanks for what was never written before the column (found fast: lines are placed often).
-    char* at = line.data();
-    char* const end = at + column;
-    if ((at = static_cast<char*>(std::memchr(at, '\0', column))) != nullptr)
-        for (; at < end; ++at)
+    const size_t had = line.size();
+    if (had < column + bytes.size()) line.resize(column + bytes.size(), '\0');
+    // Blanks for what was never written before the column: the bytes the line had (found fast:
+    // lines are placed often), then whatever the line grew by up to the column.
+    char* const text = line.data();
+    const size_t kept = std::min(had, column);
+    if (char* at = static_cast<char*>(std::memchr(text, '\0', kept)); at != nullptr)
+        for (; at < text + kept; ++at)
             if (*at == '\0') *at = ' ';
-    std::copy(bytes.begin(), bytes.end(), line.begin() + static_cast<std::ptrdiff_t>(column));
+    if (column > kept) std::memset(text + kept, ' ', column - kept);
+    if (!bytes.empty()) std::memcpy(text + column, bytes.data(), bytes.size());
 }
 
 int EJPlaceText(std::string& line, size_t column, const uint8_t* text, size_t n) {
@@ -69,9 +81,17 @@ namespace {
 int PlaceNumber(std::string& line, size_t column, const uint8_t* packed, size_t n,
                 const char* suffix) {
     int breaks = 0;
-    std::string digits = EJPackedDigits(packed, n, breaks);
-    if (suffix != nullptr) digits += *suffix;
-    EJPlaceBytes(line, column, digits);
+    // Numbers are placed often: their digits go through a buffer on the stack.
+    char small[128];
+    std::string large;
+    char* digits = small;
+    if (2 * n + 1 > sizeof small) {
+        large.resize(2 * n + 1);
+        digits = large.data();
+    }
+    size_t count = PackedDigitsInto(packed, n, digits, breaks);
+    if (suffix != nullptr) digits[count++] = *suffix;
+    EJPlaceBytes(line, column, std::string_view(digits, count));
     return breaks;
 }
 }  // namespace

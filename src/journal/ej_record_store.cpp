@@ -197,7 +197,7 @@ void EJRecordStore::Close() {
     probe_ = nullptr;
 }
 
-int EJRecordStore::LoadUnit(uint32_t unit) {
+int EJRecordStore::LoadOtherUnit(uint32_t unit) {
     if (!open_) return Fail("journal not open");
     if (unit == loadedUnit_) return kStoreDone;
     if (unit < 1 || unit > recordUnits_) return kStoreEnd;
@@ -330,15 +330,7 @@ int EJRecordStore::ReadStream(Pos& pos, uint8_t* out, size_t n) {
     return kStoreDone;
 }
 
-int EJRecordStore::ReadRecordAt(Pos pos, uint16_t& code, uint8_t& length, Pos& body) {
-    // Most records lie inside the unit at hand.
-    if (pos.unit == loadedUnit_ && loadedUnit_ != 0 && pos.offset + 3 <= info_.used) {
-        const uint8_t* head = unit_ + pos.offset;
-        code = Le16(head);
-        length = head[2];
-        body = Pos{pos.unit, pos.offset + 3};
-        return kStoreDone;
-    }
+int EJRecordStore::ReadRecordAcross(Pos pos, uint16_t& code, uint8_t& length, Pos& body) {
     uint8_t head[3];
     const int r = ReadStream(pos, head, 3);
     if (r != kStoreDone) return r;
@@ -540,6 +532,50 @@ int EJRecordStore::Next() {
     }
     cursor_ = next;
     haveRecord_ = false;
+    return kStoreDone;
+}
+
+bool EJRecordStore::CursorInUnitAtHand() const {
+    return open_ && cursor_.unit == loadedUnit_ && loadedUnit_ != 0 &&
+           cursor_.offset + 3 <= info_.used;
+}
+
+void EJRecordStore::SettleOn(uint32_t record, uint8_t length, uint32_t body, uint8_t bodyLength,
+                             uint8_t* out, size_t n) {
+    const size_t take = std::min<size_t>(n, bodyLength);
+    cursor_.offset = record;
+    haveRecord_ = true;
+    code_ = Le16(unit_ + record);
+    length_ = length;
+    bodyLength_ = bodyLength;
+    std::memcpy(out, unit_ + body, take);
+    if (n > take) std::memset(out + take, 0, n - take);
+    bodyPos_ = Pos{cursor_.unit, static_cast<uint32_t>(body + take)};
+    bodyRead_ = take;
+}
+
+int EJRecordStore::NextWithHead(uint16_t& code, uint32_t& length, uint8_t* out, size_t n) {
+    if (!CursorInUnitAtHand()) return kStoreEnd;
+    const uint32_t next = cursor_.offset + 3 + unit_[cursor_.offset + 2];
+    if (next + 3 > info_.used) return kStoreEnd;
+    const uint8_t l = unit_[next + 2];
+    if (l == 0 || next + 3 + std::min<size_t>(n, l) > info_.used) return kStoreEnd;
+    SettleOn(next, l, next + 3, l, out, n);
+    code = code_;
+    length = l;
+    return kStoreDone;
+}
+
+int EJRecordStore::NextStartWithHead(uint16_t& code, uint8_t* out, size_t n) {
+    if (!CursorInUnitAtHand()) return kStoreEnd;
+    const uint32_t start = cursor_.offset + 3 + unit_[cursor_.offset + 2];
+    const uint32_t head = start + 3;
+    if (head + 3 > info_.used || unit_[start + 2] != 0) return kStoreEnd;
+    const uint8_t l = unit_[head + 2];
+    if (head + 3 + std::min<size_t>(n, l) > info_.used) return kStoreEnd;
+    // A start record has no body: its body read is the head's.
+    SettleOn(start, 0, head + 3, l, out, n);
+    code = code_;
     return kStoreDone;
 }
 

@@ -99,6 +99,15 @@ public:
     // end, a start record, a failure) leaves the store as it was and answers not done, so that the
     // caller takes the three steps one by one.
     int NextWithBody(uint16_t& code, uint8_t& length, const uint8_t*& body);
+    // Next, ReadHeader and ReadBody of n bytes in one step, for a record with a body lying, with
+    // the current record, inside the unit at hand (a document's head, read once per document).
+    // Anything else leaves the store as it was and answers not done.
+    int NextWithHead(uint16_t& code, uint32_t& length, uint8_t* out, size_t n);
+    // Next, ReadHeader and ReadBody of n bytes in one step, where the next record is a document's
+    // start record and it and its head record lie, with the current record, inside the unit at
+    // hand: the cursor stays on the start record, the head's first n bytes out (zeros for what it
+    // lacks). Anything else leaves the store as it was and answers not done.
+    int NextStartWithHead(uint16_t& code, uint8_t* out, size_t n);
     // Positions at the start record of the last document.
     int SeekEnd();
     // Where the cursor stands, to come back to it without a search.
@@ -122,13 +131,36 @@ private:
         uint16_t firstOffset = store_format::kNoOffset;
         uint16_t lastOffset = store_format::kNoOffset;
     };
-    int LoadUnit(uint32_t unit);
+    // The unit at hand answers at once (records are walked by the thousand); any other is looked
+    // for among the batches or read.
+    int LoadUnit(uint32_t unit) {
+        if (open_ && unit == loadedUnit_) return kStoreDone;
+        return LoadOtherUnit(unit);
+    }
+    int LoadOtherUnit(uint32_t unit);
     int InfoOf(uint32_t unit, UnitInfo& info);
     int ReadStream(Pos& pos, uint8_t* out, size_t n);
     int Fail(const std::string& why);
     int ScanFrom(Pos start, uint32_t key, int mode, uint32_t& number);
     int FindStart(uint32_t key, Pos& start);
-    int ReadRecordAt(Pos pos, uint16_t& code, uint8_t& length, Pos& body);
+    // Most records lie inside the unit at hand: read there in place; others through the stream.
+    int ReadRecordAt(Pos pos, uint16_t& code, uint8_t& length, Pos& body) {
+        if (pos.unit == loadedUnit_ && loadedUnit_ != 0 && pos.offset + 3 <= info_.used) {
+            const uint8_t* head = unit_ + pos.offset;
+            code = static_cast<uint16_t>(head[0] | head[1] << 8);
+            length = head[2];
+            body = Pos{pos.unit, pos.offset + 3};
+            return kStoreDone;
+        }
+        return ReadRecordAcross(pos, code, length, body);
+    }
+    int ReadRecordAcross(Pos pos, uint16_t& code, uint8_t& length, Pos& body);
+    // The cursor's record header lies in the unit at hand.
+    bool CursorInUnitAtHand() const;
+    // The record at offset `record` of the unit at hand becomes the current one, as ReadHeader
+    // and a body read of n bytes from `body` (bodyLength bytes there, zeros beyond) leave it.
+    void SettleOn(uint32_t record, uint8_t length, uint32_t body, uint8_t bodyLength, uint8_t* out,
+                  size_t n);
 
     Reader reader_;
     Reader probe_;

@@ -2,6 +2,7 @@
 // A small builder of saved generation-1/2 journal dumps for the tests, written from the layout in
 // docs/image-formats.md (not from the library's reader), with hooks to damage what it writes.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,9 +24,10 @@ public:
         stream_.insert(stream_.end(), body.begin(), body.end());
     }
 
-    // The start record and the head record of a document.
+    // The start record and the head record of a document (a head cut to headLength bytes stands
+    // for a damaged one).
     void Start(uint16_t type, uint32_t number, uint16_t day, uint32_t seconds, uint32_t link = 0,
-               uint16_t crz = 0) {
+               uint16_t crz = 0, size_t headLength = 15) {
         starts_.push_back({stream_.size(), Key(number)});
         Record(type, {});
         std::vector<uint8_t> head = KeyBytes(number);
@@ -36,6 +38,7 @@ public:
         head.push_back(static_cast<uint8_t>(link));
         Put16(head, crz);
         head.push_back(0);
+        head.resize(std::min(head.size(), headLength));
         Record(0x740, head);
     }
 

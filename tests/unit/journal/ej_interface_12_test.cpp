@@ -102,6 +102,16 @@ protected:
         return r;
     }
 
+    // The stream of the documents first..last, read from the first itself.
+    ParsedStream ReadFromStart(const std::vector<uint8_t>& dump, uint32_t first, uint32_t last) {
+        auto ej = Open(dump);
+        EJRangeRequest r = Coo(first, last);
+        r.fromStart = 1;
+        const Pages p = RunRange(*ej, r);
+        EXPECT_EQ(p.result, 0) << ej->LastError();
+        return testing::ParseStream(testing::JoinPages(p.pages));
+    }
+
     static std::vector<uint32_t> Numbers(const ParsedStream& s) {
         std::vector<uint32_t> v;
         for (const auto& d : s.documents) v.push_back(d.number);
@@ -531,6 +541,44 @@ TEST_F(Journal12, JournalEndingInsideADocumentEndsTheRange) {
     EXPECT_EQ(p.pages.size(), 1u);
 }
 
+TEST_F(Journal12, ShortHeadRecordReadsAsZerosBeyondItsEnd) {
+    // The head is read whole where it lies in one unit, and through the record stream elsewhere:
+    // either way the bytes a short head lacks are zeros, never the next record's.
+    const struct {
+        size_t headLength;
+        uint32_t seconds;
+    } cases[] = {{15, 0x00010203}, {9, 0x00010203}, {7, 0x00000203}, {5, 0}};
+    for (const auto& c : cases) {
+        DumpBuilder b;
+        b.Identification(kDay1, 0);
+        b.Start(2, 1, kDay1, 0x00010203, 0, 0, c.headLength);
+        b.Line("CUPOM FISCAL");
+        b.End(kDay1, 100);
+        const ParsedStream s = ReadFromStart(b.Build(), 1, 1);
+        ASSERT_TRUE(s.ok) << s.error;
+        ASSERT_EQ(s.documents.size(), 1u) << c.headLength;
+        EXPECT_EQ(s.documents[0].number, 1u) << c.headLength;
+        EXPECT_EQ(s.documents[0].day, kDay1) << c.headLength;
+        EXPECT_EQ(s.documents[0].seconds, c.seconds) << c.headLength;
+    }
+}
+
+TEST_F(Journal12, ARecordBetweenDocumentsIsPassedOver) {
+    // The next document is normally read right behind the last one; a record there that starts
+    // no document sends the walk to the search instead, never into that record.
+    DumpBuilder b;
+    b.Identification(kDay1, 0);
+    b.Start(8, 1, kDay1, 100);
+    b.End(kDay1, 100);
+    b.Line("STRAY LINE");
+    b.Start(2, 2, kDay1, 200);
+    b.Line("CUPOM FISCAL");
+    b.End(kDay1, 200);
+    const ParsedStream s = ReadFromStart(b.Build(), 1, 2);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(Numbers(s), (std::vector<uint32_t>{1, 2}));
+}
+
 TEST_F(Journal12, DumpIsOpenedReadOnlyAndNeverCreated) {
     const std::string missing = dir_.File("missing.bin");
     EJInterface_12 ej;
@@ -574,12 +622,7 @@ TEST_F(Journal12, StoredTextsAreReadForStoredTextLines) {
     b.Record(0x7CE, {9, 0});    // a text in the second text unit
     b.Record(0x7CE, {200, 0});  // no such text: an empty line
     b.End(kDay1, 100);
-    auto ej = Open(b.Build());
-    EJRangeRequest r = Coo(1, 1);
-    r.fromStart = 1;
-    const Pages p = RunRange(*ej, r);
-    ASSERT_EQ(p.result, 0) << ej->LastError();
-    const ParsedStream s = testing::ParseStream(testing::JoinPages(p.pages));
+    const ParsedStream s = ReadFromStart(b.Build(), 1, 1);
     ASSERT_TRUE(s.ok) << s.error;
     ASSERT_EQ(s.documents.size(), 1u);
     EXPECT_EQ(s.documents[0].lines,

@@ -13,6 +13,12 @@ namespace {
 
 std::string Bytes(std::initializer_list<uint8_t> b) { return std::string(b.begin(), b.end()); }
 
+std::string Repeat(const std::string& s, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += s;
+    return out;
+}
+
 TEST(EJPrintLine, PackedNumbers) {
     struct Case {
         std::vector<uint8_t> packed;
@@ -29,6 +35,8 @@ TEST(EJPrintLine, PackedNumbers) {
         {{0xED, 0xED}, 1, "12", 0},   // bounded by n
         {{0xA5, 0xFF}, 2, "500", 0},  // nibbles above 9 as digits are not digits
         {{0x1C}, 1, "3", 0},          // a lone 0x1C is a pair (1 is no digit), nothing read past n
+        {std::vector<uint8_t>(61, 0xED), 61, Repeat("12", 61), 0},  // the longest number field
+        {std::vector<uint8_t>(70, 0xED), 70, Repeat("12", 70), 0},
     };
     for (const auto& c : cases) {
         int breaks = -1;
@@ -55,6 +63,8 @@ TEST(EJPrintLine, TextsLoseAsManyBytesAsTheyHoldBreaks) {
         {"", "\r\r", 3, "   ", 2},
         {Bytes({'X', 0, 0, 'Y', 0, 0, 0}), "Z", 5, "X  Y Z\0", 0},  // blanks only before it
         {"0123456789", "ab", 2, "01ab456789", 0},
+        {Bytes({'X', 0}), "Z", 4, "X   Z", 0},  // a gap in the line and the growth both blank
+        {"AB", "", 4, "AB  ", 0},
     };
     for (const auto& c : cases) {
         std::string line = c.line;

@@ -125,19 +125,25 @@ int TotalsQueries::MoneyFields(const char* operation, std::string* output,
 }
 
 int TotalsQueries::DkrEcfPrefixedAmount(std::string* output, int index, const char* selector,
-                                        size_t prefix, size_t width) {
+                                        size_t prefix, size_t width, bool wide) {
     if (RequireOutputs(session_, {output}) != 0) return kResultFailed;
     std::string answer;
     if (int r = session_.connection.DkrEcfGetData(index, selector, answer); r != 0) return r;
     // An answer no longer than its prefix carries no amount: 0.
-    const long value = answer.size() > prefix ? DecimalValue(answer.substr(prefix)) : 0;
-    *output = Format("%0*ld", static_cast<int>(width), value);
+    const std::string_view digits =
+        answer.size() > prefix ? std::string_view(answer).substr(prefix) : std::string_view();
+    const long long value = digits.empty() ? 0
+                            : wide         ? static_cast<long long>(DecimalValue64(digits))
+                                           : static_cast<long long>(DecimalValue(digits));
+    *output = Format("%0*lld", static_cast<int>(width), value);
     return 0;
 }
 
 int TotalsQueries::GetGrandTotal(std::string* grandTotal) {
     if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfPrefixedAmount(grandTotal, 4, "01", 2, kGrandTotalWidth);
+        // Wide: the grand total of a shop's whole life passes the 32-bit range, which the
+        // native branch's digit string never cuts either.
+        return DkrEcfPrefixedAmount(grandTotal, 4, "01", 2, kGrandTotalWidth, true);
     CommandReply reply;
     if (ReadTotals("GetGrandTotal", grandTotal, kDayKind, 1, reply) != 0) return kResultFailed;
     const std::string& field = Slot(reply, 0);

@@ -69,9 +69,10 @@ private:
                     std::initializer_list<size_t> fields, size_t width);
     // The day's rates of the type ('T' ICMS, 'S' ISSQN), summed, "%013lld".
     int TaxTypeTotal(const char* operation, std::string* total, char type);
-    // The second set's amount answered after a prefix of `prefix` characters, "%0<width>ld".
+    // The second set's amount answered after a prefix of `prefix` characters, "%0<width>ld"
+    // (wide: read as 64 bits; otherwise held to the 32-bit range).
     int DkrEcfPrefixedAmount(std::string* output, int index, const char* selector, size_t prefix,
-                             size_t width);
+                             size_t width, bool wide = false);
 
     session::InterfaceCore& session_;
 };

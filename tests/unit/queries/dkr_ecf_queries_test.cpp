@@ -193,7 +193,7 @@ TEST_F(DkrEcfQueriesTest, DayAndCouponTotalsReadTheSameFieldsAsTheFirstSet) {
     // 15 change, 16..21 F..NS.
     data[{"99", "07&0"}] = "900|800|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|";
     data[{"99", "07&1"}] = "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|2100|";
-    data[{"4", "01"}] = "GT123456789|";
+    data[{"4", "01"}] = "GT123456789012345|";
     data[{"4", "02"}] = "GB4294967396|";
     data[{"7", "21"}] = "TRC250|";
     data[{"99", "13"}] = "000000001000|000000002000|000000000030|";
@@ -204,8 +204,8 @@ TEST_F(DkrEcfQueriesTest, DayAndCouponTotalsReadTheSameFieldsAsTheFirstSet) {
         std::string out;
     };
     const Case cases[] = {
-        {"grand total from the third character",
-         [&](std::string* o) { return Totals().GetGrandTotal(o); }, "000000000123456789"},
+        {"grand total from the third character, past the 32-bit range",
+         [&](std::string* o) { return Totals().GetGrandTotal(o); }, "000123456789012345"},
         {"gross amount at the 32-bit bound",
          [&](std::string* o) { return Totals().GetGrossAmount(o); }, "00000002147483647"},
         {"voids 3, 6, 12", [&](std::string* o) { return Totals().GetVoidTotals(o); },

@@ -136,6 +136,17 @@ void DkrEcfReplyParser::Store(uint8_t byte) {
     stored_.push_back(byte);
 }
 
+void DkrEcfReplyParser::PushData(std::span<const uint8_t> run) {
+    run = run.first(std::min(run.size(), DataWanted()));
+    if (run.empty()) return;
+    consumed_ += run.size();
+    dataLeft_ -= run.size();
+    if (dataLeft_ == 0) state_ = State::kChecksum;
+    const size_t room = overflowed_ ? 0 : capacity_ - std::min(capacity_, stored_.size());
+    if (run.size() > room) overflowed_ = true;
+    stored_.insert(stored_.end(), run.begin(), run.begin() + std::min(room, run.size()));
+}
+
 DkrEcfReplyParser::Event DkrEcfReplyParser::Push(uint8_t byte) {
     switch (state_) {
         case State::kLead:
@@ -174,7 +185,11 @@ DkrEcfReplyParser::Event DkrEcfReplyParser::Push(uint8_t byte) {
                 return Event::kDone;
             }
             dataLeft_ = static_cast<size_t>(stored_[9]) | (static_cast<size_t>(stored_[10]) << 8);
-            if (dataLeft_ + DkrEcfFrame::kFullReplyOverhead > capacity_) overflowed_ = true;
+            if (dataLeft_ + DkrEcfFrame::kFullReplyOverhead > capacity_) {
+                overflowed_ = true;
+            } else {
+                stored_.reserve(dataLeft_ + DkrEcfFrame::kFullReplyOverhead);
+            }
             state_ = dataLeft_ > 0 ? State::kData : State::kChecksum;
             return Event::kNeedMore;
         case State::kData:

@@ -1,7 +1,8 @@
 // The second command set's block download (TAVRO_DKR_ECF_Obter_Binario_MF, an 8 MiB image in
 // blocks fetched by enquiry) against the printer emulator on its USB path, unpaced:
 // - MB/s of image the library writes, against a bare client that sends the same command and the
-//   same enquiries over the same device and only reads each block to its end;
+//   same enquiries over the same device and only reads each block to its end, in alternating
+//   rounds; the median share and its spread;
 // - the processor time of the library while the printer holds its answer to an enquiry for a
 //   second (the wait belongs in the kernel, not in a polling loop).
 
@@ -11,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -136,39 +138,67 @@ private:
     uint8_t sequence_ = 0;
 };
 
+// The median of a few figures (sorted in place).
+double Median(std::vector<double>& figures) {
+    std::sort(figures.begin(), figures.end());
+    const size_t n = figures.size();
+    return n % 2 == 1 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+}
+
+// Rounds alternate between the library and the bare client, so that a machine whose load comes
+// and goes weighs on both alike; each round gives one share, and the median of them is reported
+// with their spread. The first round of each is a warm-up and not counted.
 void BM_DkrEcfImageDownload(benchmark::State& state) {
     Bench b;
     if (!b.Start(state)) return;
-    double libraryBytes = 0, librarySeconds = 0;
-    for (auto _ : state) {
+    auto* open = bench::LibraryExport<OpenPort>(b.library, "TAVRO_Serial_Abrir_Porta");
+    auto* close = bench::LibraryExport<ClosePort>(b.library, "TAVRO_Serial_Fechar_Porta");
+    // MB/s of one library download; 0 when it failed.
+    auto libraryRound = [&]() -> double {
         std::filesystem::remove(b.Target());
+        if (open(115200, 0) != 0) return 0;
         const auto start = std::chrono::steady_clock::now();
-        if (b.download("0", "1", "2", b.Target().c_str()) != 0) {
-            state.SkipWithError("the download failed");
+        const int r = b.download("0", "1", "2", b.Target().c_str());
+        const double seconds = Seconds(start);
+        close();
+        if (r != 0) return 0;
+        return double(std::filesystem::file_size(b.Target())) / seconds / 1e6;
+    };
+    // MB/s of one bare-client download; 0 when it failed.
+    auto bareRound = [&]() -> double {
+        BareClient client;
+        if (!client.Open(b.usbPath)) return 0;
+        const auto start = std::chrono::steady_clock::now();
+        const double bytes = double(client.Download());
+        return bytes / Seconds(start) / 1e6;
+    };
+    close();
+    if (libraryRound() == 0 || bareRound() == 0) {
+        state.SkipWithError("the warm-up download failed");
+        return;
+    }
+    std::vector<double> library, bare, shares;
+    for (auto _ : state) {
+        const double l = libraryRound();
+        const double c = bareRound();
+        if (l == 0 || c == 0) {
+            state.SkipWithError(l == 0 ? "the download failed" : "the bare client got nothing");
             return;
         }
-        librarySeconds += Seconds(start);
-        libraryBytes += double(std::filesystem::file_size(b.Target()));
+        library.push_back(l);
+        bare.push_back(c);
+        shares.push_back(l / c);
     }
-    bench::LibraryExport<ClosePort>(b.library, "TAVRO_Serial_Fechar_Porta")();
-    BareClient client;
-    if (!client.Open(b.usbPath)) {
-        state.SkipWithError("the bare client did not get the printer");
-        return;
-    }
-    double bareBytes = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < 3; ++round) bareBytes += double(client.Download());
-    const double bareSeconds = Seconds(start);
-    if (bareBytes == 0) {
-        state.SkipWithError("the bare client got nothing");
-        return;
-    }
-    state.counters["library_MB_per_s"] = libraryBytes / librarySeconds / 1e6;
-    state.counters["bare_client_MB_per_s"] = bareBytes / bareSeconds / 1e6;
-    state.counters["library_share"] = (libraryBytes / librarySeconds) / (bareBytes / bareSeconds);
+    double load[1] = {0};
+    ::getloadavg(load, 1);
+    state.counters["library_MB_per_s"] = Median(library);
+    state.counters["bare_client_MB_per_s"] = Median(bare);
+    state.counters["library_share"] = Median(shares);
+    state.counters["share_min"] = shares.front();
+    state.counters["share_max"] = shares.back();
+    state.counters["load_1min"] = load[0];
 }
-BENCHMARK(BM_DkrEcfImageDownload)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DkrEcfImageDownload)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The printer holds each answer to an enquiry for a second: the library's processor time over
 // that wait.

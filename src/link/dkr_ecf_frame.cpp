@@ -1,6 +1,7 @@
 #include "link/dkr_ecf_frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace printerlink {
 
@@ -48,8 +49,19 @@ std::span<const uint8_t> DataArea(std::span<const uint8_t> stored) {
 }  // namespace
 
 int32_t DkrEcfFrame::CountFields(std::span<const uint8_t> stored) {
+    // A block is read for every one of its 32 KiB: memchr() skips from separator to separator
+    // where a byte-wise count would not.
     auto data = DataArea(stored);
-    return 9 + static_cast<int32_t>(std::count(data.begin(), data.end(), ctl::kBar));
+    int32_t count = 9;
+    const uint8_t* at = data.data();
+    const uint8_t* const end = at + data.size();
+    while (at < end) {
+        const void* bar = std::memchr(at, ctl::kBar, static_cast<size_t>(end - at));
+        if (bar == nullptr) break;
+        ++count;
+        at = static_cast<const uint8_t*>(bar) + 1;
+    }
+    return count;
 }
 
 TransportStatus DkrEcfFrame::ReadField(std::span<const uint8_t> stored, int32_t index, int32_t type,

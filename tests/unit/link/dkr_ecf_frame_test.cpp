@@ -232,6 +232,10 @@ TEST(DkrEcfFrameTest, FieldCountFollowsTheSeparatorsOfTheData) {
     EXPECT_EQ(DkrEcfFrame::CountFields(kFull), 9 + 4);
     EXPECT_EQ(DkrEcfFrame::CountFields(Bytes{0x11, 1, 2, 3, 4, 5}), 9);
     EXPECT_EQ(DkrEcfFrame::CountFields(DkrFull(1, 1, {0, 0, 0, 0, 0}, {})), 9);
+    // Separators in the header or the checksum byte are not the data's.
+    Bytes barsOutside = DkrFull(1, '|', {'|', 0, 0, 0, 0}, Text("a|b|"));
+    barsOutside.back() = '|';
+    EXPECT_EQ(DkrEcfFrame::CountFields(barsOutside), 11);
     // An empty first item still counts, so the item behind it is read.
     Bytes leading = DkrFull(1, 1, {0, 0, 0, 0, 0}, Text("|b|"));
     EXPECT_EQ(DkrEcfFrame::CountFields(leading), 11);

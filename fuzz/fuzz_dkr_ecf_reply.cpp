@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,31 @@ void ReadEveryField(const std::vector<uint8_t>& stored) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t capacity : {size_t(16), size_t(64), size_t(36862)}) {
         DkrEcfReplyParser parser(capacity);
-        for (size_t i = 0; i < size; ++i) {
-            if (parser.Push(data[i]) != DkrEcfReplyParser::Event::kNeedMore) break;
+        size_t used = 0;
+        DkrEcfReplyParser::Event event = DkrEcfReplyParser::Event::kNeedMore;
+        while (used < size && event == DkrEcfReplyParser::Event::kNeedMore) {
+            event = parser.Push(data[used++]);
         }
         ReadEveryField(parser.Stored());
+        // The data area taken in runs (of a length the input picks) ends the same reply at the
+        // same byte with the same bytes stored.
+        const size_t runBytes = size > 0 ? size_t(data[0] % 17) + 1 : 1;
+        DkrEcfReplyParser runs(capacity);
+        size_t taken = 0;
+        DkrEcfReplyParser::Event runEvent = DkrEcfReplyParser::Event::kNeedMore;
+        while (taken < size && runEvent == DkrEcfReplyParser::Event::kNeedMore) {
+            if (const size_t wanted = runs.DataWanted(); wanted > 0) {
+                const size_t offered = std::min(runBytes, size - taken);
+                runs.PushData(std::span<const uint8_t>(data + taken, offered));
+                taken += wanted - runs.DataWanted();
+                continue;
+            }
+            runEvent = runs.Push(data[taken++]);
+        }
+        if (taken != used || runEvent != event || runs.Stored() != parser.Stored() ||
+            runs.Overflowed() != parser.Overflowed()) {
+            __builtin_trap();
+        }
     }
     ReadEveryField(std::vector<uint8_t>(data, data + size));
 

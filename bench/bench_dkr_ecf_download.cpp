@@ -4,8 +4,8 @@
 // while its fiscal memory (67) and detail tape (68) are its real, small memories; the library runs
 // the same block loop and staged file for all of them.
 // - MB/s of image the library writes, against a bare client that sends the same command and the
-//   same enquiries over the same device and only reads each block to its end, the two taken turn
-//   about;
+//   same enquiries over the same device and only reads each block to its end, in alternating
+//   rounds; the median share and its spread;
 // - the processor time of the library while the printer holds its answer to an enquiry for a
 //   second (the wait belongs in the kernel, not in a polling loop).
 
@@ -141,60 +141,67 @@ private:
     uint8_t sequence_ = 0;
 };
 
-// Each iteration downloads the image once through the library and once through the bare client,
-// one right after the other, so that both meet the same load on a shared machine; the share is the
-// median of the iterations' ratios (rates taken in separate stretches of time drifted with the
-// machine's load far more than the library's own cost).
+// The median of a few figures (sorted in place).
+double Median(std::vector<double>& figures) {
+    std::sort(figures.begin(), figures.end());
+    const size_t n = figures.size();
+    return n % 2 == 1 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+}
+
+// Rounds alternate between the library and the bare client, so that a machine whose load comes
+// and goes weighs on both alike; each round gives one share, and the median of them is reported
+// with their spread. The first round of each is a warm-up and not counted.
 void BM_DkrEcfImageDownload(benchmark::State& state) {
     Bench b;
     if (!b.Start(state)) return;
     auto* open = bench::LibraryExport<OpenPort>(b.library, "TAVRO_Serial_Abrir_Porta");
     auto* close = bench::LibraryExport<ClosePort>(b.library, "TAVRO_Serial_Fechar_Porta");
-    close();
-    double libraryBytes = 0, librarySeconds = 0, bareBytes = 0, bareSeconds = 0;
-    std::vector<double> shares;
-    for (auto _ : state) {
+    // MB/s of one library download; 0 when it failed.
+    auto libraryRound = [&]() -> double {
         std::filesystem::remove(b.Target());
-        if (open(115200, 0) != 0) {
-            state.SkipWithError("the USB printer did not open");
-            return;
-        }
-        auto start = std::chrono::steady_clock::now();
+        if (open(115200, 0) != 0) return 0;
+        const auto start = std::chrono::steady_clock::now();
         const int r = b.download("0", "1", "2", b.Target().c_str());
-        const double libSeconds = Seconds(start);
+        const double seconds = Seconds(start);
         close();
-        if (r != 0) {
-            state.SkipWithError("the download failed");
-            return;
-        }
-        const double libBytes = double(std::filesystem::file_size(b.Target()));
-
+        if (r != 0) return 0;
+        return double(std::filesystem::file_size(b.Target())) / seconds / 1e6;
+    };
+    // MB/s of one bare-client download; 0 when it failed.
+    auto bareRound = [&]() -> double {
         BareClient client;
-        if (!client.Open(b.usbPath)) {
-            state.SkipWithError("the bare client did not get the printer");
-            return;
-        }
-        start = std::chrono::steady_clock::now();
-        const double bare = double(client.Download());
-        const double bareSecondsNow = Seconds(start);
-        if (bare == 0) {
-            state.SkipWithError("the bare client got nothing");
-            return;
-        }
-        libraryBytes += libBytes;
-        librarySeconds += libSeconds;
-        bareBytes += bare;
-        bareSeconds += bareSecondsNow;
-        shares.push_back((libBytes / libSeconds) / (bare / bareSecondsNow));
+        if (!client.Open(b.usbPath)) return 0;
+        const auto start = std::chrono::steady_clock::now();
+        const double bytes = double(client.Download());
+        return bytes / Seconds(start) / 1e6;
+    };
+    close();
+    if (libraryRound() == 0 || bareRound() == 0) {
+        state.SkipWithError("the warm-up download failed");
+        return;
     }
-    std::sort(shares.begin(), shares.end());
-    state.counters["library_MB_per_s"] = libraryBytes / librarySeconds / 1e6;
-    state.counters["bare_client_MB_per_s"] = bareBytes / bareSeconds / 1e6;
-    state.counters["library_share"] = shares[shares.size() / 2];
-    state.counters["library_share_min"] = shares.front();
-    state.counters["library_share_max"] = shares.back();
+    std::vector<double> library, bare, shares;
+    for (auto _ : state) {
+        const double l = libraryRound();
+        const double c = bareRound();
+        if (l == 0 || c == 0) {
+            state.SkipWithError(l == 0 ? "the download failed" : "the bare client got nothing");
+            return;
+        }
+        library.push_back(l);
+        bare.push_back(c);
+        shares.push_back(l / c);
+    }
+    double load[1] = {0};
+    ::getloadavg(load, 1);
+    state.counters["library_MB_per_s"] = Median(library);
+    state.counters["bare_client_MB_per_s"] = Median(bare);
+    state.counters["library_share"] = Median(shares);
+    state.counters["share_min"] = shares.front();
+    state.counters["share_max"] = shares.back();
+    state.counters["load_1min"] = load[0];
 }
-BENCHMARK(BM_DkrEcfImageDownload)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DkrEcfImageDownload)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The printer holds each answer to an enquiry for a second: the library's processor time over
 // that wait.

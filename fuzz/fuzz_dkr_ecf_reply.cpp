@@ -25,39 +25,36 @@ void ReadEveryField(const std::vector<uint8_t>& stored) {
     ReadEveryReplyField<DkrEcfFrame>(stored, 2);
 }
 
-// The same bytes pushed with the data in runs of `run` bytes (as the USB transport takes them
-// from its read-ahead): it must end where pushing byte by byte ends, with the same bytes stored.
-void PushInRuns(const uint8_t* data, size_t size, size_t capacity, size_t run,
-                const DkrEcfReplyParser& byBytes, size_t usedByBytes) {
-    DkrEcfReplyParser parser(capacity);
-    size_t used = 0;
-    DkrEcfReplyParser::Event event = DkrEcfReplyParser::Event::kNeedMore;
-    while (used < size && event == DkrEcfReplyParser::Event::kNeedMore) {
-        if (const size_t left = parser.DataLeft(); left > 0) {
-            const size_t offered = std::min(run, size - used);
-            parser.PushData(std::span<const uint8_t>(data + used, offered));
-            used += std::min(offered, left);
-            continue;
-        }
-        event = parser.Push(data[used++]);
-    }
-    if (used != usedByBytes || parser.Stored() != byBytes.Stored() ||
-        parser.Overflowed() != byBytes.Overflowed())
-        __builtin_trap();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t capacity : {size_t(16), size_t(64), size_t(36862)}) {
         DkrEcfReplyParser parser(capacity);
         size_t used = 0;
-        while (used < size) {
-            if (parser.Push(data[used++]) != DkrEcfReplyParser::Event::kNeedMore) break;
+        DkrEcfReplyParser::Event event = DkrEcfReplyParser::Event::kNeedMore;
+        while (used < size && event == DkrEcfReplyParser::Event::kNeedMore) {
+            event = parser.Push(data[used++]);
         }
         ReadEveryField(parser.Stored());
-        PushInRuns(data, size, capacity, size > 0 ? size_t(data[size - 1]) % 61 + 1 : 1, parser,
-                   used);
+        // The data area taken in runs (of a length the input picks) ends the same reply at the
+        // same byte with the same bytes stored.
+        const size_t runBytes = size > 0 ? size_t(data[0] % 17) + 1 : 1;
+        DkrEcfReplyParser runs(capacity);
+        size_t taken = 0;
+        DkrEcfReplyParser::Event runEvent = DkrEcfReplyParser::Event::kNeedMore;
+        while (taken < size && runEvent == DkrEcfReplyParser::Event::kNeedMore) {
+            if (const size_t wanted = runs.DataWanted(); wanted > 0) {
+                const size_t offered = std::min(runBytes, size - taken);
+                runs.PushData(std::span<const uint8_t>(data + taken, offered));
+                taken += wanted - runs.DataWanted();
+                continue;
+            }
+            runEvent = runs.Push(data[taken++]);
+        }
+        if (taken != used || runEvent != event || runs.Stored() != parser.Stored() ||
+            runs.Overflowed() != parser.Overflowed()) {
+            __builtin_trap();
+        }
     }
     ReadEveryField(std::vector<uint8_t>(data, data + size));
 

@@ -1,6 +1,7 @@
 #include "link/dkr_ecf_frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace printerlink {
 
@@ -48,8 +49,19 @@ std::span<const uint8_t> DataArea(std::span<const uint8_t> stored) {
 }  // namespace
 
 int32_t DkrEcfFrame::CountFields(std::span<const uint8_t> stored) {
+    // A block is read for every one of its 32 KiB: memchr() skips from separator to separator
+    // where a byte-wise count would not.
     auto data = DataArea(stored);
-    return 9 + static_cast<int32_t>(std::count(data.begin(), data.end(), ctl::kBar));
+    int32_t count = 9;
+    const uint8_t* at = data.data();
+    const uint8_t* const end = at + data.size();
+    while (at < end) {
+        const void* bar = std::memchr(at, ctl::kBar, static_cast<size_t>(end - at));
+        if (bar == nullptr) break;
+        ++count;
+        at = static_cast<const uint8_t*>(bar) + 1;
+    }
+    return count;
 }
 
 TransportStatus DkrEcfFrame::ReadField(std::span<const uint8_t> stored, int32_t index, int32_t type,
@@ -137,14 +149,14 @@ void DkrEcfReplyParser::Store(uint8_t byte) {
 }
 
 void DkrEcfReplyParser::PushData(std::span<const uint8_t> run) {
-    if (state_ != State::kData) return;
-    run = run.first(std::min(run.size(), dataLeft_));
+    run = run.first(std::min(run.size(), DataWanted()));
+    if (run.empty()) return;
     consumed_ += run.size();
-    // A reply too long for the capacity was marked when its length arrived: its data is consumed,
-    // not stored.
-    if (!overflowed_) stored_.insert(stored_.end(), run.begin(), run.end());
     dataLeft_ -= run.size();
     if (dataLeft_ == 0) state_ = State::kChecksum;
+    const size_t room = overflowed_ ? 0 : capacity_ - std::min(capacity_, stored_.size());
+    if (run.size() > room) overflowed_ = true;
+    stored_.insert(stored_.end(), run.begin(), run.begin() + std::min(room, run.size()));
 }
 
 DkrEcfReplyParser::Event DkrEcfReplyParser::Push(uint8_t byte) {
@@ -185,8 +197,11 @@ DkrEcfReplyParser::Event DkrEcfReplyParser::Push(uint8_t byte) {
                 return Event::kDone;
             }
             dataLeft_ = static_cast<size_t>(stored_[9]) | (static_cast<size_t>(stored_[10]) << 8);
-            if (dataLeft_ + DkrEcfFrame::kFullReplyOverhead > capacity_) overflowed_ = true;
-            stored_.reserve(std::min(capacity_, consumed_ + dataLeft_ + 1));
+            if (dataLeft_ + DkrEcfFrame::kFullReplyOverhead > capacity_) {
+                overflowed_ = true;
+            } else {
+                stored_.reserve(dataLeft_ + DkrEcfFrame::kFullReplyOverhead);
+            }
             state_ = dataLeft_ > 0 ? State::kData : State::kChecksum;
             return Event::kNeedMore;
         case State::kData:

@@ -70,15 +70,16 @@ public:
 
     void Reset();
     Event Push(uint8_t byte);
-    // Data bytes the reply still announces (0 outside its data): a run of them can be pushed at
-    // once.
-    size_t DataLeft() const { return state_ == State::kData ? dataLeft_ : 0; }
-    // At most DataLeft() bytes of data, as Push would take them one by one.
+    // Data bytes of a full reply still to come (0 outside its data area); they may be pushed
+    // at once, as a run of at most that many bytes.
+    size_t DataWanted() const { return state_ == State::kData ? dataLeft_ : 0; }
     void PushData(std::span<const uint8_t> run);
 
     uint8_t Lead() const { return lead_; }
     bool Overflowed() const { return overflowed_; }
     const std::vector<uint8_t>& Stored() const { return stored_; }
+    // The stored bytes, moved out: the parser holds none after.
+    std::vector<uint8_t> TakeStored() { return std::move(stored_); }
 
 private:
     enum class State { kLead, kFixed, kData, kChecksum, kDone };

@@ -18,10 +18,28 @@ void PortIo::Detach() {
 }
 
 TransportStatus PortIo::ReadByte(uint8_t& byte, uint32_t timeoutMs) {
-    if (position_ < fill_) {
-        byte = buffer_[position_++];
-        return status::kSuccess;
+    if (position_ == fill_) {
+        const TransportStatus r = Fill(timeoutMs);
+        if (r != status::kSuccess) return r;
     }
+    byte = buffer_[position_++];
+    return status::kSuccess;
+}
+
+TransportStatus PortIo::ReadRun(size_t max, uint32_t timeoutMs, std::span<const uint8_t>& run) {
+    run = {};
+    if (max == 0) return status::kSuccess;
+    if (position_ == fill_) {
+        const TransportStatus r = Fill(timeoutMs);
+        if (r != status::kSuccess) return r;
+    }
+    const size_t taken = std::min(max, fill_ - position_);
+    run = std::span<const uint8_t>(buffer_).subspan(position_, taken);
+    position_ += taken;
+    return status::kSuccess;
+}
+
+TransportStatus PortIo::Fill(uint32_t timeoutMs) {
     if (!port_) return status::kReadFailed;
     if (timeoutMs == 0) return status::kNoReply;
     // One wait inside the port covers the whole time-out: the port blocks in poll() (a fake
@@ -30,8 +48,7 @@ TransportStatus PortIo::ReadByte(uint8_t& byte, uint32_t timeoutMs) {
     platform::IoResult r = port_->Read(buffer_.data(), buffer_.size(), timeoutMs, got);
     if (r == platform::IoResult::kOk && got > 0) {
         fill_ = got;
-        position_ = 1;
-        byte = buffer_[0];
+        position_ = 0;
         return status::kSuccess;
     }
     // A failing device ends the wait at once rather than being asked again and again.
@@ -61,13 +78,6 @@ long PortIo::PendingInput() {
     if (!port_) return buffered;
     long waiting = port_->PendingInput();
     return waiting < 0 ? buffered : buffered + waiting;
-}
-
-std::span<const uint8_t> PortIo::TakeReadAhead(size_t most) {
-    const size_t n = std::min(most, fill_ - position_);
-    const std::span<const uint8_t> run(buffer_.data() + position_, n);
-    position_ += n;
-    return run;
 }
 
 size_t PortIo::TakeAvailable(uint8_t* data, size_t capacity) {

@@ -27,6 +27,9 @@ public:
     // One byte within timeoutMs: 0, kNoReply when the time ran out, or kReadFailed when the
     // device failed (the reply readers report that as no reply too).
     TransportStatus ReadByte(uint8_t& byte, uint32_t timeoutMs);
+    // As ReadByte, but up to max bytes at once: what was read ahead, or else what one wait of at
+    // most timeoutMs brings. The run views the read-ahead and holds until the next read.
+    TransportStatus ReadRun(size_t max, uint32_t timeoutMs, std::span<const uint8_t>& run);
 
     // Writes the whole buffer within timeoutMs.
     platform::IoResult Write(const uint8_t* data, size_t length, uint32_t timeoutMs,
@@ -40,11 +43,11 @@ public:
     long PendingInput();
     // Takes at most capacity bytes that are there already, without waiting.
     size_t TakeAvailable(uint8_t* data, size_t capacity);
-    // At most `most` bytes of the read-ahead, consumed: a view valid until the next read (empty
-    // when nothing was read ahead; the device is not asked).
-    std::span<const uint8_t> TakeReadAhead(size_t most);
 
 private:
+    // Refills the empty read-ahead with one wait of at most timeoutMs.
+    TransportStatus Fill(uint32_t timeoutMs);
+
     std::unique_ptr<platform::BytePort> port_;
     std::vector<uint8_t> buffer_;
     size_t fill_ = 0;

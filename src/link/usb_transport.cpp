@@ -115,48 +115,42 @@ TransportStatus UsbTransport::WriteFrame(const std::vector<uint8_t>& frame) {
     }
 }
 
-namespace {
-
-// A reply's data is taken from the read-ahead in runs, not byte by byte: true when a run was
-// handed to the parser.
-bool TakeDataRun(PortIo& io, DkrEcfReplyParser& parser) {
-    const size_t left = parser.DataLeft();
-    if (left == 0) return false;
-    const std::span<const uint8_t> run = io.TakeReadAhead(left);
-    if (run.empty()) return false;
-    parser.PushData(run);
-    return true;
+TransportStatus UsbTransport::FeedDkrEcfParser(DkrEcfReplyParser& parser,
+                                               DkrEcfReplyParser::Event& event) {
+    while (event == DkrEcfReplyParser::Event::kNeedMore) {
+        if (const size_t wanted = parser.DataWanted(); wanted > 0) {
+            std::span<const uint8_t> run;
+            if (io_.ReadRun(wanted, kReplyByteTimeoutMs, run) != status::kSuccess) {
+                return status::kNoReply;
+            }
+            parser.PushData(run);
+            continue;
+        }
+        uint8_t byte = 0;
+        if (io_.ReadByte(byte, kReplyByteTimeoutMs) != status::kSuccess) return status::kNoReply;
+        event = parser.Push(byte);
+    }
+    return status::kSuccess;
 }
-
-}  // namespace
 
 TransportStatus UsbTransport::ReadDkrEcfReply() {
     reply_.clear();
     lastStoredCount_ = 0;
     DkrEcfReplyParser parser(bufferSize_ - 1);  // one byte stays for the terminating zero
-    for (;;) {
-        if (TakeDataRun(io_, parser)) continue;
-        uint8_t byte = 0;
-        if (io_.ReadByte(byte, kReplyByteTimeoutMs) != status::kSuccess) {
-            reply_ = parser.Stored();
-            lastStoredCount_ = reply_.size();
-            return status::kNoReply;
-        }
-        switch (parser.Push(byte)) {
-            case DkrEcfReplyParser::Event::kNeedMore:
-                continue;
-            case DkrEcfReplyParser::Event::kBadLead: {
-                char text[16];
-                std::snprintf(text, sizeof text, "%x", byte);
-                LogLine(text);
-                reply_ = parser.Stored();
-                lastStoredCount_ = reply_.size();
-                return status::kBadDkrEcfLead;
-            }
-            case DkrEcfReplyParser::Event::kDone:
-                break;
-        }
-        break;
+    DkrEcfReplyParser::Event event = DkrEcfReplyParser::Event::kNeedMore;
+    if (FeedDkrEcfParser(parser, event) != status::kSuccess) {
+        reply_ = parser.TakeStored();
+        lastStoredCount_ = reply_.size();
+        return status::kNoReply;
+    }
+    if (event == DkrEcfReplyParser::Event::kBadLead) {
+        const uint8_t byte = parser.Lead();
+        char text[16];
+        std::snprintf(text, sizeof text, "%x", byte);
+        LogLine(text);
+        reply_ = parser.TakeStored();
+        lastStoredCount_ = reply_.size();
+        return status::kBadDkrEcfLead;
     }
     const uint8_t lead = parser.Lead();
     if (lead != ctl::kAck) dkr_.lastLead = lead;
@@ -166,7 +160,7 @@ TransportStatus UsbTransport::ReadDkrEcfReply() {
         reply_.clear();
         return status::kTooLong;
     }
-    reply_ = parser.Stored();
+    reply_ = parser.TakeStored();
     if (lead == ctl::kSyn && reply_.size() >= 2) dkr_.sequence = reply_[1];
     LogDump("LLI", reply_, false);
     return lead == ctl::kNak ? status::kNak : status::kSuccess;
@@ -233,21 +227,16 @@ TransportStatus UsbTransport::Enquire(uint8_t counter) {
             // The reply is read whole, by its length, not as whatever has arrived so far.
             DkrEcfReplyParser parser(bufferSize_ - 1);
             DkrEcfReplyParser::Event event = parser.Push(lead);
-            while (event == DkrEcfReplyParser::Event::kNeedMore) {
-                if (TakeDataRun(io_, parser)) continue;
-                uint8_t byte = 0;
-                if (io_.ReadByte(byte, kReplyByteTimeoutMs) != status::kSuccess) {
-                    reply_ = parser.Stored();
-                    lastStoredCount_ = reply_.size();
-                    LogDump("LLI", reply_, false);
-                    return status::kNoReply;
-                }
-                event = parser.Push(byte);
+            if (FeedDkrEcfParser(parser, event) != status::kSuccess) {
+                reply_ = parser.TakeStored();
+                lastStoredCount_ = reply_.size();
+                LogDump("LLI", reply_, false);
+                return status::kNoReply;
             }
             lastStoredCount_ = parser.Stored().size();
             dkr_.lastLead = ctl::kSoh;
             if (parser.Overflowed()) return status::kTooLong;
-            reply_ = parser.Stored();
+            reply_ = parser.TakeStored();
             dkr_.moreData = DkrEcfFrame::AnnouncesMoreData(reply_) ? 1 : 0;
             LogDump("LLI", reply_, false);
             return status::kSuccess;

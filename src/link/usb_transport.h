@@ -64,6 +64,9 @@ private:
     TransportStatus DiscoverDevice();
     TransportStatus WriteFrame(const std::vector<uint8_t>& frame);
     TransportStatus ReadDkrEcfReply();
+    // Feeds the parser until the reply form is read whole or turns out bad: a data area in runs
+    // as they arrive, every other byte on its own. kNoReply when a byte did not come in time.
+    TransportStatus FeedDkrEcfParser(DkrEcfReplyParser& parser, DkrEcfReplyParser::Event& event);
     // Takes the bytes that keep coming after an unexpected answer until the line has been quiet
     // for quietMs, for at most limitMs.
     std::vector<uint8_t> DropUntilQuiet(uint32_t quietMs, uint32_t limitMs);

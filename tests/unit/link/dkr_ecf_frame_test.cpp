@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <span>
-#include <string>
 
 #include "unit/link/fake_port.h"
 
@@ -110,41 +109,77 @@ TEST(DkrEcfReplyParserTest, OversizedReplyIsConsumedWholeButNotStored) {
     EXPECT_LE(parser.Stored().size(), 1000u);
 }
 
-// A block's data pushed in runs (as the transport takes them from its read-ahead) leaves the
-// parser exactly where pushing it byte by byte does: the same bytes stored, the same overflow, and
-// a run longer than the data stops at the data's end.
-TEST(DkrEcfReplyParserTest, DataRunsEndAsBytesDo) {
-    struct Case {
-        size_t capacity, dataBytes, run;
-    };
-    for (const Case& c : {Case{36862, 3000, 1}, Case{36862, 3000, 7}, Case{36862, 3000, 3000},
-                          Case{36862, 3000, 9000}, Case{1000, 5000, 64}, Case{1000, 5000, 5000}}) {
-        SCOPED_TRACE(std::to_string(c.capacity) + "/" + std::to_string(c.run));
-        Bytes data(c.dataBytes);
-        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
-        const Bytes reply = DkrFull(5, 0x67, {0, 0, 0, 0, 0}, data);
-        DkrEcfReplyParser byBytes(c.capacity);
-        for (uint8_t b : reply) byBytes.Push(b);
+// The data area taken in runs (as the transport hands it over) against the same reply byte by
+// byte: the same bytes stored, the same end, nothing taken beyond the form.
+struct RunCase {
+    const char* name;
+    size_t capacity;
+    size_t dataBytes;
+    size_t runBytes;  // SIZE_MAX: every wanted byte at once
+    bool overflowed;
+};
 
-        DkrEcfReplyParser byRuns(c.capacity);
-        size_t used = 0;
-        DkrEcfReplyParser::Event event = DkrEcfReplyParser::Event::kNeedMore;
-        while (used < reply.size() && event == DkrEcfReplyParser::Event::kNeedMore) {
-            if (byRuns.DataLeft() > 0) {
-                const size_t offered = std::min(c.run, reply.size() - used);
-                const size_t left = byRuns.DataLeft();
-                byRuns.PushData(std::span<const uint8_t>(reply.data() + used, offered));
-                used += std::min(offered, left);
-                continue;
-            }
-            event = byRuns.Push(reply[used++]);
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class DkrEcfRunTest : public ::testing::TestWithParam<RunCase> {};
+
+// Pushes the reply and what follows it; returns the bytes consumed.
+size_t FeedInRuns(DkrEcfReplyParser& parser, const Bytes& stream, size_t runBytes,
+                  DkrEcfReplyParser::Event& event) {
+    size_t used = 0;
+    event = DkrEcfReplyParser::Event::kNeedMore;
+    while (used < stream.size() && event == DkrEcfReplyParser::Event::kNeedMore) {
+        if (parser.DataWanted() == 0) {
+            event = parser.Push(stream[used++]);
+            continue;
         }
-        EXPECT_EQ(event, DkrEcfReplyParser::Event::kDone);
-        EXPECT_EQ(used, reply.size());
-        EXPECT_EQ(byRuns.Stored(), byBytes.Stored());
-        EXPECT_EQ(byRuns.Overflowed(), byBytes.Overflowed());
+        // Offered more than is wanted: the parser takes only its own bytes.
+        const size_t offered = std::min(runBytes, stream.size() - used);
+        const size_t before = parser.DataWanted();
+        parser.PushData(std::span<const uint8_t>(stream).subspan(used, offered));
+        used += before - parser.DataWanted();
     }
+    return used;
 }
+
+TEST_P(DkrEcfRunTest, RunsStoreWhatSingleBytesStore) {
+    const auto& c = GetParam();
+    Bytes data(c.dataBytes);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + 1);
+    const Bytes reply = DkrFull(5, 0x67, {0, 0, 0, 0, 0}, data);
+    Bytes stream = reply;
+    stream.insert(stream.end(), {0x01, 0xEE, 0xEE});  // the next reply is not part of this one
+
+    DkrEcfReplyParser bytewise(c.capacity);
+    DkrEcfReplyParser::Event bytewiseEvent = DkrEcfReplyParser::Event::kNeedMore;
+    size_t bytewiseUsed = 0;
+    while (bytewiseEvent == DkrEcfReplyParser::Event::kNeedMore) {
+        bytewiseEvent = bytewise.Push(stream[bytewiseUsed++]);
+    }
+
+    DkrEcfReplyParser runs(c.capacity);
+    DkrEcfReplyParser::Event event;
+    EXPECT_EQ(FeedInRuns(runs, stream, c.runBytes, event), reply.size());
+    EXPECT_EQ(event, DkrEcfReplyParser::Event::kDone);
+    EXPECT_EQ(bytewiseUsed, reply.size());
+    EXPECT_EQ(runs.Overflowed(), c.overflowed);
+    EXPECT_EQ(bytewise.Overflowed(), c.overflowed);
+    EXPECT_EQ(runs.Stored(), bytewise.Stored());
+    if (!c.overflowed) {
+        EXPECT_EQ(runs.Stored(), reply);
+    }
+    EXPECT_LE(runs.Stored().size(), c.capacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DkrEcfRunTest,
+                         ::testing::Values(RunCase{"WholeBlock", 36862, 32768, SIZE_MAX, false},
+                                           RunCase{"OddRuns", 36862, 32768, 4095, false},
+                                           RunCase{"SingleByteRuns", 100, 50, 1, false},
+                                           RunCase{"FillsTheCapacityExactly", 62, 50, 7, false},
+                                           RunCase{"OneByteOverTheCapacity", 61, 50, 7, true},
+                                           RunCase{"FarOverTheCapacity", 1000, 5000, SIZE_MAX,
+                                                   true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 
@@ -197,6 +232,10 @@ TEST(DkrEcfFrameTest, FieldCountFollowsTheSeparatorsOfTheData) {
     EXPECT_EQ(DkrEcfFrame::CountFields(kFull), 9 + 4);
     EXPECT_EQ(DkrEcfFrame::CountFields(Bytes{0x11, 1, 2, 3, 4, 5}), 9);
     EXPECT_EQ(DkrEcfFrame::CountFields(DkrFull(1, 1, {0, 0, 0, 0, 0}, {})), 9);
+    // Separators in the header or the checksum byte are not the data's.
+    Bytes barsOutside = DkrFull(1, '|', {'|', 0, 0, 0, 0}, Text("a|b|"));
+    barsOutside.back() = '|';
+    EXPECT_EQ(DkrEcfFrame::CountFields(barsOutside), 11);
     // An empty first item still counts, so the item behind it is read.
     Bytes leading = DkrFull(1, 1, {0, 0, 0, 0, 0}, Text("|b|"));
     EXPECT_EQ(DkrEcfFrame::CountFields(leading), 11);

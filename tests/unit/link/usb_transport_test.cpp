@@ -188,6 +188,39 @@ TEST_F(UsbLinkTest, MoreDataFlagBelongsToTheBlockJustRead) {
     EXPECT_EQ(linktest::Link().IsDkrEcfMoreDataPending(), 0);
 }
 
+// A whole block however the device hands it over, and not a byte of what follows it: the next
+// block, already waiting behind it, is read by the next enquiry.
+TEST_F(UsbLinkTest, BlockIsReadWholeAndNoFurtherWhateverTheReadSize) {
+    Bytes first(32768), second(100);
+    for (size_t i = 0; i < first.size(); ++i) first[i] = uint8_t(i % 251);  // '|' among them
+    for (size_t i = 0; i < second.size(); ++i) second[i] = uint8_t(0xC0 + i % 50);
+    for (const size_t chunk : {size_t(1), size_t(5), size_t(4095), SIZE_MAX}) {
+        SCOPED_TRACE(chunk);
+        link_.usb->readChunk = chunk;
+        OpenDkr();
+        link_.usb->ReplyBytes({0x06});
+        link_.usb->Reply([&](const Bytes&) {
+            Bytes both = DkrFull(0, 0, {0, 0, 0, 0, 0}, first);
+            const Bytes next = DkrFull(1, 0, kOk5, second);
+            both.insert(both.end(), next.begin(), next.end());
+            return both;
+        });
+        ASSERT_EQ(RunDkr("67", {"1"}), 0);
+        std::string data;
+        EXPECT_EQ(linktest::Link().GetReplyFieldText(9, data), 0);
+        EXPECT_EQ(Bytes(data.begin(), data.end()), first);
+        EXPECT_EQ(linktest::Link().IsDkrEcfMoreDataPending(), 1);
+
+        link_.usb->ReplyBytes({});
+        ASSERT_EQ(linktest::Link().RequestNextDkrEcfBlock(), 0);
+        EXPECT_EQ(linktest::Link().GetReplyFieldText(9, data), 0);
+        EXPECT_EQ(Bytes(data.begin(), data.end()), second);
+        EXPECT_EQ(linktest::Link().IsDkrEcfMoreDataPending(), 0);
+        linktest::Link().Close();
+        link_.usb->writes.clear();
+    }
+}
+
 // --- refusals, re-synchronisation, hostile replies ----------------------------------------------
 
 TEST_F(UsbLinkTest, NakGetsOneHandshakeAndOneFreshResend) {

@@ -343,5 +343,38 @@ TEST_F(DkrEcfJob, AChangeFundReachesTheFilesAsOverTheNativeLink) {
     EXPECT_EQ(RunFiles(usb), RunFiles(native));
 }
 
+// A printer that does not keep the day's opening: the journal date and time come from the mirror
+// of the day's first document, which the library downloads over the second set by its COO.
+class DkrEcfJobWithoutDayOpening : public DkrEcfJob {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DkrEcfJob::EmulatorSetup();
+        o.state["dkr_day_open_kept"] = "0";
+        return o;
+    }
+};
+
+TEST_F(DkrEcfJobWithoutDayOpening, TheJournalDateIsTheFirstDocumentsFromItsMirror) {
+    SellCoupon("1250", "1200", "Dinheiro");
+    ASSERT_FALSE(HasFailure());
+    // What the printer itself noted when the first document opened the day.
+    const std::string opened = State("day_open_date") + State("day_open_time");
+    ASSERT_EQ(opened.size(), 14u);
+    SellCoupon("730", "1200", "Dinheiro");
+    CloseTheDay();
+    ASSERT_FALSE(HasFailure());
+    emulator().ClearFrames();
+
+    char dateTime[32] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Data_Hora_Jornada)(dateTime), 0) << Status();
+    EXPECT_EQ(std::string(dateTime), opened);
+    EXPECT_EQ(ImageRequests(), std::vector<std::string>{"68 3|1|1|"})
+        << "the tape of the first document alone";
+    bool mirror = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data_))
+        mirror = mirror || entry.path().filename() == "ESPELHO_ESP.txt";
+    EXPECT_TRUE(mirror) << "the mirror is left in the printer's folder";
+}
+
 }  // namespace
 }  // namespace e2e

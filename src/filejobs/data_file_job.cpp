@@ -569,10 +569,12 @@ int DataFileJob::DownloadDkrEcfDetailTape(DataFileJobRecord& r, char* progress) 
         return kFailed;
     // A printer that keeps the memory in parts wrote the range into the first part file.
     r.mfdPath = data.DetailImageFile();
-    r.wholeDump = 0;
     r.mfdHeader = images::ImageHeaderInfo{};
     if (ReadImageHeader(s, r.mfdPath, r.mfdHeader) != 0)
         return ParameterError(kDownloadedTapeUnreadable);
+    // A generation-4 printer hands its memory in parts as a journal dump: processing converts
+    // it, as it does a dump the caller gives.
+    r.wholeDump = r.mfdHeader.memoryKind == images::kJournalDumpToConvert ? 1 : 0;
     return 0;
 }
 

@@ -421,5 +421,40 @@ TEST_F(DkrEcfJob, ManyBlocksWalkTheRangeToItsEnd) {
     EXPECT_GT(DkrBlocksSent(emulator(), 0x68).size(), 3 * 300u) << "several blocks";
 }
 
+// A generation-4 printer of the second set that keeps its detail memory in parts hands it out
+// as its journal (header kind '8'): the job converts the journal and the files hold the day as
+// the same printer's native link gives it.
+class DkrEcfJobOnGen4Parts : public DkrEcfJob {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DkrEcfJob::EmulatorSetup();
+        o.extraArgs = {"--profile", "k600g"};
+        o.state["dkr_mfd_parts"] = "1";
+        return o;
+    }
+};
+
+TEST_F(DkrEcfJobOnGen4Parts, TheJournalIsConvertedIntoTheDaysFiles) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    const std::string usb = Path("gen4_usb"), native = Path("gen4_native");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, usb.c_str()),
+              0)
+        << Status();
+    int64_t coupons = 0;
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(usb));
+    for (const std::string& r : RecordsOfType(ctp, "E14")) coupons += Number(r, 109, 122);
+    EXPECT_EQ(coupons, 1250 + 730);
+    EXPECT_EQ(DkrBlocksSent(emulator(), 0x68).substr(0, 5), "PRD-C");
+
+    SwitchToTheNativeLink();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, native.c_str()),
+              0)
+        << Status();
+    EXPECT_EQ(RunFiles(usb), RunFiles(native));
+}
+
 }  // namespace
 }  // namespace e2e

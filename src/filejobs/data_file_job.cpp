@@ -16,6 +16,7 @@
 #include "downloads/detail_tape_downloads.h"
 #include "downloads/fiscal_memory_downloads.h"
 #include "downloads/journal_dump_reader.h"
+#include "downloads/progress_meter.h"
 #include "filejobs/spread_backup.h"
 #include "operations/coupon_lookups.h"
 #include "operations/detail_memory_readings.h"
@@ -487,7 +488,7 @@ int DataFileJob::CountRangeDocuments(DataFileJobRecord& r, int firmware, int64_t
 int DataFileJob::DownloadDetailTape(DataFileJobRecord& r, int firmware, char* progress,
                                     const std::string& tag) {
     session::InterfaceCore& s = session_;
-    if (!s.connection.UsesNativeProtocol()) return DownloadDkrEcfDetailTape(r);
+    if (!s.connection.UsesNativeProtocol()) return DownloadDkrEcfDetailTape(r, progress);
     if (r.firstAttempt) {
         r.wholeDump = 0;
     } else if (r.rangeKind == 0 || firmware >= queries::firmware::kNewerDocuments) {
@@ -541,21 +542,39 @@ int DataFileJob::DownloadDetailTape(DataFileJobRecord& r, int firmware, char* pr
     return 0;
 }
 
-int DataFileJob::DownloadDkrEcfDetailTape(DataFileJobRecord& r) {
+int DataFileJob::DownloadDkrEcfDetailTape(DataFileJobRecord& r, char* progress) {
     session::InterfaceCore& s = session_;
     // The second set reads ranges alone: no whole-memory dump, no cost estimate.
     if (r.rangeKind < 0 || r.rangeKind > 2) return Failed("DownloadMemoryImages: faixa invalida");
     queries::DkrEcfData data(s);
+    // Progress as the native range download reports it: the range from the stream header (the
+    // first block), then one step per block.
+    StepProgressMeter steps;
+    bool header = true;
+    auto onBlock = [&](std::string_view block) {
+        if (!header) {
+            steps.Step(progress);
+            return;
+        }
+        header = false;
+        const std::string head(block.substr(0, kReadingLastCooAt + 7));
+        auto coo = [&](size_t at) {
+            return static_cast<int32_t>(std::max<int64_t>(0, NumberAt(head, at, 7)));
+        };
+        steps.SetRange(coo(kReadingFirstCooAt), coo(kReadingLastCooAt));
+    };
     if (data.GetJournalMemoryBinary(kDkrEcfDetailTypeOfRange[static_cast<size_t>(r.rangeKind)],
-                                    r.firstText.c_str(), r.lastText.c_str(),
-                                    r.mfdPath.c_str()) != 0)
+                                    r.firstText.c_str(), r.lastText.c_str(), r.mfdPath.c_str(),
+                                    onBlock) != 0)
         return kFailed;
     // A printer that keeps the memory in parts wrote the range into the first part file.
     r.mfdPath = data.DetailImageFile();
-    r.wholeDump = 0;
     r.mfdHeader = images::ImageHeaderInfo{};
     if (ReadImageHeader(s, r.mfdPath, r.mfdHeader) != 0)
         return ParameterError(kDownloadedTapeUnreadable);
+    // A generation-4 printer hands its memory in parts as a journal dump: processing converts
+    // it, as it does a dump the caller gives.
+    r.wholeDump = r.mfdHeader.memoryKind == images::kJournalDumpToConvert ? 1 : 0;
     return 0;
 }
 

@@ -146,7 +146,7 @@ private:
     int ValidateGivenFiles(DataFileJobRecord& record);
     int ValidateRange(DataFileJobRecord& record);
     // The second command set: the range's image (68), read as the job's detail tape.
-    int DownloadDkrEcfDetailTape(DataFileJobRecord& record);
+    int DownloadDkrEcfDetailTape(DataFileJobRecord& record, char* progress);
     // GetBinaryFiles on the second command set: each named memory by its image command, with the
     // range as the caller gave it (the record before the validation).
     int GetDkrEcfBinaryFiles(const DataFileJobRecord& asked, const char* mfPath,

@@ -190,7 +190,8 @@ int DkrEcfData::GetFiscalMemoryBinary(int type, const char* start, const char* e
 }
 
 int DkrEcfData::GetJournalMemoryBinary(int type, const char* start, const char* end,
-                                       const char* file) {
+                                       const char* file,
+                                       const std::function<void(std::string_view)>& onBlock) {
     session_.validator.Reset();
     if (int r = RequireRange(session_, start, end); r != 0) return r;
     if (type < 0 || type > kMaxDetailImageType) return kResultFailed;
@@ -219,7 +220,9 @@ int DkrEcfData::GetJournalMemoryBinary(int type, const char* start, const char* 
         if (partitioned && type == kMaxDetailImageType && firstPartBytes_ > 0)
             part = static_cast<size_t>(std::min<uint64_t>(total / firstPartBytes_, 2));
         total += block.size();
-        return parts[part]->Write(block);
+        if (!parts[part]->Write(block)) return false;
+        if (onBlock) onBlock(block);
+        return true;
     };
     const int r =
         RunBlocks(catalogue::kDkrEcfDetailMemoryImage, {std::to_string(type), start, end}, sink);

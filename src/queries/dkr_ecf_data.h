@@ -7,6 +7,7 @@
 // a download that fails half way leaves no partial image under the caller's name.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,9 @@ public:
     int GetFiscalMemoryBinary(int type, const char* start, const char* end, const char* file);
     // A first block ending in '8' announces a partitioned image: three part files beside the
     // name ("<name less its last four characters>_0.MFD", "_1.MFD", "_2.MFD").
-    int GetJournalMemoryBinary(int type, const char* start, const char* end, const char* file);
+    // onBlock, when given, sees each block once it is written (the first is the stream header).
+    int GetJournalMemoryBinary(int type, const char* start, const char* end, const char* file,
+                               const std::function<void(std::string_view)>& onBlock = {});
     // The file that holds the start of the last detail-memory image written: the name given, or
     // its "_0.MFD" part.
     const std::string& DetailImageFile() const { return detailImageFile_; }

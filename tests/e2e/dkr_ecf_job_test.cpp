@@ -72,6 +72,15 @@ protected:
         return out;
     }
 
+    // The progress text a job by COO (mirror and XML) leaves; -1 when nothing was written.
+    int FinalProgress(const std::string& first, const std::string& last, const std::string& base) {
+        char progress[16] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD_Progresso)(
+                      first.c_str(), last.c_str(), 2, 0xFFFB, 0, 0, base.c_str(), progress),
+                  0);
+        return progress[0] == '\0' ? -1 : std::atoi(progress);
+    }
+
     void SwitchToTheNativeLink() {
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)(), 0);
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
@@ -335,6 +344,110 @@ TEST_F(DkrEcfJob, AChangeFundReachesTheFilesAsOverTheNativeLink) {
     int64_t nonFiscal = 0;
     for (const std::string& r : RecordsOfType(ctp, "E17")) nonFiscal += Number(r, 68, 80);
     EXPECT_EQ(nonFiscal, 500) << "the reduction's non-fiscal totalisers";
+    SwitchToTheNativeLink();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, native.c_str()),
+              0)
+        << Status();
+    EXPECT_EQ(RunFiles(usb), RunFiles(native));
+}
+
+// A printer that does not keep the day's opening: the journal date and time come from the mirror
+// of the day's first document, which the library downloads over the second set by its COO.
+class DkrEcfJobWithoutDayOpening : public DkrEcfJob {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DkrEcfJob::EmulatorSetup();
+        o.state["dkr_day_open_kept"] = "0";
+        return o;
+    }
+};
+
+TEST_F(DkrEcfJobWithoutDayOpening, TheJournalDateIsTheFirstDocumentsFromItsMirror) {
+    SellCoupon("1250", "1200", "Dinheiro");
+    ASSERT_FALSE(HasFailure());
+    // What the printer itself noted when the first document opened the day.
+    // The document opened the day and was issued at most at the clock read right after it.
+    const std::string opened = State("day_open_date") + State("day_open_time");
+    ASSERT_EQ(opened.size(), 14u);
+    char clock[32] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Hora_Relogio)(clock), 0);
+    const std::string issuedBy(clock);
+    ASSERT_EQ(issuedBy.substr(0, 8), opened.substr(0, 8)) << "not across midnight";
+    SellCoupon("730", "1200", "Dinheiro");
+    CloseTheDay();
+    ASSERT_FALSE(HasFailure());
+    emulator().ClearFrames();
+
+    char dateTime[32] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Data_Hora_Jornada)(dateTime), 0) << Status();
+    const std::string got(dateTime);
+    ASSERT_EQ(got.size(), 14u);
+    EXPECT_EQ(got.substr(0, 8), opened.substr(0, 8));
+    EXPECT_GE(got.substr(8), opened.substr(8));
+    EXPECT_LE(got.substr(8), issuedBy.substr(8, 6));
+    EXPECT_EQ(ImageRequests(), std::vector<std::string>{"68 3|1|1|"})
+        << "the tape of the first document alone";
+    bool mirror = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data_))
+        mirror = mirror || entry.path().filename() == "ESPELHO_ESP.txt";
+    EXPECT_TRUE(mirror) << "the mirror is left in the printer's folder";
+}
+
+// The job's progress text over the second set advances as the native range download's: the range
+// of COOs from the stream header (68's first block), then one step per block, in hundredths of a
+// percent. Blocks large enough to carry the rest of the image at once give one step.
+class DkrEcfJobWithLargeBlocks : public DkrEcfJob {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DkrEcfJob::EmulatorSetup();
+        o.state["dkr_block_bytes"] = "30000";
+        return o;
+    }
+};
+
+TEST_F(DkrEcfJobWithLargeBlocks, OneBlockAfterTheHeaderIsOneStepOfTheRange) {
+    SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    // COO 1..3: a step is 9500 / 2.
+    EXPECT_EQ(FinalProgress("1", "3", Path("one")), 4750) << Status();
+}
+
+TEST_F(DkrEcfJob, ManyBlocksWalkTheRangeToItsEnd) {
+    SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    emulator().ClearFrames();
+    EXPECT_EQ(FinalProgress("1", "3", Path("many")), 9999) << Status();
+    EXPECT_GT(DkrBlocksSent(emulator(), 0x68).size(), 3 * 300u) << "several blocks";
+}
+
+// A generation-4 printer of the second set that keeps its detail memory in parts hands it out
+// as its journal (header kind '8'): the job converts the journal and the files hold the day as
+// the same printer's native link gives it.
+class DkrEcfJobOnGen4Parts : public DkrEcfJob {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = DkrEcfJob::EmulatorSetup();
+        o.extraArgs = {"--profile", "k600g"};
+        o.state["dkr_mfd_parts"] = "1";
+        return o;
+    }
+};
+
+TEST_F(DkrEcfJobOnGen4Parts, TheJournalIsConvertedIntoTheDaysFiles) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    const std::string usb = Path("gen4_usb"), native = Path("gen4_native");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
+                                                    kCotepeBothMemories, 0, usb.c_str()),
+              0)
+        << Status();
+    int64_t coupons = 0;
+    const auto ctp = ReadRecords(ReportOutputMux::CotepeName(usb));
+    for (const std::string& r : RecordsOfType(ctp, "E14")) coupons += Number(r, 109, 122);
+    EXPECT_EQ(coupons, 1250 + 730);
+    EXPECT_EQ(DkrBlocksSent(emulator(), 0x68).substr(0, 5), "PRD-C");
+
     SwitchToTheNativeLink();
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0,
                                                     kCotepeBothMemories, 0, native.c_str()),

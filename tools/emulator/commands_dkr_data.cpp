@@ -21,6 +21,7 @@
 #include "detail_tape_memory.h"
 #include "fiscal_memory.h"
 #include "fiscal_state.h"
+#include "journal_dump_writer_gen34.h"
 
 namespace emulator {
 namespace {
@@ -144,6 +145,19 @@ DkrResult DetailMemoryImage(CommandContext& context, const DkrRequest& request) 
     }
     const char headerKind = context.state.GetInt("dkr_mfd_parts", 0) == 1 ? '8' : '2';
     const Moment now = MomentOf(PrinterEpochSeconds(context));
+    const int generation = GenerationOf(context.state);
+    if (headerKind == '8' && generation >= 4) {
+        // Generation 4 keeping its memory in parts hands out the whole memory as its journal
+        // (header area, then the journal storage) behind a header of kind '8'; the host picks
+        // the range out of it.
+        const std::string& stream = context.state.Attachment("mfd");
+        std::string journal = Gen34Journal(
+            generation, 1,
+            StreamHeader(context.state, generation, '2', RangeOf(IndexTape(stream)), now), stream);
+        if (journal.size() < kStreamHeaderSize) return DkrRefused(kRcNothingInRange);
+        journal[kStreamHeaderSize - 1] = headerKind;
+        return InBlocks(journal, BlockBytes(context.state), kStreamHeaderSize);
+    }
     std::string bytes = TapeRangeImage(context.state, kind, from, to, now, headerKind);
     // The whole of a memory without documents is its stream header alone; a range without
     // documents is refused.

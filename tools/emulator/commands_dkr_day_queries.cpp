@@ -218,7 +218,17 @@ DkrResult KeepingClosedDayTotalisers(CommandContext& c,
 
 void RegisterDkrDayQueryCommands(CommandTable& table) {
     table.AddDataQuery(99, "09", Native(0x0908));
-    table.AddDataQuery(99, "21", Native(0x080A));
+    // dkr_day_open_kept 0: a printer that does not keep the day's opening answers its date and
+    // time empty; the host then reads them from the day's first document.
+    table.AddDataQuery(99, "21", [](CommandContext& c, int, const std::string&) {
+        auto fields = NativeFields(c, 0x080A);
+        if (!fields) return std::optional<std::string>();
+        if (c.state.GetInt("dkr_day_open_kept", 1) == 0 && fields->size() >= 2) {
+            (*fields)[0].clear();
+            (*fields)[1].clear();
+        }
+        return std::optional<std::string>(JoinItems(*fields));
+    });
     table.AddDataQuery(99, "23", Native(0x0A0A));
     table.AddDataQuery(99, "24", Native(0x0E0B));
     table.AddDataQuery(99, "07&0", Native(0x0906, 0x0000));

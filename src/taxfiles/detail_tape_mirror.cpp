@@ -39,9 +39,7 @@ int DetailTapeMirror::KindOf(uint16_t type) {
 }
 
 bool DetailTapeMirror::Open(const std::string& path, const std::string&, int kindMask) {
-    feed_.Reset();
     writeFailed_ = false;
-    kindMask_ = kindMask;
     text_ = std::make_unique<mirror::DocumentMirrorText>(kindMask);
     return file_.Open(path);
 }
@@ -54,10 +52,7 @@ bool DetailTapeMirror::Drain() {
 }
 
 bool DetailTapeMirror::Close() {
-    // Every document handed on is in the text first; a document the worker could not take fails
-    // the mirror.
-    const bool applied = feed_.Sync();
-    const bool drained = Drain() && applied;
+    const bool drained = Drain();
     text_.reset();
     if (!drained) {
         file_.Discard();
@@ -67,63 +62,36 @@ bool DetailTapeMirror::Close() {
 }
 
 void DetailTapeMirror::Discard() {
-    feed_.Sync();
     text_.reset();
     file_.Discard();
 }
 
 void DetailTapeMirror::OnDocumentStart(const detailtape::DocumentHead& head) {
     if (!text_) return;
-    takesDocument_ = (kindMask_ & KindOf(head.type)) != 0;
-    Event& event = feed_.Next();
-    event.kind = Event::Kind::kStart;
-    event.head = head;
-    feed_.Done();
+    // DD/MM/YYYY, blank when the day has no date; HH:MM:SS.
+    const std::string ymd = DateTextFromDayNumber(head.day);
+    std::string date;
+    if (ymd.size() == 8) {
+        date.append(ymd, 6, 2).append(1, '/').append(ymd, 4, 2).append(1, '/').append(ymd, 0, 4);
+    }
+    std::string time;
+    AppendZeroFilled(time, head.seconds / 3600 % 100, 2);
+    time += ':';
+    AppendZeroFilled(time, head.seconds / 60 % 60, 2);
+    time += ':';
+    AppendZeroFilled(time, head.seconds % 60, 2);
+    text_->Begin(KindOf(head.type), head.coo, date, time);
 }
 
 void DetailTapeMirror::OnPrintedLine(const detailtape::DocumentHead&, std::string_view line) {
-    if (!text_ || !takesDocument_) return;
-    Event& event = feed_.Next();
-    event.kind = Event::Kind::kLine;
-    event.line.assign(line);
-    feed_.Done();
+    if (text_) text_->Line(line);
 }
 
 void DetailTapeMirror::OnDocumentEnd(const detailtape::DocumentHead&,
                                      const detailtape::DocumentEnd&) {
     if (!text_) return;
-    feed_.Next().kind = Event::Kind::kEnd;
-    feed_.Done();
-}
-
-void DetailTapeMirror::Apply(const Event& event) {
-    switch (event.kind) {
-        case Event::Kind::kStart: {
-            const detailtape::DocumentHead& head = event.head;
-            // DD/MM/YYYY, blank when the day has no date; HH:MM:SS.
-            const std::string ymd = DateTextFromDayNumber(head.day);
-            std::string date;
-            if (ymd.size() == 8) {
-                date.append(ymd, 6, 2).append(1, '/').append(ymd, 4, 2).append(1, '/').append(ymd,
-                                                                                              0, 4);
-            }
-            std::string time;
-            AppendZeroFilled(time, head.seconds / 3600 % 100, 2);
-            time += ':';
-            AppendZeroFilled(time, head.seconds / 60 % 60, 2);
-            time += ':';
-            AppendZeroFilled(time, head.seconds % 60, 2);
-            text_->Begin(KindOf(head.type), head.coo, date, time);
-            break;
-        }
-        case Event::Kind::kLine:
-            text_->Line(event.line);
-            break;
-        case Event::Kind::kEnd:
-            text_->End();
-            if (text_->Pending() >= kDrainSize) Drain();
-            break;
-    }
+    text_->End();
+    if (text_->Pending() >= kDrainSize) Drain();
 }
 
 }  // namespace taxfiles

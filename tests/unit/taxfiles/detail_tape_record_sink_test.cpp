@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -435,6 +436,63 @@ TEST(DetailTapeRecordSink, AReductionTakesItsCountersFromTheFiscalMemoryOfTheRun
             EXPECT_EQ(Field(m[0], 49, 57), "000001000") << "CRZ and CRO";
             EXPECT_EQ(c405, "|C405|09032026|0|1|120|0,00|45,89|");
         }
+    }
+}
+
+// The mirror is made on a worker of its own: whatever the number of documents and lines (none,
+// one, about a ring of batches, many batches and drains), the file holds every document of the
+// mask in the order it came, its lines whole, and none of the others' lines.
+TEST(DetailTapeMirror, HoldsTheDocumentsOfItsMaskInTheirOrderAcrossBatches) {
+    testsupport::TempDir dir("tavro-tape-mirror");
+    constexpr size_t kRing = RecordFeed<int>::kBatch * RecordFeed<int>::kDepth;
+    const struct {
+        const char* name;
+        int documents;
+        int lines;
+    } cases[] = {
+        {"no document", 0, 0},
+        {"one coupon", 1, 3},
+        {"one coupon of about a ring", 1, static_cast<int>(kRing) - 2},
+        {"one coupon past a ring", 1, static_cast<int>(kRing) + 1},
+        {"many documents and drains", 3000, 9},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File("mirror.txt");
+        DetailTapeMirror mirror;
+        ASSERT_TRUE(
+            mirror.Open(path, dir.Path(), mirror::kMirrorCoupon | mirror::kMirrorReductionZ))
+            << c.name;
+        std::string expected;
+        for (int d = 0; d < c.documents; ++d) {
+            // Coupons, readings X (left out by the mask) and reductions in turn.
+            const uint16_t types[] = {detailtape::kFiscalCoupon, detailtape::kReadingX,
+                                      detailtape::kReductionZ};
+            detailtape::DocumentHead head;
+            head.type = types[d % 3];
+            head.coo = static_cast<uint32_t>(d + 1);
+            head.day = 0;
+            head.seconds = 3600 + 60 + 1;
+            mirror.OnDocumentStart(head);
+            const bool taken = head.type != detailtape::kReadingX;
+            if (taken) {
+                char heading[64];
+                std::snprintf(heading, sizeof heading, "%-46sCOO:%06d\n", "01/01/2000 01:01:01",
+                              d + 1);
+                expected += heading;
+            }
+            for (int l = 0; l < c.lines; ++l) {
+                const std::string line = "DOC " + std::to_string(d) + " LINE " + std::to_string(l);
+                mirror.OnPrintedLine(head, line);
+                if (taken) expected += line + "\n";
+            }
+            mirror.OnDocumentEnd(head, {});
+            if (taken) expected += std::string(mirror::kMirrorLineWidth, '=') + "\n";
+        }
+        ASSERT_TRUE(mirror.Close()) << c.name;
+        const std::string written = testing::FileContent(path);
+        EXPECT_EQ(written.size(), expected.size()) << c.name;
+        EXPECT_TRUE(written == expected) << c.name;
+        std::filesystem::remove(path);
     }
 }
 

@@ -71,6 +71,23 @@ bool TaxSumText(bool fits, int64_t sum, std::string& out) {
     return true;
 }
 
+// A rate row of the second set's tables (number, type, rate as "18.00", ...) from field i: the
+// type and the position's letter ("Ta"), and the rate in four digits. false when a row wider than
+// its column would shift every row after it, or the position is not a letter's.
+bool DkrEcfRateRow(const std::vector<std::string>& fields, size_t i, std::string& code,
+                   std::string& rate) {
+    std::string digits = fields[i + 2];
+    std::erase(digits, '.');
+    const long number = DecimalValue(fields[i]);
+    const long rateValue = DecimalValue(digits);
+    if (fields[i + 1].size() != 1 || number < 1 || number > 26 || rateValue < 0 ||
+        rateValue >= kRateScale)
+        return false;
+    code = fields[i + 1] + static_cast<char>(96 + number);
+    rate = Format("%04ld", rateValue);
+    return true;
+}
+
 }  // namespace
 
 int TableQueries::ReadTaxRates(int kind, std::vector<core::TaxTotalEntry>& rows) {
@@ -210,15 +227,10 @@ int TableQueries::DkrEcfReadVatTable(std::string& out) {
         if (fields.size() % kFieldsPerRate != 0) return ReplyOutOfShape(session_, "GetVatTable");
         for (size_t i = 0; i < fields.size() && text.size() < kMaxRateRows * kTaxRowWidth;
              i += kFieldsPerRate) {
-            std::string rate = fields[i + 2];
-            std::erase(rate, '.');
-            const long number = DecimalValue(fields[i]);
-            const long rateValue = DecimalValue(rate);
-            // A row wider than 23 characters would shift every row after it.
-            if (fields[i + 1].size() != 1 || number < 1 || number > 26 || rateValue < 0 ||
-                rateValue >= kRateScale)
+            std::string code, rate;
+            if (!DkrEcfRateRow(fields, i, code, rate))
                 return ReplyOutOfShape(session_, "GetVatTable");
-            text += fields[i + 1] + static_cast<char>(96 + number) + Format("%04ld", rateValue) +
+            text += code + rate +
                     Format("%017ld",
                            static_cast<long>(static_cast<int32_t>(DecimalValue(fields[i + 3]))));
         }
@@ -305,16 +317,10 @@ int TableQueries::DkrEcfReadTicketVatTable(std::string* table, std::string* icms
     std::vector<std::string> fields = core::SplitSkippingEmpty(answer);
     if (fields.size() % kFieldsPerRate != 0) return ReplyOutOfShape(session_, "GetTicketVatTable");
     for (size_t i = 0; i < fields.size() && entries.size() < kMaxEntries; i += kFieldsPerRate) {
-        std::string rate = fields[i + 2];
-        std::erase(rate, '.');
-        const long number = DecimalValue(fields[i]);
-        const long rateValue = DecimalValue(rate);
-        // A row wider than 23 characters would shift every row after it.
-        if (fields[i + 1].size() != 1 || number < 1 || number > 26 || rateValue < 0 ||
-            rateValue >= kRateScale)
+        std::string code, rate;
+        if (!DkrEcfRateRow(fields, i, code, rate))
             return ReplyOutOfShape(session_, "GetTicketVatTable");
-        entries.push_back(
-            {fields[i + 1] + static_cast<char>(96 + number), Format("%04ld", rateValue)});
+        entries.push_back({code, rate});
     }
 
     if (const int r = session_.connection.DkrEcfGetData(99, "31", answer); r != 0) return r;

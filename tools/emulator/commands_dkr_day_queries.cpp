@@ -19,13 +19,7 @@ NativeResult RunNative(CommandContext& context, uint16_t code, uint16_t extensio
                        std::vector<std::string> params = {}) {
     const NativeHandler handler = context.table->NativeHandlerOf(code);
     if (!handler) return NativeResult{kRcInvalidCommand, {}};
-    NativeRequest request;
-    request.hasCode = true;
-    request.code = code;
-    request.hasExtension = true;
-    request.extension = extension;
-    request.params = std::move(params);
-    return handler(context, request);
+    return handler(context, NativeCommand(code, extension, std::move(params)));
 }
 
 // The native query's data fields; nothing when the native printer would refuse it.

@@ -56,7 +56,8 @@ void InitTextLine(EJTextLine& line, int capacity, uint8_t kind) {
 void SetTextLine(EJTextLine& line, std::string_view text, size_t limit) {
     if (line.invalid) return;
     const size_t n = std::min({text.size(), limit, static_cast<size_t>(line.capacity)});
-    std::memcpy(line.text, text.data(), n);
+    // An empty text may have no bytes at all (a null view): nothing to copy.
+    if (n != 0) std::memcpy(line.text, text.data(), n);
     std::memset(line.attributes, DefaultAttribute(line), n);
     line.length = static_cast<uint16_t>(n);
     KeepWidth(line);

@@ -53,49 +53,47 @@ bool RunTogether(const std::vector<std::function<bool()>>& tasks) {
 // Hands a record of the COTEPE or the PAF-ECF feed to its writer; the kinds only COTEPE has
 // never reach PAF-ECF.
 template <typename Writer, typename Record>
-void ApplyDocumentRecord(Writer& writer, const Record& r) {
+void ApplyDocumentRecord(Writer& writer, const EcfIdentity& id, const Record& r) {
     constexpr bool kCotepe = std::is_same_v<Writer, CotepeWriter>;
     using Kind = typename Record::Kind;
     switch (r.kind) {
         case Kind::kCoupon:
-            writer.SetPendingCoupon(r.id, r.coupon);
+            writer.SetPendingCoupon(id, r.coupon);
             break;
         case Kind::kFlushCoupon:
             writer.FlushCoupon();
             break;
         case Kind::kItem:
-            writer.AddPendingItem(r.id, r.item);
+            writer.AddPendingItem(id, r.item);
             break;
         case Kind::kFlushItems:
             writer.FlushItems();
             break;
         case Kind::kOtherDocument:
-            writer.AddOtherDocument(r.id, r.other);
+            writer.AddOtherDocument(id, r.other);
             break;
         case Kind::kPayment:
-            writer.AddPendingPayment(r.id, r.payment);
+            writer.AddPendingPayment(id, r.payment);
             break;
         case Kind::kFlushPayments:
             writer.FlushPayments();
             break;
         case Kind::kReduction:
-            writer.AddReduction(r.id, r.reduction);
+            writer.AddReduction(id, r.reduction);
             break;
         case Kind::kReductionTotal:
-            writer.AddReductionTotal(r.id, r.total);
+            writer.AddReductionTotal(id, r.total);
             break;
         case Kind::kReductionSeen:
             // A reduction the fiscal memory's own records already gave is written once.
             if (writer.HasReduction(r.reduction.crz)) break;
-            writer.AddReduction(r.id, r.reduction);
-            for (const ReductionTotalValues& total : r.totals)
-                writer.AddReductionTotal(r.id, total);
+            writer.AddReduction(id, r.reduction);
+            for (const ReductionTotalValues& total : r.totals) writer.AddReductionTotal(id, total);
             if constexpr (kCotepe) {
                 if (!r.documents) break;
                 for (const ReductionNamedTotal& t : r.nonFiscalTotals)
-                    writer.AddNonFiscalTotal(r.id, t);
-                for (const ReductionNamedTotal& t : r.paymentTotals)
-                    writer.AddPaymentTotal(r.id, t);
+                    writer.AddNonFiscalTotal(id, t);
+                for (const ReductionNamedTotal& t : r.paymentTotals) writer.AddPaymentTotal(id, t);
             }
             break;
         case Kind::kPeriodBounds:
@@ -106,22 +104,22 @@ void ApplyDocumentRecord(Writer& writer, const Record& r) {
             }
             break;
         case Kind::kVoucher:
-            if constexpr (kCotepe) writer.SetPendingNonFiscalVoucher(r.id, r.coupon);
+            if constexpr (kCotepe) writer.SetPendingNonFiscalVoucher(id, r.coupon);
             break;
         case Kind::kFlushVoucher:
             if constexpr (kCotepe) writer.FlushNonFiscalVoucher();
             break;
         case Kind::kNonFiscalItem:
-            if constexpr (kCotepe) writer.AddPendingNonFiscalItem(r.id, r.nonFiscalItem);
+            if constexpr (kCotepe) writer.AddPendingNonFiscalItem(id, r.nonFiscalItem);
             break;
         case Kind::kFlushNonFiscalItems:
             if constexpr (kCotepe) writer.FlushNonFiscalItems();
             break;
         case Kind::kNonFiscalTotal:
-            if constexpr (kCotepe) writer.AddNonFiscalTotal(r.id, r.named);
+            if constexpr (kCotepe) writer.AddNonFiscalTotal(id, r.named);
             break;
         case Kind::kPaymentTotal:
-            if constexpr (kCotepe) writer.AddPaymentTotal(r.id, r.named);
+            if constexpr (kCotepe) writer.AddPaymentTotal(id, r.named);
             break;
     }
 }
@@ -302,8 +300,19 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
     return ok ? 0 : 1;
 }
 
+void ReportOutputMux::StampIdentity(const RecordFeed<DocumentRecord>& feed, DocumentRecord& record,
+                                    const EcfIdentity& id) {
+    FeedIdentity& ids = &feed == &cotepeFeed_ ? cotepeId_ : pafId_;
+    record.newId = !ids.known || !(ids.posted == id);
+    if (!record.newId) return;
+    record.id = id;
+    ids.posted = id;
+    ids.known = true;
+}
+
 void ReportOutputMux::FeedCotepe(const DocumentRecord& record) {
-    ApplyDocumentRecord(cotepe_, record);
+    if (record.newId) cotepeId_.current = record.id;
+    ApplyDocumentRecord(cotepe_, cotepeId_.current, record);
 }
 
 void ReportOutputMux::FeedSped(const SpedRecord& record) {
@@ -360,13 +369,18 @@ void ReportOutputMux::FeedSintegra(const SinRecord& record) {
     }
 }
 
-void ReportOutputMux::FeedPaf(const DocumentRecord& record) { ApplyDocumentRecord(paf_, record); }
+void ReportOutputMux::FeedPaf(const DocumentRecord& record) {
+    if (record.newId) pafId_.current = record.id;
+    ApplyDocumentRecord(paf_, pafId_.current, record);
+}
 
 void ReportOutputMux::DiscardAll() {
     cotepeFeed_.Reset();
     cotepe_.Discard();
     pafFeed_.Reset();
     paf_.Discard();
+    cotepeId_.known = false;
+    pafId_.known = false;
     sinFeed_.Reset();
     sintegra_.Discard();
     spedFeed_.Reset();
@@ -427,6 +441,7 @@ void ReportOutputMux::OnCtpPeriodBounds(const RecordKey& key, const std::string&
         if (feed == nullptr) continue;
         DocumentRecord& record = feed->Next();
         record.kind = DocumentRecord::Kind::kPeriodBounds;
+        record.newId = false;
         record.date = date;
         record.number = crz;
         feed->Done();
@@ -445,7 +460,7 @@ void ReportOutputMux::OnCtpReductionSeen(const RecordKey& key, const std::string
     if (z == nullptr) return;
     DocumentRecord& record = cotepeFeed_.Next();
     record.kind = DocumentRecord::Kind::kReductionSeen;
-    record.id = z->id;
+    StampIdentity(cotepeFeed_, record, z->id);
     record.reduction = z->values;
     record.totals = z->totals;
     record.documents = CotepeDocuments();
@@ -628,7 +643,7 @@ void ReportOutputMux::OnPafReductionSeen(const RecordKey& key, const std::string
     if (z == nullptr) return;
     DocumentRecord& record = pafFeed_.Next();
     record.kind = DocumentRecord::Kind::kReductionSeen;
-    record.id = z->id;
+    StampIdentity(pafFeed_, record, z->id);
     record.reduction = z->values;
     record.totals = z->totals;
     pafFeed_.Done();

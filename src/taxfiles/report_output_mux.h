@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "detailtape/tax_rate_table.h"
@@ -305,6 +306,9 @@ private:
             kReductionSeen,  // the fiscal memory's reduction, unless the file has it already
             kPeriodBounds
         } kind = Kind::kCoupon;
+        // The printer's identity travels only when it differs from the one posted before it
+        // (newId); the worker keeps the current one, so the strings are not copied per record.
+        bool newId = false;
         EcfIdentity id;
         CouponValues coupon;
         CouponItemValues item;
@@ -322,6 +326,12 @@ private:
         std::string date;
         int64_t number = 0;
     };
+    // The identity last posted to a feed (on the caller) and the one its worker holds.
+    struct FeedIdentity {
+        EcfIdentity posted, current;
+        bool known = false;
+    };
+    FeedIdentity cotepeId_, pafId_;
     RecordFeed<DocumentRecord> cotepeFeed_{[this](const DocumentRecord& r) { FeedCotepe(r); }};
     void FeedCotepe(const DocumentRecord& record);
     PafWriter paf_;
@@ -378,19 +388,25 @@ private:
         record.*slot = values;
         feed.Done();
     }
-    template <typename Record, typename Values>
-    static void Post(RecordFeed<Record>& feed, typename Record::Kind kind, const EcfIdentity& id,
-                     Values Record::*slot, const Values& values) {
-        Record& record = feed.Next();
+    template <typename Values>
+    void Post(RecordFeed<DocumentRecord>& feed, DocumentRecord::Kind kind, const EcfIdentity& id,
+              Values DocumentRecord::*slot, const Values& values) {
+        DocumentRecord& record = feed.Next();
         record.kind = kind;
-        record.id = id;
+        StampIdentity(feed, record, id);
         record.*slot = values;
         feed.Done();
     }
+    // Marks the record with the identity, copying it only when it is not the feed's current one.
+    void StampIdentity(const RecordFeed<DocumentRecord>& feed, DocumentRecord& record,
+                       const EcfIdentity& id);
     // A record of a kind without values (a flush).
     template <typename Record>
     static void Post(RecordFeed<Record>& feed, typename Record::Kind kind) {
-        feed.Next().kind = kind;
+        Record& record = feed.Next();
+        record.kind = kind;
+        // A slot is reused: an earlier record's identity must not become the current one.
+        if constexpr (std::is_same_v<Record, DocumentRecord>) record.newId = false;
         feed.Done();
     }
     XmlExportWriter xml_;

@@ -15,6 +15,8 @@ struct EcfIdentity {
     std::string serial;  // up to 20 characters
     char mfLetter = 0;   // letter of an additional fiscal memory; 0 when none
     std::string model;   // up to 20 characters
+
+    bool operator==(const EcfIdentity&) const = default;
 };
 
 // Where a record stands for the range filter: its day number since 2000-01-01 and its number key

@@ -205,6 +205,48 @@ TEST_F(MuxTest, DocumentsWaitForTheirFlushes) {
               "001002003");
 }
 
+// The identity reaches a worker only when it changes, while the feeds' slots are reused from
+// batch to batch: each item must still name the printer it was posted with, in both files, with
+// flushes (records without an identity) between them at shifting places.
+TEST_F(MuxTest, EveryItemNamesThePrinterItWasPostedWithAcrossReusedSlots) {
+    ReportOutputMux mux(2);
+    mux.SetCotepeMode(2);
+    mux.SetPafEnabled(true);
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    const std::vector<EcfIdentity> printers = {
+        testing::SampleIdentity(),
+        {"SECOND00000000000002", 'B', "MODEL TWO"},
+        {"SECOND00000000000002", 0, "MODEL TWO"},  // only the letter differs
+        {"SECOND00000000000002", 0, "MODEL 2"},    // only the model differs
+    };
+    // Each run of items keeps one printer; runs of 1 to 13 items, over several rings of slots.
+    std::vector<std::string> expected;
+    int item = 0, run = 0;
+    while (item < 6000) {
+        const EcfIdentity& id = printers[(run * 7 / 3) % printers.size()];
+        const int length = 1 + (run * 5) % 13;
+        for (int i = 0; i < length; ++i, ++item) {
+            mux.OnCtpCouponItem({}, id, testing::SampleItem(1 + item % 999));
+            mux.OnPafCouponItem({}, id, testing::SampleItem(1 + item % 999));
+            expected.push_back(id.serial + (id.mfLetter == 0 ? ' ' : id.mfLetter) +
+                               (id.model + std::string(20, ' ')).substr(0, 20));
+            if ((item + run) % 3 == 0) mux.FlushCtpCouponItems();
+            if ((item + run) % 4 == 0) mux.FlushPafCouponItems();
+        }
+        ++run;
+    }
+    mux.FlushCtpCouponItems();
+    mux.FlushPafCouponItems();
+    ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+    for (const auto& [name, items] : {std::pair{"COTEPE", RecordsOfType(Cotepe(), "E15")},
+                                      std::pair{"PAF-ECF", RecordsOfType(Paf(), "R05")}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(items.size(), expected.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            ASSERT_EQ(Field(items[i], 4, 44), expected[i]) << "item " << i;
+    }
+}
+
 TEST_F(MuxTest, PafRecordsNeedPafOn) {
     ReportOutputMux mux(2);
     mux.SetCotepeMode(2);

@@ -1,0 +1,144 @@
+#pragma once
+// Items numbered 0, 1, 2, ... worked out ahead on a few worker threads and handed out strictly in
+// their order: a rebuild whose pieces do not depend on one another runs on several cores while
+// its caller consumes the results one by one. At most `ahead` items are done or under way past
+// the one the caller is waiting for, so that memory stays bounded whatever the length of the run.
+// Where no thread can be started the caller works each item out itself when it asks for it: the
+// results are the same, only later.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace journal {
+
+template <class Result>
+class EJOrderedPipeline {
+public:
+    // Works out item `index` on lane `lane`: 0 .. workers-1 are the worker threads, `workers` is
+    // the caller's own lane (an item nobody took yet). A lane is used by one thread at a time, so
+    // per-lane state needs no lock.
+    using Work = std::function<Result(uint64_t index, size_t lane)>;
+    // Starts a thread running the body; false when none can be had.
+    using Starter = std::function<bool(std::thread&, std::function<void()>)>;
+
+    static bool StartThread(std::thread& thread, std::function<void()> body) {
+        try {
+            thread = std::thread(std::move(body));
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    EJOrderedPipeline(Work work, size_t workers, size_t ahead, const Starter& start = StartThread)
+        : work_(std::move(work)), lanes_(workers), slots_(ahead == 0 ? 1 : ahead) {
+        threads_.reserve(workers);
+        for (size_t lane = 0; lane < workers; ++lane) {
+            std::thread t;
+            if (!start(t, [this, lane] { Serve(lane); })) break;
+            threads_.push_back(std::move(t));
+        }
+    }
+    ~EJOrderedPipeline() { Stop(); }
+    EJOrderedPipeline(const EJOrderedPipeline&) = delete;
+    EJOrderedPipeline& operator=(const EJOrderedPipeline&) = delete;
+
+    // Worker threads running (fewer than asked when some could not be started).
+    size_t Running() const { return threads_.size(); }
+
+    // The result of the next item in order; waits for a worker that has it under way, or works it
+    // out here when none took it. What the item's work threw is thrown here.
+    Result Take() {
+        std::unique_lock lock(mutex_);
+        const uint64_t index = taken_;
+        if (index >= claimed_) {
+            claimed_ = index + 1;
+            lock.unlock();
+            Result r{};
+            std::exception_ptr error;
+            Attempt(index, lanes_, r, error);
+            lock.lock();
+            ++taken_;
+            changed_.notify_all();
+            if (error) std::rethrow_exception(error);
+            return r;
+        }
+        Slot& slot = slots_[index % slots_.size()];
+        changed_.wait(lock, [&] { return slot.done; });
+        slot.done = false;
+        ++taken_;
+        std::exception_ptr error = std::move(slot.error);
+        Result r = std::move(slot.result);
+        slot.result = Result{};
+        changed_.notify_all();
+        if (error) std::rethrow_exception(error);
+        return r;
+    }
+
+    // Stops the workers: items under way are finished and kept, nothing new is started; joins
+    // them. Take goes on working items out on the caller's lane.
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+        threads_.clear();
+    }
+
+private:
+    struct Slot {
+        bool done = false;
+        Result result{};
+        std::exception_ptr error;
+    };
+
+    // Works the item out; what it throws is kept for Take to throw.
+    void Attempt(uint64_t index, size_t lane, Result& result, std::exception_ptr& error) {
+        try {
+            result = work_(index, lane);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+
+    void Serve(size_t lane) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || claimed_ < taken_ + slots_.size(); });
+            if (stopping_) return;
+            const uint64_t index = claimed_++;
+            lock.unlock();
+            Result r{};
+            std::exception_ptr error;
+            Attempt(index, lane, r, error);
+            lock.lock();
+            Slot& slot = slots_[index % slots_.size()];
+            slot.result = std::move(r);
+            slot.error = std::move(error);
+            slot.done = true;
+            changed_.notify_all();
+        }
+    }
+
+    Work work_;
+    const size_t lanes_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Slot> slots_;
+    std::vector<std::thread> threads_;
+    uint64_t claimed_ = 0;  // items handed to a lane so far
+    uint64_t taken_ = 0;    // items handed out by Take so far
+    bool stopping_ = false;
+};
+
+}  // namespace journal

@@ -1,0 +1,121 @@
+#include "journal/ej_ordered_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace journal {
+namespace {
+
+// Items take uneven times so that later ones often finish first.
+void Jitter(uint64_t index) {
+    if (index % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+struct Counts {
+    std::vector<std::atomic<int>> runs;
+    std::atomic<uint64_t> highest{0};
+    explicit Counts(size_t n) : runs(n) {}
+    void Note(uint64_t index) {
+        ++runs[index];
+        uint64_t h = highest.load();
+        while (index > h && !highest.compare_exchange_weak(h, index)) {
+        }
+    }
+};
+
+// A starter that lets the first `allowed` threads start and refuses the rest.
+EJOrderedPipeline<uint64_t>::Starter StartOnly(size_t allowed) {
+    auto started = std::make_shared<size_t>(0);
+    return [allowed, started](std::thread& t, std::function<void()> body) {
+        if ((*started)++ >= allowed) return false;
+        return EJOrderedPipeline<uint64_t>::StartThread(t, std::move(body));
+    };
+}
+
+TEST(EJOrderedPipeline, HandsOutEveryItemOnceInOrderWhateverThreadsStart) {
+    const struct {
+        size_t workers, ahead, allowed;
+    } cases[] = {{4, 8, 4}, {3, 1, 3}, {1, 2, 1}, {4, 6, 1}, {4, 6, 0}, {0, 4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.ahead << " ahead, "
+                                        << c.allowed << " start");
+        constexpr size_t kItems = 300;
+        Counts counts(kItems + 64);
+        std::atomic<int> onCallerLane{0};
+        EJOrderedPipeline<uint64_t> pipe(
+            [&](uint64_t index, size_t lane) {
+                counts.Note(index);
+                if (lane == c.workers) ++onCallerLane;
+                Jitter(index);
+                return index * 7 + 1;
+            },
+            c.workers, c.ahead, StartOnly(c.allowed));
+        EXPECT_EQ(pipe.Running(), std::min(c.workers, c.allowed));
+        for (uint64_t i = 0; i < kItems; ++i) {
+            ASSERT_EQ(pipe.Take(), i * 7 + 1);
+            // Never more than `ahead` items worked out past the one handed out.
+            EXPECT_LE(counts.highest.load(), i + c.ahead);
+        }
+        const size_t running = pipe.Running();
+        pipe.Stop();
+        for (uint64_t i = 0; i < kItems; ++i) EXPECT_EQ(counts.runs[i].load(), 1) << i;
+        // With no worker at all every item is worked out on the caller's lane.
+        if (running == 0) {
+            EXPECT_EQ(onCallerLane.load(), int{kItems});
+        }
+    }
+}
+
+TEST(EJOrderedPipeline, AnItemThatThrowsIsThrownInItsPlace) {
+    for (size_t workers : {0u, 3u}) {
+        EJOrderedPipeline<uint64_t> pipe(
+            [](uint64_t index, size_t) -> uint64_t {
+                Jitter(index);
+                if (index == 5) throw std::runtime_error("item 5");
+                return index;
+            },
+            workers, 4);
+        for (uint64_t i = 0; i < 5; ++i) EXPECT_EQ(pipe.Take(), i);
+        EXPECT_THROW(pipe.Take(), std::runtime_error);
+        // The items after it are still handed out in order.
+        EXPECT_EQ(pipe.Take(), 6u);
+        pipe.Stop();
+    }
+}
+
+TEST(EJOrderedPipeline, StoppingEarlyJoinsWithoutWaitingForTheRest) {
+    Counts counts(256);
+    std::atomic<bool> release{false};
+    {
+        EJOrderedPipeline<uint64_t> pipe(
+            [&](uint64_t index, size_t) {
+                counts.Note(index);
+                // Items past the first few wait until the test lets them go.
+                while (index >= 2 && !release.load())
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                return index;
+            },
+            3, 5);
+        EXPECT_EQ(pipe.Take(), 0u);
+        EXPECT_EQ(pipe.Take(), 1u);
+        release = true;
+        pipe.Stop();
+        // After the stop nothing runs on a worker; what was under way stays and the rest is done
+        // on the caller's lane.
+        const uint64_t highest = counts.highest.load();
+        EXPECT_LE(highest, 2u + 5u);
+        EXPECT_EQ(pipe.Take(), 2u);
+        EXPECT_EQ(counts.highest.load(), highest);
+    }
+    // Destroyed after the stop: nothing ran twice.
+    for (auto& r : counts.runs) EXPECT_LE(r.load(), 1);
+}
+
+}  // namespace
+}  // namespace journal

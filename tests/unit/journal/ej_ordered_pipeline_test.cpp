@@ -90,30 +90,33 @@ TEST(EJOrderedPipeline, AnItemThatThrowsIsThrownInItsPlace) {
 }
 
 TEST(EJOrderedPipeline, StoppingEarlyJoinsWithoutWaitingForTheRest) {
+    constexpr size_t kWorkers = 3;
+    constexpr size_t kAhead = 5;
     Counts counts(256);
     std::atomic<bool> release{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<int> onWorkerAfterStop{0};
     {
         EJOrderedPipeline<uint64_t> pipe(
-            [&](uint64_t index, size_t) {
+            [&](uint64_t index, size_t lane) {
                 counts.Note(index);
+                if (stopped.load() && lane < kWorkers) ++onWorkerAfterStop;
                 // Items past the first few wait until the test lets them go.
                 while (index >= 2 && !release.load())
                     std::this_thread::sleep_for(std::chrono::microseconds(50));
                 return index;
             },
-            3, 5);
+            kWorkers, kAhead);
         EXPECT_EQ(pipe.Take(), 0u);
         EXPECT_EQ(pipe.Take(), 1u);
         release = true;
         pipe.Stop();
-        // After the stop nothing runs on a worker; what was under way stays and the rest is done
-        // on the caller's lane.
-        const uint64_t highest = counts.highest.load();
-        EXPECT_LE(highest, 2u + 5u);
-        EXPECT_EQ(pipe.Take(), 2u);
-        EXPECT_EQ(counts.highest.load(), highest);
+        stopped = true;
+        EXPECT_LE(counts.highest.load(), 1u + kAhead);
+        // What was under way is kept; the rest is worked out on the caller's lane.
+        for (uint64_t i = 2; i < 12; ++i) EXPECT_EQ(pipe.Take(), i);
     }
-    // Destroyed after the stop: nothing ran twice.
+    EXPECT_EQ(onWorkerAfterStop.load(), 0);
     for (auto& r : counts.runs) EXPECT_LE(r.load(), 1);
 }
 

@@ -156,13 +156,14 @@ int EJEngine::Init() {
     }
     EJDumpFile* file = &file_;
     // A search's probes are a few bytes each, far apart: read directly, they fill no window.
+    const EJRecordStore::Reader direct = [file](uint64_t pos, uint8_t* buf, size_t n) {
+        file->SetPosition(pos);
+        return file->ReadUncached(buf, n);
+    };
     const int r = store_.Open(
-        [file](uint64_t pos, uint8_t* buf, size_t n) { return file->ReadAt(pos, buf, n); },
-        file_.Size(), 2,
-        [file](uint64_t pos, uint8_t* buf, size_t n) {
-            file->SetPosition(pos);
-            return file->ReadUncached(buf, n);
-        });
+        direct_ ? direct
+                : [file](uint64_t pos, uint8_t* buf, size_t n) { return file->ReadAt(pos, buf, n); },
+        file_.Size(), 2, direct);
     if (r != kStoreDone) {
         subCode_ = 0x6F;
         return status_ = kEngineError;

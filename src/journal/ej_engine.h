@@ -112,6 +112,9 @@ public:
     // why).
     int Init();
     int Close();
+    // Every read straight from the file, none through the windows: for a reader that walks a
+    // part of the dump once and then jumps far ahead (a window would be read for each part).
+    void SetReadsDirect(bool direct) { direct_ = direct; }
     uint8_t Status() const { return status_; }
     uint8_t SubCode() const { return subCode_; }
 
@@ -126,6 +129,7 @@ private:
     uint8_t subCode_ = 0;
     uint16_t indexPosition_ = 0xFFFF;
     const EJDeviceGeometry* device_ = nullptr;
+    bool direct_ = false;
 };
 
 // The generation-1 back end: the same record store, its units read directly at unit x 528.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "core/byte_order.h"
 #include "journal/ej_fixed_texts.h"
@@ -94,6 +95,24 @@ void EJCounters::Set(uint8_t id, uint32_t value) {
 
 EJInterface_12::EJInterface_12() { onePartition_ = true; }
 
+EJInterface_12::~EJInterface_12() { DropPipe(false); }
+
+EJInterface_12::RebuildAhead EJInterface_12::RebuildAhead::Default() {
+    RebuildAhead a;
+    const unsigned cores = std::thread::hardware_concurrency();
+    a.workers = cores > 1 ? std::min<size_t>(cores - 1, 6) : 0;
+    a.batchUnits = 128;
+    a.batches = 2 * a.workers + 2;
+    a.minDocuments = 256;
+    return a;
+}
+
+void EJInterface_12::SetRebuildAhead(const RebuildAhead& ahead) {
+    DropPipe(false);
+    lanes_.clear();
+    ahead_ = ahead;
+}
+
 void EJInterface_12::GetFixedText(uint16_t n, EJTextLine& line) { EJFixedTexts(2).Get(n, line); }
 
 void EJInterface_12::FormatNumberPadded(uint32_t value, int digits, EJTextLine& line) {
@@ -164,6 +183,11 @@ void EJInterface_12::SelectGeneration(uint32_t generation) {
 }
 
 void EJInterface_12::ForgetWhatWasRead() {
+    // The workers read the dump through files of their own: they go with what was read.
+    DropPipe(false);
+    lanes_.clear();
+    pipeDrops_ = 0;
+    pipeRetryAt_ = 0;
     journalKnown_ = false;
     rangeKnown_ = false;
     lastKnown_ = false;
@@ -486,6 +510,10 @@ bool EJInterface_12::NextDocumentAtCursorHere(DocumentInfo& info) {
 // Field writer and the rebuild
 
 bool EJInterface_12::WriteField(const void* data, size_t n) {
+    if (recorder_ != nullptr) {
+        RecordField(data, n);
+        return false;
+    }
     if (!outputOn_ || n == 0) return pageFull_;
     if (pageFull_) return true;
     if (fieldsCounted_ < fieldsDelivered_) {
@@ -512,6 +540,10 @@ bool EJInterface_12::WriteField(const void* data, size_t n) {
 }
 
 bool EJInterface_12::WriteFields(std::initializer_list<Field> fields) {
+    if (recorder_ != nullptr) {
+        for (const Field& f : fields) RecordField(f.data, f.size);
+        return false;
+    }
     // The fields of a record mostly go in whole: one check and one copy each.
     if (outputOn_ && !pageFull_ && fieldsCounted_ >= fieldsDelivered_) {
         size_t total = resumed_ ? 2 : 0;
@@ -831,22 +863,43 @@ uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uin
     const uint32_t bound = std::min(L, l);
     // Documents one after the other until the page is full or the range is done.
     bool atNext = false;
+    AfterPiped after;
     while (currentDocument_ <= bound && !pageFull_) {
         DocumentInfo info;
-        // After a whole document the next one normally starts right behind it.
+        // Where the document starts when known without the store standing on it.
+        bool startKnown = false;
+        EJRecordStore::Mark start;
+        const PipedDocument* piped = nullptr;
         Read located;
-        if (atNext && NextDocumentAtCursor(info) && info.number >= currentDocument_) {
-            located = Read::Ok;
-        } else if (!atNext && markValid_ && markDocument_ == currentDocument_ &&
-                   Store() != nullptr) {
-            // A document cut by the last page: back to its start record without a search.
-            Store()->Seek(documentMark_);
-            located = NextDocumentAtCursorHere(info)
+        if (atNext && after.valid && after.nextKnown) {
+            // The workers read the next document's start right behind the last one already.
+            info = after.nextInfo;
+            start = after.nextStart;
+            startKnown = info.number >= currentDocument_;
+            located = startKnown ? Read::Ok : ReadDocumentInfo(journal, currentDocument_, 2, info);
+        } else if (atNext) {
+            // After a whole document the next one normally starts right behind it.
+            if (after.valid && Store() != nullptr) Store()->Seek(after.end);
+            located = NextDocumentAtCursor(info) && info.number >= currentDocument_
                           ? Read::Ok
                           : ReadDocumentInfo(journal, currentDocument_, 2, info);
+        } else if (markValid_ && markDocument_ == currentDocument_ && Store() != nullptr) {
+            // A document cut by the last page: back to its start record without a search.
+            if ((piped = PipedDocumentAt(documentMark_, journal, std::min(L, l))) != nullptr) {
+                info = piped->info;
+                start = documentMark_;
+                startKnown = true;
+                located = Read::Ok;
+            } else {
+                Store()->Seek(documentMark_);
+                located = NextDocumentAtCursorHere(info)
+                              ? Read::Ok
+                              : ReadDocumentInfo(journal, currentDocument_, 2, info);
+            }
         } else {
             located = ReadDocumentInfo(journal, currentDocument_, 2, info);
         }
+        after.valid = false;
         if (located == Read::Failed) return 0;
         if (located == Read::End || info.number > bound) {
             currentDocument_ = bound + 1;
@@ -858,10 +911,22 @@ uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uin
         }
         // The look-up left the store on the document's start record.
         if (EJRecordStore* store = Store()) {
-            documentMark_ = store->Tell();
+            documentMark_ = startKnown ? start : store->Tell();
             markDocument_ = currentDocument_;
             markValid_ = true;
+            if (piped == nullptr)
+                piped = PipedDocumentAt(startKnown ? start : store->TellFromUnitStart(), journal,
+                                        bound);
         }
+        if (piped != nullptr) {
+            if (PackPiped(*piped)) return 1;
+            after = AfterPiped{true, piped->nextKnown, piped->end, piped->nextStart,
+                               piped->nextInfo};
+            ++batchDocument_;
+            atNext = true;
+            continue;
+        }
+        if (startKnown) Store()->Seek(start);
         bool full = false;
         const Read r = RebuildDocument(journal, currentDocument_, false, full);
         if (r != Read::Ok) return 0;
@@ -869,6 +934,235 @@ uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uin
         atNext = true;
     }
     return currentDocument_ > L || currentDocument_ > l ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Documents rebuilt ahead
+
+void EJInterface_12::RecordField(const void* data, size_t n) {
+    if (n == 0) return;  // as WriteField: an empty field is neither written nor counted
+    PipedBatch& b = *recorder_;
+    if (b.used + n > b.bytes.size()) b.bytes.resize(std::max<size_t>(2 * b.bytes.size(), b.used + n));
+    EJCopyField(b.bytes.data() + b.used, data, n);
+    b.used += static_cast<uint32_t>(n);
+    b.fieldEnds.push_back(b.used);
+}
+
+void EJInterface_12::DropPipe(bool backOff) {
+    pipe_.reset();  // stops and joins the workers
+    batch_ = PipedBatch{};
+    batchDocument_ = 0;
+    if (backOff) {
+        // What the workers did was not what the walk needed (damage, or spare bytes that do not
+        // match the records): the next documents go in turn for a while, longer each time.
+        ++pipeDrops_;
+        pipeRetryAt_ = currentDocument_ + (64u << std::min<uint32_t>(pipeDrops_, 10));
+    }
+}
+
+bool EJInterface_12::PipeWorthIt(uint32_t bound) const {
+    if (pipe_) return true;
+    return ahead_.workers > 0 && !failed_ && bound >= currentDocument_ &&
+           bound - currentDocument_ >= ahead_.minDocuments && currentDocument_ >= pipeRetryAt_;
+}
+
+const EJInterface_12::PipedDocument* EJInterface_12::PipedDocumentAt(
+    const EJRecordStore::Mark& start, uint8_t journal, uint32_t bound) {
+    if (failed_ || !PipeWorthIt(bound)) return nullptr;
+    if (!pipe_) {
+        EJRecordStore* store = Store();
+        if (store == nullptr) return nullptr;
+        // Each lane reads the dump through an interface and a file of its own, opened on the
+        // lane's thread; one that does not see the same dump rebuilds nothing.
+        struct Source {
+            std::string path;
+            uint32_t generation;
+            uint32_t units;
+            std::string serial;
+            uint32_t batchUnits;
+        };
+        const Source source{generation_ == 1 ? gen1_.DumpPath() : engine_.DumpPath(), generation_,
+                            store->RecordUnits(), store->Serial(),
+                            std::max<uint32_t>(ahead_.batchUnits, 1)};
+        if (lanes_.size() != ahead_.workers + 1) {
+            lanes_.clear();
+            lanes_.resize(ahead_.workers + 1);
+        }
+        pipe_ = std::make_unique<EJOrderedPipeline<PipedBatch>>(
+            [this, source, start, journal, bound](uint64_t index, size_t lane) {
+                std::unique_ptr<EJInterface_12>& w = lanes_[lane];
+                if (!w) {
+                    auto made = std::make_unique<EJInterface_12>();
+                    made->ahead_.workers = 0;
+                    made->engine_.SetReadsDirect(true);
+                    if (source.generation == 1)
+                        made->OpenGen1Dump(source.path);
+                    else
+                        made->OpenGen2Dump(source.path);
+                    made->SelectGeneration(source.generation);
+                    EJRecordStore* s = made->Store();
+                    if (s == nullptr || s->RecordUnits() != source.units ||
+                        s->Serial() != source.serial) {
+                        PipedBatch none;
+                        none.last = true;
+                        return none;
+                    }
+                    w = std::move(made);
+                }
+                return w->RebuildBatch(SpareBatch(), index, source.batchUnits, start, journal, bound);
+            },
+            ahead_.workers, std::max<size_t>(ahead_.batches, 1));
+    }
+    for (;;) {
+        while (batchDocument_ >= batch_.documents.size()) {
+            if (batch_.last) {
+                DropPipe(true);
+                return nullptr;
+            }
+            GiveBack(std::move(batch_));
+            batch_ = pipe_->Take();
+            batchDocument_ = 0;
+        }
+        const PipedDocument& d = batch_.documents[batchDocument_];
+        if (d.start == start && d.clean) return &d;
+        // Not the document the walk reached, or one the workers could not rebuild cleanly: it is
+        // rebuilt here, in turn, and says what the walk meets.
+        DropPipe(true);
+        return nullptr;
+    }
+}
+
+EJInterface_12::PipedBatch EJInterface_12::SpareBatch() {
+    std::lock_guard lock(spareMutex_);
+    if (spareBatches_.empty()) return PipedBatch{};
+    PipedBatch b = std::move(spareBatches_.back());
+    spareBatches_.pop_back();
+    return b;
+}
+
+void EJInterface_12::GiveBack(PipedBatch&& b) {
+    b.documents.clear();
+    b.used = 0;
+    b.fieldEnds.clear();
+    b.last = false;
+    std::lock_guard lock(spareMutex_);
+    if (spareBatches_.size() < ahead_.batches + 2) spareBatches_.push_back(std::move(b));
+}
+
+EJInterface_12::PipedBatch EJInterface_12::RebuildBatch(PipedBatch b, uint64_t index,
+                                                        size_t batchUnits,
+                                                        EJRecordStore::Mark origin,
+                                                        uint8_t journal, uint32_t bound) {
+    EJRecordStore* store = Store();
+    if (store == nullptr) {
+        b.last = true;
+        return b;
+    }
+    // Item 0 starts at the document the walk reached; item n at the first document the spare
+    // bytes place in its units. Each holds the documents starting in its units.
+    const uint64_t from = origin.unit + index * batchUnits;
+    if (from > store->RecordUnits()) {
+        b.last = true;
+        return b;
+    }
+    const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(from + batchUnits, UINT32_MAX));
+    EJRecordStore::Mark at = origin;
+    if (index > 0 && store->FirstDocumentIn(static_cast<uint32_t>(from), to, at) != kStoreDone)
+        return b;
+    failed_ = false;
+    lastError_.clear();
+    store->Seek(at);
+    DocumentInfo info;
+    if (!NextDocumentAtCursorHere(info) || failed_) return b;
+    if (b.bytes.empty()) b.bytes.resize(batchUnits * 640);
+    b.fieldEnds.reserve(batchUnits * 64);
+    recorder_ = &b;
+    outputOn_ = true;
+    for (;;) {
+        if (info.number > bound) {
+            b.last = true;
+            break;
+        }
+        PipedDocument d;
+        d.start = at;
+        d.info = info;
+        d.firstByte = b.used;
+        d.firstField = static_cast<uint32_t>(b.fieldEnds.size());
+        const uint32_t retries = Counters().Get(EJCounters::kRetries);
+        failed_ = false;
+        lastError_.clear();
+        resume_.valid = false;
+        currentDocument_ = info.number;
+        fieldsDelivered_ = 0;
+        fieldsCounted_ = 0;
+        bool full = false;
+        const Read r = RebuildDocument(journal, info.number, false, full);
+        d.fields = static_cast<uint32_t>(b.fieldEnds.size()) - d.firstField;
+        d.clean = r == Read::Ok && !full && !failed_ && lastError_.empty() &&
+                  Counters().Get(EJCounters::kRetries) == retries;
+        if (d.clean) {
+            d.end = store->Tell();
+            DocumentInfo next;
+            d.nextKnown = NextDocumentAtCursor(next) && !failed_ &&
+                          Counters().Get(EJCounters::kRetries) == retries;
+            if (d.nextKnown) {
+                d.nextStart = store->TellFromUnitStart();
+                d.nextInfo = next;
+                at = d.nextStart;
+                info = next;
+            }
+        }
+        b.documents.push_back(d);
+        if (!d.clean || !d.nextKnown || at.unit >= to) break;
+    }
+    recorder_ = nullptr;
+    return b;
+}
+
+bool EJInterface_12::PackPiped(const PipedDocument& d) {
+    // As the walk would write the document's fields: those the last page delivered are counted
+    // and passed over, the first one after them goes behind the resume mark.
+    uint32_t i = std::min(fieldsDelivered_, d.fields);
+    resumed_ = i > 0;
+    const bool reduction = d.info.type == 3 || d.info.type == 0x17;
+    // The reduction counter is set once the head's four fields are in.
+    constexpr uint32_t kHeadFields = 4;
+    if (reduction && i >= kHeadFields) Counters().Set(EJCounters::kReduction, d.info.number);
+    const uint32_t* const ends = batch_.fieldEnds.data() + d.firstField;
+    if (i < d.fields) {
+        // The fields lie one after the other: as many as the page holds go in one copy.
+        const uint32_t from = i == 0 ? d.firstByte : ends[i - 1];
+        const size_t length = pageLength_;
+        const size_t mark = resumed_ ? 2 : 0;
+        const size_t room = length + mark < kPageLimit ? kPageLimit - length - mark : 0;
+        uint32_t k = i;
+        while (k < d.fields && ends[k] - from <= room) ++k;
+        if (reduction && i < kHeadFields && k >= kHeadFields)
+            Counters().Set(EJCounters::kReduction, d.info.number);
+        if (k > i) {
+            uint8_t* at = page_.data() + length;
+            if (resumed_) {
+                *at++ = 0xFF;
+                *at++ = 0xFF;
+                resumed_ = false;
+            }
+            const size_t n = ends[k - 1] - from;
+            std::memcpy(at, batch_.bytes.data() + from, n);
+            pageLength_ = static_cast<uint16_t>(at + n - page_.data());
+            fieldsDelivered_ += k - i;
+        }
+        if (k < d.fields) {
+            fieldsCounted_ = k;
+            pageFull_ = true;
+            resume_.valid = false;
+            return true;
+        }
+    }
+    ++currentDocument_;
+    fieldsDelivered_ = 0;
+    fieldsCounted_ = 0;
+    resumed_ = false;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -881,6 +1175,10 @@ void EJInterface_12::BeginPage(const EJRangeRequest& R) {
     pageWritten_ = std::max<size_t>(pageWritten_, pageLength_);
     pageLength_ = 0;
     if (!R.firstPage) return;
+    // A new stream: what was rebuilt ahead for another one goes.
+    DropPipe(false);
+    pipeDrops_ = 0;
+    pipeRetryAt_ = 0;
     currentDocument_ = 0;
     fieldsDelivered_ = 0;
     fieldsCounted_ = 0;

@@ -7,9 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "journal/ej_engine.h"
+#include "journal/ej_ordered_pipeline.h"
 #include "journal/ej_records.h"
 #include "journal/ej_text_line.h"
 
@@ -41,6 +45,23 @@ public:
     static constexpr uint32_t kMaxDocumentRecords = 20000;
 
     EJInterface_12();
+    ~EJInterface_12();
+    EJInterface_12(const EJInterface_12&) = delete;
+    EJInterface_12& operator=(const EJInterface_12&) = delete;
+
+    // Long ranges have their documents rebuilt ahead of the pages on worker threads: a document's
+    // stream does not depend on the page it lands on, so each is rebuilt on its own and the pages
+    // are cut from the results in order. A document the workers could not rebuild cleanly (any
+    // failure, retry or oddity) is rebuilt here in turn, so that results and texts stay those of
+    // the walk one document after the other. Memory: `batches` items of `batchUnits` units.
+    struct RebuildAhead {
+        size_t workers = 0;       // 0: every document rebuilt here, in turn
+        uint32_t batchUnits = 0;  // units whose documents one item rebuilds
+        size_t batches = 0;       // items rebuilt ahead of the page
+        uint32_t minDocuments = 0;  // a shorter range is rebuilt in turn
+        static RebuildAhead Default();
+    };
+    void SetRebuildAhead(const RebuildAhead& ahead);
 
     // The dump paths are kept as strings; a path longer than the system's fields (1,024 and 520
     // characters) is refused here, and the query then reports the dump as unreadable.
@@ -161,6 +182,60 @@ private:
     std::string firmware_;
     std::string lastError_;
     bool failed_ = false;
+
+    // Documents rebuilt ahead (see RebuildAhead).
+    struct PipedDocument {
+        EJRecordStore::Mark start;  // its start record
+        DocumentInfo info;
+        uint32_t firstByte = 0;   // its fields in the batch's bytes
+        uint32_t firstField = 0;  // and in its field ends
+        uint32_t fields = 0;
+        bool clean = false;  // rebuilt whole with no failure or retry
+        EJRecordStore::Mark end;  // its end record
+        // The next document's start, as the walk would find it right behind this one.
+        bool nextKnown = false;
+        EJRecordStore::Mark nextStart;
+        DocumentInfo nextInfo;
+    };
+    struct PipedBatch {
+        std::vector<PipedDocument> documents;
+        std::vector<uint8_t> bytes;  // the first `used` hold the fields
+        uint32_t used = 0;
+        std::vector<uint32_t> fieldEnds;
+        bool last = false;  // nothing after it is needed
+    };
+    // Where the walk stands after a document taken from the batches.
+    struct AfterPiped {
+        bool valid = false;
+        bool nextKnown = false;
+        EJRecordStore::Mark end;
+        EJRecordStore::Mark nextStart;
+        DocumentInfo nextInfo;
+    };
+    bool PipeWorthIt(uint32_t bound) const;
+    const PipedDocument* PipedDocumentAt(const EJRecordStore::Mark& start, uint8_t journal,
+                                         uint32_t bound);
+    // On a worker lane's own interface: the documents of item `index` (see RebuildAhead).
+    PipedBatch RebuildBatch(PipedBatch b, uint64_t index, size_t batchUnits,
+                            EJRecordStore::Mark origin, uint8_t journal, uint32_t bound);
+    // Batches handed back, their storage used again (no fresh memory to fault in per batch).
+    PipedBatch SpareBatch();
+    void GiveBack(PipedBatch&& b);
+    // Writes what is left of a rebuilt document; answers page full.
+    bool PackPiped(const PipedDocument& document);
+    void DropPipe(bool backOff);
+    void RecordField(const void* data, size_t n);
+
+    RebuildAhead ahead_ = RebuildAhead::Default();
+    std::vector<std::unique_ptr<EJInterface_12>> lanes_;  // outlive the pipeline
+    std::unique_ptr<EJOrderedPipeline<PipedBatch>> pipe_;
+    PipedBatch batch_;
+    size_t batchDocument_ = 0;
+    PipedBatch* recorder_ = nullptr;  // a worker lane's fields go here, not to a page
+    std::mutex spareMutex_;
+    std::vector<PipedBatch> spareBatches_;
+    uint32_t pipeRetryAt_ = 0;
+    uint32_t pipeDrops_ = 0;
 
     EJCounters counters_[2];
     bool shadow_ = false;

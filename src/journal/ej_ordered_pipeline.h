@@ -66,18 +66,25 @@ public:
             Attempt(index, lanes_, r, error);
             lock.lock();
             ++taken_;
-            changed_.notify_all();
+            lock.unlock();
+            room_.notify_one();
             if (error) std::rethrow_exception(error);
             return r;
         }
         Slot& slot = slots_[index % slots_.size()];
-        changed_.wait(lock, [&] { return slot.done; });
+        if (!slot.done) {
+            waiting_ = true;
+            ready_.wait(lock, [&] { return slot.done; });
+            waiting_ = false;
+        }
         slot.done = false;
         ++taken_;
         std::exception_ptr error = std::move(slot.error);
         Result r = std::move(slot.result);
         slot.result = Result{};
-        changed_.notify_all();
+        // One more item may be started.
+        lock.unlock();
+        room_.notify_one();
         if (error) std::rethrow_exception(error);
         return r;
     }
@@ -89,7 +96,7 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        changed_.notify_all();
+        room_.notify_all();
         for (std::thread& t : threads_)
             if (t.joinable()) t.join();
         threads_.clear();
@@ -114,7 +121,7 @@ private:
     void Serve(size_t lane) {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return stopping_ || claimed_ < taken_ + slots_.size(); });
+            room_.wait(lock, [&] { return stopping_ || claimed_ < taken_ + slots_.size(); });
             if (stopping_) return;
             const uint64_t index = claimed_++;
             lock.unlock();
@@ -126,14 +133,16 @@ private:
             slot.result = std::move(r);
             slot.error = std::move(error);
             slot.done = true;
-            changed_.notify_all();
+            if (waiting_) ready_.notify_one();
         }
     }
 
     Work work_;
     const size_t lanes_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable room_;   // workers wait here for an item to start
+    std::condition_variable ready_;  // the caller waits here for its item
+    bool waiting_ = false;
     std::vector<Slot> slots_;
     std::vector<std::thread> threads_;
     uint64_t claimed_ = 0;  // items handed to a lane so far

@@ -301,6 +301,26 @@ int EJRecordStore::InfoOf(uint32_t unit, UnitInfo& info) {
 
 EJRecordStore::Mark EJRecordStore::Tell() const { return Mark{cursor_.unit, cursor_.offset}; }
 
+EJRecordStore::Mark EJRecordStore::TellFromUnitStart() const {
+    if (cursor_.unit == loadedUnit_ && loadedUnit_ != 0 && cursor_.offset == info_.used &&
+        cursor_.unit < recordUnits_)
+        return Mark{cursor_.unit + 1, 0};
+    return Tell();
+}
+
+int EJRecordStore::FirstDocumentIn(uint32_t from, uint32_t to, Mark& at) {
+    for (uint32_t u = std::max<uint32_t>(from, 1); u < to && u <= recordUnits_; ++u) {
+        UnitInfo info;
+        const int r = InfoOf(u, info);
+        if (r != kStoreDone) return r;
+        if (info.firstOffset != sf::kNoOffset) {
+            at = Mark{u, info.firstOffset};
+            return kStoreDone;
+        }
+    }
+    return kStoreEnd;
+}
+
 void EJRecordStore::Seek(const Mark& mark) {
     cursor_ = Pos{mark.unit, mark.offset};
     haveRecord_ = false;

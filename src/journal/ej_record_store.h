@@ -114,9 +114,16 @@ public:
     struct Mark {
         uint32_t unit = 0;
         uint32_t offset = 0;
+        bool operator==(const Mark&) const = default;
     };
     Mark Tell() const;
     void Seek(const Mark& mark);
+    // Where the cursor stands, a record starting right at the end of the unit at hand named as
+    // the start of the next unit (the form a unit's spare bytes give).
+    Mark TellFromUnitStart() const;
+    // The start record of the first document that the spare bytes of units [from, to) place in
+    // them: 0 with the place, 8 when none of them holds one (or they lie beyond the journal).
+    int FirstDocumentIn(uint32_t from, uint32_t to, Mark& at);
     // A stored text (at most 61 bytes) by its key.
     int ReadStoredText(uint16_t key, uint8_t* buffer, size_t capacity, size_t& length);
 

@@ -102,6 +102,16 @@ protected:
         return r;
     }
 
+    static EJDateRangeRequest Dates(EJDayNumber first, EJDayNumber last, uint8_t journal = 1) {
+        EJDateRangeRequest d;
+        d.firstDay = first;
+        d.lastDay = last;
+        d.journal = journal;
+        d.producePage = 1;
+        d.firstPage = 1;
+        return d;
+    }
+
     // The stream of the documents first..last, read from the first itself.
     ParsedStream ReadFromStart(const std::vector<uint8_t>& dump, uint32_t first, uint32_t last) {
         auto ej = Open(dump);
@@ -346,12 +356,7 @@ TEST_F(Journal12, RefusedRequests) {
 
 TEST_F(Journal12, DateRangesFindTheirDocuments) {
     auto ej = Open(ThreeDays().Build());
-    EJDateRangeRequest d;
-    d.firstDay = kDay1 + 1;
-    d.lastDay = kDay1 + 1;
-    d.journal = 1;
-    d.producePage = 1;
-    d.firstPage = 1;
+    EJDateRangeRequest d = Dates(kDay1 + 1, kDay1 + 1);
     d.reportRange = 1;
     uint32_t first = 0, last = 0;
     const Pages p = RunDates(*ej, d, &first, &last);
@@ -577,6 +582,125 @@ TEST_F(Journal12, ARecordBetweenDocumentsIsPassedOver) {
     const ParsedStream s = ReadFromStart(b.Build(), 1, 2);
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(Numbers(s), (std::vector<uint32_t>{1, 2}));
+}
+
+// Long ranges have their documents rebuilt ahead on worker threads, a batch of units each, and
+// the pages cut from the results: pages, results, texts and counters stay those of the walk one
+// document after the other whatever the batch edges, also where the spare bytes place documents
+// wrongly or the dump is damaged in the middle; closing in the middle of a walk stops the workers.
+TEST_F(Journal12, DocumentsRebuiltAheadGiveThePagesOfTheWalkInTurn) {
+    const auto build = [](int variant) {
+        DumpBuilder b;
+        b.Identification(kDay1, 7 * 3600);
+        uint32_t next = 1;
+        uint32_t previousReduction = 0;
+        for (int d = 0; d < 10; ++d) {
+            if (variant == 1 && d == 4) b.Line("STRAY LINE");  // no document starts here
+            if (variant == 2 && d == 6) {
+                b.Start(0x40, next++, static_cast<uint16_t>(kDay1 + d), 3600);
+                b.End(static_cast<uint16_t>(kDay1 + d), 3600);
+            }
+            next = b.Day(next, static_cast<uint16_t>(kDay1 + d), 12, 1 + d % 4,
+                         static_cast<uint16_t>(d + 1), previousReduction);
+            previousReduction = next - 1;
+        }
+        return std::make_pair(b.Build(), next - 1);
+    };
+    const auto [good, last] = build(0);
+    const uint32_t units = good[12] | good[13] << 8 | good[14] << 16;
+    ASSERT_GE(units, 40u);
+    struct Dump {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Dump> dumps = {{"whole", good},
+                               {"stray record", build(1).first},
+                               {"unknown type", build(2).first}};
+    {
+        // Spare bytes naming the unit's last document as its first: a search still finds every
+        // document, a batch starting there would pass over some.
+        std::vector<uint8_t> lying = good;
+        for (uint32_t u : {7u, 8u, 20u, 21u, 33u}) {
+            uint8_t* spare = lying.data() + 528 * u + 512;
+            spare[9] = spare[11];
+            spare[10] = spare[12];
+        }
+        dumps.push_back({"spare bytes lie", lying});
+        std::vector<uint8_t> damaged = good;
+        damaged[528 * (units / 2) + 40] ^= 0x20;
+        dumps.push_back({"check value in the middle", damaged});
+    }
+    struct Outcome {
+        Pages whole;
+        Pages replayed;
+        Pages dates;
+        std::string error;
+        uint32_t reduction = 0;
+        uint32_t retries = 0;
+    };
+    const auto run = [&](const std::vector<uint8_t>& bytes, const EJInterface_12::RebuildAhead& a,
+                         bool closeInTheMiddle) {
+        auto ej = Open(bytes);
+        ej->SetRebuildAhead(a);
+        Outcome o;
+        EJRangeRequest whole = Coo(1, last);
+        whole.fromStart = 1;
+        if (closeInTheMiddle) {
+            EJRangeRequest r = whole;
+            for (int i = 0; i < 3; ++i) {
+                EJPageReply reply;
+                ej->QueryRange(r, reply);
+                r.firstPage = 0;
+            }
+            ej->Close();
+            ej->SelectGeneration(2);
+        }
+        o.whole = RunRange(*ej, whole);
+        o.error = ej->LastError();
+        o.replayed = RunRange(*ej, Coo(40, last - 3));
+        o.error += "|" + ej->LastError();
+        o.dates = RunDates(*ej, Dates(kDay1 + 2, kDay1 + 8));
+        o.error += "|" + ej->LastError();
+        o.reduction = ej->Counters().Get(EJCounters::kReduction);
+        o.retries = ej->Counters().Get(EJCounters::kRetries);
+        return o;
+    };
+    const struct {
+        size_t workers;
+        uint32_t batchUnits;
+        size_t batches;
+        bool closeInTheMiddle;
+    } settings[] = {{1, 1, 1, false}, {2, 1, 3, false}, {3, 2, 2, true},
+                    {2, 3, 4, false}, {4, 7, 8, false}, {1, 64, 2, true}};
+    for (const Dump& dump : dumps) {
+        SCOPED_TRACE(dump.name);
+        const Outcome inTurns[2] = {run(dump.bytes, EJInterface_12::RebuildAhead{}, false),
+                                    run(dump.bytes, EJInterface_12::RebuildAhead{}, true)};
+        const Outcome& inTurn = inTurns[0];
+        if (std::string(dump.name) == "whole") {
+            ASSERT_EQ(inTurn.whole.result, 0);
+            std::vector<uint32_t> all(last);
+            for (uint32_t n = 1; n <= last; ++n) all[n - 1] = n;
+            EXPECT_EQ(Numbers(testing::ParseStream(testing::JoinPages(inTurn.whole.pages))), all);
+        }
+        for (const auto& s : settings) {
+            SCOPED_TRACE(::testing::Message() << s.workers << " workers, " << s.batchUnits
+                                            << " units a batch, " << s.batches << " ahead");
+            const Outcome ahead = run(
+                dump.bytes, EJInterface_12::RebuildAhead{s.workers, s.batchUnits, s.batches, 0},
+                s.closeInTheMiddle);
+            const Outcome& want = inTurns[s.closeInTheMiddle ? 1 : 0];
+            EXPECT_EQ(ahead.whole.result, want.whole.result);
+            EXPECT_TRUE(ahead.whole.pages == want.whole.pages);
+            EXPECT_EQ(ahead.replayed.result, want.replayed.result);
+            EXPECT_TRUE(ahead.replayed.pages == want.replayed.pages);
+            EXPECT_EQ(ahead.dates.result, want.dates.result);
+            EXPECT_TRUE(ahead.dates.pages == want.dates.pages);
+            EXPECT_EQ(ahead.error, want.error);
+            EXPECT_EQ(ahead.reduction, want.reduction);
+            EXPECT_EQ(ahead.retries, want.retries);
+        }
+    }
 }
 
 TEST_F(Journal12, DumpIsOpenedReadOnlyAndNeverCreated) {

@@ -197,10 +197,12 @@ void BM_PlainReadGen4(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PlainReadGen3)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeliverAllPagesGen3)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReadGen4)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeliverAllPagesGen4)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRead)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeliverAllPages)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+// Rates by the wall clock: the generation-1/2 delivery rebuilds documents on worker threads, so
+// the calling thread's processor time would understate what a caller waits.
+BENCHMARK(BM_PlainReadGen3)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeliverAllPagesGen3)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainReadGen4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeliverAllPagesGen4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeliverAllPages)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -101,7 +101,7 @@ EJInterface_12::RebuildAhead EJInterface_12::RebuildAhead::Default() {
     RebuildAhead a;
     const unsigned cores = std::thread::hardware_concurrency();
     a.workers = cores > 1 ? std::min<size_t>(cores - 1, 6) : 0;
-    a.batchUnits = 128;
+    a.batchUnits = 256;
     a.batches = 2 * a.workers + 2;
     a.minDocuments = 256;
     return a;
@@ -511,7 +511,8 @@ bool EJInterface_12::NextDocumentAtCursorHere(DocumentInfo& info) {
 
 bool EJInterface_12::WriteField(const void* data, size_t n) {
     if (recorder_ != nullptr) {
-        RecordField(data, n);
+        const Field field{data, n};
+        RecordFields(&field, 1);
         return false;
     }
     if (!outputOn_ || n == 0) return pageFull_;
@@ -541,7 +542,7 @@ bool EJInterface_12::WriteField(const void* data, size_t n) {
 
 bool EJInterface_12::WriteFields(std::initializer_list<Field> fields) {
     if (recorder_ != nullptr) {
-        for (const Field& f : fields) RecordField(f.data, f.size);
+        RecordFields(fields.begin(), fields.size());
         return false;
     }
     // The fields of a record mostly go in whole: one check and one copy each.
@@ -939,13 +940,26 @@ uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uin
 // ---------------------------------------------------------------------------------------------
 // Documents rebuilt ahead
 
-void EJInterface_12::RecordField(const void* data, size_t n) {
-    if (n == 0) return;  // as WriteField: an empty field is neither written nor counted
+void EJInterface_12::RecordFields(const Field* fields, size_t count) {
     PipedBatch& b = *recorder_;
-    if (b.used + n > b.bytes.size()) b.bytes.resize(std::max<size_t>(2 * b.bytes.size(), b.used + n));
-    EJCopyField(b.bytes.data() + b.used, data, n);
-    b.used += static_cast<uint32_t>(n);
-    b.fieldEnds.push_back(b.used);
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) total += fields[i].size;
+    if (b.used + total > b.bytes.size())
+        b.bytes.resize(std::max<size_t>(2 * b.bytes.size(), b.used + total));
+    if (b.fieldCount + count > b.fieldEnds.size())
+        b.fieldEnds.resize(std::max<size_t>(2 * b.fieldEnds.size(), b.fieldCount + count));
+    uint8_t* const base = b.bytes.data();
+    uint8_t* at = base + b.used;
+    uint32_t* end = b.fieldEnds.data() + b.fieldCount;
+    for (size_t i = 0; i < count; ++i) {
+        // As WriteField: an empty field is neither written nor counted.
+        if (fields[i].size == 0) continue;
+        EJCopyField(at, fields[i].data, fields[i].size);
+        at += fields[i].size;
+        *end++ = static_cast<uint32_t>(at - base);
+    }
+    b.used = static_cast<uint32_t>(at - base);
+    b.fieldCount = static_cast<uint32_t>(end - b.fieldEnds.data());
 }
 
 void EJInterface_12::DropPipe(bool backOff) {
@@ -1043,7 +1057,7 @@ EJInterface_12::PipedBatch EJInterface_12::SpareBatch() {
 void EJInterface_12::GiveBack(PipedBatch&& b) {
     b.documents.clear();
     b.used = 0;
-    b.fieldEnds.clear();
+    b.fieldCount = 0;
     b.last = false;
     std::lock_guard lock(spareMutex_);
     if (spareBatches_.size() < ahead_.batches + 2) spareBatches_.push_back(std::move(b));
@@ -1059,13 +1073,19 @@ EJInterface_12::PipedBatch EJInterface_12::RebuildBatch(PipedBatch b, uint64_t i
         return b;
     }
     // Item 0 starts at the document the walk reached; item n at the first document the spare
-    // bytes place in its units. Each holds the documents starting in its units.
-    const uint64_t from = origin.unit + index * batchUnits;
+    // bytes place in its units. Each holds the documents starting in its units, the units
+    // counted from the start of the store's read batch the walk began in, so that an item reads
+    // whole batches.
+    const uint64_t base =
+        origin.unit == 0 ? 0
+                         : (origin.unit - 1) / EJRecordStore::kBatchUnits * EJRecordStore::kBatchUnits + 1;
+    const uint64_t from = index == 0 ? origin.unit : base + index * batchUnits;
     if (from > store->RecordUnits()) {
         b.last = true;
         return b;
     }
-    const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(from + batchUnits, UINT32_MAX));
+    const uint32_t to =
+        static_cast<uint32_t>(std::min<uint64_t>(base + (index + 1) * batchUnits, UINT32_MAX));
     EJRecordStore::Mark at = origin;
     if (index > 0 && store->FirstDocumentIn(static_cast<uint32_t>(from), to, at) != kStoreDone)
         return b;
@@ -1075,7 +1095,7 @@ EJInterface_12::PipedBatch EJInterface_12::RebuildBatch(PipedBatch b, uint64_t i
     DocumentInfo info;
     if (!NextDocumentAtCursorHere(info) || failed_) return b;
     if (b.bytes.empty()) b.bytes.resize(batchUnits * 640);
-    b.fieldEnds.reserve(batchUnits * 64);
+    if (b.fieldEnds.empty()) b.fieldEnds.resize(batchUnits * 64);
     recorder_ = &b;
     outputOn_ = true;
     for (;;) {
@@ -1087,7 +1107,7 @@ EJInterface_12::PipedBatch EJInterface_12::RebuildBatch(PipedBatch b, uint64_t i
         d.start = at;
         d.info = info;
         d.firstByte = b.used;
-        d.firstField = static_cast<uint32_t>(b.fieldEnds.size());
+        d.firstField = b.fieldCount;
         const uint32_t retries = Counters().Get(EJCounters::kRetries);
         failed_ = false;
         lastError_.clear();
@@ -1097,7 +1117,7 @@ EJInterface_12::PipedBatch EJInterface_12::RebuildBatch(PipedBatch b, uint64_t i
         fieldsCounted_ = 0;
         bool full = false;
         const Read r = RebuildDocument(journal, info.number, false, full);
-        d.fields = static_cast<uint32_t>(b.fieldEnds.size()) - d.firstField;
+        d.fields = b.fieldCount - d.firstField;
         d.clean = r == Read::Ok && !full && !failed_ && lastError_.empty() &&
                   Counters().Get(EJCounters::kRetries) == retries;
         if (d.clean) {
@@ -1135,8 +1155,9 @@ bool EJInterface_12::PackPiped(const PipedDocument& d) {
         const size_t length = pageLength_;
         const size_t mark = resumed_ ? 2 : 0;
         const size_t room = length + mark < kPageLimit ? kPageLimit - length - mark : 0;
-        uint32_t k = i;
-        while (k < d.fields && ends[k] - from <= room) ++k;
+        // Field ends rise: the fields that fit end at most `room` bytes past `from`.
+        const uint32_t k = static_cast<uint32_t>(
+            std::upper_bound(ends + i, ends + d.fields, from + room) - ends);
         if (reduction && i < kHeadFields && k >= kHeadFields)
             Counters().Set(EJCounters::kReduction, d.info.number);
         if (k > i) {

@@ -201,7 +201,8 @@ private:
         std::vector<PipedDocument> documents;
         std::vector<uint8_t> bytes;  // the first `used` hold the fields
         uint32_t used = 0;
-        std::vector<uint32_t> fieldEnds;
+        std::vector<uint32_t> fieldEnds;  // the first `fieldCount` end the fields
+        uint32_t fieldCount = 0;
         bool last = false;  // nothing after it is needed
     };
     // Where the walk stands after a document taken from the batches.
@@ -224,7 +225,7 @@ private:
     // Writes what is left of a rebuilt document; answers page full.
     bool PackPiped(const PipedDocument& document);
     void DropPipe(bool backOff);
-    void RecordField(const void* data, size_t n);
+    void RecordFields(const Field* fields, size_t count);
 
     RebuildAhead ahead_ = RebuildAhead::Default();
     std::vector<std::unique_ptr<EJInterface_12>> lanes_;  // outlive the pipeline

@@ -67,6 +67,8 @@ uint16_t EJCheckValueSliced(const uint8_t* data, size_t n);
 
 class EJRecordStore {
 public:
+    // Units are read this many at a time, batches starting at units 1, 65, 129, ...
+    static constexpr uint32_t kBatchUnits = 64;
     // Reads n bytes at a file position; false when they cannot all be read.
     using Reader = std::function<bool(uint64_t, uint8_t*, size_t)>;
 
@@ -195,7 +197,6 @@ private:
     // Units are read a batch at a time (one read for many of the small ones a walk needs) and
     // checked when first used; a few batches are kept, the one used longest ago read over, so
     // that walking back and forth does not read or check units again.
-    static constexpr uint32_t kBatchUnits = 64;
     struct Batch {
         uint32_t first = 0;
         uint32_t count = 0;  // 0: empty

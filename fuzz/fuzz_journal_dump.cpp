@@ -3,7 +3,8 @@
 // whether the unit check values are made right first, so that mutations reach the record reader;
 // with bit 5 set the bytes are a generation-III (bit 6 clear) or IV journal dump for the document
 // dumpers instead (bit 1 then asks the number range for text references; the date range always
-// asks, as the downloads do).
+// asks, as the downloads do). With bit 7 set a generation-1/2 dump is also read with its documents
+// rebuilt ahead on worker threads, which must give the same pages, results and texts.
 
 #include <cstdint>
 #include <cstdio>
@@ -117,6 +118,62 @@ void DrainGeneration34(uint8_t mode, const std::string& path) {
     ej->Close();
 }
 
+// Every page of a number range and a date range; answers what a caller sees (results, pages,
+// texts) as one string.
+std::string DrainGeneration12(uint8_t mode, const std::string& path, uint32_t generation,
+                              const journal::EJInterface_12::RebuildAhead& ahead) {
+    std::string seen;
+    journal::EJInterface_12 ej;
+    ej.SetRebuildAhead(ahead);
+    if (generation == 1)
+        ej.OpenGen1Dump(path);
+    else
+        ej.OpenGen2Dump(path);
+    ej.SelectGeneration(generation);
+    const uint8_t journalNumber = ej.ReadJournalNumber();
+    const auto note = [&](int result, uint8_t status, const uint8_t* page, uint32_t length) {
+        seen += std::to_string(result) + "/" + std::to_string(status) + "/" + ej.LastError() + ":";
+        if (page != nullptr) seen.append(reinterpret_cast<const char*>(page), length);
+    };
+
+    journal::EJRangeRequest r;
+    r.first = (mode & 4) ? 0 : 1;
+    r.last = 0x7FFFFF;
+    r.journal = journalNumber;
+    r.keyKind = journal::kKeyNumbers;
+    r.newPage = 1;
+    r.fromStart = (mode & 8) ? 1 : 0;
+    Drain([&](bool first) {
+        r.firstPage = first;
+        journal::EJPageReply reply;
+        const int result = ej.QueryRange(r, reply);
+        note(result, reply.status, result == 0 ? reply.page : nullptr, reply.length);
+        if (result != 0) return false;
+        if (reply.length > journal::EJInterface_12::kPageLimit) std::abort();
+        return reply.status != 0;
+    });
+
+    journal::EJDateRangeRequest d;
+    d.firstDay = 0;
+    d.lastDay = journal::kLastDay;
+    d.journal = journalNumber;
+    d.producePage = 1;
+    d.reportRange = (mode & 16) ? 1 : 0;
+    Drain([&](bool first) {
+        d.firstPage = first;
+        journal::EJRangeReply reply;
+        const int result = ej.QueryDateRange(d, reply);
+        note(result, reply.status, result == 0 ? reply.page : nullptr, reply.length);
+        if (result != 0) return false;
+        if (reply.length > journal::EJInterface_12::kPageLimit) std::abort();
+        return reply.status != 0;
+    });
+    ej.Close();
+    seen += std::to_string(ej.Counters().Get(journal::EJCounters::kReduction)) + "/" +
+            std::to_string(ej.Counters().Get(journal::EJCounters::kRetries));
+    return seen;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -142,42 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const uint32_t generation = (mode & 2) ? 1 : 2;
-    journal::EJInterface_12 ej;
-    if (generation == 1)
-        ej.OpenGen1Dump(path);
-    else
-        ej.OpenGen2Dump(path);
-    ej.SelectGeneration(generation);
-    const uint8_t journalNumber = ej.ReadJournalNumber();
-
-    journal::EJRangeRequest r;
-    r.first = (mode & 4) ? 0 : 1;
-    r.last = 0x7FFFFF;
-    r.journal = journalNumber;
-    r.keyKind = journal::kKeyNumbers;
-    r.newPage = 1;
-    r.fromStart = (mode & 8) ? 1 : 0;
-    Drain([&](bool first) {
-        r.firstPage = first;
-        journal::EJPageReply reply;
-        if (ej.QueryRange(r, reply) != 0) return false;
-        if (reply.length > journal::EJInterface_12::kPageLimit) std::abort();
-        return reply.status != 0;
-    });
-
-    journal::EJDateRangeRequest d;
-    d.firstDay = 0;
-    d.lastDay = journal::kLastDay;
-    d.journal = journalNumber;
-    d.producePage = 1;
-    d.reportRange = (mode & 16) ? 1 : 0;
-    Drain([&](bool first) {
-        d.firstPage = first;
-        journal::EJRangeReply reply;
-        if (ej.QueryDateRange(d, reply) != 0) return false;
-        if (reply.length > journal::EJInterface_12::kPageLimit) std::abort();
-        return reply.status != 0;
-    });
-    ej.Close();
+    const std::string inTurn = DrainGeneration12(mode, path, generation, {});
+    // With bit 7 set the documents are rebuilt ahead too, on small batches from the first
+    // document on: every page, result and text must be those of the walk in turn.
+    if (mode & 128) {
+        const journal::EJInterface_12::RebuildAhead ahead{2, 1, 3, 0};
+        if (DrainGeneration12(mode, path, generation, ahead) != inTurn) std::abort();
+    }
     return 0;
 }

@@ -161,8 +161,9 @@ int EJEngine::Init() {
         return file->ReadUncached(buf, n);
     };
     const int r = store_.Open(
-        direct_ ? direct
-                : [file](uint64_t pos, uint8_t* buf, size_t n) { return file->ReadAt(pos, buf, n); },
+        direct_
+            ? direct
+            : [file](uint64_t pos, uint8_t* buf, size_t n) { return file->ReadAt(pos, buf, n); },
         file_.Size(), 2, direct);
     if (r != kStoreDone) {
         subCode_ = 0x6F;

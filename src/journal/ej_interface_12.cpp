@@ -100,7 +100,8 @@ EJInterface_12::~EJInterface_12() { DropPipe(false); }
 EJInterface_12::RebuildAhead EJInterface_12::RebuildAhead::Default() {
     RebuildAhead a;
     const unsigned cores = std::thread::hardware_concurrency();
-    a.workers = cores > 1 ? std::min<size_t>(cores - 1, 6) : 0;
+    // Half the cores: the calling thread cuts the pages and must not wait for a core itself.
+    a.workers = std::min<size_t>(cores / 2, 4);
     a.batchUnits = 256;
     a.batches = 2 * a.workers + 2;
     a.minDocuments = 256;
@@ -921,8 +922,8 @@ uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uin
         }
         if (piped != nullptr) {
             if (PackPiped(*piped)) return 1;
-            after = AfterPiped{true, piped->nextKnown, piped->end, piped->nextStart,
-                               piped->nextInfo};
+            after =
+                AfterPiped{true, piped->nextKnown, piped->end, piped->nextStart, piped->nextInfo};
             ++batchDocument_;
             atNext = true;
             continue;
@@ -1023,7 +1024,8 @@ const EJInterface_12::PipedDocument* EJInterface_12::PipedDocumentAt(
                     }
                     w = std::move(made);
                 }
-                return w->RebuildBatch(SpareBatch(), index, source.batchUnits, start, journal, bound);
+                return w->RebuildBatch(SpareBatch(), index, source.batchUnits, start, journal,
+                                       bound);
             },
             ahead_.workers, std::max<size_t>(ahead_.batches, 1));
     }
@@ -1065,8 +1067,8 @@ void EJInterface_12::GiveBack(PipedBatch&& b) {
 
 EJInterface_12::PipedBatch EJInterface_12::RebuildBatch(PipedBatch b, uint64_t index,
                                                         size_t batchUnits,
-                                                        EJRecordStore::Mark origin,
-                                                        uint8_t journal, uint32_t bound) {
+                                                        EJRecordStore::Mark origin, uint8_t journal,
+                                                        uint32_t bound) {
     EJRecordStore* store = Store();
     if (store == nullptr) {
         b.last = true;
@@ -1077,8 +1079,9 @@ EJInterface_12::PipedBatch EJInterface_12::RebuildBatch(PipedBatch b, uint64_t i
     // counted from the start of the store's read batch the walk began in, so that an item reads
     // whole batches.
     const uint64_t base =
-        origin.unit == 0 ? 0
-                         : (origin.unit - 1) / EJRecordStore::kBatchUnits * EJRecordStore::kBatchUnits + 1;
+        origin.unit == 0
+            ? 0
+            : (origin.unit - 1) / EJRecordStore::kBatchUnits * EJRecordStore::kBatchUnits + 1;
     const uint64_t from = index == 0 ? origin.unit : base + index * batchUnits;
     if (from > store->RecordUnits()) {
         b.last = true;
@@ -1156,8 +1159,8 @@ bool EJInterface_12::PackPiped(const PipedDocument& d) {
         const size_t mark = resumed_ ? 2 : 0;
         const size_t room = length + mark < kPageLimit ? kPageLimit - length - mark : 0;
         // Field ends rise: the fields that fit end at most `room` bytes past `from`.
-        const uint32_t k = static_cast<uint32_t>(
-            std::upper_bound(ends + i, ends + d.fields, from + room) - ends);
+        const uint32_t k =
+            static_cast<uint32_t>(std::upper_bound(ends + i, ends + d.fields, from + room) - ends);
         if (reduction && i < kHeadFields && k >= kHeadFields)
             Counters().Set(EJCounters::kReduction, d.info.number);
         if (k > i) {

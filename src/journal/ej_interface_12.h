@@ -55,9 +55,9 @@ public:
     // failure, retry or oddity) is rebuilt here in turn, so that results and texts stay those of
     // the walk one document after the other. Memory: `batches` items of `batchUnits` units.
     struct RebuildAhead {
-        size_t workers = 0;       // 0: every document rebuilt here, in turn
-        uint32_t batchUnits = 0;  // units whose documents one item rebuilds
-        size_t batches = 0;       // items rebuilt ahead of the page
+        size_t workers = 0;         // 0: every document rebuilt here, in turn
+        uint32_t batchUnits = 0;    // units whose documents one item rebuilds
+        size_t batches = 0;         // items rebuilt ahead of the page
         uint32_t minDocuments = 0;  // a shorter range is rebuilt in turn
         static RebuildAhead Default();
     };
@@ -190,7 +190,7 @@ private:
         uint32_t firstByte = 0;   // its fields in the batch's bytes
         uint32_t firstField = 0;  // and in its field ends
         uint32_t fields = 0;
-        bool clean = false;  // rebuilt whole with no failure or retry
+        bool clean = false;       // rebuilt whole with no failure or retry
         EJRecordStore::Mark end;  // its end record
         // The next document's start, as the walk would find it right behind this one.
         bool nextKnown = false;

@@ -301,11 +301,19 @@ int EJRecordStore::InfoOf(uint32_t unit, UnitInfo& info) {
 
 EJRecordStore::Mark EJRecordStore::Tell() const { return Mark{cursor_.unit, cursor_.offset}; }
 
-EJRecordStore::Mark EJRecordStore::TellFromUnitStart() const {
-    if (cursor_.unit == loadedUnit_ && loadedUnit_ != 0 && cursor_.offset == info_.used &&
-        cursor_.unit < recordUnits_)
-        return Mark{cursor_.unit + 1, 0};
-    return Tell();
+EJRecordStore::Mark EJRecordStore::TellFromUnitStart() {
+    if (!open_ || cursor_.unit < 1 || cursor_.unit >= recordUnits_) return Tell();
+    UnitInfo info;
+    if (cursor_.unit == loadedUnit_) {
+        info = info_;
+    } else {
+        // Only a question: a unit that cannot say leaves no failure behind.
+        const std::string error = error_;
+        const int r = InfoOf(cursor_.unit, info);
+        error_ = error;
+        if (r != kStoreDone) return Tell();
+    }
+    return cursor_.offset == info.used ? Mark{cursor_.unit + 1, 0} : Tell();
 }
 
 int EJRecordStore::FirstDocumentIn(uint32_t from, uint32_t to, Mark& at) {

@@ -122,7 +122,7 @@ public:
     void Seek(const Mark& mark);
     // Where the cursor stands, a record starting right at the end of the unit at hand named as
     // the start of the next unit (the form a unit's spare bytes give).
-    Mark TellFromUnitStart() const;
+    Mark TellFromUnitStart();
     // The start record of the first document that the spare bytes of units [from, to) place in
     // them: 0 with the place, 8 when none of them holds one (or they lie beyond the journal).
     int FirstDocumentIn(uint32_t from, uint32_t to, Mark& at);

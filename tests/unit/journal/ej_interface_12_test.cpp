@@ -613,18 +613,26 @@ TEST_F(Journal12, DocumentsRebuiltAheadGiveThePagesOfTheWalkInTurn) {
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    std::vector<Dump> dumps = {{"whole", good},
-                               {"stray record", build(1).first},
-                               {"unknown type", build(2).first}};
+    std::vector<Dump> dumps = {
+        {"whole", good}, {"stray record", build(1).first}, {"unknown type", build(2).first}};
     {
         // Spare bytes naming the unit's last document as its first: a search still finds every
         // document, a batch starting there would pass over some.
         std::vector<uint8_t> lying = good;
-        for (uint32_t u : {7u, 8u, 20u, 21u, 33u}) {
-            uint8_t* spare = lying.data() + 528 * u + 512;
+        int lies = 0;
+        for (uint32_t u = 5; u + 2 < units; u += 3) {
+            uint8_t* data = lying.data() + 528 * u;
+            uint8_t* spare = data + 512;
+            const uint16_t lastOffset = spare[11] | spare[12] << 8;
+            const uint16_t used = spare[4] | spare[5] << 8;
+            // The key in the last document's head: start record, head record header, key.
+            if (lastOffset == 0xFFFF || lastOffset + 9 > used || spare[9] == spare[11]) continue;
             spare[9] = spare[11];
             spare[10] = spare[12];
+            std::copy(data + lastOffset + 6, data + lastOffset + 9, spare + 6);
+            ++lies;
         }
+        ASSERT_GE(lies, 5);
         dumps.push_back({"spare bytes lie", lying});
         std::vector<uint8_t> damaged = good;
         damaged[528 * (units / 2) + 40] ^= 0x20;
@@ -677,7 +685,8 @@ TEST_F(Journal12, DocumentsRebuiltAheadGiveThePagesOfTheWalkInTurn) {
         const Outcome inTurns[2] = {run(dump.bytes, EJInterface_12::RebuildAhead{}, false),
                                     run(dump.bytes, EJInterface_12::RebuildAhead{}, true)};
         const Outcome& inTurn = inTurns[0];
-        if (std::string(dump.name) == "whole") {
+        const std::string name = dump.name;
+        if (name == "whole" || name == "spare bytes lie") {
             ASSERT_EQ(inTurn.whole.result, 0);
             std::vector<uint32_t> all(last);
             for (uint32_t n = 1; n <= last; ++n) all[n - 1] = n;
@@ -685,10 +694,10 @@ TEST_F(Journal12, DocumentsRebuiltAheadGiveThePagesOfTheWalkInTurn) {
         }
         for (const auto& s : settings) {
             SCOPED_TRACE(::testing::Message() << s.workers << " workers, " << s.batchUnits
-                                            << " units a batch, " << s.batches << " ahead");
-            const Outcome ahead = run(
-                dump.bytes, EJInterface_12::RebuildAhead{s.workers, s.batchUnits, s.batches, 0},
-                s.closeInTheMiddle);
+                                              << " units a batch, " << s.batches << " ahead");
+            const Outcome ahead =
+                run(dump.bytes, EJInterface_12::RebuildAhead{s.workers, s.batchUnits, s.batches, 0},
+                    s.closeInTheMiddle);
             const Outcome& want = inTurns[s.closeInTheMiddle ? 1 : 0];
             EXPECT_EQ(ahead.whole.result, want.whole.result);
             EXPECT_TRUE(ahead.whole.pages == want.whole.pages);

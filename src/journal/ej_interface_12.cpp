@@ -100,10 +100,11 @@ EJInterface_12::~EJInterface_12() { DropPipe(false); }
 EJInterface_12::RebuildAhead EJInterface_12::RebuildAhead::Default() {
     RebuildAhead a;
     const unsigned cores = std::thread::hardware_concurrency();
-    // Half the cores: the calling thread cuts the pages and must not wait for a core itself.
-    a.workers = std::min<size_t>(cores / 2, 4);
+    // Three cores in four, at most six: the calling thread cuts the pages and needs a core too.
+    a.workers = std::min<size_t>(cores * 3 / 4, 6);
     a.batchUnits = 256;
-    a.batches = 2 * a.workers + 2;
+    // A window wide enough that a worker the system holds back does not stop the pages.
+    a.batches = 4 * a.workers + 2;
     a.minDocuments = 256;
     return a;
 }

@@ -1299,6 +1299,8 @@ int EJInterface_12::QueryRange(EJRangeRequest& R, EJPageReply& P) {
     BeginPage(R);
     const uint8_t status = ProducePage(R.first, R.last, R.journal, R.firstPage, R.fromStart);
     SettlePage();
+    // The last page, or a failure: the workers have nothing more to do for this stream.
+    if (status == 0 || failed_) DropPipe(false);
     outputOn_ = false;
     busy_ = false;
     if (failed_) return kEJJournalUnreadable;

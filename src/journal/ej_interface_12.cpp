@@ -542,11 +542,7 @@ bool EJInterface_12::WriteField(const void* data, size_t n) {
     return false;
 }
 
-bool EJInterface_12::WriteFields(std::initializer_list<Field> fields) {
-    if (recorder_ != nullptr) {
-        RecordFields(fields.begin(), fields.size());
-        return false;
-    }
+bool EJInterface_12::WriteFieldsToPage(std::initializer_list<Field> fields) {
     // The fields of a record mostly go in whole: one check and one copy each.
     if (outputOn_ && !pageFull_ && fieldsCounted_ >= fieldsDelivered_) {
         size_t total = resumed_ ? 2 : 0;
@@ -942,26 +938,12 @@ uint8_t EJInterface_12::ProducePage(uint32_t F, uint32_t L, uint8_t journal, uin
 // ---------------------------------------------------------------------------------------------
 // Documents rebuilt ahead
 
-void EJInterface_12::RecordFields(const Field* fields, size_t count) {
+void EJInterface_12::GrowRecording(size_t bytes, size_t fields) {
     PipedBatch& b = *recorder_;
-    size_t total = 0;
-    for (size_t i = 0; i < count; ++i) total += fields[i].size;
-    if (b.used + total > b.bytes.size())
-        b.bytes.resize(std::max<size_t>(2 * b.bytes.size(), b.used + total));
-    if (b.fieldCount + count > b.fieldEnds.size())
-        b.fieldEnds.resize(std::max<size_t>(2 * b.fieldEnds.size(), b.fieldCount + count));
-    uint8_t* const base = b.bytes.data();
-    uint8_t* at = base + b.used;
-    uint32_t* end = b.fieldEnds.data() + b.fieldCount;
-    for (size_t i = 0; i < count; ++i) {
-        // As WriteField: an empty field is neither written nor counted.
-        if (fields[i].size == 0) continue;
-        EJCopyField(at, fields[i].data, fields[i].size);
-        at += fields[i].size;
-        *end++ = static_cast<uint32_t>(at - base);
-    }
-    b.used = static_cast<uint32_t>(at - base);
-    b.fieldCount = static_cast<uint32_t>(end - b.fieldEnds.data());
+    if (b.used + bytes > b.bytes.size())
+        b.bytes.resize(std::max<size_t>(2 * b.bytes.size(), b.used + bytes));
+    if (b.fieldCount + fields > b.fieldEnds.size())
+        b.fieldEnds.resize(std::max<size_t>(2 * b.fieldEnds.size(), b.fieldCount + fields));
 }
 
 void EJInterface_12::DropPipe(bool backOff) {

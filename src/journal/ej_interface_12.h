@@ -91,7 +91,14 @@ public:
         const void* data;
         size_t size;
     };
-    bool WriteFields(std::initializer_list<Field> fields);
+    [[gnu::always_inline]] bool WriteFields(std::initializer_list<Field> fields) {
+        // Inline: a worker lane records the fields, their count and most sizes known here.
+        if (recorder_ != nullptr) {
+            RecordFields(fields.begin(), fields.size());
+            return false;
+        }
+        return WriteFieldsToPage(fields);
+    }
     void SetOutput(bool on) { outputOn_ = on; }
 
     // Why the last request failed on the dump itself ("" when it did not).
@@ -225,7 +232,30 @@ private:
     // Writes what is left of a rebuilt document; answers page full.
     bool PackPiped(const PipedDocument& document);
     void DropPipe(bool backOff);
-    void RecordFields(const Field* fields, size_t count);
+    bool WriteFieldsToPage(std::initializer_list<Field> fields);
+    [[gnu::always_inline]] void RecordFields(const Field* fields, size_t count) {
+        PipedBatch& b = *recorder_;
+        size_t total = 0;
+        for (size_t i = 0; i < count; ++i) total += fields[i].size;
+        if (b.used + total > b.bytes.size() || b.fieldCount + count > b.fieldEnds.size())
+            GrowRecording(total, count);
+        // Locals, not the batch's members: a byte store may alias anything.
+        uint8_t* const base = b.bytes.data();
+        uint32_t* const ends = b.fieldEnds.data();
+        uint32_t used = b.used;
+        uint32_t n = b.fieldCount;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t size = fields[i].size;
+            // As WriteField: an empty field is neither written nor counted.
+            if (size == 0) continue;
+            EJCopyField(base + used, fields[i].data, size);
+            used += static_cast<uint32_t>(size);
+            ends[n++] = used;
+        }
+        b.used = used;
+        b.fieldCount = n;
+    }
+    void GrowRecording(size_t bytes, size_t fields);
 
     RebuildAhead ahead_ = RebuildAhead::Default();
     std::vector<std::unique_ptr<EJInterface_12>> lanes_;  // outlive the pipeline

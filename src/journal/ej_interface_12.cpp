@@ -182,6 +182,10 @@ void EJInterface_12::SelectGeneration(uint32_t generation) {
             lastError_ = engine_.Store().Error().empty() ? "journal dump cannot be opened"
                                                          : engine_.Store().Error();
     }
+    // What the worker lanes must find at the name to read the same file (see RebuildAhead).
+    openedStamp_ = storeReady_
+                       ? platform::StampOf(generation == 1 ? gen1_.DumpPath() : engine_.DumpPath())
+                       : platform::FileStamp{};
 }
 
 void EJInterface_12::ForgetWhatWasRead() {
@@ -978,10 +982,14 @@ const EJInterface_12::PipedDocument* EJInterface_12::PipedDocumentAt(
             uint32_t units;
             std::string serial;
             uint32_t batchUnits;
+            platform::FileStamp stamp;
         };
-        const Source source{generation_ == 1 ? gen1_.DumpPath() : engine_.DumpPath(), generation_,
-                            store->RecordUnits(), store->Serial(),
-                            std::max<uint32_t>(ahead_.batchUnits, 1)};
+        const Source source{generation_ == 1 ? gen1_.DumpPath() : engine_.DumpPath(),
+                            generation_,
+                            store->RecordUnits(),
+                            store->Serial(),
+                            std::max<uint32_t>(ahead_.batchUnits, 1),
+                            openedStamp_};
         if (lanes_.size() != ahead_.workers + 1) {
             lanes_.clear();
             lanes_.resize(ahead_.workers + 1);
@@ -998,9 +1006,12 @@ const EJInterface_12::PipedDocument* EJInterface_12::PipedDocumentAt(
                     else
                         made->OpenGen2Dump(source.path);
                     made->SelectGeneration(source.generation);
+                    // The file at the name after the lane opened it is the one opened for
+                    // the walk (not one put there since), or the lane reads nothing.
                     EJRecordStore* s = made->Store();
                     if (s == nullptr || s->RecordUnits() != source.units ||
-                        s->Serial() != source.serial) {
+                        s->Serial() != source.serial || !source.stamp.exists ||
+                        platform::StampOf(source.path) != source.stamp) {
                         PipedBatch none;
                         none.last = true;
                         return none;

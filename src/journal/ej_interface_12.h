@@ -16,6 +16,7 @@
 #include "journal/ej_ordered_pipeline.h"
 #include "journal/ej_records.h"
 #include "journal/ej_text_line.h"
+#include "platform/durable_files.h"
 
 namespace journal {
 
@@ -265,6 +266,7 @@ private:
     PipedBatch* recorder_ = nullptr;  // a worker lane's fields go here, not to a page
     std::mutex spareMutex_;
     std::vector<PipedBatch> spareBatches_;
+    platform::FileStamp openedStamp_;  // the dump's file as opened
     uint32_t pipeRetryAt_ = 0;
     uint32_t pipeDrops_ = 0;
 

@@ -712,6 +712,38 @@ TEST_F(Journal12, DocumentsRebuiltAheadGiveThePagesOfTheWalkInTurn) {
     }
 }
 
+// The worker lanes open the dump again by its name: a file put at that name after the dump was
+// opened (same header, other records) is not read; the pages are those of the file opened.
+TEST_F(Journal12, ADumpReplacedAtItsNameIsReadFromTheFileOpened) {
+    const std::vector<uint8_t> opened = ThreeDays(6).Build();
+    std::vector<uint8_t> other = opened;
+    const std::string word = "PRODUTO";
+    size_t changed = 0;
+    for (size_t at = other.size() / 2; at + word.size() < other.size(); ++at) {
+        if (at % 528 + word.size() > 512 || !std::equal(word.begin(), word.end(), &other[at]))
+            continue;
+        other[at] = 'Q';
+        DumpBuilder::SetCheck(other, at / 528 * 528);
+        ++changed;
+    }
+    ASSERT_GT(changed, 0u);
+    EJRangeRequest whole = Coo(1, 21);
+    whole.fromStart = 1;
+    const Pages inTurn = RunRange(*Open(opened), whole);
+    ASSERT_EQ(inTurn.result, 0);
+    const Pages otherInTurn = RunRange(*Open(other), whole);
+    ASSERT_NE(otherInTurn.pages, inTurn.pages);
+
+    auto ej = Open(opened);
+    ej->SetRebuildAhead(EJInterface_12::RebuildAhead{2, 1, 3, 0});
+    const std::string replacement = dir_.File("replacement.bin");
+    ASSERT_TRUE(DumpBuilder::Save(replacement, other));
+    std::filesystem::rename(replacement, dir_.File("dump.bin"));
+    const Pages ahead = RunRange(*ej, whole);
+    EXPECT_EQ(ahead.result, 0) << ej->LastError();
+    EXPECT_TRUE(ahead.pages == inTurn.pages);
+}
+
 TEST_F(Journal12, DumpIsOpenedReadOnlyAndNeverCreated) {
     const std::string missing = dir_.File("missing.bin");
     EJInterface_12 ej;

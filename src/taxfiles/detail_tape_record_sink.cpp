@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "taxfiles/subtotal_sharing.h"
@@ -278,9 +279,12 @@ void DetailTapeRecordSink::Coupon() {
     std::vector<SharedItem>& shares = shares_;
     sintegra.clear();
     shares.clear();
+    // The items are made once, into the block every output's worker reads.
+    auto block = std::make_shared<std::vector<CouponItemValues>>();
+    block->reserve(pending_.items.size());
     for (const Item& item : pending_.items) {
         const detailtape::SoldItem& sold = item.sold;
-        CouponItemValues values;
+        CouponItemValues& values = block->emplace_back();
         values.coo = head.coo;
         values.ccf = head.counter;
         values.itemNumber = sold.number;
@@ -299,8 +303,6 @@ void DetailTapeRecordSink::Coupon() {
         if (values.status == 'S') values.cancelledQuantity = sold.quantity;
         values.quantityDecimals = 3;
         values.priceDecimals = 2;
-        mux_.OnCtpCouponItem(key, identity_, values);
-        mux_.OnPafCouponItem(key, identity_, values);
 
         SintegraItem sin;
         sin.dayNumber = head.day;
@@ -335,6 +337,7 @@ void DetailTapeRecordSink::Coupon() {
         shared.takesShare = values.status != 'S';
         shares.push_back(std::move(shared));
     }
+    mux_.OnCouponItems(key, identity_, std::move(block));
     SubtotalAdjustments adjustments;
     adjustments.discount.value = pending_.cancelled ? 0 : pending_.subtotalDiscount;
     adjustments.increase.value = pending_.subtotalIncrease;

@@ -66,6 +66,9 @@ void ApplyDocumentRecord(Writer& writer, const EcfIdentity& id, const Record& r)
         case Kind::kItem:
             writer.AddPendingItem(id, r.item);
             break;
+        case Kind::kItems:
+            for (const CouponItemValues& item : *r.items) writer.AddPendingItem(id, item);
+            break;
         case Kind::kFlushItems:
             writer.FlushItems();
             break;
@@ -310,12 +313,13 @@ void ReportOutputMux::StampIdentity(const RecordFeed<DocumentRecord>& feed, Docu
     ids.known = true;
 }
 
-void ReportOutputMux::FeedCotepe(const DocumentRecord& record) {
+void ReportOutputMux::FeedCotepe(DocumentRecord& record) {
     if (record.newId) cotepeId_.current = record.id;
     ApplyDocumentRecord(cotepe_, cotepeId_.current, record);
+    record.items.reset();
 }
 
-void ReportOutputMux::FeedSped(const SpedRecord& record) {
+void ReportOutputMux::FeedSped(SpedRecord& record) {
     switch (record.kind) {
         case SpedRecord::Kind::kDocument:
             sped_.AddDocument(record.document);
@@ -323,19 +327,27 @@ void ReportOutputMux::FeedSped(const SpedRecord& record) {
         case SpedRecord::Kind::kItem:
             sped_.AddItem(record.item);
             break;
+        case SpedRecord::Kind::kItems:
+            for (const CouponItemValues& item : *record.items) sped_.AddItem(item);
+            record.items.reset();
+            break;
         case SpedRecord::Kind::kReduction:
             sped_.AddReduction(record.reduction);
             break;
     }
 }
 
-void ReportOutputMux::FeedXml(const XmlRecord& record) {
+void ReportOutputMux::FeedXml(XmlRecord& record) {
     switch (record.kind) {
         case XmlRecord::Kind::kCoupon:
             xml_.AddCoupon(record.coupon);
             break;
         case XmlRecord::Kind::kItem:
             xml_.AddItem(record.item);
+            break;
+        case XmlRecord::Kind::kItems:
+            for (const CouponItemValues& item : *record.items) xml_.AddItem(item);
+            record.items.reset();
             break;
         case XmlRecord::Kind::kOtherDocument:
             xml_.AddOtherDocument(record.other);
@@ -369,9 +381,10 @@ void ReportOutputMux::FeedSintegra(const SinRecord& record) {
     }
 }
 
-void ReportOutputMux::FeedPaf(const DocumentRecord& record) {
+void ReportOutputMux::FeedPaf(DocumentRecord& record) {
     if (record.newId) pafId_.current = record.id;
     ApplyDocumentRecord(paf_, pafId_.current, record);
+    record.items.reset();
 }
 
 void ReportOutputMux::DiscardAll() {
@@ -526,6 +539,17 @@ void ReportOutputMux::OnCtpCouponItem(const RecordKey& key, const EcfIdentity& i
     }
     if (XmlOn()) Post(xmlFeed_, XmlRecord::Kind::kItem, &XmlRecord::item, values);
     if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kItem, &SpedRecord::item, values);
+}
+
+void ReportOutputMux::OnCouponItems(const RecordKey& key, const EcfIdentity& id,
+                                    const CouponItemBlock& items) {
+    if (!InRange(key) || items->empty()) return;
+    if (CotepeDocuments()) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kItems, id, &DocumentRecord::items, items);
+    }
+    if (XmlOn()) Post(xmlFeed_, XmlRecord::Kind::kItems, &XmlRecord::items, items);
+    if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kItems, &SpedRecord::items, items);
+    if (PafOn()) Post(pafFeed_, DocumentRecord::Kind::kItems, id, &DocumentRecord::items, items);
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {

@@ -204,6 +204,12 @@ public:
     void OnCtpCouponItem(const RecordKey& key, const EcfIdentity& id,
                          const CouponItemValues& values);
     void FlushCtpCouponItems();
+    // The items of one coupon, made once and read by every output's worker (COTEPE, PAF-ECF, the
+    // XML export, SPED), so that a coupon's texts are not copied once per output.
+    using CouponItemBlock = std::shared_ptr<const std::vector<CouponItemValues>>;
+    // E15, R05 and the XML export's and SPED's items of each item of the block, as
+    // OnCtpCouponItem followed by OnPafCouponItem would give them item by item.
+    void OnCouponItems(const RecordKey& key, const EcfIdentity& id, const CouponItemBlock& items);
     // E16.
     void OnCtpOtherDocument(const RecordKey& key, const EcfIdentity& id,
                             const OtherDocumentValues& values);
@@ -291,6 +297,7 @@ private:
             kCoupon,
             kFlushCoupon,
             kItem,
+            kItems,  // a coupon's items at once
             kFlushItems,
             kOtherDocument,
             kVoucher,  // COTEPE only, as the non-fiscal kinds and the named totals
@@ -312,6 +319,7 @@ private:
         EcfIdentity id;
         CouponValues coupon;
         CouponItemValues item;
+        CouponItemBlock items;  // released by the worker once applied
         OtherDocumentValues other;
         NonFiscalItemValues nonFiscalItem;
         PaymentValues payment;
@@ -332,25 +340,27 @@ private:
         bool known = false;
     };
     FeedIdentity cotepeId_, pafId_;
-    RecordFeed<DocumentRecord> cotepeFeed_{[this](const DocumentRecord& r) { FeedCotepe(r); }};
-    void FeedCotepe(const DocumentRecord& record);
+    RecordFeed<DocumentRecord> cotepeFeed_{[this](DocumentRecord& r) { FeedCotepe(r); }};
+    void FeedCotepe(DocumentRecord& record);
     PafWriter paf_;
     SintegraWriter sintegra_;
     SpedWriter sped_;
     // SPED's records reach it on a worker (it shares nothing with the other outputs).
     struct SpedRecord {
-        enum class Kind { kDocument, kItem, kReduction } kind = Kind::kDocument;
+        enum class Kind { kDocument, kItem, kItems, kReduction } kind = Kind::kDocument;
         CouponValues document;
         CouponItemValues item;
+        CouponItemBlock items;
         SintegraReduction reduction;
     };
-    RecordFeed<SpedRecord> spedFeed_{[this](const SpedRecord& r) { FeedSped(r); }};
-    void FeedSped(const SpedRecord& record);
+    RecordFeed<SpedRecord> spedFeed_{[this](SpedRecord& r) { FeedSped(r); }};
+    void FeedSped(SpedRecord& record);
     // The XML export's the same way.
     struct XmlRecord {
         enum class Kind {
             kCoupon,
             kItem,
+            kItems,
             kOtherDocument,
             kNonFiscalVoucher,
             kNonFiscalItem,
@@ -358,12 +368,13 @@ private:
         } kind = Kind::kCoupon;
         CouponValues coupon;
         CouponItemValues item;
+        CouponItemBlock items;
         OtherDocumentValues other;
         NonFiscalItemValues nonFiscalItem;
         PaymentValues payment;
     };
-    RecordFeed<XmlRecord> xmlFeed_{[this](const XmlRecord& r) { FeedXml(r); }};
-    void FeedXml(const XmlRecord& record);
+    RecordFeed<XmlRecord> xmlFeed_{[this](XmlRecord& r) { FeedXml(r); }};
+    void FeedXml(XmlRecord& record);
     // Whether the XML export is open, kept here: its writer is busy on the worker.
     bool xmlOpen_ = false;
     // SINTEGRA's the same way.
@@ -376,8 +387,8 @@ private:
     RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); }};
     void FeedSintegra(const SinRecord& record);
     // PAF-ECF's the same way.
-    RecordFeed<DocumentRecord> pafFeed_{[this](const DocumentRecord& r) { FeedPaf(r); }};
-    void FeedPaf(const DocumentRecord& record);
+    RecordFeed<DocumentRecord> pafFeed_{[this](DocumentRecord& r) { FeedPaf(r); }};
+    void FeedPaf(DocumentRecord& record);
     // Fills the next record of a feed, of that kind, with the values (and the identity the
     // record names).
     template <typename Record, typename Values>

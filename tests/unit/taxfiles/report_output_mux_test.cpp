@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,83 @@ TEST_F(MuxTest, EveryItemNamesThePrinterItWasPostedWithAcrossReusedSlots) {
         ASSERT_EQ(items.size(), expected.size());
         for (std::size_t i = 0; i < items.size(); ++i)
             ASSERT_EQ(Field(items[i], 4, 44), expected[i]) << "item " << i;
+    }
+}
+
+// A coupon's items may be given at once, as one block every output's worker reads: the files must
+// be those the item-by-item calls make, over more coupons than the feeds' rings of slots hold (a
+// slot's block is released and the slot refilled), with empty coupons, printers changing between
+// coupons and a range that leaves some coupons out.
+TEST_F(MuxTest, ACouponsItemsGivenAtOnceMakeTheFilesTheItemByItemCallsMake) {
+    const struct {
+        const char* name;
+        int rangeKind;
+        int64_t first, last;
+    } cases[] = {{"every coupon", RangeFilter::kEverything, 0, 0},
+                 {"a range of reductions", RangeFilter::kNumbers, 3, 6}};
+    const std::vector<EcfIdentity> printers = {testing::SampleIdentity(),
+                                               {"SECOND00000000000002", 'B', "MODEL TWO"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> files[2];
+        size_t itemsInRange = 0;
+        for (const bool atOnce : {false, true}) {
+            const std::string base = dir.File(atOnce ? "once" : "each");
+            ReportOutputMux mux(2);
+            mux.SetRange(c.first, c.last, c.rangeKind);
+            mux.SetCotepeMode(2);
+            mux.SetPafEnabled(true);
+            mux.SetXmlMask(0x8000);
+            mux.SetSintegraSpedMask(0x0100);
+            ASSERT_EQ(mux.Open(base, dir.Path()), 0);
+            int64_t coo = 100;
+            for (int64_t crz = 1; crz <= 8; ++crz) {
+                const RecordKey key{5600 + static_cast<int>(crz), crz};
+                const int64_t firstCoo = coo;
+                for (int n = 0; n < 400; ++n, ++coo) {
+                    const EcfIdentity& id = printers[(n / 150) % printers.size()];
+                    CouponValues coupon = testing::SampleCoupon();
+                    coupon.coo = coo;
+                    mux.OnCtpCouponStart(key, id, coupon);
+                    mux.FlushCtpCoupon();
+                    mux.OnPafCouponStart(key, id, coupon);
+                    mux.FlushPafCoupon();
+                    auto items = std::make_shared<std::vector<CouponItemValues>>();
+                    for (int i = 1; i <= (n * 7) % 6; ++i) {
+                        CouponItemValues& item = items->emplace_back(testing::SampleItem(i));
+                        item.coo = coo;
+                        item.total = 100 * n + i;
+                        item.description = "ITEM " + std::to_string(n) + " OF A LONGER NAME";
+                    }
+                    if (atOnce) {
+                        mux.OnCouponItems(key, id, items);
+                    } else {
+                        for (const CouponItemValues& item : *items) {
+                            mux.OnCtpCouponItem(key, id, item);
+                            mux.OnPafCouponItem(key, id, item);
+                        }
+                    }
+                    if (!atOnce && mux.InRange(key)) itemsInRange += items->size();
+                    mux.FlushCtpCouponItems();
+                    mux.FlushPafCouponItems();
+                }
+                mux.OnSinReductionZ(key, {key.dayNumber, firstCoo, coo, crz, 1, 0, 0});
+            }
+            ASSERT_EQ(mux.Close(base, "", ""), 0);
+            for (const std::string& name :
+                 {ReportOutputMux::CotepeName(base), ReportOutputMux::PafName(base),
+                  ReportOutputMux::XmlName(base), ReportOutputMux::SpedName(base)})
+                files[atOnce].push_back(testing::FileContent(name));
+        }
+        ASSERT_GT(itemsInRange, 0u);
+        EXPECT_EQ(RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(dir.File("once"))), "E15")
+                      .size(),
+                  itemsInRange);
+        for (size_t i = 0; i < files[0].size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(files[0][i].empty());
+            EXPECT_TRUE(files[0][i] == files[1][i]);
+        }
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <memory>
 #include <utility>
 
 #include "taxfiles/subtotal_sharing.h"
@@ -280,11 +279,10 @@ void DetailTapeRecordSink::Coupon() {
     sintegra.clear();
     shares.clear();
     // The items are made once, into the block every output's worker reads.
-    auto block = std::make_shared<std::vector<CouponItemValues>>();
-    block->reserve(pending_.items.size());
+    ReportOutputMux::CouponItemBlock& block = mux_.NextCouponItemBlock();
     for (const Item& item : pending_.items) {
         const detailtape::SoldItem& sold = item.sold;
-        CouponItemValues& values = block->emplace_back();
+        CouponItemValues& values = block.items.emplace_back();
         values.coo = head.coo;
         values.ccf = head.counter;
         values.itemNumber = sold.number;
@@ -337,7 +335,7 @@ void DetailTapeRecordSink::Coupon() {
         shared.takesShare = values.status != 'S';
         shares.push_back(std::move(shared));
     }
-    mux_.OnCouponItems(key, identity_, std::move(block));
+    mux_.OnCouponItems(key, identity_, block);
     SubtotalAdjustments adjustments;
     adjustments.discount.value = pending_.cancelled ? 0 : pending_.subtotalDiscount;
     adjustments.increase.value = pending_.subtotalIncrease;

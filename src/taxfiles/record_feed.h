@@ -30,9 +30,8 @@ public:
     static constexpr std::size_t kDepth = 4;
     static constexpr std::size_t kWakeAt = 2;
 
-    // apply hands one record to the writer, on the worker; it may release what the record holds
-    // (the slot is refilled from scratch by the caller's next use).
-    explicit RecordFeed(std::function<void(Record&)> apply) : apply_(std::move(apply)) {}
+    // apply hands one record to the writer, on the worker.
+    explicit RecordFeed(std::function<void(const Record&)> apply) : apply_(std::move(apply)) {}
     ~RecordFeed() {
         Sync();
         if (!worker_.joinable()) return;
@@ -149,7 +148,7 @@ private:
         batch.count = 0;
     }
 
-    std::function<void(Record&)> apply_;
+    std::function<void(const Record&)> apply_;
     std::array<Batch, kDepth> batches_;
     std::size_t filling_ = 0;  // the caller's batch
     std::size_t taking_ = 0;   // the worker's next batch

@@ -67,7 +67,8 @@ void ApplyDocumentRecord(Writer& writer, const EcfIdentity& id, const Record& r)
             writer.AddPendingItem(id, r.item);
             break;
         case Kind::kItems:
-            for (const CouponItemValues& item : *r.items) writer.AddPendingItem(id, item);
+            for (const CouponItemValues& item : r.items->items) writer.AddPendingItem(id, item);
+            r.items->readers.fetch_sub(1, std::memory_order_release);
             break;
         case Kind::kFlushItems:
             writer.FlushItems();
@@ -313,13 +314,12 @@ void ReportOutputMux::StampIdentity(const RecordFeed<DocumentRecord>& feed, Docu
     ids.known = true;
 }
 
-void ReportOutputMux::FeedCotepe(DocumentRecord& record) {
+void ReportOutputMux::FeedCotepe(const DocumentRecord& record) {
     if (record.newId) cotepeId_.current = record.id;
     ApplyDocumentRecord(cotepe_, cotepeId_.current, record);
-    record.items.reset();
 }
 
-void ReportOutputMux::FeedSped(SpedRecord& record) {
+void ReportOutputMux::FeedSped(const SpedRecord& record) {
     switch (record.kind) {
         case SpedRecord::Kind::kDocument:
             sped_.AddDocument(record.document);
@@ -328,8 +328,8 @@ void ReportOutputMux::FeedSped(SpedRecord& record) {
             sped_.AddItem(record.item);
             break;
         case SpedRecord::Kind::kItems:
-            for (const CouponItemValues& item : *record.items) sped_.AddItem(item);
-            record.items.reset();
+            for (const CouponItemValues& item : record.items->items) sped_.AddItem(item);
+            record.items->readers.fetch_sub(1, std::memory_order_release);
             break;
         case SpedRecord::Kind::kReduction:
             sped_.AddReduction(record.reduction);
@@ -337,7 +337,7 @@ void ReportOutputMux::FeedSped(SpedRecord& record) {
     }
 }
 
-void ReportOutputMux::FeedXml(XmlRecord& record) {
+void ReportOutputMux::FeedXml(const XmlRecord& record) {
     switch (record.kind) {
         case XmlRecord::Kind::kCoupon:
             xml_.AddCoupon(record.coupon);
@@ -346,8 +346,8 @@ void ReportOutputMux::FeedXml(XmlRecord& record) {
             xml_.AddItem(record.item);
             break;
         case XmlRecord::Kind::kItems:
-            for (const CouponItemValues& item : *record.items) xml_.AddItem(item);
-            record.items.reset();
+            for (const CouponItemValues& item : record.items->items) xml_.AddItem(item);
+            record.items->readers.fetch_sub(1, std::memory_order_release);
             break;
         case XmlRecord::Kind::kOtherDocument:
             xml_.AddOtherDocument(record.other);
@@ -381,10 +381,9 @@ void ReportOutputMux::FeedSintegra(const SinRecord& record) {
     }
 }
 
-void ReportOutputMux::FeedPaf(DocumentRecord& record) {
+void ReportOutputMux::FeedPaf(const DocumentRecord& record) {
     if (record.newId) pafId_.current = record.id;
     ApplyDocumentRecord(paf_, pafId_.current, record);
-    record.items.reset();
 }
 
 void ReportOutputMux::DiscardAll() {
@@ -403,6 +402,8 @@ void ReportOutputMux::DiscardAll() {
     xmlOpen_ = false;
     if (mirrorOpen_) mirror_->Discard();
     mirrorOpen_ = false;
+    // Every feed is idle: a block whose record a failed batch left unread is free again.
+    for (auto& block : itemBlocks_) block->readers.store(0, std::memory_order_relaxed);
 }
 
 int ReportOutputMux::XmlKinds() const {
@@ -541,15 +542,31 @@ void ReportOutputMux::OnCtpCouponItem(const RecordKey& key, const EcfIdentity& i
     if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kItem, &SpedRecord::item, values);
 }
 
-void ReportOutputMux::OnCouponItems(const RecordKey& key, const EcfIdentity& id,
-                                    const CouponItemBlock& items) {
-    if (!InRange(key) || items->empty()) return;
-    if (CotepeDocuments()) {
-        Post(cotepeFeed_, DocumentRecord::Kind::kItems, id, &DocumentRecord::items, items);
+ReportOutputMux::CouponItemBlock& ReportOutputMux::NextCouponItemBlock() {
+    // Blocks go out in turn, so the next one is the oldest: while a worker still reads it, a new
+    // block goes in before it (the ring grows to what the feeds hold at once).
+    if (itemBlocks_.empty() ||
+        itemBlocks_[nextItemBlock_]->readers.load(std::memory_order_acquire) != 0) {
+        itemBlocks_.insert(itemBlocks_.begin() + static_cast<std::ptrdiff_t>(nextItemBlock_),
+                           std::make_unique<CouponItemBlock>());
     }
-    if (XmlOn()) Post(xmlFeed_, XmlRecord::Kind::kItems, &XmlRecord::items, items);
-    if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kItems, &SpedRecord::items, items);
-    if (PafOn()) Post(pafFeed_, DocumentRecord::Kind::kItems, id, &DocumentRecord::items, items);
+    CouponItemBlock& block = *itemBlocks_[nextItemBlock_];
+    nextItemBlock_ = (nextItemBlock_ + 1) % itemBlocks_.size();
+    block.items.clear();
+    return block;
+}
+
+void ReportOutputMux::OnCouponItems(const RecordKey& key, const EcfIdentity& id,
+                                    CouponItemBlock& block) {
+    if (!InRange(key) || block.items.empty()) return;
+    const bool cotepe = CotepeDocuments(), xml = XmlOn(), sped = SpedOn(), paf = PafOn();
+    // Every reader is counted before the first one is handed the block.
+    block.readers.store(int{cotepe} + int{xml} + int{sped} + int{paf}, std::memory_order_relaxed);
+    CouponItemBlock* const items = &block;
+    if (cotepe) Post(cotepeFeed_, DocumentRecord::Kind::kItems, id, &DocumentRecord::items, items);
+    if (xml) Post(xmlFeed_, XmlRecord::Kind::kItems, &XmlRecord::items, items);
+    if (sped) Post(spedFeed_, SpedRecord::Kind::kItems, &SpedRecord::items, items);
+    if (paf) Post(pafFeed_, DocumentRecord::Kind::kItems, id, &DocumentRecord::items, items);
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {

@@ -7,6 +7,8 @@
 // assembled from scratch files at the close and appears under its name complete or not at all;
 // a run a decoder marked failed leaves no output.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -205,11 +207,18 @@ public:
                          const CouponItemValues& values);
     void FlushCtpCouponItems();
     // The items of one coupon, made once and read by every output's worker (COTEPE, PAF-ECF, the
-    // XML export, SPED), so that a coupon's texts are not copied once per output.
-    using CouponItemBlock = std::shared_ptr<const std::vector<CouponItemValues>>;
+    // XML export, SPED), so that a coupon's texts are not copied once per output. A block is
+    // refilled once every worker it was handed to has read it, so its storage is kept.
+    struct CouponItemBlock {
+        std::vector<CouponItemValues> items;
+        std::atomic<int> readers{0};  // the workers still to read it; 0: free
+    };
+    // An empty block to fill with the next coupon's items and give to OnCouponItems (one at a
+    // time: the next call may hand out the same block when this one was not given).
+    CouponItemBlock& NextCouponItemBlock();
     // E15, R05 and the XML export's and SPED's items of each item of the block, as
     // OnCtpCouponItem followed by OnPafCouponItem would give them item by item.
-    void OnCouponItems(const RecordKey& key, const EcfIdentity& id, const CouponItemBlock& items);
+    void OnCouponItems(const RecordKey& key, const EcfIdentity& id, CouponItemBlock& block);
     // E16.
     void OnCtpOtherDocument(const RecordKey& key, const EcfIdentity& id,
                             const OtherDocumentValues& values);
@@ -287,6 +296,10 @@ private:
     bool runFailed_ = false;
     // An enabled output could not be started: the close reports the run incomplete.
     bool openFailed_ = false;
+    // The coupons' item blocks, handed out in turn from nextItemBlock_ (the oldest); declared
+    // before the feeds, whose workers read them.
+    std::vector<std::unique_ptr<CouponItemBlock>> itemBlocks_;
+    std::size_t nextItemBlock_ = 0;
     CotepeWriter cotepe_;
     // COTEPE's records reach it on a worker, and PAF-ECF's theirs: the documents, the
     // reductions and their totals, the period bounds, each with its flushes in order. What the
@@ -319,7 +332,7 @@ private:
         EcfIdentity id;
         CouponValues coupon;
         CouponItemValues item;
-        CouponItemBlock items;  // released by the worker once applied
+        CouponItemBlock* items = nullptr;  // read, then released by the worker
         OtherDocumentValues other;
         NonFiscalItemValues nonFiscalItem;
         PaymentValues payment;
@@ -340,8 +353,8 @@ private:
         bool known = false;
     };
     FeedIdentity cotepeId_, pafId_;
-    RecordFeed<DocumentRecord> cotepeFeed_{[this](DocumentRecord& r) { FeedCotepe(r); }};
-    void FeedCotepe(DocumentRecord& record);
+    RecordFeed<DocumentRecord> cotepeFeed_{[this](const DocumentRecord& r) { FeedCotepe(r); }};
+    void FeedCotepe(const DocumentRecord& record);
     PafWriter paf_;
     SintegraWriter sintegra_;
     SpedWriter sped_;
@@ -350,11 +363,11 @@ private:
         enum class Kind { kDocument, kItem, kItems, kReduction } kind = Kind::kDocument;
         CouponValues document;
         CouponItemValues item;
-        CouponItemBlock items;
+        CouponItemBlock* items = nullptr;
         SintegraReduction reduction;
     };
-    RecordFeed<SpedRecord> spedFeed_{[this](SpedRecord& r) { FeedSped(r); }};
-    void FeedSped(SpedRecord& record);
+    RecordFeed<SpedRecord> spedFeed_{[this](const SpedRecord& r) { FeedSped(r); }};
+    void FeedSped(const SpedRecord& record);
     // The XML export's the same way.
     struct XmlRecord {
         enum class Kind {
@@ -368,13 +381,13 @@ private:
         } kind = Kind::kCoupon;
         CouponValues coupon;
         CouponItemValues item;
-        CouponItemBlock items;
+        CouponItemBlock* items = nullptr;
         OtherDocumentValues other;
         NonFiscalItemValues nonFiscalItem;
         PaymentValues payment;
     };
-    RecordFeed<XmlRecord> xmlFeed_{[this](XmlRecord& r) { FeedXml(r); }};
-    void FeedXml(XmlRecord& record);
+    RecordFeed<XmlRecord> xmlFeed_{[this](const XmlRecord& r) { FeedXml(r); }};
+    void FeedXml(const XmlRecord& record);
     // Whether the XML export is open, kept here: its writer is busy on the worker.
     bool xmlOpen_ = false;
     // SINTEGRA's the same way.
@@ -387,8 +400,8 @@ private:
     RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); }};
     void FeedSintegra(const SinRecord& record);
     // PAF-ECF's the same way.
-    RecordFeed<DocumentRecord> pafFeed_{[this](DocumentRecord& r) { FeedPaf(r); }};
-    void FeedPaf(DocumentRecord& record);
+    RecordFeed<DocumentRecord> pafFeed_{[this](const DocumentRecord& r) { FeedPaf(r); }};
+    void FeedPaf(const DocumentRecord& record);
     // Fills the next record of a feed, of that kind, with the values (and the identity the
     // record names).
     template <typename Record, typename Values>

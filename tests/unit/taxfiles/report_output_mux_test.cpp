@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -249,9 +248,9 @@ TEST_F(MuxTest, EveryItemNamesThePrinterItWasPostedWithAcrossReusedSlots) {
 }
 
 // A coupon's items may be given at once, as one block every output's worker reads: the files must
-// be those the item-by-item calls make, over more coupons than the feeds' rings of slots hold (a
-// slot's block is released and the slot refilled), with empty coupons, printers changing between
-// coupons and a range that leaves some coupons out.
+// be those the item-by-item calls make, over more coupons than the feeds' rings of slots hold
+// (blocks are refilled once read), with empty coupons, printers changing between coupons and a
+// range that leaves some coupons out.
 TEST_F(MuxTest, ACouponsItemsGivenAtOnceMakeTheFilesTheItemByItemCallsMake) {
     const struct {
         const char* name;
@@ -286,22 +285,25 @@ TEST_F(MuxTest, ACouponsItemsGivenAtOnceMakeTheFilesTheItemByItemCallsMake) {
                     mux.FlushCtpCoupon();
                     mux.OnPafCouponStart(key, id, coupon);
                     mux.FlushPafCoupon();
-                    auto items = std::make_shared<std::vector<CouponItemValues>>();
+                    std::vector<CouponItemValues> items;
                     for (int i = 1; i <= (n * 7) % 6; ++i) {
-                        CouponItemValues& item = items->emplace_back(testing::SampleItem(i));
+                        CouponItemValues& item = items.emplace_back(testing::SampleItem(i));
                         item.coo = coo;
                         item.total = 100 * n + i;
                         item.description = "ITEM " + std::to_string(n) + " OF A LONGER NAME";
                     }
                     if (atOnce) {
-                        mux.OnCouponItems(key, id, items);
+                        ReportOutputMux::CouponItemBlock& block = mux.NextCouponItemBlock();
+                        ASSERT_TRUE(block.items.empty());
+                        block.items = items;
+                        mux.OnCouponItems(key, id, block);
                     } else {
-                        for (const CouponItemValues& item : *items) {
+                        for (const CouponItemValues& item : items) {
                             mux.OnCtpCouponItem(key, id, item);
                             mux.OnPafCouponItem(key, id, item);
                         }
                     }
-                    if (!atOnce && mux.InRange(key)) itemsInRange += items->size();
+                    if (!atOnce && mux.InRange(key)) itemsInRange += items.size();
                     mux.FlushCtpCouponItems();
                     mux.FlushPafCouponItems();
                 }

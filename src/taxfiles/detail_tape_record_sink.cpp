@@ -350,8 +350,8 @@ void DetailTapeRecordSink::Coupon() {
             sin.taxAmount = untaxed ? 0 : shared.taxAmount;
             sin.discount += shared.discountShare;
         }
-        mux_.OnSinCouponItem(key, sin);
     }
+    mux_.OnSinCouponItems(key, sintegra);
     mux_.FlushCtpCouponItems();
     mux_.FlushPafCouponItems();
     Payments(head.counter, 0);

@@ -372,6 +372,9 @@ void ReportOutputMux::FeedSintegra(const SinRecord& record) {
         case SinRecord::Kind::kItem:
             sintegra_.AddCouponItem(record.item);
             break;
+        case SinRecord::Kind::kItems:
+            for (const SintegraItem& item : record.items) sintegra_.AddCouponItem(item);
+            break;
         case SinRecord::Kind::kDaySummary:
             sintegra_.WriteDaySummary(record.first, record.second);
             break;
@@ -391,8 +394,8 @@ void ReportOutputMux::DiscardAll() {
     cotepe_.Discard();
     pafFeed_.Reset();
     paf_.Discard();
-    cotepeId_.known = false;
-    pafId_.known = false;
+    cotepeId_.known = cotepeId_.boundsKnown = false;
+    pafId_.known = pafId_.boundsKnown = false;
     sinFeed_.Reset();
     sintegra_.Discard();
     spedFeed_.Reset();
@@ -453,6 +456,12 @@ void ReportOutputMux::OnCtpPeriodBounds(const RecordKey& key, const std::string&
     if (!InRange(key)) return;
     for (auto* feed : {CotepeOn() ? &cotepeFeed_ : nullptr, PafOn() ? &pafFeed_ : nullptr}) {
         if (feed == nullptr) continue;
+        // Most documents of a day repeat the bounds of the one before.
+        FeedIdentity& last = feed == &cotepeFeed_ ? cotepeId_ : pafId_;
+        if (last.boundsKnown && last.boundsNumber == crz && last.boundsDate == date) continue;
+        last.boundsKnown = true;
+        last.boundsNumber = crz;
+        last.boundsDate = date;
         DocumentRecord& record = feed->Next();
         record.kind = DocumentRecord::Kind::kPeriodBounds;
         record.newId = false;
@@ -464,6 +473,7 @@ void ReportOutputMux::OnCtpPeriodBounds(const RecordKey& key, const std::string&
 
 void ReportOutputMux::OnCtpClearPeriod(int flag) {
     cotepeFeed_.Sync();
+    cotepeId_.boundsKnown = false;
     cotepe_.ClearPeriod(flag == 1 && cotepeMode_ == 4);
 }
 
@@ -647,6 +657,17 @@ int ReportOutputMux::OnSinCouponItem(const RecordKey& key, const SintegraItem& i
     if (!SinOn() || !InRange(key)) return 0;
     Post(sinFeed_, SinRecord::Kind::kItem, &SinRecord::item, item);
     return 0;
+}
+
+void ReportOutputMux::OnSinCouponItems(const RecordKey& key, std::vector<SintegraItem>& items) {
+    if (SinOn() && InRange(key) && !items.empty()) {
+        SinRecord& record = sinFeed_.Next();
+        record.kind = SinRecord::Kind::kItems;
+        // The slot's vector, applied when its batch went by, comes back for the next coupon.
+        record.items.swap(items);
+        sinFeed_.Done();
+    }
+    items.clear();
 }
 
 void ReportOutputMux::OnSinDaySummary() {

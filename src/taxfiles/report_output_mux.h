@@ -267,6 +267,9 @@ public:
     // COO keeps a COO range's coupons, not the reductions whose counters fall in it.
     void OnSinReductionZ(const RecordKey& key, const SintegraReduction& values);
     int OnSinCouponItem(const RecordKey& key, const SintegraItem& item);
+    // The 60I items of one coupon at once, as OnSinCouponItem item by item: they are taken (the
+    // vector comes back empty, with storage an earlier coupon's items left), not copied.
+    void OnSinCouponItems(const RecordKey& key, std::vector<SintegraItem>& items);
     // The day's 60A (bit 0x02) and 60D (bit 0x04) lines, when the run holds the day's reduction.
     void OnSinDaySummary();
     // The day's 60I lines into the file (bit 0x08), when the run holds the day's reduction.
@@ -351,6 +354,10 @@ private:
     struct FeedIdentity {
         EcfIdentity posted, current;
         bool known = false;
+        // The period bounds last posted: the same bounds again change nothing in the writer.
+        std::string boundsDate;
+        int64_t boundsNumber = 0;
+        bool boundsKnown = false;
     };
     FeedIdentity cotepeId_, pafId_;
     RecordFeed<DocumentRecord> cotepeFeed_{[this](const DocumentRecord& r) { FeedCotepe(r); }};
@@ -392,9 +399,10 @@ private:
     bool xmlOpen_ = false;
     // SINTEGRA's the same way.
     struct SinRecord {
-        enum class Kind { kReduction, kItem, kDaySummary, kDayItems } kind = Kind::kReduction;
+        enum class Kind { kReduction, kItem, kItems, kDaySummary, kDayItems } kind = Kind::kReduction;
         SintegraReduction reduction;
         SintegraItem item;
+        std::vector<SintegraItem> items;
         bool first = false, second = false;  // the flags of the call
     };
     RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); }};

@@ -247,8 +247,8 @@ TEST_F(MuxTest, EveryItemNamesThePrinterItWasPostedWithAcrossReusedSlots) {
     }
 }
 
-// A coupon's items may be given at once, as one block every output's worker reads: the files must
-// be those the item-by-item calls make, over more coupons than the feeds' rings of slots hold
+// A coupon's items may be given at once (one block every output's worker reads; SINTEGRA's taken
+// whole): the files must be those the item-by-item calls make, over more coupons than the feeds' rings of slots hold
 // (blocks are refilled once read), with empty coupons, printers changing between coupons and a
 // range that leaves some coupons out.
 TEST_F(MuxTest, ACouponsItemsGivenAtOnceMakeTheFilesTheItemByItemCallsMake) {
@@ -271,7 +271,7 @@ TEST_F(MuxTest, ACouponsItemsGivenAtOnceMakeTheFilesTheItemByItemCallsMake) {
             mux.SetCotepeMode(2);
             mux.SetPafEnabled(true);
             mux.SetXmlMask(0x8000);
-            mux.SetSintegraSpedMask(0x0100);
+            mux.SetSintegraSpedMask(0x010F);
             ASSERT_EQ(mux.Open(base, dir.Path()), 0);
             int64_t coo = 100;
             for (int64_t crz = 1; crz <= 8; ++crz) {
@@ -303,16 +303,37 @@ TEST_F(MuxTest, ACouponsItemsGivenAtOnceMakeTheFilesTheItemByItemCallsMake) {
                             mux.OnPafCouponItem(key, id, item);
                         }
                     }
+                    std::vector<SintegraItem> sintegra;
+                    for (const CouponItemValues& item : items) {
+                        SintegraItem& sin = sintegra.emplace_back();
+                        sin.dayNumber = key.dayNumber;
+                        sin.coo = coo;
+                        sin.crz = crz;
+                        sin.position = item.itemNumber;
+                        sin.code = item.code;
+                        sin.description = item.description;
+                        sin.total = item.total;
+                        sin.taxLabel = "1800";
+                    }
+                    if (atOnce) {
+                        mux.OnSinCouponItems(key, sintegra);
+                        ASSERT_TRUE(sintegra.empty());
+                    } else {
+                        for (const SintegraItem& sin : sintegra) mux.OnSinCouponItem(key, sin);
+                    }
                     if (!atOnce && mux.InRange(key)) itemsInRange += items.size();
                     mux.FlushCtpCouponItems();
                     mux.FlushPafCouponItems();
                 }
                 mux.OnSinReductionZ(key, {key.dayNumber, firstCoo, coo, crz, 1, 0, 0});
+                mux.OnSinDaySummary();
+                mux.OnSinDayItems();
             }
             ASSERT_EQ(mux.Close(base, "", ""), 0);
             for (const std::string& name :
                  {ReportOutputMux::CotepeName(base), ReportOutputMux::PafName(base),
-                  ReportOutputMux::XmlName(base), ReportOutputMux::SpedName(base)})
+                  ReportOutputMux::XmlName(base), ReportOutputMux::SpedName(base),
+                  ReportOutputMux::SintegraName(base)})
                 files[atOnce].push_back(testing::FileContent(name));
         }
         ASSERT_GT(itemsInRange, 0u);
@@ -528,6 +549,46 @@ TEST_F(MuxTest, TheCloseTextsGiveTheCotepePeriodOnlyWithoutDatedBounds) {
     other.OnCtpClearPeriod(1);  // any other mode forgets the numbers too
     ASSERT_EQ(other.Close(Base(), "", ""), 0);
     EXPECT_EQ(Field(Cotepe().at(0), 116, 143), std::string(28, '0'));
+}
+
+// The writers hear of a document's period bounds only when they differ from the bounds last given
+// (most documents of a day repeat them): bounds given again after the period was cleared or in the
+// next run, or again after other bounds, must still reach both files.
+TEST_F(MuxTest, PeriodBoundsGivenAgainReachTheFilesAfterAClearANewRunOrOtherBounds) {
+    const struct {
+        const char* name;
+        std::function<void(ReportOutputMux&, const std::function<void()>&)> between;
+        const char* e01;  // first and last CRZ, first and last date
+        const char* r01;  // first and last date
+    } cases[] = {
+        {"a clear", [](ReportOutputMux& m, auto) { m.OnCtpClearPeriod(0); },
+         "0000120000122015050620150506", "2015050620150506"},
+        {"a new run", [](ReportOutputMux&, const std::function<void()>& rerun) { rerun(); },
+         "0000120000122015050620150506", "2015050620150506"},
+        {"other bounds", [](ReportOutputMux& m, auto) { m.OnCtpPeriodBounds(5605, "20150507", 13); },
+         "0000120000122015050620150506", "2015050620150507"},
+        {"another date of the reduction",
+         [](ReportOutputMux& m, auto) { m.OnCtpPeriodBounds(5605, "20150507", 12); },
+         "0000120000122015050620150506", "2015050620150507"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportOutputMux mux(2);
+        mux.SetCotepeMode(3);
+        mux.SetCtpSkipFillers(true);
+        mux.SetPafEnabled(true);
+        ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+        mux.OnCtpPeriodBounds(5604, "20150506", 12);
+        c.between(mux, [&] {
+            ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+            ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+        });
+        mux.OnCtpPeriodBounds(5604, "20150506", 12);
+        ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+        EXPECT_EQ(Field(Cotepe().at(0), 116, 143), c.e01);
+        const std::string r01 = Paf().at(0);
+        EXPECT_EQ(r01.substr(r01.size() - 20, 16), c.r01) << r01;
+    }
 }
 
 }  // namespace

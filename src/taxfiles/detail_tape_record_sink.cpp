@@ -253,7 +253,10 @@ void DetailTapeRecordSink::Coupon() {
     for (const Item& item : pending_.items)
         itemsNet += item.sold.total - item.discount + item.increase - item.cancelled;
 
-    CouponValues coupon;
+    // The coupon is made once, into the block every output's worker reads.
+    ReportOutputMux::CouponBlock& block = mux_.NextCouponBlock();
+    CouponValues& coupon = block.coupon;
+    coupon = CouponValues{};
     coupon.counter = head.counter;
     coupon.coo = head.coo;
     coupon.date = date;
@@ -268,18 +271,12 @@ void DetailTapeRecordSink::Coupon() {
     coupon.adjustmentOrder = pending_.adjustmentOrder;
     coupon.consumerName = pending_.consumer.name;
     coupon.consumerTaxId = DigitsOf(pending_.consumer.id);
-    mux_.OnCtpCouponStart(key, identity_, coupon);
-    mux_.FlushCtpCoupon();
-    mux_.OnPafCouponStart(key, identity_, coupon);
-    mux_.FlushPafCoupon();
 
     int position = 0;
     std::vector<SintegraItem>& sintegra = sintegra_;
     std::vector<SharedItem>& shares = shares_;
     sintegra.clear();
     shares.clear();
-    // The items are made once, into the block every output's worker reads.
-    ReportOutputMux::CouponItemBlock& block = mux_.NextCouponItemBlock();
     for (const Item& item : pending_.items) {
         const detailtape::SoldItem& sold = item.sold;
         CouponItemValues& values = block.items.emplace_back();
@@ -335,7 +332,6 @@ void DetailTapeRecordSink::Coupon() {
         shared.takesShare = values.status != 'S';
         shares.push_back(std::move(shared));
     }
-    mux_.OnCouponItems(key, identity_, block);
     SubtotalAdjustments adjustments;
     adjustments.discount.value = pending_.cancelled ? 0 : pending_.subtotalDiscount;
     adjustments.increase.value = pending_.subtotalIncrease;
@@ -352,9 +348,9 @@ void DetailTapeRecordSink::Coupon() {
         }
     }
     mux_.OnSinCouponItems(key, sintegra);
-    mux_.FlushCtpCouponItems();
-    mux_.FlushPafCouponItems();
-    Payments(head.counter, 0);
+    for (const auto& p : pending_.payments)
+        block.payments.push_back(PaymentOf(p, head.counter, 0));
+    mux_.OnCoupon(key, identity_, block);
 }
 
 void DetailTapeRecordSink::NonFiscalVoucher() {
@@ -384,26 +380,28 @@ void DetailTapeRecordSink::NonFiscalVoucher() {
         mux_.OnCtpNonFiscalItem(key, identity_, values);
     }
     mux_.FlushCtpNonFiscalItems();
-    Payments(0, head.counter);
+    VoucherPayments(head.counter);
 }
 
-void DetailTapeRecordSink::Payments(int64_t ccf, int64_t gnf) {
+PaymentValues DetailTapeRecordSink::PaymentOf(const detailtape::Payment& p, int64_t ccf,
+                                              int64_t gnf) const {
+    PaymentValues values;
+    values.coo = pending_.head.coo;
+    values.ccf = ccf;
+    values.gnf = gnf;
+    values.name = p.name;
+    values.amount = p.amount;
+    values.reversed = p.reversed == 'S' ? 'S' : 'N';
+    values.reversedAmount = p.reversedAmount;
+    return values;
+}
+
+void DetailTapeRecordSink::VoucherPayments(int64_t gnf) {
+    // PAF-ECF has no record of a voucher's payments (R07 belongs to a coupon).
     const RecordKey key = Key();
     for (const auto& p : pending_.payments) {
-        PaymentValues values;
-        values.coo = pending_.head.coo;
-        values.ccf = ccf;
-        values.gnf = gnf;
-        values.name = p.name;
-        values.amount = p.amount;
-        values.reversed = p.reversed == 'S' ? 'S' : 'N';
-        values.reversedAmount = p.reversedAmount;
-        mux_.OnCtpPayment(key, identity_, values);
+        mux_.OnCtpPayment(key, identity_, PaymentOf(p, 0, gnf));
         mux_.FlushCtpPayments();
-        if (ccf != 0) {
-            mux_.OnPafPayment(key, identity_, values);
-            mux_.FlushPafPayments();
-        }
     }
 }
 

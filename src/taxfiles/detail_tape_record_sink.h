@@ -97,7 +97,9 @@ private:
     void FlushHeldCoupon();
     void Coupon();
     void NonFiscalVoucher();
-    void Payments(int64_t ccf, int64_t gnf);
+    // A payment of the document under way as its records give it.
+    PaymentValues PaymentOf(const detailtape::Payment& p, int64_t ccf, int64_t gnf) const;
+    void VoucherPayments(int64_t gnf);
     void OtherDocument(const detailtape::DocumentEnd& end);
     void Reduction();
 

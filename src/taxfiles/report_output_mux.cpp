@@ -66,10 +66,22 @@ void ApplyDocumentRecord(Writer& writer, const EcfIdentity& id, const Record& r)
         case Kind::kItem:
             writer.AddPendingItem(id, r.item);
             break;
-        case Kind::kItems:
-            for (const CouponItemValues& item : r.items->items) writer.AddPendingItem(id, item);
-            r.items->readers.fetch_sub(1, std::memory_order_release);
+        case Kind::kWholeCoupon: {
+            const auto& c = *r.block;
+            writer.SetPendingCoupon(id, c.coupon);
+            writer.FlushCoupon();
+            for (const CouponItemValues& item : c.items) writer.AddPendingItem(id, item);
+            writer.FlushItems();
+            // PAF-ECF's R07 belongs to a coupon: a payment without a CCF has none.
+            if (kCotepe || c.coupon.counter != 0) {
+                for (const PaymentValues& payment : c.payments) {
+                    writer.AddPendingPayment(id, payment);
+                    writer.FlushPayments();
+                }
+            }
+            r.block->readers.fetch_sub(1, std::memory_order_release);
             break;
+        }
         case Kind::kFlushItems:
             writer.FlushItems();
             break;
@@ -327,9 +339,10 @@ void ReportOutputMux::FeedSped(const SpedRecord& record) {
         case SpedRecord::Kind::kItem:
             sped_.AddItem(record.item);
             break;
-        case SpedRecord::Kind::kItems:
-            for (const CouponItemValues& item : record.items->items) sped_.AddItem(item);
-            record.items->readers.fetch_sub(1, std::memory_order_release);
+        case SpedRecord::Kind::kWholeCoupon:
+            sped_.AddDocument(record.block->coupon);
+            for (const CouponItemValues& item : record.block->items) sped_.AddItem(item);
+            record.block->readers.fetch_sub(1, std::memory_order_release);
             break;
         case SpedRecord::Kind::kReduction:
             sped_.AddReduction(record.reduction);
@@ -345,9 +358,11 @@ void ReportOutputMux::FeedXml(const XmlRecord& record) {
         case XmlRecord::Kind::kItem:
             xml_.AddItem(record.item);
             break;
-        case XmlRecord::Kind::kItems:
-            for (const CouponItemValues& item : record.items->items) xml_.AddItem(item);
-            record.items->readers.fetch_sub(1, std::memory_order_release);
+        case XmlRecord::Kind::kWholeCoupon:
+            if (record.withCoupon) xml_.AddCoupon(record.block->coupon);
+            for (const CouponItemValues& item : record.block->items) xml_.AddItem(item);
+            for (const PaymentValues& payment : record.block->payments) xml_.AddPayment(payment);
+            record.block->readers.fetch_sub(1, std::memory_order_release);
             break;
         case XmlRecord::Kind::kOtherDocument:
             xml_.AddOtherDocument(record.other);
@@ -406,7 +421,7 @@ void ReportOutputMux::DiscardAll() {
     if (mirrorOpen_) mirror_->Discard();
     mirrorOpen_ = false;
     // Every feed is idle: a block whose record a failed batch left unread is free again.
-    for (auto& block : itemBlocks_) block->readers.store(0, std::memory_order_relaxed);
+    for (auto& block : couponBlocks_) block->readers.store(0, std::memory_order_relaxed);
 }
 
 int ReportOutputMux::XmlKinds() const {
@@ -552,31 +567,41 @@ void ReportOutputMux::OnCtpCouponItem(const RecordKey& key, const EcfIdentity& i
     if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kItem, &SpedRecord::item, values);
 }
 
-ReportOutputMux::CouponItemBlock& ReportOutputMux::NextCouponItemBlock() {
+ReportOutputMux::CouponBlock& ReportOutputMux::NextCouponBlock() {
     // Blocks go out in turn, so the next one is the oldest: while a worker still reads it, a new
     // block goes in before it (the ring grows to what the feeds hold at once).
-    if (itemBlocks_.empty() ||
-        itemBlocks_[nextItemBlock_]->readers.load(std::memory_order_acquire) != 0) {
-        itemBlocks_.insert(itemBlocks_.begin() + static_cast<std::ptrdiff_t>(nextItemBlock_),
-                           std::make_unique<CouponItemBlock>());
+    if (couponBlocks_.empty() ||
+        couponBlocks_[nextCouponBlock_]->readers.load(std::memory_order_acquire) != 0) {
+        couponBlocks_.insert(couponBlocks_.begin() + static_cast<std::ptrdiff_t>(nextCouponBlock_),
+                             std::make_unique<CouponBlock>());
     }
-    CouponItemBlock& block = *itemBlocks_[nextItemBlock_];
-    nextItemBlock_ = (nextItemBlock_ + 1) % itemBlocks_.size();
+    CouponBlock& block = *couponBlocks_[nextCouponBlock_];
+    nextCouponBlock_ = (nextCouponBlock_ + 1) % couponBlocks_.size();
     block.items.clear();
+    block.payments.clear();
     return block;
 }
 
-void ReportOutputMux::OnCouponItems(const RecordKey& key, const EcfIdentity& id,
-                                    CouponItemBlock& block) {
-    if (!InRange(key) || block.items.empty()) return;
+void ReportOutputMux::OnCoupon(const RecordKey& key, const EcfIdentity& id, CouponBlock& block) {
+    // Out of the range, the flushes alone would reach the writers, with nothing held to flush.
+    if (!InRange(key)) return;
     const bool cotepe = CotepeDocuments(), xml = XmlOn(), sped = SpedOn(), paf = PafOn();
     // Every reader is counted before the first one is handed the block.
     block.readers.store(int{cotepe} + int{xml} + int{sped} + int{paf}, std::memory_order_relaxed);
-    CouponItemBlock* const items = &block;
-    if (cotepe) Post(cotepeFeed_, DocumentRecord::Kind::kItems, id, &DocumentRecord::items, items);
-    if (xml) Post(xmlFeed_, XmlRecord::Kind::kItems, &XmlRecord::items, items);
-    if (sped) Post(spedFeed_, SpedRecord::Kind::kItems, &SpedRecord::items, items);
-    if (paf) Post(pafFeed_, DocumentRecord::Kind::kItems, id, &DocumentRecord::items, items);
+    CouponBlock* const whole = &block;
+    if (cotepe) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kWholeCoupon, id, &DocumentRecord::block, whole);
+    }
+    if (xml) {
+        XmlRecord& record = xmlFeed_.Next();
+        record.kind = XmlRecord::Kind::kWholeCoupon;
+        record.block = whole;
+        record.withCoupon = XmlTakes(XmlExportWriter::kCoupon) ||
+                            (block.coupon.cancelled == 'S' && XmlTakes(XmlExportWriter::kCancellation));
+        xmlFeed_.Done();
+    }
+    if (sped) Post(spedFeed_, SpedRecord::Kind::kWholeCoupon, &SpedRecord::block, whole);
+    if (paf) Post(pafFeed_, DocumentRecord::Kind::kWholeCoupon, id, &DocumentRecord::block, whole);
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {

@@ -206,19 +206,24 @@ public:
     void OnCtpCouponItem(const RecordKey& key, const EcfIdentity& id,
                          const CouponItemValues& values);
     void FlushCtpCouponItems();
-    // The items of one coupon, made once and read by every output's worker (COTEPE, PAF-ECF, the
-    // XML export, SPED), so that a coupon's texts are not copied once per output. A block is
-    // refilled once every worker it was handed to has read it, so its storage is kept.
-    struct CouponItemBlock {
+    // One coupon whole (its values, items and payments), made once and read by every output's
+    // worker (COTEPE, PAF-ECF, the XML export, SPED), so that a coupon is not copied once per
+    // output. A block is refilled once every worker it was handed to has read it, so its storage
+    // is kept.
+    struct CouponBlock {
+        CouponValues coupon;
         std::vector<CouponItemValues> items;
+        std::vector<PaymentValues> payments;
         std::atomic<int> readers{0};  // the workers still to read it; 0: free
     };
-    // An empty block to fill with the next coupon's items and give to OnCouponItems (one at a
-    // time: the next call may hand out the same block when this one was not given).
-    CouponItemBlock& NextCouponItemBlock();
-    // E15, R05 and the XML export's and SPED's items of each item of the block, as
-    // OnCtpCouponItem followed by OnPafCouponItem would give them item by item.
-    void OnCouponItems(const RecordKey& key, const EcfIdentity& id, CouponItemBlock& block);
+    // An empty block to fill with the next coupon and give to OnCoupon (one at a time: the next
+    // call may hand out the same block when this one was not given).
+    CouponBlock& NextCouponBlock();
+    // The coupon as the calls one by one give it: OnCtpCouponStart, FlushCtpCoupon,
+    // OnPafCouponStart, FlushPafCoupon, OnCtpCouponItem and OnPafCouponItem per item,
+    // FlushCtpCouponItems, FlushPafCouponItems, then per payment OnCtpPayment, FlushCtpPayments
+    // and, with a CCF, OnPafPayment, FlushPafPayments.
+    void OnCoupon(const RecordKey& key, const EcfIdentity& id, CouponBlock& block);
     // E16.
     void OnCtpOtherDocument(const RecordKey& key, const EcfIdentity& id,
                             const OtherDocumentValues& values);
@@ -299,10 +304,10 @@ private:
     bool runFailed_ = false;
     // An enabled output could not be started: the close reports the run incomplete.
     bool openFailed_ = false;
-    // The coupons' item blocks, handed out in turn from nextItemBlock_ (the oldest); declared
-    // before the feeds, whose workers read them.
-    std::vector<std::unique_ptr<CouponItemBlock>> itemBlocks_;
-    std::size_t nextItemBlock_ = 0;
+    // The coupon blocks, handed out in turn from nextCouponBlock_ (the oldest); declared before
+    // the feeds, whose workers read them.
+    std::vector<std::unique_ptr<CouponBlock>> couponBlocks_;
+    std::size_t nextCouponBlock_ = 0;
     CotepeWriter cotepe_;
     // COTEPE's records reach it on a worker, and PAF-ECF's theirs: the documents, the
     // reductions and their totals, the period bounds, each with its flushes in order. What the
@@ -313,7 +318,7 @@ private:
             kCoupon,
             kFlushCoupon,
             kItem,
-            kItems,  // a coupon's items at once
+            kWholeCoupon,  // a coupon, its items and payments with their flushes
             kFlushItems,
             kOtherDocument,
             kVoucher,  // COTEPE only, as the non-fiscal kinds and the named totals
@@ -335,7 +340,7 @@ private:
         EcfIdentity id;
         CouponValues coupon;
         CouponItemValues item;
-        CouponItemBlock* items = nullptr;  // read, then released by the worker
+        CouponBlock* block = nullptr;  // read, then released by the worker
         OtherDocumentValues other;
         NonFiscalItemValues nonFiscalItem;
         PaymentValues payment;
@@ -367,10 +372,10 @@ private:
     SpedWriter sped_;
     // SPED's records reach it on a worker (it shares nothing with the other outputs).
     struct SpedRecord {
-        enum class Kind { kDocument, kItem, kItems, kReduction } kind = Kind::kDocument;
+        enum class Kind { kDocument, kItem, kWholeCoupon, kReduction } kind = Kind::kDocument;
         CouponValues document;
         CouponItemValues item;
-        CouponItemBlock* items = nullptr;
+        CouponBlock* block = nullptr;
         SintegraReduction reduction;
     };
     RecordFeed<SpedRecord> spedFeed_{[this](const SpedRecord& r) { FeedSped(r); }};
@@ -380,7 +385,7 @@ private:
         enum class Kind {
             kCoupon,
             kItem,
-            kItems,
+            kWholeCoupon,  // with its items and payments; the coupon itself when withCoupon
             kOtherDocument,
             kNonFiscalVoucher,
             kNonFiscalItem,
@@ -388,7 +393,8 @@ private:
         } kind = Kind::kCoupon;
         CouponValues coupon;
         CouponItemValues item;
-        CouponItemBlock* items = nullptr;
+        CouponBlock* block = nullptr;
+        bool withCoupon = false;
         OtherDocumentValues other;
         NonFiscalItemValues nonFiscalItem;
         PaymentValues payment;

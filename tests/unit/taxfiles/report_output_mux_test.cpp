@@ -247,30 +247,34 @@ TEST_F(MuxTest, EveryItemNamesThePrinterItWasPostedWithAcrossReusedSlots) {
     }
 }
 
-// A coupon's items may be given at once (one block every output's worker reads; SINTEGRA's taken
-// whole): the files must be those the item-by-item calls make, over more coupons than the feeds' rings of slots hold
-// (blocks are refilled once read), with empty coupons, printers changing between coupons and a
-// range that leaves some coupons out.
-TEST_F(MuxTest, ACouponsItemsGivenAtOnceMakeTheFilesTheItemByItemCallsMake) {
+// A coupon may be given whole (one block every output's worker reads; SINTEGRA's items taken in
+// one vector): the files must be those the calls one by one make, over more coupons than the
+// feeds' rings of slots hold (blocks are refilled once read), with coupons without items or
+// payments, cancelled coupons, coupons without a CCF (no R07), printers changing between coupons,
+// a range that leaves some coupons out and an XML export of cancellations only.
+TEST_F(MuxTest, ACouponGivenWholeMakesTheFilesTheCallsOneByOneMake) {
     const struct {
         const char* name;
         int rangeKind;
         int64_t first, last;
-    } cases[] = {{"every coupon", RangeFilter::kEverything, 0, 0},
-                 {"a range of reductions", RangeFilter::kNumbers, 3, 6}};
+        int xmlMask;
+    } cases[] = {{"every coupon", RangeFilter::kEverything, 0, 0, 0x8000},
+                 {"a range of reductions", RangeFilter::kNumbers, 3, 6, 0x8000},
+                 {"cancellations in the XML export", RangeFilter::kEverything, 0, 0,
+                  (XmlExportWriter::kCancellation | XmlExportWriter::kReductionZ) << 8}};
     const std::vector<EcfIdentity> printers = {testing::SampleIdentity(),
                                                {"SECOND00000000000002", 'B', "MODEL TWO"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> files[2];
         size_t itemsInRange = 0;
-        for (const bool atOnce : {false, true}) {
-            const std::string base = dir.File(atOnce ? "once" : "each");
+        for (const bool whole : {false, true}) {
+            const std::string base = dir.File(whole ? "whole" : "each");
             ReportOutputMux mux(2);
             mux.SetRange(c.first, c.last, c.rangeKind);
             mux.SetCotepeMode(2);
             mux.SetPafEnabled(true);
-            mux.SetXmlMask(0x8000);
+            mux.SetXmlMask(c.xmlMask);
             mux.SetSintegraSpedMask(0x010F);
             ASSERT_EQ(mux.Open(base, dir.Path()), 0);
             int64_t coo = 100;
@@ -281,10 +285,8 @@ TEST_F(MuxTest, ACouponsItemsGivenAtOnceMakeTheFilesTheItemByItemCallsMake) {
                     const EcfIdentity& id = printers[(n / 150) % printers.size()];
                     CouponValues coupon = testing::SampleCoupon();
                     coupon.coo = coo;
-                    mux.OnCtpCouponStart(key, id, coupon);
-                    mux.FlushCtpCoupon();
-                    mux.OnPafCouponStart(key, id, coupon);
-                    mux.FlushPafCoupon();
+                    coupon.counter = n % 9 == 4 ? 0 : n + 1;
+                    coupon.cancelled = n % 5 == 2 ? 'S' : 'N';
                     std::vector<CouponItemValues> items;
                     for (int i = 1; i <= (n * 7) % 6; ++i) {
                         CouponItemValues& item = items.emplace_back(testing::SampleItem(i));
@@ -292,16 +294,12 @@ TEST_F(MuxTest, ACouponsItemsGivenAtOnceMakeTheFilesTheItemByItemCallsMake) {
                         item.total = 100 * n + i;
                         item.description = "ITEM " + std::to_string(n) + " OF A LONGER NAME";
                     }
-                    if (atOnce) {
-                        ReportOutputMux::CouponItemBlock& block = mux.NextCouponItemBlock();
-                        ASSERT_TRUE(block.items.empty());
-                        block.items = items;
-                        mux.OnCouponItems(key, id, block);
-                    } else {
-                        for (const CouponItemValues& item : items) {
-                            mux.OnCtpCouponItem(key, id, item);
-                            mux.OnPafCouponItem(key, id, item);
-                        }
+                    std::vector<PaymentValues> payments;
+                    for (int i = 0; i < n % 3; ++i) {
+                        PaymentValues& payment = payments.emplace_back(testing::SamplePayment());
+                        payment.coo = coo;
+                        payment.ccf = coupon.counter;
+                        payment.amount = 50 * n + i;
                     }
                     std::vector<SintegraItem> sintegra;
                     for (const CouponItemValues& item : items) {
@@ -315,15 +313,36 @@ TEST_F(MuxTest, ACouponsItemsGivenAtOnceMakeTheFilesTheItemByItemCallsMake) {
                         sin.total = item.total;
                         sin.taxLabel = "1800";
                     }
-                    if (atOnce) {
+                    if (whole) {
+                        ReportOutputMux::CouponBlock& block = mux.NextCouponBlock();
+                        ASSERT_TRUE(block.items.empty() && block.payments.empty());
+                        block.coupon = coupon;
+                        block.items = items;
+                        block.payments = payments;
                         mux.OnSinCouponItems(key, sintegra);
                         ASSERT_TRUE(sintegra.empty());
-                    } else {
-                        for (const SintegraItem& sin : sintegra) mux.OnSinCouponItem(key, sin);
+                        mux.OnCoupon(key, id, block);
+                        continue;
                     }
-                    if (!atOnce && mux.InRange(key)) itemsInRange += items.size();
+                    if (mux.InRange(key)) itemsInRange += items.size();
+                    mux.OnCtpCouponStart(key, id, coupon);
+                    mux.FlushCtpCoupon();
+                    mux.OnPafCouponStart(key, id, coupon);
+                    mux.FlushPafCoupon();
+                    for (const CouponItemValues& item : items) {
+                        mux.OnCtpCouponItem(key, id, item);
+                        mux.OnPafCouponItem(key, id, item);
+                    }
+                    for (const SintegraItem& sin : sintegra) mux.OnSinCouponItem(key, sin);
                     mux.FlushCtpCouponItems();
                     mux.FlushPafCouponItems();
+                    for (const PaymentValues& payment : payments) {
+                        mux.OnCtpPayment(key, id, payment);
+                        mux.FlushCtpPayments();
+                        if (coupon.counter == 0) continue;
+                        mux.OnPafPayment(key, id, payment);
+                        mux.FlushPafPayments();
+                    }
                 }
                 mux.OnSinReductionZ(key, {key.dayNumber, firstCoo, coo, crz, 1, 0, 0});
                 mux.OnSinDaySummary();
@@ -334,10 +353,10 @@ TEST_F(MuxTest, ACouponsItemsGivenAtOnceMakeTheFilesTheItemByItemCallsMake) {
                  {ReportOutputMux::CotepeName(base), ReportOutputMux::PafName(base),
                   ReportOutputMux::XmlName(base), ReportOutputMux::SpedName(base),
                   ReportOutputMux::SintegraName(base)})
-                files[atOnce].push_back(testing::FileContent(name));
+                files[whole].push_back(testing::FileContent(name));
         }
         ASSERT_GT(itemsInRange, 0u);
-        EXPECT_EQ(RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(dir.File("once"))), "E15")
+        EXPECT_EQ(RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(dir.File("whole"))), "E15")
                       .size(),
                   itemsInRange);
         for (size_t i = 0; i < files[0].size(); ++i) {

@@ -36,6 +36,8 @@ class DetailTapeRecordSink : public detailtape::DocumentSink {
 public:
     DetailTapeRecordSink(ReportOutputMux& mux, DetailTapeRecordOptions options = {})
         : mux_(mux), options_(options) {}
+    DetailTapeRecordSink(const DetailTapeRecordSink&) = delete;
+    DetailTapeRecordSink& operator=(const DetailTapeRecordSink&) = delete;
 
     const std::string& Failure() const { return failure_; }
 
@@ -108,10 +110,12 @@ private:
     // Records go without an identity of their own: they take the outputs', which the image's
     // header, the fiscal memory of the run and the identity setters make up.
     const EcfIdentity identity_;
-    Pending pending_;
-    // The last coupon closed, while holding_, until the document after it shows whether it was
-    // cancelled. Documents are swapped in and out of it, so that their lists keep their storage.
-    Pending held_;
+    // The document under way, and the last coupon closed, held while holding_ until the document
+    // after it shows whether it was cancelled: two documents whose roles are swapped (pointers,
+    // not contents), so that their lists keep their storage.
+    Pending documents_[2];
+    Pending* pending_ = &documents_[0];
+    Pending* held_ = &documents_[1];
     bool holding_ = false;
     // A coupon's SINTEGRA items and their shares of its subtotal adjustments, kept from coupon to
     // coupon for their storage.

@@ -205,7 +205,7 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
     if (failed_) return;
     if (mirrorThis_) options_.mirror->OnDocumentEnd(head, end);
     FlushHeldCoupon();
-    const std::string date = DateTextFromDayNumber(head.day);
+    const std::string date = dateOf_(head.day);
     mux_.OnCtpPeriodBounds(RecordKey{head.day, head.key}, date, head.crz);
     if (head.type == detailtape::kDayStart || dayFirstCoo_ == 0) dayFirstCoo_ = head.coo;
     switch (head.type) {
@@ -248,7 +248,7 @@ void DetailTapeRecordSink::FlushHeldCoupon() {
 void DetailTapeRecordSink::Coupon() {
     const detailtape::DocumentHead& head = pending_->head;
     const RecordKey key = Key();
-    const std::string date = DateTextFromDayNumber(head.day);
+    const std::string date = dateOf_(head.day);
     int64_t itemsNet = 0;
     for (const Item& item : pending_->items)
         itemsNet += item.sold.total - item.discount + item.increase - item.cancelled;
@@ -361,7 +361,7 @@ void DetailTapeRecordSink::NonFiscalVoucher() {
     CouponValues voucher;
     voucher.counter = head.counter;
     voucher.coo = head.coo;
-    voucher.date = DateTextFromDayNumber(head.day);
+    voucher.date = dateOf_(head.day);
     voucher.subtotal = sum;
     voucher.netTotal = pending_->hasTotal ? pending_->total.total : sum;
     voucher.cancelled = pending_->cancelled ? 'S' : 'N';
@@ -416,7 +416,7 @@ void DetailTapeRecordSink::OtherDocument(const detailtape::DocumentEnd& end) {
     if (head.type == detailtape::kCardVoucher) values.cdc = head.counter;
     values.crz = head.crz;
     values.denomination = denomination;
-    values.date = DateTextFromDayNumber(end.day);
+    values.date = dateOf_(end.day);
     values.time = TimeText(end.seconds);
     mux_.OnCtpOtherDocument(Key(), identity_, values);
     mux_.OnPafOtherDocument(Key(), identity_, values);
@@ -431,7 +431,7 @@ void DetailTapeRecordSink::Reduction() {
     if (known != nullptr) crz = known->values.crz;
     char crzText[16];
     std::snprintf(crzText, sizeof crzText, "%06lld", static_cast<long long>(crz));
-    const std::string movement = DateTextFromDayNumber(head.day);
+    const std::string movement = dateOf_(head.day);
     mux_.OnCtpReductionSeen(Key(), crzText, movement);
     mux_.OnPafReductionSeen(Key(), crzText, movement);
     if (options_.sintegraReductions && pending_->hasFigures) {

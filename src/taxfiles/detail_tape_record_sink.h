@@ -14,6 +14,7 @@
 #include "detailtape/document_sink.h"
 #include "taxfiles/report_output_mux.h"
 #include "taxfiles/subtotal_sharing.h"
+#include "taxfiles/tax_dates.h"
 
 namespace taxfiles {
 
@@ -125,6 +126,7 @@ private:
     bool mirrorThis_ = false;
     std::string failure_;
     bool failed_ = false;
+    DateTextOfDay dateOf_;
     // The first COO of the day under way, for 60M.
     int64_t dayFirstCoo_ = 0;
 };

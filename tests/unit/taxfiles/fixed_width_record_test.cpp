@@ -124,6 +124,14 @@ TEST(TaxDates, EveryDayOfTheCenturyRoundTrips) {
     }
 }
 
+// The date kept for the last day asked for is made again at each change of day, to a day without
+// a date and back too.
+TEST(TaxDates, TheKeptDateFollowsEveryChangeOfDay) {
+    DateTextOfDay dateOf;
+    for (const int day : {5604, 5604, 5605, 5604, -1, -1, 5604, 0, 36524, 36525, 36525, 1520})
+        EXPECT_EQ(dateOf(day), DateTextFromDayNumber(day)) << day;
+}
+
 TEST(TaxDates, DmyTextsOfAnotherFormGiveNothing) {
     EXPECT_EQ(YmdFromDmy("06052015"), "20150506");
     EXPECT_EQ(YmdFromDmy("0605201"), "");

@@ -75,8 +75,8 @@ void DetailTapeMirror::OnDocumentStart(const detailtape::DocumentHead& head) {
         dateOf_ = ymd;
         date_.clear();
         if (ymd.size() == 8) {
-            date_.append(ymd, 6, 2).append(1, '/').append(ymd, 4, 2).append(1, '/').append(ymd, 0,
-                                                                                            4);
+            date_.append(ymd, 6, 2).append(1, '/').append(ymd, 4, 2).append(1, '/');
+            date_.append(ymd, 0, 4);
         }
     }
     time_.clear();

@@ -596,8 +596,9 @@ void ReportOutputMux::OnCoupon(const RecordKey& key, const EcfIdentity& id, Coup
         XmlRecord& record = xmlFeed_.Next();
         record.kind = XmlRecord::Kind::kWholeCoupon;
         record.block = whole;
-        record.withCoupon = XmlTakes(XmlExportWriter::kCoupon) ||
-                            (block.coupon.cancelled == 'S' && XmlTakes(XmlExportWriter::kCancellation));
+        record.withCoupon =
+            XmlTakes(XmlExportWriter::kCoupon) ||
+            (block.coupon.cancelled == 'S' && XmlTakes(XmlExportWriter::kCancellation));
         xmlFeed_.Done();
     }
     if (sped) Post(spedFeed_, SpedRecord::Kind::kWholeCoupon, &SpedRecord::block, whole);

@@ -405,7 +405,13 @@ private:
     bool xmlOpen_ = false;
     // SINTEGRA's the same way.
     struct SinRecord {
-        enum class Kind { kReduction, kItem, kItems, kDaySummary, kDayItems } kind = Kind::kReduction;
+        enum class Kind {
+            kReduction,
+            kItem,
+            kItems,
+            kDaySummary,
+            kDayItems
+        } kind = Kind::kReduction;
         SintegraReduction reduction;
         SintegraItem item;
         std::vector<SintegraItem> items;

@@ -50,6 +50,18 @@ bool RunTogether(const std::vector<std::function<bool()>>& tasks) {
     return true;
 }
 
+// A coupon block's reader lets go of it once done, whether or not its writer threw.
+class BlockReading {
+public:
+    explicit BlockReading(ReportOutputMux::CouponBlock* block) : block_(block) {}
+    ~BlockReading() { block_->readers.fetch_sub(1, std::memory_order_release); }
+    BlockReading(const BlockReading&) = delete;
+    BlockReading& operator=(const BlockReading&) = delete;
+
+private:
+    ReportOutputMux::CouponBlock* block_;
+};
+
 // Hands a record of the COTEPE or the PAF-ECF feed to its writer; the kinds only COTEPE has
 // never reach PAF-ECF.
 template <typename Writer, typename Record>
@@ -67,6 +79,7 @@ void ApplyDocumentRecord(Writer& writer, const EcfIdentity& id, const Record& r)
             writer.AddPendingItem(id, r.item);
             break;
         case Kind::kWholeCoupon: {
+            const BlockReading reading(r.block);
             const auto& c = *r.block;
             writer.SetPendingCoupon(id, c.coupon);
             writer.FlushCoupon();
@@ -79,7 +92,6 @@ void ApplyDocumentRecord(Writer& writer, const EcfIdentity& id, const Record& r)
                     writer.FlushPayments();
                 }
             }
-            r.block->readers.fetch_sub(1, std::memory_order_release);
             break;
         }
         case Kind::kFlushItems:
@@ -339,11 +351,12 @@ void ReportOutputMux::FeedSped(const SpedRecord& record) {
         case SpedRecord::Kind::kItem:
             sped_.AddItem(record.item);
             break;
-        case SpedRecord::Kind::kWholeCoupon:
+        case SpedRecord::Kind::kWholeCoupon: {
+            const BlockReading reading(record.block);
             sped_.AddDocument(record.block->coupon);
             for (const CouponItemValues& item : record.block->items) sped_.AddItem(item);
-            record.block->readers.fetch_sub(1, std::memory_order_release);
             break;
+        }
         case SpedRecord::Kind::kReduction:
             sped_.AddReduction(record.reduction);
             break;
@@ -358,12 +371,13 @@ void ReportOutputMux::FeedXml(const XmlRecord& record) {
         case XmlRecord::Kind::kItem:
             xml_.AddItem(record.item);
             break;
-        case XmlRecord::Kind::kWholeCoupon:
+        case XmlRecord::Kind::kWholeCoupon: {
+            const BlockReading reading(record.block);
             if (record.withCoupon) xml_.AddCoupon(record.block->coupon);
             for (const CouponItemValues& item : record.block->items) xml_.AddItem(item);
             for (const PaymentValues& payment : record.block->payments) xml_.AddPayment(payment);
-            record.block->readers.fetch_sub(1, std::memory_order_release);
             break;
+        }
         case XmlRecord::Kind::kOtherDocument:
             xml_.AddOtherDocument(record.other);
             break;

@@ -355,6 +355,13 @@ private:
         std::string date;
         int64_t number = 0;
     };
+    // Lets go of the coupon block of a record that a batch cut short by a throw leaves unapplied:
+    // a block nobody reads again would never be refilled.
+    template <typename Record>
+    static void LetGo(const Record& record) {
+        if (record.kind == Record::Kind::kWholeCoupon)
+            record.block->readers.fetch_sub(1, std::memory_order_release);
+    }
     // The identity last posted to a feed (on the caller) and the one its worker holds.
     struct FeedIdentity {
         EcfIdentity posted, current;
@@ -365,7 +372,8 @@ private:
         bool boundsKnown = false;
     };
     FeedIdentity cotepeId_, pafId_;
-    RecordFeed<DocumentRecord> cotepeFeed_{[this](const DocumentRecord& r) { FeedCotepe(r); }};
+    RecordFeed<DocumentRecord> cotepeFeed_{[this](const DocumentRecord& r) { FeedCotepe(r); },
+                                           &LetGo<DocumentRecord>};
     void FeedCotepe(const DocumentRecord& record);
     PafWriter paf_;
     SintegraWriter sintegra_;
@@ -378,7 +386,8 @@ private:
         CouponBlock* block = nullptr;
         SintegraReduction reduction;
     };
-    RecordFeed<SpedRecord> spedFeed_{[this](const SpedRecord& r) { FeedSped(r); }};
+    RecordFeed<SpedRecord> spedFeed_{[this](const SpedRecord& r) { FeedSped(r); },
+                                     &LetGo<SpedRecord>};
     void FeedSped(const SpedRecord& record);
     // The XML export's the same way.
     struct XmlRecord {
@@ -399,7 +408,7 @@ private:
         NonFiscalItemValues nonFiscalItem;
         PaymentValues payment;
     };
-    RecordFeed<XmlRecord> xmlFeed_{[this](const XmlRecord& r) { FeedXml(r); }};
+    RecordFeed<XmlRecord> xmlFeed_{[this](const XmlRecord& r) { FeedXml(r); }, &LetGo<XmlRecord>};
     void FeedXml(const XmlRecord& record);
     // Whether the XML export is open, kept here: its writer is busy on the worker.
     bool xmlOpen_ = false;
@@ -420,7 +429,8 @@ private:
     RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); }};
     void FeedSintegra(const SinRecord& record);
     // PAF-ECF's the same way.
-    RecordFeed<DocumentRecord> pafFeed_{[this](const DocumentRecord& r) { FeedPaf(r); }};
+    RecordFeed<DocumentRecord> pafFeed_{[this](const DocumentRecord& r) { FeedPaf(r); },
+                                        &LetGo<DocumentRecord>};
     void FeedPaf(const DocumentRecord& record);
     // Fills the next record of a feed, of that kind, with the values (and the identity the
     // record names).

@@ -434,8 +434,6 @@ void ReportOutputMux::DiscardAll() {
     xmlOpen_ = false;
     if (mirrorOpen_) mirror_->Discard();
     mirrorOpen_ = false;
-    // Every feed is idle: a block whose record a failed batch left unread is free again.
-    for (auto& block : couponBlocks_) block->readers.store(0, std::memory_order_relaxed);
 }
 
 int ReportOutputMux::XmlKinds() const {

@@ -272,11 +272,9 @@ void DetailTapeRecordSink::Coupon() {
     coupon.consumerName = pending_->consumer.name;
     coupon.consumerTaxId = DigitsOf(pending_->consumer.id);
 
-    int position = 0;
-    std::vector<SintegraItem>& sintegra = sintegra_;
-    std::vector<SharedItem>& shares = shares_;
-    sintegra.clear();
-    shares.clear();
+    // SINTEGRA's items are made from the block on its worker (ReportOutputMux::OnCoupon).
+    block.dayNumber = head.day;
+    block.crz = head.crz;
     for (const Item& item : pending_->items) {
         const detailtape::SoldItem& sold = item.sold;
         CouponItemValues& values = block.items.emplace_back();
@@ -298,56 +296,7 @@ void DetailTapeRecordSink::Coupon() {
         if (values.status == 'S') values.cancelledQuantity = sold.quantity;
         values.quantityDecimals = 3;
         values.priceDecimals = 2;
-
-        SintegraItem sin;
-        sin.dayNumber = head.day;
-        sin.coo = head.coo;
-        sin.crz = head.crz;
-        sin.position = ++position;
-        sin.code = sold.code;
-        sin.quantity = sold.quantity - values.cancelledQuantity;
-        sin.description = sold.description;
-        sin.unit = sold.unit;
-        const bool cancelled = values.status == 'S' || pending_->cancelled;
-        // What was sold of the item. A cancelled item (or an item of a cancelled coupon) goes
-        // under "CANC" at the value it was sold for, its increase included (the gross sale holds
-        // it): a sale that did not happen was granted no discount, so its discounts leave "DESC".
-        sin.total = cancelled ? sold.total + item.increase
-                              : sold.total - item.discount + item.increase - item.cancelled;
-        SintegraTaxOf(sold.taxCode, sin.total, sin.taxLabel, sin.taxAmount);
-        if (cancelled) {
-            sin.taxLabel = "CANC";
-            sin.taxAmount = 0;
-        }
-        sin.discount = cancelled ? 0 : item.discount;
-        sin.cancelledValue = item.cancelled;
-        sin.cancelledIncrease = item.cancelledIncrease;
-        // SINTEGRA has no coupon line: the subtotal increase taken back goes with the first item.
-        if (position == 1) sin.cancelledIncrease += pending_->cancelledSubtotalIncrease;
-        sintegra.push_back(std::move(sin));
-        SharedItem shared;
-        shared.taxCode = sold.taxCode;
-        shared.total = sintegra.back().total;
-        // The items of a cancelled coupon take back its subtotal increase with them.
-        shared.takesShare = values.status != 'S';
-        shares.push_back(std::move(shared));
     }
-    SubtotalAdjustments adjustments;
-    adjustments.discount.value = pending_->cancelled ? 0 : pending_->subtotalDiscount;
-    adjustments.increase.value = pending_->subtotalIncrease;
-    adjustments.order = pending_->adjustmentOrder;
-    ShareSubtotalAdjustments(shares, adjustments);
-    for (size_t i = 0; i < sintegra.size(); ++i) {
-        SintegraItem& sin = sintegra[i];
-        const SharedItem& shared = shares[i];
-        if (shared.adjusted) {
-            sin.total = shared.adjustedTotal;
-            const bool untaxed = sin.taxLabel.rfind("ISS", 0) == 0 || sin.taxLabel == "CANC";
-            sin.taxAmount = untaxed ? 0 : shared.taxAmount;
-            sin.discount += shared.discountShare;
-        }
-    }
-    mux_.OnSinCouponItems(key, sintegra);
     for (const auto& p : pending_->payments)
         block.payments.push_back(PaymentOf(p, head.counter, 0));
     mux_.OnCoupon(key, identity_, block);

@@ -118,10 +118,6 @@ private:
     Pending* pending_ = &documents_[0];
     Pending* held_ = &documents_[1];
     bool holding_ = false;
-    // A coupon's SINTEGRA items and their shares of its subtotal adjustments, kept from coupon to
-    // coupon for their storage.
-    std::vector<SintegraItem> sintegra_;
-    std::vector<SharedItem> shares_;
     // The document under way is inside the run's range: the mirror gets it.
     bool mirrorThis_ = false;
     std::string failure_;

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "taxfiles/detail_tape_record_sink.h"
 #include "taxfiles/fixed_width_record.h"
 #include "taxfiles/tax_dates.h"
 
@@ -401,9 +402,12 @@ void ReportOutputMux::FeedSintegra(const SinRecord& record) {
         case SinRecord::Kind::kItem:
             sintegra_.AddCouponItem(record.item);
             break;
-        case SinRecord::Kind::kItems:
-            for (const SintegraItem& item : record.items) sintegra_.AddCouponItem(item);
+        case SinRecord::Kind::kWholeCoupon: {
+            const BlockReading reading(record.block);
+            SintegraItemsOf(*record.block, sinItems_, sinShares_);
+            for (const SintegraItem& item : sinItems_) sintegra_.AddCouponItem(item);
             break;
+        }
         case SinRecord::Kind::kDaySummary:
             sintegra_.WriteDaySummary(record.first, record.second);
             break;
@@ -598,8 +602,10 @@ void ReportOutputMux::OnCoupon(const RecordKey& key, const EcfIdentity& id, Coup
     // Out of the range, the flushes alone would reach the writers, with nothing held to flush.
     if (!InRange(key)) return;
     const bool cotepe = CotepeDocuments(), xml = XmlOn(), sped = SpedOn(), paf = PafOn();
+    const bool sin = SinOn() && !block.items.empty();
     // Every reader is counted before the first one is handed the block.
-    block.readers.store(int{cotepe} + int{xml} + int{sped} + int{paf}, std::memory_order_relaxed);
+    block.readers.store(int{cotepe} + int{xml} + int{sped} + int{paf} + int{sin},
+                        std::memory_order_relaxed);
     CouponBlock* const whole = &block;
     if (cotepe) {
         Post(cotepeFeed_, DocumentRecord::Kind::kWholeCoupon, id, &DocumentRecord::block, whole);
@@ -615,6 +621,65 @@ void ReportOutputMux::OnCoupon(const RecordKey& key, const EcfIdentity& id, Coup
     }
     if (sped) Post(spedFeed_, SpedRecord::Kind::kWholeCoupon, &SpedRecord::block, whole);
     if (paf) Post(pafFeed_, DocumentRecord::Kind::kWholeCoupon, id, &DocumentRecord::block, whole);
+    if (sin) Post(sinFeed_, SinRecord::Kind::kWholeCoupon, &SinRecord::block, whole);
+}
+
+void ReportOutputMux::SintegraItemsOf(const CouponBlock& block, std::vector<SintegraItem>& items,
+                                      std::vector<SharedItem>& shares) {
+    const CouponValues& coupon = block.coupon;
+    const bool couponCancelled = coupon.cancelled == 'S';
+    items.resize(block.items.size());
+    shares.resize(block.items.size());
+    for (std::size_t i = 0; i < block.items.size(); ++i) {
+        const CouponItemValues& values = block.items[i];
+        // The item as sold, before its own discount and increase.
+        const int64_t sold = values.total + values.discount - values.increase;
+        SintegraItem& sin = items[i];
+        sin = SintegraItem{};
+        sin.dayNumber = block.dayNumber;
+        sin.coo = coupon.coo;
+        sin.crz = block.crz;
+        sin.position = static_cast<int>(i) + 1;
+        sin.code = values.code;
+        sin.quantity = values.quantity - values.cancelledQuantity;
+        sin.description = values.description;
+        sin.unit = values.unit;
+        const bool cancelled = values.status == 'S' || couponCancelled;
+        // What was sold of the item. A cancelled item (or an item of a cancelled coupon) goes
+        // under "CANC" at the value it was sold for, its increase included (the gross sale holds
+        // it): a sale that did not happen was granted no discount, so its discounts leave "DESC".
+        sin.total = cancelled ? sold + values.increase : values.total - values.cancelledValue;
+        SintegraTaxOf(values.totalizer, sin.total, sin.taxLabel, sin.taxAmount);
+        if (cancelled) {
+            sin.taxLabel = "CANC";
+            sin.taxAmount = 0;
+        }
+        sin.discount = cancelled ? 0 : values.discount;
+        sin.cancelledValue = values.cancelledValue;
+        sin.cancelledIncrease = values.cancelledIncrease;
+        // SINTEGRA has no coupon line: the subtotal increase taken back goes with the first item.
+        if (i == 0) sin.cancelledIncrease += coupon.cancelledIncrease;
+        SharedItem& shared = shares[i];
+        shared = SharedItem{};
+        shared.taxCode = values.totalizer;
+        shared.total = sin.total;
+        // The items of a cancelled coupon take back its subtotal increase with them.
+        shared.takesShare = values.status != 'S';
+    }
+    SubtotalAdjustments adjustments;
+    adjustments.discount.value = couponCancelled ? 0 : coupon.discount;
+    adjustments.increase.value = coupon.increase;
+    adjustments.order = coupon.adjustmentOrder;
+    ShareSubtotalAdjustments(shares, adjustments);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SintegraItem& sin = items[i];
+        const SharedItem& shared = shares[i];
+        if (!shared.adjusted) continue;
+        sin.total = shared.adjustedTotal;
+        const bool untaxed = sin.taxLabel.rfind("ISS", 0) == 0 || sin.taxLabel == "CANC";
+        sin.taxAmount = untaxed ? 0 : shared.taxAmount;
+        sin.discount += shared.discountShare;
+    }
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {
@@ -695,17 +760,6 @@ int ReportOutputMux::OnSinCouponItem(const RecordKey& key, const SintegraItem& i
     if (!SinOn() || !InRange(key)) return 0;
     Post(sinFeed_, SinRecord::Kind::kItem, &SinRecord::item, item);
     return 0;
-}
-
-void ReportOutputMux::OnSinCouponItems(const RecordKey& key, std::vector<SintegraItem>& items) {
-    if (SinOn() && InRange(key) && !items.empty()) {
-        SinRecord& record = sinFeed_.Next();
-        record.kind = SinRecord::Kind::kItems;
-        // The slot's vector, applied when its batch went by, comes back for the next coupon.
-        record.items.swap(items);
-        sinFeed_.Done();
-    }
-    items.clear();
 }
 
 void ReportOutputMux::OnSinDaySummary() {

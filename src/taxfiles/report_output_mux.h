@@ -24,6 +24,7 @@
 #include "taxfiles/record_feed.h"
 #include "taxfiles/sintegra_writer.h"
 #include "taxfiles/sped_writer.h"
+#include "taxfiles/subtotal_sharing.h"
 #include "taxfiles/tax_records.h"
 #include "taxfiles/xml_export_writer.h"
 
@@ -214,6 +215,9 @@ public:
         CouponValues coupon;
         std::vector<CouponItemValues> items;
         std::vector<PaymentValues> payments;
+        // The coupon's day and reduction, for SINTEGRA's items.
+        int dayNumber = 0;
+        int64_t crz = 0;
         std::atomic<int> readers{0};  // the workers still to read it; 0: free
     };
     // An empty block to fill with the next coupon and give to OnCoupon (one at a time: the next
@@ -222,8 +226,15 @@ public:
     // The coupon as the calls one by one give it: OnCtpCouponStart, FlushCtpCoupon,
     // OnPafCouponStart, FlushPafCoupon, OnCtpCouponItem and OnPafCouponItem per item,
     // FlushCtpCouponItems, FlushPafCouponItems, then per payment OnCtpPayment, FlushCtpPayments
-    // and, with a CCF, OnPafPayment, FlushPafPayments.
+    // and, with a CCF, OnPafPayment, FlushPafPayments; and OnSinCouponItem for each item, as
+    // SINTEGRA sees it (SintegraItemsOf), made on SINTEGRA's worker.
     void OnCoupon(const RecordKey& key, const EcfIdentity& id, CouponBlock& block);
+    // SINTEGRA's 60I items of a coupon: what was sold of each item (a cancelled item, or any
+    // item of a cancelled coupon, under "CANC" at the value it was sold for), the coupon's
+    // subtotal discount and increase shared out over them (ShareSubtotalAdjustments), the
+    // subtotal increase taken back with the first. shares is scratch storage.
+    static void SintegraItemsOf(const CouponBlock& block, std::vector<SintegraItem>& items,
+                                std::vector<SharedItem>& shares);
     // E16.
     void OnCtpOtherDocument(const RecordKey& key, const EcfIdentity& id,
                             const OtherDocumentValues& values);
@@ -272,9 +283,6 @@ public:
     // COO keeps a COO range's coupons, not the reductions whose counters fall in it.
     void OnSinReductionZ(const RecordKey& key, const SintegraReduction& values);
     int OnSinCouponItem(const RecordKey& key, const SintegraItem& item);
-    // The 60I items of one coupon at once, as OnSinCouponItem item by item: they are taken (the
-    // vector comes back empty, with storage an earlier coupon's items left), not copied.
-    void OnSinCouponItems(const RecordKey& key, std::vector<SintegraItem>& items);
     // The day's 60A (bit 0x02) and 60D (bit 0x04) lines, when the run holds the day's reduction.
     void OnSinDaySummary();
     // The day's 60I lines into the file (bit 0x08), when the run holds the day's reduction.
@@ -417,17 +425,21 @@ private:
         enum class Kind {
             kReduction,
             kItem,
-            kItems,
+            kWholeCoupon,  // the items of the coupon
             kDaySummary,
             kDayItems
         } kind = Kind::kReduction;
         SintegraReduction reduction;
         SintegraItem item;
-        std::vector<SintegraItem> items;
+        CouponBlock* block = nullptr;
         bool first = false, second = false;  // the flags of the call
     };
-    RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); }};
+    RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); },
+                                   &LetGo<SinRecord>};
     void FeedSintegra(const SinRecord& record);
+    // A coupon's SINTEGRA items and their shares, on SINTEGRA's worker (storage kept).
+    std::vector<SintegraItem> sinItems_;
+    std::vector<SharedItem> sinShares_;
     // PAF-ECF's the same way.
     RecordFeed<DocumentRecord> pafFeed_{[this](const DocumentRecord& r) { FeedPaf(r); },
                                         &LetGo<DocumentRecord>};

@@ -247,8 +247,8 @@ TEST_F(MuxTest, EveryItemNamesThePrinterItWasPostedWithAcrossReusedSlots) {
     }
 }
 
-// A coupon may be given whole (one block every output's worker reads; SINTEGRA's items taken in
-// one vector): the files must be those the calls one by one make, over more coupons than the
+// A coupon may be given whole (one block every output's worker reads, SINTEGRA's making its items
+// from it): the files must be those the calls one by one make, over more coupons than the
 // feeds' rings of slots hold (blocks are refilled once read), with coupons without items or
 // payments, cancelled coupons, coupons without a CCF (no R07), printers changing between coupons,
 // a range that leaves some coupons out and an XML export of cancellations only.
@@ -301,26 +301,23 @@ TEST_F(MuxTest, ACouponGivenWholeMakesTheFilesTheCallsOneByOneMake) {
                         payment.ccf = coupon.counter;
                         payment.amount = 50 * n + i;
                     }
+                    // SINTEGRA's items, as the whole coupon's block gives them to its worker.
+                    ReportOutputMux::CouponBlock asGiven;
+                    asGiven.coupon = coupon;
+                    asGiven.items = items;
+                    asGiven.dayNumber = key.dayNumber;
+                    asGiven.crz = crz;
                     std::vector<SintegraItem> sintegra;
-                    for (const CouponItemValues& item : items) {
-                        SintegraItem& sin = sintegra.emplace_back();
-                        sin.dayNumber = key.dayNumber;
-                        sin.coo = coo;
-                        sin.crz = crz;
-                        sin.position = item.itemNumber;
-                        sin.code = item.code;
-                        sin.description = item.description;
-                        sin.total = item.total;
-                        sin.taxLabel = "1800";
-                    }
+                    std::vector<SharedItem> shares;
+                    ReportOutputMux::SintegraItemsOf(asGiven, sintegra, shares);
                     if (whole) {
                         ReportOutputMux::CouponBlock& block = mux.NextCouponBlock();
                         ASSERT_TRUE(block.items.empty() && block.payments.empty());
                         block.coupon = coupon;
                         block.items = items;
                         block.payments = payments;
-                        mux.OnSinCouponItems(key, sintegra);
-                        ASSERT_TRUE(sintegra.empty());
+                        block.dayNumber = key.dayNumber;
+                        block.crz = crz;
                         mux.OnCoupon(key, id, block);
                         continue;
                     }
@@ -363,6 +360,101 @@ TEST_F(MuxTest, ACouponGivenWholeMakesTheFilesTheCallsOneByOneMake) {
             SCOPED_TRACE(i);
             EXPECT_FALSE(files[0][i].empty());
             EXPECT_TRUE(files[0][i] == files[1][i]);
+        }
+    }
+}
+
+// SINTEGRA's items of a whole coupon: what was sold of each item, a cancelled item or any item of
+// a cancelled coupon under "CANC" at the value it was sold for (its increase in, its discount
+// out), the subtotal discount shared out over the items that stand, the subtotal increase taken
+// back on its own with the first item.
+TEST(CouponSintegraItems, EachItemIsWhatWasSoldOfIt) {
+    struct Item {
+        int64_t sold, discount, increase, cancelled;
+        char status;
+    };
+    struct Expected {
+        int64_t total;
+        const char* label;
+        int64_t tax, discount, cancelledIncrease, quantity;
+    };
+    const struct {
+        const char* name;
+        char couponCancelled;
+        int64_t subtotalDiscount, cancelledSubtotalIncrease;
+        std::vector<Item> items;
+        std::vector<Expected> expected;
+    } cases[] = {
+        {"a plain item", 'N', 0, 0, {{1000, 0, 0, 0, 'N'}}, {{1000, "1800", 180, 0, 0, 2000}}},
+        {"a cancelled item with an increase",
+         'N',
+         0,
+         0,
+         {{1000, 0, 50, 1000, 'S'}},
+         {{1050, "CANC", 0, 0, 0, 0}}},
+        {"an item of a cancelled coupon with a discount",
+         'S',
+         0,
+         0,
+         {{1000, 100, 0, 0, 'N'}},
+         {{1000, "CANC", 0, 0, 0, 2000}}},
+        {"a partly cancelled item",
+         'N',
+         0,
+         0,
+         {{1000, 0, 0, 400, 'P'}},
+         {{600, "1800", 108, 0, 0, 2000}}},
+        {"a subtotal discount shared out",
+         'N',
+         400,
+         0,
+         {{1000, 0, 0, 0, 'N'}, {3000, 0, 0, 0, 'N'}},
+         {{900, "1800", 162, 100, 0, 2000}, {2700, "1800", 486, 300, 0, 2000}}},
+        {"a subtotal increase taken back",
+         'N',
+         0,
+         7,
+         {{1000, 0, 0, 0, 'N'}, {500, 0, 0, 0, 'N'}},
+         {{1000, "1800", 180, 0, 7, 2000}, {500, "1800", 90, 0, 0, 2000}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportOutputMux::CouponBlock block;
+        block.coupon.coo = 77;
+        block.coupon.cancelled = c.couponCancelled;
+        block.coupon.discount = c.subtotalDiscount;
+        block.coupon.cancelledIncrease = c.cancelledSubtotalIncrease;
+        block.dayNumber = 5604;
+        block.crz = 12;
+        for (const Item& i : c.items) {
+            CouponItemValues& v = block.items.emplace_back();
+            v.code = "A";
+            v.totalizer = "01T1800";
+            v.quantity = 2000;
+            v.discount = i.discount;
+            v.increase = i.increase;
+            v.total = i.sold - i.discount + i.increase;
+            v.status = i.status;
+            v.cancelledValue = i.cancelled;
+            if (i.status == 'S') v.cancelledQuantity = v.quantity;
+        }
+        std::vector<SintegraItem> items(3);  // storage an earlier coupon left
+        std::vector<SharedItem> shares;
+        ReportOutputMux::SintegraItemsOf(block, items, shares);
+        ASSERT_EQ(items.size(), c.expected.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Expected& e = c.expected[i];
+            EXPECT_EQ(items[i].total, e.total);
+            EXPECT_EQ(items[i].taxLabel, e.label);
+            EXPECT_EQ(items[i].taxAmount, e.tax);
+            EXPECT_EQ(items[i].discount, e.discount);
+            EXPECT_EQ(items[i].cancelledIncrease, e.cancelledIncrease);
+            EXPECT_EQ(items[i].quantity, e.quantity);
+            EXPECT_EQ(items[i].position, static_cast<int>(i) + 1);
+            EXPECT_EQ(items[i].coo, 77);
+            EXPECT_EQ(items[i].crz, 12);
+            EXPECT_EQ(items[i].dayNumber, 5604);
         }
     }
 }

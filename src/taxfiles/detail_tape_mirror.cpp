@@ -68,19 +68,24 @@ void DetailTapeMirror::Discard() {
 
 void DetailTapeMirror::OnDocumentStart(const detailtape::DocumentHead& head) {
     if (!text_) return;
-    // DD/MM/YYYY, blank when the day has no date; HH:MM:SS.
-    const std::string ymd = DateTextFromDayNumber(head.day);
-    std::string date;
-    if (ymd.size() == 8) {
-        date.append(ymd, 6, 2).append(1, '/').append(ymd, 4, 2).append(1, '/').append(ymd, 0, 4);
+    // DD/MM/YYYY, blank when the day has no date (made again only when the day changes);
+    // HH:MM:SS.
+    const std::string& ymd = ymdOf_(head.day);
+    if (ymd != dateOf_) {
+        dateOf_ = ymd;
+        date_.clear();
+        if (ymd.size() == 8) {
+            date_.append(ymd, 6, 2).append(1, '/').append(ymd, 4, 2).append(1, '/');
+            date_.append(ymd, 0, 4);
+        }
     }
-    std::string time;
-    AppendZeroFilled(time, head.seconds / 3600 % 100, 2);
-    time += ':';
-    AppendZeroFilled(time, head.seconds / 60 % 60, 2);
-    time += ':';
-    AppendZeroFilled(time, head.seconds % 60, 2);
-    text_->Begin(KindOf(head.type), head.coo, date, time);
+    time_.clear();
+    AppendZeroFilled(time_, head.seconds / 3600 % 100, 2);
+    time_ += ':';
+    AppendZeroFilled(time_, head.seconds / 60 % 60, 2);
+    time_ += ':';
+    AppendZeroFilled(time_, head.seconds % 60, 2);
+    text_->Begin(KindOf(head.type), head.coo, date_, time_);
 }
 
 void DetailTapeMirror::OnPrintedLine(const detailtape::DocumentHead&, std::string_view line) {

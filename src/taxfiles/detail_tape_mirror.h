@@ -11,6 +11,7 @@
 #include "mirror/document_mirror_text.h"
 #include "taxfiles/atomic_output_file.h"
 #include "taxfiles/mirror_sink.h"
+#include "taxfiles/tax_dates.h"
 
 namespace taxfiles {
 
@@ -34,6 +35,10 @@ private:
     AtomicOutputFile file_;
     std::unique_ptr<mirror::DocumentMirrorText> text_;
     bool writeFailed_ = false;
+    // The heading's texts of the document under way: the date kept while the day stays (the
+    // YYYYMMDD it was made of in dateOf_).
+    DateTextOfDay ymdOf_;
+    std::string dateOf_, date_, time_;
 };
 
 }  // namespace taxfiles

@@ -79,11 +79,11 @@ void SintegraTaxOf(const std::string& taxCode, int64_t total, std::string& label
     }
 }
 
-RecordKey DetailTapeRecordSink::Key() const { return {pending_.head.day, pending_.head.key}; }
+RecordKey DetailTapeRecordSink::Key() const { return {pending_->head.day, pending_->head.key}; }
 
 bool DetailTapeRecordSink::Room(size_t size) {
     if (size < kMaxEntries) return true;
-    OnFailure("document COO " + std::to_string(pending_.head.coo) + " holds more than " +
+    OnFailure("document COO " + std::to_string(pending_->head.coo) + " holds more than " +
               std::to_string(kMaxEntries) + " entries");
     return false;
 }
@@ -118,8 +118,8 @@ void DetailTapeRecordSink::OnDocumentStart(const detailtape::DocumentHead& head)
     // A coupon held back is settled by the document after it: only a cancellation can still
     // change it.
     if (head.type != detailtape::kCouponCancellation) FlushHeldCoupon();
-    pending_.Restart();
-    pending_.head = head;
+    pending_->Restart();
+    pending_->head = head;
     // The mirror holds the documents of the run's range, as every other output does.
     mirrorThis_ = options_.mirror != nullptr && mux_.InRange(Key());
     if (mirrorThis_ && !failed_) options_.mirror->OnDocumentStart(head);
@@ -132,19 +132,19 @@ void DetailTapeRecordSink::OnPrintedLine(const detailtape::DocumentHead& head,
 
 void DetailTapeRecordSink::OnItem(const detailtape::DocumentHead&,
                                   const detailtape::SoldItem& item) {
-    if (failed_ || !Room(pending_.items.size())) return;
-    pending_.items.push_back({item});
+    if (failed_ || !Room(pending_->items.size())) return;
+    pending_->items.push_back({item});
 }
 
 void DetailTapeRecordSink::OnItemCancellation(const detailtape::DocumentHead&,
                                               const detailtape::ItemCancellation& c) {
-    for (Item& item : pending_.items)
+    for (Item& item : pending_->items)
         if (item.sold.number == c.number) item.cancelled += c.amount;
 }
 
 void DetailTapeRecordSink::OnItemAdjustment(const detailtape::DocumentHead&,
                                             const detailtape::ItemAdjustment& a) {
-    for (Item& item : pending_.items) {
+    for (Item& item : pending_->items) {
         if (item.sold.number != a.number) continue;
         (a.kind == 'A'   ? item.increase
          : a.kind == 'C' ? item.cancelledIncrease
@@ -155,49 +155,49 @@ void DetailTapeRecordSink::OnItemAdjustment(const detailtape::DocumentHead&,
 void DetailTapeRecordSink::OnSubtotalAdjustment(const detailtape::DocumentHead&,
                                                 const detailtape::SubtotalAdjustment& a) {
     if (a.kind == 'C') {
-        pending_.cancelledSubtotalIncrease += a.amount;
+        pending_->cancelledSubtotalIncrease += a.amount;
         return;
     }
-    (a.kind == 'A' ? pending_.subtotalIncrease : pending_.subtotalDiscount) += a.amount;
-    if (pending_.adjustmentOrder == 0) pending_.adjustmentOrder = a.kind == 'A' ? 'A' : 'D';
+    (a.kind == 'A' ? pending_->subtotalIncrease : pending_->subtotalDiscount) += a.amount;
+    if (pending_->adjustmentOrder == 0) pending_->adjustmentOrder = a.kind == 'A' ? 'A' : 'D';
 }
 
 void DetailTapeRecordSink::OnPayment(const detailtape::DocumentHead&,
                                      const detailtape::Payment& p) {
-    if (failed_ || !Room(pending_.payments.size())) return;
-    pending_.payments.push_back(p);
+    if (failed_ || !Room(pending_->payments.size())) return;
+    pending_->payments.push_back(p);
 }
 
 void DetailTapeRecordSink::OnTotal(const detailtape::DocumentHead&,
                                    const detailtape::DocumentTotal& t) {
-    pending_.total = t;
-    pending_.hasTotal = true;
+    pending_->total = t;
+    pending_->hasTotal = true;
 }
 
 void DetailTapeRecordSink::OnCancellation(const detailtape::DocumentHead& head,
                                           const detailtape::Cancellation& c) {
-    if (head.type == detailtape::kCouponCancellation && holding_ && held_.head.coo == c.coo) {
-        held_.cancelled = true;
+    if (head.type == detailtape::kCouponCancellation && holding_ && held_->head.coo == c.coo) {
+        held_->cancelled = true;
         return;
     }
-    pending_.cancelled = true;
+    pending_->cancelled = true;
 }
 
 void DetailTapeRecordSink::OnNonFiscalItem(const detailtape::DocumentHead&,
                                            const detailtape::NonFiscalItem& n) {
-    if (failed_ || !Room(pending_.nonFiscal.size())) return;
-    pending_.nonFiscal.push_back(n);
+    if (failed_ || !Room(pending_->nonFiscal.size())) return;
+    pending_->nonFiscal.push_back(n);
 }
 
 void DetailTapeRecordSink::OnConsumer(const detailtape::DocumentHead&,
                                       const detailtape::Consumer& c) {
-    pending_.consumer = c;
+    pending_->consumer = c;
 }
 
 void DetailTapeRecordSink::OnReductionFigures(const detailtape::DocumentHead&,
                                               const detailtape::ReductionFigures& f) {
-    pending_.figures = f;
-    pending_.hasFigures = true;
+    pending_->figures = f;
+    pending_->hasFigures = true;
 }
 
 void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
@@ -205,14 +205,14 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
     if (failed_) return;
     if (mirrorThis_) options_.mirror->OnDocumentEnd(head, end);
     FlushHeldCoupon();
-    const std::string date = DateTextFromDayNumber(head.day);
+    const std::string date = dateOf_(head.day);
     mux_.OnCtpPeriodBounds(RecordKey{head.day, head.key}, date, head.crz);
     if (head.type == detailtape::kDayStart || dayFirstCoo_ == 0) dayFirstCoo_ = head.coo;
     switch (head.type) {
         case detailtape::kFiscalCoupon:
             // A closed coupon may still be cancelled by the next document, which names it: its
             // records wait for that document, so that they say whether it stands.
-            if (!pending_.cancelled) {
+            if (!pending_->cancelled) {
                 std::swap(held_, pending_);
                 holding_ = true;
                 break;
@@ -230,7 +230,7 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
             OtherDocument(end);
             break;
     }
-    pending_.Restart();
+    pending_->Restart();
 }
 
 void DetailTapeRecordSink::OnImageEnd() {
@@ -246,41 +246,38 @@ void DetailTapeRecordSink::FlushHeldCoupon() {
 }
 
 void DetailTapeRecordSink::Coupon() {
-    const detailtape::DocumentHead& head = pending_.head;
+    const detailtape::DocumentHead& head = pending_->head;
     const RecordKey key = Key();
-    const std::string date = DateTextFromDayNumber(head.day);
+    const std::string date = dateOf_(head.day);
     int64_t itemsNet = 0;
-    for (const Item& item : pending_.items)
+    for (const Item& item : pending_->items)
         itemsNet += item.sold.total - item.discount + item.increase - item.cancelled;
 
-    CouponValues coupon;
+    // The coupon is made once, into the block every output's worker reads.
+    ReportOutputMux::CouponBlock& block = mux_.NextCouponBlock();
+    CouponValues& coupon = block.coupon;
+    coupon = CouponValues{};
     coupon.counter = head.counter;
     coupon.coo = head.coo;
     coupon.date = date;
     coupon.subtotal = itemsNet;
-    coupon.discount = pending_.subtotalDiscount;
-    coupon.increase = pending_.subtotalIncrease;
-    coupon.netTotal = pending_.hasTotal
-                          ? pending_.total.total
-                          : itemsNet - pending_.subtotalDiscount + pending_.subtotalIncrease;
-    coupon.cancelled = pending_.cancelled ? 'S' : 'N';
-    coupon.cancelledIncrease = pending_.cancelledSubtotalIncrease;
-    coupon.adjustmentOrder = pending_.adjustmentOrder;
-    coupon.consumerName = pending_.consumer.name;
-    coupon.consumerTaxId = DigitsOf(pending_.consumer.id);
-    mux_.OnCtpCouponStart(key, identity_, coupon);
-    mux_.FlushCtpCoupon();
-    mux_.OnPafCouponStart(key, identity_, coupon);
-    mux_.FlushPafCoupon();
+    coupon.discount = pending_->subtotalDiscount;
+    coupon.increase = pending_->subtotalIncrease;
+    coupon.netTotal = pending_->hasTotal
+                          ? pending_->total.total
+                          : itemsNet - pending_->subtotalDiscount + pending_->subtotalIncrease;
+    coupon.cancelled = pending_->cancelled ? 'S' : 'N';
+    coupon.cancelledIncrease = pending_->cancelledSubtotalIncrease;
+    coupon.adjustmentOrder = pending_->adjustmentOrder;
+    coupon.consumerName = pending_->consumer.name;
+    coupon.consumerTaxId = DigitsOf(pending_->consumer.id);
 
-    int position = 0;
-    std::vector<SintegraItem>& sintegra = sintegra_;
-    std::vector<SharedItem>& shares = shares_;
-    sintegra.clear();
-    shares.clear();
-    for (const Item& item : pending_.items) {
+    // SINTEGRA's items are made from the block on its worker (ReportOutputMux::OnCoupon).
+    block.dayNumber = head.day;
+    block.crz = head.crz;
+    for (const Item& item : pending_->items) {
         const detailtape::SoldItem& sold = item.sold;
-        CouponItemValues values;
+        CouponItemValues& values = block.items.emplace_back();
         values.coo = head.coo;
         values.ccf = head.counter;
         values.itemNumber = sold.number;
@@ -299,79 +296,28 @@ void DetailTapeRecordSink::Coupon() {
         if (values.status == 'S') values.cancelledQuantity = sold.quantity;
         values.quantityDecimals = 3;
         values.priceDecimals = 2;
-        mux_.OnCtpCouponItem(key, identity_, values);
-        mux_.OnPafCouponItem(key, identity_, values);
-
-        SintegraItem sin;
-        sin.dayNumber = head.day;
-        sin.coo = head.coo;
-        sin.crz = head.crz;
-        sin.position = ++position;
-        sin.code = sold.code;
-        sin.quantity = sold.quantity - values.cancelledQuantity;
-        sin.description = sold.description;
-        sin.unit = sold.unit;
-        const bool cancelled = values.status == 'S' || pending_.cancelled;
-        // What was sold of the item. A cancelled item (or an item of a cancelled coupon) goes
-        // under "CANC" at the value it was sold for, its increase included (the gross sale holds
-        // it): a sale that did not happen was granted no discount, so its discounts leave "DESC".
-        sin.total = cancelled ? sold.total + item.increase
-                              : sold.total - item.discount + item.increase - item.cancelled;
-        SintegraTaxOf(sold.taxCode, sin.total, sin.taxLabel, sin.taxAmount);
-        if (cancelled) {
-            sin.taxLabel = "CANC";
-            sin.taxAmount = 0;
-        }
-        sin.discount = cancelled ? 0 : item.discount;
-        sin.cancelledValue = item.cancelled;
-        sin.cancelledIncrease = item.cancelledIncrease;
-        // SINTEGRA has no coupon line: the subtotal increase taken back goes with the first item.
-        if (position == 1) sin.cancelledIncrease += pending_.cancelledSubtotalIncrease;
-        sintegra.push_back(std::move(sin));
-        SharedItem shared;
-        shared.taxCode = sold.taxCode;
-        shared.total = sintegra.back().total;
-        // The items of a cancelled coupon take back its subtotal increase with them.
-        shared.takesShare = values.status != 'S';
-        shares.push_back(std::move(shared));
     }
-    SubtotalAdjustments adjustments;
-    adjustments.discount.value = pending_.cancelled ? 0 : pending_.subtotalDiscount;
-    adjustments.increase.value = pending_.subtotalIncrease;
-    adjustments.order = pending_.adjustmentOrder;
-    ShareSubtotalAdjustments(shares, adjustments);
-    for (size_t i = 0; i < sintegra.size(); ++i) {
-        SintegraItem& sin = sintegra[i];
-        const SharedItem& shared = shares[i];
-        if (shared.adjusted) {
-            sin.total = shared.adjustedTotal;
-            const bool untaxed = sin.taxLabel.rfind("ISS", 0) == 0 || sin.taxLabel == "CANC";
-            sin.taxAmount = untaxed ? 0 : shared.taxAmount;
-            sin.discount += shared.discountShare;
-        }
-        mux_.OnSinCouponItem(key, sin);
-    }
-    mux_.FlushCtpCouponItems();
-    mux_.FlushPafCouponItems();
-    Payments(head.counter, 0);
+    for (const auto& p : pending_->payments)
+        block.payments.push_back(PaymentOf(p, head.counter, 0));
+    mux_.OnCoupon(key, identity_, block);
 }
 
 void DetailTapeRecordSink::NonFiscalVoucher() {
-    const detailtape::DocumentHead& head = pending_.head;
+    const detailtape::DocumentHead& head = pending_->head;
     const RecordKey key = Key();
     int64_t sum = 0;
-    for (const auto& item : pending_.nonFiscal) sum += item.amount;
+    for (const auto& item : pending_->nonFiscal) sum += item.amount;
     CouponValues voucher;
     voucher.counter = head.counter;
     voucher.coo = head.coo;
-    voucher.date = DateTextFromDayNumber(head.day);
+    voucher.date = dateOf_(head.day);
     voucher.subtotal = sum;
-    voucher.netTotal = pending_.hasTotal ? pending_.total.total : sum;
-    voucher.cancelled = pending_.cancelled ? 'S' : 'N';
+    voucher.netTotal = pending_->hasTotal ? pending_->total.total : sum;
+    voucher.cancelled = pending_->cancelled ? 'S' : 'N';
     mux_.OnCtpNonFiscalVoucherStart(key, identity_, voucher);
     mux_.FlushCtpNonFiscalVoucher();
     int number = 0;
-    for (const auto& item : pending_.nonFiscal) {
+    for (const auto& item : pending_->nonFiscal) {
         NonFiscalItemValues values;
         values.coo = head.coo;
         values.gnf = head.counter;
@@ -379,35 +325,37 @@ void DetailTapeRecordSink::NonFiscalVoucher() {
         values.description = item.name;
         values.value = item.amount;
         values.total = item.amount;
-        values.status = pending_.cancelled ? 'S' : 'N';
+        values.status = pending_->cancelled ? 'S' : 'N';
         mux_.OnCtpNonFiscalItem(key, identity_, values);
     }
     mux_.FlushCtpNonFiscalItems();
-    Payments(0, head.counter);
+    VoucherPayments(head.counter);
 }
 
-void DetailTapeRecordSink::Payments(int64_t ccf, int64_t gnf) {
+PaymentValues DetailTapeRecordSink::PaymentOf(const detailtape::Payment& p, int64_t ccf,
+                                              int64_t gnf) const {
+    PaymentValues values;
+    values.coo = pending_->head.coo;
+    values.ccf = ccf;
+    values.gnf = gnf;
+    values.name = p.name;
+    values.amount = p.amount;
+    values.reversed = p.reversed == 'S' ? 'S' : 'N';
+    values.reversedAmount = p.reversedAmount;
+    return values;
+}
+
+void DetailTapeRecordSink::VoucherPayments(int64_t gnf) {
+    // PAF-ECF has no record of a voucher's payments (R07 belongs to a coupon).
     const RecordKey key = Key();
-    for (const auto& p : pending_.payments) {
-        PaymentValues values;
-        values.coo = pending_.head.coo;
-        values.ccf = ccf;
-        values.gnf = gnf;
-        values.name = p.name;
-        values.amount = p.amount;
-        values.reversed = p.reversed == 'S' ? 'S' : 'N';
-        values.reversedAmount = p.reversedAmount;
-        mux_.OnCtpPayment(key, identity_, values);
+    for (const auto& p : pending_->payments) {
+        mux_.OnCtpPayment(key, identity_, PaymentOf(p, 0, gnf));
         mux_.FlushCtpPayments();
-        if (ccf != 0) {
-            mux_.OnPafPayment(key, identity_, values);
-            mux_.FlushPafPayments();
-        }
     }
 }
 
 void DetailTapeRecordSink::OtherDocument(const detailtape::DocumentEnd& end) {
-    const detailtape::DocumentHead& head = pending_.head;
+    const detailtape::DocumentHead& head = pending_->head;
     const char* denomination = DenominationOf(head.type);
     if (*denomination == '\0') return;
     OtherDocumentValues values;
@@ -417,25 +365,25 @@ void DetailTapeRecordSink::OtherDocument(const detailtape::DocumentEnd& end) {
     if (head.type == detailtape::kCardVoucher) values.cdc = head.counter;
     values.crz = head.crz;
     values.denomination = denomination;
-    values.date = DateTextFromDayNumber(end.day);
+    values.date = dateOf_(end.day);
     values.time = TimeText(end.seconds);
     mux_.OnCtpOtherDocument(Key(), identity_, values);
     mux_.OnPafOtherDocument(Key(), identity_, values);
 }
 
 void DetailTapeRecordSink::Reduction() {
-    const detailtape::DocumentHead& head = pending_.head;
+    const detailtape::DocumentHead& head = pending_->head;
     // The fiscal memory's reduction closed by this document is found by its COO: the journal of
     // generations 1 and 2 counts reductions from the start of its range, not the printer's CRZ.
     const auto* known = mux_.FiscalMemoryReductionAtCoo(head.coo);
-    int64_t crz = pending_.hasFigures ? pending_.figures.crz : head.crz;
+    int64_t crz = pending_->hasFigures ? pending_->figures.crz : head.crz;
     if (known != nullptr) crz = known->values.crz;
     char crzText[16];
     std::snprintf(crzText, sizeof crzText, "%06lld", static_cast<long long>(crz));
-    const std::string movement = DateTextFromDayNumber(head.day);
+    const std::string movement = dateOf_(head.day);
     mux_.OnCtpReductionSeen(Key(), crzText, movement);
     mux_.OnPafReductionSeen(Key(), crzText, movement);
-    if (options_.sintegraReductions && pending_.hasFigures) {
+    if (options_.sintegraReductions && pending_->hasFigures) {
         // The tape keeps no CRO (and the journal of generations 1 and 2 no grand total at the
         // reduction): the fiscal memory of the run gives them; without one, zeros.
         SintegraReduction z{head.day,
@@ -443,8 +391,8 @@ void DetailTapeRecordSink::Reduction() {
                             head.coo,
                             crz,
                             0,
-                            pending_.figures.grossSale,
-                            pending_.figures.grandTotal};
+                            pending_->figures.grossSale,
+                            pending_->figures.grandTotal};
         if (known != nullptr) {
             z.cro = known->values.cro;
             if (z.grandTotal == 0) z.grandTotal = known->grandTotal;

@@ -14,6 +14,7 @@
 #include "detailtape/document_sink.h"
 #include "taxfiles/report_output_mux.h"
 #include "taxfiles/subtotal_sharing.h"
+#include "taxfiles/tax_dates.h"
 
 namespace taxfiles {
 
@@ -36,6 +37,8 @@ class DetailTapeRecordSink : public detailtape::DocumentSink {
 public:
     DetailTapeRecordSink(ReportOutputMux& mux, DetailTapeRecordOptions options = {})
         : mux_(mux), options_(options) {}
+    DetailTapeRecordSink(const DetailTapeRecordSink&) = delete;
+    DetailTapeRecordSink& operator=(const DetailTapeRecordSink&) = delete;
 
     const std::string& Failure() const { return failure_; }
 
@@ -97,7 +100,9 @@ private:
     void FlushHeldCoupon();
     void Coupon();
     void NonFiscalVoucher();
-    void Payments(int64_t ccf, int64_t gnf);
+    // A payment of the document under way as its records give it.
+    PaymentValues PaymentOf(const detailtape::Payment& p, int64_t ccf, int64_t gnf) const;
+    void VoucherPayments(int64_t gnf);
     void OtherDocument(const detailtape::DocumentEnd& end);
     void Reduction();
 
@@ -106,19 +111,18 @@ private:
     // Records go without an identity of their own: they take the outputs', which the image's
     // header, the fiscal memory of the run and the identity setters make up.
     const EcfIdentity identity_;
-    Pending pending_;
-    // The last coupon closed, while holding_, until the document after it shows whether it was
-    // cancelled. Documents are swapped in and out of it, so that their lists keep their storage.
-    Pending held_;
+    // The document under way, and the last coupon closed, held while holding_ until the document
+    // after it shows whether it was cancelled: two documents whose roles are swapped (pointers,
+    // not contents), so that their lists keep their storage.
+    Pending documents_[2];
+    Pending* pending_ = &documents_[0];
+    Pending* held_ = &documents_[1];
     bool holding_ = false;
-    // A coupon's SINTEGRA items and their shares of its subtotal adjustments, kept from coupon to
-    // coupon for their storage.
-    std::vector<SintegraItem> sintegra_;
-    std::vector<SharedItem> shares_;
     // The document under way is inside the run's range: the mirror gets it.
     bool mirrorThis_ = false;
     std::string failure_;
     bool failed_ = false;
+    DateTextOfDay dateOf_;
     // The first COO of the day under way, for 60M.
     int64_t dayFirstCoo_ = 0;
 };

@@ -96,6 +96,13 @@ std::string DigitsOf(std::string_view text) {
 }
 
 int64_t NumberOfDigits(std::string_view text) {
+    // Most texts are a number's digits alone: one pass, when there are few enough to all count.
+    if (text.size() <= 18) {
+        int64_t plain = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && IsDigit(text[i]); ++i) plain = plain * 10 + (text[i] - '0');
+        if (i == text.size()) return plain;
+    }
     int64_t value = 0;
     LastDigits(text, 18, [&value](char c) { value = value * 10 + (c - '0'); });
     return value;

@@ -30,8 +30,12 @@ public:
     static constexpr std::size_t kDepth = 4;
     static constexpr std::size_t kWakeAt = 2;
 
-    // apply hands one record to the writer, on the worker.
-    explicit RecordFeed(std::function<void(const Record&)> apply) : apply_(std::move(apply)) {}
+    // apply hands one record to the writer, on the worker. release, when given, lets go of what
+    // a record holds that a batch cut short by a throw leaves unapplied (apply lets go of its own
+    // record's, thrown or not).
+    explicit RecordFeed(std::function<void(const Record&)> apply,
+                        std::function<void(const Record&)> release = {})
+        : apply_(std::move(apply)), release_(std::move(release)) {}
     ~RecordFeed() {
         Sync();
         if (!worker_.joinable()) return;
@@ -139,16 +143,23 @@ private:
     // Hands the batch's records to the writer and empties it; a record that throws fails the
     // feed and ends the batch.
     void Apply(Batch& batch) {
+        std::size_t i = 0;
         try {
-            for (std::size_t i = 0; i < batch.count; ++i) apply_(batch.slots[i]);
+            for (; i < batch.count; ++i) apply_(batch.slots[i]);
         } catch (...) {
-            std::lock_guard lock(mutex_);
-            failed_ = true;
+            {
+                std::lock_guard lock(mutex_);
+                failed_ = true;
+            }
+            if (release_) {
+                for (std::size_t rest = i + 1; rest < batch.count; ++rest)
+                    release_(batch.slots[rest]);
+            }
         }
         batch.count = 0;
     }
 
-    std::function<void(const Record&)> apply_;
+    std::function<void(const Record&)> apply_, release_;
     std::array<Batch, kDepth> batches_;
     std::size_t filling_ = 0;  // the caller's batch
     std::size_t taking_ = 0;   // the worker's next batch

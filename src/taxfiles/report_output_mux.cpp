@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "taxfiles/detail_tape_record_sink.h"
 #include "taxfiles/fixed_width_record.h"
 #include "taxfiles/tax_dates.h"
 
@@ -50,6 +51,18 @@ bool RunTogether(const std::vector<std::function<bool()>>& tasks) {
     return true;
 }
 
+// A coupon block's reader lets go of it once done, whether or not its writer threw.
+class BlockReading {
+public:
+    explicit BlockReading(ReportOutputMux::CouponBlock* block) : block_(block) {}
+    ~BlockReading() { block_->readers.fetch_sub(1, std::memory_order_release); }
+    BlockReading(const BlockReading&) = delete;
+    BlockReading& operator=(const BlockReading&) = delete;
+
+private:
+    ReportOutputMux::CouponBlock* block_;
+};
+
 // Hands a record of the COTEPE or the PAF-ECF feed to its writer; the kinds only COTEPE has
 // never reach PAF-ECF.
 template <typename Writer, typename Record>
@@ -66,6 +79,22 @@ void ApplyDocumentRecord(Writer& writer, const EcfIdentity& id, const Record& r)
         case Kind::kItem:
             writer.AddPendingItem(id, r.item);
             break;
+        case Kind::kWholeCoupon: {
+            const BlockReading reading(r.block);
+            const auto& c = *r.block;
+            writer.SetPendingCoupon(id, c.coupon);
+            writer.FlushCoupon();
+            for (const CouponItemValues& item : c.items) writer.AddPendingItem(id, item);
+            writer.FlushItems();
+            // PAF-ECF's R07 belongs to a coupon: a payment without a CCF has none.
+            if (kCotepe || c.coupon.counter != 0) {
+                for (const PaymentValues& payment : c.payments) {
+                    writer.AddPendingPayment(id, payment);
+                    writer.FlushPayments();
+                }
+            }
+            break;
+        }
         case Kind::kFlushItems:
             writer.FlushItems();
             break;
@@ -323,6 +352,12 @@ void ReportOutputMux::FeedSped(const SpedRecord& record) {
         case SpedRecord::Kind::kItem:
             sped_.AddItem(record.item);
             break;
+        case SpedRecord::Kind::kWholeCoupon: {
+            const BlockReading reading(record.block);
+            sped_.AddDocument(record.block->coupon);
+            for (const CouponItemValues& item : record.block->items) sped_.AddItem(item);
+            break;
+        }
         case SpedRecord::Kind::kReduction:
             sped_.AddReduction(record.reduction);
             break;
@@ -337,6 +372,13 @@ void ReportOutputMux::FeedXml(const XmlRecord& record) {
         case XmlRecord::Kind::kItem:
             xml_.AddItem(record.item);
             break;
+        case XmlRecord::Kind::kWholeCoupon: {
+            const BlockReading reading(record.block);
+            if (record.withCoupon) xml_.AddCoupon(record.block->coupon);
+            for (const CouponItemValues& item : record.block->items) xml_.AddItem(item);
+            for (const PaymentValues& payment : record.block->payments) xml_.AddPayment(payment);
+            break;
+        }
         case XmlRecord::Kind::kOtherDocument:
             xml_.AddOtherDocument(record.other);
             break;
@@ -360,6 +402,12 @@ void ReportOutputMux::FeedSintegra(const SinRecord& record) {
         case SinRecord::Kind::kItem:
             sintegra_.AddCouponItem(record.item);
             break;
+        case SinRecord::Kind::kWholeCoupon: {
+            const BlockReading reading(record.block);
+            SintegraItemsOf(*record.block, sinItems_, sinShares_);
+            for (const SintegraItem& item : sinItems_) sintegra_.AddCouponItem(item);
+            break;
+        }
         case SinRecord::Kind::kDaySummary:
             sintegra_.WriteDaySummary(record.first, record.second);
             break;
@@ -379,8 +427,8 @@ void ReportOutputMux::DiscardAll() {
     cotepe_.Discard();
     pafFeed_.Reset();
     paf_.Discard();
-    cotepeId_.known = false;
-    pafId_.known = false;
+    cotepeId_.known = cotepeId_.boundsKnown = false;
+    pafId_.known = pafId_.boundsKnown = false;
     sinFeed_.Reset();
     sintegra_.Discard();
     spedFeed_.Reset();
@@ -439,6 +487,12 @@ void ReportOutputMux::OnCtpPeriodBounds(const RecordKey& key, const std::string&
     if (!InRange(key)) return;
     for (auto* feed : {CotepeOn() ? &cotepeFeed_ : nullptr, PafOn() ? &pafFeed_ : nullptr}) {
         if (feed == nullptr) continue;
+        // Most documents of a day repeat the bounds of the one before.
+        FeedIdentity& last = feed == &cotepeFeed_ ? cotepeId_ : pafId_;
+        if (last.boundsKnown && last.boundsNumber == crz && last.boundsDate == date) continue;
+        last.boundsKnown = true;
+        last.boundsNumber = crz;
+        last.boundsDate = date;
         DocumentRecord& record = feed->Next();
         record.kind = DocumentRecord::Kind::kPeriodBounds;
         record.newId = false;
@@ -450,6 +504,7 @@ void ReportOutputMux::OnCtpPeriodBounds(const RecordKey& key, const std::string&
 
 void ReportOutputMux::OnCtpClearPeriod(int flag) {
     cotepeFeed_.Sync();
+    cotepeId_.boundsKnown = false;
     cotepe_.ClearPeriod(flag == 1 && cotepeMode_ == 4);
 }
 
@@ -526,6 +581,105 @@ void ReportOutputMux::OnCtpCouponItem(const RecordKey& key, const EcfIdentity& i
     }
     if (XmlOn()) Post(xmlFeed_, XmlRecord::Kind::kItem, &XmlRecord::item, values);
     if (SpedOn()) Post(spedFeed_, SpedRecord::Kind::kItem, &SpedRecord::item, values);
+}
+
+ReportOutputMux::CouponBlock& ReportOutputMux::NextCouponBlock() {
+    // Blocks go out in turn, so the next one is the oldest: while a worker still reads it, a new
+    // block goes in before it (the ring grows to what the feeds hold at once).
+    if (couponBlocks_.empty() ||
+        couponBlocks_[nextCouponBlock_]->readers.load(std::memory_order_acquire) != 0) {
+        couponBlocks_.insert(couponBlocks_.begin() + static_cast<std::ptrdiff_t>(nextCouponBlock_),
+                             std::make_unique<CouponBlock>());
+    }
+    CouponBlock& block = *couponBlocks_[nextCouponBlock_];
+    nextCouponBlock_ = (nextCouponBlock_ + 1) % couponBlocks_.size();
+    block.items.clear();
+    block.payments.clear();
+    return block;
+}
+
+void ReportOutputMux::OnCoupon(const RecordKey& key, const EcfIdentity& id, CouponBlock& block) {
+    // Out of the range, the flushes alone would reach the writers, with nothing held to flush.
+    if (!InRange(key)) return;
+    const bool cotepe = CotepeDocuments(), xml = XmlOn(), sped = SpedOn(), paf = PafOn();
+    const bool sin = SinOn() && !block.items.empty();
+    // Every reader is counted before the first one is handed the block.
+    block.readers.store(int{cotepe} + int{xml} + int{sped} + int{paf} + int{sin},
+                        std::memory_order_relaxed);
+    CouponBlock* const whole = &block;
+    if (cotepe) {
+        Post(cotepeFeed_, DocumentRecord::Kind::kWholeCoupon, id, &DocumentRecord::block, whole);
+    }
+    if (xml) {
+        XmlRecord& record = xmlFeed_.Next();
+        record.kind = XmlRecord::Kind::kWholeCoupon;
+        record.block = whole;
+        record.withCoupon =
+            XmlTakes(XmlExportWriter::kCoupon) ||
+            (block.coupon.cancelled == 'S' && XmlTakes(XmlExportWriter::kCancellation));
+        xmlFeed_.Done();
+    }
+    if (sped) Post(spedFeed_, SpedRecord::Kind::kWholeCoupon, &SpedRecord::block, whole);
+    if (paf) Post(pafFeed_, DocumentRecord::Kind::kWholeCoupon, id, &DocumentRecord::block, whole);
+    if (sin) Post(sinFeed_, SinRecord::Kind::kWholeCoupon, &SinRecord::block, whole);
+}
+
+void ReportOutputMux::SintegraItemsOf(const CouponBlock& block, std::vector<SintegraItem>& items,
+                                      std::vector<SharedItem>& shares) {
+    const CouponValues& coupon = block.coupon;
+    const bool couponCancelled = coupon.cancelled == 'S';
+    items.resize(block.items.size());
+    shares.resize(block.items.size());
+    for (std::size_t i = 0; i < block.items.size(); ++i) {
+        const CouponItemValues& values = block.items[i];
+        // The item as sold, before its own discount and increase.
+        const int64_t sold = values.total + values.discount - values.increase;
+        SintegraItem& sin = items[i];
+        sin = SintegraItem{};
+        sin.dayNumber = block.dayNumber;
+        sin.coo = coupon.coo;
+        sin.crz = block.crz;
+        sin.position = static_cast<int>(i) + 1;
+        sin.code = values.code;
+        sin.quantity = values.quantity - values.cancelledQuantity;
+        sin.description = values.description;
+        sin.unit = values.unit;
+        const bool cancelled = values.status == 'S' || couponCancelled;
+        // What was sold of the item. A cancelled item (or an item of a cancelled coupon) goes
+        // under "CANC" at the value it was sold for, its increase included (the gross sale holds
+        // it): a sale that did not happen was granted no discount, so its discounts leave "DESC".
+        sin.total = cancelled ? sold + values.increase : values.total - values.cancelledValue;
+        SintegraTaxOf(values.totalizer, sin.total, sin.taxLabel, sin.taxAmount);
+        if (cancelled) {
+            sin.taxLabel = "CANC";
+            sin.taxAmount = 0;
+        }
+        sin.discount = cancelled ? 0 : values.discount;
+        sin.cancelledValue = values.cancelledValue;
+        sin.cancelledIncrease = values.cancelledIncrease;
+        // SINTEGRA has no coupon line: the subtotal increase taken back goes with the first item.
+        if (i == 0) sin.cancelledIncrease += coupon.cancelledIncrease;
+        SharedItem& shared = shares[i];
+        shared = SharedItem{};
+        shared.taxCode = values.totalizer;
+        shared.total = sin.total;
+        // The items of a cancelled coupon take back its subtotal increase with them.
+        shared.takesShare = values.status != 'S';
+    }
+    SubtotalAdjustments adjustments;
+    adjustments.discount.value = couponCancelled ? 0 : coupon.discount;
+    adjustments.increase.value = coupon.increase;
+    adjustments.order = coupon.adjustmentOrder;
+    ShareSubtotalAdjustments(shares, adjustments);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SintegraItem& sin = items[i];
+        const SharedItem& shared = shares[i];
+        if (!shared.adjusted) continue;
+        sin.total = shared.adjustedTotal;
+        const bool untaxed = sin.taxLabel.rfind("ISS", 0) == 0 || sin.taxLabel == "CANC";
+        sin.taxAmount = untaxed ? 0 : shared.taxAmount;
+        sin.discount += shared.discountShare;
+    }
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {

@@ -7,6 +7,8 @@
 // assembled from scratch files at the close and appears under its name complete or not at all;
 // a run a decoder marked failed leaves no output.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "taxfiles/record_feed.h"
 #include "taxfiles/sintegra_writer.h"
 #include "taxfiles/sped_writer.h"
+#include "taxfiles/subtotal_sharing.h"
 #include "taxfiles/tax_records.h"
 #include "taxfiles/xml_export_writer.h"
 
@@ -204,6 +207,34 @@ public:
     void OnCtpCouponItem(const RecordKey& key, const EcfIdentity& id,
                          const CouponItemValues& values);
     void FlushCtpCouponItems();
+    // One coupon whole (its values, items and payments), made once and read by every output's
+    // worker (COTEPE, PAF-ECF, the XML export, SPED), so that a coupon is not copied once per
+    // output. A block is refilled once every worker it was handed to has read it, so its storage
+    // is kept.
+    struct CouponBlock {
+        CouponValues coupon;
+        std::vector<CouponItemValues> items;
+        std::vector<PaymentValues> payments;
+        // The coupon's day and reduction, for SINTEGRA's items.
+        int dayNumber = 0;
+        int64_t crz = 0;
+        std::atomic<int> readers{0};  // the workers still to read it; 0: free
+    };
+    // An empty block to fill with the next coupon and give to OnCoupon (one at a time: the next
+    // call may hand out the same block when this one was not given).
+    CouponBlock& NextCouponBlock();
+    // The coupon as the calls one by one give it: OnCtpCouponStart, FlushCtpCoupon,
+    // OnPafCouponStart, FlushPafCoupon, OnCtpCouponItem and OnPafCouponItem per item,
+    // FlushCtpCouponItems, FlushPafCouponItems, then per payment OnCtpPayment, FlushCtpPayments
+    // and, with a CCF, OnPafPayment, FlushPafPayments; and OnSinCouponItem for each item, as
+    // SINTEGRA sees it (SintegraItemsOf), made on SINTEGRA's worker.
+    void OnCoupon(const RecordKey& key, const EcfIdentity& id, CouponBlock& block);
+    // SINTEGRA's 60I items of a coupon: what was sold of each item (a cancelled item, or any
+    // item of a cancelled coupon, under "CANC" at the value it was sold for), the coupon's
+    // subtotal discount and increase shared out over them (ShareSubtotalAdjustments), the
+    // subtotal increase taken back with the first. shares is scratch storage.
+    static void SintegraItemsOf(const CouponBlock& block, std::vector<SintegraItem>& items,
+                                std::vector<SharedItem>& shares);
     // E16.
     void OnCtpOtherDocument(const RecordKey& key, const EcfIdentity& id,
                             const OtherDocumentValues& values);
@@ -281,6 +312,10 @@ private:
     bool runFailed_ = false;
     // An enabled output could not be started: the close reports the run incomplete.
     bool openFailed_ = false;
+    // The coupon blocks, handed out in turn from nextCouponBlock_ (the oldest); declared before
+    // the feeds, whose workers read them.
+    std::vector<std::unique_ptr<CouponBlock>> couponBlocks_;
+    std::size_t nextCouponBlock_ = 0;
     CotepeWriter cotepe_;
     // COTEPE's records reach it on a worker, and PAF-ECF's theirs: the documents, the
     // reductions and their totals, the period bounds, each with its flushes in order. What the
@@ -291,6 +326,7 @@ private:
             kCoupon,
             kFlushCoupon,
             kItem,
+            kWholeCoupon,  // a coupon, its items and payments with their flushes
             kFlushItems,
             kOtherDocument,
             kVoucher,  // COTEPE only, as the non-fiscal kinds and the named totals
@@ -312,6 +348,7 @@ private:
         EcfIdentity id;
         CouponValues coupon;
         CouponItemValues item;
+        CouponBlock* block = nullptr;  // read, then released by the worker
         OtherDocumentValues other;
         NonFiscalItemValues nonFiscalItem;
         PaymentValues payment;
@@ -326,31 +363,46 @@ private:
         std::string date;
         int64_t number = 0;
     };
+    // Lets go of the coupon block of a record that a batch cut short by a throw leaves unapplied:
+    // a block nobody reads again would never be refilled.
+    template <typename Record>
+    static void LetGo(const Record& record) {
+        if (record.kind == Record::Kind::kWholeCoupon)
+            record.block->readers.fetch_sub(1, std::memory_order_release);
+    }
     // The identity last posted to a feed (on the caller) and the one its worker holds.
     struct FeedIdentity {
         EcfIdentity posted, current;
         bool known = false;
+        // The period bounds last posted: the same bounds again change nothing in the writer.
+        std::string boundsDate;
+        int64_t boundsNumber = 0;
+        bool boundsKnown = false;
     };
     FeedIdentity cotepeId_, pafId_;
-    RecordFeed<DocumentRecord> cotepeFeed_{[this](const DocumentRecord& r) { FeedCotepe(r); }};
+    RecordFeed<DocumentRecord> cotepeFeed_{[this](const DocumentRecord& r) { FeedCotepe(r); },
+                                           &LetGo<DocumentRecord>};
     void FeedCotepe(const DocumentRecord& record);
     PafWriter paf_;
     SintegraWriter sintegra_;
     SpedWriter sped_;
     // SPED's records reach it on a worker (it shares nothing with the other outputs).
     struct SpedRecord {
-        enum class Kind { kDocument, kItem, kReduction } kind = Kind::kDocument;
+        enum class Kind { kDocument, kItem, kWholeCoupon, kReduction } kind = Kind::kDocument;
         CouponValues document;
         CouponItemValues item;
+        CouponBlock* block = nullptr;
         SintegraReduction reduction;
     };
-    RecordFeed<SpedRecord> spedFeed_{[this](const SpedRecord& r) { FeedSped(r); }};
+    RecordFeed<SpedRecord> spedFeed_{[this](const SpedRecord& r) { FeedSped(r); },
+                                     &LetGo<SpedRecord>};
     void FeedSped(const SpedRecord& record);
     // The XML export's the same way.
     struct XmlRecord {
         enum class Kind {
             kCoupon,
             kItem,
+            kWholeCoupon,  // with its items and payments; the coupon itself when withCoupon
             kOtherDocument,
             kNonFiscalVoucher,
             kNonFiscalItem,
@@ -358,25 +410,39 @@ private:
         } kind = Kind::kCoupon;
         CouponValues coupon;
         CouponItemValues item;
+        CouponBlock* block = nullptr;
+        bool withCoupon = false;
         OtherDocumentValues other;
         NonFiscalItemValues nonFiscalItem;
         PaymentValues payment;
     };
-    RecordFeed<XmlRecord> xmlFeed_{[this](const XmlRecord& r) { FeedXml(r); }};
+    RecordFeed<XmlRecord> xmlFeed_{[this](const XmlRecord& r) { FeedXml(r); }, &LetGo<XmlRecord>};
     void FeedXml(const XmlRecord& record);
     // Whether the XML export is open, kept here: its writer is busy on the worker.
     bool xmlOpen_ = false;
     // SINTEGRA's the same way.
     struct SinRecord {
-        enum class Kind { kReduction, kItem, kDaySummary, kDayItems } kind = Kind::kReduction;
+        enum class Kind {
+            kReduction,
+            kItem,
+            kWholeCoupon,  // the items of the coupon
+            kDaySummary,
+            kDayItems
+        } kind = Kind::kReduction;
         SintegraReduction reduction;
         SintegraItem item;
+        CouponBlock* block = nullptr;
         bool first = false, second = false;  // the flags of the call
     };
-    RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); }};
+    RecordFeed<SinRecord> sinFeed_{[this](const SinRecord& r) { FeedSintegra(r); },
+                                   &LetGo<SinRecord>};
     void FeedSintegra(const SinRecord& record);
+    // A coupon's SINTEGRA items and their shares, on SINTEGRA's worker (storage kept).
+    std::vector<SintegraItem> sinItems_;
+    std::vector<SharedItem> sinShares_;
     // PAF-ECF's the same way.
-    RecordFeed<DocumentRecord> pafFeed_{[this](const DocumentRecord& r) { FeedPaf(r); }};
+    RecordFeed<DocumentRecord> pafFeed_{[this](const DocumentRecord& r) { FeedPaf(r); },
+                                        &LetGo<DocumentRecord>};
     void FeedPaf(const DocumentRecord& record);
     // Fills the next record of a feed, of that kind, with the values (and the identity the
     // record names).

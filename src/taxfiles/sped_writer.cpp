@@ -56,9 +56,10 @@ template <std::size_t N>
 std::size_t Fields(std::string_view line, std::array<std::string_view, N>& fields) {
     std::size_t count = 0;
     std::size_t start = line.find('|');
-    while (start != std::string_view::npos) {
-        const std::size_t end = line.find('|', start + 1);
-        if (end == std::string_view::npos) break;
+    if (start == std::string_view::npos) return 0;
+    // One pass over the short line: a search per field costs more than the fields' bytes.
+    for (std::size_t end = start + 1; end < line.size(); ++end) {
+        if (line[end] != '|') continue;
         if (count < N) fields[count] = line.substr(start + 1, end - start - 1);
         ++count;
         start = end;
@@ -356,34 +357,51 @@ const SintegraReduction* SpedWriter::ReductionOf(int64_t coo) const {
 
 bool SpedWriter::SumDays(std::map<int64_t, Day>& days) {
     // One pass over the items' sums: each item's COO finds its reduction.
+    LastSums last;
     return spools_.DrainChunks(kSums, [&](std::span<char> lines) {
         return SpoolSet::ForEachLine(lines, [&](std::span<char> line) {
-            SumLine(days, {line.data(), line.size()});
+            SumLine(days, last, {line.data(), line.size()});
             return true;
         });
     });
 }
 
-void SpedWriter::SumLine(std::map<int64_t, Day>& days, std::string_view line) {
+void SpedWriter::SumLine(std::map<int64_t, Day>& days, LastSums& last, std::string_view line) {
     std::array<std::string_view, 8> f;
     if (Fields(line, f) < f.size()) return;
     const SintegraReduction* r = ReductionOf(NumberOfDigits(f[0]));
     if (r == nullptr) return;
-    Day& day = days[r->crz];
+    // Lines come by document, a day's after another's, and a document's items mostly on one
+    // totaliser: the day and the totaliser of the line before are taken again without a look-up.
+    if (last.day == nullptr || last.crz != r->crz) {
+        last = LastSums{};
+        last.crz = r->crz;
+        last.day = &days[r->crz];
+    }
+    Day& day = *last.day;
     const std::string_view totaliser = f[2];
     const int64_t value = NumberOfDigits(f[6]);
-    Totaliser& t = Entry(day.totalisers, totaliser);
+    if (last.totaliser == nullptr || last.totaliserCode != totaliser) {
+        last.totaliserCode.assign(totaliser);
+        last.totaliser = &Entry(day.totalisers, totaliser);
+        last.tax = TaxOf(totaliser);
+        last.analytic = nullptr;
+    }
+    Totaliser& t = *last.totaliser;
     t.value += value;
     if (f[1] != "I") return;
     auto& summary = Entry(t.items, f[3]);
     summary.quantity += NumberOfDigits(f[4]);
     summary.unit = f[5];
     summary.value += value;
-    const ItemTax tax = TaxOf(totaliser);
+    const ItemTax& tax = last.tax;
     if (tax.icms) {
-        key_.clear();
-        AppendAnalyticKey(key_, tax);
-        Analytic& a = Entry(day.analytic, key_);
+        if (last.analytic == nullptr) {
+            key_.clear();
+            AppendAnalyticKey(key_, tax);
+            last.analytic = &Entry(day.analytic, key_);
+        }
+        Analytic& a = *last.analytic;
         a.operation += value;
         if (tax.rate > 0) {
             a.base += value;

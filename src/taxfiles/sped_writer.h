@@ -115,8 +115,18 @@ private:
     std::string Model() const;
     // Sums of the documents of each reduction; the reductions' keys are their CRZ.
     bool SumDays(std::map<int64_t, Day>& days);
+    // The day and the totaliser the last sums line went to (entries of a map stay where they
+    // are), with the totaliser's tax and analytic entry once an item line needed it.
+    struct LastSums {
+        int64_t crz = 0;
+        Day* day = nullptr;
+        std::string totaliserCode;
+        Totaliser* totaliser = nullptr;
+        ItemTax tax;
+        Analytic* analytic = nullptr;
+    };
     // Adds an item's sums line to its day (a line of another form is passed over).
-    void SumLine(std::map<int64_t, Day>& days, std::string_view line);
+    void SumLine(std::map<int64_t, Day>& days, LastSums& last, std::string_view line);
     bool WriteDays(const std::map<int64_t, Day>& days);
     const SintegraReduction* ReductionOf(int64_t coo) const;
 

@@ -72,6 +72,28 @@ TEST(FixedWidthRecord, DigitHelpers) {
     EXPECT_FALSE(IsDateText("2000123"));
 }
 
+// A text of digits alone is read in one pass: every other text, and one of more digits than count,
+// must give what the digit-by-digit reading gives.
+TEST(FixedWidthRecord, NumberOfDigitsTakesTheLastEighteenDigitsOfAnyText) {
+    const struct {
+        const char* text;
+        int64_t value;
+    } cases[] = {
+        {"0", 0},
+        {"7", 7},
+        {"123456789012345678", 123456789012345678},   // eighteen digits
+        {"1234567890123456789", 234567890123456789},  // nineteen: the first is dropped
+        {"999999999999999999999", 999999999999999999},
+        {"12.3-45", 12345},
+        {"123a", 123},
+        {"a123", 123},
+        {"12345678901234567.", 12345678901234567},  // eighteen characters, one not a digit
+        {"1.234567890123456789", 234567890123456789},
+        {" ", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NumberOfDigits(c.text), c.value) << c.text;
+}
+
 TEST(TaxDates, DayNumbersGiveTheDatesTheLibraryCountsFrom) {
     struct Case {
         int day;
@@ -100,6 +122,14 @@ TEST(TaxDates, EveryDayOfTheCenturyRoundTrips) {
         ASSERT_EQ(core::DaysSince2000(dmy), day) << ymd;
         ASSERT_EQ(YmdFromDmy(dmy), ymd);
     }
+}
+
+// The date kept for the last day asked for is made again at each change of day, to a day without
+// a date and back too.
+TEST(TaxDates, TheKeptDateFollowsEveryChangeOfDay) {
+    DateTextOfDay dateOf;
+    for (const int day : {5604, 5604, 5605, 5604, -1, -1, 5604, 0, 36524, 36525, 36525, 1520})
+        EXPECT_EQ(dateOf(day), DateTextFromDayNumber(day)) << day;
 }
 
 TEST(TaxDates, DmyTextsOfAnotherFormGiveNothing) {

@@ -247,6 +247,218 @@ TEST_F(MuxTest, EveryItemNamesThePrinterItWasPostedWithAcrossReusedSlots) {
     }
 }
 
+// A coupon may be given whole (one block every output's worker reads, SINTEGRA's making its items
+// from it): the files must be those the calls one by one make, over more coupons than the
+// feeds' rings of slots hold (blocks are refilled once read), with coupons without items or
+// payments, cancelled coupons, coupons without a CCF (no R07), printers changing between coupons,
+// a range that leaves some coupons out and an XML export of cancellations only.
+TEST_F(MuxTest, ACouponGivenWholeMakesTheFilesTheCallsOneByOneMake) {
+    const struct {
+        const char* name;
+        int rangeKind;
+        int64_t first, last;
+        int xmlMask;
+    } cases[] = {{"every coupon", RangeFilter::kEverything, 0, 0, 0x8000},
+                 {"a range of reductions", RangeFilter::kNumbers, 3, 6, 0x8000},
+                 {"cancellations in the XML export", RangeFilter::kEverything, 0, 0,
+                  (XmlExportWriter::kCancellation | XmlExportWriter::kReductionZ) << 8}};
+    const std::vector<EcfIdentity> printers = {testing::SampleIdentity(),
+                                               {"SECOND00000000000002", 'B', "MODEL TWO"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> files[2];
+        size_t itemsInRange = 0;
+        for (const bool whole : {false, true}) {
+            const std::string base = dir.File(whole ? "whole" : "each");
+            ReportOutputMux mux(2);
+            mux.SetRange(c.first, c.last, c.rangeKind);
+            mux.SetCotepeMode(2);
+            mux.SetPafEnabled(true);
+            mux.SetXmlMask(c.xmlMask);
+            mux.SetSintegraSpedMask(0x010F);
+            ASSERT_EQ(mux.Open(base, dir.Path()), 0);
+            int64_t coo = 100;
+            for (int64_t crz = 1; crz <= 8; ++crz) {
+                const RecordKey key{5600 + static_cast<int>(crz), crz};
+                const int64_t firstCoo = coo;
+                for (int n = 0; n < 400; ++n, ++coo) {
+                    const EcfIdentity& id = printers[(n / 150) % printers.size()];
+                    CouponValues coupon = testing::SampleCoupon();
+                    coupon.coo = coo;
+                    coupon.counter = n % 9 == 4 ? 0 : n + 1;
+                    coupon.cancelled = n % 5 == 2 ? 'S' : 'N';
+                    std::vector<CouponItemValues> items;
+                    for (int i = 1; i <= (n * 7) % 6; ++i) {
+                        CouponItemValues& item = items.emplace_back(testing::SampleItem(i));
+                        item.coo = coo;
+                        item.total = 100 * n + i;
+                        item.description = "ITEM " + std::to_string(n) + " OF A LONGER NAME";
+                    }
+                    std::vector<PaymentValues> payments;
+                    for (int i = 0; i < n % 3; ++i) {
+                        PaymentValues& payment = payments.emplace_back(testing::SamplePayment());
+                        payment.coo = coo;
+                        payment.ccf = coupon.counter;
+                        payment.amount = 50 * n + i;
+                    }
+                    // SINTEGRA's items, as the whole coupon's block gives them to its worker.
+                    ReportOutputMux::CouponBlock asGiven;
+                    asGiven.coupon = coupon;
+                    asGiven.items = items;
+                    asGiven.dayNumber = key.dayNumber;
+                    asGiven.crz = crz;
+                    std::vector<SintegraItem> sintegra;
+                    std::vector<SharedItem> shares;
+                    ReportOutputMux::SintegraItemsOf(asGiven, sintegra, shares);
+                    if (whole) {
+                        ReportOutputMux::CouponBlock& block = mux.NextCouponBlock();
+                        ASSERT_TRUE(block.items.empty() && block.payments.empty());
+                        block.coupon = coupon;
+                        block.items = items;
+                        block.payments = payments;
+                        block.dayNumber = key.dayNumber;
+                        block.crz = crz;
+                        mux.OnCoupon(key, id, block);
+                        continue;
+                    }
+                    if (mux.InRange(key)) itemsInRange += items.size();
+                    mux.OnCtpCouponStart(key, id, coupon);
+                    mux.FlushCtpCoupon();
+                    mux.OnPafCouponStart(key, id, coupon);
+                    mux.FlushPafCoupon();
+                    for (const CouponItemValues& item : items) {
+                        mux.OnCtpCouponItem(key, id, item);
+                        mux.OnPafCouponItem(key, id, item);
+                    }
+                    for (const SintegraItem& sin : sintegra) mux.OnSinCouponItem(key, sin);
+                    mux.FlushCtpCouponItems();
+                    mux.FlushPafCouponItems();
+                    for (const PaymentValues& payment : payments) {
+                        mux.OnCtpPayment(key, id, payment);
+                        mux.FlushCtpPayments();
+                        if (coupon.counter == 0) continue;
+                        mux.OnPafPayment(key, id, payment);
+                        mux.FlushPafPayments();
+                    }
+                }
+                mux.OnSinReductionZ(key, {key.dayNumber, firstCoo, coo, crz, 1, 0, 0});
+                mux.OnSinDaySummary();
+                mux.OnSinDayItems();
+            }
+            ASSERT_EQ(mux.Close(base, "", ""), 0);
+            for (const std::string& name :
+                 {ReportOutputMux::CotepeName(base), ReportOutputMux::PafName(base),
+                  ReportOutputMux::XmlName(base), ReportOutputMux::SpedName(base),
+                  ReportOutputMux::SintegraName(base)})
+                files[whole].push_back(testing::FileContent(name));
+        }
+        ASSERT_GT(itemsInRange, 0u);
+        EXPECT_EQ(RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(dir.File("whole"))), "E15")
+                      .size(),
+                  itemsInRange);
+        for (size_t i = 0; i < files[0].size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(files[0][i].empty());
+            EXPECT_TRUE(files[0][i] == files[1][i]);
+        }
+    }
+}
+
+// SINTEGRA's items of a whole coupon: what was sold of each item, a cancelled item or any item of
+// a cancelled coupon under "CANC" at the value it was sold for (its increase in, its discount
+// out), the subtotal discount shared out over the items that stand, the subtotal increase taken
+// back on its own with the first item.
+TEST(CouponSintegraItems, EachItemIsWhatWasSoldOfIt) {
+    struct Item {
+        int64_t sold, discount, increase, cancelled;
+        char status;
+    };
+    struct Expected {
+        int64_t total;
+        const char* label;
+        int64_t tax, discount, cancelledIncrease, quantity;
+    };
+    const struct {
+        const char* name;
+        char couponCancelled;
+        int64_t subtotalDiscount, cancelledSubtotalIncrease;
+        std::vector<Item> items;
+        std::vector<Expected> expected;
+    } cases[] = {
+        {"a plain item", 'N', 0, 0, {{1000, 0, 0, 0, 'N'}}, {{1000, "1800", 180, 0, 0, 2000}}},
+        {"a cancelled item with an increase",
+         'N',
+         0,
+         0,
+         {{1000, 0, 50, 1000, 'S'}},
+         {{1050, "CANC", 0, 0, 0, 0}}},
+        {"an item of a cancelled coupon with a discount",
+         'S',
+         0,
+         0,
+         {{1000, 100, 0, 0, 'N'}},
+         {{1000, "CANC", 0, 0, 0, 2000}}},
+        {"a partly cancelled item",
+         'N',
+         0,
+         0,
+         {{1000, 0, 0, 400, 'P'}},
+         {{600, "1800", 108, 0, 0, 2000}}},
+        {"a subtotal discount shared out",
+         'N',
+         400,
+         0,
+         {{1000, 0, 0, 0, 'N'}, {3000, 0, 0, 0, 'N'}},
+         {{900, "1800", 162, 100, 0, 2000}, {2700, "1800", 486, 300, 0, 2000}}},
+        {"a subtotal increase taken back",
+         'N',
+         0,
+         7,
+         {{1000, 0, 0, 0, 'N'}, {500, 0, 0, 0, 'N'}},
+         {{1000, "1800", 180, 0, 7, 2000}, {500, "1800", 90, 0, 0, 2000}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportOutputMux::CouponBlock block;
+        block.coupon.coo = 77;
+        block.coupon.cancelled = c.couponCancelled;
+        block.coupon.discount = c.subtotalDiscount;
+        block.coupon.cancelledIncrease = c.cancelledSubtotalIncrease;
+        block.dayNumber = 5604;
+        block.crz = 12;
+        for (const Item& i : c.items) {
+            CouponItemValues& v = block.items.emplace_back();
+            v.code = "A";
+            v.totalizer = "01T1800";
+            v.quantity = 2000;
+            v.discount = i.discount;
+            v.increase = i.increase;
+            v.total = i.sold - i.discount + i.increase;
+            v.status = i.status;
+            v.cancelledValue = i.cancelled;
+            if (i.status == 'S') v.cancelledQuantity = v.quantity;
+        }
+        std::vector<SintegraItem> items(3);  // storage an earlier coupon left
+        std::vector<SharedItem> shares;
+        ReportOutputMux::SintegraItemsOf(block, items, shares);
+        ASSERT_EQ(items.size(), c.expected.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Expected& e = c.expected[i];
+            EXPECT_EQ(items[i].total, e.total);
+            EXPECT_EQ(items[i].taxLabel, e.label);
+            EXPECT_EQ(items[i].taxAmount, e.tax);
+            EXPECT_EQ(items[i].discount, e.discount);
+            EXPECT_EQ(items[i].cancelledIncrease, e.cancelledIncrease);
+            EXPECT_EQ(items[i].quantity, e.quantity);
+            EXPECT_EQ(items[i].position, static_cast<int>(i) + 1);
+            EXPECT_EQ(items[i].coo, 77);
+            EXPECT_EQ(items[i].crz, 12);
+            EXPECT_EQ(items[i].dayNumber, 5604);
+        }
+    }
+}
+
 TEST_F(MuxTest, PafRecordsNeedPafOn) {
     ReportOutputMux mux(2);
     mux.SetCotepeMode(2);
@@ -448,6 +660,47 @@ TEST_F(MuxTest, TheCloseTextsGiveTheCotepePeriodOnlyWithoutDatedBounds) {
     other.OnCtpClearPeriod(1);  // any other mode forgets the numbers too
     ASSERT_EQ(other.Close(Base(), "", ""), 0);
     EXPECT_EQ(Field(Cotepe().at(0), 116, 143), std::string(28, '0'));
+}
+
+// The writers hear of a document's period bounds only when they differ from the bounds last given
+// (most documents of a day repeat them): bounds given again after the period was cleared or in the
+// next run, or again after other bounds, must still reach both files.
+TEST_F(MuxTest, PeriodBoundsGivenAgainReachTheFilesAfterAClearANewRunOrOtherBounds) {
+    const struct {
+        const char* name;
+        std::function<void(ReportOutputMux&, const std::function<void()>&)> between;
+        const char* e01;  // first and last CRZ, first and last date
+        const char* r01;  // first and last date
+    } cases[] = {
+        {"a clear", [](ReportOutputMux& m, auto) { m.OnCtpClearPeriod(0); },
+         "0000120000122015050620150506", "2015050620150506"},
+        {"a new run", [](ReportOutputMux&, const std::function<void()>& rerun) { rerun(); },
+         "0000120000122015050620150506", "2015050620150506"},
+        {"other bounds",
+         [](ReportOutputMux& m, auto) { m.OnCtpPeriodBounds(5605, "20150507", 13); },
+         "0000120000122015050620150506", "2015050620150507"},
+        {"another date of the reduction",
+         [](ReportOutputMux& m, auto) { m.OnCtpPeriodBounds(5605, "20150507", 12); },
+         "0000120000122015050620150506", "2015050620150507"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportOutputMux mux(2);
+        mux.SetCotepeMode(3);
+        mux.SetCtpSkipFillers(true);
+        mux.SetPafEnabled(true);
+        ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+        mux.OnCtpPeriodBounds(5604, "20150506", 12);
+        c.between(mux, [&] {
+            ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+            ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+        });
+        mux.OnCtpPeriodBounds(5604, "20150506", 12);
+        ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+        EXPECT_EQ(Field(Cotepe().at(0), 116, 143), c.e01);
+        const std::string r01 = Paf().at(0);
+        EXPECT_EQ(r01.substr(r01.size() - 20, 16), c.r01) << r01;
+    }
 }
 
 }  // namespace

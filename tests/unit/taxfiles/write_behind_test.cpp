@@ -125,6 +125,38 @@ TEST(RecordFeed, AWriterThatThrowsFailsTheSyncUntilReset) {
     EXPECT_EQ(taken, 4);
 }
 
+// A record that throws ends its batch: every record after it in that batch is let go of instead
+// (what it holds would otherwise never be given back), the records of the other batches are
+// applied, and none is both.
+TEST(RecordFeed, ARecordThatThrowsLetsGoOfTheRestOfItsBatchOnly) {
+    constexpr int kBatch = static_cast<int>(RecordFeed<int>::kBatch);
+    for (const int thrower : {0, 5, kBatch - 1, kBatch + 2}) {
+        SCOPED_TRACE(thrower);
+        std::vector<int> applied, released;
+        {
+            RecordFeed<int> feed(
+                [&](const int& r) {
+                    if (r == thrower) throw std::runtime_error("no memory");
+                    applied.push_back(r);
+                },
+                [&](const int& r) { released.push_back(r); });
+            for (int i = 0; i < 3 * kBatch; ++i) {
+                feed.Next() = i;
+                feed.Done();
+            }
+            EXPECT_FALSE(feed.Sync());
+        }
+        const int batchEnd = (thrower / kBatch + 1) * kBatch;
+        std::vector<int> expectApplied, expectReleased;
+        for (int i = 0; i < 3 * kBatch; ++i) {
+            if (i == thrower) continue;
+            (i > thrower && i < batchEnd ? expectReleased : expectApplied).push_back(i);
+        }
+        EXPECT_EQ(applied, expectApplied);
+        EXPECT_EQ(released, expectReleased);
+    }
+}
+
 // Enough records to pass a group's memory, so that a chunk goes to its scratch file.
 void AppendPastOneChunk(SpoolSet& spools) {
     const std::string line = std::string(98, 'x') + "\r\n";

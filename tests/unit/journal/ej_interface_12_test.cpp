@@ -738,7 +738,10 @@ TEST_F(Journal12, ADumpReplacedAtItsNameIsReadFromTheFileOpened) {
     ej->SetRebuildAhead(EJInterface_12::RebuildAhead{2, 1, 3, 0});
     const std::string replacement = dir_.File("replacement.bin");
     ASSERT_TRUE(DumpBuilder::Save(replacement, other));
-    std::filesystem::rename(replacement, dir_.File("dump.bin"));
+    std::error_code renamed;
+    std::filesystem::rename(replacement, dir_.File("dump.bin"), renamed);
+    // Where an open file cannot be replaced at its name, the case cannot arise.
+    if (renamed) GTEST_SKIP() << "an open file cannot be replaced here: " << renamed.message();
     const Pages ahead = RunRange(*ej, whole);
     EXPECT_EQ(ahead.result, 0) << ej->LastError();
     EXPECT_TRUE(ahead.pages == inTurn.pages);

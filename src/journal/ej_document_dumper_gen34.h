@@ -633,18 +633,13 @@ private:
     // A stored line text, the storage open.
     bool StoredText(uint16_t number, char* buffer, size_t capacity, size_t& length, bool& end) {
         end = number >= storage_.StoredTexts();
-        return StoredTextHeld(number) &&
+        return StoredTextHeld(number, failure_) &&
                Retry([&] { return storage_.ReadStoredText(number, buffer, capacity, length); });
     }
-    // The same text where the storage keeps it, not copied (valid until the next document read).
-    bool StoredTextInPlace(uint16_t number, const char*& text, size_t& length) {
-        return StoredTextHeld(number) &&
-               Retry([&] { return storage_.StoredText(number, text, length); });
-    }
-    bool StoredTextHeld(uint16_t number) {
+    static bool StoredTextHeld(uint16_t number, std::string& failure) {
         if (number < Traits::kReferenceCapacity) return true;
-        failure_ = "journal storage: stored text " + std::to_string(number) +
-                   " is beyond the table of " + std::to_string(Traits::kReferenceCapacity);
+        failure = "journal storage: stored text " + std::to_string(number) +
+                  " is beyond the table of " + std::to_string(Traits::kReferenceCapacity);
         return false;
     }
 
@@ -791,6 +786,16 @@ private:
         return code == kItemRecord || code == kTotalRecord || code == kCancellationRecord ||
                code == kNonFiscalRecord || code == kFiguresRecord;
     }
+    // A document's head and its records (walked in memory; a record cut short ends the walk).
+    void ApplyDocument(const EJStoredDocument& d, const uint8_t* p, const uint8_t* end) {
+        ApplyHead(d);
+        for (const uint8_t* q = p; end - q >= 4;) {
+            const size_t n = static_cast<size_t>(q[2] | q[3] << 8);
+            if (static_cast<size_t>(end - q - 4) < n) break;
+            ApplyRecord(d.type, static_cast<uint16_t>(q[0] | q[1] << 8), q + 4, n);
+            q += 4 + n;
+        }
+    }
     void ApplyHead(const EJStoredDocument& d) {
         state_.SetCounter(25, d.number);
         if (d.crz != 0) state_.SetCounter(1, d.crz);
@@ -866,12 +871,15 @@ private:
     }
 
     uint8_t Broken() {
-        failure_ =
-            storage_.Failure().empty() ? "journal storage cannot be read" : storage_.Failure();
+        NoteBroken(storage_, failure_);
         return 0;
     }
+    // The storage's reason for a read that failed.
+    static void NoteBroken(const EJJournalStorage& storage, std::string& failure) {
+        failure = storage.Failure().empty() ? "journal storage cannot be read" : storage.Failure();
+    }
 
-    uint32_t StreamNumber(uint32_t number) const {
+    static uint32_t StreamNumber(uint32_t number) {
         return Traits::kNumberCycle != 0 ? number % Traits::kNumberCycle : number;
     }
 
@@ -941,11 +949,75 @@ private:
         Put16(p + 2, v >> 16);
     }
 
-    // One document as the stream holds it: its head, each record a field, its end record.
+    // What a document's build reads the journal through and where it says why it failed: the
+    // dumper's own storage with every read tried up to 9 times (the retry statistic counting), or
+    // a worker's storage with each read tried once (a document a worker cannot build whole is
+    // built again by the dumper, whose failure and statistic are then those of the sequential
+    // build).
+    struct DocumentAccess {
+        EJJournalStorage& storage;
+        std::string& failure;
+        std::vector<uint8_t>& records;  // the records of the document, when not viewed in place
+        char (&longText)[kEJLongTextMax];
+        EJDocumentDumperGen34* retrying;  // nullptr: one try
+    };
+    template <class Read>
+    static bool Attempt(DocumentAccess& a, Read&& read) {
+        if (a.retrying != nullptr) return a.retrying->Retry(read);
+        a.storage.ClearFailure();
+        return read();
+    }
+
+    // Writes the fields of a document built by BuildDocument into the page, and applies the
+    // document to the state once, after its head (a document cut by a full page and produced
+    // again is not applied again).
+    struct PageSink {
+        EJDocumentDumperGen34& dumper;
+        uint32_t position;
+        bool Field(const void* head, uint16_t headLength, const void* tail, size_t tailLength) {
+            return dumper.ej_.WriteField(head, headLength, tail, tailLength, 1);
+        }
+        void Apply(const EJStoredDocument& d, const uint8_t* p, const uint8_t* end) {
+            if (dumper.applied_ == position) return;
+            dumper.applied_ = position;
+            dumper.ApplyDocument(d, p, end);
+        }
+        // A stored line: a reference to its text-reference entry when the table names it, else
+        // the text whole. A line that starts with a control byte is always written whole: the
+        // end table could not tell its entry from the table's total.
+        bool StoredLine(uint16_t number, const char* text, size_t textLength) {
+            uint8_t field[4 + kReferenceSize];
+            Put16(field, kStreamLine + Traits::kCodeShift);
+            uint16_t reference = 0;
+            const bool named = textLength > 0 && static_cast<uint8_t>(text[0]) >= 0x20 &&
+                               dumper.ej_.LookUpTextReference(number, reference) == 1;
+            if (named && reference == 0) return false;  // wanted, not active: nothing written
+            if (named) {
+                field[2] = 1 + kReferenceSize;
+                field[3] = kReferenceSize;
+                field[4] = kReferenceMark;
+                Put16(field + 5, reference);
+                return Field(field, 4 + kReferenceSize, nullptr, 0);
+            }
+            field[2] = static_cast<uint8_t>(textLength + 1);
+            field[3] = static_cast<uint8_t>(textLength);
+            return Field(field, 4, text, textLength);
+        }
+    };
+
     int WriteDocument(uint32_t position) {
+        DocumentAccess access{storage_, failure_, records_, longText_, this};
+        PageSink sink{*this, position};
+        return BuildDocument(access, position, sink);
+    }
+
+    // One document as the stream holds it: its head, each record a field, its end record, each
+    // handed to the sink (which answers page full), and the document's records for the state.
+    template <class Sink>
+    static int BuildDocument(DocumentAccess& a, uint32_t position, Sink& sink) {
         EJStoredDocument d;
-        if (!ReadDocument(position, d)) {
-            Broken();
+        if (!Attempt(a, [&] { return a.storage.ReadDocument(position, d); })) {
+            NoteBroken(a.storage, a.failure);
             return kBrokenDocument;
         }
         uint8_t field[3 + 255];
@@ -955,81 +1027,72 @@ private:
         Put32(field + 8, d.seconds);
         Put16(field + 12, d.crz);
         Put32(field + 14, d.counter);
-        if (ej_.WriteField(field, kDocumentHead, 1)) return kPageFull;
+        if (sink.Field(field, kDocumentHead, nullptr, 0)) return kPageFull;
         const auto where = [position] {
             return "document at position " + std::to_string(position);
         };
         // The document's records are read in one piece and walked in memory.
         const uint64_t size = d.end - d.records;
         if (size > kLargestDocument) {
-            failure_ = "journal storage: " + where() + " holds " + std::to_string(size) +
-                       " bytes, more than a document can";
+            a.failure = "journal storage: " + where() + " holds " + std::to_string(size) +
+                        " bytes, more than a document can";
             return kBrokenDocument;
         }
-        const uint8_t* p = storage_.View(d.records, static_cast<size_t>(size));
+        const uint8_t* p = a.storage.View(d.records, static_cast<size_t>(size));
         if (p == nullptr) {
-            records_.resize(static_cast<size_t>(size));
-            if (!Retry(
-                    [&] { return storage_.Read(d.records, records_.data(), records_.size()); })) {
-                Broken();
+            a.records.resize(static_cast<size_t>(size));
+            if (!Attempt(a, [&] {
+                    return a.storage.Read(d.records, a.records.data(), a.records.size());
+                })) {
+                NoteBroken(a.storage, a.failure);
                 return kBrokenDocument;
             }
-            p = records_.data();
+            p = a.records.data();
         }
         const uint8_t* const end = p + size;
-        // A document is applied to the state once, when it is started: one cut by a full page is
-        // produced again from its start on the next page, and must not count twice.
-        if (applied_ != position) {
-            applied_ = position;
-            ApplyHead(d);
-            for (const uint8_t* q = p; end - q >= 4;) {
-                const size_t n = static_cast<size_t>(q[2] | q[3] << 8);
-                if (static_cast<size_t>(end - q - 4) < n) break;
-                ApplyRecord(d.type, static_cast<uint16_t>(q[0] | q[1] << 8), q + 4, n);
-                q += 4 + n;
-            }
-        }
+        sink.Apply(d, p, end);
         while (true) {
             if (end - p < 4 || end - p - 4 < (p[2] | p[3] << 8)) {
-                failure_ = "journal storage: " + where() + " ends before its end record";
+                a.failure = "journal storage: " + where() + " ends before its end record";
                 return kBrokenDocument;
             }
             const uint16_t code = static_cast<uint16_t>(p[0] | p[1] << 8);
             const uint16_t length = static_cast<uint16_t>(p[2] | p[3] << 8);
             const uint8_t* body = p + 4;
             p = body + length;
-            size_t n = 0;
-            const void* tail = nullptr;  // the field's bytes after its head
-            size_t tailLength = 0;
             if (code == kEJEndDataRecord) {
                 if (length < 6) {
-                    failure_ = "journal storage: " + where() + ": its end record is short";
+                    a.failure = "journal storage: " + where() + ": its end record is short";
                     return kBrokenDocument;
                 }
                 Put16(field, Traits::kEndCode);
                 std::memcpy(field + 2, body, 6);
-                return ej_.WriteField(field, 8, 1) ? kPageFull : kDocumentDone;
+                return sink.Field(field, 8, nullptr, 0) ? kPageFull : kDocumentDone;
             }
             if (code == kEJStoredLinesRecord) {
                 // A run of printed lines kept once: each line a printed line of its own.
                 size_t textLength = 0;
-                if (length < 3 || ReadStoredTextByKey(body, longText_, textLength) != 1) {
-                    if (failure_.empty()) Broken();
-                    failure_ += " (" + where() + ")";
+                const uint32_t key = length < 3 ? 0 : uint32_t{body[0]} | uint32_t{body[1]} << 8 |
+                                                          uint32_t{body[2]} << 16;
+                if (length < 3 || !Attempt(a, [&] {
+                        return a.storage.ReadLongText(key, a.longText, sizeof a.longText,
+                                                      textLength);
+                    })) {
+                    if (a.failure.empty()) NoteBroken(a.storage, a.failure);
+                    a.failure += " (" + where() + ")";
                     return kBrokenDocument;
                 }
                 for (size_t at = 0; at < textLength;) {
-                    const size_t line = static_cast<uint8_t>(longText_[at]);
+                    const size_t line = static_cast<uint8_t>(a.longText[at]);
                     if (line > textLength - at - 1 || line > 254) {
-                        failure_ = "journal storage: " + where() + ": a line of its long text " +
-                                   "runs past it";
+                        a.failure = "journal storage: " + where() + ": a line of its long text " +
+                                    "runs past it";
                         return kBrokenDocument;
                     }
                     Put16(field, kStreamLine + Traits::kCodeShift);
                     field[2] = static_cast<uint8_t>(line + 1);
                     field[3] = static_cast<uint8_t>(line);
-                    std::memcpy(field + 4, longText_ + at + 1, line);
-                    if (ej_.WriteField(field, static_cast<uint16_t>(4 + line), 1)) return kPageFull;
+                    if (sink.Field(field, 4, a.longText + at + 1, line)) return kPageFull;
                     at += 1 + line;
                 }
                 continue;
@@ -1039,48 +1102,27 @@ private:
                 size_t textLength = 0;
                 const uint16_t number =
                     length < 2 ? 0 : static_cast<uint16_t>(body[0] | body[1] << 8);
-                if (length < 2 || !StoredTextInPlace(number, text, textLength)) {
-                    if (failure_.empty()) Broken();
-                    failure_ += " (" + where() + ")";
+                if (length < 2 || !StoredTextHeld(number, a.failure) || !Attempt(a, [&] {
+                        return a.storage.StoredText(number, text, textLength);
+                    })) {
+                    if (a.failure.empty()) NoteBroken(a.storage, a.failure);
+                    a.failure += " (" + where() + ")";
                     return kBrokenDocument;
                 }
-                Put16(field, kStreamLine + Traits::kCodeShift);
-                // A line that starts with a control byte is always written whole: the end table
-                // could not tell its entry from the table's total.
-                uint16_t reference = 0;
-                const bool named = textLength > 0 && static_cast<uint8_t>(text[0]) >= 0x20 &&
-                                   ej_.LookUpTextReference(number, reference) == 1;
-                if (named && reference == 0) continue;  // wanted, not active: nothing written
-                if (named) {
-                    field[2] = 1 + kReferenceSize;
-                    field[3] = kReferenceSize;
-                    field[4] = kReferenceMark;
-                    Put16(field + 5, reference);
-                    n = 4 + kReferenceSize;
-                } else {
-                    field[2] = static_cast<uint8_t>(textLength + 1);
-                    field[3] = static_cast<uint8_t>(textLength);
-                    tail = text;
-                    tailLength = textLength;
-                    n = 4;
-                }
-            } else {
-                // The stream's u8 length carries at most 255 bytes of a record.
-                if (length > 255) {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "%04X", code);
-                    failure_ = "journal storage: " + where() + ": record " + hex + " of " +
-                               std::to_string(length) + " bytes cannot be carried";
-                    return kBrokenDocument;
-                }
-                Put16(field, static_cast<uint32_t>(code + Traits::kCodeShift));
-                field[2] = static_cast<uint8_t>(length);
-                tail = body;
-                tailLength = length;
-                n = 3;
+                if (sink.StoredLine(number, text, textLength)) return kPageFull;
+                continue;
             }
-            if (ej_.WriteField(field, static_cast<uint16_t>(n), tail, tailLength, 1))
-                return kPageFull;
+            // The stream's u8 length carries at most 255 bytes of a record.
+            if (length > 255) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%04X", code);
+                a.failure = "journal storage: " + where() + ": record " + hex + " of " +
+                            std::to_string(length) + " bytes cannot be carried";
+                return kBrokenDocument;
+            }
+            Put16(field, static_cast<uint32_t>(code + Traits::kCodeShift));
+            field[2] = static_cast<uint8_t>(length);
+            if (sink.Field(field, 3, body, length)) return kPageFull;
         }
     }
 

@@ -76,6 +76,8 @@ public:
         buildDocuments_ = documents < 1 ? 1 : documents;
         buildWorkers_ = workers;
     }
+    // true while the range under way is built ahead.
+    bool BuildingAhead() const { return pipeline_ != nullptr; }
     void SetReadFault(std::function<bool()> fault) {
         pipeline_.reset();
         readFault_ = static_cast<bool>(fault);

@@ -198,9 +198,10 @@ void BM_PlainReadGen4(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PlainReadGen3)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeliverAllPagesGen3)->Arg(32)->Unit(benchmark::kMillisecond);
+// The III/IV rebuilds build documents ahead on worker threads: timed by the clock on the wall.
+BENCHMARK(BM_DeliverAllPagesGen3)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainReadGen4)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeliverAllPagesGen4)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeliverAllPagesGen4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeliverAllPages)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

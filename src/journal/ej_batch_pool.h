@@ -51,10 +51,16 @@ public:
     Batch& Take(size_t k) {
         std::unique_lock lock(mutex_);
         if (k > released_) {
-            released_ = k;
             // Waking a thread costs about as much as building a few documents: only when one
-            // waits.
-            if (workersWaiting_ > 0) more_.notify_all();
+            // waits, and one for each batch given back.
+            if (workersWaiting_ > 0) {
+                if (k - released_ == 1) {
+                    more_.notify_one();
+                } else {
+                    more_.notify_all();
+                }
+            }
+            released_ = k;
         }
         Slot& slot = slots_[k % slots_.size()];
         if (threads_.empty()) {

@@ -27,10 +27,10 @@
 // fields in order. A document a worker cannot build whole is built again on the page's thread,
 // the sequential way, so failures, retries and texts are those of the sequential build.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1148,7 +1148,9 @@ private:
               path(std::move(path)),
               layout(std::move(layout)),
               pool((to - from) / documents + 1, workers, 2 * workers + 1,
-                   [this](BuildContext& c, size_t k, BuiltBatch& b) { BuildBatch(*this, c, k, b); }) {}
+                   [this](BuildContext& c, size_t k, BuiltBatch& b) {
+                       BuildBatch(*this, c, k, b);
+                   }) {}
         const uint32_t from;
         const uint32_t to;
         const uint32_t documents;  // a batch's
@@ -1306,8 +1308,9 @@ private:
             if (code == kEJStoredLinesRecord) {
                 // A run of printed lines kept once: each line a printed line of its own.
                 size_t textLength = 0;
-                const uint32_t key = length < 3 ? 0 : uint32_t{body[0]} | uint32_t{body[1]} << 8 |
-                                                          uint32_t{body[2]} << 16;
+                const uint32_t key = length < 3 ? 0
+                                                : uint32_t{body[0]} | uint32_t{body[1]} << 8 |
+                                                      uint32_t{body[2]} << 16;
                 if (length < 3 || !Attempt(a, [&] {
                         return a.storage.ReadLongText(key, a.longText, sizeof a.longText,
                                                       textLength);
@@ -1336,9 +1339,8 @@ private:
                 size_t textLength = 0;
                 const uint16_t number =
                     length < 2 ? 0 : static_cast<uint16_t>(body[0] | body[1] << 8);
-                if (length < 2 || !StoredTextHeld(number, a.failure) || !Attempt(a, [&] {
-                        return a.storage.StoredText(number, text, textLength);
-                    })) {
+                if (length < 2 || !StoredTextHeld(number, a.failure) ||
+                    !Attempt(a, [&] { return a.storage.StoredText(number, text, textLength); })) {
                     if (a.failure.empty()) NoteBroken(a.storage, a.failure);
                     a.failure += " (" + where() + ")";
                     return kBrokenDocument;

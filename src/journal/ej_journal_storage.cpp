@@ -138,7 +138,8 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
         return Fail(bad);
     }
     layout_.assign(reinterpret_cast<const char*>(head), headSize_);
-    layout_ += std::to_string(form_) + ' ' + std::to_string(form_ == 2 ? base_ : 0) + ' ' + std::to_string(size);
+    layout_ += std::to_string(form_) + ' ' + std::to_string(form_ == 2 ? base_ : 0) + ' ' +
+               std::to_string(size);
     if (hasHeader_) layout_.append(reinterpret_cast<const char*>(header_), sizeof header_);
     return true;
 }

@@ -1,6 +1,8 @@
 // Batches made ahead on worker threads come to their reader in order, made whole, never more of
 // them at once than the pool holds; a pool given up early stops its workers.
 
+#include "journal/ej_batch_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "journal/ej_batch_pool.h"
 #include "journal/ej_dump_interface.h"
 
 namespace journal {

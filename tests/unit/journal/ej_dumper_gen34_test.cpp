@@ -1236,8 +1236,8 @@ TYPED_TEST(Gen34Dumper, TheJournalMemoryAsTheReaderSeesIt) {
 TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
     using Interface = typename TypeParam::Traits::Interface;
     constexpr bool kIV = TypeParam::kGeneration == 4;
-    ASSERT_TRUE(this->Write("--date 05012026 --days 5 --coupons 9 --items 3 --long-items 30",
-                            "dump.bin"));
+    ASSERT_TRUE(
+        this->Write("--date 05012026 --days 5 --coupons 9 --items 3 --long-items 30", "dump.bin"));
     const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
     // The first record after the head of a document in the middle made to reach the document's
     // end: its end record is lost (its head, which the searches read, is left whole).
@@ -1265,8 +1265,8 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
     };
     // Every page of a range; `numbers` asks COOs 20..9999 (a replay of the day before 20),
     // otherwise the whole journal by dates.
-    const auto run = [&](auto* pageTag, const std::string& file, uint32_t documents,
-                         size_t workers, uint8_t references, bool numbers) {
+    const auto run = [&](auto* pageTag, const std::string& file, uint32_t documents, size_t workers,
+                         uint8_t references, bool numbers) {
         using On = std::remove_pointer_t<decltype(pageTag)>;
         typename TestFixture::template Opened<On> o(this->dir_.File(file));
         o.dumper.SetBuildAhead(documents, workers);
@@ -1301,11 +1301,10 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
             for (const uint8_t references : {0, 1}) {
                 for (const bool numbers : {false, true}) {
                     const auto once = [&](uint32_t documents, size_t workers) {
-                        return page == 0
-                                   ? run(static_cast<Interface*>(nullptr), file, documents,
-                                         workers, references, numbers)
-                                   : run(static_cast<SmallPageInterface<300, kIV>*>(nullptr),
-                                         file, documents, workers, references, numbers);
+                        return page == 0 ? run(static_cast<Interface*>(nullptr), file, documents,
+                                               workers, references, numbers)
+                                         : run(static_cast<SmallPageInterface<300, kIV>*>(nullptr),
+                                               file, documents, workers, references, numbers);
                     };
                     const Outcome sequential = once(256, 0);
                     for (const Ahead a : {Ahead{1, 1}, Ahead{2, 3}, Ahead{5, 3}, Ahead{16, 1}}) {

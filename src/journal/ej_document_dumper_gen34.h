@@ -59,6 +59,9 @@ public:
     explicit EJDocumentDumperGen34(Interface& ej) : ej_(ej) {}
 
     const std::string& Failure() const override { return failure_; }
+    // A range left before its last page stops its workers when the dump is closed (not only at
+    // the next range or with the dumper, which may live as long as the process).
+    void Closing() override { pipeline_.reset(); }
 
     // The working state the replay keeps (the shadow copy is the working one during a range).
     EJWorkingState& State() { return state_; }

@@ -155,7 +155,10 @@ public:
     uint32_t OpenCount() const { return openCount_; }
     // The path of the dump open now (a later OpenDump names the next one).
     const std::string& OpenedPath() const { return openedPath_; }
-    int Close() { return file_.Close(); }
+    int Close() {
+        if (dumper_ != nullptr) dumper_->Closing();
+        return file_.Close();
+    }
     EJDumpFile& File() { return file_; }
     const std::string& LastError() const { return lastError_; }
 

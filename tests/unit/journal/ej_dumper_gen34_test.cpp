@@ -1330,6 +1330,21 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
         }
     }
     EXPECT_EQ(compared, 64);
+    // A range left after its first pages stops building ahead when the dump is closed.
+    {
+        typename TestFixture::template Opened<SmallPageInterface<300, kIV>> o(
+            this->dir_.File("dump.bin"));
+        o.dumper.SetBuildAhead(2, 3);
+        EJRangeRequestIII r = TestFixture::Numbers(20, 9999);
+        EJPageReply reply;
+        ASSERT_EQ(o.ej.QueryRange(r, reply), 0);
+        r.firstPage = 0;
+        ASSERT_EQ(o.ej.QueryRange(r, reply), 0);
+        ASSERT_EQ(reply.status, 1);
+        EXPECT_TRUE(o.dumper.BuildingAhead());
+        o.ej.Close();
+        EXPECT_FALSE(o.dumper.BuildingAhead());
+    }
     // The damaged document is reported, after the pages before it.
     const Outcome broken = run(static_cast<Interface*>(nullptr), "damaged.bin", 2, 3, 0, false);
     EXPECT_EQ(broken.result, kEJJournalUnreadable);

@@ -197,7 +197,7 @@ void BM_PlainReadGen4(benchmark::State& state) {
 
 }  // namespace
 
-// Rates by the wall clock: the generation-1/2 delivery rebuilds documents on worker threads, so
+// Rates by the wall clock: every delivery builds documents on worker threads, so
 // the calling thread's processor time would understate what a caller waits.
 BENCHMARK(BM_PlainReadGen3)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeliverAllPagesGen3)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -50,6 +50,8 @@ void DrainGeneration34(uint8_t mode, const std::string& path) {
     auto ej = std::make_unique<Interface>();
     Dumper dumper(*ej);
     ej->AttachDumper(&dumper);
+    // Small batches built ahead on two workers: the dumps here hold a few documents.
+    if (mode & 128) dumper.SetBuildAhead(2, 2);
     ej->OpenDump(path);
     if (ej->InitEngine() != 0) return;
     const uint8_t journalNumber = dumper.ReadJournalNumber();

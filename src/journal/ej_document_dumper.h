@@ -38,6 +38,8 @@ public:
     // interface's number-range request; the report variant answers the positions found.
     virtual int RunDateRange(const EJDateRangeRequestIII& request, bool report, uint32_t& first,
                              uint32_t& last) = 0;
+    // The interface closes its dump: what the dumper keeps running for a range ends now.
+    virtual void Closing() {}
     // Why the dump could not be read ("" while it could): the query then answers 0x8A.
     virtual const std::string& Failure() const {
         static const std::string kNone;

@@ -21,15 +21,24 @@
 // (0x0130) adds its gross to 28, its total to 29 and 55; a cancellation (0x0140) adds to 30, a
 // non-fiscal item (0x0150) to 31. Every read of the journal is tried up to 9 times, each try from
 // the second raising the reader's retry statistic (counter 0x33).
+//
+// A long range's documents are built ahead in batches on a few worker threads, each reading the
+// dump through a storage of its own; the page's thread applies them to the state and writes their
+// fields in order. A document a worker cannot build whole is built again on the page's thread,
+// the sequential way, so failures, retries and texts are those of the sequential build.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "journal/ej_batch_pool.h"
 #include "journal/ej_configuration_section.h"
 #include "journal/ej_document_dumper.h"
 #include "journal/ej_journal_storage.h"
@@ -50,6 +59,9 @@ public:
     explicit EJDocumentDumperGen34(Interface& ej) : ej_(ej) {}
 
     const std::string& Failure() const override { return failure_; }
+    // A range left before its last page stops its workers when the dump is closed (not only at
+    // the next range or with the dumper, which may live as long as the process).
+    void Closing() override { pipeline_.reset(); }
 
     // The working state the replay keeps (the shadow copy is the working one during a range).
     EJWorkingState& State() { return state_; }
@@ -59,7 +71,21 @@ public:
     // Additions to a total that it could not hold (each answered 0x901; the total kept).
     uint32_t TotalOverflows() const { return overflows_; }
     // Makes reads of the journal fail while `fault` answers true (tests of the retries).
-    void SetReadFault(std::function<bool()> fault) { storage_.SetReadFault(std::move(fault)); }
+    // How documents are built ahead of the page: `documents` to a batch, on up to `workers`
+    // threads (0: each built when the page needs it). Ranges of two batches and more are built
+    // ahead. Tests set small batches to cross many batches.
+    void SetBuildAhead(uint32_t documents, size_t workers) {
+        pipeline_.reset();
+        buildDocuments_ = documents < 1 ? 1 : documents;
+        buildWorkers_ = workers;
+    }
+    // true while the range under way is built ahead.
+    bool BuildingAhead() const { return pipeline_ != nullptr; }
+    void SetReadFault(std::function<bool()> fault) {
+        pipeline_.reset();
+        readFault_ = static_cast<bool>(fault);
+        storage_.SetReadFault(std::move(fault));
+    }
 
     uint8_t ReadJournalNumber() override {
         if (!Ready()) return 0;
@@ -219,11 +245,13 @@ public:
             ej_.ResetTextReferences();
             ej_.SetTextReferencesWanted(ej_.TextReferences());
             ej_.SetTextReferencesActive(true);
+            StartPipeline();
         }
         // The documents one after the other; a full page ends the pass inside one, which the
         // next page produces again from its start, skipping what was delivered.
         while (page.currentDocument <= to_) {
-            const int r = WriteDocument(page.currentDocument);
+            const int r = pipeline_ ? WriteBuiltDocument(page.currentDocument)
+                                    : WriteDocument(page.currentDocument);
             if (r == kPageFull) return 1;
             if (r == kBrokenDocument) return Finish(0);
             ++page.currentDocument;
@@ -609,8 +637,12 @@ private:
 
     // The storage of the dump the interface has open, read again after every new opening.
     bool Ready() {
-        if (!ej_.File().IsOpen()) return false;
+        if (!ej_.File().IsOpen()) {
+            pipeline_.reset();
+            return false;
+        }
         if (openedAt_ != ej_.OpenCount() || !storage_.IsOpen()) {
+            pipeline_.reset();
             openedAt_ = ej_.OpenCount();
             failure_.clear();
             cache_ = {};
@@ -633,18 +665,13 @@ private:
     // A stored line text, the storage open.
     bool StoredText(uint16_t number, char* buffer, size_t capacity, size_t& length, bool& end) {
         end = number >= storage_.StoredTexts();
-        return StoredTextHeld(number) &&
+        return StoredTextHeld(number, failure_) &&
                Retry([&] { return storage_.ReadStoredText(number, buffer, capacity, length); });
     }
-    // The same text where the storage keeps it, not copied (valid until the next document read).
-    bool StoredTextInPlace(uint16_t number, const char*& text, size_t& length) {
-        return StoredTextHeld(number) &&
-               Retry([&] { return storage_.StoredText(number, text, length); });
-    }
-    bool StoredTextHeld(uint16_t number) {
+    static bool StoredTextHeld(uint16_t number, std::string& failure) {
         if (number < Traits::kReferenceCapacity) return true;
-        failure_ = "journal storage: stored text " + std::to_string(number) +
-                   " is beyond the table of " + std::to_string(Traits::kReferenceCapacity);
+        failure = "journal storage: stored text " + std::to_string(number) +
+                  " is beyond the table of " + std::to_string(Traits::kReferenceCapacity);
         return false;
     }
 
@@ -791,6 +818,16 @@ private:
         return code == kItemRecord || code == kTotalRecord || code == kCancellationRecord ||
                code == kNonFiscalRecord || code == kFiguresRecord;
     }
+    // A document's head and its records (walked in memory; a record cut short ends the walk).
+    void ApplyDocument(const EJStoredDocument& d, const uint8_t* p, const uint8_t* end) {
+        ApplyHead(d);
+        for (const uint8_t* q = p; end - q >= 4;) {
+            const size_t n = static_cast<size_t>(q[2] | q[3] << 8);
+            if (static_cast<size_t>(end - q - 4) < n) break;
+            ApplyRecord(d.type, static_cast<uint16_t>(q[0] | q[1] << 8), q + 4, n);
+            q += 4 + n;
+        }
+    }
     void ApplyHead(const EJStoredDocument& d) {
         state_.SetCounter(25, d.number);
         if (d.crz != 0) state_.SetCounter(1, d.crz);
@@ -861,17 +898,23 @@ private:
 
     uint8_t Finish(uint8_t status) {
         // The last page of a range: the main copy is current again.
-        if (status == 0) state_.SetShadow(false);
+        if (status == 0) {
+            state_.SetShadow(false);
+            pipeline_.reset();
+        }
         return status;
     }
 
     uint8_t Broken() {
-        failure_ =
-            storage_.Failure().empty() ? "journal storage cannot be read" : storage_.Failure();
+        NoteBroken(storage_, failure_);
         return 0;
     }
+    // The storage's reason for a read that failed.
+    static void NoteBroken(const EJJournalStorage& storage, std::string& failure) {
+        failure = storage.Failure().empty() ? "journal storage cannot be read" : storage.Failure();
+    }
 
-    uint32_t StreamNumber(uint32_t number) const {
+    static uint32_t StreamNumber(uint32_t number) {
         return Traits::kNumberCycle != 0 ? number % Traits::kNumberCycle : number;
     }
 
@@ -941,11 +984,279 @@ private:
         Put16(p + 2, v >> 16);
     }
 
-    // One document as the stream holds it: its head, each record a field, its end record.
+    // What a document's build reads the journal through and where it says why it failed: the
+    // dumper's own storage with every read tried up to 9 times (the retry statistic counting), or
+    // a worker's storage with each read tried once (a document a worker cannot build whole is
+    // built again by the dumper, whose failure and statistic are then those of the sequential
+    // build).
+    struct DocumentAccess {
+        EJJournalStorage& storage;
+        std::string& failure;
+        std::vector<uint8_t>& records;  // the records of the document, when not viewed in place
+        char (&longText)[kEJLongTextMax];
+        EJDocumentDumperGen34* retrying;  // nullptr: one try
+    };
+    template <class Read>
+    static bool Attempt(DocumentAccess& a, Read&& read) {
+        if (a.retrying != nullptr) return a.retrying->Retry(read);
+        a.storage.ClearFailure();
+        return read();
+    }
+
+    // Writes the fields of a document built by BuildDocument into the page, and applies the
+    // document to the state once, after its head (a document cut by a full page and produced
+    // again is not applied again).
+    struct PageSink {
+        EJDocumentDumperGen34& dumper;
+        uint32_t position;
+        bool Field(const void* head, uint16_t headLength, const void* tail, size_t tailLength) {
+            return dumper.ej_.WriteField(head, headLength, tail, tailLength, 1);
+        }
+        void Apply(const EJStoredDocument& d, const uint8_t* p, const uint8_t* end) {
+            if (dumper.applied_ == position) return;
+            dumper.applied_ = position;
+            dumper.ApplyDocument(d, p, end);
+        }
+        // A stored line: a reference to its text-reference entry when the table names it, else
+        // the text whole. A line that starts with a control byte is always written whole: the
+        // end table could not tell its entry from the table's total.
+        bool StoredLine(uint16_t number, const char* text, size_t textLength) {
+            uint8_t field[4 + kReferenceSize];
+            Put16(field, kStreamLine + Traits::kCodeShift);
+            uint16_t reference = 0;
+            const bool named = textLength > 0 && static_cast<uint8_t>(text[0]) >= 0x20 &&
+                               dumper.ej_.LookUpTextReference(number, reference) == 1;
+            if (named && reference == 0) return false;  // wanted, not active: nothing written
+            if (named) {
+                field[2] = 1 + kReferenceSize;
+                field[3] = kReferenceSize;
+                field[4] = kReferenceMark;
+                Put16(field + 5, reference);
+                return Field(field, 4 + kReferenceSize, nullptr, 0);
+            }
+            field[2] = static_cast<uint8_t>(textLength + 1);
+            field[3] = static_cast<uint8_t>(textLength);
+            return Field(field, 4, text, textLength);
+        }
+    };
+
     int WriteDocument(uint32_t position) {
+        DocumentAccess access{storage_, failure_, records_, longText_, this};
+        PageSink sink{*this, position};
+        return BuildDocument(access, position, sink);
+    }
+
+    // ---- Documents built ahead on worker threads. ----
+    // A long range's documents are built in batches on a few workers, each reading the dump
+    // through a storage of its own; the page takes each built document's fields in their order
+    // and applies it to the state there, as the sequential build does. A document a worker could
+    // not build whole (a read failed, a damaged record, its batch grown past its bytes) is built
+    // again on the page's thread, so that its failure, retries and statistic are those of the
+    // sequential build.
+    static constexpr size_t kBatchBytes = size_t{1} << 20;
+
+    struct BuiltField {
+        uint32_t at = 0;  // its bytes in the batch (a stored line: its text)
+        uint16_t length = 0;
+        uint16_t number = 0;  // a stored line's text number
+        bool storedLine = false;
+    };
+    struct BuiltDocument {
+        bool whole = false;
         EJStoredDocument d;
-        if (!ReadDocument(position, d)) {
-            Broken();
+        uint32_t applied = 0;  // the records that change the state, in the batch's `applied`
+        uint32_t appliedLength = 0;
+        uint32_t firstField = 0;
+        uint32_t fields = 0;
+    };
+    struct BuiltBatch {
+        std::vector<BuiltDocument> documents;
+        std::vector<BuiltField> fields;
+        std::vector<uint16_t> lengths;  // of the fields, for writing runs of them
+        // The fields' bytes one after the other, filled up to `used`.
+        std::unique_ptr<uint8_t[]> bytes{new uint8_t[kBatchBytes]};
+        size_t used = 0;
+        std::vector<uint8_t> applied;
+    };
+    // A worker's own reading of the dump, opened at its first batch.
+    struct BuildContext {
+        EJDumpFile file;
+        EJJournalStorage storage;
+        bool opened = false;
+        bool usable = false;
+        std::vector<uint8_t> records;
+        char longText[kEJLongTextMax] = {};
+        std::string failure;
+    };
+    // Keeps a worker's fields and the document's records in the batch.
+    struct BatchSink {
+        BuiltBatch& batch;
+        BuiltDocument& document;
+        bool over = false;  // the batch holds its bytes: the document is built on the page
+        bool Append(const void* head, size_t headLength, const void* tail, size_t tailLength,
+                    uint32_t& at) {
+            if (over || headLength + tailLength > kBatchBytes - batch.used) {
+                over = true;
+                return false;
+            }
+            at = static_cast<uint32_t>(batch.used);
+            EJCopyField(batch.bytes.get() + at, head, headLength);
+            EJCopyField(batch.bytes.get() + at + headLength, tail, tailLength);
+            batch.used += headLength + tailLength;
+            return true;
+        }
+        bool Keep(const void* head, size_t headLength, const void* tail, size_t tailLength,
+                  uint16_t number, bool storedLine) {
+            uint32_t at = 0;
+            if (!Append(head, headLength, tail, tailLength, at)) return true;
+            const auto length = static_cast<uint16_t>(headLength + tailLength);
+            batch.fields.push_back({at, length, number, storedLine});
+            batch.lengths.push_back(length);
+            ++document.fields;
+            return false;
+        }
+        bool Field(const void* head, uint16_t headLength, const void* tail, size_t tailLength) {
+            return Keep(head, headLength, tail, tailLength, 0, false);
+        }
+        // Only the records that change the state are kept, as ApplyDocument walks them.
+        void Apply(const EJStoredDocument& d, const uint8_t* p, const uint8_t* end) {
+            document.d = d;
+            document.applied = static_cast<uint32_t>(batch.applied.size());
+            for (const uint8_t* q = p; end - q >= 4;) {
+                const size_t n = static_cast<size_t>(q[2] | q[3] << 8);
+                if (static_cast<size_t>(end - q - 4) < n) break;
+                if (Applied(static_cast<uint16_t>(q[0] | q[1] << 8)))
+                    batch.applied.insert(batch.applied.end(), q, q + 4 + n);
+                q += 4 + n;
+            }
+            document.appliedLength = static_cast<uint32_t>(batch.applied.size()) - document.applied;
+        }
+        // A stored line is kept whole (its text after a 4-byte head) and written as a reference
+        // on the page when the range wants references.
+        bool StoredLine(uint16_t number, const char* text, size_t textLength) {
+            uint8_t head[4];
+            Put16(head, kStreamLine + Traits::kCodeShift);
+            head[2] = static_cast<uint8_t>(textLength + 1);
+            head[3] = static_cast<uint8_t>(textLength);
+            return Keep(head, 4, text, textLength, number, true);
+        }
+    };
+
+    struct Pipeline {
+        Pipeline(uint32_t from, uint32_t to, uint32_t documents, std::string path,
+                 std::string layout, size_t workers)
+            : from(from),
+              to(to),
+              documents(documents),
+              path(std::move(path)),
+              layout(std::move(layout)),
+              pool((to - from) / documents + 1, workers, 2 * workers + 1,
+                   [this](BuildContext& c, size_t k, BuiltBatch& b) {
+                       BuildBatch(*this, c, k, b);
+                   }) {}
+        const uint32_t from;
+        const uint32_t to;
+        const uint32_t documents;  // a batch's
+        const std::string path;
+        const std::string layout;  // the dumper's storage: a worker's must be the same
+        EJBatchPool<BuiltBatch, BuildContext> pool;
+        size_t held = SIZE_MAX;  // the batch taken last
+        const BuiltBatch* batch = nullptr;
+    };
+
+    // On a worker: the documents of batch k, each whole or marked to be built on the page.
+    static void BuildBatch(const Pipeline& pipe, BuildContext& c, size_t k, BuiltBatch& batch) {
+        batch.documents.clear();
+        batch.fields.clear();
+        batch.lengths.clear();
+        batch.used = 0;
+        batch.applied.clear();
+        if (!c.opened) {
+            c.opened = true;
+            c.usable = c.file.Open(pipe.path) && c.storage.Open(c.file, Traits::kGeneration) &&
+                       c.storage.Layout() == pipe.layout;
+        }
+        const uint32_t first = pipe.from + static_cast<uint32_t>(k) * pipe.documents;
+        const uint32_t last = std::min(pipe.to, first + (pipe.documents - 1));
+        for (uint32_t position = first; position <= last; ++position) {
+            BuiltDocument& document = batch.documents.emplace_back();
+            if (!c.usable) continue;
+            const size_t fields = batch.fields.size();
+            const size_t bytes = batch.used;
+            document.firstField = static_cast<uint32_t>(fields);
+            DocumentAccess access{c.storage, c.failure, c.records, c.longText, nullptr};
+            BatchSink sink{batch, document};
+            document.whole = BuildDocument(access, position, sink) == kDocumentDone && !sink.over;
+            if (!document.whole) {
+                batch.fields.resize(fields);
+                batch.lengths.resize(fields);
+                batch.used = bytes;
+                batch.applied.resize(document.applied);
+                document.fields = 0;
+            }
+        }
+    }
+
+    // Built ahead when the range is long, reads are not being failed on purpose and a worker can
+    // be had.
+    void StartPipeline() {
+        pipeline_.reset();
+        if (readFault_ || buildWorkers_ == 0 || to_ < from_ ||
+            to_ - from_ + 1 < 2 * buildDocuments_)
+            return;
+        const unsigned cores = std::thread::hardware_concurrency();
+        const size_t workers = std::min<size_t>(buildWorkers_, cores > 1 ? cores - 1 : 0);
+        if (workers == 0) return;
+        pipeline_ = std::make_unique<Pipeline>(from_, to_, buildDocuments_, ej_.OpenedPath(),
+                                               storage_.Layout(), workers);
+    }
+
+    // The document at `position` from its batch, or built here when no worker built it whole.
+    int WriteBuiltDocument(uint32_t position) {
+        if (position < pipeline_->from || position > pipeline_->to || pipeline_->to != to_)
+            return WriteDocument(position);
+        const size_t k = (position - pipeline_->from) / pipeline_->documents;
+        // Taken once per batch: the pool is shared with the workers.
+        if (pipeline_->held != k) {
+            pipeline_->batch = &pipeline_->pool.Take(k);
+            pipeline_->held = k;
+        }
+        const BuiltBatch& batch = *pipeline_->batch;
+        const BuiltDocument& document =
+            batch.documents[position - pipeline_->from - k * pipeline_->documents];
+        if (!document.whole) return WriteDocument(position);
+        PageSink sink{*this, position};
+        const BuiltField* field = batch.fields.data() + document.firstField;
+        const uint8_t* bytes = batch.bytes.get();
+        // The head, the document applied to the state, then its fields.
+        if (sink.Field(bytes + field->at, field->length, nullptr, 0)) return kPageFull;
+        const uint8_t* applied = batch.applied.data() + document.applied;
+        sink.Apply(document.d, applied, applied + document.appliedLength);
+        // Without references every field goes as it was built: the run that fits at once.
+        if (!ej_.TextReferencesWanted())
+            return ej_.WriteFields(bytes + field[1].at, &batch.lengths[document.firstField + 1],
+                                   document.fields - 1, 1)
+                       ? kPageFull
+                       : kDocumentDone;
+        for (uint32_t i = 1; i < document.fields; ++i) {
+            const BuiltField& f = field[i];
+            const bool full =
+                f.storedLine
+                    ? sink.StoredLine(f.number, reinterpret_cast<const char*>(bytes + f.at + 4),
+                                      f.length - 4u)
+                    : sink.Field(bytes + f.at, f.length, nullptr, 0);
+            if (full) return kPageFull;
+        }
+        return kDocumentDone;
+    }
+
+    // One document as the stream holds it: its head, each record a field, its end record, each
+    // handed to the sink (which answers page full), and the document's records for the state.
+    template <class Sink>
+    static int BuildDocument(DocumentAccess& a, uint32_t position, Sink& sink) {
+        EJStoredDocument d;
+        if (!Attempt(a, [&] { return a.storage.ReadDocument(position, d); })) {
+            NoteBroken(a.storage, a.failure);
             return kBrokenDocument;
         }
         uint8_t field[3 + 255];
@@ -955,81 +1266,73 @@ private:
         Put32(field + 8, d.seconds);
         Put16(field + 12, d.crz);
         Put32(field + 14, d.counter);
-        if (ej_.WriteField(field, kDocumentHead, 1)) return kPageFull;
+        if (sink.Field(field, kDocumentHead, nullptr, 0)) return kPageFull;
         const auto where = [position] {
             return "document at position " + std::to_string(position);
         };
         // The document's records are read in one piece and walked in memory.
         const uint64_t size = d.end - d.records;
         if (size > kLargestDocument) {
-            failure_ = "journal storage: " + where() + " holds " + std::to_string(size) +
-                       " bytes, more than a document can";
+            a.failure = "journal storage: " + where() + " holds " + std::to_string(size) +
+                        " bytes, more than a document can";
             return kBrokenDocument;
         }
-        const uint8_t* p = storage_.View(d.records, static_cast<size_t>(size));
+        const uint8_t* p = a.storage.View(d.records, static_cast<size_t>(size));
         if (p == nullptr) {
-            records_.resize(static_cast<size_t>(size));
-            if (!Retry(
-                    [&] { return storage_.Read(d.records, records_.data(), records_.size()); })) {
-                Broken();
+            a.records.resize(static_cast<size_t>(size));
+            if (!Attempt(a, [&] {
+                    return a.storage.Read(d.records, a.records.data(), a.records.size());
+                })) {
+                NoteBroken(a.storage, a.failure);
                 return kBrokenDocument;
             }
-            p = records_.data();
+            p = a.records.data();
         }
         const uint8_t* const end = p + size;
-        // A document is applied to the state once, when it is started: one cut by a full page is
-        // produced again from its start on the next page, and must not count twice.
-        if (applied_ != position) {
-            applied_ = position;
-            ApplyHead(d);
-            for (const uint8_t* q = p; end - q >= 4;) {
-                const size_t n = static_cast<size_t>(q[2] | q[3] << 8);
-                if (static_cast<size_t>(end - q - 4) < n) break;
-                ApplyRecord(d.type, static_cast<uint16_t>(q[0] | q[1] << 8), q + 4, n);
-                q += 4 + n;
-            }
-        }
+        sink.Apply(d, p, end);
         while (true) {
             if (end - p < 4 || end - p - 4 < (p[2] | p[3] << 8)) {
-                failure_ = "journal storage: " + where() + " ends before its end record";
+                a.failure = "journal storage: " + where() + " ends before its end record";
                 return kBrokenDocument;
             }
             const uint16_t code = static_cast<uint16_t>(p[0] | p[1] << 8);
             const uint16_t length = static_cast<uint16_t>(p[2] | p[3] << 8);
             const uint8_t* body = p + 4;
             p = body + length;
-            size_t n = 0;
-            const void* tail = nullptr;  // the field's bytes after its head
-            size_t tailLength = 0;
             if (code == kEJEndDataRecord) {
                 if (length < 6) {
-                    failure_ = "journal storage: " + where() + ": its end record is short";
+                    a.failure = "journal storage: " + where() + ": its end record is short";
                     return kBrokenDocument;
                 }
                 Put16(field, Traits::kEndCode);
                 std::memcpy(field + 2, body, 6);
-                return ej_.WriteField(field, 8, 1) ? kPageFull : kDocumentDone;
+                return sink.Field(field, 8, nullptr, 0) ? kPageFull : kDocumentDone;
             }
             if (code == kEJStoredLinesRecord) {
                 // A run of printed lines kept once: each line a printed line of its own.
                 size_t textLength = 0;
-                if (length < 3 || ReadStoredTextByKey(body, longText_, textLength) != 1) {
-                    if (failure_.empty()) Broken();
-                    failure_ += " (" + where() + ")";
+                const uint32_t key = length < 3 ? 0
+                                                : uint32_t{body[0]} | uint32_t{body[1]} << 8 |
+                                                      uint32_t{body[2]} << 16;
+                if (length < 3 || !Attempt(a, [&] {
+                        return a.storage.ReadLongText(key, a.longText, sizeof a.longText,
+                                                      textLength);
+                    })) {
+                    if (a.failure.empty()) NoteBroken(a.storage, a.failure);
+                    a.failure += " (" + where() + ")";
                     return kBrokenDocument;
                 }
                 for (size_t at = 0; at < textLength;) {
-                    const size_t line = static_cast<uint8_t>(longText_[at]);
+                    const size_t line = static_cast<uint8_t>(a.longText[at]);
                     if (line > textLength - at - 1 || line > 254) {
-                        failure_ = "journal storage: " + where() + ": a line of its long text " +
-                                   "runs past it";
+                        a.failure = "journal storage: " + where() + ": a line of its long text " +
+                                    "runs past it";
                         return kBrokenDocument;
                     }
                     Put16(field, kStreamLine + Traits::kCodeShift);
                     field[2] = static_cast<uint8_t>(line + 1);
                     field[3] = static_cast<uint8_t>(line);
-                    std::memcpy(field + 4, longText_ + at + 1, line);
-                    if (ej_.WriteField(field, static_cast<uint16_t>(4 + line), 1)) return kPageFull;
+                    if (sink.Field(field, 4, a.longText + at + 1, line)) return kPageFull;
                     at += 1 + line;
                 }
                 continue;
@@ -1039,48 +1342,26 @@ private:
                 size_t textLength = 0;
                 const uint16_t number =
                     length < 2 ? 0 : static_cast<uint16_t>(body[0] | body[1] << 8);
-                if (length < 2 || !StoredTextInPlace(number, text, textLength)) {
-                    if (failure_.empty()) Broken();
-                    failure_ += " (" + where() + ")";
+                if (length < 2 || !StoredTextHeld(number, a.failure) ||
+                    !Attempt(a, [&] { return a.storage.StoredText(number, text, textLength); })) {
+                    if (a.failure.empty()) NoteBroken(a.storage, a.failure);
+                    a.failure += " (" + where() + ")";
                     return kBrokenDocument;
                 }
-                Put16(field, kStreamLine + Traits::kCodeShift);
-                // A line that starts with a control byte is always written whole: the end table
-                // could not tell its entry from the table's total.
-                uint16_t reference = 0;
-                const bool named = textLength > 0 && static_cast<uint8_t>(text[0]) >= 0x20 &&
-                                   ej_.LookUpTextReference(number, reference) == 1;
-                if (named && reference == 0) continue;  // wanted, not active: nothing written
-                if (named) {
-                    field[2] = 1 + kReferenceSize;
-                    field[3] = kReferenceSize;
-                    field[4] = kReferenceMark;
-                    Put16(field + 5, reference);
-                    n = 4 + kReferenceSize;
-                } else {
-                    field[2] = static_cast<uint8_t>(textLength + 1);
-                    field[3] = static_cast<uint8_t>(textLength);
-                    tail = text;
-                    tailLength = textLength;
-                    n = 4;
-                }
-            } else {
-                // The stream's u8 length carries at most 255 bytes of a record.
-                if (length > 255) {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "%04X", code);
-                    failure_ = "journal storage: " + where() + ": record " + hex + " of " +
-                               std::to_string(length) + " bytes cannot be carried";
-                    return kBrokenDocument;
-                }
-                Put16(field, static_cast<uint32_t>(code + Traits::kCodeShift));
-                field[2] = static_cast<uint8_t>(length);
-                tail = body;
-                tailLength = length;
-                n = 3;
+                if (sink.StoredLine(number, text, textLength)) return kPageFull;
+                continue;
             }
-            if (ej_.WriteField(field, static_cast<uint16_t>(n), tail, tailLength, 1))
-                return kPageFull;
+            // The stream's u8 length carries at most 255 bytes of a record.
+            if (length > 255) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%04X", code);
+                a.failure = "journal storage: " + where() + ": record " + hex + " of " +
+                            std::to_string(length) + " bytes cannot be carried";
+                return kBrokenDocument;
+            }
+            Put16(field, static_cast<uint32_t>(code + Traits::kCodeShift));
+            field[2] = static_cast<uint8_t>(length);
+            if (sink.Field(field, 3, body, length)) return kPageFull;
         }
     }
 
@@ -1103,6 +1384,11 @@ private:
     uint32_t lastNumber_ = 0;
     uint32_t from_ = 0;
     uint32_t to_ = 0;
+    bool readFault_ = false;
+    uint32_t buildDocuments_ = 256;  // documents of a batch built ahead
+    size_t buildWorkers_ = 3;
+    // Last: its workers are stopped before anything else goes.
+    std::unique_ptr<Pipeline> pipeline_;
 };
 
 }  // namespace journal

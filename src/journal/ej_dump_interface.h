@@ -87,6 +87,37 @@ struct EJPageState {
         ++fieldsCounted;
         return false;
     }
+    // Fields lying one after the other (lengths[i] bytes each, none empty), written as Write
+    // would write them one by one, the run that fits copied at once.
+    bool WriteRun(const uint8_t* bytes, const uint16_t* lengths, size_t count, bool markSkips) {
+        if (full) return true;
+        size_t i = 0;
+        while (i < count && fieldsCounted < fieldsDelivered) {
+            ++fieldsCounted;
+            if (markSkips) resumed = true;
+            bytes += lengths[i++];
+        }
+        if (i == count) return false;
+        if (resumed) {
+            if (length + lengths[i] + 2u > kLimit) {
+                full = true;
+                return true;
+            }
+            buffer[length++] = 0xFF;
+            buffer[length++] = 0xFF;
+            resumed = false;
+        }
+        size_t run = 0;
+        const size_t first = i;
+        while (i < count && length + run + lengths[i] <= kLimit) run += lengths[i++];
+        std::memcpy(buffer.data() + length, bytes, run);
+        length += static_cast<uint32_t>(run);
+        fieldsDelivered += static_cast<uint32_t>(i - first);
+        fieldsCounted += static_cast<uint32_t>(i - first);
+        if (i == count) return false;
+        full = true;
+        return true;
+    }
 };
 
 template <uint32_t kLimit, uint32_t kBuffer, bool kGenerationIV>
@@ -115,13 +146,19 @@ public:
                 lastError_ = "journal dump cannot be opened";
                 return kEJJournalUnreadable;
             }
+            openedPath_ = path_;
             ++openCount_;
         }
         return 0;
     }
     // Counts the openings, so that a dumper knows when the file it read is another.
     uint32_t OpenCount() const { return openCount_; }
-    int Close() { return file_.Close(); }
+    // The path of the dump open now (a later OpenDump names the next one).
+    const std::string& OpenedPath() const { return openedPath_; }
+    int Close() {
+        if (dumper_ != nullptr) dumper_->Closing();
+        return file_.Close();
+    }
     EJDumpFile& File() { return file_; }
     const std::string& LastError() const { return lastError_; }
 
@@ -136,6 +173,12 @@ public:
         if (!outputOn_ || (flags & 1) == 0 || headLength + tailLength == 0) return page_.full;
         if (kGenerationIV && keepState_) return page_.full;
         return page_.Write(head, headLength, tail, tailLength, !(kGenerationIV && keepState_));
+    }
+    // Fields lying one after the other, as WriteField would write them one by one.
+    bool WriteFields(const uint8_t* bytes, const uint16_t* lengths, size_t count, uint8_t flags) {
+        if (!outputOn_ || (flags & 1) == 0) return page_.full;
+        if (kGenerationIV && keepState_) return page_.full;
+        return page_.WriteRun(bytes, lengths, count, true);
     }
     void SetKeepState(bool on) { keepState_ = on; }
     bool KeepState() const { return keepState_; }
@@ -196,6 +239,8 @@ public:
         references_.SetActive(on);
     }
     size_t TextReferenceCount() const { return references_.Count(); }
+    // false: every text is written whole (LookUpTextReference answers 0).
+    bool TextReferencesWanted() const { return references_.Wanted(); }
     // The two end tables through the field writer (true when the page is full); text(number)
     // gives an entry's text with its terminator.
     template <class Text>
@@ -341,6 +386,7 @@ protected:
     EJDocumentDumper* dumper_ = nullptr;
     uint32_t openCount_ = 0;
     std::string path_;
+    std::string openedPath_;
     bool pathRefused_ = false;
     EJDumpFile file_;
     std::string lastError_;

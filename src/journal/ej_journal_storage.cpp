@@ -48,6 +48,7 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
     file_ = nullptr;
     failure_.clear();
     misplaced_.clear();
+    layout_.clear();
     hasHeader_ = false;
     for (Chunk& c : chunks_) c.length = 0;
     pinned_ = kNoChunk;
@@ -136,6 +137,10 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
         file_ = nullptr;
         return Fail(bad);
     }
+    layout_.assign(reinterpret_cast<const char*>(head), headSize_);
+    layout_ += std::to_string(form_) + ' ' + std::to_string(form_ == 2 ? base_ : 0) + ' ' +
+               std::to_string(size);
+    if (hasHeader_) layout_.append(reinterpret_cast<const char*>(header_), sizeof header_);
     return true;
 }
 

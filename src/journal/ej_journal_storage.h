@@ -86,6 +86,9 @@ public:
     // The dump's own stream header (108 bytes) when the file holds one.
     bool HasStreamHeader() const { return hasHeader_; }
     const uint8_t* StreamHeader() const { return header_; }
+    // What tells this storage from another: its head, form and size as Open read them (two
+    // openings of one dump give the same).
+    const std::string& Layout() const { return layout_; }
 
     // The document at a position with its start record and head. false when it cannot be read.
     bool ReadDocument(uint32_t position, EJStoredDocument& d);
@@ -130,6 +133,7 @@ private:
     std::function<bool()> fault_;
     std::string failure_;
     std::string misplaced_;  // numbered form: the block found out of place
+    std::string layout_;
     int form_ = 0;
     bool hasHeader_ = false;
     uint8_t header_[108] = {};

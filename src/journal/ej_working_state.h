@@ -68,6 +68,7 @@ public:
     static constexpr uint16_t kCodeBit = 0x8001;
 
     void SetWanted(bool on) { wanted_ = on; }
+    bool Wanted() const { return wanted_; }
     void SetActive(bool on) { active_ = on; }
     void Reset() {
         numbers_.clear();

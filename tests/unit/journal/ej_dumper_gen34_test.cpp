@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -1225,6 +1226,130 @@ TYPED_TEST(Gen34Dumper, TheJournalMemoryAsTheReaderSeesIt) {
     o.dumper.SeekJournalEnd();
     EXPECT_EQ(o.dumper.ReadRecordHeader(code, length, end), 8);
     EXPECT_TRUE(end);
+}
+
+// Documents built ahead on worker threads give the pages, results, texts and state of the
+// sequential build: in batches of every size, on one worker and on three, with references off
+// (fields written in runs) and on, at the family's page and at a small one (documents cut by full
+// pages, resumed with their mark), for ranges that replay the day before them, and on a dump whose
+// damaged document the workers leave to the page's thread.
+TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
+    using Interface = typename TypeParam::Traits::Interface;
+    constexpr bool kIV = TypeParam::kGeneration == 4;
+    ASSERT_TRUE(
+        this->Write("--date 05012026 --days 5 --coupons 9 --items 3 --long-items 30", "dump.bin"));
+    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
+    // The first record after the head of a document in the middle made to reach the document's
+    // end: its end record is lost (its head, which the searches read, is left whole).
+    Bytes damaged = good;
+    {
+        constexpr size_t kStorage = 4224;
+        const auto u32 = [&](size_t at) {
+            return static_cast<uint32_t>(good[at] | good[at + 1] << 8 | good[at + 2] << 16 |
+                                         good[at + 3] << 24);
+        };
+        const size_t table = kStorage + u32(kStorage + 20);
+        const uint32_t record = u32(table + 30 * 4) + 4 + 4 + 20;
+        const uint32_t length = u32(table + 31 * 4) - record - 4;
+        damaged[kStorage + record + 2] = static_cast<uint8_t>(length);
+        damaged[kStorage + record + 3] = static_cast<uint8_t>(length >> 8);
+    }
+    WriteBytes(this->dir_.File("damaged.bin"), damaged);
+
+    struct Outcome {
+        std::vector<Bytes> pages;
+        int result = -1;
+        std::string error;
+        std::vector<uint64_t> counters;
+        bool ahead = false;
+    };
+    // Every page of a range; `numbers` asks COOs 20..9999 (a replay of the day before 20),
+    // otherwise the whole journal by dates.
+    const auto run = [&](auto* pageTag, const std::string& file, uint32_t documents, size_t workers,
+                         uint8_t references, bool numbers) {
+        using On = std::remove_pointer_t<decltype(pageTag)>;
+        typename TestFixture::template Opened<On> o(this->dir_.File(file));
+        o.dumper.SetBuildAhead(documents, workers);
+        Outcome out;
+        if (numbers) {
+            EJRangeRequestIII r = TestFixture::Numbers(20, 9999);
+            r.textReferences = references;
+            for (int i = 0; i < 100000; ++i) {
+                EJPageReply reply;
+                out.result = o.ej.QueryRange(r, reply);
+                out.ahead = out.ahead || o.dumper.BuildingAhead();
+                if (out.result != 0) break;
+                out.pages.emplace_back(reply.page, reply.page + reply.length);
+                if (reply.status == 0) break;
+                r.firstPage = 0;
+            }
+        } else {
+            out.pages = this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1,
+                                        out.result, 1, references);
+        }
+        out.error = o.ej.LastError();
+        for (const auto c : o.dumper.State().Working().counters.counters) out.counters.push_back(c);
+        return out;
+    };
+    struct Ahead {
+        uint32_t documents;
+        size_t workers;
+    };
+    int compared = 0;
+    for (const char* file : {"dump.bin", "damaged.bin"}) {
+        for (const int page : {0, 300}) {
+            for (const uint8_t references : {0, 1}) {
+                for (const bool numbers : {false, true}) {
+                    const auto once = [&](uint32_t documents, size_t workers) {
+                        return page == 0 ? run(static_cast<Interface*>(nullptr), file, documents,
+                                               workers, references, numbers)
+                                         : run(static_cast<SmallPageInterface<300, kIV>*>(nullptr),
+                                               file, documents, workers, references, numbers);
+                    };
+                    const Outcome sequential = once(256, 0);
+                    for (const Ahead a : {Ahead{1, 1}, Ahead{2, 3}, Ahead{5, 3}, Ahead{16, 1}}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << file << " page " << page << " references "
+                                     << int{references} << (numbers ? " numbers" : " dates")
+                                     << " batches of " << a.documents << " on " << a.workers);
+                        const Outcome ahead = once(a.documents, a.workers);
+                        // Seen between pages (the range's last page ends the building).
+                        if (numbers && page != 0) {
+                            EXPECT_TRUE(ahead.ahead);
+                        }
+                        EXPECT_EQ(ahead.result, sequential.result);
+                        EXPECT_EQ(ahead.error, sequential.error);
+                        ASSERT_EQ(ahead.pages.size(), sequential.pages.size());
+                        for (size_t i = 0; i < ahead.pages.size(); ++i)
+                            ASSERT_TRUE(ahead.pages[i] == sequential.pages[i]) << "page " << i;
+                        EXPECT_TRUE(ahead.counters == sequential.counters);
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 64);
+    // A range left after its first pages stops building ahead when the dump is closed.
+    {
+        typename TestFixture::template Opened<SmallPageInterface<300, kIV>> o(
+            this->dir_.File("dump.bin"));
+        o.dumper.SetBuildAhead(2, 3);
+        EJRangeRequestIII r = TestFixture::Numbers(20, 9999);
+        EJPageReply reply;
+        ASSERT_EQ(o.ej.QueryRange(r, reply), 0);
+        r.firstPage = 0;
+        ASSERT_EQ(o.ej.QueryRange(r, reply), 0);
+        ASSERT_EQ(reply.status, 1);
+        EXPECT_TRUE(o.dumper.BuildingAhead());
+        o.ej.Close();
+        EXPECT_FALSE(o.dumper.BuildingAhead());
+    }
+    // The damaged document is reported, after the pages before it.
+    const Outcome broken = run(static_cast<Interface*>(nullptr), "damaged.bin", 2, 3, 0, false);
+    EXPECT_EQ(broken.result, kEJJournalUnreadable);
+    EXPECT_NE(broken.error.find("position 30 ends before its end record"), std::string::npos)
+        << broken.error;
 }
 
 // Generation III numbers its documents on across the cycles of the six-digit COO: numbers given

@@ -38,10 +38,10 @@
 #include <utility>
 #include <vector>
 
-#include "journal/ej_batch_pool.h"
 #include "journal/ej_configuration_section.h"
 #include "journal/ej_document_dumper.h"
 #include "journal/ej_journal_storage.h"
+#include "journal/ej_ordered_pipeline.h"
 #include "journal/ej_records.h"
 #include "journal/ej_working_state.h"
 
@@ -1073,8 +1073,8 @@ private:
         std::vector<BuiltDocument> documents;
         std::vector<BuiltField> fields;
         std::vector<uint16_t> lengths;  // of the fields, for writing runs of them
-        // The fields' bytes one after the other, filled up to `used`.
-        std::unique_ptr<uint8_t[]> bytes{new uint8_t[kBatchBytes]};
+        // The fields' bytes one after the other, filled up to `used`; kBatchBytes once made.
+        std::unique_ptr<uint8_t[]> bytes;
         size_t used = 0;
         std::vector<uint8_t> applied;
     };
@@ -1150,27 +1150,34 @@ private:
               documents(documents),
               path(std::move(path)),
               layout(std::move(layout)),
-              pool((to - from) / documents + 1, workers, 2 * workers + 1,
-                   [this](BuildContext& c, size_t k, BuiltBatch& b) {
-                       BuildBatch(*this, c, k, b);
-                   }) {}
+              contexts(workers + 1),
+              pool(
+                  [this](uint64_t k, size_t lane, BuiltBatch spare) {
+                      BuildBatch(*this, contexts[lane], k, spare);
+                      return spare;
+                  },
+                  workers, 2 * workers + 1) {}
         const uint32_t from;
         const uint32_t to;
         const uint32_t documents;  // a batch's
         const std::string path;
-        const std::string layout;  // the dumper's storage: a worker's must be the same
-        EJBatchPool<BuiltBatch, BuildContext> pool;
-        size_t held = SIZE_MAX;  // the batch taken last
-        const BuiltBatch* batch = nullptr;
+        const std::string layout;            // the dumper's storage: a worker's must be the same
+        std::vector<BuildContext> contexts;  // one a lane; outlive the pool's threads
+        EJOrderedPipeline<BuiltBatch> pool;
+        uint64_t taken = 0;  // batches taken so far; the one held is taken - 1
+        BuiltBatch batch;
     };
 
     // On a worker: the documents of batch k, each whole or marked to be built on the page.
-    static void BuildBatch(const Pipeline& pipe, BuildContext& c, size_t k, BuiltBatch& batch) {
+    static void BuildBatch(const Pipeline& pipe, BuildContext& c, uint64_t k, BuiltBatch& batch) {
         batch.documents.clear();
         batch.fields.clear();
         batch.lengths.clear();
         batch.used = 0;
         batch.applied.clear();
+        // Batches past the range are asked for by workers running ahead of its end: none to build.
+        if (k > (pipe.to - pipe.from) / pipe.documents) return;
+        if (!batch.bytes) batch.bytes.reset(new uint8_t[kBatchBytes]);
         if (!c.opened) {
             c.opened = true;
             c.usable = c.file.Open(pipe.path) && c.storage.Open(c.file, Traits::kGeneration) &&
@@ -1215,13 +1222,17 @@ private:
     int WriteBuiltDocument(uint32_t position) {
         if (position < pipeline_->from || position > pipeline_->to || pipeline_->to != to_)
             return WriteDocument(position);
-        const size_t k = (position - pipeline_->from) / pipeline_->documents;
-        // Taken once per batch: the pool is shared with the workers.
-        if (pipeline_->held != k) {
-            pipeline_->batch = &pipeline_->pool.Take(k);
-            pipeline_->held = k;
+        const uint64_t k = (position - pipeline_->from) / pipeline_->documents;
+        Pipeline& pipe = *pipeline_;
+        // Batches come in order, each taken once (a document cut by a page stays in the batch
+        // held); a position behind the batch held is built here.
+        if (pipe.taken > k + 1) return WriteDocument(position);
+        while (pipe.taken <= k) {
+            pipe.pool.GiveBack(std::move(pipe.batch));
+            pipe.batch = pipe.pool.Take();
+            ++pipe.taken;
         }
-        const BuiltBatch& batch = *pipeline_->batch;
+        const BuiltBatch& batch = pipe.batch;
         const BuiltDocument& document =
             batch.documents[position - pipeline_->from - k * pipeline_->documents];
         if (!document.whole) return WriteDocument(position);

@@ -995,7 +995,7 @@ const EJInterface_12::PipedDocument* EJInterface_12::PipedDocumentAt(
             lanes_.resize(ahead_.workers + 1);
         }
         pipe_ = std::make_unique<EJOrderedPipeline<PipedBatch>>(
-            [this, source, start, journal, bound](uint64_t index, size_t lane) {
+            [this, source, start, journal, bound](uint64_t index, size_t lane, PipedBatch spare) {
                 std::unique_ptr<EJInterface_12>& w = lanes_[lane];
                 if (!w) {
                     auto made = std::make_unique<EJInterface_12>();
@@ -1018,7 +1018,7 @@ const EJInterface_12::PipedDocument* EJInterface_12::PipedDocumentAt(
                     }
                     w = std::move(made);
                 }
-                return w->RebuildBatch(SpareBatch(), index, source.batchUnits, start, journal,
+                return w->RebuildBatch(std::move(spare), index, source.batchUnits, start, journal,
                                        bound);
             },
             ahead_.workers, std::max<size_t>(ahead_.batches, 1));
@@ -1029,7 +1029,7 @@ const EJInterface_12::PipedDocument* EJInterface_12::PipedDocumentAt(
                 DropPipe(true);
                 return nullptr;
             }
-            GiveBack(std::move(batch_));
+            pipe_->GiveBack(std::move(batch_));
             batch_ = pipe_->Take();
             batchDocument_ = 0;
         }
@@ -1042,27 +1042,15 @@ const EJInterface_12::PipedDocument* EJInterface_12::PipedDocumentAt(
     }
 }
 
-EJInterface_12::PipedBatch EJInterface_12::SpareBatch() {
-    std::lock_guard lock(spareMutex_);
-    if (spareBatches_.empty()) return PipedBatch{};
-    PipedBatch b = std::move(spareBatches_.back());
-    spareBatches_.pop_back();
-    return b;
-}
-
-void EJInterface_12::GiveBack(PipedBatch&& b) {
-    b.documents.clear();
-    b.used = 0;
-    b.fieldCount = 0;
-    b.last = false;
-    std::lock_guard lock(spareMutex_);
-    if (spareBatches_.size() < ahead_.batches + 2) spareBatches_.push_back(std::move(b));
-}
-
 EJInterface_12::PipedBatch EJInterface_12::RebuildBatch(PipedBatch b, uint64_t index,
                                                         size_t batchUnits,
                                                         EJRecordStore::Mark origin, uint8_t journal,
                                                         uint32_t bound) {
+    // A batch given back keeps its storage, not its contents.
+    b.documents.clear();
+    b.used = 0;
+    b.fieldCount = 0;
+    b.last = false;
     EJRecordStore* store = Store();
     if (store == nullptr) {
         b.last = true;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -224,12 +223,10 @@ private:
     bool PipeWorthIt(uint32_t bound) const;
     const PipedDocument* PipedDocumentAt(const EJRecordStore::Mark& start, uint8_t journal,
                                          uint32_t bound);
-    // On a worker lane's own interface: the documents of item `index` (see RebuildAhead).
+    // On a worker lane's own interface: the documents of item `index` (see RebuildAhead), in the
+    // storage of a batch given back when there is one (no fresh memory to fault in per batch).
     PipedBatch RebuildBatch(PipedBatch b, uint64_t index, size_t batchUnits,
                             EJRecordStore::Mark origin, uint8_t journal, uint32_t bound);
-    // Batches handed back, their storage used again (no fresh memory to fault in per batch).
-    PipedBatch SpareBatch();
-    void GiveBack(PipedBatch&& b);
     // Writes what is left of a rebuilt document; answers page full.
     bool PackPiped(const PipedDocument& document);
     void DropPipe(bool backOff);
@@ -263,9 +260,7 @@ private:
     std::unique_ptr<EJOrderedPipeline<PipedBatch>> pipe_;
     PipedBatch batch_;
     size_t batchDocument_ = 0;
-    PipedBatch* recorder_ = nullptr;  // a worker lane's fields go here, not to a page
-    std::mutex spareMutex_;
-    std::vector<PipedBatch> spareBatches_;
+    PipedBatch* recorder_ = nullptr;   // a worker lane's fields go here, not to a page
     platform::FileStamp openedStamp_;  // the dump's file as opened
     uint32_t pipeRetryAt_ = 0;
     uint32_t pipeDrops_ = 0;

@@ -4,7 +4,8 @@
 // its caller consumes the results one by one. At most `ahead` items are done or under way past
 // the one the caller is waiting for, so that memory stays bounded whatever the length of the run.
 // Where no thread can be started the caller works each item out itself when it asks for it: the
-// results are the same, only later.
+// results are the same, only later. Results the caller is done with may be given back, so that a
+// later item is worked out in their storage instead of fresh memory.
 
 #include <condition_variable>
 #include <cstddef>
@@ -23,8 +24,8 @@ class EJOrderedPipeline {
 public:
     // Works out item `index` on lane `lane`: 0 .. workers-1 are the worker threads, `workers` is
     // the caller's own lane (an item nobody took yet). A lane is used by one thread at a time, so
-    // per-lane state needs no lock.
-    using Work = std::function<Result(uint64_t index, size_t lane)>;
+    // per-lane state needs no lock. `spare` is a result given back (see GiveBack) or a new one.
+    using Work = std::function<Result(uint64_t index, size_t lane, Result spare)>;
     // Starts a thread running the body; false when none can be had.
     using Starter = std::function<bool(std::thread&, std::function<void()>)>;
 
@@ -60,10 +61,11 @@ public:
         const uint64_t index = taken_;
         if (index >= claimed_) {
             claimed_ = index + 1;
+            Result spare = SpareLocked();
             lock.unlock();
             Result r{};
             std::exception_ptr error;
-            Attempt(index, lanes_, r, error);
+            Attempt(index, lanes_, std::move(spare), r, error);
             lock.lock();
             ++taken_;
             lock.unlock();
@@ -89,6 +91,13 @@ public:
         return r;
     }
 
+    // A result taken and done with: a later item is worked out in it. A few are kept, the rest
+    // let go.
+    void GiveBack(Result&& spent) {
+        std::lock_guard lock(mutex_);
+        if (spares_.size() < slots_.size() + 2) spares_.push_back(std::move(spent));
+    }
+
     // Stops the workers: items under way are finished and kept, nothing new is started; joins
     // them. Take goes on working items out on the caller's lane.
     void Stop() {
@@ -110,9 +119,10 @@ private:
     };
 
     // Works the item out; what it throws is kept for Take to throw.
-    void Attempt(uint64_t index, size_t lane, Result& result, std::exception_ptr& error) {
+    void Attempt(uint64_t index, size_t lane, Result&& spare, Result& result,
+                 std::exception_ptr& error) {
         try {
-            result = work_(index, lane);
+            result = work_(index, lane, std::move(spare));
         } catch (...) {
             error = std::current_exception();
         }
@@ -124,10 +134,11 @@ private:
             room_.wait(lock, [&] { return stopping_ || claimed_ < taken_ + slots_.size(); });
             if (stopping_) return;
             const uint64_t index = claimed_++;
+            Result spare = SpareLocked();
             lock.unlock();
             Result r{};
             std::exception_ptr error;
-            Attempt(index, lane, r, error);
+            Attempt(index, lane, std::move(spare), r, error);
             lock.lock();
             Slot& slot = slots_[index % slots_.size()];
             slot.result = std::move(r);
@@ -135,6 +146,13 @@ private:
             slot.done = true;
             if (waiting_) ready_.notify_one();
         }
+    }
+
+    Result SpareLocked() {
+        if (spares_.empty()) return Result{};
+        Result spare = std::move(spares_.back());
+        spares_.pop_back();
+        return spare;
     }
 
     Work work_;
@@ -145,8 +163,9 @@ private:
     bool waiting_ = false;
     std::vector<Slot> slots_;
     std::vector<std::thread> threads_;
-    uint64_t claimed_ = 0;  // items handed to a lane so far
-    uint64_t taken_ = 0;    // items handed out by Take so far
+    std::vector<Result> spares_;  // given back, for later items
+    uint64_t claimed_ = 0;        // items handed to a lane so far
+    uint64_t taken_ = 0;          // items handed out by Take so far
     bool stopping_ = false;
 };
 

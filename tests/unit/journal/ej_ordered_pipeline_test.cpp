@@ -49,7 +49,7 @@ TEST(EJOrderedPipeline, HandsOutEveryItemOnceInOrderWhateverThreadsStart) {
         Counts counts(kItems + 64);
         std::atomic<int> onCallerLane{0};
         EJOrderedPipeline<uint64_t> pipe(
-            [&](uint64_t index, size_t lane) {
+            [&](uint64_t index, size_t lane, uint64_t) {
                 counts.Note(index);
                 if (lane == c.workers) ++onCallerLane;
                 Jitter(index);
@@ -75,7 +75,7 @@ TEST(EJOrderedPipeline, HandsOutEveryItemOnceInOrderWhateverThreadsStart) {
 TEST(EJOrderedPipeline, AnItemThatThrowsIsThrownInItsPlace) {
     for (size_t workers : {0u, 3u}) {
         EJOrderedPipeline<uint64_t> pipe(
-            [](uint64_t index, size_t) -> uint64_t {
+            [](uint64_t index, size_t, uint64_t) -> uint64_t {
                 Jitter(index);
                 if (index == 5) throw std::runtime_error("item 5");
                 return index;
@@ -98,7 +98,7 @@ TEST(EJOrderedPipeline, StoppingEarlyJoinsWithoutWaitingForTheRest) {
     std::atomic<int> onWorkerAfterStop{0};
     {
         EJOrderedPipeline<uint64_t> pipe(
-            [&](uint64_t index, size_t lane) {
+            [&](uint64_t index, size_t lane, uint64_t) {
                 counts.Note(index);
                 if (stopped.load() && lane < kWorkers) ++onWorkerAfterStop;
                 // Items past the first few wait until the test lets them go.
@@ -118,6 +118,36 @@ TEST(EJOrderedPipeline, StoppingEarlyJoinsWithoutWaitingForTheRest) {
     }
     EXPECT_EQ(onWorkerAfterStop.load(), 0);
     for (auto& r : counts.runs) EXPECT_LE(r.load(), 1);
+}
+
+// A result given back is the storage a later item is worked out in, on a worker or on the
+// caller's lane, and never while the caller still holds it.
+TEST(EJOrderedPipeline, AResultGivenBackIsTheStorageOfALaterItem) {
+    using Buffer = std::vector<uint64_t>;
+    for (const size_t workers : {size_t{0}, size_t{2}}) {
+        SCOPED_TRACE(::testing::Message() << workers << " workers");
+        std::atomic<int> reused{0};
+        EJOrderedPipeline<Buffer> pipe(
+            [&](uint64_t index, size_t, Buffer spare) {
+                if (spare.capacity() >= 1000) ++reused;
+                spare.assign(1000, index);
+                return spare;
+            },
+            workers, 2);
+        std::vector<const uint64_t*> given;
+        for (uint64_t i = 0; i < 40; ++i) {
+            Buffer b = pipe.Take();
+            ASSERT_EQ(b.size(), 1000u);
+            ASSERT_TRUE(std::all_of(b.begin(), b.end(), [&](uint64_t v) { return v == i; }));
+            given.push_back(b.data());
+            pipe.GiveBack(std::move(b));
+        }
+        pipe.Stop();
+        // Past the first few, every item was worked out in storage given back.
+        EXPECT_GE(reused.load(), 30);
+        Buffer later = pipe.Take();
+        EXPECT_NE(std::find(given.begin(), given.end(), later.data()), given.end());
+    }
 }
 
 }  // namespace

@@ -1,12 +1,5 @@
-// Batches made ahead on worker threads come to their reader in order, made whole, never more of
-// them at once than the pool holds; a pool given up early stops its workers.
-
-#include "journal/ej_batch_pool.h"
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -14,64 +7,6 @@
 
 namespace journal {
 namespace {
-
-struct Numbers {
-    std::vector<size_t> values;
-};
-struct Counting {
-    int made = 0;  // batches this context made
-};
-
-TEST(EJBatchPool, BatchesComeInOrderMadeWholeAndNoFurtherAheadThanThePoolHolds) {
-    struct Case {
-        size_t count;
-        size_t workers;
-        size_t ahead;
-    };
-    for (const Case c : {Case{1, 0, 2}, Case{9, 0, 3}, Case{1, 3, 7}, Case{2, 1, 2}, Case{50, 1, 3},
-                         Case{50, 3, 7}, Case{200, 2, 2}}) {
-        SCOPED_TRACE(::testing::Message() << c.count << " batches, " << c.workers << " workers, "
-                                          << c.ahead << " ahead");
-        std::atomic<size_t> taken{0};  // the batch the reader holds
-        std::atomic<size_t> farthest{0};
-        EJBatchPool<Numbers, Counting> pool(
-            c.count, c.workers, c.ahead, [&](Counting& own, size_t k, Numbers& batch) {
-                ++own.made;
-                // Made only while its slot is free: the reader holds a batch at most `ahead`
-                // behind.
-                const size_t gap = k - std::min(k, taken.load());
-                size_t seen = farthest.load();
-                while (gap > seen && !farthest.compare_exchange_weak(seen, gap)) {
-                }
-                batch.values.assign(5 + k % 3, 0);
-                for (size_t i = 0; i < batch.values.size(); ++i) batch.values[i] = k * 10 + i;
-            });
-        for (size_t k = 0; k < c.count; ++k) {
-            taken = k;
-            const Numbers& batch = pool.Take(k);
-            ASSERT_EQ(batch.values.size(), 5 + k % 3);
-            for (size_t i = 0; i < batch.values.size(); ++i) ASSERT_EQ(batch.values[i], k * 10 + i);
-            // Taken again (a document cut by a full page): the same batch.
-            ASSERT_EQ(&pool.Take(k), &batch);
-        }
-        EXPECT_LT(farthest.load(), c.ahead);
-    }
-}
-
-TEST(EJBatchPool, APoolGivenUpEarlyStopsItsWorkers) {
-    for (const size_t workers : {size_t{1}, size_t{3}}) {
-        std::atomic<int> made{0};
-        {
-            EJBatchPool<Numbers, Counting> pool(1000, workers, 4,
-                                                [&](Counting&, size_t, Numbers&) { ++made; });
-            pool.Take(0);
-            pool.Take(2);
-        }  // joined here: nothing runs after
-        const int after = made.load();
-        EXPECT_LE(after, 2 + 4);
-        EXPECT_GE(after, 3);
-    }
-}
 
 // A run of fields is written as the field writer writes them one by one: the same bytes, counts,
 // mark and page-full answer, from every starting state.

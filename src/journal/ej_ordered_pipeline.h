@@ -61,12 +61,9 @@ public:
         const uint64_t index = taken_;
         if (index >= claimed_) {
             claimed_ = index + 1;
-            Result spare = SpareLocked();
-            lock.unlock();
             Result r{};
             std::exception_ptr error;
-            Attempt(index, lanes_, std::move(spare), r, error);
-            lock.lock();
+            WorkOut(lock, index, lanes_, r, error);
             ++taken_;
             lock.unlock();
             room_.notify_one();
@@ -134,12 +131,9 @@ private:
             room_.wait(lock, [&] { return stopping_ || claimed_ < taken_ + slots_.size(); });
             if (stopping_) return;
             const uint64_t index = claimed_++;
-            Result spare = SpareLocked();
-            lock.unlock();
             Result r{};
             std::exception_ptr error;
-            Attempt(index, lane, std::move(spare), r, error);
-            lock.lock();
+            WorkOut(lock, index, lane, r, error);
             Slot& slot = slots_[index % slots_.size()];
             slot.result = std::move(r);
             slot.error = std::move(error);
@@ -148,11 +142,17 @@ private:
         }
     }
 
-    Result SpareLocked() {
-        if (spares_.empty()) return Result{};
-        Result spare = std::move(spares_.back());
-        spares_.pop_back();
-        return spare;
+    // Works the item out in a spare result, with the lock given up meanwhile.
+    void WorkOut(std::unique_lock<std::mutex>& lock, uint64_t index, size_t lane, Result& result,
+                 std::exception_ptr& error) {
+        Result spare{};
+        if (!spares_.empty()) {
+            spare = std::move(spares_.back());
+            spares_.pop_back();
+        }
+        lock.unlock();
+        Attempt(index, lane, std::move(spare), result, error);
+        lock.lock();
     }
 
     Work work_;

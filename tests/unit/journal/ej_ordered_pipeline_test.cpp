@@ -145,8 +145,12 @@ TEST(EJOrderedPipeline, AResultGivenBackIsTheStorageOfALaterItem) {
         pipe.Stop();
         // Past the first few, every item was worked out in storage given back.
         EXPECT_GE(reused.load(), 30);
-        Buffer later = pipe.Take();
-        EXPECT_NE(std::find(given.begin(), given.end(), later.data()), given.end());
+        // On the caller's lane alone the next item is surely made in one given back (workers
+        // may have taken theirs before anything was given back).
+        if (workers == 0) {
+            Buffer later = pipe.Take();
+            EXPECT_NE(std::find(given.begin(), given.end(), later.data()), given.end());
+        }
     }
 }
 

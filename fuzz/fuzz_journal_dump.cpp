@@ -64,13 +64,16 @@ void DrainGeneration34(uint8_t mode, const std::string& path) {
     r.fromStart = (mode & 8) ? 1 : 0;
     r.numberCycleMode = (mode & 16) ? 1 : 0;
     r.textReferences = (mode & 2) ? 1 : 0;
-    Drain([&](bool first) {
-        r.firstPage = first;
-        journal::EJPageReply reply;
-        if (ej->QueryRange(r, reply) != 0) return false;
-        if (reply.length > Interface::kPageLimit) std::abort();
-        return reply.status != 0;
-    });
+    const auto drainRange = [&] {
+        Drain([&](bool first) {
+            r.firstPage = first;
+            journal::EJPageReply reply;
+            if (ej->QueryRange(r, reply) != 0) return false;
+            if (reply.length > Interface::kPageLimit) std::abort();
+            return reply.status != 0;
+        });
+    };
+    drainRange();
     // From the middle of the journal: the first page replays the day before it.
     uint32_t f = 0;
     uint32_t l = 0;
@@ -78,13 +81,7 @@ void DrainGeneration34(uint8_t mode, const std::string& path) {
     r.first = f + (l - f) / 2;
     r.last = l;
     r.fromStart = 0;
-    Drain([&](bool first) {
-        r.firstPage = first;
-        journal::EJPageReply reply;
-        if (ej->QueryRange(r, reply) != 0) return false;
-        if (reply.length > Interface::kPageLimit) std::abort();
-        return reply.status != 0;
-    });
+    drainRange();
     // The record reader over the first documents.
     for (uint32_t position = 0; position < 8; ++position) {
         uint16_t type = 0;

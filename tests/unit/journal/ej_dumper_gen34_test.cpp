@@ -73,6 +73,11 @@ Bytes ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
+
+// A little-endian 32-bit number of a dump's bytes.
+uint32_t Le32At(const Bytes& b, size_t at) {
+    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+}
 void WriteBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -491,10 +496,7 @@ TYPED_TEST(Gen34Dumper, ADamagedDumpIsRefusedNamingThePlace) {
     ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
     const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
     constexpr size_t kStorage = 4224;
-    const auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(good[at] | good[at + 1] << 8 | good[at + 2] << 16 |
-                                     good[at + 3] << 24);
-    };
+    const auto u32 = [&](size_t at) { return Le32At(good, at); };
     const size_t table = kStorage + u32(kStorage + 20);
     const size_t third = kStorage + u32(table + 3 * 4);
     const auto put32 = [](Bytes& b, size_t at, uint32_t v) {
@@ -973,10 +975,7 @@ TYPED_TEST(Gen34Dumper, ADocumentStartsAtItsOpeningDocument) {
     using Interface = typename TypeParam::Traits::Interface;
     ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
     const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
-    const auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(good[at] | good[at + 1] << 8 | good[at + 2] << 16 |
-                                     good[at + 3] << 24);
-    };
+    const auto u32 = [&](size_t at) { return Le32At(good, at); };
     const size_t table = 4224 + u32(4224 + 20);
     const auto retype = [&](std::vector<uint32_t> positions, uint8_t type) {
         return [=](Bytes& b) {
@@ -1170,10 +1169,7 @@ TYPED_TEST(Gen34Dumper, TheJournalMemoryAsTheReaderSeesIt) {
     using Interface = typename TypeParam::Traits::Interface;
     ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
     const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
-    const auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(good[at] | good[at + 1] << 8 | good[at + 2] << 16 |
-                                     good[at + 3] << 24);
-    };
+    const auto u32 = [&](size_t at) { return Le32At(good, at); };
     const uint32_t used = u32(4224 + 36);
     const uint32_t documents = u32(4224 + 12);
     const uint32_t firstArea = u32(4224 + 16);
@@ -1244,10 +1240,7 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
     Bytes damaged = good;
     {
         constexpr size_t kStorage = 4224;
-        const auto u32 = [&](size_t at) {
-            return static_cast<uint32_t>(good[at] | good[at + 1] << 8 | good[at + 2] << 16 |
-                                         good[at + 3] << 24);
-        };
+        const auto u32 = [&](size_t at) { return Le32At(good, at); };
         const size_t table = kStorage + u32(kStorage + 20);
         const uint32_t record = u32(table + 30 * 4) + 4 + 4 + 20;
         const uint32_t length = u32(table + 31 * 4) - record - 4;

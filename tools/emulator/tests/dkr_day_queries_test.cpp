@@ -14,18 +14,6 @@ namespace {
 
 class DkrDayQueriesTest : public NativeCommandTest {
 protected:
-    DkrResult Dkr(uint8_t command, std::vector<std::string> params) {
-        DkrRequest request;
-        request.command = command;
-        request.params = std::move(params);
-        CommandContext context{state, kHostEpoch, 0};
-        return table.RunDkr(context, request);
-    }
-    std::string Query(int index, const std::string& selector) {
-        CommandContext context{state, kHostEpoch, 0};
-        auto answer = table.RunDataQuery(context, index, selector);
-        return answer ? *answer : std::string("none");
-    }
     void SellOne() {
         ASSERT_EQ(Dkr(0x01, {"", "", ""}).status.errorClass, 0);
         ASSERT_EQ(

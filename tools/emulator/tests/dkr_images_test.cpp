@@ -18,14 +18,6 @@ namespace {
 
 class DkrImagesTest : public NativeCommandTest {
 protected:
-    DkrResult Dkr(uint8_t command, std::vector<std::string> params) {
-        DkrRequest request;
-        request.command = command;
-        request.params = std::move(params);
-        CommandContext context{state, kHostEpoch, 0};
-        return table.RunDkr(context, request);
-    }
-
     void SellAndClose(const char* price) {
         ASSERT_EQ(Dkr(0x01, {"", "", ""}).status.errorClass, 0);
         ASSERT_EQ(

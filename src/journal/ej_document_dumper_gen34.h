@@ -23,9 +23,11 @@
 // the second raising the reader's retry statistic (counter 0x33).
 //
 // A long range's documents are built ahead in batches on a few worker threads, each reading the
-// dump through a storage of its own; the page's thread applies them to the state and writes their
-// fields in order. A document a worker cannot build whole is built again on the page's thread,
-// the sequential way, so failures, retries and texts are those of the sequential build.
+// dump through a storage of its own; the page's thread writes their fields in order and hands each
+// batch it is done with to a thread that applies its documents to the state, in their order.
+// Whatever reads or changes the state on the page's thread first waits for that thread. A
+// document a worker cannot build whole is built again on the page's thread, the sequential way,
+// so failures, retries and texts are those of the sequential build.
 
 #include <algorithm>
 #include <cstdint>
@@ -61,11 +63,19 @@ public:
     const std::string& Failure() const override { return failure_; }
     // A range left before its last page stops its workers when the dump is closed (not only at
     // the next range or with the dumper, which may live as long as the process).
-    void Closing() override { pipeline_.reset(); }
+    void Closing() override { EndPipeline(); }
 
     // The working state the replay keeps (the shadow copy is the working one during a range).
-    EJWorkingState& State() { return state_; }
-    const EJWorkingState& State() const { return state_; }
+    // In the middle of a range built ahead, the documents started so far are applied first.
+    EJWorkingState& State() {
+        if (pipeline_) ApplyHeldDocuments(pipeline_->started);
+        return state_;
+    }
+    // (Without applying the documents started in the batch the page holds.)
+    const EJWorkingState& State() const {
+        SettleState();
+        return state_;
+    }
     // false once a replay walk has met the journal's start (its opening documents lie behind).
     bool JournalOpen() const { return journalOpen_; }
     // Additions to a total that it could not hold (each answered 0x901; the total kept).
@@ -75,14 +85,14 @@ public:
     // threads (0: each built when the page needs it). Ranges of two batches and more are built
     // ahead. Tests set small batches to cross many batches.
     void SetBuildAhead(uint32_t documents, size_t workers) {
-        pipeline_.reset();
+        EndPipeline();
         buildDocuments_ = documents < 1 ? 1 : documents;
         buildWorkers_ = workers;
     }
     // true while the range under way is built ahead.
     bool BuildingAhead() const { return pipeline_ != nullptr; }
     void SetReadFault(std::function<bool()> fault) {
-        pipeline_.reset();
+        EndPipeline();
         readFault_ = static_cast<bool>(fault);
         storage_.SetReadFault(std::move(fault));
     }
@@ -264,6 +274,7 @@ public:
         // starts with them marks itself as going on, so that the mark the join drops is not
         // theirs.
         if (page.length == 0 && page.fieldsDelivered == 0) page.resumed = true;
+        if (pipeline_) ApplyHeldDocuments(pipeline_->batch.documents.size());
         const auto noText = [](uint16_t) { return std::string(); };
         const auto lineText = [this](uint16_t number) {
             char text[kEJStoredTextMax];
@@ -638,11 +649,11 @@ private:
     // The storage of the dump the interface has open, read again after every new opening.
     bool Ready() {
         if (!ej_.File().IsOpen()) {
-            pipeline_.reset();
+            EndPipeline();
             return false;
         }
         if (openedAt_ != ej_.OpenCount() || !storage_.IsOpen()) {
-            pipeline_.reset();
+            EndPipeline();
             openedAt_ = ej_.OpenCount();
             failure_.clear();
             cache_ = {};
@@ -704,7 +715,10 @@ private:
     template <class Read>
     bool Retry(Read&& read) {
         for (int attempt = 1; attempt <= kTries; ++attempt) {
-            if (attempt > 1) state_.IncrementCounter(EJWorkingState::kRetryCounter);
+            if (attempt > 1) {
+                SettleState();
+                state_.IncrementCounter(EJWorkingState::kRetryCounter);
+            }
             storage_.ClearFailure();
             if (read()) return true;
         }
@@ -899,8 +913,8 @@ private:
     uint8_t Finish(uint8_t status) {
         // The last page of a range: the main copy is current again.
         if (status == 0) {
+            EndPipeline();
             state_.SetShadow(false);
-            pipeline_.reset();
         }
         return status;
     }
@@ -1054,12 +1068,14 @@ private:
     // again on the page's thread, so that its failure, retries and statistic are those of the
     // sequential build.
     static constexpr size_t kBatchBytes = size_t{1} << 20;
+    // Batches waiting for the state lane: the page's thread waits beyond them.
+    static constexpr size_t kStateQueue = 4;
 
-    struct BuiltField {
-        uint32_t at = 0;  // its bytes in the batch (a stored line: its text)
-        uint16_t length = 0;
-        uint16_t number = 0;  // a stored line's text number
-        bool storedLine = false;
+    // A field that is a stored line: written as a reference on the page when the range wants
+    // references.
+    struct BuiltLine {
+        uint32_t field = 0;   // its field, counted in the batch
+        uint16_t number = 0;  // its text's number
     };
     struct BuiltDocument {
         bool whole = false;
@@ -1068,15 +1084,19 @@ private:
         uint32_t appliedLength = 0;
         uint32_t firstField = 0;
         uint32_t fields = 0;
+        uint32_t at = 0;  // the bytes of its first field in the batch
+        uint32_t firstLine = 0;
     };
     struct BuiltBatch {
         std::vector<BuiltDocument> documents;
-        std::vector<BuiltField> fields;
-        std::vector<uint16_t> lengths;  // of the fields, for writing runs of them
+        // The fields' lengths: their bytes lie one after the other, from the document's `at`.
+        std::vector<uint16_t> lengths;
+        std::vector<BuiltLine> lines;
         // The fields' bytes one after the other, filled up to `used`; kBatchBytes once made.
         std::unique_ptr<uint8_t[]> bytes;
         size_t used = 0;
         std::vector<uint8_t> applied;
+        size_t applyFrom = 0;  // handed to the state lane: its first document not yet applied
     };
     // A worker's own reading of the dump, opened at its first batch.
     struct BuildContext {
@@ -1093,30 +1113,20 @@ private:
         BuiltBatch& batch;
         BuiltDocument& document;
         bool over = false;  // the batch holds its bytes: the document is built on the page
-        bool Append(const void* head, size_t headLength, const void* tail, size_t tailLength,
-                    uint32_t& at) {
-            if (over || headLength + tailLength > kBatchBytes - batch.used) {
+        // Answers true (as a full page would) when the batch cannot hold the field.
+        bool Field(const void* head, uint16_t headLength, const void* tail, size_t tailLength) {
+            const size_t n = headLength + tailLength;
+            if (over || n > kBatchBytes - batch.used) {
                 over = true;
-                return false;
+                return true;
             }
-            at = static_cast<uint32_t>(batch.used);
-            EJCopyField(batch.bytes.get() + at, head, headLength);
-            EJCopyField(batch.bytes.get() + at + headLength, tail, tailLength);
-            batch.used += headLength + tailLength;
-            return true;
-        }
-        bool Keep(const void* head, size_t headLength, const void* tail, size_t tailLength,
-                  uint16_t number, bool storedLine) {
-            uint32_t at = 0;
-            if (!Append(head, headLength, tail, tailLength, at)) return true;
-            const auto length = static_cast<uint16_t>(headLength + tailLength);
-            batch.fields.push_back({at, length, number, storedLine});
-            batch.lengths.push_back(length);
+            uint8_t* at = batch.bytes.get() + batch.used;
+            EJCopyField(at, head, headLength);
+            EJCopyField(at + headLength, tail, tailLength);
+            batch.used += n;
+            batch.lengths.push_back(static_cast<uint16_t>(n));
             ++document.fields;
             return false;
-        }
-        bool Field(const void* head, uint16_t headLength, const void* tail, size_t tailLength) {
-            return Keep(head, headLength, tail, tailLength, 0, false);
         }
         // Only the records that change the state are kept, as ApplyDocument walks them.
         void Apply(const EJStoredDocument& d, const uint8_t* p, const uint8_t* end) {
@@ -1138,41 +1148,56 @@ private:
             Put16(head, kStreamLine + Traits::kCodeShift);
             head[2] = static_cast<uint8_t>(textLength + 1);
             head[3] = static_cast<uint8_t>(textLength);
-            return Keep(head, 4, text, textLength, number, true);
+            if (Field(head, 4, text, textLength)) return true;
+            batch.lines.push_back({static_cast<uint32_t>(batch.lengths.size() - 1), number});
+            return false;
         }
     };
 
     struct Pipeline {
         Pipeline(uint32_t from, uint32_t to, uint32_t documents, std::string path,
-                 std::string layout, size_t workers)
+                 std::string layout, size_t workers,
+                 std::vector<std::unique_ptr<BuildContext>> warm)
             : from(from),
               to(to),
               documents(documents),
               path(std::move(path)),
               layout(std::move(layout)),
-              contexts(workers + 1),
+              contexts(Lanes(std::move(warm), workers + 1)),
               pool(
                   [this](uint64_t k, size_t lane, BuiltBatch spare) {
-                      BuildBatch(*this, contexts[lane], k, spare);
+                      BuildBatch(*this, *contexts[lane], k, spare);
                       return spare;
                   },
                   workers, 2 * workers + 1) {}
+        static std::vector<std::unique_ptr<BuildContext>> Lanes(
+            std::vector<std::unique_ptr<BuildContext>> warm, size_t lanes) {
+            warm.resize(lanes);
+            for (auto& c : warm)
+                if (!c) c = std::make_unique<BuildContext>();
+            return warm;
+        }
         const uint32_t from;
         const uint32_t to;
         const uint32_t documents;  // a batch's
         const std::string path;
-        const std::string layout;            // the dumper's storage: a worker's must be the same
-        std::vector<BuildContext> contexts;  // one a lane; outlive the pool's threads
+        const std::string layout;  // the dumper's storage: a worker's must be the same
+        // One a lane; outlive the pool's threads.
+        std::vector<std::unique_ptr<BuildContext>> contexts;
         EJOrderedPipeline<BuiltBatch> pool;
         uint64_t taken = 0;  // batches taken so far; the one held is taken - 1
         BuiltBatch batch;
+        uint32_t appliedFrom = 0;  // the held batch's first document not yet applied
+        uint32_t started = 0;      // the held batch's documents whose heads the page holds
+        // Last: stopped first, once it has applied what it was handed.
+        std::unique_ptr<EJSerialLane<BuiltBatch>> state;
     };
 
     // On a worker: the documents of batch k, each whole or marked to be built on the page.
     static void BuildBatch(const Pipeline& pipe, BuildContext& c, uint64_t k, BuiltBatch& batch) {
         batch.documents.clear();
-        batch.fields.clear();
         batch.lengths.clear();
+        batch.lines.clear();
         batch.used = 0;
         batch.applied.clear();
         // Batches past the range are asked for by workers running ahead of its end: none to build.
@@ -1188,17 +1213,22 @@ private:
         for (uint32_t position = first; position <= last; ++position) {
             BuiltDocument& document = batch.documents.emplace_back();
             if (!c.usable) continue;
-            const size_t fields = batch.fields.size();
-            const size_t bytes = batch.used;
+            const size_t fields = batch.lengths.size();
+            const size_t lines = batch.lines.size();
+            const size_t applied = batch.applied.size();
             document.firstField = static_cast<uint32_t>(fields);
+            document.firstLine = static_cast<uint32_t>(lines);
+            document.at = static_cast<uint32_t>(batch.used);
             DocumentAccess access{c.storage, c.failure, c.records, c.longText, nullptr};
             BatchSink sink{batch, document};
             document.whole = BuildDocument(access, position, sink) == kDocumentDone && !sink.over;
             if (!document.whole) {
-                batch.fields.resize(fields);
+                // Everything the document left in the batch goes, the records it keeps for the
+                // state too (it may fail before it has any: the batch's count, not its own).
                 batch.lengths.resize(fields);
-                batch.used = bytes;
-                batch.applied.resize(document.applied);
+                batch.lines.resize(lines);
+                batch.used = document.at;
+                batch.applied.resize(applied);
                 document.fields = 0;
             }
         }
@@ -1207,55 +1237,127 @@ private:
     // Built ahead when the range is long, reads are not being failed on purpose and a worker can
     // be had.
     void StartPipeline() {
-        pipeline_.reset();
+        EndPipeline();
         if (readFault_ || buildWorkers_ == 0 || to_ < from_ ||
             to_ - from_ + 1 < 2 * buildDocuments_)
             return;
         const unsigned cores = std::thread::hardware_concurrency();
-        const size_t workers = std::min<size_t>(buildWorkers_, cores > 1 ? cores - 1 : 0);
+        // Two cores are the page's and the state lane's; a machine of two still has a worker.
+        const size_t workers = std::min<size_t>(buildWorkers_, cores > 2 ? cores - 2 : cores / 2);
         if (workers == 0) return;
-        pipeline_ = std::make_unique<Pipeline>(from_, to_, buildDocuments_, ej_.OpenedPath(),
-                                               storage_.Layout(), workers);
+        pipeline_ =
+            std::make_unique<Pipeline>(from_, to_, buildDocuments_, ej_.OpenedPath(),
+                                       storage_.Layout(), workers, std::move(warmContexts_));
+        warmContexts_.clear();
+        Pipeline* pipe = pipeline_.get();
+        for (BuiltBatch& b : warmBatches_) pipe->pool.GiveBack(std::move(b));
+        warmBatches_.clear();
+        pipe->state = std::make_unique<EJSerialLane<BuiltBatch>>(
+            [this, pipe](BuiltBatch& batch) {
+                ApplyBuilt(batch, batch.applyFrom, batch.documents.size());
+                pipe->pool.GiveBack(std::move(batch));
+            },
+            kStateQueue);
+    }
+
+    // Applies the whole documents of a built batch from the `from`th to the one before `upTo`,
+    // in their order.
+    void ApplyBuilt(const BuiltBatch& batch, size_t from, size_t upTo) {
+        for (size_t i = from; i < upTo && i < batch.documents.size(); ++i) {
+            const BuiltDocument& document = batch.documents[i];
+            if (!document.whole) continue;
+            const uint8_t* applied = batch.applied.data() + document.applied;
+            ApplyDocument(document.d, applied, applied + document.appliedLength);
+        }
+    }
+
+    // Waits until the state lane has applied what it was handed.
+    void SettleState() const {
+        if (pipeline_ && pipeline_->state) pipeline_->state->Settle();
+    }
+
+    // Stops the range's threads. Their memory is kept for the next range (fresh memory costs a
+    // fault a page); the workers' files are closed, as the dump may be closed next.
+    void EndPipeline() {
+        if (!pipeline_) return;
+        Pipeline& pipe = *pipeline_;
+        pipe.state.reset();  // applies what it was handed and gives the batches back
+        pipe.pool.Stop();
+        warmBatches_ = pipe.pool.TakeSpares();
+        warmBatches_.push_back(std::move(pipe.batch));
+        if (warmBatches_.size() > 2 * pipe.contexts.size() + 1)
+            warmBatches_.resize(2 * pipe.contexts.size() + 1);
+        for (auto& c : pipe.contexts) {
+            if (c->opened) c->file.Close();
+            c->opened = c->usable = false;
+        }
+        warmContexts_ = std::move(pipe.contexts);
+        pipeline_.reset();
+    }
+
+    // The held batch's documents before the `upTo`th applied, here, once the lane has settled.
+    void ApplyHeldDocuments(size_t upTo) {
+        Pipeline& pipe = *pipeline_;
+        SettleState();
+        if (pipe.appliedFrom >= upTo) return;
+        ApplyBuilt(pipe.batch, pipe.appliedFrom, upTo);
+        pipe.appliedFrom = static_cast<uint32_t>(upTo);
     }
 
     // The document at `position` from its batch, or built here when no worker built it whole.
     int WriteBuiltDocument(uint32_t position) {
-        if (position < pipeline_->from || position > pipeline_->to || pipeline_->to != to_)
-            return WriteDocument(position);
-        const uint64_t k = (position - pipeline_->from) / pipeline_->documents;
         Pipeline& pipe = *pipeline_;
+        if (position < pipe.from || position > pipe.to || pipe.to != to_) {
+            ApplyHeldDocuments(pipe.started);
+            return WriteDocument(position);
+        }
+        const uint64_t k = (position - pipe.from) / pipe.documents;
         // Batches come in order, each taken once (a document cut by a page stays in the batch
         // held); a position behind the batch held is built here.
-        if (pipe.taken > k + 1) return WriteDocument(position);
+        if (pipe.taken > k + 1) {
+            ApplyHeldDocuments(pipe.started);
+            return WriteDocument(position);
+        }
         while (pipe.taken <= k) {
-            pipe.pool.GiveBack(std::move(pipe.batch));
+            // The batch done with goes to the state lane, which applies the documents not applied
+            // yet and gives it back for a later batch.
+            pipe.batch.applyFrom = pipe.appliedFrom;
+            pipe.state->Submit(std::move(pipe.batch));
             pipe.batch = pipe.pool.Take();
+            pipe.appliedFrom = pipe.started = 0;
             ++pipe.taken;
         }
         const BuiltBatch& batch = pipe.batch;
-        const BuiltDocument& document =
-            batch.documents[position - pipeline_->from - k * pipeline_->documents];
-        if (!document.whole) return WriteDocument(position);
+        const uint32_t index = static_cast<uint32_t>(position - pipe.from - k * pipe.documents);
+        const BuiltDocument& document = batch.documents[index];
+        if (!document.whole) {
+            // Built and applied here, after the documents before it.
+            ApplyHeldDocuments(index);
+            pipe.appliedFrom = pipe.started = index + 1;
+            return WriteDocument(position);
+        }
         PageSink sink{*this, position};
-        const BuiltField* field = batch.fields.data() + document.firstField;
-        const uint8_t* bytes = batch.bytes.get();
-        // The head, the document applied to the state, then its fields.
-        if (sink.Field(bytes + field->at, field->length, nullptr, 0)) return kPageFull;
-        const uint8_t* applied = batch.applied.data() + document.applied;
-        sink.Apply(document.d, applied, applied + document.appliedLength);
+        const uint16_t* length = batch.lengths.data() + document.firstField;
+        const uint8_t* bytes = batch.bytes.get() + document.at;
+        // The head, then its fields; the document is applied to the state once the page is done
+        // with its batch.
+        if (sink.Field(bytes, length[0], nullptr, 0)) return kPageFull;
+        pipe.started = std::max(pipe.started, index + 1);
         // Without references every field goes as it was built: the run that fits at once.
         if (!ej_.TextReferencesWanted())
-            return ej_.WriteFields(bytes + field[1].at, &batch.lengths[document.firstField + 1],
-                                   document.fields - 1, 1)
+            return ej_.WriteFields(bytes + length[0], length + 1, document.fields - 1, 1)
                        ? kPageFull
                        : kDocumentDone;
-        for (uint32_t i = 1; i < document.fields; ++i) {
-            const BuiltField& f = field[i];
+        const BuiltLine* line = batch.lines.data() + document.firstLine;
+        const BuiltLine* const lines = batch.lines.data() + batch.lines.size();
+        bytes += length[0];
+        for (uint32_t i = 1; i < document.fields; bytes += length[i++]) {
+            const bool stored = line != lines && line->field == document.firstField + i;
             const bool full =
-                f.storedLine
-                    ? sink.StoredLine(f.number, reinterpret_cast<const char*>(bytes + f.at + 4),
-                                      f.length - 4u)
-                    : sink.Field(bytes + f.at, f.length, nullptr, 0);
+                stored ? sink.StoredLine(line->number, reinterpret_cast<const char*>(bytes + 4),
+                                         length[i] - 4u)
+                       : sink.Field(bytes, length[i], nullptr, 0);
+            if (stored) ++line;
             if (full) return kPageFull;
         }
         return kDocumentDone;
@@ -1397,7 +1499,10 @@ private:
     uint32_t to_ = 0;
     bool readFault_ = false;
     uint32_t buildDocuments_ = 256;  // documents of a batch built ahead
-    size_t buildWorkers_ = 3;
+    size_t buildWorkers_ = 6;
+    // What the last range's threads worked in, for the next one.
+    std::vector<std::unique_ptr<BuildContext>> warmContexts_;
+    std::vector<BuiltBatch> warmBatches_;
     // Last: its workers are stopped before anything else goes.
     std::unique_ptr<Pipeline> pipeline_;
 };

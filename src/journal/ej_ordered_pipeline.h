@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -108,6 +109,19 @@ public:
         threads_.clear();
     }
 
+    // Once stopped: the results given back and those done but not taken, for a later run to work
+    // in.
+    std::vector<Result> TakeSpares() {
+        std::lock_guard lock(mutex_);
+        std::vector<Result> out = std::move(spares_);
+        spares_.clear();
+        for (Slot& slot : slots_) {
+            if (slot.done) out.push_back(std::move(slot.result));
+            slot = Slot{};
+        }
+        return out;
+    }
+
 private:
     struct Slot {
         bool done = false;
@@ -167,6 +181,104 @@ private:
     uint64_t claimed_ = 0;        // items handed to a lane so far
     uint64_t taken_ = 0;          // items handed out by Take so far
     bool stopping_ = false;
+};
+
+// Items handed over one by one and worked on in that order by one thread of its own, at most
+// `queued` waiting, so that the caller goes on with its own part meanwhile. Settle waits until
+// every item handed over is done: whatever the work changes may be read after it. Where no thread
+// can be started, Submit works the item out at once.
+template <class Item>
+class EJSerialLane {
+public:
+    using Work = std::function<void(Item&)>;
+
+    EJSerialLane(Work work, size_t queued,
+                 const typename EJOrderedPipeline<Item>::Starter& start =
+                     EJOrderedPipeline<Item>::StartThread)
+        : work_(std::move(work)), queued_(queued == 0 ? 1 : queued) {
+        if (!start(thread_, [this] { Serve(); })) thread_ = std::thread();
+    }
+    ~EJSerialLane() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    EJSerialLane(const EJSerialLane&) = delete;
+    EJSerialLane& operator=(const EJSerialLane&) = delete;
+
+    bool Running() const { return thread_.joinable(); }
+
+    // Hands an item over; waits while `queued` are waiting already. What an earlier item's work
+    // threw is thrown here (that item and those after it are then left undone).
+    void Submit(Item&& item) {
+        if (!thread_.joinable()) {
+            work_(item);
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return error_ || items_.size() < queued_; });
+        Rethrow(lock);
+        items_.push_back(std::move(item));
+        lock.unlock();
+        wake_.notify_one();
+    }
+
+    // Waits until every item handed over is done.
+    void Settle() {
+        if (!thread_.joinable()) return;
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return error_ || (items_.empty() && !busy_); });
+        Rethrow(lock);
+    }
+
+private:
+    void Rethrow(std::unique_lock<std::mutex>& lock) {
+        if (!error_) return;
+        std::exception_ptr e = std::move(error_);
+        error_ = nullptr;
+        items_.clear();
+        lock.unlock();
+        std::rethrow_exception(e);
+    }
+
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !items_.empty(); });
+            if (items_.empty()) return;  // stopping, nothing left
+            Item item = std::move(items_.front());
+            items_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                work_(item);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            busy_ = false;
+            if (error) {
+                error_ = std::move(error);
+                items_.clear();
+            }
+            done_.notify_all();
+        }
+    }
+
+    Work work_;
+    const size_t queued_;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // the lane waits here for an item
+    std::condition_variable done_;  // the caller waits here for room or for the lane to settle
+    std::deque<Item> items_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;
 };
 
 }  // namespace journal

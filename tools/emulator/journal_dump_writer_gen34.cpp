@@ -1,5 +1,6 @@
 #include "journal_dump_writer_gen34.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -490,9 +491,26 @@ int RunGen34JournalDumpCommand(int argc, char** argv) {
         return 2;
     }
     ImageRange range;
-    const std::string stream = DaysStream(o, range);
-    const std::string header = HeaderOf(o, range);
-    const std::string dump = Gen34Journal(o.generation, o.journal, header, stream);
+    std::string stream;
+    std::string header;
+    std::string dump;
+    const auto build = [&] {
+        stream = DaysStream(o, range);
+        header = HeaderOf(o, range);
+        dump = Gen34Journal(o.generation, o.journal, header, stream);
+    };
+    build();
+    // --size-mib sizes the dump, which keeps each repeated text once and so is smaller than the
+    // days' stream: the days the stream took are scaled to the size per day and added to until
+    // the dump reaches the size.
+    if (o.targetBytes != 0 && dump.size() < o.targetBytes) {
+        const uint64_t target = o.targetBytes;
+        const uint64_t days = range.lastDay - range.firstDay + 1u;
+        o.targetBytes = 0;
+        o.days = static_cast<int>(std::min<uint64_t>(
+            3650, std::max<uint64_t>(days + 1, (days * target + dump.size() - 1) / dump.size())));
+        for (build(); dump.size() < target && o.days < 3650; build()) ++o.days;
+    }
     std::string bytes = dump;
     if (o.numbered) {
         std::string closing;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -1254,6 +1255,8 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
         int result = -1;
         std::string error;
         std::vector<uint64_t> counters;
+        // Between the pages of a number range: the number counter and the day's totals so far.
+        std::vector<std::string> between;
         bool ahead = false;
     };
     // Every page of a range; `numbers` asks COOs 20..9999 (a replay of the day before 20),
@@ -1273,6 +1276,9 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
                 out.ahead = out.ahead || o.dumper.BuildingAhead();
                 if (out.result != 0) break;
                 out.pages.emplace_back(reply.page, reply.page + reply.length);
+                const EJWorkingCopy& w = o.dumper.State().Working();
+                out.between.push_back(std::to_string(w.counters.counters[25]) + " " +
+                                      TotalOf(w, 28) + " " + TotalOf(w, 55) + " " + TotalOf(w, 1));
                 if (reply.status == 0) break;
                 r.firstPage = 0;
             }
@@ -1316,6 +1322,7 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
                         for (size_t i = 0; i < ahead.pages.size(); ++i)
                             ASSERT_TRUE(ahead.pages[i] == sequential.pages[i]) << "page " << i;
                         EXPECT_TRUE(ahead.counters == sequential.counters);
+                        EXPECT_EQ(ahead.between, sequential.between);
                         ++compared;
                     }
                 }
@@ -1343,6 +1350,53 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
     EXPECT_EQ(broken.result, kEJJournalUnreadable);
     EXPECT_NE(broken.error.find("position 30 ends before its end record"), std::string::npos)
         << broken.error;
+}
+
+// One dumper serves dump after dump, its workers' memory kept from range to range: each range,
+// on a dump closed and opened again or on another dump at the same path, gives the pages and
+// state of a dumper new to it (the workers read the dump open now, never the last one).
+TYPED_TEST(Gen34Dumper, ADumperServesEachNewDumpAsANewDumperWould) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write("--date 05012026 --days 4 --coupons 9 --long-items 20", "a.bin"));
+    ASSERT_TRUE(this->Write(
+        "--date 01022026 --days 3 --coupons 12 --items 5 --serial TV0000000000000099", "b.bin"));
+    const std::string path = this->dir_.File("dump.bin");
+    struct Outcome {
+        std::vector<Bytes> pages;
+        int result = -1;
+        std::vector<uint64_t> counters;
+    };
+    const auto serve = [&](typename TestFixture::template Opened<Interface>& o,
+                           uint8_t references) {
+        Outcome out;
+        out.pages = this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1,
+                                    out.result, 1, references);
+        for (const auto c : o.dumper.State().Working().counters.counters) out.counters.push_back(c);
+        return out;
+    };
+    std::filesystem::copy_file(this->dir_.File("a.bin"), path);
+    typename TestFixture::template Opened<Interface> kept(path);
+    kept.dumper.SetBuildAhead(3, 3);
+    for (const char* name : {"a.bin", "b.bin", "b.bin", "a.bin"}) {
+        for (const uint8_t references : {0, 1}) {
+            SCOPED_TRACE(std::string(name) + " references " + std::to_string(references));
+            kept.ej.Close();
+            std::filesystem::copy_file(this->dir_.File(name), path,
+                                       std::filesystem::copy_options::overwrite_existing);
+            kept.ej.OpenDump(path);
+            ASSERT_EQ(kept.ej.InitEngine(), 0);
+            const Outcome again = serve(kept, references);
+            typename TestFixture::template Opened<Interface> fresh(path);
+            fresh.dumper.SetBuildAhead(3, 3);
+            const Outcome first = serve(fresh, references);
+            ASSERT_EQ(again.result, 0);
+            EXPECT_EQ(first.result, 0);
+            ASSERT_EQ(again.pages.size(), first.pages.size());
+            for (size_t i = 0; i < again.pages.size(); ++i)
+                ASSERT_TRUE(again.pages[i] == first.pages[i]) << "page " << i;
+            EXPECT_TRUE(again.counters == first.counters);
+        }
+    }
 }
 
 // Generation III numbers its documents on across the cycles of the six-digit COO: numbers given

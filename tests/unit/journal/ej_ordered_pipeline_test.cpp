@@ -154,5 +154,102 @@ TEST(EJOrderedPipeline, AResultGivenBackIsTheStorageOfALaterItem) {
     }
 }
 
+// Once stopped, the pipeline hands over what later runs may work in: the results given back and
+// those worked out but never taken.
+TEST(EJOrderedPipeline, AStoppedPipelineHandsOverItsStorage) {
+    using Buffer = std::vector<uint64_t>;
+    EJOrderedPipeline<Buffer> pipe(
+        [](uint64_t index, size_t, Buffer spare) {
+            spare.assign(10, index);
+            return spare;
+        },
+        2, 3);
+    Buffer first = pipe.Take();
+    const uint64_t* given = first.data();
+    pipe.GiveBack(std::move(first));
+    // Items under way are finished and kept at the stop.
+    pipe.Stop();
+    std::vector<Buffer> spares = pipe.TakeSpares();
+    ASSERT_FALSE(spares.empty());
+    // Worked out ahead in the one given back, or handed over as it was given.
+    EXPECT_TRUE(std::any_of(spares.begin(), spares.end(),
+                            [&](const Buffer& b) { return b.data() == given; }));
+    for (const Buffer& b : spares) EXPECT_TRUE(b.empty() || b.size() == 10u);
+    EXPECT_TRUE(pipe.TakeSpares().empty()) << "handed over once";
+}
+
+// A start that fails leaves the caller working each item out at once.
+EJOrderedPipeline<uint64_t>::Starter NoThread() { return StartOnly(0); }
+
+// Items handed to the lane are worked on one at a time in their order, on its thread (or at once
+// when none starts); Settle returns when all are done, and no more than `queued` wait meanwhile.
+TEST(EJSerialLane, WorksItemsInOrderAndSettlesWhenAllAreDone) {
+    for (const bool thread : {true, false}) {
+        SCOPED_TRACE(thread ? "on its thread" : "without a thread");
+        constexpr size_t kQueued = 3;
+        std::vector<uint64_t> done;  // written by the lane alone until it settles
+        std::atomic<uint64_t> finished{0};
+        std::atomic<bool> onCaller{false};
+        const std::thread::id caller = std::this_thread::get_id();
+        EJSerialLane<uint64_t> lane(
+            [&](uint64_t& item) {
+                Jitter(item);
+                if (std::this_thread::get_id() == caller) onCaller = true;
+                done.push_back(item);
+                ++finished;
+            },
+            kQueued, thread ? EJOrderedPipeline<uint64_t>::StartThread : NoThread());
+        EXPECT_EQ(lane.Running(), thread);
+        for (uint64_t i = 0; i < 40; ++i) {
+            lane.Submit(uint64_t{i});
+            // Those waiting and the one under way, at most.
+            EXPECT_LE(i + 1 - finished.load(), kQueued + 1);
+        }
+        lane.Settle();
+        ASSERT_EQ(done.size(), 40u);
+        for (uint64_t i = 0; i < 40; ++i) EXPECT_EQ(done[i], i);
+        EXPECT_EQ(onCaller.load(), !thread);
+    }
+}
+
+// What an item's work throws comes out of the next Submit or Settle; the items handed over after it
+// are dropped, and the lane goes on with those handed over later.
+TEST(EJSerialLane, AnItemThatThrowsIsThrownToTheCaller) {
+    std::vector<int> done;
+    std::atomic<bool> hold{true};
+    EJSerialLane<int> lane(
+        [&](int& item) {
+            if (item == 1) {
+                while (hold.load()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+                throw std::runtime_error("item 1");
+            }
+            done.push_back(item);
+        },
+        4);
+    lane.Submit(0);
+    lane.Submit(1);
+    lane.Submit(2);  // waits behind the one that will throw
+    hold = false;
+    EXPECT_THROW(lane.Settle(), std::runtime_error);
+    lane.Submit(3);
+    lane.Settle();
+    EXPECT_EQ(done, (std::vector<int>{0, 3}));
+}
+
+// The lane's end works out what it was handed before its thread goes.
+TEST(EJSerialLane, ItsEndFinishesWhatItWasHanded) {
+    std::vector<int> done;
+    {
+        EJSerialLane<int> lane(
+            [&](int& item) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                done.push_back(item);
+            },
+            8);
+        for (int i = 0; i < 6; ++i) lane.Submit(int{i});
+    }
+    EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
 }  // namespace
 }  // namespace journal

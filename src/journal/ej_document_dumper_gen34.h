@@ -79,7 +79,10 @@ public:
     // false once a replay walk has met the journal's start (its opening documents lie behind).
     bool JournalOpen() const { return journalOpen_; }
     // Additions to a total that it could not hold (each answered 0x901; the total kept).
-    uint32_t TotalOverflows() const { return overflows_; }
+    uint32_t TotalOverflows() const {
+        SettleState();
+        return overflows_;
+    }
     // Makes reads of the journal fail while `fault` answers true (tests of the retries).
     // How documents are built ahead of the page: `documents` to a batch, on up to `workers`
     // threads (0: each built when the page needs it). Ranges of two batches and more are built

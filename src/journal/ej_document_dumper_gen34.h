@@ -661,6 +661,8 @@ private:
             failure_.clear();
             cache_ = {};
             rangeSet_ = false;
+            // The last opening's range ends here: a follow-up now walks no documents of it.
+            from_ = to_ = 0;
             journalNumber_ = -1;
             numbersRead_ = false;
             applied_ = kNoPosition;

@@ -148,6 +148,7 @@ public:
             }
             openedPath_ = path_;
             ++openCount_;
+            ForgetRanges();
         }
         return 0;
     }
@@ -374,6 +375,16 @@ protected:
         return [this](const void* data, size_t n) {
             return WriteField(data, static_cast<uint16_t>(n), 1);
         };
+    }
+
+    // A range of the last opening, failed or left before its last page, is nothing to follow up
+    // in the dump opened now: its page, its references and its page statuses go, as a new
+    // interface has none (the dumper forgets its side when it sees the opening count change).
+    void ForgetRanges() {
+        page_.Clear();
+        storedTexts_ = {};
+        references_ = {};
+        numberPageStatus_ = datePageStatus_ = 0;
     }
 
     // A dump the dumper could not read: its reason becomes the interface's.

@@ -898,6 +898,125 @@ TYPED_TEST(Gen34Dumper, ADamagedDocumentBeforeTheRangeIsReported) {
     }
 }
 
+// A dumper and its interface live longer than one opening of a dump: a range that failed on a
+// damaged document, or one left after its first page, leaves nothing behind that a later opening
+// reads. What follows the reopening (a follow-up asked before any first page, then a range of the
+// second day, which does not read the damaged document) is answered as by a new dumper.
+TYPED_TEST(Gen34Dumper, AReopenedDumpIsAnsweredAsByAFreshDumper) {
+    constexpr bool kIV = TypeParam::kGeneration == 4;
+    using Interface = SmallPageInterface<1000, kIV>;
+    using Opened = typename TestFixture::template Opened<Interface>;
+    ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
+    Bytes damaged = ReadBytes(this->dir_.File("dump.bin"));
+    {
+        // The first record after the head of a day-1 coupon made to reach the document's end: its
+        // end record is lost, its head (which the searches read) left whole.
+        constexpr size_t kStorage = 4224;
+        const auto u32 = [&](size_t at) { return Le32At(damaged, at); };
+        const size_t table = kStorage + u32(kStorage + 20);
+        const uint32_t record = u32(table + 5 * 4) + 4 + 4 + 20;
+        const uint32_t length = u32(table + 6 * 4) - record - 4;
+        damaged[kStorage + record + 2] = static_cast<uint8_t>(length);
+        damaged[kStorage + record + 3] = static_cast<uint8_t>(length >> 8);
+    }
+    const std::string path = this->dir_.File("damaged.bin");
+    WriteBytes(path, damaged);
+    const EJDayNumber day2 = this->Day(6, 1, 2026);
+
+    struct Outcome {
+        std::vector<int> results;
+        std::vector<std::string> errors;
+        std::vector<uint32_t> reported;  // generation III: the range a date reply reports
+        Bytes followUp;                  // the follow-up's page
+        std::vector<Bytes> pages;
+    };
+    const auto note = [](Outcome& out, int result, const Interface& ej) {
+        out.results.push_back(result);
+        out.errors.push_back(ej.LastError());
+    };
+    // The two answers after an opening: a follow-up page before any first page, then the
+    // second day's range whole.
+    const auto after = [&](Opened& o, bool dates) {
+        Outcome out;
+        if (dates) {
+            EJDateRangeRequestIII d;
+            d.firstDay = this->Day(1, 1, 2000);
+            d.lastDay = this->Day(1, 1, 2038);
+            d.journal = 1;
+            d.reportRange = 1;
+            typename TypeParam::Reply reply;
+            note(out, o.ej.QueryDateRange(d, reply), o.ej);
+            if constexpr (!kIV) out.reported = {reply.first, reply.last};
+            int result = -1;
+            out.pages = this->DatePages(o.ej, day2, day2, 1, result, 1, 1);
+            note(out, result, o.ej);
+        } else {
+            EJRangeRequestIII r = TestFixture::Numbers(12, 16);
+            r.firstPage = 0;
+            EJPageReply reply;
+            note(out, o.ej.QueryRange(r, reply), o.ej);
+            if (reply.page != nullptr) out.followUp.assign(reply.page, reply.page + reply.length);
+            int result = -1;
+            out.pages = this->NumberPages(o.ej, TestFixture::Numbers(12, 16), result);
+            note(out, result, o.ej);
+        }
+        return out;
+    };
+    enum Before { kFailedDates, kFailedNumbers, kLeftAfterFirstPage };
+    struct Case {
+        const char* what;
+        Before before;  // how the last range on the dumper ended
+        bool dates;     // what is asked after the reopening
+    } cases[] = {
+        {"dates after failed dates", kFailedDates, true},
+        {"numbers after failed dates", kFailedDates, false},
+        {"dates after failed numbers", kFailedNumbers, true},
+        {"numbers after failed numbers", kFailedNumbers, false},
+        {"dates after a range left", kLeftAfterFirstPage, true},
+        {"numbers after a range left", kLeftAfterFirstPage, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome fresh = [&] {
+            Opened o(path);
+            return after(o, c.dates);
+        }();
+        ASSERT_EQ(fresh.results.back(), 0) << fresh.errors.back();
+        ASSERT_FALSE(fresh.pages.empty());
+
+        Opened o(path);
+        int result = -1;
+        if (c.before == kLeftAfterFirstPage) {
+            EJRangeRequestIII r = TestFixture::Numbers(1, 9999);
+            EJPageReply reply;
+            ASSERT_EQ(o.ej.QueryRange(r, reply), 0);
+            ASSERT_EQ(reply.status, 1);
+        } else {
+            const auto failed =
+                c.before == kFailedDates
+                    ? this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result,
+                                      1, 1)
+                    : this->NumberPages(o.ej, TestFixture::Numbers(1, 9999), result);
+            // Pages came before the damaged document: the range failed in its middle.
+            EXPECT_FALSE(failed.empty());
+            ASSERT_EQ(result, kEJJournalUnreadable);
+            EXPECT_NE(o.ej.LastError().find("position 5 ends before its end record"),
+                      std::string::npos)
+                << o.ej.LastError();
+        }
+        o.ej.Close();
+        o.ej.OpenDump(path);
+        ASSERT_EQ(o.ej.InitEngine(), 0);
+        const Outcome reused = after(o, c.dates);
+        EXPECT_EQ(reused.results, fresh.results);
+        EXPECT_EQ(reused.errors, fresh.errors);
+        EXPECT_EQ(reused.reported, fresh.reported);
+        EXPECT_TRUE(reused.followUp == fresh.followUp);
+        EXPECT_TRUE(reused.pages == fresh.pages)
+            << reused.pages.size() << " pages, a new dumper's " << fresh.pages.size();
+    }
+}
+
 // Totals keep their digits through the replay: additions beyond them are answered 0x901 and
 // leave the total as it was.
 TYPED_TEST(Gen34Dumper, ATotalThatWouldOverflowKeepsItsValue) {

@@ -1518,6 +1518,19 @@ TYPED_TEST(Gen34Dumper, ADumperServesEachNewDumpAsANewDumperWould) {
     }
 }
 
+// The emulator's --size-mib sizes the dump itself (not the longer stream it keeps its texts of
+// once): days are added until the dump reaches the size, and no more than a day past it.
+TYPED_TEST(Gen34Dumper, TheWritersSizeIsTheDumpsSize) {
+    const auto size = [&](const std::string& args) {
+        EXPECT_TRUE(this->Write("--coupons 20 " + args, "sized.bin"));
+        return std::filesystem::file_size(this->dir_.File("sized.bin"));
+    };
+    const uintmax_t day = size("--days 2") - size("--days 1");
+    const uintmax_t sized = size("--size-mib 1");
+    EXPECT_GE(sized, uintmax_t{1} << 20);
+    EXPECT_LT(sized, (uintmax_t{1} << 20) + day);
+}
+
 // Generation III numbers its documents on across the cycles of the six-digit COO: numbers given
 // within a cycle are resolved against the reference day.
 TEST(Gen34DumperIII, ACooRangeAcrossTheCycleResolves) {

@@ -79,6 +79,18 @@ Bytes ReadBytes(const std::string& path) {
 uint32_t Le32At(const Bytes& b, size_t at) {
     return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
 }
+// The dump with the first record after the head of the document at `position` made to reach the
+// document's end: its end record is lost, its head (which the searches read) left whole.
+Bytes WithoutEndRecord(Bytes dump, uint32_t position) {
+    constexpr size_t kStorage = 4224;
+    const auto u32 = [&](size_t at) { return Le32At(dump, at); };
+    const size_t table = kStorage + u32(kStorage + 20);
+    const uint32_t record = u32(table + position * 4) + 4 + 4 + 20;
+    const uint32_t length = u32(table + (position + 1) * 4) - record - 4;
+    dump[kStorage + record + 2] = static_cast<uint8_t>(length);
+    dump[kStorage + record + 3] = static_cast<uint8_t>(length >> 8);
+    return dump;
+}
 void WriteBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -907,18 +919,8 @@ TYPED_TEST(Gen34Dumper, AReopenedDumpIsAnsweredAsByAFreshDumper) {
     using Interface = SmallPageInterface<1000, kIV>;
     using Opened = typename TestFixture::template Opened<Interface>;
     ASSERT_TRUE(this->Write(kTwoDays, "dump.bin"));
-    Bytes damaged = ReadBytes(this->dir_.File("dump.bin"));
-    {
-        // The first record after the head of a day-1 coupon made to reach the document's end: its
-        // end record is lost, its head (which the searches read) left whole.
-        constexpr size_t kStorage = 4224;
-        const auto u32 = [&](size_t at) { return Le32At(damaged, at); };
-        const size_t table = kStorage + u32(kStorage + 20);
-        const uint32_t record = u32(table + 5 * 4) + 4 + 4 + 20;
-        const uint32_t length = u32(table + 6 * 4) - record - 4;
-        damaged[kStorage + record + 2] = static_cast<uint8_t>(length);
-        damaged[kStorage + record + 3] = static_cast<uint8_t>(length >> 8);
-    }
+    // A day-1 coupon loses its end record.
+    const Bytes damaged = WithoutEndRecord(ReadBytes(this->dir_.File("dump.bin")), 5);
     const std::string path = this->dir_.File("damaged.bin");
     WriteBytes(path, damaged);
     const EJDayNumber day2 = this->Day(6, 1, 2026);
@@ -1354,20 +1356,9 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
     constexpr bool kIV = TypeParam::kGeneration == 4;
     ASSERT_TRUE(
         this->Write("--date 05012026 --days 5 --coupons 9 --items 3 --long-items 30", "dump.bin"));
-    const Bytes good = ReadBytes(this->dir_.File("dump.bin"));
-    // The first record after the head of a document in the middle made to reach the document's
-    // end: its end record is lost (its head, which the searches read, is left whole).
-    Bytes damaged = good;
-    {
-        constexpr size_t kStorage = 4224;
-        const auto u32 = [&](size_t at) { return Le32At(good, at); };
-        const size_t table = kStorage + u32(kStorage + 20);
-        const uint32_t record = u32(table + 30 * 4) + 4 + 4 + 20;
-        const uint32_t length = u32(table + 31 * 4) - record - 4;
-        damaged[kStorage + record + 2] = static_cast<uint8_t>(length);
-        damaged[kStorage + record + 3] = static_cast<uint8_t>(length >> 8);
-    }
-    WriteBytes(this->dir_.File("damaged.bin"), damaged);
+    // A document in the middle loses its end record.
+    WriteBytes(this->dir_.File("damaged.bin"),
+               WithoutEndRecord(ReadBytes(this->dir_.File("dump.bin")), 30));
 
     struct Outcome {
         std::vector<Bytes> pages;

@@ -1286,6 +1286,8 @@ private:
     void EndPipeline() {
         if (!pipeline_) return;
         Pipeline& pipe = *pipeline_;
+        // A range ended early keeps, as the sequential build does, the documents it started.
+        ApplyHeldDocuments(pipe.started);
         pipe.state.reset();  // applies what it was handed and gives the batches back
         pipe.pool.Stop();
         warmBatches_ = pipe.pool.TakeSpares();

@@ -1398,6 +1398,8 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
         }
         out.error = o.ej.LastError();
         for (const auto c : o.dumper.State().Working().counters.counters) out.counters.push_back(c);
+        // A range that failed leaves its shadow as far as it got.
+        for (const auto c : o.dumper.State().Shadow().counters.counters) out.counters.push_back(c);
         return out;
     };
     struct Ahead {

@@ -9,6 +9,7 @@ namespace journal {
 
 struct EJTraitsIII {
     using Interface = EJInterface_III;
+    using Generation = EJTraitsIII;
     static constexpr int kGeneration = 3;
     static constexpr const char* kBoardTag = "ZEKTA";
     static constexpr uint16_t kRevision = 310;
@@ -20,6 +21,8 @@ struct EJTraitsIII {
     static constexpr bool kAreas = false;
 };
 
+// The body is compiled once, in the library (ej_document_dumper_iii.cpp).
+extern template class EJDocumentDumperGen34Body<EJTraitsIII>;
 using EJDocumentDumper_III = EJDocumentDumperGen34<EJTraitsIII>;
 
 }  // namespace journal

@@ -9,6 +9,7 @@ namespace journal {
 
 struct EJTraitsIV {
     using Interface = EJInterface_IV;
+    using Generation = EJTraitsIV;
     static constexpr int kGeneration = 4;
     static constexpr const char* kBoardTag = "PRD-C";
     static constexpr uint16_t kRevision = 500;
@@ -21,6 +22,8 @@ struct EJTraitsIV {
     static constexpr bool kAreas = true;
 };
 
+// The body is compiled once, in the library (ej_document_dumper_iv.cpp).
+extern template class EJDocumentDumperGen34Body<EJTraitsIV>;
 using EJDocumentDumper_IV = EJDocumentDumperGen34<EJTraitsIV>;
 
 }  // namespace journal

@@ -11,6 +11,18 @@
 
 namespace journal {
 
+// Where a page stands: the part of an interface's page state that a dumper moves while it walks
+// a range, alike for every page size.
+struct EJPageCursor {
+    uint32_t currentDocument = 0;
+    uint32_t fieldsDelivered = 0;
+    uint32_t fieldsCounted = 0;
+    uint32_t length = 0;
+    bool full = false;
+    uint8_t status = 0;
+    bool resumed = false;
+};
+
 class EJDocumentDumper {
 public:
     virtual ~EJDocumentDumper() = default;

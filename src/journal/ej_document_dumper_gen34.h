@@ -4,7 +4,8 @@
 // interface and writes the documents of a range as the generation's detail-tape document stream,
 // page by page through the interface's field writer.
 //
-// A traits type gives: Interface (the generation's interface class), kGeneration, kBoardTag,
+// A traits type gives: Interface (the generation's interface class), Generation (the traits type
+// of the generation itself, which the dumper's body is written over), kGeneration, kBoardTag,
 // kRevision, kCodeShift and kEndCode (the stream's template codes), kNumberCycle (generation III:
 // the stream's COO is the journal's number modulo it; 0 none), kAreas (generation IV: the
 // journal in two areas) and kReferenceCapacity (the text-reference table's entries).
@@ -42,6 +43,7 @@
 
 #include "journal/ej_configuration_section.h"
 #include "journal/ej_document_dumper.h"
+#include "journal/ej_engine.h"
 #include "journal/ej_journal_storage.h"
 #include "journal/ej_ordered_pipeline.h"
 #include "journal/ej_records.h"
@@ -54,11 +56,85 @@ std::string EJStreamDateText(EJDayNumber day);
 // A number as the zero-padded decimal field of a stream header.
 std::string EJStreamNumberText(uint64_t value, size_t width);
 
-template <class Traits>
-class EJDocumentDumperGen34 final : public EJDocumentDumper {
+// What the dumper uses of the interface it writes through. The dumper's body reaches its
+// interface through this view, so that it is compiled once per generation
+// (EJDocumentDumperGen34Body, instantiated in the library) and not again for every interface
+// class: the tests attach it to interfaces of many page sizes.
+class EJDumperHost {
 public:
-    using Interface = typename Traits::Interface;
-    explicit EJDocumentDumperGen34(Interface& ej) : ej_(ej) {}
+    using TextOf = std::function<std::string(uint16_t)>;
+
+    virtual EJPageCursor& Cursor() = 0;
+    virtual EJDumpFile& File() = 0;
+    virtual uint32_t OpenCount() const = 0;
+    virtual const std::string& OpenedPath() const = 0;
+    virtual bool WriteField(const void* head, uint16_t headLength, const void* tail,
+                            size_t tailLength, uint8_t flags) = 0;
+    virtual bool WriteFields(const uint8_t* bytes, const uint16_t* lengths, size_t count,
+                             uint8_t flags) = 0;
+    virtual int LookUpTextReference(uint16_t number, uint16_t& code) = 0;
+    virtual bool TextReferences() const = 0;
+    virtual bool TextReferencesWanted() const = 0;
+    virtual void ResetTextReferences() = 0;
+    virtual void SetTextReferencesWanted(bool on) = 0;
+    virtual void SetTextReferencesActive(bool on) = 0;
+    virtual EJConfigurationState& ConfigurationState() = 0;
+    virtual int EmitConfigurationSection(uint8_t writeNothing) = 0;
+    virtual bool EmitStoredTextTable(const TextOf& text) = 0;
+    virtual bool EmitTextReferenceTable(const TextOf& text) = 0;
+    virtual int QueryRange(EJRangeRequestIII& request, EJPageReply& reply) = 0;
+
+protected:
+    ~EJDumperHost() = default;
+};
+
+// The view of one interface class.
+template <class Interface>
+class EJDumperHostOf : public EJDumperHost {
+public:
+    explicit EJDumperHostOf(Interface& ej) : ej_(ej) {}
+
+    EJPageCursor& Cursor() override { return ej_.Page(); }
+    EJDumpFile& File() override { return ej_.File(); }
+    uint32_t OpenCount() const override { return ej_.OpenCount(); }
+    const std::string& OpenedPath() const override { return ej_.OpenedPath(); }
+    bool WriteField(const void* head, uint16_t headLength, const void* tail, size_t tailLength,
+                    uint8_t flags) override {
+        return ej_.WriteField(head, headLength, tail, tailLength, flags);
+    }
+    bool WriteFields(const uint8_t* bytes, const uint16_t* lengths, size_t count,
+                     uint8_t flags) override {
+        return ej_.WriteFields(bytes, lengths, count, flags);
+    }
+    int LookUpTextReference(uint16_t number, uint16_t& code) override {
+        return ej_.LookUpTextReference(number, code);
+    }
+    bool TextReferences() const override { return ej_.TextReferences(); }
+    bool TextReferencesWanted() const override { return ej_.TextReferencesWanted(); }
+    void ResetTextReferences() override { ej_.ResetTextReferences(); }
+    void SetTextReferencesWanted(bool on) override { ej_.SetTextReferencesWanted(on); }
+    void SetTextReferencesActive(bool on) override { ej_.SetTextReferencesActive(on); }
+    EJConfigurationState& ConfigurationState() override { return ej_.ConfigurationState(); }
+    int EmitConfigurationSection(uint8_t writeNothing) override {
+        return ej_.EmitConfigurationSection(writeNothing);
+    }
+    bool EmitStoredTextTable(const TextOf& text) override { return ej_.EmitStoredTextTable(text); }
+    bool EmitTextReferenceTable(const TextOf& text) override {
+        return ej_.EmitTextReferenceTable(text);
+    }
+    int QueryRange(EJRangeRequestIII& request, EJPageReply& reply) override {
+        return ej_.QueryRange(request, reply);
+    }
+
+private:
+    Interface& ej_;
+};
+
+// The dumper's body over a generation's traits (Interface aside).
+template <class Traits>
+class EJDocumentDumperGen34Body : public EJDocumentDumper {
+public:
+    explicit EJDocumentDumperGen34Body(EJDumperHost& ej) : ej_(ej) {}
 
     const std::string& Failure() const override { return failure_; }
     // A range left before its last page stops its workers when the dump is closed (not only at
@@ -238,7 +314,7 @@ public:
     uint8_t ProducePage(uint32_t first, uint32_t last, uint8_t journal, uint8_t firstPage,
                         uint8_t fromStart) override {
         (void)journal;
-        auto& page = ej_.Page();
+        EJPageCursor& page = ej_.Cursor();
         if (!Ready()) return 0;
         if (firstPage) {
             if (!rangeSet_) {
@@ -1013,7 +1089,7 @@ private:
         std::string& failure;
         std::vector<uint8_t>& records;  // the records of the document, when not viewed in place
         char (&longText)[kEJLongTextMax];
-        EJDocumentDumperGen34* retrying;  // nullptr: one try
+        EJDocumentDumperGen34Body* retrying;  // nullptr: one try
     };
     template <class Read>
     static bool Attempt(DocumentAccess& a, Read&& read) {
@@ -1026,7 +1102,7 @@ private:
     // document to the state once, after its head (a document cut by a full page and produced
     // again is not applied again).
     struct PageSink {
-        EJDocumentDumperGen34& dumper;
+        EJDocumentDumperGen34Body& dumper;
         uint32_t position;
         bool Field(const void* head, uint16_t headLength, const void* tail, size_t tailLength) {
             return dumper.ej_.WriteField(head, headLength, tail, tailLength, 1);
@@ -1485,7 +1561,7 @@ private:
         }
     }
 
-    Interface& ej_;
+    EJDumperHost& ej_;
     EJJournalStorage storage_;
     EJWorkingState state_{Traits::kGeneration};
     ReaderPlace reader_;
@@ -1512,6 +1588,19 @@ private:
     std::vector<BuiltBatch> warmBatches_;
     // Last: its workers are stopped before anything else goes.
     std::unique_ptr<Pipeline> pipeline_;
+};
+
+// The dumper of an interface class: the generation's body, writing through the view of the
+// interface it was made for (a base, so that the view is there before the body and outlives it).
+template <class Traits>
+class EJDocumentDumperGen34 final : private EJDumperHostOf<typename Traits::Interface>,
+                                    public EJDocumentDumperGen34Body<typename Traits::Generation> {
+public:
+    using Interface = typename Traits::Interface;
+    explicit EJDocumentDumperGen34(Interface& ej)
+        : EJDumperHostOf<Interface>(ej),
+          EJDocumentDumperGen34Body<typename Traits::Generation>(
+              static_cast<EJDumperHost&>(*this)) {}
 };
 
 }  // namespace journal

@@ -21,15 +21,8 @@ namespace journal {
 
 // Page state and field writer of one family (limit: the bytes a page may hold).
 template <uint32_t kLimit, uint32_t kBuffer>
-struct EJPageState {
+struct EJPageState : EJPageCursor {
     static_assert(kBuffer >= kLimit + 2);
-    uint32_t currentDocument = 0;
-    uint32_t fieldsDelivered = 0;
-    uint32_t fieldsCounted = 0;
-    uint32_t length = 0;
-    bool full = false;
-    uint8_t status = 0;
-    bool resumed = false;
     std::array<uint8_t, kBuffer> buffer{};
     uint32_t written = 0;  // bytes of the buffer that may be other than zero
 

@@ -183,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = TempPath();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return 0;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    // A dump of nothing has no data pointer at all, which fwrite must not get.
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 
     if (mode & 32) {

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& name : platform::FolderEntries(root.Path()))
         platform::RemoveFile(root.Path() + "/" + name);
     if (std::FILE* f = std::fopen((root.Path() + "/" + kSerial + ".bin").c_str(), "wb")) {
-        std::fwrite(file.data(), 1, file.size(), f);
+        // An empty piece of the input may have no data pointer at all, which fwrite must not get.
+        if (!file.empty()) std::fwrite(file.data(), 1, file.size(), f);
         std::fclose(f);
     }
 

@@ -64,7 +64,8 @@ struct Session {
 
 void WriteBytes(const std::string& path, std::string_view bytes) {
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        // An empty piece of the input may have no data pointer at all, which fwrite must not get.
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
 }

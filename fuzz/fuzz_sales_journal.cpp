@@ -62,7 +62,8 @@ std::vector<std::string_view> Split(std::string_view text, size_t parts) {
 void WriteBytes(const std::string& path, std::string_view bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    // An empty piece of the input may have no data pointer at all, which fwrite must not get.
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 

@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
         }
         const std::vector<char> seed{std::istreambuf_iterator<char>(in),
                                      std::istreambuf_iterator<char>()};
-        // An empty seed is still a call: the engine makes one too.
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
+        // An empty seed is still a call, with a valid pointer, as the engine makes it.
+        static const uint8_t kNothing = 0;
+        LLVMFuzzerTestOneInput(
+            seed.empty() ? &kNothing : reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
         ++replayed;
     }
     std::fprintf(stderr, "%d seeds replayed\n", replayed);

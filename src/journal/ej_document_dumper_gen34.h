@@ -1179,6 +1179,16 @@ private:
         std::vector<uint8_t> applied;
         size_t applyFrom = 0;  // handed to the state lane: its first document not yet applied
     };
+    static constexpr size_t kStageBytes = 8192;
+    // The fields of the batch from `flushed` on, not yet in the batch's bytes.
+    struct BuildStage {
+        size_t flushed = 0;
+        alignas(64) uint8_t bytes[kStageBytes];
+        void Flush(BuiltBatch& batch) {
+            std::memcpy(batch.bytes.get() + flushed, bytes, batch.used - flushed);
+            flushed = batch.used;
+        }
+    };
     // A worker's own reading of the dump, opened at its first batch.
     struct BuildContext {
         EJDumpFile file;
@@ -1188,11 +1198,16 @@ private:
         std::vector<uint8_t> records;
         char longText[kEJLongTextMax] = {};
         std::string failure;
+        BuildStage stage;
     };
-    // Keeps a worker's fields and the document's records in the batch.
+    // Keeps a worker's fields and the document's records in the batch. The fields are gathered
+    // in the worker's small stage, which stays in its cache, and go into the batch a stage at a
+    // time: written there field by field, the batch's memory, last read by the page's thread,
+    // costs several times what the fields do.
     struct BatchSink {
         BuiltBatch& batch;
         BuiltDocument& document;
+        BuildStage& stage;
         bool over = false;  // the batch holds its bytes: the document is built on the page
         // Answers true (as a full page would) when the batch cannot hold the field.
         bool Field(const void* head, uint16_t headLength, const void* tail, size_t tailLength) {
@@ -1201,10 +1216,13 @@ private:
                 over = true;
                 return true;
             }
-            uint8_t* at = batch.bytes.get() + batch.used;
+            if (n > kStageBytes - (batch.used - stage.flushed)) stage.Flush(batch);
+            uint8_t* at = stage.bytes + (batch.used - stage.flushed);
+            if (n > kStageBytes) at = batch.bytes.get() + batch.used;  // a field beyond a stage
             EJCopyField(at, head, headLength);
             EJCopyField(at + headLength, tail, tailLength);
             batch.used += n;
+            if (n > kStageBytes) stage.flushed = batch.used;
             batch.lengths.push_back(static_cast<uint16_t>(n));
             ++document.fields;
             return false;
@@ -1280,6 +1298,7 @@ private:
         batch.lengths.clear();
         batch.lines.clear();
         batch.used = 0;
+        c.stage.flushed = 0;
         batch.applied.clear();
         // Batches past the range are asked for by workers running ahead of its end: none to build.
         if (k > (pipe.to - pipe.from) / pipe.documents) return;
@@ -1301,7 +1320,7 @@ private:
             document.firstLine = static_cast<uint32_t>(lines);
             document.at = static_cast<uint32_t>(batch.used);
             DocumentAccess access{c.storage, c.failure, c.records, c.longText, nullptr};
-            BatchSink sink{batch, document};
+            BatchSink sink{batch, document, c.stage};
             document.whole = BuildDocument(access, position, sink) == kDocumentDone && !sink.over;
             if (!document.whole) {
                 // Everything the document left in the batch goes, the records it keeps for the
@@ -1309,10 +1328,12 @@ private:
                 batch.lengths.resize(fields);
                 batch.lines.resize(lines);
                 batch.used = document.at;
+                c.stage.flushed = std::min(c.stage.flushed, batch.used);
                 batch.applied.resize(applied);
                 document.fields = 0;
             }
         }
+        c.stage.Flush(batch);
     }
 
     // Built ahead when the range is long, reads are not being failed on purpose and a worker can
@@ -1419,18 +1440,16 @@ private:
             pipe.appliedFrom = pipe.started = index + 1;
             return WriteDocument(position);
         }
-        PageSink sink{*this, position};
         const uint16_t* length = batch.lengths.data() + document.firstField;
         const uint8_t* bytes = batch.bytes.get() + document.at;
+        // Without references every field goes as it was built, and the whole documents that
+        // follow it in the batch with it: their fields lie one after the other.
+        if (!ej_.TextReferencesWanted()) return WriteBuiltRun(index, position);
+        PageSink sink{*this, position};
         // The head, then its fields; the document is applied to the state once the page is done
         // with its batch.
         if (sink.Field(bytes, length[0], nullptr, 0)) return kPageFull;
         pipe.started = std::max(pipe.started, index + 1);
-        // Without references every field goes as it was built: the run that fits at once.
-        if (!ej_.TextReferencesWanted())
-            return ej_.WriteFields(bytes + length[0], length + 1, document.fields - 1, 1)
-                       ? kPageFull
-                       : kDocumentDone;
         const BuiltLine* line = batch.lines.data() + document.firstLine;
         const BuiltLine* const lines = batch.lines.data() + batch.lines.size();
         bytes += length[0];
@@ -1444,6 +1463,39 @@ private:
             if (full) return kPageFull;
         }
         return kDocumentDone;
+    }
+
+    // The whole documents of the held batch from the `index`th (at `position`) up to the first
+    // that is not whole or lies past the range, written as one run of fields. The page is left
+    // as the documents written one by one would leave it: at the document the page was cut in,
+    // with the fields it delivered of it, or at the run's last document when all went.
+    int WriteBuiltRun(uint32_t index, uint32_t position) {
+        Pipeline& pipe = *pipeline_;
+        const BuiltBatch& batch = pipe.batch;
+        uint32_t last = index;
+        while (last + 1 < batch.documents.size() && batch.documents[last + 1].whole &&
+               position + (last + 1 - index) <= to_)
+            ++last;
+        const BuiltDocument& first = batch.documents[index];
+        const BuiltDocument& end = batch.documents[last];
+        const size_t fields = end.firstField + end.fields - first.firstField;
+        if (!ej_.WriteFields(batch.bytes.get() + first.at, batch.lengths.data() + first.firstField,
+                             fields, 1)) {
+            pipe.started = std::max(pipe.started, last + 1);
+            ej_.Cursor().currentDocument = position + (last - index);
+            return kDocumentDone;
+        }
+        // Full: the fields delivered so far, counted from the first document's start, fall on
+        // the documents in their order.
+        EJPageCursor& page = ej_.Cursor();
+        uint32_t delivered = page.fieldsDelivered;
+        uint32_t cut = index;
+        while (cut < last && delivered >= batch.documents[cut].fields)
+            delivered -= batch.documents[cut++].fields;
+        pipe.started = std::max(pipe.started, cut + (delivered > 0 ? 1 : 0));
+        page.currentDocument = position + (cut - index);
+        page.fieldsDelivered = page.fieldsCounted = delivered;
+        return kPageFull;
     }
 
     // One document as the stream holds it: its head, each record a field, its end record, each

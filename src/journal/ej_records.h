@@ -30,10 +30,15 @@ template <class T>
     struct Bytes16 {
         uint8_t b[16];
     };
+    struct Bytes32 {
+        uint8_t b[32];
+    };
     auto* d = static_cast<uint8_t*>(to);
     const auto* s = static_cast<const uint8_t*>(from);
-    if (n > 32) {
+    if (n > 64) {
         std::memcpy(d, s, n);
+    } else if (n > 32) {
+        EJCopyEnds<Bytes32>(d, s, n);
     } else if (n >= 16) {
         EJCopyEnds<Bytes16>(d, s, n);
     } else if (n >= 8) {

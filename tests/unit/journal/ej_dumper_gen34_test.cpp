@@ -169,6 +169,19 @@ Walked Walk(const Bytes& s, uint16_t endCode) {
     return w;
 }
 
+std::string TotalOf(const EJWorkingCopy& c, int id);
+
+// What a range gave: its pages, its answer and text, the counters it left and, between the pages
+// of a number range, the number counter and the day's totals so far.
+struct BuiltOutcome {
+    std::vector<Bytes> pages;
+    int result = -1;
+    std::string error;
+    std::vector<uint64_t> counters;
+    std::vector<std::string> between;
+    bool ahead = false;  // the range was seen building ahead
+};
+
 template <class Family>
 class Gen34Dumper : public ::testing::Test {
 protected:
@@ -235,6 +248,41 @@ protected:
             d.firstPage = 0;
         }
         return pages;
+    }
+
+    // Every page of a range, the dumper building `documents` to a batch on `workers` (0: none);
+    // `numbers` asks COOs 20..9999 (a replay of the day before 20), otherwise the whole journal
+    // by dates.
+    template <class Interface>
+    BuiltOutcome RunBuilt(const std::string& file, uint32_t documents, size_t workers,
+                          uint8_t references, bool numbers) {
+        Opened<Interface> o(dir_.File(file));
+        o.dumper.SetBuildAhead(documents, workers);
+        BuiltOutcome out;
+        if (numbers) {
+            EJRangeRequestIII r = Numbers(20, 9999);
+            r.textReferences = references;
+            for (int i = 0; i < 100000; ++i) {
+                EJPageReply reply;
+                out.result = o.ej.QueryRange(r, reply);
+                out.ahead = out.ahead || o.dumper.BuildingAhead();
+                if (out.result != 0) break;
+                out.pages.emplace_back(reply.page, reply.page + reply.length);
+                const EJWorkingCopy& w = o.dumper.State().Working();
+                out.between.push_back(std::to_string(w.counters.counters[25]) + " " +
+                                      TotalOf(w, 28) + " " + TotalOf(w, 55) + " " + TotalOf(w, 1));
+                if (reply.status == 0) break;
+                r.firstPage = 0;
+            }
+        } else {
+            out.pages =
+                DatePages(o.ej, Day(1, 1, 2000), Day(1, 1, 2038), 1, out.result, 1, references);
+        }
+        out.error = o.ej.LastError();
+        for (const auto c : o.dumper.State().Working().counters.counters) out.counters.push_back(c);
+        // A range that failed leaves its shadow as far as it got.
+        for (const auto c : o.dumper.State().Shadow().counters.counters) out.counters.push_back(c);
+        return out;
     }
 
     template <class Interface>
@@ -1360,48 +1408,6 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
     WriteBytes(this->dir_.File("damaged.bin"),
                WithoutEndRecord(ReadBytes(this->dir_.File("dump.bin")), 30));
 
-    struct Outcome {
-        std::vector<Bytes> pages;
-        int result = -1;
-        std::string error;
-        std::vector<uint64_t> counters;
-        // Between the pages of a number range: the number counter and the day's totals so far.
-        std::vector<std::string> between;
-        bool ahead = false;
-    };
-    // Every page of a range; `numbers` asks COOs 20..9999 (a replay of the day before 20),
-    // otherwise the whole journal by dates.
-    const auto run = [&](auto* pageTag, const std::string& file, uint32_t documents, size_t workers,
-                         uint8_t references, bool numbers) {
-        using On = std::remove_pointer_t<decltype(pageTag)>;
-        typename TestFixture::template Opened<On> o(this->dir_.File(file));
-        o.dumper.SetBuildAhead(documents, workers);
-        Outcome out;
-        if (numbers) {
-            EJRangeRequestIII r = TestFixture::Numbers(20, 9999);
-            r.textReferences = references;
-            for (int i = 0; i < 100000; ++i) {
-                EJPageReply reply;
-                out.result = o.ej.QueryRange(r, reply);
-                out.ahead = out.ahead || o.dumper.BuildingAhead();
-                if (out.result != 0) break;
-                out.pages.emplace_back(reply.page, reply.page + reply.length);
-                const EJWorkingCopy& w = o.dumper.State().Working();
-                out.between.push_back(std::to_string(w.counters.counters[25]) + " " +
-                                      TotalOf(w, 28) + " " + TotalOf(w, 55) + " " + TotalOf(w, 1));
-                if (reply.status == 0) break;
-                r.firstPage = 0;
-            }
-        } else {
-            out.pages = this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1,
-                                        out.result, 1, references);
-        }
-        out.error = o.ej.LastError();
-        for (const auto c : o.dumper.State().Working().counters.counters) out.counters.push_back(c);
-        // A range that failed leaves its shadow as far as it got.
-        for (const auto c : o.dumper.State().Shadow().counters.counters) out.counters.push_back(c);
-        return out;
-    };
     struct Ahead {
         uint32_t documents;
         size_t workers;
@@ -1412,18 +1418,18 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
             for (const uint8_t references : {0, 1}) {
                 for (const bool numbers : {false, true}) {
                     const auto once = [&](uint32_t documents, size_t workers) {
-                        return page == 0 ? run(static_cast<Interface*>(nullptr), file, documents,
-                                               workers, references, numbers)
-                                         : run(static_cast<SmallPageInterface<300, kIV>*>(nullptr),
+                        return page == 0 ? this->template RunBuilt<Interface>(
+                                               file, documents, workers, references, numbers)
+                                         : this->template RunBuilt<SmallPageInterface<300, kIV>>(
                                                file, documents, workers, references, numbers);
                     };
-                    const Outcome sequential = once(256, 0);
+                    const BuiltOutcome sequential = once(256, 0);
                     for (const Ahead a : {Ahead{1, 1}, Ahead{2, 3}, Ahead{5, 3}, Ahead{16, 1}}) {
                         SCOPED_TRACE(::testing::Message()
                                      << file << " page " << page << " references "
                                      << int{references} << (numbers ? " numbers" : " dates")
                                      << " batches of " << a.documents << " on " << a.workers);
-                        const Outcome ahead = once(a.documents, a.workers);
+                        const BuiltOutcome ahead = once(a.documents, a.workers);
                         // Seen between pages (the range's last page ends the building).
                         if (numbers && page != 0) {
                             EXPECT_TRUE(ahead.ahead);
@@ -1458,10 +1464,39 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
         EXPECT_FALSE(o.dumper.BuildingAhead());
     }
     // The damaged document is reported, after the pages before it.
-    const Outcome broken = run(static_cast<Interface*>(nullptr), "damaged.bin", 2, 3, 0, false);
+    const BuiltOutcome broken = this->template RunBuilt<Interface>("damaged.bin", 2, 3, 0, false);
     EXPECT_EQ(broken.result, kEJJournalUnreadable);
     EXPECT_NE(broken.error.find("position 30 ends before its end record"), std::string::npos)
         << broken.error;
+}
+
+// Pages of many sizes cut a range's documents at every place: inside a document, and at the
+// head of one that follows another in a run of documents built ahead and written at once. Each
+// gives the pages of the sequential build and, between them, its state.
+TYPED_TEST(Gen34Dumper, PagesOfEverySizeCutDocumentsBuiltAheadAsTheSequentialBuild) {
+    constexpr bool kIV = TypeParam::kGeneration == 4;
+    ASSERT_TRUE(this->Write("--date 05012026 --days 6 --coupons 12", "dump.bin"));
+    const auto compare = [&](auto* pageTag) {
+        using On = std::remove_pointer_t<decltype(pageTag)>;
+        const BuiltOutcome sequential = this->template RunBuilt<On>("dump.bin", 256, 0, 0, true);
+        ASSERT_EQ(sequential.result, 0);
+        for (const auto& [documents, workers] : {std::pair<uint32_t, size_t>{3, 2}, {8, 1}}) {
+            SCOPED_TRACE(::testing::Message() << "page of " << On::kPageLimit << ", batches of "
+                                              << documents << " on " << workers);
+            const BuiltOutcome ahead =
+                this->template RunBuilt<On>("dump.bin", documents, workers, 0, true);
+            EXPECT_TRUE(ahead.ahead);
+            EXPECT_EQ(ahead.result, 0);
+            EXPECT_TRUE(ahead.pages == sequential.pages);
+            EXPECT_EQ(ahead.between, sequential.between);
+            EXPECT_TRUE(ahead.counters == sequential.counters);
+        }
+    };
+    compare(static_cast<SmallPageInterface<300, kIV>*>(nullptr));
+    compare(static_cast<SmallPageInterface<353, kIV>*>(nullptr));
+    compare(static_cast<SmallPageInterface<419, kIV>*>(nullptr));
+    compare(static_cast<SmallPageInterface<512, kIV>*>(nullptr));
+    compare(static_cast<SmallPageInterface<777, kIV>*>(nullptr));
 }
 
 // One dumper serves dump after dump, its workers' memory kept from range to range: each range,

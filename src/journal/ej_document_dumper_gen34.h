@@ -1472,11 +1472,14 @@ private:
     int WriteBuiltRun(uint32_t index, uint32_t position) {
         Pipeline& pipe = *pipeline_;
         const BuiltBatch& batch = pipe.batch;
+        // A run need not reach beyond what a page holds: the next one starts where it ended.
+        constexpr uint32_t kRunBytes = 1 << 16;
+        const BuiltDocument& first = batch.documents[index];
         uint32_t last = index;
         while (last + 1 < batch.documents.size() && batch.documents[last + 1].whole &&
-               position + (last + 1 - index) <= to_)
+               position + (last + 1 - index) <= to_ &&
+               batch.documents[last + 1].at - first.at < kRunBytes)
             ++last;
-        const BuiltDocument& first = batch.documents[index];
         const BuiltDocument& end = batch.documents[last];
         const size_t fields = end.firstField + end.fields - first.firstField;
         if (!ej_.WriteFields(batch.bytes.get() + first.at, batch.lengths.data() + first.firstField,

@@ -367,19 +367,20 @@ bool EJJournalStorage::StoredText(uint32_t k, const char*& text, size_t& length)
 
 bool EJJournalStorage::ReadLongText(uint32_t key, char* text, size_t capacity, size_t& length) {
     length = 0;
-    const std::string name = "long text " + std::to_string(key);
-    if (key >= longTexts_) return Fail(name + " is not in the journal");
+    // Named only on failure: a document reads one or more long texts.
+    const auto name = [key] { return "long text " + std::to_string(key); };
+    if (key >= longTexts_) return Fail(name() + " is not in the journal");
     uint8_t place[4];
     if (!Read(longAt_ + uint64_t{key} * 4, place, sizeof place))
-        return Fail(name + " cannot be read");
+        return Fail(name() + " cannot be read");
     const uint64_t at = Le32(place);
     uint8_t size[2];
     if (at < headSize_ || at + sizeof size > used_ || !Read(at, size, sizeof size))
-        return Fail(name + ": its place is not in the storage");
+        return Fail(name() + ": its place is not in the storage");
     const size_t n = Le16(size);
-    if (n > kEJLongTextMax || n > capacity) return Fail(name + " is longer than its buffer");
+    if (n > kEJLongTextMax || n > capacity) return Fail(name() + " is longer than its buffer");
     if (at + sizeof size + n > used_ || !Read(at + sizeof size, text, n))
-        return Fail(name + " runs past the storage");
+        return Fail(name() + " runs past the storage");
     length = n;
     return true;
 }

@@ -1210,19 +1210,24 @@ private:
         BuildStage& stage;
         bool over = false;  // the batch holds its bytes: the document is built on the page
         // Answers true (as a full page would) when the batch cannot hold the field.
-        bool Field(const void* head, uint16_t headLength, const void* tail, size_t tailLength) {
+        [[gnu::always_inline]] bool Field(const void* head, uint16_t headLength, const void* tail,
+                                          size_t tailLength) {
             const size_t n = headLength + tailLength;
             if (over || n > kBatchBytes - batch.used) {
                 over = true;
                 return true;
             }
-            if (n > kStageBytes - (batch.used - stage.flushed)) stage.Flush(batch);
             uint8_t* at = stage.bytes + (batch.used - stage.flushed);
-            if (n > kStageBytes) at = batch.bytes.get() + batch.used;  // a field beyond a stage
+            bool direct = false;  // a field beyond a stage goes straight into the batch
+            if (n > kStageBytes - (batch.used - stage.flushed)) {
+                stage.Flush(batch);
+                direct = n > kStageBytes;
+                at = direct ? batch.bytes.get() + batch.used : stage.bytes;
+            }
             EJCopyField(at, head, headLength);
             EJCopyField(at + headLength, tail, tailLength);
             batch.used += n;
-            if (n > kStageBytes) stage.flushed = batch.used;
+            if (direct) stage.flushed = batch.used;
             batch.lengths.push_back(static_cast<uint16_t>(n));
             ++document.fields;
             return false;

@@ -151,9 +151,6 @@ bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
         EJCopyField(buffer, last.bytes.data() + (position - last.at), n);
         return true;
     }
-    // The chunk a view was handed out of is not read over: the caller still reads it.
-    Chunk* oldest = &chunks_[pinned_ == 0 ? 1 : 0];
-    Chunk* passed = nullptr;  // a chunk the read has just walked past
     for (Chunk& c : chunks_) {
         if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at)) {
             EJCopyField(buffer, c.bytes.data() + (position - c.at), n);
@@ -161,6 +158,12 @@ bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
             lastChunk_ = static_cast<size_t>(&c - chunks_);
             return true;
         }
+    }
+    // In no chunk: the one to load over. The chunk a view was handed out of is not read over: the
+    // caller still reads it.
+    Chunk* oldest = &chunks_[pinned_ == 0 ? 1 : 0];
+    Chunk* passed = nullptr;  // a chunk the read has just walked past
+    for (Chunk& c : chunks_) {
         if (static_cast<size_t>(&c - chunks_) == pinned_) continue;
         if (c.used < oldest->used) oldest = &c;
         if (c.length != 0 && position >= c.at && position - c.at < c.length + kChunk) passed = &c;
@@ -343,16 +346,17 @@ bool EJJournalStorage::StoredText(uint32_t k, const char*& text, size_t& length)
     // The first texts are kept once read: every document names them again.
     const uint8_t* slot = farText_;
     if (k < kKeptTexts) {
-        if (keptTexts_.size() < std::min<size_t>(texts_, kKeptTexts) * kTextSlot) {
+        // Made at the first text after each opening (k is below both bounds).
+        if (keptText_.empty()) {
             keptTexts_.assign(std::min<size_t>(texts_, kKeptTexts) * kTextSlot, 0);
-            keptText_.assign(std::min<size_t>(texts_, kKeptTexts), false);
+            keptText_.assign(std::min<size_t>(texts_, kKeptTexts), 0);
         }
         slot = keptTexts_.data() + size_t{k} * kTextSlot;
         if (!keptText_[k]) {
             if (!Read(textsAt_ + uint64_t{k} * kTextSlot, keptTexts_.data() + size_t{k} * kTextSlot,
                       kTextSlot))
                 return Fail("stored text " + std::to_string(k) + " cannot be read");
-            keptText_[k] = true;
+            keptText_[k] = 1;
         }
     } else if (!Read(textsAt_ + uint64_t{k} * kTextSlot, farText_, sizeof farText_)) {
         return Fail("stored text " + std::to_string(k) + " cannot be read");

@@ -166,8 +166,8 @@ private:
     // The stored texts of the family's reference table at most, kept once read.
     static constexpr size_t kKeptTexts = 4500;
     std::vector<uint8_t> keptTexts_;
-    std::vector<bool> keptText_;
-    uint8_t farText_[64] = {};  // a text beyond the kept ones, as last read
+    std::vector<uint8_t> keptText_;  // 1: the text is in keptTexts_
+    uint8_t farText_[64] = {};       // a text beyond the kept ones, as last read
 };
 
 }  // namespace journal

@@ -54,6 +54,7 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
     pinned_ = kNoChunk;
     keptTexts_.clear();
     keptText_.clear();
+    documentPlaces_.length = longTextPlaces_.length = 0;
     checkedBlocks_ = 0;
     const uint64_t size = file.Size();
     uint8_t start[12] = {};
@@ -235,6 +236,25 @@ bool EJJournalStorage::Read(uint64_t at, void* buffer, size_t n) {
     }
 }
 
+bool EJJournalStorage::ReadPlaces(PlaceWindow& w, uint64_t tableEnd, uint64_t at, void* buffer,
+                                  size_t n) {
+    // Numbered blocks check their numbers as they are read: a wider read could meet a block the
+    // exact one does not.
+    if (form_ == 1 || fault_) return Read(at, buffer, n);
+    if (at < w.at || at - w.at > w.length || n > w.length - (at - w.at)) {
+        const size_t want = static_cast<size_t>(
+            std::min<uint64_t>(sizeof w.bytes, tableEnd > at ? tableEnd - at : 0));
+        if (want < n || !Read(at, w.bytes, want)) {
+            w.length = 0;
+            return Read(at, buffer, n);
+        }
+        w.at = at;
+        w.length = want;
+    }
+    std::memcpy(buffer, w.bytes + (at - w.at), n);
+    return true;
+}
+
 const uint8_t* EJJournalStorage::View(uint64_t at, size_t n) {
     if (file_ == nullptr || form_ == 1 || at > available_ || n > available_ - at) return nullptr;
     const uint64_t position = (form_ == 0 ? kEJHeaderArea : base_) + at;
@@ -260,7 +280,8 @@ bool EJJournalStorage::ReadDocumentStart(uint32_t position, uint64_t& at, uint64
     if (position >= documents_) return Fail(DocumentAt(position) + " is beyond the journal");
     uint8_t places[8] = {};
     const bool last = position + 1 == documents_;
-    if (!Read(tableAt_ + uint64_t{position} * 4, places, last ? 4 : 8))
+    if (!ReadPlaces(documentPlaces_, tableAt_ + uint64_t{documents_} * 4,
+                    tableAt_ + uint64_t{position} * 4, places, last ? 4 : 8))
         return Fail("the document table cannot be read");
     const uint64_t begin = Le32(places);
     end = last ? tableAt_ : Le32(places + 4);
@@ -375,7 +396,8 @@ bool EJJournalStorage::ReadLongText(uint32_t key, char* text, size_t capacity, s
     const auto name = [key] { return "long text " + std::to_string(key); };
     if (key >= longTexts_) return Fail(name() + " is not in the journal");
     uint8_t place[4];
-    if (!Read(longAt_ + uint64_t{key} * 4, place, sizeof place))
+    if (!ReadPlaces(longTextPlaces_, longAt_ + uint64_t{longTexts_} * 4,
+                    longAt_ + uint64_t{key} * 4, place, sizeof place))
         return Fail(name() + " cannot be read");
     const uint64_t at = Le32(place);
     uint8_t size[2];

@@ -126,6 +126,16 @@ private:
     // Bytes of the file through one chunk kept in memory: the records are read a few bytes at a
     // time, mostly one after the other.
     bool ReadFile(uint64_t position, uint8_t* buffer, size_t n);
+    // A few places in a row of a table of places (the documents', the long texts'), kept from
+    // one read: a walk reads them one after the other, between reads elsewhere.
+    struct PlaceWindow {
+        uint64_t at = 0;
+        size_t length = 0;
+        uint8_t bytes[256] = {};
+    };
+    // n bytes at `at` of the table that ends at `tableEnd`, through its window where the storage
+    // lies in the file as it is and no read is being failed on purpose; as Read otherwise.
+    bool ReadPlaces(PlaceWindow& w, uint64_t tableEnd, uint64_t at, void* buffer, size_t n);
     template <class Key>
     uint32_t LowerBound(Key key);
 
@@ -160,6 +170,8 @@ private:
     };
     Chunk chunks_[8];
     size_t lastChunk_ = 0;
+    PlaceWindow documentPlaces_;
+    PlaceWindow longTextPlaces_;
     static constexpr size_t kNoChunk = SIZE_MAX;
     size_t pinned_ = kNoChunk;  // the chunk the last view lies in
     uint64_t reads_ = 0;

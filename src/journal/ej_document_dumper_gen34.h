@@ -1209,25 +1209,21 @@ private:
         BuiltDocument& document;
         BuildStage& stage;
         bool over = false;  // the batch holds its bytes: the document is built on the page
-        // Answers true (as a full page would) when the batch cannot hold the field.
+        // Answers true (as a full page would) when the batch cannot hold the field. (A field is
+        // at most a record's 255 bytes and its head; one beyond a stage would be built on the page
+        // too.)
         [[gnu::always_inline]] bool Field(const void* head, uint16_t headLength, const void* tail,
                                           size_t tailLength) {
             const size_t n = headLength + tailLength;
-            if (over || n > kBatchBytes - batch.used) {
+            if (over || n > kStageBytes || n > kBatchBytes - batch.used) {
                 over = true;
                 return true;
             }
+            if (n > kStageBytes - (batch.used - stage.flushed)) stage.Flush(batch);
             uint8_t* at = stage.bytes + (batch.used - stage.flushed);
-            bool direct = false;  // a field beyond a stage goes straight into the batch
-            if (n > kStageBytes - (batch.used - stage.flushed)) {
-                stage.Flush(batch);
-                direct = n > kStageBytes;
-                at = direct ? batch.bytes.get() + batch.used : stage.bytes;
-            }
             EJCopyField(at, head, headLength);
             EJCopyField(at + headLength, tail, tailLength);
             batch.used += n;
-            if (direct) stage.flushed = batch.used;
             batch.lengths.push_back(static_cast<uint16_t>(n));
             ++document.fields;
             return false;

@@ -91,6 +91,26 @@ Bytes WithoutEndRecord(Bytes dump, uint32_t position) {
     dump[kStorage + record + 3] = static_cast<uint8_t>(length >> 8);
     return dump;
 }
+// The dump with the last stored line of every document from `from` on naming a text the journal
+// does not hold: each of those documents fails at its end, after the fields before it were built.
+Bytes WithLastStoredLinesUnknown(Bytes dump, uint32_t from) {
+    constexpr size_t kStorage = 4224;
+    const auto u32 = [&](size_t at) { return Le32At(dump, at); };
+    const uint32_t documents = u32(kStorage + 12);
+    const size_t table = kStorage + u32(kStorage + 20);
+    for (uint32_t position = from; position + 1 < documents; ++position) {
+        size_t at = kStorage + u32(table + position * 4) + 4 + 4 + 20;  // after start and head
+        const size_t end = kStorage + u32(table + (position + 1) * 4);
+        size_t last = 0;
+        while (at + 4 <= end) {
+            const size_t code = dump[at] | dump[at + 1] << 8;
+            if (code == 0x0171) last = at;
+            at += 4 + (dump[at + 2] | dump[at + 3] << 8);
+        }
+        if (last != 0) dump[last + 4] = dump[last + 5] = 0xFF;
+    }
+    return dump;
+}
 void WriteBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -1497,6 +1517,31 @@ TYPED_TEST(Gen34Dumper, PagesOfEverySizeCutDocumentsBuiltAheadAsTheSequentialBui
     compare(static_cast<SmallPageInterface<419, kIV>*>(nullptr));
     compare(static_cast<SmallPageInterface<512, kIV>*>(nullptr));
     compare(static_cast<SmallPageInterface<777, kIV>*>(nullptr));
+}
+
+// Documents that fail on a worker after many of their fields went into the batch (past the
+// worker's stage, which then holds the next ones) leave nothing of themselves behind: the range
+// gives what the sequential build gives, the batches after them built as if they were never
+// begun.
+TYPED_TEST(Gen34Dumper, DocumentsThatFailLateOnAWorkerLeaveTheirBatchAsBefore) {
+    ASSERT_TRUE(this->Write("--date 05012026 --days 4 --coupons 9 --items 30", "dump.bin"));
+    WriteBytes(this->dir_.File("late.bin"),
+               WithLastStoredLinesUnknown(ReadBytes(this->dir_.File("dump.bin")), 20));
+    for (const uint8_t references : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "references " << int{references});
+        using Interface = typename TypeParam::Traits::Interface;
+        const BuiltOutcome sequential =
+            this->template RunBuilt<Interface>("late.bin", 256, 0, references, false);
+        const BuiltOutcome ahead =
+            this->template RunBuilt<Interface>("late.bin", 5, 3, references, false);
+        EXPECT_EQ(sequential.result, kEJJournalUnreadable);
+        EXPECT_NE(sequential.error.find("stored text 65535"), std::string::npos)
+            << sequential.error;
+        EXPECT_EQ(ahead.result, sequential.result);
+        EXPECT_EQ(ahead.error, sequential.error);
+        EXPECT_TRUE(ahead.pages == sequential.pages);
+        EXPECT_TRUE(ahead.counters == sequential.counters);
+    }
 }
 
 // One dumper serves dump after dump, its workers' memory kept from range to range: each range,

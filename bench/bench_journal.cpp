@@ -2,7 +2,8 @@
 // the same file. The dump is written by the emulator's own journal writer (compiled in here), so
 // the reader runs on data it did not make. Peak memory is reported to show that it does not grow
 // with the dump beyond the window cache. The generation-III and IV rebuilds run the same way on
-// dumps the emulator program writes.
+// dumps the emulator program writes, with their texts written whole (second argument 0) and as
+// references to the end table (1), as the downloads ask for date ranges.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -159,6 +160,7 @@ void DeliverGen34(benchmark::State& state, int generation) {
         d.producePage = 1;
         d.firstPage = 1;
         d.reportRange = 1;
+        d.textReferences = static_cast<uint8_t>(state.range(1));
         pages = streamBytes = 0;
         for (;;) {
             Reply reply;
@@ -200,9 +202,17 @@ void BM_PlainReadGen4(benchmark::State& state) {
 // Rates by the wall clock: every delivery builds documents on worker threads, so
 // the calling thread's processor time would understate what a caller waits.
 BENCHMARK(BM_PlainReadGen3)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DeliverAllPagesGen3)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeliverAllPagesGen3)
+    ->Args({32, 0})
+    ->Args({32, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PlainReadGen4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DeliverAllPagesGen4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeliverAllPagesGen4)
+    ->Args({32, 0})
+    ->Args({32, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PlainRead)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeliverAllPages)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -83,13 +83,12 @@ std::string EJSectionLengthField(size_t bodySize);
 // across pages of any size.
 inline constexpr size_t kEJSectionPiece = 64;
 
-// Writes the section through `write(bytes, size)` (true when the page is full): each record as its
-// code, its length and its body in pieces of at most kEJSectionPiece bytes, each a field. Answers
-// 1 when the page became full (the section goes on on the next page), 0 when written whole.
+// Writes the section of the fields EJConfigurationFields gives through `write(bytes, size)` (true
+// when the page is full): each record as its code, its length and its body in pieces of at most
+// kEJSectionPiece bytes, each a field. Answers 1 when the page became full (the section goes on on
+// the next page), 0 when written whole.
 template <class Write>
-int EJEmitConfigurationSection(int generation, const EJConfigurationState& state, bool writeNothing,
-                               Write&& write) {
-    const std::vector<std::string> fields = EJConfigurationFields(generation, state, writeNothing);
+int EJEmitConfigurationFields(const std::vector<std::string>& fields, Write&& write) {
     const auto put = [&write](const std::string& field, size_t at, size_t n) {
         return write(reinterpret_cast<const uint8_t*>(field.data()) + at, n);
     };
@@ -108,6 +107,13 @@ int EJEmitConfigurationSection(int generation, const EJConfigurationState& state
         }
     }
     return 0;
+}
+
+// The section of a state, as above.
+template <class Write>
+int EJEmitConfigurationSection(int generation, const EJConfigurationState& state, bool writeNothing,
+                               Write&& write) {
+    return EJEmitConfigurationFields(EJConfigurationFields(generation, state, writeNothing), write);
 }
 
 // The code byte of a tax-table entry from its kind text: for "T" and a letter the totaliser code

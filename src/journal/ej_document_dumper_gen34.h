@@ -31,12 +31,14 @@
 // so failures, retries and texts are those of the sequential build.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -62,7 +64,8 @@ std::string EJStreamNumberText(uint64_t value, size_t width);
 // class: the tests attach it to interfaces of many page sizes.
 class EJDumperHost {
 public:
-    using TextOf = std::function<std::string(uint16_t)>;
+    // An end-table entry's text, valid until the next call.
+    using TextOf = std::function<std::string_view(uint16_t)>;
 
     virtual EJPageCursor& Cursor() = 0;
     virtual EJDumpFile& File() = 0;
@@ -73,6 +76,9 @@ public:
     virtual bool WriteFields(const uint8_t* bytes, const uint16_t* lengths, size_t count,
                              uint8_t flags) = 0;
     virtual int LookUpTextReference(uint16_t number, uint16_t& code) = 0;
+    virtual bool TextReferencesFromEmpty() const = 0;
+    // The page's bytes, up to the cursor's length.
+    virtual uint8_t* PageBytes() = 0;
     virtual bool TextReferences() const = 0;
     virtual bool TextReferencesWanted() const = 0;
     virtual void ResetTextReferences() = 0;
@@ -109,6 +115,8 @@ public:
     int LookUpTextReference(uint16_t number, uint16_t& code) override {
         return ej_.LookUpTextReference(number, code);
     }
+    bool TextReferencesFromEmpty() const override { return ej_.TextReferencesFromEmpty(); }
+    uint8_t* PageBytes() override { return ej_.Page().buffer.data(); }
     bool TextReferences() const override { return ej_.TextReferences(); }
     bool TextReferencesWanted() const override { return ej_.TextReferencesWanted(); }
     void ResetTextReferences() override { ej_.ResetTextReferences(); }
@@ -334,6 +342,8 @@ public:
             ej_.ResetTextReferences();
             ej_.SetTextReferencesWanted(ej_.TextReferences());
             ej_.SetTextReferencesActive(true);
+            tailLoaded_ = false;
+            for (std::string& text : tableTexts_) text.clear();
             StartPipeline();
         }
         // The documents one after the other; a full page ends the pass inside one, which the
@@ -354,22 +364,37 @@ public:
         // theirs.
         if (page.length == 0 && page.fieldsDelivered == 0) page.resumed = true;
         if (pipeline_) ApplyHeldDocuments(pipeline_->batch.documents.size());
-        const auto noText = [](uint16_t) { return std::string(); };
-        const auto lineText = [this](uint16_t number) {
-            char text[kEJStoredTextMax];
-            size_t n = 0;
-            // Read once already for its line: failing now, the dump cannot be read (0x8A).
-            if (!storage_.ReadStoredText(number, text, sizeof text, n)) {
-                Broken();
-                n = 0;
-            }
-            return std::string(text, n) + '\0';
-        };
-        LoadConfigurationState(ej_.ConfigurationState());
+        const auto noText = [](uint16_t) { return std::string_view(); };
+        const auto lineText = [this](uint16_t number) { return TableText(number); };
+        // The state is final once the documents are done: a tail that goes on over pages shows it
+        // as its first page took it.
+        if (!tailLoaded_) {
+            LoadConfigurationState(ej_.ConfigurationState());
+            tailLoaded_ = true;
+        }
         if (ej_.EmitConfigurationSection(0) == 1 || ej_.EmitStoredTextTable(noText) ||
             ej_.EmitTextReferenceTable(lineText))
             return 1;
         return Finish(0);
+    }
+
+    // A text of the text-reference table with its terminator. A table that goes on over pages
+    // names each of its texts again on every page: each is read once a range.
+    std::string_view TableText(uint16_t number) {
+        if (tableTexts_.empty()) tableTexts_.resize(Traits::kReferenceCapacity);
+        if (number < tableTexts_.size() && !tableTexts_[number].empty()) return tableTexts_[number];
+        char text[kEJStoredTextMax];
+        size_t n = 0;
+        // Read once already for its line: failing now, the dump cannot be read (0x8A).
+        if (!storage_.ReadStoredText(number, text, sizeof text, n)) {
+            Broken();
+            return std::string_view("", 1);
+        }
+        if (number >= tableTexts_.size()) {
+            farText_.assign(text, n).push_back('\0');
+            return farText_;
+        }
+        return tableTexts_[number].assign(text, n).append(1, '\0');
     }
 
     // What the configuration section shows of the working state: its totals, counters, the day
@@ -691,6 +716,34 @@ private:
     // A printed line that names a text-reference entry: 0x1E and the entry's code.
     static constexpr uint8_t kReferenceMark = 0x1E;
     static constexpr uint8_t kReferenceSize = 3;
+    // A stored line written as a reference to its entry: the code's place in the field.
+    static constexpr size_t kReferenceCodeAt = 5;
+    // A line that starts with a control byte is always written whole: the end table could not
+    // tell its entry from the table's total.
+    static bool Nameable(const char* text, size_t textLength) {
+        return textLength > 0 && static_cast<uint8_t>(text[0]) >= 0x20;
+    }
+    // A field's head of up to 8 bytes, its low byte first, stored at once: the field writers
+    // read it back in wider pieces, and a read over several narrower stores waits until they are
+    // written through (a stall per field where a head was put together byte by byte).
+    static void PutHead(uint8_t* field, uint64_t head) {
+        if constexpr (std::endian::native == std::endian::big) head = __builtin_bswap64(head);
+        std::memcpy(field, &head, sizeof head);
+    }
+    // A printed line's head (its text follows).
+    static uint64_t LineHead(size_t textLength) {
+        return RecordHead(kStreamLine, static_cast<uint8_t>(textLength + 1)) |
+               uint64_t{static_cast<uint8_t>(textLength)} << 24;
+    }
+    // A record's code (shifted as the family's stream has it) and u8 length.
+    static uint64_t RecordHead(uint32_t code, uint8_t length) {
+        return static_cast<uint16_t>(code + Traits::kCodeShift) | uint64_t{length} << 16;
+    }
+    // A stored line written as a reference to the entry of that code (8 bytes, 7 of the field).
+    static uint64_t ReferenceField(uint16_t code) {
+        return RecordHead(kStreamLine, 1 + kReferenceSize) | uint64_t{kReferenceSize} << 24 |
+               uint64_t{kReferenceMark} << 32 | uint64_t{code} << 8 * kReferenceCodeAt;
+    }
     static constexpr int kDocumentDone = 0;
     static constexpr int kPageFull = 1;
     static constexpr int kBrokenDocument = 2;
@@ -1113,24 +1166,18 @@ private:
             dumper.ApplyDocument(d, p, end);
         }
         // A stored line: a reference to its text-reference entry when the table names it, else
-        // the text whole. A line that starts with a control byte is always written whole: the
-        // end table could not tell its entry from the table's total.
+        // the text whole.
         bool StoredLine(uint16_t number, const char* text, size_t textLength) {
-            uint8_t field[4 + kReferenceSize];
-            Put16(field, kStreamLine + Traits::kCodeShift);
+            uint8_t field[8];
             uint16_t reference = 0;
-            const bool named = textLength > 0 && static_cast<uint8_t>(text[0]) >= 0x20 &&
+            const bool named = Nameable(text, textLength) &&
                                dumper.ej_.LookUpTextReference(number, reference) == 1;
             if (named && reference == 0) return false;  // wanted, not active: nothing written
             if (named) {
-                field[2] = 1 + kReferenceSize;
-                field[3] = kReferenceSize;
-                field[4] = kReferenceMark;
-                Put16(field + 5, reference);
+                PutHead(field, ReferenceField(reference));
                 return Field(field, 4 + kReferenceSize, nullptr, 0);
             }
-            field[2] = static_cast<uint8_t>(textLength + 1);
-            field[3] = static_cast<uint8_t>(textLength);
+            PutHead(field, LineHead(textLength));
             return Field(field, 4, text, textLength);
         }
     };
@@ -1153,9 +1200,11 @@ private:
     static constexpr size_t kStateQueue = 4;
 
     // A field that is a stored line: written as a reference on the page when the range wants
-    // references.
+    // references. Where the batch holds references already (Pipeline::references), only the
+    // lines written as references are listed, each waiting for its code.
     struct BuiltLine {
         uint32_t field = 0;   // its field, counted in the batch
+        uint32_t at = 0;      // its bytes in the batch
         uint16_t number = 0;  // its text's number
     };
     struct BuiltDocument {
@@ -1208,7 +1257,8 @@ private:
         BuiltBatch& batch;
         BuiltDocument& document;
         BuildStage& stage;
-        bool over = false;  // the batch holds its bytes: the document is built on the page
+        const bool references;  // named lines as references, their codes left to the page
+        bool over = false;      // the batch holds its bytes: the document is built on the page
         // Answers true (as a full page would) when the batch cannot hold the field. (A field is
         // at most a record's 255 bytes and its head; one beyond a stage would be built on the page
         // too.)
@@ -1242,25 +1292,34 @@ private:
             document.appliedLength = static_cast<uint32_t>(batch.applied.size()) - document.applied;
         }
         // A stored line is kept whole (its text after a 4-byte head) and written as a reference
-        // on the page when the range wants references.
+        // on the page when the range wants references; or, where every named line is sure of a
+        // code, kept as its reference with the text's number in place of the code.
         bool StoredLine(uint16_t number, const char* text, size_t textLength) {
-            uint8_t head[4];
-            Put16(head, kStreamLine + Traits::kCodeShift);
-            head[2] = static_cast<uint8_t>(textLength + 1);
-            head[3] = static_cast<uint8_t>(textLength);
-            if (Field(head, 4, text, textLength)) return true;
-            batch.lines.push_back({static_cast<uint32_t>(batch.lengths.size() - 1), number});
+            uint8_t head[8];
+            const uint32_t at = static_cast<uint32_t>(batch.used);
+            const bool reference = references && Nameable(text, textLength);
+            if (reference) {
+                PutHead(head, ReferenceField(number));
+                if (Field(head, 4 + kReferenceSize, nullptr, 0)) return true;
+            } else {
+                PutHead(head, LineHead(textLength));
+                if (Field(head, 4, text, textLength)) return true;
+            }
+            if (reference || !references)
+                batch.lines.push_back(
+                    {static_cast<uint32_t>(batch.lengths.size() - 1), at, number});
             return false;
         }
     };
 
     struct Pipeline {
-        Pipeline(uint32_t from, uint32_t to, uint32_t documents, std::string path,
+        Pipeline(uint32_t from, uint32_t to, uint32_t documents, bool references, std::string path,
                  std::string layout, size_t workers,
                  std::vector<std::unique_ptr<BuildContext>> warm)
             : from(from),
               to(to),
               documents(documents),
+              references(references),
               path(std::move(path)),
               layout(std::move(layout)),
               contexts(Lanes(std::move(warm), workers + 1)),
@@ -1280,6 +1339,11 @@ private:
         const uint32_t from;
         const uint32_t to;
         const uint32_t documents;  // a batch's
+        // The range's references start from an empty table with room for every text a line may
+        // name (its numbers lie below the capacity): each named line gets a code, the next entry
+        // at its first sight, so the workers build it as its reference and the page puts the code
+        // in, in the stream's order.
+        const bool references;
         const std::string path;
         const std::string layout;  // the dumper's storage: a worker's must be the same
         // One a lane; outlive the pool's threads.
@@ -1321,7 +1385,7 @@ private:
             document.firstLine = static_cast<uint32_t>(lines);
             document.at = static_cast<uint32_t>(batch.used);
             DocumentAccess access{c.storage, c.failure, c.records, c.longText, nullptr};
-            BatchSink sink{batch, document, c.stage};
+            BatchSink sink{batch, document, c.stage, pipe.references};
             document.whole = BuildDocument(access, position, sink) == kDocumentDone && !sink.over;
             if (!document.whole) {
                 // Everything the document left in the batch goes, the records it keeps for the
@@ -1348,9 +1412,9 @@ private:
         // Two cores are the page's and the state lane's; a machine of two still has a worker.
         const size_t workers = std::min<size_t>(buildWorkers_, cores > 2 ? cores - 2 : cores / 2);
         if (workers == 0) return;
-        pipeline_ =
-            std::make_unique<Pipeline>(from_, to_, buildDocuments_, ej_.OpenedPath(),
-                                       storage_.Layout(), workers, std::move(warmContexts_));
+        pipeline_ = std::make_unique<Pipeline>(
+            from_, to_, buildDocuments_, ej_.TextReferencesFromEmpty(), ej_.OpenedPath(),
+            storage_.Layout(), workers, std::move(warmContexts_));
         warmContexts_.clear();
         Pipeline* pipe = pipeline_.get();
         for (BuiltBatch& b : warmBatches_) pipe->pool.GiveBack(std::move(b));
@@ -1443,9 +1507,10 @@ private:
         }
         const uint16_t* length = batch.lengths.data() + document.firstField;
         const uint8_t* bytes = batch.bytes.get() + document.at;
-        // Without references every field goes as it was built, and the whole documents that
-        // follow it in the batch with it: their fields lie one after the other.
-        if (!ej_.TextReferencesWanted()) return WriteBuiltRun(index, position);
+        // Without references, or with their codes left to the page, every field goes as it was
+        // built, and the whole documents that follow it in the batch with it: their fields lie
+        // one after the other.
+        if (!ej_.TextReferencesWanted() || pipe.references) return WriteBuiltRun(index, position);
         PageSink sink{*this, position};
         // The head, then its fields; the document is applied to the state once the page is done
         // with its batch.
@@ -1483,23 +1548,57 @@ private:
             ++last;
         const BuiltDocument& end = batch.documents[last];
         const size_t fields = end.firstField + end.fields - first.firstField;
-        if (!ej_.WriteFields(batch.bytes.get() + first.at, batch.lengths.data() + first.firstField,
-                             fields, 1)) {
+        EJPageCursor& page = ej_.Cursor();
+        const uint32_t delivered = page.fieldsDelivered;
+        const uint32_t counted = page.fieldsCounted;
+        const bool full = ej_.WriteFields(batch.bytes.get() + first.at,
+                                          batch.lengths.data() + first.firstField, fields, 1);
+        if (pipe.references) CodeReferences(first, fields, delivered, counted, full);
+        if (!full) {
             pipe.started = std::max(pipe.started, last + 1);
             ej_.Cursor().currentDocument = position + (last - index);
             return kDocumentDone;
         }
         // Full: the fields delivered so far, counted from the first document's start, fall on
         // the documents in their order.
-        EJPageCursor& page = ej_.Cursor();
-        uint32_t delivered = page.fieldsDelivered;
+        uint32_t within = page.fieldsDelivered;
         uint32_t cut = index;
-        while (cut < last && delivered >= batch.documents[cut].fields)
-            delivered -= batch.documents[cut++].fields;
-        pipe.started = std::max(pipe.started, cut + (delivered > 0 ? 1 : 0));
+        while (cut < last && within >= batch.documents[cut].fields)
+            within -= batch.documents[cut++].fields;
+        pipe.started = std::max(pipe.started, cut + (within > 0 ? 1 : 0));
         page.currentDocument = position + (cut - index);
-        page.fieldsDelivered = page.fieldsCounted = delivered;
+        page.fieldsDelivered = page.fieldsCounted = within;
         return kPageFull;
+    }
+
+    // After a run of `fields` fields from the document `first` went to the page (the cursor's
+    // counts were `delivered` and `counted` before): each named line the page took, and the one
+    // it was full at, asks for its code in the stream's order, as written one by one; the code
+    // goes into the lines written.
+    void CodeReferences(const BuiltDocument& first, size_t fields, uint32_t delivered,
+                        uint32_t counted, bool full) {
+        const BuiltBatch& batch = pipeline_->batch;
+        const EJPageCursor& page = ej_.Cursor();
+        // Fields skipped as delivered before, then those written; where the page took nothing
+        // (output off) every field counts as gone, as the writer answers.
+        const size_t written = page.fieldsDelivered - delivered;
+        const size_t skipped = page.fieldsCounted - counted - written;
+        const size_t asked = full ? std::min(fields, skipped + written + 1) : fields;
+        const uint16_t* length = batch.lengths.data() + first.firstField;
+        uint64_t end = first.at;  // one past the written fields' bytes in the batch
+        for (size_t i = 0; i < skipped + written; ++i) end += length[i];
+        const uint32_t writtenFrom = static_cast<uint32_t>(first.firstField + skipped);
+        const uint32_t writtenTo = static_cast<uint32_t>(first.firstField + skipped + written);
+        uint8_t* bytes = ej_.PageBytes();
+        for (const BuiltLine* line = batch.lines.data() + first.firstLine;
+             line != batch.lines.data() + batch.lines.size() &&
+             line->field < first.firstField + asked;
+             ++line) {
+            uint16_t code = 0;
+            ej_.LookUpTextReference(line->number, code);
+            if (line->field < writtenFrom || line->field >= writtenTo) continue;
+            Put16(bytes + (page.length - (end - line->at)) + kReferenceCodeAt, code);
+        }
     }
 
     // One document as the stream holds it: its head, each record a field, its end record, each
@@ -1556,8 +1655,9 @@ private:
                     a.failure = "journal storage: " + where() + ": its end record is short";
                     return kBrokenDocument;
                 }
-                Put16(field, Traits::kEndCode);
-                std::memcpy(field + 2, body, 6);
+                uint64_t end = 0;
+                for (int i = 5; i >= 0; --i) end = end << 8 | body[i];
+                PutHead(field, static_cast<uint16_t>(Traits::kEndCode) | end << 16);
                 return sink.Field(field, 8, nullptr, 0) ? kPageFull : kDocumentDone;
             }
             if (code == kEJStoredLinesRecord) {
@@ -1581,9 +1681,7 @@ private:
                                     "runs past it";
                         return kBrokenDocument;
                     }
-                    Put16(field, kStreamLine + Traits::kCodeShift);
-                    field[2] = static_cast<uint8_t>(line + 1);
-                    field[3] = static_cast<uint8_t>(line);
+                    PutHead(field, LineHead(line));
                     if (sink.Field(field, 4, a.longText + at + 1, line)) return kPageFull;
                     at += 1 + line;
                 }
@@ -1611,8 +1709,7 @@ private:
                             std::to_string(length) + " bytes cannot be carried";
                 return kBrokenDocument;
             }
-            Put16(field, static_cast<uint32_t>(code + Traits::kCodeShift));
-            field[2] = static_cast<uint8_t>(length);
+            PutHead(field, RecordHead(code, static_cast<uint8_t>(length)));
             if (sink.Field(field, 3, body, length)) return kPageFull;
         }
     }
@@ -1626,6 +1723,10 @@ private:
     uint32_t overflows_ = 0;        // additions a total could not hold (0x901)
     std::vector<uint8_t> records_;  // the records of the document being written
     char longText_[kEJLongTextMax] = {};
+    bool tailLoaded_ = false;  // the range's configuration section holds the final state
+    // The text-reference table's texts read so far in the range, by number (with terminator).
+    std::vector<std::string> tableTexts_;
+    std::string farText_;
     std::string failure_;
     uint32_t openedAt_ = 0;
     DateCache cache_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "journal/ej_configuration_section.h"
 #include "journal/ej_document_dumper.h"
@@ -233,6 +234,10 @@ public:
         references_.SetActive(on);
     }
     size_t TextReferenceCount() const { return references_.Count(); }
+    // Wanted and active with no entry yet: every text number below the capacity will get a code.
+    bool TextReferencesFromEmpty() const {
+        return references_.Wanted() && references_.Active() && references_.Count() == 0;
+    }
     // false: every text is written whole (LookUpTextReference answers 0).
     bool TextReferencesWanted() const { return references_.Wanted(); }
     // The two end tables through the field writer (true when the page is full); text(number)
@@ -249,12 +254,21 @@ public:
     // ---- configuration section -------------------------------------------------------------
     // The state the section shows: the replay of the working state keeps it (all zero until a
     // replay fills it).
-    EJConfigurationState& ConfigurationState() { return configuration_; }
+    EJConfigurationState& ConfigurationState() {
+        sectionShown_ = -1;  // it may change: its fields are made again
+        return configuration_;
+    }
     // 1 when the page became full inside the section (it goes on on the next page), 0 when it was
     // written whole; with writeNothing the section is its two marks.
     int EmitConfigurationSection(uint8_t writeNothing) {
-        return EJEmitConfigurationSection(kGenerationIV ? 4 : 3, configuration_, writeNothing == 1,
-                                          TableWriter());
+        // A section that goes on over pages is written from the same fields on each.
+        const int shown = writeNothing == 1 ? 1 : 0;
+        if (sectionShown_ != shown) {
+            sectionFields_ =
+                EJConfigurationFields(kGenerationIV ? 4 : 3, configuration_, shown == 1);
+            sectionShown_ = shown;
+        }
+        return EJEmitConfigurationFields(sectionFields_, TableWriter());
     }
 
     int QueryRange(EJRangeRequestIII& R, EJPageReply& P) {
@@ -405,6 +419,9 @@ protected:
     EJTextReferences<kStoredTextCapacity> storedTexts_;
     EJTextReferences<kReferenceCapacity> references_;
     EJConfigurationState configuration_ = NewConfigurationState();
+    // The section's fields as last made from configuration_ (-1 none; 1 with writeNothing).
+    std::vector<std::string> sectionFields_;
+    int sectionShown_ = -1;
     EJMarginShift margin_;
     // Generation IV: status of the last page of a number request and of a date request.
     uint8_t numberPageStatus_ = 0;

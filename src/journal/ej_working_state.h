@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/big_integer.h"
@@ -70,9 +69,10 @@ public:
     void SetWanted(bool on) { wanted_ = on; }
     bool Wanted() const { return wanted_; }
     void SetActive(bool on) { active_ = on; }
+    bool Active() const { return active_; }
     void Reset() {
+        for (const uint16_t number : numbers_) entryOf_[number] = 0;
         numbers_.clear();
-        entryOf_.clear();
         active_ = false;
     }
     size_t Count() const { return numbers_.size(); }
@@ -83,14 +83,16 @@ public:
         code = 0;
         if (!wanted_) return 0;
         if (!active_) return 1;
-        // Every printed line of a rebuild asks: the entries are found through their index.
-        if (const auto at = entryOf_.find(number); at != entryOf_.end()) {
-            code = CodeOf(at->second);
+        // Every printed line of a rebuild asks: the entries are found through their index, made
+        // at the first entry (every number has its place).
+        if (entryOf_.empty()) entryOf_.assign(size_t{UINT16_MAX} + 1, 0);
+        if (const uint16_t entry = entryOf_[number]; entry != 0) {
+            code = CodeOf(entry - 1u);
             return 1;
         }
         if (numbers_.size() >= kCapacity) return 0;
-        entryOf_.emplace(number, numbers_.size());
         numbers_.push_back(number);
+        entryOf_[number] = static_cast<uint16_t>(numbers_.size());
         code = CodeOf(numbers_.size() - 1);
         return 1;
     }
@@ -108,7 +110,7 @@ public:
                 const uint16_t code = CodeOf(i);
                 const uint8_t head[2] = {static_cast<uint8_t>(code),
                                          static_cast<uint8_t>(code >> 8)};
-                const std::string body = text(numbers_[i]);
+                const auto body = text(numbers_[i]);
                 if (write(head, sizeof head) || write(body.data(), body.size())) return true;
                 total += static_cast<uint32_t>(body.size() + 2);
             }
@@ -123,7 +125,8 @@ private:
     static uint16_t CodeOf(size_t i) { return static_cast<uint16_t>(i * 2 | kCodeBit); }
 
     std::vector<uint16_t> numbers_;
-    std::unordered_map<uint16_t, size_t> entryOf_;  // number -> its entry in numbers_
+    static_assert(kCapacity < UINT16_MAX);
+    std::vector<uint16_t> entryOf_;  // number -> its entry in numbers_ + 1, 0 for none
     bool wanted_ = false;
     bool active_ = false;
 };

@@ -111,6 +111,15 @@ Bytes WithLastStoredLinesUnknown(Bytes dump, uint32_t from) {
     }
     return dump;
 }
+// The dump with every third stored text (of at least one byte) starting with a control byte.
+Bytes WithControlByteTexts(Bytes dump) {
+    constexpr size_t kStorage = 4224;
+    const uint32_t texts = Le32At(dump, kStorage + 24);
+    const size_t slots = kStorage + Le32At(dump, kStorage + 28);
+    for (uint32_t k = 0; k < texts; k += 3)
+        if (dump[slots + k * 64] > 0) dump[slots + k * 64 + 1] = 0x0B;
+    return dump;
+}
 void WriteBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -192,7 +201,7 @@ Walked Walk(const Bytes& s, uint16_t endCode) {
 std::string TotalOf(const EJWorkingCopy& c, int id);
 
 // What a range gave: its pages, its answer and text, the counters it left and, between the pages
-// of a number range, the number counter and the day's totals so far.
+// of a number range, the number counter, the day's totals so far and the text references given.
 struct BuiltOutcome {
     std::vector<Bytes> pages;
     int result = -1;
@@ -290,7 +299,8 @@ protected:
                 out.pages.emplace_back(reply.page, reply.page + reply.length);
                 const EJWorkingCopy& w = o.dumper.State().Working();
                 out.between.push_back(std::to_string(w.counters.counters[25]) + " " +
-                                      TotalOf(w, 28) + " " + TotalOf(w, 55) + " " + TotalOf(w, 1));
+                                      TotalOf(w, 28) + " " + TotalOf(w, 55) + " " + TotalOf(w, 1) +
+                                      " " + std::to_string(o.ej.TextReferenceCount()));
                 if (reply.status == 0) break;
                 r.firstPage = 0;
             }
@@ -1490,26 +1500,31 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
         << broken.error;
 }
 
-// Pages of many sizes cut a range's documents at every place: inside a document, and at the
-// head of one that follows another in a run of documents built ahead and written at once. Each
-// gives the pages of the sequential build and, between them, its state.
+// Pages of many sizes cut a range's documents at every place: inside a document, at the head of
+// one that follows another in a run of documents built ahead and written at once, and (with
+// references) at a line whose text is named for the first time. Each gives the pages of the
+// sequential build and, between them, its state and the references given.
 TYPED_TEST(Gen34Dumper, PagesOfEverySizeCutDocumentsBuiltAheadAsTheSequentialBuild) {
     constexpr bool kIV = TypeParam::kGeneration == 4;
     ASSERT_TRUE(this->Write("--date 05012026 --days 6 --coupons 12", "dump.bin"));
     const auto compare = [&](auto* pageTag) {
         using On = std::remove_pointer_t<decltype(pageTag)>;
-        const BuiltOutcome sequential = this->template RunBuilt<On>("dump.bin", 256, 0, 0, true);
-        ASSERT_EQ(sequential.result, 0);
-        for (const auto& [documents, workers] : {std::pair<uint32_t, size_t>{3, 2}, {8, 1}}) {
-            SCOPED_TRACE(::testing::Message() << "page of " << On::kPageLimit << ", batches of "
-                                              << documents << " on " << workers);
-            const BuiltOutcome ahead =
-                this->template RunBuilt<On>("dump.bin", documents, workers, 0, true);
-            EXPECT_TRUE(ahead.ahead);
-            EXPECT_EQ(ahead.result, 0);
-            EXPECT_TRUE(ahead.pages == sequential.pages);
-            EXPECT_EQ(ahead.between, sequential.between);
-            EXPECT_TRUE(ahead.counters == sequential.counters);
+        for (const uint8_t references : {0, 1}) {
+            const BuiltOutcome sequential =
+                this->template RunBuilt<On>("dump.bin", 256, 0, references, true);
+            ASSERT_EQ(sequential.result, 0);
+            for (const auto& [documents, workers] : {std::pair<uint32_t, size_t>{3, 2}, {8, 1}}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "page of " << On::kPageLimit << ", batches of " << documents
+                             << " on " << workers << ", references " << int{references});
+                const BuiltOutcome ahead =
+                    this->template RunBuilt<On>("dump.bin", documents, workers, references, true);
+                EXPECT_TRUE(ahead.ahead);
+                EXPECT_EQ(ahead.result, 0);
+                EXPECT_TRUE(ahead.pages == sequential.pages);
+                EXPECT_EQ(ahead.between, sequential.between);
+                EXPECT_TRUE(ahead.counters == sequential.counters);
+            }
         }
     };
     compare(static_cast<SmallPageInterface<300, kIV>*>(nullptr));
@@ -1541,6 +1556,40 @@ TYPED_TEST(Gen34Dumper, DocumentsThatFailLateOnAWorkerLeaveTheirBatchAsBefore) {
         EXPECT_EQ(ahead.error, sequential.error);
         EXPECT_TRUE(ahead.pages == sequential.pages);
         EXPECT_TRUE(ahead.counters == sequential.counters);
+    }
+}
+
+// A line whose text starts with a control byte is written whole even where references are wanted
+// (the end table could not tell its entry from the table's total), built ahead as sequentially.
+TYPED_TEST(Gen34Dumper, LinesStartingWithAControlByteAreWrittenWholeWithReferences) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write("--date 05012026 --days 6 --coupons 12 --items 6", "dump.bin"));
+    WriteBytes(this->dir_.File("control.bin"),
+               WithControlByteTexts(ReadBytes(this->dir_.File("dump.bin"))));
+    const BuiltOutcome sequential =
+        this->template RunBuilt<Interface>("control.bin", 256, 0, 1, true);
+    ASSERT_EQ(sequential.result, 0) << sequential.error;
+    const Bytes stream = testing::JoinPages(sequential.pages);
+    const uint8_t line[] = {0x70,
+                            static_cast<uint8_t>(0x01 + (TypeParam::kGeneration == 4) * 0x40)};
+    size_t whole = 0;
+    size_t references = 0;
+    for (auto it = std::search(stream.begin(), stream.end(), std::begin(line), std::end(line));
+         it != stream.end() && stream.end() - it >= 5;
+         it = std::search(it + 1, stream.end(), std::begin(line), std::end(line))) {
+        if (it[2] == it[3] + 1 && it[3] > 0 && it[4] == 0x0B) ++whole;
+        if (it[2] == 4 && it[3] == 3 && it[4] == 0x1E) ++references;
+    }
+    EXPECT_GT(whole, 10u);
+    EXPECT_GT(references, 10u);
+    for (const auto& [documents, workers] : {std::pair<uint32_t, size_t>{3, 2}, {8, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "batches of " << documents << " on " << workers);
+        const BuiltOutcome ahead =
+            this->template RunBuilt<Interface>("control.bin", documents, workers, 1, true);
+        EXPECT_TRUE(ahead.ahead);
+        EXPECT_EQ(ahead.result, 0);
+        EXPECT_TRUE(ahead.pages == sequential.pages);
+        EXPECT_EQ(ahead.between, sequential.between);
     }
 }
 

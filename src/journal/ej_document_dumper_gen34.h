@@ -68,6 +68,8 @@ public:
     using TextOf = std::function<std::string_view(uint16_t)>;
 
     virtual EJPageCursor& Cursor() = 0;
+    // The bytes a page may hold.
+    virtual uint32_t PageLimit() const = 0;
     virtual EJDumpFile& File() = 0;
     virtual uint32_t OpenCount() const = 0;
     virtual const std::string& OpenedPath() const = 0;
@@ -101,6 +103,7 @@ public:
     explicit EJDumperHostOf(Interface& ej) : ej_(ej) {}
 
     EJPageCursor& Cursor() override { return ej_.Page(); }
+    uint32_t PageLimit() const override { return Interface::kPageLimit; }
     EJDumpFile& File() override { return ej_.File(); }
     uint32_t OpenCount() const override { return ej_.OpenCount(); }
     const std::string& OpenedPath() const override { return ej_.OpenedPath(); }
@@ -1538,13 +1541,19 @@ private:
     int WriteBuiltRun(uint32_t index, uint32_t position) {
         Pipeline& pipe = *pipeline_;
         const BuiltBatch& batch = pipe.batch;
-        // A run need not reach beyond what a page holds: the next one starts where it ended.
-        constexpr uint32_t kRunBytes = 1 << 16;
         const BuiltDocument& first = batch.documents[index];
+        // A run need not reach beyond what the page has room for (after what it delivered of the
+        // first document): the next one starts where it ended.
+        const EJPageCursor& cursor = ej_.Cursor();
+        const size_t firstBytes =
+            (index + 1 < batch.documents.size() ? batch.documents[index + 1].at : batch.used) -
+            first.at;
+        const size_t reach =
+            firstBytes + (cursor.length < ej_.PageLimit() ? ej_.PageLimit() - cursor.length : 0);
         uint32_t last = index;
         while (last + 1 < batch.documents.size() && batch.documents[last + 1].whole &&
                position + (last + 1 - index) <= to_ &&
-               batch.documents[last + 1].at - first.at < kRunBytes)
+               batch.documents[last + 1].at - first.at < reach)
             ++last;
         const BuiltDocument& end = batch.documents[last];
         const size_t fields = end.firstField + end.fields - first.firstField;

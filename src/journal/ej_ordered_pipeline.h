@@ -7,6 +7,7 @@
 // results are the same, only later. Results the caller is done with may be given back, so that a
 // later item is worked out in their storage instead of fresh memory.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -67,7 +68,6 @@ public:
             WorkOut(lock, index, lanes_, r, error);
             ++taken_;
             lock.unlock();
-            room_.notify_one();
             if (error) std::rethrow_exception(error);
             return r;
         }
@@ -82,9 +82,8 @@ public:
         std::exception_ptr error = std::move(slot.error);
         Result r = std::move(slot.result);
         slot.result = Result{};
-        // One more item may be started.
+        // One more item may be started: a worker waiting for room sees it within its next look.
         lock.unlock();
-        room_.notify_one();
         if (error) std::rethrow_exception(error);
         return r;
     }
@@ -142,7 +141,11 @@ private:
     void Serve(size_t lane) {
         std::unique_lock lock(mutex_);
         for (;;) {
-            room_.wait(lock, [&] { return stopping_ || claimed_ < taken_ + slots_.size(); });
+            // Workers ahead look for room every little while rather than being woken for it: a
+            // wake costs the caller, whose thread is the one the results wait on, a call into the
+            // system for every item it takes.
+            while (!stopping_ && claimed_ >= taken_ + slots_.size())
+                room_.wait_for(lock, kRoomLook);
             if (stopping_) return;
             const uint64_t index = claimed_++;
             Result r{};
@@ -172,7 +175,8 @@ private:
     Work work_;
     const size_t lanes_;
     std::mutex mutex_;
-    std::condition_variable room_;   // workers wait here for an item to start
+    static constexpr std::chrono::microseconds kRoomLook{100};
+    std::condition_variable room_;   // workers wait here for an item to start (woken to stop)
     std::condition_variable ready_;  // the caller waits here for its item
     bool waiting_ = false;
     std::vector<Slot> slots_;
@@ -184,9 +188,10 @@ private:
 };
 
 // Items handed over one by one and worked on in that order by one thread of its own, at most
-// `queued` waiting, so that the caller goes on with its own part meanwhile. Settle waits until
-// every item handed over is done: whatever the work changes may be read after it. Where no thread
-// can be started, Submit works the item out at once.
+// `queued` waiting, so that the caller goes on with its own part meanwhile. The thread is woken
+// once half of them wait (waking a thread costs the caller more than a short item's work), or
+// when the caller settles. Settle waits until every item handed over is done: whatever the work
+// changes may be read after it. Where no thread can be started, Submit works the item out at once.
 template <class Item>
 class EJSerialLane {
 public:
@@ -195,7 +200,7 @@ public:
     EJSerialLane(Work work, size_t queued,
                  const typename EJOrderedPipeline<Item>::Starter& start =
                      EJOrderedPipeline<Item>::StartThread)
-        : work_(std::move(work)), queued_(queued == 0 ? 1 : queued) {
+        : work_(std::move(work)), queued_(queued == 0 ? 1 : queued), wakeAt_((queued_ + 1) / 2) {
         if (!start(thread_, [this] { Serve(); })) thread_ = std::thread();
     }
     ~EJSerialLane() {
@@ -222,13 +227,15 @@ public:
         done_.wait(lock, [&] { return error_ || items_.size() < queued_; });
         Rethrow(lock);
         items_.push_back(std::move(item));
+        const bool wake = items_.size() >= wakeAt_;
         lock.unlock();
-        wake_.notify_one();
+        if (wake) wake_.notify_one();
     }
 
     // Waits until every item handed over is done.
     void Settle() {
         if (!thread_.joinable()) return;
+        wake_.notify_one();
         std::unique_lock lock(mutex_);
         done_.wait(lock, [&] { return error_ || (items_.empty() && !busy_); });
         Rethrow(lock);
@@ -271,6 +278,7 @@ private:
 
     Work work_;
     const size_t queued_;
+    const size_t wakeAt_;  // items waiting that wake the thread
     std::mutex mutex_;
     std::condition_variable wake_;  // the lane waits here for an item
     std::condition_variable done_;  // the caller waits here for room or for the lane to settle

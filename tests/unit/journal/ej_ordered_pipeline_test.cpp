@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -234,6 +235,25 @@ TEST(EJSerialLane, AnItemThatThrowsIsThrownToTheCaller) {
     lane.Submit(3);
     lane.Settle();
     EXPECT_EQ(done, (std::vector<int>{0, 3}));
+}
+
+// The thread is woken only once several items wait; fewer are worked out when the caller settles.
+TEST(EJSerialLane, SettleWorksOutItemsTooFewToWakeTheLane) {
+    std::atomic<int> done{0};
+    EJSerialLane<int> lane([&](int&) { ++done; }, 8);
+    lane.Submit(1);
+    auto settled = std::async(std::launch::async, [&] { lane.Settle(); });
+    // A lane left asleep never finishes: the guard only ends the test, waking it with more items.
+    const bool woken = settled.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!woken)
+        for (int i = 0; i < 8; ++i) lane.Submit(0);
+    settled.wait();
+    ASSERT_TRUE(woken);
+    EXPECT_EQ(done.load(), 1);
+    lane.Submit(2);
+    lane.Submit(3);
+    lane.Settle();
+    EXPECT_EQ(done.load(), 3);
 }
 
 // The lane's end works out what it was handed before its thread goes.

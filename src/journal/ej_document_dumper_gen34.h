@@ -181,6 +181,9 @@ public:
     }
     // true while the range under way is built ahead.
     bool BuildingAhead() const { return pipeline_ != nullptr; }
+    // Documents of the last range built ahead that a worker built whole (the others were built
+    // on the page's thread).
+    uint64_t BuiltWholeAhead() const { return builtWholeAhead_; }
     void SetReadFault(std::function<bool()> fault) {
         EndPipeline();
         readFault_ = static_cast<bool>(fault);
@@ -1230,6 +1233,7 @@ private:
         size_t used = 0;
         std::vector<uint8_t> applied;
         size_t applyFrom = 0;  // handed to the state lane: its first document not yet applied
+        uint32_t whole = 0;    // documents built whole
     };
     static constexpr size_t kStageBytes = 8192;
     // The fields of the batch from `flushed` on, not yet in the batch's bytes.
@@ -1368,6 +1372,7 @@ private:
         batch.used = 0;
         c.stage.flushed = 0;
         batch.applied.clear();
+        batch.whole = 0;
         // Batches past the range are asked for by workers running ahead of its end: none to build.
         if (k > (pipe.to - pipe.from) / pipe.documents) return;
         if (!batch.bytes) batch.bytes.reset(new uint8_t[kBatchBytes]);
@@ -1378,6 +1383,7 @@ private:
         }
         const uint32_t first = pipe.from + static_cast<uint32_t>(k) * pipe.documents;
         const uint32_t last = std::min(pipe.to, first + (pipe.documents - 1));
+        if (c.usable) c.storage.LoadDocuments(first, last);
         for (uint32_t position = first; position <= last; ++position) {
             BuiltDocument& document = batch.documents.emplace_back();
             if (!c.usable) continue;
@@ -1390,6 +1396,7 @@ private:
             DocumentAccess access{c.storage, c.failure, c.records, c.longText, nullptr};
             BatchSink sink{batch, document, c.stage, pipe.references};
             document.whole = BuildDocument(access, position, sink) == kDocumentDone && !sink.over;
+            batch.whole += document.whole;
             if (!document.whole) {
                 // Everything the document left in the batch goes, the records it keeps for the
                 // state too (it may fail before it has any: the batch's count, not its own).
@@ -1415,6 +1422,7 @@ private:
         // Two cores are the page's and the state lane's; a machine of two still has a worker.
         const size_t workers = std::min<size_t>(buildWorkers_, cores > 2 ? cores - 2 : cores / 2);
         if (workers == 0) return;
+        builtWholeAhead_ = 0;
         pipeline_ = std::make_unique<Pipeline>(
             from_, to_, buildDocuments_, ej_.TextReferencesFromEmpty(), ej_.OpenedPath(),
             storage_.Layout(), workers, std::move(warmContexts_));
@@ -1496,6 +1504,7 @@ private:
             pipe.batch.applyFrom = pipe.appliedFrom;
             pipe.state->Submit(std::move(pipe.batch));
             pipe.batch = pipe.pool.Take();
+            builtWholeAhead_ += pipe.batch.whole;
             pipe.appliedFrom = pipe.started = 0;
             ++pipe.taken;
         }
@@ -1733,6 +1742,7 @@ private:
     std::vector<uint8_t> records_;  // the records of the document being written
     char longText_[kEJLongTextMax] = {};
     bool tailLoaded_ = false;  // the range's configuration section holds the final state
+    uint64_t builtWholeAhead_ = 0;
     // The text-reference table's texts read so far in the range, by number (with terminator).
     std::vector<std::string> tableTexts_;
     std::string farText_;

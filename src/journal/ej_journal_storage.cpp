@@ -51,6 +51,7 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
     layout_.clear();
     hasHeader_ = false;
     for (Chunk& c : chunks_) c.length = 0;
+    spanLength_ = 0;
     pinned_ = kNoChunk;
     keptTexts_.clear();
     keptText_.clear();
@@ -146,6 +147,10 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
 }
 
 bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
+    if (position - spanAt_ < spanLength_ && n <= spanLength_ - (position - spanAt_)) {
+        EJCopyField(buffer, span_.data() + (position - spanAt_), n);
+        return true;
+    }
     Chunk& last = chunks_[lastChunk_];
     if (position >= last.at && position - last.at <= last.length &&
         n <= last.length - (position - last.at)) {
@@ -258,13 +263,34 @@ bool EJJournalStorage::ReadPlaces(PlaceWindow& w, uint64_t tableEnd, uint64_t at
 const uint8_t* EJJournalStorage::View(uint64_t at, size_t n) {
     if (file_ == nullptr || form_ == 1 || at > available_ || n > available_ - at) return nullptr;
     const uint64_t position = (form_ == 0 ? kEJHeaderArea : base_) + at;
-    const Chunk& c = chunks_[lastChunk_];
     pinned_ = kNoChunk;
+    if (position - spanAt_ < spanLength_ && n <= spanLength_ - (position - spanAt_))
+        return span_.data() + (position - spanAt_);
+    const Chunk& c = chunks_[lastChunk_];
     if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at)) {
         pinned_ = lastChunk_;
         return c.bytes.data() + (position - c.at);
     }
     return nullptr;
+}
+
+void EJJournalStorage::LoadDocuments(uint32_t first, uint32_t last) {
+    spanLength_ = 0;
+    if (file_ == nullptr || form_ == 1 || fault_ || first > last || last >= documents_) return;
+    uint8_t place[4];
+    if (!Read(tableAt_ + uint64_t{first} * 4, place, sizeof place)) return;
+    const uint64_t begin = Le32(place);
+    uint64_t end = tableAt_;
+    if (last + 1 < documents_) {
+        if (!Read(tableAt_ + uint64_t{last + 1} * 4, place, sizeof place)) return;
+        end = Le32(place);
+    }
+    if (begin < headSize_ || begin >= end || end > tableAt_ || end - begin > kSpanMax) return;
+    const size_t n = static_cast<size_t>(end - begin);
+    if (span_.size() < n) span_.resize(n);
+    spanAt_ = (form_ == 0 ? kEJHeaderArea : base_) + begin;
+    file_->SetPosition(spanAt_);
+    if (file_->ReadUncached(span_.data(), n)) spanLength_ = n;
 }
 
 namespace {

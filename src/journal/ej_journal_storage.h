@@ -106,6 +106,13 @@ public:
     // Long text `key` (at most 512 bytes) into text.
     bool ReadLongText(uint32_t key, char* text, size_t capacity, size_t& length);
 
+    // Reads the bytes of the documents at positions first..last at once, for a walk over all of
+    // them (a worker's batch): their reads are then served from memory until the next call. Nothing
+    // is kept where they do not lie together within kSpanMax bytes, where the storage lies in
+    // numbered blocks (whose numbers are checked as they are read) or reads are failed on purpose.
+    static constexpr size_t kSpanMax = size_t{1} << 20;
+    void LoadDocuments(uint32_t first, uint32_t last);
+
     // The first position of the journal proper whose number is at least n (Documents() when
     // none); the first whose day is at least the day.
     uint32_t LowerBoundNumber(uint32_t n);
@@ -170,6 +177,10 @@ private:
     };
     Chunk chunks_[8];
     size_t lastChunk_ = 0;
+    // The documents LoadDocuments read: the file's bytes from spanAt_.
+    std::vector<uint8_t> span_;
+    uint64_t spanAt_ = 0;
+    size_t spanLength_ = 0;
     PlaceWindow documentPlaces_;
     PlaceWindow longTextPlaces_;
     static constexpr size_t kNoChunk = SIZE_MAX;

@@ -208,7 +208,8 @@ struct BuiltOutcome {
     std::string error;
     std::vector<uint64_t> counters;
     std::vector<std::string> between;
-    bool ahead = false;  // the range was seen building ahead
+    bool ahead = false;       // the range was seen building ahead
+    uint64_t builtWhole = 0;  // documents workers built whole
 };
 
 template <class Family>
@@ -309,6 +310,7 @@ protected:
                 DatePages(o.ej, Day(1, 1, 2000), Day(1, 1, 2038), 1, out.result, 1, references);
         }
         out.error = o.ej.LastError();
+        out.builtWhole = o.dumper.BuiltWholeAhead();
         for (const auto c : o.dumper.State().Working().counters.counters) out.counters.push_back(c);
         // A range that failed leaves its shadow as far as it got.
         for (const auto c : o.dumper.State().Shadow().counters.counters) out.counters.push_back(c);
@@ -1524,6 +1526,10 @@ TYPED_TEST(Gen34Dumper, PagesOfEverySizeCutDocumentsBuiltAheadAsTheSequentialBui
                 EXPECT_TRUE(ahead.pages == sequential.pages);
                 EXPECT_EQ(ahead.between, sequential.between);
                 EXPECT_TRUE(ahead.counters == sequential.counters);
+                // Every document came whole from a worker, none built again on the page.
+                EXPECT_EQ(
+                    ahead.builtWhole,
+                    Walk(testing::JoinPages(sequential.pages), TypeParam::kEndCode).coos.size());
             }
         }
     };

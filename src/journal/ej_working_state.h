@@ -83,14 +83,14 @@ public:
         code = 0;
         if (!wanted_) return 0;
         if (!active_) return 1;
-        // Every printed line of a rebuild asks: the entries are found through their index, made
-        // at the first entry (every number has its place).
-        if (entryOf_.empty()) entryOf_.assign(size_t{UINT16_MAX} + 1, 0);
-        if (const uint16_t entry = entryOf_[number]; entry != 0) {
-            code = CodeOf(entry - 1u);
+        // Every printed line of a rebuild asks: the entries are found through their index, which
+        // reaches as far as the highest number named yet.
+        if (number < entryOf_.size() && entryOf_[number] != 0) {
+            code = CodeOf(entryOf_[number] - 1u);
             return 1;
         }
         if (numbers_.size() >= kCapacity) return 0;
+        if (number >= entryOf_.size()) entryOf_.resize(size_t{number} + 1, 0);
         numbers_.push_back(number);
         entryOf_[number] = static_cast<uint16_t>(numbers_.size());
         code = CodeOf(numbers_.size() - 1);

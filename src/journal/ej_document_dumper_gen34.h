@@ -1351,6 +1351,10 @@ private:
         // at its first sight, so the workers build it as its reference and the page puts the code
         // in, in the stream's order.
         const bool references;
+        // The codes given so far in the range, by text number (0 none yet): a code never changes
+        // once given, so only a text's first line asks the table, which gives it the next entry.
+        std::vector<uint16_t> codes =
+            std::vector<uint16_t>(references ? Traits::kReferenceCapacity : 0);
         const std::string path;
         const std::string layout;  // the dumper's storage: a worker's must be the same
         // One a lane; outlive the pool's threads.
@@ -1608,12 +1612,16 @@ private:
         const uint32_t writtenFrom = static_cast<uint32_t>(first.firstField + skipped);
         const uint32_t writtenTo = static_cast<uint32_t>(first.firstField + skipped + written);
         uint8_t* bytes = ej_.PageBytes();
+        std::vector<uint16_t>& codes = pipeline_->codes;
         for (const BuiltLine* line = batch.lines.data() + first.firstLine;
              line != batch.lines.data() + batch.lines.size() &&
              line->field < first.firstField + asked;
              ++line) {
-            uint16_t code = 0;
-            ej_.LookUpTextReference(line->number, code);
+            uint16_t code = line->number < codes.size() ? codes[line->number] : 0;
+            if (code == 0) {
+                ej_.LookUpTextReference(line->number, code);
+                if (line->number < codes.size()) codes[line->number] = code;
+            }
             if (line->field < writtenFrom || line->field >= writtenTo) continue;
             Put16(bytes + (page.length - (end - line->at)) + kReferenceCodeAt, code);
         }

@@ -387,8 +387,9 @@ public:
     // A text of the text-reference table with its terminator. A table that goes on over pages
     // names each of its texts again on every page: each is read once a range.
     std::string_view TableText(uint16_t number) {
-        if (tableTexts_.empty()) tableTexts_.resize(Traits::kReferenceCapacity);
-        if (number < tableTexts_.size() && !tableTexts_[number].empty()) return tableTexts_[number];
+        if (number >= tableTexts_.size()) tableTexts_.resize(size_t{number} + 1);
+        std::string& kept = tableTexts_[number];
+        if (!kept.empty()) return kept;
         char text[kEJStoredTextMax];
         size_t n = 0;
         // Read once already for its line: failing now, the dump cannot be read (0x8A).
@@ -396,11 +397,7 @@ public:
             Broken();
             return std::string_view("", 1);
         }
-        if (number >= tableTexts_.size()) {
-            farText_.assign(text, n).push_back('\0');
-            return farText_;
-        }
-        return tableTexts_[number].assign(text, n).append(1, '\0');
+        return kept.assign(text, n).append(1, '\0');
     }
 
     // What the configuration section shows of the working state: its totals, counters, the day
@@ -1521,12 +1518,12 @@ private:
             pipe.appliedFrom = pipe.started = index + 1;
             return WriteDocument(position);
         }
-        const uint16_t* length = batch.lengths.data() + document.firstField;
-        const uint8_t* bytes = batch.bytes.get() + document.at;
         // Without references, or with their codes left to the page, every field goes as it was
         // built, and the whole documents that follow it in the batch with it: their fields lie
         // one after the other.
         if (!ej_.TextReferencesWanted() || pipe.references) return WriteBuiltRun(index, position);
+        const uint16_t* length = batch.lengths.data() + document.firstField;
+        const uint8_t* bytes = batch.bytes.get() + document.at;
         PageSink sink{*this, position};
         // The head, then its fields; the document is applied to the state once the page is done
         // with its batch.
@@ -1557,12 +1554,12 @@ private:
         const BuiltDocument& first = batch.documents[index];
         // A run need not reach beyond what the page has room for (after what it delivered of the
         // first document): the next one starts where it ended.
-        const EJPageCursor& cursor = ej_.Cursor();
+        EJPageCursor& page = ej_.Cursor();
         const size_t firstBytes =
             (index + 1 < batch.documents.size() ? batch.documents[index + 1].at : batch.used) -
             first.at;
         const size_t reach =
-            firstBytes + (cursor.length < ej_.PageLimit() ? ej_.PageLimit() - cursor.length : 0);
+            firstBytes + (page.length < ej_.PageLimit() ? ej_.PageLimit() - page.length : 0);
         uint32_t last = index;
         while (last + 1 < batch.documents.size() && batch.documents[last + 1].whole &&
                position + (last + 1 - index) <= to_ &&
@@ -1570,7 +1567,6 @@ private:
             ++last;
         const BuiltDocument& end = batch.documents[last];
         const size_t fields = end.firstField + end.fields - first.firstField;
-        EJPageCursor& page = ej_.Cursor();
         const uint32_t delivered = page.fieldsDelivered;
         const uint32_t counted = page.fieldsCounted;
         const bool full = ej_.WriteFields(batch.bytes.get() + first.at,
@@ -1578,7 +1574,7 @@ private:
         if (pipe.references) CodeReferences(first, fields, delivered, counted, full);
         if (!full) {
             pipe.started = std::max(pipe.started, last + 1);
-            ej_.Cursor().currentDocument = position + (last - index);
+            page.currentDocument = position + (last - index);
             return kDocumentDone;
         }
         // Full: the fields delivered so far, counted from the first document's start, fall on
@@ -1753,7 +1749,6 @@ private:
     uint64_t builtWholeAhead_ = 0;
     // The text-reference table's texts read so far in the range, by number (with terminator).
     std::vector<std::string> tableTexts_;
-    std::string farText_;
     std::string failure_;
     uint32_t openedAt_ = 0;
     DateCache cache_;

@@ -36,6 +36,11 @@ bool KnownType(uint16_t type) {
     return (type >= 1 && type <= 13) || (type >= 0x15 && type <= 0x1E);
 }
 
+// Whether n bytes at `position` lie within the `length` bytes kept from `from`.
+bool Holds(uint64_t from, size_t length, uint64_t position, size_t n) {
+    return position >= from && position - from <= length && n <= length - (position - from);
+}
+
 }  // namespace
 
 bool EJJournalStorage::Fail(std::string why) {
@@ -147,18 +152,17 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
 }
 
 bool EJJournalStorage::ReadFile(uint64_t position, uint8_t* buffer, size_t n) {
-    if (position - spanAt_ < spanLength_ && n <= spanLength_ - (position - spanAt_)) {
+    if (Holds(spanAt_, spanLength_, position, n)) {
         EJCopyField(buffer, span_.data() + (position - spanAt_), n);
         return true;
     }
     Chunk& last = chunks_[lastChunk_];
-    if (position >= last.at && position - last.at <= last.length &&
-        n <= last.length - (position - last.at)) {
+    if (Holds(last.at, last.length, position, n)) {
         EJCopyField(buffer, last.bytes.data() + (position - last.at), n);
         return true;
     }
     for (Chunk& c : chunks_) {
-        if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at)) {
+        if (Holds(c.at, c.length, position, n)) {
             EJCopyField(buffer, c.bytes.data() + (position - c.at), n);
             c.used = ++reads_;
             lastChunk_ = static_cast<size_t>(&c - chunks_);
@@ -246,7 +250,7 @@ bool EJJournalStorage::ReadPlaces(PlaceWindow& w, uint64_t tableEnd, uint64_t at
     // Numbered blocks check their numbers as they are read: a wider read could meet a block the
     // exact one does not.
     if (form_ == 1 || fault_) return Read(at, buffer, n);
-    if (at < w.at || at - w.at > w.length || n > w.length - (at - w.at)) {
+    if (!Holds(w.at, w.length, at, n)) {
         const size_t want = static_cast<size_t>(
             std::min<uint64_t>(sizeof w.bytes, tableEnd > at ? tableEnd - at : 0));
         if (want < n || !Read(at, w.bytes, want)) {
@@ -264,10 +268,9 @@ const uint8_t* EJJournalStorage::View(uint64_t at, size_t n) {
     if (file_ == nullptr || form_ == 1 || at > available_ || n > available_ - at) return nullptr;
     const uint64_t position = (form_ == 0 ? kEJHeaderArea : base_) + at;
     pinned_ = kNoChunk;
-    if (position - spanAt_ < spanLength_ && n <= spanLength_ - (position - spanAt_))
-        return span_.data() + (position - spanAt_);
+    if (Holds(spanAt_, spanLength_, position, n)) return span_.data() + (position - spanAt_);
     const Chunk& c = chunks_[lastChunk_];
-    if (position >= c.at && position - c.at <= c.length && n <= c.length - (position - c.at)) {
+    if (Holds(c.at, c.length, position, n)) {
         pinned_ = lastChunk_;
         return c.bytes.data() + (position - c.at);
     }

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -972,10 +973,16 @@ private:
     // A document's head and its records (walked in memory; a record cut short ends the walk).
     void ApplyDocument(const EJStoredDocument& d, const uint8_t* p, const uint8_t* end) {
         ApplyHead(d);
+        StateChanges(d, p, end, *this);
+    }
+    // The records' StateChange, in their order.
+    template <class To>
+    static void StateChanges(const EJStoredDocument& d, const uint8_t* p, const uint8_t* end,
+                             To& to) {
         for (const uint8_t* q = p; end - q >= 4;) {
             const size_t n = static_cast<size_t>(q[2] | q[3] << 8);
             if (static_cast<size_t>(end - q - 4) < n) break;
-            ApplyRecord(d.type, static_cast<uint16_t>(q[0] | q[1] << 8), q + 4, n);
+            StateChange(d.type, static_cast<uint16_t>(q[0] | q[1] << 8), q + 4, n, to);
             q += 4 + n;
         }
     }
@@ -1011,40 +1018,47 @@ private:
         return static_cast<int64_t>(v);
     }
     void ApplyRecord(uint16_t type, uint16_t code, const uint8_t* body, size_t n) {
+        StateChange(type, code, body, n, *this);
+    }
+    // What a record does to the state, told to `to`: Tax(code, amount) for an item's amount to
+    // its 7-byte tax code, Add(id, amount) to a total, GrandTotal(amount) for the day start's
+    // grand total.
+    template <class To>
+    static void StateChange(uint16_t type, uint16_t code, const uint8_t* body, size_t n, To& to) {
         switch (code) {
             case kItemRecord:
                 // Item number, code, description, quantity, unit, price, tax code, total.
-                if (n >= 78)
-                    state_.AddToTaxTotal(reinterpret_cast<const char*>(body + 63), 7,
-                                         Amount(body + 70));
+                if (n >= 78) to.Tax(reinterpret_cast<const char*>(body + 63), Amount(body + 70));
                 return;
             case kTotalRecord:
                 if (n < 16) return;
-                Add(28, Amount(body + 8));
-                Add(29, Amount(body));
-                Add(55, Amount(body));
+                to.Add(28, Amount(body + 8));
+                to.Add(29, Amount(body));
+                to.Add(55, Amount(body));
                 return;
             case kCancellationRecord:
-                if (n >= 12) Add(30, Amount(body + 4));
+                if (n >= 12) to.Add(30, Amount(body + 4));
                 return;
             case kNonFiscalRecord:
-                if (n >= 24) Add(31, Amount(body + 16));
+                if (n >= 24) to.Add(31, Amount(body + 16));
                 return;
-            case kFiguresRecord: {
+            case kFiguresRecord:
                 // The day start carries the grand total the day begins with.
-                if (type != kDayStartType || n < 18) return;
-                EJDecimal now;
-                state_.GetTotal(55, now);
-                Add(55, core::BigInteger(Amount(body + 10)) - now.Value());
+                if (type == kDayStartType && n >= 18) to.GrandTotal(Amount(body + 10));
                 return;
-            }
             default:
                 return;
         }
     }
+    void Tax(const char* code, int64_t amount) { state_.AddToTaxTotal(code, 7, amount); }
     template <class Amount>
     void Add(int id, const Amount& amount) {
         if (state_.AddToTotal(id, amount) == EJTotals::kTotalOverflow) ++overflows_;
+    }
+    void GrandTotal(int64_t amount) {
+        EJDecimal now;
+        state_.GetTotal(55, now);
+        Add(55, core::BigInteger(amount) - now.Value());
     }
 
     uint8_t Finish(uint8_t status) {
@@ -1210,6 +1224,27 @@ private:
         uint32_t at = 0;      // its bytes in the batch
         uint16_t number = 0;  // its text's number
     };
+    // The additions of a run of whole documents, summed on the worker: where no partial sum can
+    // leave a total's digits, the state lane adds each sum once rather than every record's
+    // amount (the lane is what a long range waits on otherwise). Day starts, which clear and set
+    // totals, end a run and are applied as they are.
+    static constexpr int kSummedTotals[] = {28, 29, 30, 31, 55};
+    static constexpr size_t kSummed = std::size(kSummedTotals);
+    struct TaxSum {
+        char code[7];
+        int64_t sum;
+    };
+    struct StateSums {
+        uint32_t first = 0;  // the run's documents, [first, end)
+        uint32_t end = 0;
+        bool exact = true;  // false: a magnitude too large to sum, applied record by record
+        int64_t sum[kSummed] = {};
+        uint64_t magnitude[kSummed] = {};  // of the amounts summed, whatever their signs
+        // Its tax codes' sums in the batch's `taxes`, in the order of their first items.
+        uint32_t firstTax = 0;
+        uint32_t taxes = 0;
+        uint64_t taxMagnitude = 0;  // of every tax code's amounts
+    };
     struct BuiltDocument {
         bool whole = false;
         EJStoredDocument d;
@@ -1231,6 +1266,11 @@ private:
         std::vector<uint8_t> applied;
         size_t applyFrom = 0;  // handed to the state lane: its first document not yet applied
         uint32_t whole = 0;    // documents built whole
+        // Where every document is whole: the additions of each run of documents between day
+        // starts, summed (see SumBatch).
+        bool summed = false;
+        std::vector<StateSums> runs;
+        std::vector<TaxSum> taxes;
     };
     static constexpr size_t kStageBytes = 8192;
     // The fields of the batch from `flushed` on, not yet in the batch's bytes.
@@ -1374,6 +1414,9 @@ private:
         c.stage.flushed = 0;
         batch.applied.clear();
         batch.whole = 0;
+        batch.summed = false;
+        batch.runs.clear();
+        batch.taxes.clear();
         // Batches past the range are asked for by workers running ahead of its end: none to build.
         if (k > (pipe.to - pipe.from) / pipe.documents) return;
         if (!batch.bytes) batch.bytes.reset(new uint8_t[kBatchBytes]);
@@ -1410,6 +1453,66 @@ private:
             }
         }
         c.stage.Flush(batch);
+        SumBatch(batch);
+    }
+
+    // Sums a run's additions on a worker. Magnitudes stay below 2^61 (no total's digits reach
+    // it), so that no sum wraps; a larger one leaves the run to be applied record by record.
+    struct SumSink {
+        static constexpr uint64_t kBound = uint64_t{1} << 61;
+        BuiltBatch& batch;
+        StateSums& run;
+        void Count(int64_t& sum, uint64_t& magnitude, int64_t amount) {
+            const uint64_t m =
+                amount < 0 ? 0 - static_cast<uint64_t>(amount) : static_cast<uint64_t>(amount);
+            if (m >= kBound || magnitude >= kBound - m) {
+                run.exact = false;
+                return;
+            }
+            magnitude += m;
+            sum += amount;
+        }
+        void Add(int id, int64_t amount) {
+            size_t k = 0;
+            while (kSummedTotals[k] != id) ++k;
+            Count(run.sum[k], run.magnitude[k], amount);
+        }
+        void Tax(const char* code, int64_t amount) {
+            TaxSum* t = batch.taxes.data() + run.firstTax;
+            TaxSum* const end = t + run.taxes;
+            while (t != end && std::memcmp(t->code, code, sizeof t->code) != 0) ++t;
+            if (t == end) {
+                t = &batch.taxes.emplace_back();
+                std::memcpy(t->code, code, sizeof t->code);
+                t->sum = 0;
+                ++run.taxes;
+            }
+            Count(t->sum, run.taxMagnitude, amount);
+        }
+        void GrandTotal(int64_t) { run.exact = false; }  // a day start's: not in a run
+    };
+
+    // On a worker: the additions of a batch whose documents are all whole, summed by runs.
+    static void SumBatch(BuiltBatch& batch) {
+        batch.summed = batch.whole == batch.documents.size();
+        if (!batch.summed) return;
+        StateSums* run = nullptr;
+        for (uint32_t i = 0; i < batch.documents.size(); ++i) {
+            const BuiltDocument& document = batch.documents[i];
+            if (document.d.type == kDayStartType) {
+                run = nullptr;
+                continue;
+            }
+            if (run == nullptr) {
+                run = &batch.runs.emplace_back();
+                run->first = i;
+                run->firstTax = static_cast<uint32_t>(batch.taxes.size());
+            }
+            run->end = i + 1;
+            SumSink sink{batch, *run};
+            const uint8_t* applied = batch.applied.data() + document.applied;
+            StateChanges(document.d, applied, applied + document.appliedLength, sink);
+        }
     }
 
     // Built ahead when the range is long, reads are not being failed on purpose and a worker can
@@ -1442,12 +1545,45 @@ private:
     // Applies the whole documents of a built batch from the `from`th to the one before `upTo`,
     // in their order.
     void ApplyBuilt(const BuiltBatch& batch, size_t from, size_t upTo) {
-        for (size_t i = from; i < upTo && i < batch.documents.size(); ++i) {
-            const BuiltDocument& document = batch.documents[i];
-            if (!document.whole) continue;
-            const uint8_t* applied = batch.applied.data() + document.applied;
-            ApplyDocument(document.d, applied, applied + document.appliedLength);
+        if (from == 0 && upTo >= batch.documents.size() && batch.summed) {
+            ApplySummed(batch);
+            return;
         }
+        for (size_t i = from; i < upTo && i < batch.documents.size(); ++i)
+            ApplyBuiltDocument(batch, i);
+    }
+    void ApplyBuiltDocument(const BuiltBatch& batch, size_t i) {
+        const BuiltDocument& document = batch.documents[i];
+        if (!document.whole) return;
+        const uint8_t* applied = batch.applied.data() + document.applied;
+        ApplyDocument(document.d, applied, applied + document.appliedLength);
+    }
+    // A whole batch by its runs' sums; the day starts between them, and a run whose sums could
+    // leave a total's digits on the way, document by document.
+    void ApplySummed(const BuiltBatch& batch) {
+        size_t next = 0;
+        for (const StateSums& run : batch.runs) {
+            for (; next < run.first; ++next) ApplyBuiltDocument(batch, next);
+            if (!AddSums(batch, run))
+                for (; next < run.end; ++next) ApplyBuiltDocument(batch, next);
+            next = run.end;
+        }
+        for (; next < batch.documents.size(); ++next) ApplyBuiltDocument(batch, next);
+    }
+    // The run's heads and sums, where each total holds every partial sum (none is then refused
+    // and the sum is what the additions one by one give); false, with nothing changed, otherwise.
+    bool AddSums(const BuiltBatch& batch, const StateSums& run) {
+        if (!run.exact) return false;
+        for (size_t k = 0; k < kSummed; ++k)
+            if (run.magnitude[k] != 0 && !state_.TotalHolds(kSummedTotals[k], run.magnitude[k]))
+                return false;
+        if (run.taxMagnitude != 0 && !state_.TaxTotalsHold(run.taxMagnitude)) return false;
+        for (size_t i = run.first; i < run.end; ++i) ApplyHead(batch.documents[i].d);
+        for (size_t k = 0; k < kSummed; ++k)
+            if (run.magnitude[k] != 0) Add(kSummedTotals[k], run.sum[k]);
+        for (size_t t = run.firstTax; t < run.firstTax + run.taxes; ++t)
+            Tax(batch.taxes[t].code, batch.taxes[t].sum);
+        return true;
     }
 
     // Waits until the state lane has applied what it was handed.

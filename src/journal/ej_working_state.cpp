@@ -107,6 +107,17 @@ int EJDecimal::Add(int64_t amount) {
     return Add(core::BigInteger(amount));
 }
 
+bool EJDecimal::Holds(uint64_t magnitude) const {
+    if (!small_ || magnitude >= static_cast<uint64_t>(kPlainBound)) return false;
+    const uint64_t most =
+        (plain_ < 0 ? 0 - static_cast<uint64_t>(plain_) : static_cast<uint64_t>(plain_)) +
+        magnitude;
+    const uint64_t limit = digits_ >= 0 && digits_ <= 18
+                               ? static_cast<uint64_t>(PowerOfTen(digits_))
+                               : static_cast<uint64_t>(kPlainBound);
+    return most < limit && most < static_cast<uint64_t>(kPlainBound);
+}
+
 int EJDecimal::Add(const core::BigInteger& amount) {
     core::BigInteger sum = Value() + amount;
     // The bounds of the two digit counts in use are made once.
@@ -162,6 +173,11 @@ int EJTotals::AddToTotal(int id, const core::BigInteger& amount) {
     if (slot < 0) return 0;
     return totals_[static_cast<size_t>(slot)].Add(amount) == EJDecimal::kOverflow ? kTotalOverflow
                                                                                   : 0;
+}
+
+bool EJTotals::Holds(int id, uint64_t magnitude) const {
+    const int slot = Slot(id);
+    return slot < 0 || totals_[static_cast<size_t>(slot)].Holds(magnitude);
 }
 
 void EJTotals::Zero(int id) {
@@ -532,6 +548,12 @@ bool EJWorkingState::AddToTaxTotal(const char* taxCode, size_t size, int64_t amo
         table.Write(n, entry, sizeof entry);
     }
     AddToTotal(static_cast<int>(n), amount);
+    return true;
+}
+
+bool EJWorkingState::TaxTotalsHold(uint64_t magnitude) const {
+    for (int id = 1; id <= 20; ++id)
+        if (!TotalHolds(id, magnitude)) return false;
     return true;
 }
 

@@ -145,6 +145,9 @@ public:
     // 0 done; kOverflow when the sum needs more digits than the number has (it keeps its value).
     int Add(const core::BigInteger& amount);
     int Add(int64_t amount);
+    // true when additions of at most `magnitude` in all, whatever their signs and order, keep
+    // the amount within its digits and its plain form: each of them then adds as it would alone.
+    bool Holds(uint64_t magnitude) const;
 
 private:
     int digits_;
@@ -174,6 +177,8 @@ public:
     int AddToTotal(int id, int64_t amount);
     // false for an id outside the list.
     bool GetTotal(int id, EJDecimal& out) const;
+    // EJDecimal::Holds of the total (an id outside the list holds anything: nothing is added).
+    bool Holds(int id, uint64_t magnitude) const;
 
 private:
     int Slot(int id) const;  // -1 outside the list
@@ -406,6 +411,10 @@ public:
     int AddToTotal(int id, int64_t amount) { return Working().totals.AddToTotal(id, amount); }
     bool GetTotal(int id, EJDecimal& out) const { return Working().totals.GetTotal(id, out); }
     void ClearTotals() { Working().totals.ClearTotals(); }
+    // See EJDecimal::Holds.
+    bool TotalHolds(int id, uint64_t magnitude) const {
+        return Working().totals.Holds(id, magnitude);
+    }
 
     // The tax table: the 20-entry totaliser-code table, entry n (18 bytes): the kind text ("T" or
     // "S" and the letter of the tax's index, 'a' for 01; "F1", "I1", "N1", "FS1", ...) NUL-padded
@@ -416,6 +425,8 @@ public:
     bool AddToTaxTotal(const char* taxCode, size_t size, int64_t amount);
     // Totals 1..20 (the tax table's amounts) back to zero; the entries stay.
     void ClearTaxTotals();
+    // Every tax table's amount holds additions of `magnitude` (see EJDecimal::Holds).
+    bool TaxTotalsHold(uint64_t magnitude) const;
     static constexpr size_t kTaxEntry = 18;
 
     // The four option bytes of the configuration block (n 1..4; 0 otherwise).

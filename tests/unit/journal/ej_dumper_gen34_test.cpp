@@ -210,6 +210,8 @@ struct BuiltOutcome {
     std::vector<std::string> between;
     bool ahead = false;       // the range was seen building ahead
     uint64_t builtWhole = 0;  // documents workers built whole
+    std::string totals;       // every total of both copies once the range is done
+    uint32_t overflows = 0;   // additions refused as a total's digits could not hold them
 };
 
 template <class Family>
@@ -314,6 +316,10 @@ protected:
         for (const auto c : o.dumper.State().Working().counters.counters) out.counters.push_back(c);
         // A range that failed leaves its shadow as far as it got.
         for (const auto c : o.dumper.State().Shadow().counters.counters) out.counters.push_back(c);
+        const EJWorkingState& state = o.dumper.State();
+        for (const EJWorkingCopy* c : {&state.Working(), &state.Shadow()})
+            for (int id = 1; id <= EJTotals::kLastIdIV; ++id) out.totals += TotalOf(*c, id) + " ";
+        out.overflows = o.dumper.TotalOverflows();
         return out;
     }
 
@@ -1473,6 +1479,7 @@ TYPED_TEST(Gen34Dumper, DocumentsBuiltAheadGiveTheSequentialBuild) {
                             ASSERT_TRUE(ahead.pages[i] == sequential.pages[i]) << "page " << i;
                         EXPECT_TRUE(ahead.counters == sequential.counters);
                         EXPECT_EQ(ahead.between, sequential.between);
+                        EXPECT_EQ(ahead.totals, sequential.totals);
                         ++compared;
                     }
                 }
@@ -1526,6 +1533,7 @@ TYPED_TEST(Gen34Dumper, PagesOfEverySizeCutDocumentsBuiltAheadAsTheSequentialBui
                 EXPECT_TRUE(ahead.pages == sequential.pages);
                 EXPECT_EQ(ahead.between, sequential.between);
                 EXPECT_TRUE(ahead.counters == sequential.counters);
+                EXPECT_EQ(ahead.totals, sequential.totals);
                 // Every document came whole from a worker, none built again on the page.
                 EXPECT_EQ(
                     ahead.builtWhole,
@@ -1538,6 +1546,71 @@ TYPED_TEST(Gen34Dumper, PagesOfEverySizeCutDocumentsBuiltAheadAsTheSequentialBui
     compare(static_cast<SmallPageInterface<419, kIV>*>(nullptr));
     compare(static_cast<SmallPageInterface<512, kIV>*>(nullptr));
     compare(static_cast<SmallPageInterface<777, kIV>*>(nullptr));
+}
+
+// The state lane adds what a run of documents built ahead adds as one sum a total where no
+// partial sum can leave the total's digits. Amounts at the limit and beyond any, in several tax
+// codes, make some runs overflow on the way: those are added one by one, each refused addition
+// counted, and the totals are those of the sequential build.
+TYPED_TEST(Gen34Dumper, AmountsAddedAheadAreThoseAddedOneByOne) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write("--date 05012026 --days 4 --coupons 10 --items 4", "dump.bin"));
+    Bytes b = ReadBytes(this->dir_.File("dump.bin"));
+    const auto each = [&](const Bytes& pattern, const std::function<void(int, uint8_t*)>& change) {
+        int k = 0;
+        for (auto at = std::search(b.begin(), b.end(), pattern.begin(), pattern.end());
+             at != b.end(); at = std::search(at + 1, b.end(), pattern.begin(), pattern.end()))
+            change(k++, &*at + pattern.size());
+        return k;
+    };
+    const auto put = [](uint8_t* at, int64_t amount) {
+        for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>(amount >> (8 * i));
+    };
+    constexpr int64_t kHalf = 500000000000000;  // two of them need 16 digits
+    // Four days alike, each of ten coupons, the first of 40 items and the others of four. The
+    // first day's coupon totals; on the last day, the first coupon's items in two of four tax
+    // codes, and two amounts of its last coupon that no total holds, whose magnitudes would wrap a
+    // 64-bit sum. Each makes a different check leave runs to be added one by one. (A day start
+    // clears the tax totals: the last day's show.)
+    const Bytes total = {0x30, 0x01, 16, 0};
+    const Bytes item = {0x01, 0x01, 80, 0};  // its tax code at 63, its amount at 70
+    const int totals = each(total, [](int, uint8_t*) {});
+    const int items = each(item, [](int, uint8_t*) {});
+    ASSERT_EQ(totals, 40);
+    ASSERT_EQ(items, 4 * 76);
+    each(total, [&](int k, uint8_t* body) {
+        put(body, k < 10 ? kHalf : 100);
+        put(body + 8, k < 10 ? kHalf : 100);
+    });
+    const char* const codes[] = {"01T1800", "02T0700", "F1\0\0\0\0\0", "03S0500"};
+    each(item, [&](int k, uint8_t* body) {
+        std::copy(codes[k % 4], codes[k % 4] + 7, body + 63);
+        put(body + 70, k >= 3 * 76 && k < 3 * 76 + 40 && k % 2 == 0 ? kHalf
+                       : k >= items - 2                             ? INT64_MIN
+                                                                    : 1234 + k);
+    });
+    WriteBytes(this->dir_.File("near.bin"), b);
+    for (const bool numbers : {false, true}) {
+        const BuiltOutcome sequential =
+            this->template RunBuilt<Interface>("near.bin", 256, 0, 0, numbers);
+        ASSERT_EQ(sequential.result, 0) << sequential.error;
+        // (A number range replays from the second day; the tax totals count no refusals.)
+        if (!numbers) {
+            EXPECT_GT(sequential.overflows, 0u);
+        }
+        for (const auto& [documents, workers] :
+             {std::pair<uint32_t, size_t>{3, 2}, {5, 3}, {16, 1}}) {
+            SCOPED_TRACE(::testing::Message() << (numbers ? "numbers" : "dates") << ", batches of "
+                                              << documents << " on " << workers);
+            const BuiltOutcome ahead =
+                this->template RunBuilt<Interface>("near.bin", documents, workers, 0, numbers);
+            EXPECT_EQ(ahead.result, 0);
+            EXPECT_TRUE(ahead.pages == sequential.pages);
+            EXPECT_EQ(ahead.between, sequential.between);
+            EXPECT_EQ(ahead.totals, sequential.totals);
+            EXPECT_EQ(ahead.overflows, sequential.overflows);
+        }
+    }
 }
 
 // Documents that fail on a worker after many of their fields went into the batch (past the

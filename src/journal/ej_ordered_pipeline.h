@@ -5,7 +5,8 @@
 // the one the caller is waiting for, so that memory stays bounded whatever the length of the run.
 // Where no thread can be started the caller works each item out itself when it asks for it: the
 // results are the same, only later. Results the caller is done with may be given back, so that a
-// later item is worked out in their storage instead of fresh memory.
+// later item is worked out in their storage instead of fresh memory. The threads are the
+// process's parked ones (core::ParkedThreads), kept from one run to the next.
 
 #include <chrono>
 #include <condition_variable>
@@ -15,9 +16,10 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/parked_threads.h"
 
 namespace journal {
 
@@ -28,33 +30,34 @@ public:
     // the caller's own lane (an item nobody took yet). A lane is used by one thread at a time, so
     // per-lane state needs no lock. `spare` is a result given back (see GiveBack) or a new one.
     using Work = std::function<Result(uint64_t index, size_t lane, Result spare)>;
-    // Starts a thread running the body; false when none can be had.
-    using Starter = std::function<bool(std::thread&, std::function<void()>)>;
+    // Runs the body on a thread of its own; false when none can be had.
+    using Starter = std::function<bool(std::function<void()>)>;
 
-    static bool StartThread(std::thread& thread, std::function<void()> body) {
-        try {
-            thread = std::thread(std::move(body));
-            return true;
-        } catch (...) {
-            return false;
-        }
+    static bool StartThread(std::function<void()> body) {
+        return core::ParkedThreads::Process().Run(std::move(body));
     }
 
     EJOrderedPipeline(Work work, size_t workers, size_t ahead, const Starter& start = StartThread)
         : work_(std::move(work)), lanes_(workers), slots_(ahead == 0 ? 1 : ahead) {
-        threads_.reserve(workers);
         for (size_t lane = 0; lane < workers; ++lane) {
-            std::thread t;
-            if (!start(t, [this, lane] { Serve(lane); })) break;
-            threads_.push_back(std::move(t));
+            {
+                std::lock_guard lock(mutex_);
+                ++serving_;
+            }
+            if (!start([this, lane] { Serve(lane); })) {
+                std::lock_guard lock(mutex_);
+                --serving_;
+                break;
+            }
+            ++started_;
         }
     }
     ~EJOrderedPipeline() { Stop(); }
     EJOrderedPipeline(const EJOrderedPipeline&) = delete;
     EJOrderedPipeline& operator=(const EJOrderedPipeline&) = delete;
 
-    // Worker threads running (fewer than asked when some could not be started).
-    size_t Running() const { return threads_.size(); }
+    // Worker threads started (fewer than asked when some could not be).
+    size_t Running() const { return started_; }
 
     // The result of the next item in order; waits for a worker that has it under way, or works it
     // out here when none took it. What the item's work threw is thrown here.
@@ -95,17 +98,15 @@ public:
         if (spares_.size() < slots_.size() + 2) spares_.push_back(std::move(spent));
     }
 
-    // Stops the workers: items under way are finished and kept, nothing new is started; joins
-    // them. Take goes on working items out on the caller's lane.
+    // Stops the workers: items under way are finished and kept, nothing new is started; waits
+    // until every worker is done with the pipeline. Take goes on working items out on the
+    // caller's lane.
     void Stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
+        std::unique_lock lock(mutex_);
+        stopping_ = true;
         room_.notify_all();
-        for (std::thread& t : threads_)
-            if (t.joinable()) t.join();
-        threads_.clear();
+        ended_.wait(lock, [&] { return serving_ == 0; });
+        started_ = 0;
     }
 
     // Once stopped: the results given back and those done but not taken, for a later run to work
@@ -146,7 +147,11 @@ private:
             // system for every item it takes.
             while (!stopping_ && claimed_ >= taken_ + slots_.size())
                 room_.wait_for(lock, kRoomLook);
-            if (stopping_) return;
+            if (stopping_) {
+                // The last touch of the pipeline, which Stop may then end.
+                if (--serving_ == 0) ended_.notify_all();
+                return;
+            }
             const uint64_t index = claimed_++;
             Result r{};
             std::exception_ptr error;
@@ -178,9 +183,11 @@ private:
     static constexpr std::chrono::microseconds kRoomLook{100};
     std::condition_variable room_;   // workers wait here for an item to start (woken to stop)
     std::condition_variable ready_;  // the caller waits here for its item
+    std::condition_variable ended_;  // Stop waits here for the workers to be done
     bool waiting_ = false;
     std::vector<Slot> slots_;
-    std::vector<std::thread> threads_;
+    size_t started_ = 0;          // workers started
+    size_t serving_ = 0;          // workers not yet done with the pipeline
     std::vector<Result> spares_;  // given back, for later items
     uint64_t claimed_ = 0;        // items handed to a lane so far
     uint64_t taken_ = 0;          // items handed out by Take so far
@@ -201,25 +208,32 @@ public:
                  const typename EJOrderedPipeline<Item>::Starter& start =
                      EJOrderedPipeline<Item>::StartThread)
         : work_(std::move(work)), queued_(queued == 0 ? 1 : queued), wakeAt_((queued_ + 1) / 2) {
-        if (!start(thread_, [this] { Serve(); })) thread_ = std::thread();
-    }
-    ~EJSerialLane() {
         {
             std::lock_guard lock(mutex_);
-            stopping_ = true;
+            serving_ = true;
         }
+        running_ = start([this] { Serve(); });
+        if (!running_) {
+            std::lock_guard lock(mutex_);
+            serving_ = false;
+        }
+    }
+    // Once the items handed over are done.
+    ~EJSerialLane() {
+        std::unique_lock lock(mutex_);
+        stopping_ = true;
         wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
+        done_.wait(lock, [&] { return !serving_; });
     }
     EJSerialLane(const EJSerialLane&) = delete;
     EJSerialLane& operator=(const EJSerialLane&) = delete;
 
-    bool Running() const { return thread_.joinable(); }
+    bool Running() const { return running_; }
 
     // Hands an item over; waits while `queued` are waiting already. What an earlier item's work
     // threw is thrown here (that item and those after it are then left undone).
     void Submit(Item&& item) {
-        if (!thread_.joinable()) {
+        if (!running_) {
             work_(item);
             return;
         }
@@ -234,7 +248,7 @@ public:
 
     // Waits until every item handed over is done.
     void Settle() {
-        if (!thread_.joinable()) return;
+        if (!running_) return;
         wake_.notify_one();
         std::unique_lock lock(mutex_);
         done_.wait(lock, [&] { return error_ || (items_.empty() && !busy_); });
@@ -255,7 +269,12 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return stopping_ || !items_.empty(); });
-            if (items_.empty()) return;  // stopping, nothing left
+            if (items_.empty()) {
+                // Stopping, nothing left: the last touch of the lane, which may then end.
+                serving_ = false;
+                done_.notify_all();
+                return;
+            }
             Item item = std::move(items_.front());
             items_.pop_front();
             busy_ = true;
@@ -286,7 +305,8 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     std::exception_ptr error_;
-    std::thread thread_;
+    bool running_ = false;  // its thread was started
+    bool serving_ = false;  // its thread is not done with it yet
 };
 
 }  // namespace journal

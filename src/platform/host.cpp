@@ -25,6 +25,14 @@ std::string OwnModuleFolder() {
     return ParentFolder(self);
 }
 
+bool KeepModuleLoaded() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&KeepModuleLoaded), &info) == 0 || info.dli_fname == nullptr)
+        return false;
+    // Already loaded: only marked never to be unloaded; the handle is never closed.
+    return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 DynamicLibrary::~DynamicLibrary() { Close(); }
 
 bool DynamicLibrary::Open(const std::string& path) {

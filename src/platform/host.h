@@ -10,6 +10,10 @@ namespace platform {
 std::string HostExecutablePath();
 // The folder that holds the library's own shared object (or the executable linking it).
 std::string OwnModuleFolder();
+// Keeps the library's own shared object loaded until the process ends, whoever unloads it: for
+// threads that outlive the calls that started them. false when it could not be kept (an
+// executable linking the library is never unloaded anyway).
+bool KeepModuleLoaded();
 
 // dlopen/dlsym with the error text kept for the log.
 class DynamicLibrary {

@@ -387,6 +387,25 @@ TEST(Win32Host, ModulePathsAndLibrariesByFullPathOnly) {
     EXPECT_NE(lib.Symbol("GetTickCount"), nullptr);
 }
 
+// A DLL holding the library's parked threads: freed with none, it is unloaded; once one of its
+// threads waits in it, it stays loaded, as the thread runs its code when it wakes. (In this
+// order: the second keeps it loaded for the rest of the process.)
+TEST(Win32Host, AModuleIsUnloadedUntilItsThreadsWaitInIt) {
+    HMODULE module = LoadLibraryA(TAVRO_PARKED_THREADS_MODULE);
+    ASSERT_NE(module, nullptr);
+    FreeLibrary(module);
+    EXPECT_EQ(GetModuleHandleA(TAVRO_PARKED_THREADS_MODULE), nullptr);
+
+    module = LoadLibraryA(TAVRO_PARKED_THREADS_MODULE);
+    ASSERT_NE(module, nullptr);
+    const auto run = reinterpret_cast<int (*)()>(
+        reinterpret_cast<void*>(GetProcAddress(module, "RunOnAParkedThread")));
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run(), 1);
+    FreeLibrary(module);
+    EXPECT_NE(GetModuleHandleA(TAVRO_PARKED_THREADS_MODULE), nullptr);
+}
+
 TEST(Win32Clock, TheTickAndTheLocalTimeAreTheSystems) {
     platform::Clock& clock = platform::SystemClock();
     const uint32_t before = clock.TickMs();

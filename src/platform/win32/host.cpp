@@ -47,6 +47,13 @@ std::string OwnModuleFolder() {
     return ParentFolder(ModulePath(self));
 }
 
+bool KeepModuleLoaded() {
+    HMODULE self = nullptr;
+    return GetModuleHandleExA(
+               GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+               reinterpret_cast<LPCSTR>(&KeepModuleLoaded), &self) != 0;
+}
+
 DynamicLibrary::~DynamicLibrary() { Close(); }
 
 bool DynamicLibrary::Open(const std::string& path) {

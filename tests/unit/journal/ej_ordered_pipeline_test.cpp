@@ -33,9 +33,9 @@ struct Counts {
 // A starter that lets the first `allowed` threads start and refuses the rest.
 EJOrderedPipeline<uint64_t>::Starter StartOnly(size_t allowed) {
     auto started = std::make_shared<size_t>(0);
-    return [allowed, started](std::thread& t, std::function<void()> body) {
+    return [allowed, started](std::function<void()> body) {
         if ((*started)++ >= allowed) return false;
-        return EJOrderedPipeline<uint64_t>::StartThread(t, std::move(body));
+        return EJOrderedPipeline<uint64_t>::StartThread(std::move(body));
     };
 }
 

@@ -1148,6 +1148,15 @@ private:
         Put16(p, v);
         Put16(p + 2, v >> 16);
     }
+    // A document's head field: type, number, day, seconds, reduction and counter.
+    static void PutDocumentHead(uint8_t* p, const EJStoredDocument& d) {
+        Put16(p, d.type);
+        Put32(p + 2, StreamNumber(d.number));
+        Put16(p + 6, d.day);
+        Put32(p + 8, d.seconds);
+        Put16(p + 12, d.crz);
+        Put32(p + 14, d.counter);
+    }
 
     // What a document's build reads the journal through and where it says why it failed: the
     // dumper's own storage with every read tried up to 9 times (the retry statistic counting), or
@@ -1176,6 +1185,11 @@ private:
         uint32_t position;
         bool Field(const void* head, uint16_t headLength, const void* tail, size_t tailLength) {
             return dumper.ej_.WriteField(head, headLength, tail, tailLength, 1);
+        }
+        bool DocumentHead(const EJStoredDocument& d) {
+            uint8_t field[kDocumentHead];
+            PutDocumentHead(field, d);
+            return Field(field, kDocumentHead, nullptr, 0);
         }
         void Apply(const EJStoredDocument& d, const uint8_t* p, const uint8_t* end) {
             if (dumper.applied_ == position) return;
@@ -1308,19 +1322,33 @@ private:
         // too.)
         [[gnu::always_inline]] bool Field(const void* head, uint16_t headLength, const void* tail,
                                           size_t tailLength) {
-            const size_t n = headLength + tailLength;
+            uint8_t* at = Reserve(headLength + tailLength);
+            if (at == nullptr) return true;
+            EJCopyField(at, head, headLength);
+            EJCopyField(at + headLength, tail, tailLength);
+            return false;
+        }
+        // Put straight into the stage: made on the stack from narrow stores, the head's wide
+        // copy would wait for them all (no store forwards to a load it only partly covers).
+        bool DocumentHead(const EJStoredDocument& d) {
+            uint8_t* at = Reserve(kDocumentHead);
+            if (at == nullptr) return true;
+            PutDocumentHead(at, d);
+            return false;
+        }
+        // Room for a field of n bytes in the stage, counted in the batch; nullptr when the
+        // batch cannot hold it.
+        [[gnu::always_inline]] uint8_t* Reserve(size_t n) {
             if (over || n > kStageBytes || n > kBatchBytes - batch.used) {
                 over = true;
-                return true;
+                return nullptr;
             }
             if (n > kStageBytes - (batch.used - stage.flushed)) stage.Flush(batch);
             uint8_t* at = stage.bytes + (batch.used - stage.flushed);
-            EJCopyField(at, head, headLength);
-            EJCopyField(at + headLength, tail, tailLength);
             batch.used += n;
             batch.lengths.push_back(static_cast<uint16_t>(n));
             ++document.fields;
-            return false;
+            return at;
         }
         // Only the records that change the state are kept, as ApplyDocument walks them.
         void Apply(const EJStoredDocument& d, const uint8_t* p, const uint8_t* end) {
@@ -1768,14 +1796,8 @@ private:
             NoteBroken(a.storage, a.failure);
             return kBrokenDocument;
         }
-        uint8_t field[3 + 255];
-        Put16(field, d.type);
-        Put32(field + 2, StreamNumber(d.number));
-        Put16(field + 6, d.day);
-        Put32(field + 8, d.seconds);
-        Put16(field + 12, d.crz);
-        Put32(field + 14, d.counter);
-        if (sink.Field(field, kDocumentHead, nullptr, 0)) return kPageFull;
+        if (sink.DocumentHead(d)) return kPageFull;
+        uint8_t field[8];
         const auto where = [position] {
             return "document at position " + std::to_string(position);
         };

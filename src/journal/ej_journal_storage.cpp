@@ -264,6 +264,16 @@ bool EJJournalStorage::ReadPlaces(PlaceWindow& w, uint64_t tableEnd, uint64_t at
     return true;
 }
 
+const uint8_t* EJJournalStorage::Held(uint64_t at, size_t n) const {
+    if (file_ == nullptr || form_ == 1 || fault_ || at > available_ || n > available_ - at)
+        return nullptr;
+    const uint64_t position = (form_ == 0 ? kEJHeaderArea : base_) + at;
+    if (Holds(spanAt_, spanLength_, position, n)) return span_.data() + (position - spanAt_);
+    const Chunk& c = chunks_[lastChunk_];
+    if (Holds(c.at, c.length, position, n)) return c.bytes.data() + (position - c.at);
+    return nullptr;
+}
+
 const uint8_t* EJJournalStorage::View(uint64_t at, size_t n) {
     if (file_ == nullptr || form_ == 1 || at > available_ || n > available_ - at) return nullptr;
     const uint64_t position = (form_ == 0 ? kEJHeaderArea : base_) + at;
@@ -343,9 +353,15 @@ bool EJJournalStorage::ReadDocument(uint32_t position, EJStoredDocument& d) {
     const bool identification = type == 12;
     const uint16_t code = identification ? kEJIdentificationRecord : kEJHeadRecord;
     const size_t length = identification ? kIdentificationBody : kHeadBody;
-    uint8_t body[kIdentificationBody] = {};
-    if (head.code != code || head.length != length || !ReadBody(head, body, length))
+    uint8_t copy[kIdentificationBody] = {};
+    if (head.code != code || head.length != length)
         return Fail(DocumentAt(position) + ": its head record is not there");
+    const uint8_t* body = Held(head.body, length);
+    if (body == nullptr) {
+        if (!ReadBody(head, copy, length))
+            return Fail(DocumentAt(position) + ": its head record is not there");
+        body = copy;
+    }
     d = EJStoredDocument{};
     d.position = position;
     d.type = type;
@@ -365,11 +381,18 @@ bool EJJournalStorage::ReadDocument(uint32_t position, EJStoredDocument& d) {
 }
 
 bool EJJournalStorage::ReadRecord(uint64_t& at, uint64_t end, EJStorageRecord& r) {
-    uint8_t head[4];
-    if (at + sizeof head > end || !Read(at, head, sizeof head)) return false;
+    // Taken where it lies: four bytes copied one by one and read back two at a time stall the
+    // reader (no store forwards to a wider load), and documents are read by the thousand.
+    uint8_t copy[4];
+    if (at + sizeof copy > end) return false;
+    const uint8_t* head = Held(at, sizeof copy);
+    if (head == nullptr) {
+        if (!Read(at, copy, sizeof copy)) return false;
+        head = copy;
+    }
     r.code = Le16(head);
     r.length = Le16(head + 2);
-    r.body = at + sizeof head;
+    r.body = at + sizeof copy;
     if (r.body + r.length > end) return false;
     at = r.body + r.length;
     return true;

@@ -124,6 +124,10 @@ public:
     // They stay valid through later reads (stored texts) until the next View, the next document
     // read or Open.
     const uint8_t* View(uint64_t at, size_t n);
+    // The n bytes at `at` where a Read would copy them from memory, for the reader to take them
+    // there at once; nullptr where Read must serve them (among others while reads are failed on
+    // purpose). Valid until the next read.
+    const uint8_t* Held(uint64_t at, size_t n) const;
 
 private:
     // The place of a document's records after its start record, its end and its type.

@@ -1,8 +1,8 @@
 #pragma once
-// Threads kept from one piece of work to the next. A long journal range starts its workers anew
-// at every range, and a thread's start, its fresh stack and its end cost the range's first and
-// last pages about as much as a fifth of a whole range's rebuild. A thread that has done its work
-// waits here for more, and ends once it has waited `idle` for none.
+// Threads kept from one piece of work to the next. Made anew for every long journal range, a
+// thread's start, its fresh stack and its end cost the range's first and last pages about a fifth
+// of the whole range's rebuild. A thread that has done its work waits here for more, and ends once
+// it has waited `idle` for none.
 //
 // A waiting thread runs the library's own code, so that the library must not be unloaded under
 // it: the first thread keeps the module loaded for the rest of the process.

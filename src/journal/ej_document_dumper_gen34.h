@@ -1502,7 +1502,11 @@ private:
         }
         void Add(int id, int64_t amount) {
             size_t k = 0;
-            while (kSummedTotals[k] != id) ++k;
+            while (k < kSummed && kSummedTotals[k] != id) ++k;
+            if (k == kSummed) {
+                run.exact = false;  // a total not summed: the run goes record by record
+                return;
+            }
             Count(run.sum[k], run.magnitude[k], amount);
         }
         void Tax(const char* code, int64_t amount) {

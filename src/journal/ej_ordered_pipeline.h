@@ -20,8 +20,19 @@
 #include <vector>
 
 #include "core/parked_threads.h"
+#include "platform/host.h"
 
 namespace journal {
+
+// Waits until the threads are done with an object, which may then end. Where the process is
+// ending on a system that has ended those threads already, nothing will be done: it waits no
+// more.
+template <class Done>
+void EJAwaitThreads(std::unique_lock<std::mutex>& lock, std::condition_variable& done,
+                    Done isDone) {
+    while (!done.wait_for(lock, std::chrono::milliseconds(10), isDone))
+        if (platform::ProcessEnding()) return;
+}
 
 template <class Result>
 class EJOrderedPipeline {
@@ -105,7 +116,7 @@ public:
         std::unique_lock lock(mutex_);
         stopping_ = true;
         room_.notify_all();
-        ended_.wait(lock, [&] { return serving_ == 0; });
+        EJAwaitThreads(lock, ended_, [&] { return serving_ == 0; });
         started_ = 0;
     }
 
@@ -223,7 +234,7 @@ public:
         std::unique_lock lock(mutex_);
         stopping_ = true;
         wake_.notify_all();
-        done_.wait(lock, [&] { return !serving_; });
+        EJAwaitThreads(lock, done_, [&] { return !serving_; });
     }
     EJSerialLane(const EJSerialLane&) = delete;
     EJSerialLane& operator=(const EJSerialLane&) = delete;

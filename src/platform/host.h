@@ -14,6 +14,9 @@ std::string OwnModuleFolder();
 // threads that outlive the calls that started them. false when it could not be kept (an
 // executable linking the library is never unloaded anyway).
 bool KeepModuleLoaded();
+// true while the process is ending and the library's other threads may be gone without a trace
+// (Windows ends them before it unloads the library; never so here).
+bool ProcessEnding();
 
 // dlopen/dlsym with the error text kept for the log.
 class DynamicLibrary {

@@ -54,6 +54,14 @@ bool KeepModuleLoaded() {
                reinterpret_cast<LPCSTR>(&KeepModuleLoaded), &self) != 0;
 }
 
+bool ProcessEnding() {
+    // The system's own answer; its other threads are ended before the libraries are unloaded.
+    using InProgress = BOOLEAN(NTAPI*)();
+    static const auto inProgress = reinterpret_cast<InProgress>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress")));
+    return inProgress != nullptr && inProgress() != 0;
+}
+
 DynamicLibrary::~DynamicLibrary() { Close(); }
 
 bool DynamicLibrary::Open(const std::string& path) {

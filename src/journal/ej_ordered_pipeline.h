@@ -86,6 +86,18 @@ public:
             return r;
         }
         Slot& slot = slots_[index % slots_.size()];
+        // Rather than wait for the worker that has the item under way, the caller works out a
+        // later one nobody took, while there is room for it: the workers are what it waits on.
+        while (!slot.done && !stopping_ && claimed_ < taken_ + slots_.size()) {
+            const uint64_t later = claimed_++;
+            Result r{};
+            std::exception_ptr error;
+            WorkOut(lock, later, lanes_, r, error);
+            Slot& done = slots_[later % slots_.size()];
+            done.result = std::move(r);
+            done.error = std::move(error);
+            done.done = true;
+        }
         if (!slot.done) {
             waiting_ = true;
             ready_.wait(lock, [&] { return slot.done; });

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace journal {
@@ -123,6 +124,33 @@ TEST(EJOrderedPipeline, StoppingEarlyJoinsWithoutWaitingForTheRest) {
 
 // A result given back is the storage a later item is worked out in, on a worker or on the
 // caller's lane, and never while the caller still holds it.
+// While the worker that holds the caller's item is slow, the caller works out later items
+// itself, in their places: the item waits until the caller has worked one out.
+TEST(EJOrderedPipeline, TheCallerWorksOutLaterItemsWhileItsOwnIsUnderWay) {
+    constexpr size_t kWorkers = 1;
+    std::atomic<bool> firstStarted{false};
+    std::atomic<bool> callerWorked{false};
+    std::atomic<bool> firstWaitedOut{false};
+    EJOrderedPipeline<uint64_t> pipe(
+        [&](uint64_t index, size_t lane, uint64_t) {
+            if (lane == kWorkers) callerWorked = true;
+            if (index == 0 && lane != kWorkers) {
+                firstStarted = true;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!callerWorked && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                firstWaitedOut = !callerWorked;
+            }
+            return index * 10;
+        },
+        kWorkers, 4);
+    ASSERT_EQ(pipe.Running(), kWorkers);
+    while (!firstStarted) std::this_thread::yield();
+    for (uint64_t i = 0; i < 8; ++i) EXPECT_EQ(pipe.Take(), i * 10);
+    EXPECT_TRUE(callerWorked);
+    EXPECT_FALSE(firstWaitedOut);
+}
+
 TEST(EJOrderedPipeline, AResultGivenBackIsTheStorageOfALaterItem) {
     using Buffer = std::vector<uint64_t>;
     for (const size_t workers : {size_t{0}, size_t{2}}) {

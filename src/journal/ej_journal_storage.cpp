@@ -264,28 +264,23 @@ bool EJJournalStorage::ReadPlaces(PlaceWindow& w, uint64_t tableEnd, uint64_t at
     return true;
 }
 
-const uint8_t* EJJournalStorage::Held(uint64_t at, size_t n) const {
-    if (file_ == nullptr || form_ == 1 || fault_ || at > available_ || n > available_ - at)
-        return nullptr;
-    const uint64_t position = (form_ == 0 ? kEJHeaderArea : base_) + at;
-    if (Holds(spanAt_, spanLength_, position, n)) return span_.data() + (position - spanAt_);
-    const Chunk& c = chunks_[lastChunk_];
-    if (Holds(c.at, c.length, position, n)) return c.bytes.data() + (position - c.at);
-    return nullptr;
-}
-
-const uint8_t* EJJournalStorage::View(uint64_t at, size_t n) {
+const uint8_t* EJJournalStorage::InMemory(uint64_t at, size_t n, size_t& chunk) const {
     if (file_ == nullptr || form_ == 1 || at > available_ || n > available_ - at) return nullptr;
     const uint64_t position = (form_ == 0 ? kEJHeaderArea : base_) + at;
-    pinned_ = kNoChunk;
+    chunk = kNoChunk;
     if (Holds(spanAt_, spanLength_, position, n)) return span_.data() + (position - spanAt_);
     const Chunk& c = chunks_[lastChunk_];
-    if (Holds(c.at, c.length, position, n)) {
-        pinned_ = lastChunk_;
-        return c.bytes.data() + (position - c.at);
-    }
-    return nullptr;
+    if (!Holds(c.at, c.length, position, n)) return nullptr;
+    chunk = lastChunk_;
+    return c.bytes.data() + (position - c.at);
 }
+
+const uint8_t* EJJournalStorage::Held(uint64_t at, size_t n) const {
+    size_t chunk = kNoChunk;
+    return fault_ ? nullptr : InMemory(at, n, chunk);
+}
+
+const uint8_t* EJJournalStorage::View(uint64_t at, size_t n) { return InMemory(at, n, pinned_); }
 
 void EJJournalStorage::LoadDocuments(uint32_t first, uint32_t last) {
     spanLength_ = 0;

@@ -189,6 +189,10 @@ private:
     PlaceWindow longTextPlaces_;
     static constexpr size_t kNoChunk = SIZE_MAX;
     size_t pinned_ = kNoChunk;  // the chunk the last view lies in
+    // The n bytes at `at` where they lie in memory whole, in the span or the last chunk read
+    // (`chunk`: which, kNoChunk for the span; left alone where the place is outside the
+    // storage); nullptr when neither holds them.
+    const uint8_t* InMemory(uint64_t at, size_t n, size_t& chunk) const;
     uint64_t reads_ = 0;
     // The stored texts of the family's reference table at most, kept once read.
     static constexpr size_t kKeptTexts = 4500;

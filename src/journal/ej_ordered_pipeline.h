@@ -88,16 +88,8 @@ public:
         Slot& slot = slots_[index % slots_.size()];
         // Rather than wait for the worker that has the item under way, the caller works out a
         // later one nobody took, while there is room for it: the workers are what it waits on.
-        while (!slot.done && !stopping_ && claimed_ < taken_ + slots_.size()) {
-            const uint64_t later = claimed_++;
-            Result r{};
-            std::exception_ptr error;
-            WorkOut(lock, later, lanes_, r, error);
-            Slot& done = slots_[later % slots_.size()];
-            done.result = std::move(r);
-            done.error = std::move(error);
-            done.done = true;
-        }
+        while (!slot.done && !stopping_ && claimed_ < taken_ + slots_.size())
+            WorkOutNext(lock, lanes_);
         if (!slot.done) {
             waiting_ = true;
             ready_.wait(lock, [&] { return slot.done; });
@@ -175,16 +167,21 @@ private:
                 if (--serving_ == 0) ended_.notify_all();
                 return;
             }
-            const uint64_t index = claimed_++;
-            Result r{};
-            std::exception_ptr error;
-            WorkOut(lock, index, lane, r, error);
-            Slot& slot = slots_[index % slots_.size()];
-            slot.result = std::move(r);
-            slot.error = std::move(error);
-            slot.done = true;
+            WorkOutNext(lock, lane);
             if (waiting_) ready_.notify_one();
         }
+    }
+
+    // Claims the next item, works it out on `lane` and leaves its result in its place.
+    void WorkOutNext(std::unique_lock<std::mutex>& lock, size_t lane) {
+        const uint64_t index = claimed_++;
+        Result r{};
+        std::exception_ptr error;
+        WorkOut(lock, index, lane, r, error);
+        Slot& slot = slots_[index % slots_.size()];
+        slot.result = std::move(r);
+        slot.error = std::move(error);
+        slot.done = true;
     }
 
     // Works the item out in a spare result, with the lock given up meanwhile.

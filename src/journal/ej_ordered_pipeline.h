@@ -24,15 +24,24 @@
 
 namespace journal {
 
-// Waits until the threads are done with an object, which may then end. Where the process is
-// ending on a system that has ended those threads already, nothing will be done: it waits no
-// more.
-template <class Done>
-void EJAwaitThreads(std::unique_lock<std::mutex>& lock, std::condition_variable& done,
-                    Done isDone) {
-    while (!done.wait_for(lock, std::chrono::milliseconds(10), isDone))
-        if (platform::ProcessEnding()) return;
-}
+// The locks and conditions of an object that threads of the process's own work on. When the
+// process ends, the system ends those threads first, wherever they are: one may hold a lock, or be
+// half way through a condition's wait, so that taking one or destroying it could wait for good.
+// The object's end then leaves them as they are; the process is going anyway.
+template <class Sync>
+class EJThreadsSync {
+public:
+    EJThreadsSync() : sync_(new Sync) {}
+    ~EJThreadsSync() {
+        if (!platform::ProcessEnding()) delete sync_;
+    }
+    EJThreadsSync(const EJThreadsSync&) = delete;
+    EJThreadsSync& operator=(const EJThreadsSync&) = delete;
+    Sync* operator->() const { return sync_; }
+
+private:
+    Sync* const sync_;
+};
 
 template <class Result>
 class EJOrderedPipeline {
@@ -63,7 +72,10 @@ public:
             ++started_;
         }
     }
-    ~EJOrderedPipeline() { Stop(); }
+    // Once the workers are done with it; at the process's end there are none left.
+    ~EJOrderedPipeline() {
+        if (!platform::ProcessEnding()) Stop();
+    }
     EJOrderedPipeline(const EJOrderedPipeline&) = delete;
     EJOrderedPipeline& operator=(const EJOrderedPipeline&) = delete;
 
@@ -120,7 +132,7 @@ public:
         std::unique_lock lock(mutex_);
         stopping_ = true;
         room_.notify_all();
-        EJAwaitThreads(lock, ended_, [&] { return serving_ == 0; });
+        ended_.wait(lock, [&] { return serving_ == 0; });
         started_ = 0;
     }
 
@@ -197,13 +209,21 @@ private:
         lock.lock();
     }
 
+    struct Sync {
+        std::mutex mutex;
+        std::condition_variable room;   // workers wait here for an item to start (woken to stop)
+        std::condition_variable ready;  // the caller waits here for its item
+        std::condition_variable ended;  // Stop waits here for the workers to be done
+    };
+
     Work work_;
     const size_t lanes_;
-    std::mutex mutex_;
+    EJThreadsSync<Sync> sync_;
+    std::mutex& mutex_ = sync_->mutex;
     static constexpr std::chrono::microseconds kRoomLook{100};
-    std::condition_variable room_;   // workers wait here for an item to start (woken to stop)
-    std::condition_variable ready_;  // the caller waits here for its item
-    std::condition_variable ended_;  // Stop waits here for the workers to be done
+    std::condition_variable& room_ = sync_->room;
+    std::condition_variable& ready_ = sync_->ready;
+    std::condition_variable& ended_ = sync_->ended;
     bool waiting_ = false;
     std::vector<Slot> slots_;
     size_t started_ = 0;          // workers started
@@ -238,12 +258,13 @@ public:
             serving_ = false;
         }
     }
-    // Once the items handed over are done.
+    // Once the items handed over are done; at the process's end its thread is gone.
     ~EJSerialLane() {
+        if (platform::ProcessEnding()) return;
         std::unique_lock lock(mutex_);
         stopping_ = true;
         wake_.notify_all();
-        EJAwaitThreads(lock, done_, [&] { return !serving_; });
+        done_.wait(lock, [&] { return !serving_; });
     }
     EJSerialLane(const EJSerialLane&) = delete;
     EJSerialLane& operator=(const EJSerialLane&) = delete;
@@ -318,9 +339,15 @@ private:
     Work work_;
     const size_t queued_;
     const size_t wakeAt_;  // items waiting that wake the thread
-    std::mutex mutex_;
-    std::condition_variable wake_;  // the lane waits here for an item
-    std::condition_variable done_;  // the caller waits here for room or for the lane to settle
+    struct Sync {
+        std::mutex mutex;
+        std::condition_variable wake;  // the lane waits here for an item
+        std::condition_variable done;  // the caller waits here for room or for the lane to settle
+    };
+    EJThreadsSync<Sync> sync_;
+    std::mutex& mutex_ = sync_->mutex;
+    std::condition_variable& wake_ = sync_->wake;
+    std::condition_variable& done_ = sync_->done;
     std::deque<Item> items_;
     bool busy_ = false;
     bool stopping_ = false;

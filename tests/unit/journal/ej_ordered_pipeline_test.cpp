@@ -103,8 +103,9 @@ TEST(EJOrderedPipeline, StoppingEarlyJoinsWithoutWaitingForTheRest) {
             [&](uint64_t index, size_t lane, uint64_t) {
                 counts.Note(index);
                 if (stopped.load() && lane < kWorkers) ++onWorkerAfterStop;
-                // Items past the first few wait until the test lets them go.
-                while (index >= 2 && !release.load())
+                // Items past the first few wait on the workers until the test lets them go (the
+                // caller, which may take one up while its own is under way, would wait for itself).
+                while (index >= 2 && lane < kWorkers && !release.load())
                     std::this_thread::sleep_for(std::chrono::microseconds(50));
                 return index;
             },

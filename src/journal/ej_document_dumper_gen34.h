@@ -1056,9 +1056,7 @@ private:
         if (state_.AddToTotal(id, amount) == EJTotals::kTotalOverflow) ++overflows_;
     }
     void GrandTotal(int64_t amount) {
-        EJDecimal now;
-        state_.GetTotal(55, now);
-        Add(55, core::BigInteger(amount) - now.Value());
+        if (state_.SetTotal(55, amount) == EJTotals::kTotalOverflow) ++overflows_;
     }
 
     uint8_t Finish(uint8_t status) {

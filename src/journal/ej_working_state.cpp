@@ -107,6 +107,22 @@ int EJDecimal::Add(int64_t amount) {
     return Add(core::BigInteger(amount));
 }
 
+int EJDecimal::Set(int64_t amount) {
+    if (amount > -kPlainBound && amount < kPlainBound) {
+        const uint64_t magnitude =
+            amount < 0 ? 0 - static_cast<uint64_t>(amount) : static_cast<uint64_t>(amount);
+        if (digits_ >= 0 && digits_ <= 18 &&
+            magnitude >= static_cast<uint64_t>(PowerOfTen(digits_)))
+            return kOverflow;
+        small_ = true;
+        plain_ = amount;
+        bigCurrent_ = false;
+        return 0;
+    }
+    const core::BigInteger now = Value();
+    return Add(core::BigInteger(amount) - now);
+}
+
 bool EJDecimal::Holds(uint64_t magnitude) const {
     if (!small_ || magnitude >= static_cast<uint64_t>(kPlainBound)) return false;
     const uint64_t most =
@@ -165,6 +181,13 @@ int EJTotals::AddToTotal(int id, int64_t amount) {
     const int slot = Slot(id);
     if (slot < 0) return 0;
     return totals_[static_cast<size_t>(slot)].Add(amount) == EJDecimal::kOverflow ? kTotalOverflow
+                                                                                  : 0;
+}
+
+int EJTotals::SetTotal(int id, int64_t amount) {
+    const int slot = Slot(id);
+    if (slot < 0) return 0;
+    return totals_[static_cast<size_t>(slot)].Set(amount) == EJDecimal::kOverflow ? kTotalOverflow
                                                                                   : 0;
 }
 

@@ -145,6 +145,9 @@ public:
     // 0 done; kOverflow when the sum needs more digits than the number has (it keeps its value).
     int Add(const core::BigInteger& amount);
     int Add(int64_t amount);
+    // The amount becomes `amount`: 0, or kOverflow when it needs more digits than the number has
+    // (it keeps its value).
+    int Set(int64_t amount);
     // true when additions of at most `magnitude` in all, whatever their signs and order, keep
     // the amount within its digits and its plain form: each of them then adds as it would alone.
     bool Holds(uint64_t magnitude) const;
@@ -175,6 +178,8 @@ public:
     // 0x901 when the addition overflows, 0 otherwise (an id outside the list adds to nothing).
     int AddToTotal(int id, const core::BigInteger& amount);
     int AddToTotal(int id, int64_t amount);
+    // As AddToTotal, the total becoming `amount`.
+    int SetTotal(int id, int64_t amount);
     // false for an id outside the list.
     bool GetTotal(int id, EJDecimal& out) const;
     // EJDecimal::Holds of the total (an id outside the list holds anything: nothing is added).
@@ -409,6 +414,7 @@ public:
         return Working().totals.AddToTotal(id, amount);
     }
     int AddToTotal(int id, int64_t amount) { return Working().totals.AddToTotal(id, amount); }
+    int SetTotal(int id, int64_t amount) { return Working().totals.SetTotal(id, amount); }
     bool GetTotal(int id, EJDecimal& out) const { return Working().totals.GetTotal(id, out); }
     void ClearTotals() { Working().totals.ClearTotals(); }
     // See EJDecimal::Holds.

@@ -142,6 +142,43 @@ TEST(EJWorkingState, TotalsKeepTheirDigitsAndAnswerOverflow) {
             EXPECT_EQ(out.Value().ToDecimal(), c.value);
         }
     }
+    // A total set (the day start's grand total) takes the amount whatever it held, plain or not;
+    // an amount beyond its digits is refused and the total keeps its value.
+    const struct {
+        int id;
+        const char* start;
+        int64_t amount;
+        int result;
+        const char* value;
+    } sets[] = {
+        {55, "123", 45, 0, "45"},
+        {55, "9999999999999999999", -7, 0, "-7"},  // from beyond the plain form
+        {55, "-5", INT64_MAX, 0, "9223372036854775807"},
+        {55, "-5", INT64_MIN, 0, "-9223372036854775808"},
+        {55, "4611686018427387903", 4611686018427387904, 0, "4611686018427387904"},
+        {1, "7", 999999999999999, 0, "999999999999999"},
+        {1, "7", 1000000000000000, 0x901, "7"},
+        {1, "7", -1000000000000000, 0x901, "7"},
+        {1, "7", INT64_MAX, 0x901, "7"},
+        {26, "5", 5, 0, nullptr},
+    };
+    for (const auto& c : sets) {
+        SCOPED_TRACE("total " + std::to_string(c.id) + ": " + c.start + " set to " +
+                     std::to_string(c.amount));
+        EJTotals totals;
+        EXPECT_EQ(totals.AddToTotal(c.id, big(c.start)), 0);
+        EXPECT_EQ(totals.SetTotal(c.id, c.amount), c.result);
+        EJDecimal out;
+        EXPECT_EQ(totals.GetTotal(c.id, out), c.value != nullptr);
+        if (c.value != nullptr) {
+            EXPECT_EQ(out.Value().ToDecimal(), c.value);
+            // Additions go on from the amount set.
+            EXPECT_EQ(totals.AddToTotal(c.id, int64_t{-1}), 0);
+            ASSERT_TRUE(totals.GetTotal(c.id, out));
+            EXPECT_EQ(out.Value().ToDecimal(),
+                      (*core::BigInteger::FromDecimal(c.value) - core::BigInteger(1)).ToDecimal());
+        }
+    }
     // Generation IV also keeps the day totals 51..73 (55 stays the 19-digit total).
     const struct {
         int generation, id;

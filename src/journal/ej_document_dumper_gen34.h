@@ -1384,14 +1384,15 @@ private:
 
     struct Pipeline {
         Pipeline(uint32_t from, uint32_t to, uint32_t documents, bool references, std::string path,
-                 std::string layout, size_t workers,
-                 std::vector<std::unique_ptr<BuildContext>> warm)
+                 std::string layout, std::shared_ptr<const std::vector<uint8_t>> texts,
+                 size_t workers, std::vector<std::unique_ptr<BuildContext>> warm)
             : from(from),
               to(to),
               documents(documents),
               references(references),
               path(std::move(path)),
               layout(std::move(layout)),
+              texts(std::move(texts)),
               contexts(Lanes(std::move(warm), workers + 1)),
               pool(
                   [this](uint64_t k, size_t lane, BuiltBatch spare) {
@@ -1420,6 +1421,8 @@ private:
             std::vector<uint16_t>(references ? Traits::kReferenceCapacity : 0);
         const std::string path;
         const std::string layout;  // the dumper's storage: a worker's must be the same
+        // Its stored texts, read once for every lane (or none: each reads its own).
+        const std::shared_ptr<const std::vector<uint8_t>> texts;
         // One a lane; outlive the pool's threads.
         std::vector<std::unique_ptr<BuildContext>> contexts;
         EJOrderedPipeline<BuiltBatch> pool;
@@ -1450,6 +1453,7 @@ private:
             c.opened = true;
             c.usable = c.file.Open(pipe.path) && c.storage.Open(c.file, Traits::kGeneration) &&
                        c.storage.Layout() == pipe.layout;
+            if (c.usable) c.storage.ShareTexts(pipe.texts);
         }
         const uint32_t first = pipe.from + static_cast<uint32_t>(k) * pipe.documents;
         const uint32_t last = std::min(pipe.to, first + (pipe.documents - 1));
@@ -1559,7 +1563,7 @@ private:
         builtWholeAhead_ = 0;
         pipeline_ = std::make_unique<Pipeline>(
             from_, to_, buildDocuments_, ej_.TextReferencesFromEmpty(), ej_.OpenedPath(),
-            storage_.Layout(), workers, std::move(warmContexts_));
+            storage_.Layout(), storage_.AllTexts(), workers, std::move(warmContexts_));
         warmContexts_.clear();
         Pipeline* pipe = pipeline_.get();
         for (BuiltBatch& b : warmBatches_) pipe->pool.GiveBack(std::move(b));

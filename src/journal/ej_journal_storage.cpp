@@ -60,6 +60,7 @@ bool EJJournalStorage::Open(EJDumpFile& file, int generation) {
     pinned_ = kNoChunk;
     keptTexts_.clear();
     keptText_.clear();
+    sharedTexts_.reset();
     documentPlaces_.length = longTextPlaces_.length = 0;
     checkedBlocks_ = 0;
     const uint64_t size = file.Size();
@@ -413,7 +414,9 @@ bool EJJournalStorage::StoredText(uint32_t k, const char*& text, size_t& length)
     if (k >= texts_) return Fail("stored text " + std::to_string(k) + " is not in the journal");
     // The first texts are kept once read: every document names them again.
     const uint8_t* slot = farText_;
-    if (k < kKeptTexts) {
+    if (sharedTexts_) {
+        slot = sharedTexts_->data() + size_t{k} * kTextSlot;
+    } else if (k < kKeptTexts) {
         // Made at the first text after each opening (k is below both bounds).
         if (keptText_.empty()) {
             keptTexts_.assign(std::min<size_t>(texts_, kKeptTexts) * kTextSlot, 0);
@@ -435,6 +438,20 @@ bool EJJournalStorage::StoredText(uint32_t k, const char*& text, size_t& length)
     text = reinterpret_cast<const char*>(slot + 1);
     length = n;
     return true;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> EJJournalStorage::AllTexts() {
+    if (form_ == 1 || fault_ || texts_ == 0 || texts_ > kKeptTexts) return nullptr;
+    auto texts = std::make_shared<std::vector<uint8_t>>(size_t{texts_} * kTextSlot);
+    if (!Read(textsAt_, texts->data(), texts->size())) return nullptr;
+    return texts;
+}
+
+void EJJournalStorage::ShareTexts(std::shared_ptr<const std::vector<uint8_t>> texts) {
+    if (texts && texts->size() == size_t{texts_} * kTextSlot)
+        sharedTexts_ = std::move(texts);
+    else
+        sharedTexts_.reset();
 }
 
 bool EJJournalStorage::ReadLongText(uint32_t key, char* text, size_t capacity, size_t& length) {

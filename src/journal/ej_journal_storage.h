@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,14 @@ public:
     bool ReadStoredText(uint32_t k, char* text, size_t capacity, size_t& length);
     // The same text where it is kept (valid until the next read of the storage), not copied.
     bool StoredText(uint32_t k, const char*& text, size_t& length);
+    // Every stored text at once, for the readers of one storage to share (each would read and
+    // keep them anew); nullptr where they cannot be read whole, or where they are not read as
+    // they are (numbered blocks, whose numbers a read checks on its way; reads failed on
+    // purpose) or are more than the family's table holds.
+    std::shared_ptr<const std::vector<uint8_t>> AllTexts();
+    // The texts AllTexts gave for the same storage (its layout): StoredText reads them there
+    // until the next opening. Texts of another size are not taken.
+    void ShareTexts(std::shared_ptr<const std::vector<uint8_t>> texts);
     // Long text `key` (at most 512 bytes) into text.
     bool ReadLongText(uint32_t key, char* text, size_t capacity, size_t& length);
 
@@ -199,6 +208,7 @@ private:
     std::vector<uint8_t> keptTexts_;
     std::vector<uint8_t> keptText_;  // 1: the text is in keptTexts_
     uint8_t farText_[64] = {};       // a text beyond the kept ones, as last read
+    std::shared_ptr<const std::vector<uint8_t>> sharedTexts_;  // every text, or none
 };
 
 }  // namespace journal

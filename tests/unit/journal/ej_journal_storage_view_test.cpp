@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,47 @@ TEST(EJJournalStorageView, StoredTextsReadWhileADocumentIsWalkedLeaveItsBytes) {
     // The next document read ends the view; the storage reads on as before.
     ASSERT_TRUE(storage.ReadDocument(3, d)) << storage.Failure();
     EXPECT_EQ(d.number, 2u);
+}
+
+// The texts read once are what every reader of the same storage finds, each in its own opening.
+TEST(EJJournalStorageView, TextsReadOnceAreSharedByTheReadersOfTheSameStorage) {
+    testsupport::TempDir dir("tavro_storage_texts");
+    const std::string path = dir.File("dump.bin");
+    uint32_t textsAt = 0;
+    const Bytes file = SmallThenLarge(textsAt);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::streamsize>(file.size()));
+    }
+    EJDumpFile first, second;
+    ASSERT_TRUE(first.Open(path) && second.Open(path));
+    EJJournalStorage reader, other;
+    ASSERT_TRUE(reader.Open(first, 3)) << reader.Failure();
+    ASSERT_TRUE(other.Open(second, 3)) << other.Failure();
+    const auto texts = reader.AllTexts();
+    ASSERT_NE(texts, nullptr);
+    ASSERT_EQ(texts->size(), 64u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(texts->data()) + 1, 5), "HELLO");
+    const auto text = [](EJJournalStorage& s) {
+        const char* t = nullptr;
+        size_t n = 0;
+        return s.StoredText(0, t, n) ? std::string(t, n) : "fails: " + s.Failure();
+    };
+    // Read where they were given, not from the file again.
+    auto given = std::make_shared<Bytes>(*texts);
+    std::copy_n("WORLD", 5, given->begin() + 1);
+    other.ShareTexts(given);
+    EXPECT_EQ(text(other), "WORLD");
+    // Texts of another storage's size are not taken; a new opening reads its own.
+    other.ShareTexts(std::make_shared<Bytes>(128, 1));
+    EXPECT_EQ(text(other), "HELLO");
+    other.ShareTexts(given);
+    ASSERT_TRUE(other.Open(second, 3));
+    EXPECT_EQ(text(other), "HELLO");
+    // A closed storage shares nothing.
+    reader.Close();
+    EXPECT_EQ(reader.AllTexts(), nullptr);
 }
 
 }  // namespace

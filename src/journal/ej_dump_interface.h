@@ -101,9 +101,17 @@ struct EJPageState : EJPageCursor {
             buffer[length++] = 0xFF;
             resumed = false;
         }
+        // Four fields at a time while they fit: their sums do not wait on one another.
+        const size_t room = kLimit - length;
         size_t run = 0;
         const size_t first = i;
-        while (i < count && length + run + lengths[i] <= kLimit) run += lengths[i++];
+        for (; i + 4 <= count; i += 4) {
+            const size_t four =
+                size_t{lengths[i]} + lengths[i + 1] + (size_t{lengths[i + 2]} + lengths[i + 3]);
+            if (run + four > room) break;
+            run += four;
+        }
+        while (i < count && run + lengths[i] <= room) run += lengths[i++];
         std::memcpy(buffer.data() + length, bytes, run);
         length += static_cast<uint32_t>(run);
         fieldsDelivered += static_cast<uint32_t>(i - first);

@@ -93,16 +93,20 @@ Bytes SmallThenLarge(uint32_t& textsAt) {
     return file;
 }
 
+// SmallThenLarge written as "dump.bin" in the folder; its path.
+std::string WrittenDump(const testsupport::TempDir& dir, uint32_t& textsAt) {
+    const std::string path = dir.File("dump.bin");
+    const Bytes file = SmallThenLarge(textsAt);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
+    return path;
+}
+
 TEST(EJJournalStorageView, StoredTextsReadWhileADocumentIsWalkedLeaveItsBytes) {
     testsupport::TempDir dir("tavro_storage_view");
-    const std::string path = dir.File("dump.bin");
     uint32_t textsAt = 0;
-    const Bytes file = SmallThenLarge(textsAt);
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()),
-                  static_cast<std::streamsize>(file.size()));
-    }
+    const std::string path = WrittenDump(dir, textsAt);
     EJDumpFile dump;
     ASSERT_TRUE(dump.Open(path));
     EJJournalStorage storage;
@@ -129,14 +133,8 @@ TEST(EJJournalStorageView, StoredTextsReadWhileADocumentIsWalkedLeaveItsBytes) {
 // The texts read once are what every reader of the same storage finds, each in its own opening.
 TEST(EJJournalStorageView, TextsReadOnceAreSharedByTheReadersOfTheSameStorage) {
     testsupport::TempDir dir("tavro_storage_texts");
-    const std::string path = dir.File("dump.bin");
     uint32_t textsAt = 0;
-    const Bytes file = SmallThenLarge(textsAt);
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()),
-                  static_cast<std::streamsize>(file.size()));
-    }
+    const std::string path = WrittenDump(dir, textsAt);
     EJDumpFile first, second;
     ASSERT_TRUE(first.Open(path) && second.Open(path));
     EJJournalStorage reader, other;

@@ -47,6 +47,7 @@
 #include "journal/ej_configuration_section.h"
 #include "journal/ej_document_dumper.h"
 #include "journal/ej_engine.h"
+#include "journal/ej_field_lengths.h"
 #include "journal/ej_journal_storage.h"
 #include "journal/ej_ordered_pipeline.h"
 #include "journal/ej_records.h"
@@ -1270,7 +1271,7 @@ private:
     struct BuiltBatch {
         std::vector<BuiltDocument> documents;
         // The fields' lengths: their bytes lie one after the other, from the document's `at`.
-        std::vector<uint16_t> lengths;
+        EJFieldLengths lengths;
         std::vector<BuiltLine> lines;
         // The fields' bytes one after the other, filled up to `used`; kBatchBytes once made.
         std::unique_ptr<uint8_t[]> bytes;

@@ -123,8 +123,6 @@ TEST(EJOrderedPipeline, StoppingEarlyJoinsWithoutWaitingForTheRest) {
     for (auto& r : counts.runs) EXPECT_LE(r.load(), 1);
 }
 
-// A result given back is the storage a later item is worked out in, on a worker or on the
-// caller's lane, and never while the caller still holds it.
 // While the worker that holds the caller's item is slow, the caller works out later items
 // itself, in their places: the item waits until the caller has worked one out.
 TEST(EJOrderedPipeline, TheCallerWorksOutLaterItemsWhileItsOwnIsUnderWay) {
@@ -152,6 +150,8 @@ TEST(EJOrderedPipeline, TheCallerWorksOutLaterItemsWhileItsOwnIsUnderWay) {
     EXPECT_FALSE(firstWaitedOut);
 }
 
+// A result given back is the storage a later item is worked out in, on a worker or on the
+// caller's lane, and never while the caller still holds it.
 TEST(EJOrderedPipeline, AResultGivenBackIsTheStorageOfALaterItem) {
     using Buffer = std::vector<uint64_t>;
     for (const size_t workers : {size_t{0}, size_t{2}}) {

@@ -31,6 +31,7 @@
 // so failures, retries and texts are those of the sequential build.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -186,6 +187,9 @@ public:
     // Documents of the last range built ahead that a worker built whole (the others were built
     // on the page's thread).
     uint64_t BuiltWholeAhead() const { return builtWholeAhead_; }
+    // Batches made by the ranges ended so far (1 MiB each): kept from range to range, so that a
+    // later range makes none unless it has more at once.
+    uint64_t BatchesMade() const { return batchesMade_; }
     void SetReadFault(std::function<bool()> fault) {
         EndPipeline();
         readFault_ = static_cast<bool>(fault);
@@ -1228,6 +1232,10 @@ private:
     static constexpr size_t kBatchBytes = size_t{1} << 20;
     // Batches waiting for the state lane: the page's thread waits beyond them.
     static constexpr size_t kStateQueue = 4;
+    // Batches a range has at once besides those built ahead: the page's, and the state lane's
+    // (waiting and under way). With these kept from range to range, no batch is made anew.
+    static constexpr size_t kHeldBatches = kStateQueue + 2;
+    static constexpr size_t Ahead(size_t workers) { return 2 * workers + 1; }
 
     // A field that is a stored line: written as a reference on the page when the range wants
     // references. Where the batch holds references already (Pipeline::references), only the
@@ -1386,7 +1394,8 @@ private:
     struct Pipeline {
         Pipeline(uint32_t from, uint32_t to, uint32_t documents, bool references, std::string path,
                  std::string layout, std::shared_ptr<const std::vector<uint8_t>> texts,
-                 size_t workers, std::vector<std::unique_ptr<BuildContext>> warm)
+                 size_t workers, std::vector<std::unique_ptr<BuildContext>> warm,
+                 std::vector<BuiltBatch> warmBatches)
             : from(from),
               to(to),
               documents(documents),
@@ -1400,7 +1409,8 @@ private:
                       BuildBatch(*this, *contexts[lane], k, spare);
                       return spare;
                   },
-                  workers, 2 * workers + 1) {}
+                  workers, Ahead(workers), EJOrderedPipeline<BuiltBatch>::StartThread,
+                  std::move(warmBatches), kHeldBatches) {}
         static std::vector<std::unique_ptr<BuildContext>> Lanes(
             std::vector<std::unique_ptr<BuildContext>> warm, size_t lanes) {
             warm.resize(lanes);
@@ -1410,7 +1420,8 @@ private:
         }
         const uint32_t from;
         const uint32_t to;
-        const uint32_t documents;  // a batch's
+        const uint32_t documents;               // a batch's
+        mutable std::atomic<uint64_t> made{0};  // batches given their bytes in the range
         // The range's references start from an empty table with room for every text a line may
         // name (its numbers lie below the capacity): each named line gets a code, the next entry
         // at its first sight, so the workers build it as its reference and the page puts the code
@@ -1449,7 +1460,10 @@ private:
         batch.taxes.clear();
         // Batches past the range are asked for by workers running ahead of its end: none to build.
         if (k > (pipe.to - pipe.from) / pipe.documents) return;
-        if (!batch.bytes) batch.bytes.reset(new uint8_t[kBatchBytes]);
+        if (!batch.bytes) {
+            batch.bytes.reset(new uint8_t[kBatchBytes]);
+            pipe.made.fetch_add(1, std::memory_order_relaxed);
+        }
         if (!c.opened) {
             c.opened = true;
             c.usable = c.file.Open(pipe.path) && c.storage.Open(c.file, Traits::kGeneration) &&
@@ -1562,13 +1576,13 @@ private:
         const size_t workers = std::min<size_t>(buildWorkers_, cores > 2 ? cores - 2 : cores / 2);
         if (workers == 0) return;
         builtWholeAhead_ = 0;
-        pipeline_ = std::make_unique<Pipeline>(
-            from_, to_, buildDocuments_, ej_.TextReferencesFromEmpty(), ej_.OpenedPath(),
-            storage_.Layout(), storage_.AllTexts(), workers, std::move(warmContexts_));
+        pipeline_ =
+            std::make_unique<Pipeline>(from_, to_, buildDocuments_, ej_.TextReferencesFromEmpty(),
+                                       ej_.OpenedPath(), storage_.Layout(), storage_.AllTexts(),
+                                       workers, std::move(warmContexts_), std::move(warmBatches_));
         warmContexts_.clear();
-        Pipeline* pipe = pipeline_.get();
-        for (BuiltBatch& b : warmBatches_) pipe->pool.GiveBack(std::move(b));
         warmBatches_.clear();
+        Pipeline* pipe = pipeline_.get();
         pipe->state = std::make_unique<EJSerialLane<BuiltBatch>>(
             [this, pipe](BuiltBatch& batch) {
                 ApplyBuilt(batch, batch.applyFrom, batch.documents.size());
@@ -1635,10 +1649,11 @@ private:
         ApplyHeldDocuments(pipe.started);
         pipe.state.reset();  // applies what it was handed and gives the batches back
         pipe.pool.Stop();
+        batchesMade_ += pipe.made.load();
         warmBatches_ = pipe.pool.TakeSpares();
         warmBatches_.push_back(std::move(pipe.batch));
-        if (warmBatches_.size() > 2 * pipe.contexts.size() + 1)
-            warmBatches_.resize(2 * pipe.contexts.size() + 1);
+        const size_t kept = Ahead(pipe.contexts.size() - 1) + kHeldBatches;
+        if (warmBatches_.size() > kept) warmBatches_.resize(kept);
         for (auto& c : pipe.contexts) {
             if (c->opened) c->file.Close();
             c->opened = c->usable = false;
@@ -1672,9 +1687,10 @@ private:
         }
         while (pipe.taken <= k) {
             // The batch done with goes to the state lane, which applies the documents not applied
-            // yet and gives it back for a later batch.
+            // yet and gives it back for a later batch (before the first, the page holds none: an
+            // empty one would come back to a worker without its bytes).
             pipe.batch.applyFrom = pipe.appliedFrom;
-            pipe.state->Submit(std::move(pipe.batch));
+            if (pipe.taken > 0) pipe.state->Submit(std::move(pipe.batch));
             pipe.batch = pipe.pool.Take();
             builtWholeAhead_ += pipe.batch.whole;
             pipe.appliedFrom = pipe.started = 0;
@@ -1912,6 +1928,7 @@ private:
     char longText_[kEJLongTextMax] = {};
     bool tailLoaded_ = false;  // the range's configuration section holds the final state
     uint64_t builtWholeAhead_ = 0;
+    uint64_t batchesMade_ = 0;
     // The text-reference table's texts read so far in the range, by number (with terminator).
     std::vector<std::string> tableTexts_;
     std::string failure_;

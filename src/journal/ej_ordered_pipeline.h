@@ -57,8 +57,16 @@ public:
         return core::ParkedThreads::Process().Run(std::move(body));
     }
 
-    EJOrderedPipeline(Work work, size_t workers, size_t ahead, const Starter& start = StartThread)
-        : work_(std::move(work)), lanes_(workers), slots_(ahead == 0 ? 1 : ahead) {
+    // `spares` are results an earlier run kept (see TakeSpares), there for the first items before
+    // any worker starts. Results given back are kept up to `kept` beyond `ahead`: as many as the
+    // caller holds at once between taking them and giving them back, so that none is made anew.
+    EJOrderedPipeline(Work work, size_t workers, size_t ahead, const Starter& start = StartThread,
+                      std::vector<Result> spares = {}, size_t kept = 2)
+        : work_(std::move(work)),
+          lanes_(workers),
+          slots_(ahead == 0 ? 1 : ahead),
+          kept_(slots_.size() + kept),
+          spares_(std::move(spares)) {
         for (size_t lane = 0; lane < workers; ++lane) {
             {
                 std::lock_guard lock(mutex_);
@@ -122,7 +130,7 @@ public:
     // let go.
     void GiveBack(Result&& spent) {
         std::lock_guard lock(mutex_);
-        if (spares_.size() < slots_.size() + 2) spares_.push_back(std::move(spent));
+        if (spares_.size() < kept_) spares_.push_back(std::move(spent));
     }
 
     // Stops the workers: items under way are finished and kept, nothing new is started; waits
@@ -226,9 +234,10 @@ private:
     std::condition_variable& ended_ = sync_->ended;
     bool waiting_ = false;
     std::vector<Slot> slots_;
+    const size_t kept_;           // spares kept at most
+    std::vector<Result> spares_;  // given back, for later items
     size_t started_ = 0;          // workers started
     size_t serving_ = 0;          // workers not yet done with the pipeline
-    std::vector<Result> spares_;  // given back, for later items
     uint64_t claimed_ = 0;        // items handed to a lane so far
     uint64_t taken_ = 0;          // items handed out by Take so far
     bool stopping_ = false;

@@ -1719,6 +1719,27 @@ TYPED_TEST(Gen34Dumper, ADumperServesEachNewDumpAsANewDumperWould) {
     }
 }
 
+// The batches a range builds in are kept for the next: range after range, no more are made than
+// one range has at once (those built ahead, the page's and the state's), 1 MiB each.
+TYPED_TEST(Gen34Dumper, RangeAfterRangeMakesNoMoreBatchesThanOneHasAtOnce) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write("--date 05012026 --days 3 --coupons 12 --long-items 4", "a.bin"));
+    typename TestFixture::template Opened<Interface> o(this->dir_.File("a.bin"));
+    constexpr size_t kWorkers = 3;
+    o.dumper.SetBuildAhead(2, kWorkers);
+    for (int range = 0; range < 30; ++range) {
+        int result = -1;
+        this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result, 1,
+                        static_cast<uint8_t>(range % 2));
+        ASSERT_EQ(result, 0) << "range " << range;
+    }
+    o.ej.Close();
+    ASSERT_GT(o.dumper.BuiltWholeAhead(), 0u);
+    // At most 2 x 3 + 1 ahead, the page's one and the state lane's four waiting and one under
+    // way; fewer workers on a smaller machine.
+    EXPECT_LE(o.dumper.BatchesMade(), 2 * kWorkers + 1 + 6);
+}
+
 // The emulator's --size-mib sizes the dump itself (not the longer stream it keeps its texts of
 // once): days are added until the dump reaches the size, and no more than a day past it.
 TYPED_TEST(Gen34Dumper, TheWritersSizeIsTheDumpsSize) {

@@ -208,6 +208,53 @@ TEST(EJOrderedPipeline, AStoppedPipelineHandsOverItsStorage) {
     EXPECT_TRUE(pipe.TakeSpares().empty()) << "handed over once";
 }
 
+// What an earlier run handed over is there for the first items, the workers' too: none is made
+// anew. Given back beyond the items ahead, as many as the caller said it holds are kept.
+TEST(EJOrderedPipeline, StorageHandedInServesTheFirstItemsAndAsManyAsAskedAreKept) {
+    using Buffer = std::vector<uint64_t>;
+    constexpr size_t kWorkers = 3;
+    constexpr size_t kAhead = 4;
+    constexpr size_t kHeld = 5;
+    std::vector<Buffer> earlier(kAhead + kHeld);
+    std::vector<const uint64_t*> handed;
+    for (Buffer& b : earlier) {
+        b.reserve(10);
+        handed.push_back(b.data());
+    }
+    std::atomic<int> fresh{0};
+    EJOrderedPipeline<Buffer> pipe(
+        [&](uint64_t index, size_t, Buffer spare) {
+            if (spare.capacity() == 0) ++fresh;
+            spare.assign(10, index);
+            return spare;
+        },
+        kWorkers, kAhead, EJOrderedPipeline<Buffer>::StartThread, std::move(earlier), kHeld);
+    // The caller holds up to kHeld at once before it gives them back.
+    std::vector<Buffer> held;
+    for (uint64_t i = 0; i < 60; ++i) {
+        held.push_back(pipe.Take());
+        ASSERT_EQ(held.back().front(), i);
+        if (held.size() == kHeld) {
+            for (Buffer& b : held) pipe.GiveBack(std::move(b));
+            held.clear();
+        }
+    }
+    pipe.Stop();
+    EXPECT_EQ(fresh.load(), 0);
+    for (Buffer& b : held) pipe.GiveBack(std::move(b));
+    std::vector<Buffer> spares = pipe.TakeSpares();
+    EXPECT_EQ(spares.size(), kAhead + kHeld);
+    for (const Buffer& b : spares)
+        EXPECT_NE(std::find(handed.begin(), handed.end(), b.data()), handed.end());
+
+    // Given back beyond what is kept, the rest are let go.
+    EJOrderedPipeline<Buffer> few([](uint64_t, size_t, Buffer spare) { return spare; }, 0, 2,
+                                  EJOrderedPipeline<Buffer>::StartThread, {}, 1);
+    for (int i = 0; i < 6; ++i) few.GiveBack(Buffer(1));
+    few.Stop();
+    EXPECT_EQ(few.TakeSpares().size(), 3u);
+}
+
 // A start that fails leaves the caller working each item out at once.
 EJOrderedPipeline<uint64_t>::Starter NoThread() { return StartOnly(0); }
 

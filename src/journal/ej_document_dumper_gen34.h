@@ -24,9 +24,9 @@
 // the second raising the reader's retry statistic (counter 0x33).
 //
 // A long range's documents are built ahead in batches on a few worker threads, each reading the
-// dump through a storage of its own; the page's thread writes their fields in order and hands each
-// batch it is done with to a thread that applies its documents to the state, in their order.
-// Whatever reads or changes the state on the page's thread first waits for that thread. A
+// dump through a storage of its own; the page's thread writes their fields in order and applies
+// each batch's documents to the state, in their order, as it is done with it (a worker has summed
+// their additions: a thread of its own for the state cost more in waking it than it saved). A
 // document a worker cannot build whole is built again on the page's thread, the sequential way,
 // so failures, retries and texts are those of the sequential build.
 
@@ -162,17 +162,11 @@ public:
         return state_;
     }
     // (Without applying the documents started in the batch the page holds.)
-    const EJWorkingState& State() const {
-        SettleState();
-        return state_;
-    }
+    const EJWorkingState& State() const { return state_; }
     // false once a replay walk has met the journal's start (its opening documents lie behind).
     bool JournalOpen() const { return journalOpen_; }
     // Additions to a total that it could not hold (each answered 0x901; the total kept).
-    uint32_t TotalOverflows() const {
-        SettleState();
-        return overflows_;
-    }
+    uint32_t TotalOverflows() const { return overflows_; }
     // Makes reads of the journal fail while `fault` answers true (tests of the retries).
     // How documents are built ahead of the page: `documents` to a batch, on up to `workers`
     // threads (0: each built when the page needs it). Ranges of two batches and more are built
@@ -858,10 +852,7 @@ private:
     template <class Read>
     bool Retry(Read&& read) {
         for (int attempt = 1; attempt <= kTries; ++attempt) {
-            if (attempt > 1) {
-                SettleState();
-                state_.IncrementCounter(EJWorkingState::kRetryCounter);
-            }
+            if (attempt > 1) state_.IncrementCounter(EJWorkingState::kRetryCounter);
             storage_.ClearFailure();
             if (read()) return true;
         }
@@ -1230,11 +1221,9 @@ private:
     // again on the page's thread, so that its failure, retries and statistic are those of the
     // sequential build.
     static constexpr size_t kBatchBytes = size_t{1} << 20;
-    // Batches waiting for the state lane: the page's thread waits beyond them.
-    static constexpr size_t kStateQueue = 4;
-    // Batches a range has at once besides those built ahead: the page's, and the state lane's
-    // (waiting and under way). With these kept from range to range, no batch is made anew.
-    static constexpr size_t kHeldBatches = kStateQueue + 2;
+    // Batches a range has at once besides those built ahead: the page's, and the one it gives
+    // back as it takes the next. With these kept from range to range, no batch is made anew.
+    static constexpr size_t kHeldBatches = 2;
     static constexpr size_t Ahead(size_t workers) { return 2 * workers + 1; }
 
     // A field that is a stored line: written as a reference on the page when the range wants
@@ -1246,9 +1235,9 @@ private:
         uint16_t number = 0;  // its text's number
     };
     // The additions of a run of whole documents, summed on the worker: where no partial sum can
-    // leave a total's digits, the state lane adds each sum once rather than every record's
-    // amount (the lane is what a long range waits on otherwise). Day starts, which clear and set
-    // totals, end a run and are applied as they are.
+    // leave a total's digits, the page's thread adds each sum once rather than every record's
+    // amount (the thread a range waits on). Day starts, which clear and set totals, end a run
+    // and are applied as they are.
     static constexpr int kSummedTotals[] = {28, 29, 30, 31, 55};
     static constexpr size_t kSummed = std::size(kSummedTotals);
     struct TaxSum {
@@ -1285,8 +1274,7 @@ private:
         std::unique_ptr<uint8_t[]> bytes;
         size_t used = 0;
         std::vector<uint8_t> applied;
-        size_t applyFrom = 0;  // handed to the state lane: its first document not yet applied
-        uint32_t whole = 0;    // documents built whole
+        uint32_t whole = 0;  // documents built whole
         // Where every document is whole: the additions of each run of documents between day
         // starts, summed (see SumBatch).
         bool summed = false;
@@ -1442,8 +1430,6 @@ private:
         BuiltBatch batch;
         uint32_t appliedFrom = 0;  // the held batch's first document not yet applied
         uint32_t started = 0;      // the held batch's documents whose heads the page holds
-        // Last: stopped first, once it has applied what it was handed.
-        std::unique_ptr<EJSerialLane<BuiltBatch>> state;
     };
 
     // On a worker: the documents of batch k, each whole or marked to be built on the page.
@@ -1572,8 +1558,8 @@ private:
             to_ - from_ + 1 < 2 * buildDocuments_)
             return;
         const unsigned cores = std::thread::hardware_concurrency();
-        // Two cores are the page's and the state lane's; a machine of two still has a worker.
-        const size_t workers = std::min<size_t>(buildWorkers_, cores > 2 ? cores - 2 : cores / 2);
+        // One core is the page's.
+        const size_t workers = std::min<size_t>(buildWorkers_, cores > 1 ? cores - 1 : 0);
         if (workers == 0) return;
         builtWholeAhead_ = 0;
         pipeline_ =
@@ -1582,13 +1568,6 @@ private:
                                        workers, std::move(warmContexts_), std::move(warmBatches_));
         warmContexts_.clear();
         warmBatches_.clear();
-        Pipeline* pipe = pipeline_.get();
-        pipe->state = std::make_unique<EJSerialLane<BuiltBatch>>(
-            [this, pipe](BuiltBatch& batch) {
-                ApplyBuilt(batch, batch.applyFrom, batch.documents.size());
-                pipe->pool.GiveBack(std::move(batch));
-            },
-            kStateQueue);
     }
 
     // Applies the whole documents of a built batch from the `from`th to the one before `upTo`,
@@ -1635,11 +1614,6 @@ private:
         return true;
     }
 
-    // Waits until the state lane has applied what it was handed.
-    void SettleState() const {
-        if (pipeline_ && pipeline_->state) pipeline_->state->Settle();
-    }
-
     // Stops the range's threads. Their memory is kept for the next range (fresh memory costs a
     // fault a page); the workers' files are closed, as the dump may be closed next.
     void EndPipeline() {
@@ -1647,7 +1621,6 @@ private:
         Pipeline& pipe = *pipeline_;
         // A range ended early keeps, as the sequential build does, the documents it started.
         ApplyHeldDocuments(pipe.started);
-        pipe.state.reset();  // applies what it was handed and gives the batches back
         pipe.pool.Stop();
         batchesMade_ += pipe.made.load();
         warmBatches_ = pipe.pool.TakeSpares();
@@ -1662,10 +1635,9 @@ private:
         pipeline_.reset();
     }
 
-    // The held batch's documents before the `upTo`th applied, here, once the lane has settled.
+    // The held batch's documents before the `upTo`th applied.
     void ApplyHeldDocuments(size_t upTo) {
         Pipeline& pipe = *pipeline_;
-        SettleState();
         if (pipe.appliedFrom >= upTo) return;
         ApplyBuilt(pipe.batch, pipe.appliedFrom, upTo);
         pipe.appliedFrom = static_cast<uint32_t>(upTo);
@@ -1686,11 +1658,13 @@ private:
             return WriteDocument(position);
         }
         while (pipe.taken <= k) {
-            // The batch done with goes to the state lane, which applies the documents not applied
-            // yet and gives it back for a later batch (before the first, the page holds none: an
-            // empty one would come back to a worker without its bytes).
-            pipe.batch.applyFrom = pipe.appliedFrom;
-            if (pipe.taken > 0) pipe.state->Submit(std::move(pipe.batch));
+            // The documents of the batch done with not applied yet go to the state, and the batch
+            // back for a later one (before the first, the page holds none: an empty one would
+            // come back to a worker without its bytes).
+            if (pipe.taken > 0) {
+                ApplyHeldDocuments(pipe.batch.documents.size());
+                pipe.pool.GiveBack(std::move(pipe.batch));
+            }
             pipe.batch = pipe.pool.Take();
             builtWholeAhead_ += pipe.batch.whole;
             pipe.appliedFrom = pipe.started = 0;
@@ -1943,7 +1917,7 @@ private:
     uint32_t to_ = 0;
     bool readFault_ = false;
     uint32_t buildDocuments_ = 256;  // documents of a batch built ahead
-    size_t buildWorkers_ = 6;
+    size_t buildWorkers_ = 7;
     // What the last range's threads worked in, for the next one.
     std::vector<std::unique_ptr<BuildContext>> warmContexts_;
     std::vector<BuiltBatch> warmBatches_;

@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -241,128 +240,6 @@ private:
     uint64_t claimed_ = 0;        // items handed to a lane so far
     uint64_t taken_ = 0;          // items handed out by Take so far
     bool stopping_ = false;
-};
-
-// Items handed over one by one and worked on in that order by one thread of its own, at most
-// `queued` waiting, so that the caller goes on with its own part meanwhile. The thread is woken
-// once half of them wait (waking a thread costs the caller more than a short item's work), or
-// when the caller settles. Settle waits until every item handed over is done: whatever the work
-// changes may be read after it. Where no thread can be started, Submit works the item out at once.
-template <class Item>
-class EJSerialLane {
-public:
-    using Work = std::function<void(Item&)>;
-
-    EJSerialLane(Work work, size_t queued,
-                 const typename EJOrderedPipeline<Item>::Starter& start =
-                     EJOrderedPipeline<Item>::StartThread)
-        : work_(std::move(work)), queued_(queued == 0 ? 1 : queued), wakeAt_((queued_ + 1) / 2) {
-        {
-            std::lock_guard lock(mutex_);
-            serving_ = true;
-        }
-        running_ = start([this] { Serve(); });
-        if (!running_) {
-            std::lock_guard lock(mutex_);
-            serving_ = false;
-        }
-    }
-    // Once the items handed over are done; at the process's end its thread is gone.
-    ~EJSerialLane() {
-        if (platform::ProcessEnding()) return;
-        std::unique_lock lock(mutex_);
-        stopping_ = true;
-        wake_.notify_all();
-        done_.wait(lock, [&] { return !serving_; });
-    }
-    EJSerialLane(const EJSerialLane&) = delete;
-    EJSerialLane& operator=(const EJSerialLane&) = delete;
-
-    bool Running() const { return running_; }
-
-    // Hands an item over; waits while `queued` are waiting already. What an earlier item's work
-    // threw is thrown here (that item and those after it are then left undone).
-    void Submit(Item&& item) {
-        if (!running_) {
-            work_(item);
-            return;
-        }
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return error_ || items_.size() < queued_; });
-        Rethrow(lock);
-        items_.push_back(std::move(item));
-        const bool wake = items_.size() >= wakeAt_;
-        lock.unlock();
-        if (wake) wake_.notify_one();
-    }
-
-    // Waits until every item handed over is done.
-    void Settle() {
-        if (!running_) return;
-        wake_.notify_one();
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return error_ || (items_.empty() && !busy_); });
-        Rethrow(lock);
-    }
-
-private:
-    void Rethrow(std::unique_lock<std::mutex>& lock) {
-        if (!error_) return;
-        std::exception_ptr e = std::move(error_);
-        error_ = nullptr;
-        items_.clear();
-        lock.unlock();
-        std::rethrow_exception(e);
-    }
-
-    void Serve() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || !items_.empty(); });
-            if (items_.empty()) {
-                // Stopping, nothing left: the last touch of the lane, which may then end.
-                serving_ = false;
-                done_.notify_all();
-                return;
-            }
-            Item item = std::move(items_.front());
-            items_.pop_front();
-            busy_ = true;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                work_(item);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            busy_ = false;
-            if (error) {
-                error_ = std::move(error);
-                items_.clear();
-            }
-            done_.notify_all();
-        }
-    }
-
-    Work work_;
-    const size_t queued_;
-    const size_t wakeAt_;  // items waiting that wake the thread
-    struct Sync {
-        std::mutex mutex;
-        std::condition_variable wake;  // the lane waits here for an item
-        std::condition_variable done;  // the caller waits here for room or for the lane to settle
-    };
-    EJThreadsSync<Sync> sync_;
-    std::mutex& mutex_ = sync_->mutex;
-    std::condition_variable& wake_ = sync_->wake;
-    std::condition_variable& done_ = sync_->done;
-    std::deque<Item> items_;
-    bool busy_ = false;
-    bool stopping_ = false;
-    std::exception_ptr error_;
-    bool running_ = false;  // its thread was started
-    bool serving_ = false;  // its thread is not done with it yet
 };
 
 }  // namespace journal

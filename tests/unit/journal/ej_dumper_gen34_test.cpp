@@ -1720,7 +1720,7 @@ TYPED_TEST(Gen34Dumper, ADumperServesEachNewDumpAsANewDumperWould) {
 }
 
 // The batches a range builds in are kept for the next: range after range, no more are made than
-// one range has at once (those built ahead, the page's and the state's), 1 MiB each.
+// one range has at once (those built ahead, the page's and the one it gives back), 1 MiB each.
 TYPED_TEST(Gen34Dumper, RangeAfterRangeMakesNoMoreBatchesThanOneHasAtOnce) {
     using Interface = typename TypeParam::Traits::Interface;
     ASSERT_TRUE(this->Write("--date 05012026 --days 3 --coupons 12 --long-items 4", "a.bin"));
@@ -1735,9 +1735,8 @@ TYPED_TEST(Gen34Dumper, RangeAfterRangeMakesNoMoreBatchesThanOneHasAtOnce) {
     }
     o.ej.Close();
     ASSERT_GT(o.dumper.BuiltWholeAhead(), 0u);
-    // At most 2 x 3 + 1 ahead, the page's one and the state lane's four waiting and one under
-    // way; fewer workers on a smaller machine.
-    EXPECT_LE(o.dumper.BatchesMade(), 2 * kWorkers + 1 + 6);
+    // At most 2 x 3 + 1 ahead and two more; fewer workers on a smaller machine.
+    EXPECT_LE(o.dumper.BatchesMade(), 2 * kWorkers + 1 + 2);
 }
 
 // The emulator's --size-mib sizes the dump itself (not the longer stream it keeps its texts of

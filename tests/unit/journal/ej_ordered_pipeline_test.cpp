@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -253,98 +252,6 @@ TEST(EJOrderedPipeline, StorageHandedInServesTheFirstItemsAndAsManyAsAskedAreKep
     for (int i = 0; i < 6; ++i) few.GiveBack(Buffer(1));
     few.Stop();
     EXPECT_EQ(few.TakeSpares().size(), 3u);
-}
-
-// A start that fails leaves the caller working each item out at once.
-EJOrderedPipeline<uint64_t>::Starter NoThread() { return StartOnly(0); }
-
-// Items handed to the lane are worked on one at a time in their order, on its thread (or at once
-// when none starts); Settle returns when all are done, and no more than `queued` wait meanwhile.
-TEST(EJSerialLane, WorksItemsInOrderAndSettlesWhenAllAreDone) {
-    for (const bool thread : {true, false}) {
-        SCOPED_TRACE(thread ? "on its thread" : "without a thread");
-        constexpr size_t kQueued = 3;
-        std::vector<uint64_t> done;  // written by the lane alone until it settles
-        std::atomic<uint64_t> finished{0};
-        std::atomic<bool> onCaller{false};
-        const std::thread::id caller = std::this_thread::get_id();
-        EJSerialLane<uint64_t> lane(
-            [&](uint64_t& item) {
-                Jitter(item);
-                if (std::this_thread::get_id() == caller) onCaller = true;
-                done.push_back(item);
-                ++finished;
-            },
-            kQueued, thread ? EJOrderedPipeline<uint64_t>::StartThread : NoThread());
-        EXPECT_EQ(lane.Running(), thread);
-        for (uint64_t i = 0; i < 40; ++i) {
-            lane.Submit(uint64_t{i});
-            // Those waiting and the one under way, at most.
-            EXPECT_LE(i + 1 - finished.load(), kQueued + 1);
-        }
-        lane.Settle();
-        ASSERT_EQ(done.size(), 40u);
-        for (uint64_t i = 0; i < 40; ++i) EXPECT_EQ(done[i], i);
-        EXPECT_EQ(onCaller.load(), !thread);
-    }
-}
-
-// What an item's work throws comes out of the next Submit or Settle; the items handed over after it
-// are dropped, and the lane goes on with those handed over later.
-TEST(EJSerialLane, AnItemThatThrowsIsThrownToTheCaller) {
-    std::vector<int> done;
-    std::atomic<bool> hold{true};
-    EJSerialLane<int> lane(
-        [&](int& item) {
-            if (item == 1) {
-                while (hold.load()) std::this_thread::sleep_for(std::chrono::microseconds(50));
-                throw std::runtime_error("item 1");
-            }
-            done.push_back(item);
-        },
-        4);
-    lane.Submit(0);
-    lane.Submit(1);
-    lane.Submit(2);  // waits behind the one that will throw
-    hold = false;
-    EXPECT_THROW(lane.Settle(), std::runtime_error);
-    lane.Submit(3);
-    lane.Settle();
-    EXPECT_EQ(done, (std::vector<int>{0, 3}));
-}
-
-// The thread is woken only once several items wait; fewer are worked out when the caller settles.
-TEST(EJSerialLane, SettleWorksOutItemsTooFewToWakeTheLane) {
-    std::atomic<int> done{0};
-    EJSerialLane<int> lane([&](int&) { ++done; }, 8);
-    lane.Submit(1);
-    auto settled = std::async(std::launch::async, [&] { lane.Settle(); });
-    // A lane left asleep never finishes: the guard only ends the test, waking it with more items.
-    const bool woken = settled.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    if (!woken)
-        for (int i = 0; i < 8; ++i) lane.Submit(0);
-    settled.wait();
-    ASSERT_TRUE(woken);
-    EXPECT_EQ(done.load(), 1);
-    lane.Submit(2);
-    lane.Submit(3);
-    lane.Settle();
-    EXPECT_EQ(done.load(), 3);
-}
-
-// The lane's end works out what it was handed before its thread goes.
-TEST(EJSerialLane, ItsEndFinishesWhatItWasHanded) {
-    std::vector<int> done;
-    {
-        EJSerialLane<int> lane(
-            [&](int& item) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                done.push_back(item);
-            },
-            8);
-        for (int i = 0; i < 6; ++i) lane.Submit(int{i});
-    }
-    EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
 }  // namespace

@@ -1763,9 +1763,15 @@ private:
         const size_t written = page.fieldsDelivered - delivered;
         const size_t skipped = page.fieldsCounted - counted - written;
         const size_t asked = full ? std::min(fields, skipped + written + 1) : fields;
-        const uint16_t* length = batch.lengths.data() + first.firstField;
-        uint64_t end = first.at;  // one past the written fields' bytes in the batch
-        for (size_t i = 0; i < skipped + written; ++i) end += length[i];
+        // One past the written fields' bytes in the batch: the documents passed whole by their
+        // places (their fields lie one after the other), the last one's fields by their lengths.
+        size_t through = skipped + written;
+        const BuiltDocument* d = &first;
+        const BuiltDocument* const lastDocument = &batch.documents.back();
+        while (through > 0 && through >= d->fields && d != lastDocument) through -= (d++)->fields;
+        uint64_t end = d->at;
+        const uint16_t* length = batch.lengths.data() + d->firstField;
+        for (size_t i = 0; i < through; ++i) end += length[i];
         const uint32_t writtenFrom = static_cast<uint32_t>(first.firstField + skipped);
         const uint32_t writtenTo = static_cast<uint32_t>(first.firstField + skipped + written);
         uint8_t* bytes = ej_.PageBytes();

@@ -1310,8 +1310,11 @@ private:
         BuiltBatch& batch;
         BuiltDocument& document;
         BuildStage& stage;
-        const bool references;  // named lines as references, their codes left to the page
-        bool over = false;      // the batch holds its bytes: the document is built on the page
+        // Named lines as references, each with its text's code where the page has given it
+        // already (`codes`, by text number), else left to the page.
+        const bool references;
+        const std::atomic<uint16_t>* codes;
+        bool over = false;  // the batch holds its bytes: the document is built on the page
         // Answers true (as a full page would) when the batch cannot hold the field. (A field is
         // at most a record's 255 bytes and its head; one beyond a stage would be built on the page
         // too.)
@@ -1360,14 +1363,17 @@ private:
         }
         // A stored line is kept whole (its text after a 4-byte head) and written as a reference
         // on the page when the range wants references; or, where every named line is sure of a
-        // code, kept as its reference with the text's number in place of the code.
+        // code, kept as its reference: with its code where the text has one already (a code never
+        // changes once given), else with the text's number in place of the code.
         bool StoredLine(uint16_t number, const char* text, size_t textLength) {
             uint8_t head[8];
             const uint32_t at = static_cast<uint32_t>(batch.used);
             const bool reference = references && Nameable(text, textLength);
             if (reference) {
-                PutHead(head, ReferenceField(number));
+                const uint16_t code = codes[number].load(std::memory_order_relaxed);
+                PutHead(head, ReferenceField(code != 0 ? code : number));
                 if (Field(head, 4 + kReferenceSize, nullptr, 0)) return true;
+                if (code != 0) return false;
             } else {
                 PutHead(head, LineHead(textLength));
                 if (Field(head, 4, text, textLength)) return true;
@@ -1416,9 +1422,10 @@ private:
         // in, in the stream's order.
         const bool references;
         // The codes given so far in the range, by text number (0 none yet): a code never changes
-        // once given, so only a text's first line asks the table, which gives it the next entry.
-        std::vector<uint16_t> codes =
-            std::vector<uint16_t>(references ? Traits::kReferenceCapacity : 0);
+        // once given, so only a text's first line asks the table, which gives it the next entry;
+        // a worker puts a code given already straight into its line.
+        const std::unique_ptr<std::atomic<uint16_t>[]> codes =
+            std::make_unique<std::atomic<uint16_t>[]>(references ? Traits::kReferenceCapacity : 0);
         const std::string path;
         const std::string layout;  // the dumper's storage: a worker's must be the same
         // Its stored texts, read once for every lane (or none: each reads its own).
@@ -1469,7 +1476,7 @@ private:
             document.firstLine = static_cast<uint32_t>(lines);
             document.at = static_cast<uint32_t>(batch.used);
             DocumentAccess access{c.storage, c.failure, c.records, c.longText, nullptr};
-            BatchSink sink{batch, document, c.stage, pipe.references};
+            BatchSink sink{batch, document, c.stage, pipe.references, pipe.codes.get()};
             document.whole = BuildDocument(access, position, sink) == kDocumentDone && !sink.over;
             batch.whole += document.whole;
             if (!document.whole) {
@@ -1775,15 +1782,15 @@ private:
         const uint32_t writtenFrom = static_cast<uint32_t>(first.firstField + skipped);
         const uint32_t writtenTo = static_cast<uint32_t>(first.firstField + skipped + written);
         uint8_t* bytes = ej_.PageBytes();
-        std::vector<uint16_t>& codes = pipeline_->codes;
+        std::atomic<uint16_t>* const codes = pipeline_->codes.get();
         for (const BuiltLine* line = batch.lines.data() + first.firstLine;
              line != batch.lines.data() + batch.lines.size() &&
              line->field < first.firstField + asked;
              ++line) {
-            uint16_t code = line->number < codes.size() ? codes[line->number] : 0;
+            uint16_t code = codes[line->number].load(std::memory_order_relaxed);
             if (code == 0) {
                 ej_.LookUpTextReference(line->number, code);
-                if (line->number < codes.size()) codes[line->number] = code;
+                codes[line->number].store(code, std::memory_order_relaxed);
             }
             if (line->field < writtenFrom || line->field >= writtenTo) continue;
             Put16(bytes + (page.length - (end - line->at)) + kReferenceCodeAt, code);

@@ -1548,7 +1548,7 @@ TYPED_TEST(Gen34Dumper, PagesOfEverySizeCutDocumentsBuiltAheadAsTheSequentialBui
     compare(static_cast<SmallPageInterface<777, kIV>*>(nullptr));
 }
 
-// The state lane adds what a run of documents built ahead adds as one sum a total where no
+// The state takes what a run of documents built ahead adds as one sum a total where no
 // partial sum can leave the total's digits. Amounts at the limit and beyond any, in several tax
 // codes, make some runs overflow on the way: those are added one by one, each refused addition
 // counted, and the totals are those of the sequential build.
@@ -1610,6 +1610,65 @@ TYPED_TEST(Gen34Dumper, AmountsAddedAheadAreThoseAddedOneByOne) {
             EXPECT_EQ(ahead.totals, sequential.totals);
             EXPECT_EQ(ahead.overflows, sequential.overflows);
         }
+    }
+}
+
+// Each kind of document sets its own counter (a coupon 18, a non-fiscal voucher 19, a management
+// report 20, a card voucher 21) to its document counter, and a cancellation adds to total 30, a
+// non-fiscal item to 31, as the day start left them; built ahead or one by one alike.
+TYPED_TEST(Gen34Dumper, EachDocumentKindAndRecordKeepsItsOwnCounterAndTotal) {
+    using Interface = typename TypeParam::Traits::Interface;
+    ASSERT_TRUE(this->Write("--date 05012026 --days 2 --coupons 8 --items 3", "dump.bin"));
+    Bytes b = ReadBytes(this->dir_.File("dump.bin"));
+    constexpr size_t kStorage = 4224;
+    const auto u32 = [&](size_t at) { return Le32At(b, at); };
+    const auto put = [](uint8_t* at, int64_t amount) {
+        for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>(amount >> (8 * i));
+    };
+    const uint32_t documents = u32(kStorage + 12);
+    const size_t table = kStorage + u32(kStorage + 20);
+    // The emulator's coupons carry document counters 1, 2, ... in their order: the kth (from 0)
+    // becomes a voucher, a report or a card voucher by k % 4 (1, 2, 3), every even one's total
+    // a cancellation of 1000 + k, and the first item of each card voucher a non-fiscal item of
+    // 500 + k. The second day holds coupons 8..15.
+    int k = 0;
+    for (uint32_t position = 0; position + 1 < documents; ++position) {
+        const size_t start = kStorage + u32(table + position * 4);
+        const size_t end = kStorage + u32(table + (position + 1) * 4);
+        if ((b[start] | b[start + 1] << 8) != 2) continue;
+        const uint16_t kinds[] = {2, 5, 6, 7};
+        b[start] = static_cast<uint8_t>(kinds[k % 4]);
+        bool firstItem = true;
+        for (size_t at = start + 4; at + 4 <= end; at += 4 + (b[at + 2] | b[at + 3] << 8)) {
+            const int code = b[at] | b[at + 1] << 8;
+            if (code == 0x0130 && k % 2 == 0) {
+                b[at] = 0x40;
+                put(&b[at + 4 + 4], 1000 + k);
+            } else if (code == 0x0101 && k % 4 == 3 && firstItem) {
+                b[at] = 0x50;
+                put(&b[at + 4 + 16], 500 + k);
+                firstItem = false;
+            }
+        }
+        ++k;
+    }
+    ASSERT_EQ(k, 16);
+    WriteBytes(this->dir_.File("kinds.bin"), b);
+    for (const auto& [documents, workers] : {std::pair<uint32_t, size_t>{256, 0}, {3, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "batches of " << documents << " on " << workers);
+        typename TestFixture::template Opened<Interface> o(this->dir_.File("kinds.bin"));
+        o.dumper.SetBuildAhead(documents, workers);
+        int result = -1;
+        this->DatePages(o.ej, this->Day(1, 1, 2000), this->Day(1, 1, 2038), 1, result);
+        ASSERT_EQ(result, 0);
+        const EJWorkingCopy& replayed = o.dumper.State().Shadow();
+        // The last of each kind: coupon 12, voucher 13, report 14, card voucher 15.
+        EXPECT_EQ(replayed.counters.counters[18], 13u);
+        EXPECT_EQ(replayed.counters.counters[19], 14u);
+        EXPECT_EQ(replayed.counters.counters[20], 15u);
+        EXPECT_EQ(replayed.counters.counters[21], 16u);
+        EXPECT_EQ(TotalOf(replayed, 30), std::to_string(1008 + 1010 + 1012 + 1014));
+        EXPECT_EQ(TotalOf(replayed, 31), std::to_string(511 + 515));
     }
 }
 

@@ -47,8 +47,9 @@ Bytes Head(uint32_t number) {
 }
 
 // A plain generation-3 dump: the identification, the journal start, a small coupon naming
-// stored text 0, a coupon of 6 KB, then the stored texts and, last, the document table.
-Bytes SmallThenLarge(uint32_t& textsAt) {
+// stored text 0, a coupon of 6 KB, then `texts` stored texts (the first "HELLO", each other k
+// "T" and its number) and, last, the document table.
+Bytes SmallThenLarge(uint32_t& textsAt, uint32_t texts = 1) {
     Bytes s(40, 0);
     std::vector<uint32_t> places;
     places.push_back(static_cast<uint32_t>(s.size()));
@@ -70,10 +71,13 @@ Bytes SmallThenLarge(uint32_t& textsAt) {
     for (int i = 0; i < 30; ++i) Record(s, 0x0700, Bytes(200, 0x33));
     Record(s, kEJEndDataRecord, Bytes(6, 0));
     textsAt = static_cast<uint32_t>(s.size());
-    Bytes slot(64, 0);
-    slot[0] = 5;
-    std::copy_n("HELLO", 5, slot.begin() + 1);
-    s.insert(s.end(), slot.begin(), slot.end());
+    for (uint32_t k = 0; k < texts; ++k) {
+        const std::string text = k == 0 ? "HELLO" : "T" + std::to_string(k);
+        Bytes slot(64, 0);
+        slot[0] = static_cast<uint8_t>(text.size());
+        std::copy(text.begin(), text.end(), slot.begin() + 1);
+        s.insert(s.end(), slot.begin(), slot.end());
+    }
     const uint32_t tableAt = static_cast<uint32_t>(s.size());
     for (uint32_t p : places) Put32(s, p);
     const char tag[] = "EJ34JRNL";
@@ -83,7 +87,7 @@ Bytes SmallThenLarge(uint32_t& textsAt) {
     Set32(s, 12, static_cast<uint32_t>(places.size()));
     Set32(s, 16, static_cast<uint32_t>(places.size()));
     Set32(s, 20, tableAt);
-    Set32(s, 24, 1);
+    Set32(s, 24, texts);
     Set32(s, 28, textsAt);
     Set32(s, 32, 1 << 20);
     Set32(s, 36, static_cast<uint32_t>(s.size()));
@@ -94,9 +98,9 @@ Bytes SmallThenLarge(uint32_t& textsAt) {
 }
 
 // SmallThenLarge written as "dump.bin" in the folder; its path.
-std::string WrittenDump(const testsupport::TempDir& dir, uint32_t& textsAt) {
+std::string WrittenDump(const testsupport::TempDir& dir, uint32_t& textsAt, uint32_t texts = 1) {
     const std::string path = dir.File("dump.bin");
-    const Bytes file = SmallThenLarge(textsAt);
+    const Bytes file = SmallThenLarge(textsAt, texts);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()),
               static_cast<std::streamsize>(file.size()));
@@ -163,6 +167,31 @@ TEST(EJJournalStorageView, TextsReadOnceAreSharedByTheReadersOfTheSameStorage) {
     // A closed storage shares nothing.
     reader.Close();
     EXPECT_EQ(reader.AllTexts(), nullptr);
+}
+
+// A journal of more texts than are kept: those beyond are read each time they are asked for, from
+// the file, and the texts are not shared (each reader keeps its own).
+TEST(EJJournalStorageView, TextsBeyondTheKeptOnesAreReadWhereTheyLie) {
+    testsupport::TempDir dir("tavro_storage_far");
+    uint32_t textsAt = 0;
+    const std::string path = WrittenDump(dir, textsAt, 4600);
+    EJDumpFile file;
+    ASSERT_TRUE(file.Open(path));
+    EJJournalStorage storage;
+    ASSERT_TRUE(storage.Open(file, 3)) << storage.Failure();
+    EXPECT_EQ(storage.AllTexts(), nullptr);
+    const auto text = [&](uint32_t k) {
+        const char* t = nullptr;
+        size_t n = 0;
+        return storage.StoredText(k, t, n) ? std::string(t, n) : "fails: " + storage.Failure();
+    };
+    EXPECT_EQ(text(4550), "T4550");
+    EXPECT_EQ(text(12), "T12");
+    EXPECT_EQ(text(4599), "T4599");
+    EXPECT_EQ(text(4550), "T4550");
+    EXPECT_EQ(text(0), "HELLO");
+    EXPECT_NE(text(4600).find("stored text 4600 is not in the journal"), std::string::npos)
+        << text(4600);
 }
 
 }  // namespace

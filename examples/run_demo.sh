@@ -2,16 +2,17 @@
 # run_demo.sh BUILD [WORK]
 # Starts the printer emulator on pseudo-terminals, runs pos_demo against it in a fresh folder
 # (WORK, which must not exist yet; a new folder under /tmp by default) with its own
-# configuration, then shows the day log and the frames the printer saw, lists the files the
-# library made and checks the EAD lines of the day's tax files with the demo's public key.
-# Exits 1 when a step of pos_demo failed, a file it should have made is missing or a signature
-# does not check.
+# configuration, then gives a short account of the day (what pos_demo read from the printer and
+# any step that failed), the files the day left, the checks on them (the EAD lines of the day's
+# tax files with the demo's public key among them) and where the day log and the frame log are,
+# and ends with one line that says whether the demo passed. The raw logs stay in their files.
+# Exits 1 when a step of pos_demo failed, a file it should have made is missing or a check fails.
 set -euo pipefail
-BUILD="$1"
+BUILD="$(cd "$1" && pwd)"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 if [ -n "${2:-}" ]; then
-    WORK="$2"
-    mkdir "$WORK"
+    mkdir "$2"
+    WORK="$(cd "$2" && pwd)"
 else
     WORK="$(mktemp -d /tmp/tavro-demo-XXXXXX)"
 fi
@@ -56,24 +57,17 @@ export TAVRO_USB_DEVICE="$WORK/printer/dev/usb-printer"
 export TAVRO_REGISTRY_FILE="$WORK/InterfaceTavro.reg"
 cd "$WORK"
 status=0
-"$BUILD/examples/pos_demo" 1 || status=1
+"$BUILD/examples/pos_demo" 1 >"$WORK/pos_demo.out" 2>&1 || status=$?
 
-echo
-echo "== day log ($WORK/DataFiles)"
-cat "$WORK"/DataFiles/tvlog_*.txt
-echo
-echo "== frames the printer received and sent ($WORK/printer/frames.log)"
-head -n 20 "$WORK/printer/frames.log"
-echo
-echo "== what the post-reduction job logged"
-# (the frames it exchanged with the printer left out)
-grep -a -v -E '^[[:space:]]+[0-9]{3}: |  LL[IO]$' "$WORK"/DataFiles/tvlog_*.txt |
-    sed -n '/INICIO DA FUN/,/ENVIO DE EMAIL/p' | iconv -f ISO-8859-1 -t UTF-8
-echo
-echo "== files the library made below $WORK/DataFiles"
-(cd "$WORK/DataFiles" && find . -type f -printf '%10s  %P\n' | sort -k 2)
+# What the day did: pos_demo's headings and what it read from the printer, and any step that did
+# not return 0; the steps that did are in its full output.
+echo "== the business day (every step: $WORK/pos_demo.out)"
+grep -v -E -e '-> 0$' "$WORK/pos_demo.out" | sed -e 's/^\([A-Z]\)/ \1/' || true
+steps="$(grep -c -E -e '-> -?[0-9]+$' "$WORK/pos_demo.out" || true)"
+failed="$(grep -E -e '-> -?[0-9]+$' "$WORK/pos_demo.out" | grep -c -v -E -e '-> 0$' || true)"
 
 # One file of each kind the day should have left, found by its name's pattern below a folder.
+missing=0
 expect_file() {
     local what="$1" folder="$2" pattern="$3" found
     found="$(find "$folder" -type f -name "$pattern" -print -quit)"
@@ -81,12 +75,12 @@ expect_file() {
         printf '  ok       %-40s %s\n' "$what" "${found#"$WORK"/}"
     else
         printf '  MISSING  %-40s %s\n' "$what" "$pattern"
-        status=1
+        missing=$((missing + 1))
     fi
 }
 
 echo
-echo "== the files the day should have left"
+echo "== the files the day left"
 expect_file "sales journal's COTEPE file" "$WORK/DataFiles" 'TV0*.*'
 expect_file "last reduction's data" "$WORK/DataFiles" LReductionData.dat
 expect_file "sales journal's archive" "$WORK/DataFiles" 'TVDAT*.zip'
@@ -94,15 +88,43 @@ expect_file "post-reduction job's outcome" "$WORK/DataFiles" temp_ctp.log
 for suffix in _CTP.txt _PAF.txt _SIN.txt _SPED.txt _.xml _ESP.txt; do
     expect_file "data-file job's $suffix" "$WORK" "day_files$suffix"
 done
+expect_file "fiscal memory image" "$WORK" fiscal_memory.bin
+expect_file "detail-tape memory image" "$WORK" detail_tape.bin
 
 echo
-echo "== EAD lines of the data-file job's signed files, checked with openssl"
-(cd "$WORK" && "$HERE/ead_check.sh" keys/ead_publica.pem day_files_CTP.txt day_files_ESP.txt) ||
-    status=1
+echo "== checks"
+checks_failed=0
+check() {
+    local what="$1"
+    shift
+    if "$@" >/dev/null 2>&1; then
+        printf '  ok       %s\n' "$what"
+    else
+        printf '  FAILED   %s\n' "$what"
+        checks_failed=$((checks_failed + 1))
+    fi
+}
+check "the post-reduction job made the journal's COTEPE file" \
+    bash -c 'grep -q "ARQUIVO COTEPE GERADO COM SUCESSO" "$(find "$1" -name temp_ctp.log -print -quit)"' \
+    _ "$WORK/DataFiles"
+check "the sales journal was archived whole, not as faulty" \
+    bash -c '! find "$1" -name "TVDAT_ERRO*" | grep -q .' _ "$WORK/DataFiles"
+check "EAD line of day_files_CTP.txt and day_files_ESP.txt (openssl, public key)" \
+    bash -c 'cd "$1" && "$2/ead_check.sh" keys/ead_publica.pem day_files_CTP.txt day_files_ESP.txt' \
+    _ "$WORK" "$HERE"
+check "EAD line of day_files_CTP.txt (the library's own check)" \
+    grep -q -E 'TAVRO_Verificar_Assinatura_Digital\(1, "day_files_CTP.txt"\) +-> 0$' "$WORK/pos_demo.out"
 
 echo
-echo "Everything the demo wrote is in $WORK"
-if [ "$status" -ne 0 ]; then
-    echo "run_demo: FAILED (see above)"
+echo "== where it all is"
+echo "  day log      $(ls "$WORK"/DataFiles/tvlog_*.txt 2>/dev/null | head -n 1)"
+echo "  frame log    $WORK/printer/frames.log (what the emulated printer received and sent)"
+echo "  everything   $WORK"
+echo
+if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$checks_failed" -eq 0 ]; then
+    echo "run_demo: PASSED: $steps steps returned 0, every file is there, every check passed"
+    exit 0
 fi
-exit "$status"
+echo "run_demo: FAILED: pos_demo ended with $status ($failed of $steps steps failed)," \
+    "$missing file(s) missing, $checks_failed check(s) failed"
+exit 1

@@ -15,8 +15,13 @@ set +e
 "$examples/run_demo.sh" "$build" "$work" >"$build/demo_check.log" 2>&1
 status=$?
 set -e
-grep -a -v -E '^[[:space:]]+[0-9]{3}: ' "$build/demo_check.log" | grep -a -E '^[A-Z=]|->|ok|BAD|MISSING' || true
+cat "$build/demo_check.log"
 [ "$status" -eq 0 ] || fail "run_demo.sh ended with $status (whole output in $build/demo_check.log)"
+# The verdict is the account's last line, and the raw day log stays in its file.
+[ "$(tail -n 1 "$build/demo_check.log" | cut -c1-17)" = "run_demo: PASSED:" ] ||
+    fail "the demo's last line is not its verdict"
+! grep -a -q -E '^[[:space:]]+[0-9]{3}: |  LL[IO]$' "$build/demo_check.log" ||
+    fail "the demo printed frame dumps of the day log"
 
 data="$work/DataFiles"
 one() { find "$@" -type f -print -quit; }
@@ -36,7 +41,7 @@ done
 key="$work/keys/ead_publica.pem"
 "$examples/ead_check.sh" "$key" "$work/day_files_CTP.txt" "$work/day_files_ESP.txt" ||
     fail "an EAD line does not check"
-grep -a -q 'TAVRO_Verificar_Assinatura_Digital(1, "day_files_CTP.txt") -> 0' "$build/demo_check.log" ||
+grep -a -q -E 'TAVRO_Verificar_Assinatura_Digital\(1, "day_files_CTP.txt"\) +-> 0$' "$work/pos_demo.out" ||
     fail "the library's own check of the COTEPE file's EAD line did not pass"
 # The check must tell a changed file from the signed one.
 tampered="$work/tampered_CTP.txt"

@@ -103,163 +103,189 @@ bool ReadInput(Link& link, uint64_t nowMs) {
     }
 }
 
-}  // namespace
+// Prints one start-up failure the way every one is printed.
+void Complain(const std::string& what) {
+    std::fprintf(stderr, "tavro-emulator: %s\n", what.c_str());
+}
 
-int RunEmulator(const Options& options) {
-    g_frozenClock = options.frozenClock;
-    PrinterState state;
+// The printer's state as a run starts: the state file, the profile, the filled detail tape;
+// written at once, so that a new printer's state file shows every key from the start. Returns the
+// process's exit code on a failure, 0 otherwise.
+int LoadPrinter(const Options& options, const CommandTable& table, PrinterState& state) {
     std::string error;
     if (!options.stateFile.empty() && !state.Load(options.stateFile, &error)) {
-        std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
+        Complain(error);
         return 1;
     }
     // A profile given on the command line stays the printer's; one named in the state file is
     // played again at every start, over the identity keys.
     if (!options.profile.empty()) state.Set("profile", options.profile);
     if (!state.Get("profile").empty() && !ApplyProfile(state.Get("profile"), state, &error)) {
-        std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
+        Complain(error);
         return 2;
     }
-    const CommandTable table = CommandTable::Standard();
     // The flag, or the state key for the test fixtures that only write state keys; a tape that
     // holds the size already is left as it is.
     const int64_t fillKib =
         options.fillMfdKib > 0 ? options.fillMfdKib : state.GetInt("fill_mfd_kib");
     if (fillKib > 0 && !FillDetailTape(table, state, EpochSeconds(),
                                        static_cast<size_t>(fillKib) * 1024, &error)) {
-        std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
+        Complain(error);
         return 1;
     }
-    // Written at once, so that a new printer's state file shows every key from the start.
     if (!options.stateFile.empty() && !state.Save(options.stateFile, &error)) {
-        std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
+        Complain(error);
         return 1;
     }
-    // The flag holds for this run only; the state file's choice stays as it is.
-    const std::string usbProtocol =
-        options.usbProtocol.empty() ? state.Get("usb_protocol") : options.usbProtocol;
+    return 0;
+}
 
-    FrameLog log;
-    if (!options.logFile.empty() && !log.Open(options.logFile)) {
-        std::fprintf(stderr, "tavro-emulator: cannot open log %s: %s\n", options.logFile.c_str(),
-                     std::strerror(errno));
-        return 1;
+// One run of the emulator: the published ports, and the loop that serves them until a signal.
+class EmulatorRun {
+public:
+    EmulatorRun(const Options& options, const CommandTable& table, PrinterState& state,
+                FrameLog& log, FaultSwitches& faults)
+        : options_(options), table_(table), state_(state), log_(log), faults_(faults) {}
+    ~EmulatorRun() {
+        if (signalFd_ >= 0) ::close(signalFd_);
     }
 
-    FaultSwitches faults;
-    std::string base;
-    for (const auto& f : options.faults) base += f + "\n";
-    for (const auto& e : faults.SetBase(base)) {
-        std::fprintf(stderr, "tavro-emulator: --fault: %s\n", e.c_str());
-        return 2;
+    // The pseudo-terminals of every COM port asked for and of the USB path.
+    bool PublishPorts() {
+        if (!options_.comPorts.empty() && !MakeFolders(options_.deviceDir)) {
+            Complain("cannot create " + options_.deviceDir);
+            return false;
+        }
+        for (int n : options_.comPorts) {
+            const std::string name = "COM" + std::to_string(n);
+            if (!Publish(options_.deviceDir + "/" + name, PortKind::Serial, name)) return false;
+        }
+        return options_.usbPath.empty() || Publish(options_.usbPath, PortKind::Usb, "USB");
     }
-    faults.SetControlFile(options.controlFile);
+
+    // The ready file and descriptor name each published port's slave path.
+    bool AnnounceReady() {
+        std::string readyText = "ready\n";
+        for (const auto& l : links_)
+            readyText += l->session->portName() + "=" + l->port.slavePath() + "\n";
+        if (!options_.readyFile.empty() && !WriteReadyFile(options_.readyFile, readyText)) {
+            Complain("cannot write " + options_.readyFile);
+            return false;
+        }
+        if (options_.readyFd >= 0) {
+            ssize_t ignored = ::write(options_.readyFd, readyText.data(), readyText.size());
+            (void)ignored;
+            ::close(options_.readyFd);
+        }
+        if (options_.lenient)
+            log_.Note("-", "lenient: requests a printer would refuse are answered");
+        std::fprintf(stderr, "tavro-emulator: ready\n");
+        return true;
+    }
 
     // Signals arrive through a descriptor so that the loop stays the only place that acts.
-    sigset_t mask;
-    sigemptyset(&mask);
-    sigaddset(&mask, SIGINT);
-    sigaddset(&mask, SIGTERM);
-    sigaddset(&mask, SIGHUP);
-    sigprocmask(SIG_BLOCK, &mask, nullptr);
-    int signalFd = ::signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
-    ::signal(SIGPIPE, SIG_IGN);
+    void CatchSignals() {
+        sigset_t mask;
+        sigemptyset(&mask);
+        sigaddset(&mask, SIGINT);
+        sigaddset(&mask, SIGTERM);
+        sigaddset(&mask, SIGHUP);
+        sigprocmask(SIG_BLOCK, &mask, nullptr);
+        signalFd_ = ::signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
+        ::signal(SIGPIPE, SIG_IGN);
+    }
 
-    std::vector<std::unique_ptr<Link>> links;
-    auto publish = [&](const std::string& path, PortKind kind, const std::string& name) -> bool {
+    void Serve() {
+        while (running_) {
+            uint64_t now = MonotonicMs();
+            SendDueReplies(now);
+            SaveStateIfChanged();
+            const int timeout = BuildPollSet(now);
+            int ready = ::poll(fds_.data(), fds_.size(), timeout);
+            if (ready < 0 && errno != EINTR) {
+                Complain(std::string("poll: ") + std::strerror(errno));
+                break;
+            }
+            now = MonotonicMs();
+            if (ready > 0) HandleEvents(now);
+            LookAtClosedDevices(now);
+        }
+        std::string ignored;
+        if (state_.dirty() && !options_.stateFile.empty())
+            state_.Save(options_.stateFile, &ignored);
+        for (auto& l : links_) l->port.Close();
+        log_.Note("-", "stopped");
+    }
+
+private:
+    bool Publish(const std::string& path, PortKind kind, const std::string& name) {
         if (!MakeFolders(ParentOf(path))) {
-            std::fprintf(stderr, "tavro-emulator: cannot create the folder of %s\n", path.c_str());
+            Complain("cannot create the folder of " + path);
             return false;
         }
         auto link = std::make_unique<Link>();
+        std::string error;
         if (!link->port.Open(path, &error)) {
-            std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
+            Complain(error);
             return false;
         }
-        link->session = std::make_unique<LinkSession>(kind, name, table, state, faults, log);
+        link->session = std::make_unique<LinkSession>(kind, name, table_, state_, faults_, log_);
+        // The flag holds for this run only; the state file's choice stays as it is.
+        const std::string usbProtocol =
+            options_.usbProtocol.empty() ? state_.Get("usb_protocol") : options_.usbProtocol;
         if (kind == PortKind::Usb) link->session->SetDkrEnabled(usbProtocol != "native");
-        link->session->SetStrict(!options.lenient);
-        link->session->SetLineRate(options.baud >= 0 ? options.baud : state.GetInt("line_baud"));
-        log.Note(name, "published " + path + " -> " + link->port.slavePath());
-        links.push_back(std::move(link));
+        link->session->SetStrict(!options_.lenient);
+        link->session->SetLineRate(options_.baud >= 0 ? options_.baud : state_.GetInt("line_baud"));
+        log_.Note(name, "published " + path + " -> " + link->port.slavePath());
+        links_.push_back(std::move(link));
         return true;
-    };
-    if (!options.comPorts.empty() && !MakeFolders(options.deviceDir)) {
-        std::fprintf(stderr, "tavro-emulator: cannot create %s\n", options.deviceDir.c_str());
-        return 1;
     }
-    for (int n : options.comPorts) {
-        const std::string name = "COM" + std::to_string(n);
-        if (!publish(options.deviceDir + "/" + name, PortKind::Serial, name)) return 1;
-    }
-    if (!options.usbPath.empty() && !publish(options.usbPath, PortKind::Usb, "USB")) return 1;
 
-    std::string readyText = "ready\n";
-    for (const auto& l : links)
-        readyText += l->session->portName() + "=" + l->port.slavePath() + "\n";
-    if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, readyText)) {
-        std::fprintf(stderr, "tavro-emulator: cannot write %s\n", options.readyFile.c_str());
-        return 1;
-    }
-    if (options.readyFd >= 0) {
-        ssize_t ignored = ::write(options.readyFd, readyText.data(), readyText.size());
-        (void)ignored;
-        ::close(options.readyFd);
-    }
-    if (options.lenient) log.Note("-", "lenient: requests a printer would refuse are answered");
-    std::fprintf(stderr, "tavro-emulator: ready\n");
-
-    bool running = true;
-    std::vector<pollfd> fds;
-    std::vector<Link*> fdLinks;
-    std::vector<Link*> watchFor;  // the link whose open watch each descriptor is, or null
-    while (running) {
-        uint64_t now = MonotonicMs();
-        // Replies that fall due go out; nobody reads a closed device, so they are dropped there.
-        for (auto& l : links) {
+    // Replies that fall due go out; nobody reads a closed device, so they are dropped there.
+    void SendDueReplies(uint64_t now) {
+        for (auto& l : links_) {
             for (auto& t : l->session->TakeDue(now)) {
                 if (l->hungUp) {
-                    log.Note(l->session->portName(),
-                             "device closed; " + t.kind + " reply not sent");
+                    log_.Note(l->session->portName(),
+                              "device closed; " + t.kind + " reply not sent");
                     continue;
                 }
-                log.Frame("OUT", l->session->portName(), t.kind, t.bytes);
+                log_.Frame("OUT", l->session->portName(), t.kind, t.bytes);
                 l->port.pendingWrite() += t.bytes;
             }
             if (!l->hungUp && !l->port.FlushPending()) {
-                log.Note(l->session->portName(),
-                         std::string("write failed: ") + std::strerror(errno));
+                log_.Note(l->session->portName(),
+                          std::string("write failed: ") + std::strerror(errno));
                 l->port.pendingWrite().clear();
             }
         }
-        if (state.dirty() && !options.stateFile.empty()) {
-            if (!state.Save(options.stateFile, &error))
-                std::fprintf(stderr, "tavro-emulator: %s\n", error.c_str());
-            state.ClearDirty();
-        }
+    }
 
-        fds.clear();
-        fdLinks.clear();
-        watchFor.clear();
+    void SaveStateIfChanged() {
+        if (!state_.dirty() || options_.stateFile.empty()) return;
+        std::string error;
+        if (!state_.Save(options_.stateFile, &error)) Complain(error);
+        state_.ClearDirty();
+    }
+
+    // The descriptors to wait on (the signals, each open device, the open watch of each closed
+    // one) and how long: until the next reply falls due, or the next look at a closed device
+    // that has no open watch; -1 for no limit.
+    int BuildPollSet(uint64_t now) {
+        fds_.clear();
+        fdLinks_.clear();
+        watchFor_.clear();
         int timeout = -1;
-        if (signalFd >= 0) {
-            fds.push_back(pollfd{signalFd, POLLIN, 0});
-            fdLinks.push_back(nullptr);
-            watchFor.push_back(nullptr);
-        }
-        for (auto& l : links) {
+        if (signalFd_ >= 0) Watch(signalFd_, POLLIN, nullptr, nullptr);
+        for (auto& l : links_) {
             if (l->hungUp && l->port.openWatchFd() >= 0) {
-                fds.push_back(pollfd{l->port.openWatchFd(), POLLIN, 0});
-                fdLinks.push_back(nullptr);
-                watchFor.push_back(l.get());
+                Watch(l->port.openWatchFd(), POLLIN, nullptr, l.get());
             } else if (l->hungUp) {
                 timeout = timeout < 0 ? kReopenCheckMs : std::min(timeout, kReopenCheckMs);
             } else {
                 short events = POLLIN;
                 if (!l->port.pendingWrite().empty()) events |= POLLOUT;
-                fds.push_back(pollfd{l->port.fd(), events, 0});
-                fdLinks.push_back(l.get());
-                watchFor.push_back(nullptr);
+                Watch(l->port.fd(), events, l.get(), nullptr);
             }
             if (auto due = l->session->NextDueMs()) {
                 int wait =
@@ -267,39 +293,46 @@ int RunEmulator(const Options& options) {
                 timeout = timeout < 0 ? wait : std::min(timeout, wait);
             }
         }
-        int ready = ::poll(fds.data(), fds.size(), timeout);
-        if (ready < 0 && errno != EINTR) {
-            std::fprintf(stderr, "tavro-emulator: poll: %s\n", std::strerror(errno));
-            break;
-        }
-        now = MonotonicMs();
-        for (size_t i = 0; ready > 0 && i < fds.size(); ++i) {
-            if (fds[i].revents == 0) continue;
-            Link* l = fdLinks[i];
-            if (watchFor[i]) {
-                watchFor[i]->port.DrainOpenWatch();
-                watchFor[i]->reopenSeen = true;
+        return timeout;
+    }
+
+    void Watch(int fd, short events, Link* device, Link* openWatchOf) {
+        fds_.push_back(pollfd{fd, events, 0});
+        fdLinks_.push_back(device);
+        watchFor_.push_back(openWatchOf);
+    }
+
+    void HandleEvents(uint64_t now) {
+        for (size_t i = 0; i < fds_.size(); ++i) {
+            if (fds_[i].revents == 0) continue;
+            Link* l = fdLinks_[i];
+            if (watchFor_[i]) {
+                watchFor_[i]->port.DrainOpenWatch();
+                watchFor_[i]->reopenSeen = true;
                 continue;
             }
             if (!l) {
                 signalfd_siginfo info;
-                while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-                    running = false;
+                while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                    running_ = false;
                 continue;
             }
-            bool closed = (fds[i].revents & (POLLHUP | POLLERR)) != 0;
-            if ((fds[i].revents & POLLIN) && ReadInput(*l, now)) closed = true;
+            bool closed = (fds_[i].revents & (POLLHUP | POLLERR)) != 0;
+            if ((fds_[i].revents & POLLIN) && ReadInput(*l, now)) closed = true;
             if (closed) {
                 l->hungUp = true;
                 l->session->Disconnected();
                 l->port.DiscardUnreadOutput();
                 l->port.DrainOpenWatch();  // our own opening in the line above included
                 l->reopenSeen = true;      // an opening drained with it is found by looking now
-                log.Note(l->session->portName(), "host closed the device");
+                log_.Note(l->session->portName(), "host closed the device");
             }
         }
-        // A closed device is looked at again: no hang-up any more means the host opened it.
-        for (auto& l : links) {
+    }
+
+    // A closed device is looked at again: no hang-up any more means the host opened it.
+    void LookAtClosedDevices(uint64_t now) {
+        for (auto& l : links_) {
             if (!l->hungUp) continue;
             if (l->port.openWatchFd() >= 0 && !l->reopenSeen) continue;
             l->reopenSeen = false;
@@ -317,15 +350,50 @@ int RunEmulator(const Options& options) {
                 // A USB printer is a plain byte stream: whatever the host left set, no line
                 // discipline may touch the bytes.
                 if (l->session->portName() == "USB") l->port.ApplyRawMode();
-                log.Note(l->session->portName(), "host opened the device");
+                log_.Note(l->session->portName(), "host opened the device");
             }
         }
     }
 
-    if (state.dirty() && !options.stateFile.empty()) state.Save(options.stateFile, &error);
-    for (auto& l : links) l->port.Close();
-    log.Note("-", "stopped");
-    if (signalFd >= 0) ::close(signalFd);
+    const Options& options_;
+    const CommandTable& table_;
+    PrinterState& state_;
+    FrameLog& log_;
+    FaultSwitches& faults_;
+    int signalFd_ = -1;
+    bool running_ = true;
+    std::vector<std::unique_ptr<Link>> links_;
+    std::vector<pollfd> fds_;
+    std::vector<Link*> fdLinks_;   // the device each descriptor reads, or null
+    std::vector<Link*> watchFor_;  // the link whose open watch each descriptor is, or null
+};
+
+}  // namespace
+
+int RunEmulator(const Options& options) {
+    g_frozenClock = options.frozenClock;
+    PrinterState state;
+    const CommandTable table = CommandTable::Standard();
+    if (int failed = LoadPrinter(options, table, state)) return failed;
+
+    FrameLog log;
+    if (!options.logFile.empty() && !log.Open(options.logFile)) {
+        Complain("cannot open log " + options.logFile + ": " + std::strerror(errno));
+        return 1;
+    }
+    FaultSwitches faults;
+    std::string base;
+    for (const auto& f : options.faults) base += f + "\n";
+    for (const auto& e : faults.SetBase(base)) {
+        Complain("--fault: " + e);
+        return 2;
+    }
+    faults.SetControlFile(options.controlFile);
+
+    EmulatorRun run(options, table, state, log, faults);
+    run.CatchSignals();
+    if (!run.PublishPorts() || !run.AnnounceReady()) return 1;
+    run.Serve();
     return 0;
 }
 

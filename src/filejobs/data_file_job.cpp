@@ -70,6 +70,9 @@ constexpr int kModeBufferThirdSet = 6;
 constexpr size_t kJournalFirstFlagAt = 64;
 // The last-reduction data: the COO of the reduction.
 constexpr size_t kLastReductionCooAt = 20;
+// The journal totals of a reduction: its COO and the grand total at it.
+constexpr size_t kJournalTotalsCooAt = 4;
+constexpr size_t kJournalTotalsGrandTotalAt = 278;
 // The last-document information: the tag of the tagged reading.
 constexpr size_t kLastDocumentTagAt = 2;
 constexpr size_t kTagChars = 8;
@@ -183,6 +186,23 @@ void ReadPrinterNames(session::InterfaceCore& s, DataFileJobRecord& r) {
     u.address = Trimmed(owner.userAddress);
     if (owner.registrationDate != "00000000") u.date = owner.registrationDate;
     u.userNumber = owner.userNumber;
+}
+
+// The printer's last reduction Z: its COO and the grand total at it, from the reduction's totals
+// the printer keeps; left at zeros when it has made none or cannot say (the query is not the
+// job's outcome, so the session's last error stays).
+void ReadPrinterLastReduction(session::InterfaceCore& s, DataFileJobRecord& r) {
+    const int64_t crz = queries::DecimalValue(Counter(r, 2));
+    if (crz <= 0 || crz > 9999) return;
+    std::string totals;
+    const core::LastErrorRecord saved = s.lastError;
+    if (queries::JournalQueries(s).GetJournalTotals('T', std::to_string(crz).c_str(), &totals) ==
+        0) {
+        const int64_t coo = NumberAt(totals, kJournalTotalsCooAt, 6);
+        const int64_t grandTotal = NumberAt(totals, kJournalTotalsGrandTotalAt, 17);
+        if (coo > 0 && grandTotal >= 0) r.printerLastReduction = {coo, grandTotal};
+    }
+    s.lastError = saved;
 }
 
 // The rate rows of the printer's tax-table text ("%2.2s%04d" and the total, 23 characters a row,
@@ -622,6 +642,7 @@ int DataFileJob::DownloadMemoryImages(DataFileJobRecord& r, char* progress,
             if (queries::TableQueries(s).GetVatTable(&table) == 0)
                 r.printerRates = RatesOfTaxTable(table);
             s.lastError = saved;
+            ReadPrinterLastReduction(s, r);
         }
     }
     return 0;
@@ -718,6 +739,7 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
     sped.model = s.taxFileData.spedText;
     mux.SetSpedParameters(sped);
     if (!r.needMf) NamePrinter(mux, r, options);
+    options.printerLastReduction = r.printerLastReduction;
 
     int result = 0;
     std::string why;

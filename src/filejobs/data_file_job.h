@@ -66,6 +66,9 @@ struct DataFileJobRecord {
     // The printer's tax table, for a generation-1/2 tape read without the fiscal memory: the
     // journal names a rate by its place in it. Empty until read.
     detailtape::TaxRateTable printerRates;
+    // The printer's last reduction Z, for a generation-1/2 tape read without the fiscal memory:
+    // its journal keeps no grand total at a reduction. COO 0 until read.
+    taxfiles::ReductionGrandTotal printerLastReduction;
 };
 
 // The parameter-error words of the job.

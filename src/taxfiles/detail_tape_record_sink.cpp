@@ -208,6 +208,10 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
     const std::string date = dateOf_(head.day);
     mux_.OnCtpPeriodBounds(RecordKey{head.day, head.key}, date, head.crz);
     if (head.type == detailtape::kDayStart || dayFirstCoo_ == 0) dayFirstCoo_ = head.coo;
+    // The day's opening keeps the grand total the day starts from (generations 1 and 2 keep it
+    // nowhere else).
+    if (head.type == detailtape::kDayStart && pending_->hasFigures)
+        openingGrandTotal_ = pending_->figures.grandTotal;
     switch (head.type) {
         case detailtape::kFiscalCoupon:
             // A closed coupon may still be cancelled by the next document, which names it: its
@@ -383,25 +387,41 @@ void DetailTapeRecordSink::Reduction() {
     const std::string movement = dateOf_(head.day);
     mux_.OnCtpReductionSeen(Key(), crzText, movement);
     mux_.OnPafReductionSeen(Key(), crzText, movement);
+    const std::optional<int64_t> grandTotal = GrandTotalAtReduction(known);
+    // The next day starts from this reduction's grand total.
+    openingGrandTotal_ = grandTotal;
     if (options_.sintegraReductions && pending_->hasFigures) {
-        // The tape keeps no CRO (and the journal of generations 1 and 2 no grand total at the
-        // reduction): the fiscal memory of the run gives them; without one, zeros.
+        // The tape keeps no CRO: the fiscal memory of the run gives it; without one, zeros.
         SintegraReduction z{head.day,
                             dayFirstCoo_,
                             head.coo,
                             crz,
                             0,
                             pending_->figures.grossSale,
-                            pending_->figures.grandTotal};
-        if (known != nullptr) {
-            z.cro = known->values.cro;
-            if (z.grandTotal == 0) z.grandTotal = known->grandTotal;
-        }
+                            grandTotal.value_or(0)};
+        if (known != nullptr) z.cro = known->values.cro;
         mux_.OnSinReductionZ(Key(), z);
     }
     mux_.OnSinDaySummary();
     mux_.OnSinDayItems();
     dayFirstCoo_ = 0;
+}
+
+std::optional<int64_t> DetailTapeRecordSink::GrandTotalAtReduction(
+    const ReportOutputMux::FiscalMemoryReduction* known) const {
+    if (!pending_->hasFigures) return std::nullopt;
+    const detailtape::ReductionFigures& figures = pending_->figures;
+    // Generations 3 and 4 keep it in the reduction itself.
+    if (figures.grandTotal != 0) return figures.grandTotal;
+    if (known != nullptr) return known->grandTotal;
+    // The journal of generations 1 and 2 keeps the grand total only where a day opens: the
+    // reduction's is that plus the day's gross sale, which is what the day added to it.
+    int64_t sum = 0;
+    if (openingGrandTotal_ && !__builtin_add_overflow(*openingGrandTotal_, figures.grossSale, &sum))
+        return sum;
+    const auto& printer = options_.printerLastReduction;
+    if (printer.coo != 0 && printer.coo == pending_->head.coo) return printer.grandTotal;
+    return std::nullopt;
 }
 
 void DetailTapeRecordSink::OnFailure(std::string_view why) {

@@ -3,11 +3,13 @@
 // E14/R04 with its items E15/R05 (and SINTEGRA 60I), its payments E21/R07; each non-fiscal voucher
 // E19 with its items E20 and payments; the other documents E16/R06; each reduction Z its E12/R02
 // and totals as the fiscal memory of the run holds them (none without one), SINTEGRA's 60M with
-// that fiscal memory's CRO, and the day's 60A, 60D and 60I lines. A document is handed over
+// that fiscal memory's CRO and the grand total at the reduction, and the day's 60A, 60D and 60I
+// lines. A document is handed over
 // at its end, when its adjustments and cancellations are known (a closed coupon waits for the next
 // document, which may be its cancellation); a broken image marks the run failed, so that it leaves
 // no files. The mirror gets the documents that the run's range holds.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ struct DetailTapeRecordOptions {
     bool sintegraReductions = true;
     // Where the documents' printed lines go as they are read (the run's mirror); none when null.
     detailtape::DocumentSink* mirror = nullptr;
+    // The printer's last reduction Z as the printer itself gives it, for a tape that keeps no
+    // grand total at that reduction; COO 0 when no printer was asked.
+    ReductionGrandTotal printerLastReduction;
 };
 
 class DetailTapeRecordSink : public detailtape::DocumentSink {
@@ -105,6 +110,11 @@ private:
     void VoucherPayments(int64_t gnf);
     void OtherDocument(const detailtape::DocumentEnd& end);
     void Reduction();
+    // The grand total at the reduction under way, from the first source that has it: the
+    // reduction's figures, the fiscal memory of the run, the day's opening grand total plus the
+    // gross sale, the printer's last reduction; none when no source has it.
+    std::optional<int64_t> GrandTotalAtReduction(
+        const ReportOutputMux::FiscalMemoryReduction* known) const;
 
     ReportOutputMux& mux_;
     DetailTapeRecordOptions options_;
@@ -125,6 +135,9 @@ private:
     DateTextOfDay dateOf_;
     // The first COO of the day under way, for 60M.
     int64_t dayFirstCoo_ = 0;
+    // The grand total the day under way started from: its opening's, or the reduction's before
+    // it; none while the tape has given neither.
+    std::optional<int64_t> openingGrandTotal_;
 };
 
 // SINTEGRA's tax label and tax amount of an item of the tax code and total ("1800" and total x

@@ -206,6 +206,12 @@ struct SintegraItem {
     int64_t cancelledIncrease = 0;
 };
 
+// A reduction Z named by its COO, with the grand total at it.
+struct ReductionGrandTotal {
+    int64_t coo = 0;
+    int64_t grandTotal = 0;
+};
+
 // One reduction Z as SINTEGRA's 60M (and SPED's C405) give it.
 struct SintegraReduction {
     int dayNumber = 0;

@@ -984,6 +984,88 @@ TEST_F(DataFileJobOnAJournalDump, ATapeAloneTakesItsRatesFromThePrintersTaxTable
     taxruns::CheckSpedStatesItsReductions(base, taxruns::kJournalRecords);
 }
 
+// Generations 1 and 2, the detail tape alone: the journal keeps the grand total only where a day
+// opens, so a reduction's grand total (SINTEGRA's 60M, SPED's C405) is the day's opening one plus
+// its gross sale; a day the first coupon opened starts from the reduction before it, and the
+// printer gives its own last reduction's. Each is the grand total the printer gave right after
+// that reduction. A saved tape that starts with a day the first coupon opened, which is not the
+// printer's last reduction, has no source: zeros.
+class DataFileJobGrandTotalOfAJournal : public DataFileJobRuns {
+protected:
+    int64_t GrandTotal() {
+        char text[32] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_GT)(text), 0) << Status();
+        return std::atoll(text);
+    }
+    void SellAndReduce(const char* reduction) {
+        ASSERT_EQ(OpenCoupon(), 0) << Status();
+        ASSERT_EQ(SellItem("7891000100103", "ARROZ 5 KG", "2000", "2350", "1800"), 0) << Status();
+        ASSERT_EQ(Pay("01", "5000"), 0) << Status();
+        ASSERT_EQ(CloseCoupon(), 0) << Status();
+        ASSERT_EQ(ReductionZ(reduction, "180000"), 0) << Status();
+    }
+};
+
+TEST_P(DataFileJobGrandTotalOfAJournal, EachReductionHasThePrintersGrandTotalAtIt) {
+    // A day before, so that the days below do not start from a grand total of zero.
+    ASSERT_EQ(SetClock("080326", "090000"), 0) << Status();
+    SellAndReduce("08032026");
+    ASSERT_EQ(SetClock("090326", "090000"), 0) << Status();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0) << Status();
+    SellAndReduce("09032026");
+    const int64_t opened = GrandTotal();
+    ASSERT_EQ(SetClock("100326", "090000"), 0) << Status();
+    SellAndReduce("10032026");
+    const int64_t byCoupon = GrandTotal();
+    ASSERT_LT(opened, byCoupon);
+
+    const std::string tape = Path("tape.bin"), lastDay = Path("last-day.bin");
+    for (const auto& [first, path] : {std::pair{"09032026", tape}, {"10032026", lastDay}}) {
+        ASSERT_EQ(
+            LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(first, "10032026", 0, "", path.c_str()), 0)
+            << Status();
+    }
+    const struct {
+        const char* name;
+        const char* first;
+        std::string savedTape;                       // empty: downloaded from the printer
+        std::map<std::string, int64_t> grandTotals;  // by the day, DDMMYYYY
+    } runs[] = {
+        {"from the printer", "09032026", "", {{"09032026", opened}, {"10032026", byCoupon}}},
+        {"the printer's last reduction alone", "10032026", "", {{"10032026", byCoupon}}},
+        {"a saved tape", "09032026", tape, {{"09032026", opened}, {"10032026", byCoupon}}},
+        {"a saved tape of the day the coupon opened", "10032026", lastDay, {{"10032026", 0}}},
+    };
+    int number = 0;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string base = Path("grand-total" + std::to_string(++number));
+        const int result = run.savedTape.empty() ? Job(run.first, "10032026", 0, 0, 0, 0x0101, base)
+                                                 : JobOnFiles(run.first, "10032026", 0, 0, 0,
+                                                              0x0101, base, "", run.savedTape);
+        ASSERT_EQ(result, 0) << Status() << DebugLines();
+        std::map<std::string, int64_t> sintegra, sped;
+        for (const std::string& m : taxruns::RecordsOfType(
+                 taxfiles::testing::ReadRecords(ReportOutputMux::SintegraName(base)), "60M")) {
+            const std::string ymd = taxruns::Field(m, 4, 11);
+            sintegra[ymd.substr(6, 2) + ymd.substr(4, 2) + ymd.substr(0, 4)] =
+                taxruns::Number(m, 74, 89);
+        }
+        for (const std::string& line :
+             taxfiles::testing::ReadRecords(ReportOutputMux::SpedName(base))) {
+            const std::vector<std::string> f = taxruns::SpedFields(line);
+            if (f.at(0) == "C405") sped[f.at(1)] = taxruns::SpedAmount(f.at(5));
+        }
+        EXPECT_EQ(sintegra, run.grandTotals) << "60M";
+        EXPECT_EQ(sped, run.grandTotals) << "C405";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobGrandTotalOfAJournal,
+                         ::testing::Values(Generation{"k28-lm", false, true},
+                                           Generation{"k28-lmii", false, true}),
+                         ProfileName);
+
 // A printer whose firmware build cannot give its memories.
 class DataFileJobOnAnOldBuild : public DataFileJob {
 protected:

@@ -439,6 +439,83 @@ TEST(DetailTapeRecordSink, AReductionTakesItsCountersFromTheFiscalMemoryOfTheRun
     }
 }
 
+// The journal of generations 1 and 2 keeps the grand total only where a day opens (its 0x745
+// record) and gives a reduction its gross sale alone: a reduction's grand total (60M, C405) is
+// the day's opening one plus the gross sale, a day without an opening record starts from the
+// reduction before it, and the printer's own last reduction gives it when the tape has neither;
+// with no source it stays zeros.
+TEST(DetailTapeRecordSink, AGeneration12ReductionGetsTheGrandTotalAtIt) {
+    struct Day {
+        int64_t openingGrandTotal;  // -1: the day has no opening record
+        uint32_t zCoo;
+        int64_t grossSale;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<Day> days;
+        ReductionGrandTotal printer;
+        std::vector<int64_t> grandTotals;  // each reduction's, as 60M and C405 give it
+    } cases[] = {
+        {"the day's opening", {{100000, 120, 4589}}, {}, {104589}},
+        {"the reduction before", {{100000, 120, 1000}, {-1, 130, 2000}}, {}, {101000, 103000}},
+        {"an opening record after the reduction before",
+         {{100000, 120, 1000}, {500000, 130, 2000}},
+         {},
+         {101000, 502000}},
+        {"the printer's last reduction", {{-1, 120, 4589}}, {120, 987654}, {987654}},
+        {"the printer's last reduction, of another day", {{-1, 120, 4589}}, {119, 987654}, {0}},
+        {"the tape's opening before the printer's", {{100000, 120, 4589}}, {120, 1}, {104589}},
+        {"no source", {{-1, 120, 4589}}, {}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string base = dir.File("run");
+        ReportOutputMux mux(2);
+        mux.SetCotepeMode(2);
+        mux.SetCtpSkipFillers(true);
+        mux.SetSintegraSpedMask(0x0101);
+        ASSERT_EQ(mux.Open(base, dir.Path()), 0);
+        DetailTapeRecordOptions options;
+        options.printerLastReduction = c.printer;
+        DetailTapeRecordSink sink(mux, options);
+        uint16_t day = 9564, crz = 1;
+        for (const Day& d : c.days) {
+            detailtape::DocumentHead head;
+            head.day = day;
+            head.crz = crz;
+            head.key = crz;
+            if (d.openingGrandTotal >= 0) {
+                head.type = detailtape::kDayStart;
+                head.coo = d.zCoo - 9;
+                sink.OnDocumentStart(head);
+                sink.OnReductionFigures(head, {crz, 0, d.openingGrandTotal});
+                sink.OnDocumentEnd(head, {day, 30000});
+            }
+            head.type = detailtape::kReductionZ;
+            head.coo = d.zCoo;
+            sink.OnDocumentStart(head);
+            sink.OnReductionFigures(head, {crz, d.grossSale, 0});
+            sink.OnDocumentEnd(head, {day, 80000});
+            ++day;
+            ++crz;
+        }
+        sink.OnImageEnd();
+        ASSERT_EQ(mux.Close(base, "", ""), 0);
+
+        std::vector<int64_t> sintegra, sped;
+        for (const std::string& m :
+             RecordsOfType(ReadRecords(ReportOutputMux::SintegraName(base)), "60M"))
+            sintegra.push_back(Number(m, 74, 89));
+        for (const std::string& line : ReadRecords(ReportOutputMux::SpedName(base))) {
+            const std::vector<std::string> f = testsupport::taxruns::SpedFields(line);
+            if (f.at(0) == "C405") sped.push_back(testsupport::taxruns::SpedAmount(f.at(5)));
+        }
+        EXPECT_EQ(sintegra, c.grandTotals) << "60M";
+        EXPECT_EQ(sped, c.grandTotals) << "C405";
+    }
+}
+
 // The mirror is made on a worker of its own: whatever the number of documents and lines (none,
 // one, about a ring of batches, many batches and drains), the file holds every document of the
 // mask in the order it came, its lines whole, and none of the others' lines.

@@ -545,13 +545,15 @@ bool JournalFileGenerator::NoteDayReduction(Run& run, taxfiles::ReportOutputMux&
 // The reduction's own record and its non-fiscal and payment totals.
 void JournalFileGenerator::WriteReductionTotals(Run& run, taxfiles::ReportOutputMux& mux) {
     const char* h = run.header.data();
-    // The day's first COO is the one of the reading X that opened it.
+    // The day's first COO is its first document's, whatever its kind: a day need not open with a
+    // reading X, and a coupon reaches the log only when the next document opens, after the
+    // reports printed meanwhile, so the log's order is not the COOs'.
     int64_t firstCoo = 0;
     journal_.WalkLog([&](const JournalLogEntry& e) {
-        if (e.tag == kTagEvent && e.record.compare(20, 2, "LX") == 0) {
-            firstCoo = I32(e.record, 0);
-            return false;
-        }
+        int64_t coo = 0;
+        if (e.tag == kTagCoupon || e.tag == kTagOtherDocument) coo = I32(e.record, kDocCoo);
+        if (e.tag == kTagEvent) coo = I32(e.record, 0);
+        if (coo > 0 && (firstCoo == 0 || coo < firstCoo)) firstCoo = coo;
         return true;
     });
     headerGrossSale_ = Number(Text(h, kGrossSaleField));

@@ -142,24 +142,31 @@ protected:
         return killWhen || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    // One coupon of 7.99 paid in cash, and the day's reduction (its date DDMMYYYY).
-    bool SellAndReduce(const char* date) {
-        char crz[16] = {};
+    // One coupon of 7.99 paid in cash.
+    bool SellOne() {
         const int results[] = {
             LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0),
             LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA", "1000", 3, "un",
                                                   "799", 2, "F", 1),
             LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "799", 2, "", ""),
-            LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0),
-            LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)(date, "180000", 's', crz)};
+            LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0)};
         for (int r : results) {
             if (r != 0) {
-                std::fprintf(stderr, "sale and reduction of %s: %d %d %d %d %d\n", date, results[0],
-                             results[1], results[2], results[3], results[4]);
+                std::fprintf(stderr, "sale: %d %d %d %d\n", results[0], results[1], results[2],
+                             results[3]);
                 return false;
             }
         }
         return true;
+    }
+
+    // One coupon of 7.99 paid in cash, and the day's reduction (its date DDMMYYYY).
+    bool SellAndReduce(const char* date) {
+        if (!SellOne()) return false;
+        char crz[16] = {};
+        const int result = LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)(date, "180000", 's', crz);
+        if (result != 0) std::fprintf(stderr, "reduction of %s: %d\n", date, result);
+        return result == 0;
     }
 
     // The COTEPE file of a day of March 2026 holds that day's reduction and its one coupon.
@@ -638,6 +645,40 @@ TEST_P(PostReductionFiles, EveryDayGetsItsOwnFilesWithoutADayOpening) {
     for (int day : {9, 10, 11}) ExpectTheDaysOwnFile(day);
 }
 
+// SINTEGRA's 60M of the journal names the day's first document as the day's first COO, whatever
+// its kind, as the file of the printer's own memories does: a day that opens with a coupon and
+// has its reading X later, and a day without a reading X.
+TEST_P(PostReductionFiles, The60MOfTheJournalStartsAtTheDaysFirstDocument) {
+    Load({.sintegra = true});
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("090326", "090000", 0), 0);
+    ASSERT_TRUE(SellOne());
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraX)(), 0);
+    ASSERT_TRUE(SellAndReduce("09032026"));
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("100326", "090000", 0), 0);
+    ASSERT_TRUE(SellAndReduce("10032026"));
+
+    const std::string base = tempDir() + "/memories";
+    ASSERT_EQ(
+        LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)("09032026", "10032026", 0, 0, 0, 0x01, base.c_str()),
+        0)
+        << JobLines();
+    const auto printers = RecordsOfType(ReadRecords(base + "_SIN.txt"), "60M");
+    ASSERT_EQ(printers.size(), 2u);
+    for (const std::string& day : {std::string("09032026"), std::string("10032026")}) {
+        SCOPED_TRACE(day);
+        const auto journals =
+            RecordsOfType(ReadRecords(data_ + "/Sintegra_" + day + ".txt"), "60M");
+        ASSERT_EQ(journals.size(), 1u) << JobLines();
+        const std::string& journal = journals[0];
+        const std::string* printer = nullptr;
+        for (const std::string& m : printers)
+            if (Field(m, 4, 11) == Field(journal, 4, 11)) printer = &m;
+        ASSERT_NE(printer, nullptr) << journal;
+        EXPECT_EQ(Field(journal, 37, 42), Field(*printer, 37, 42)) << "the day's first COO";
+        EXPECT_EQ(Field(journal, 43, 48), Field(*printer, 43, 48)) << "the day's last COO";
+    }
+}
+
 // A reading printed after the reduction begins the next day in the journal; that day's opening on
 // the next date takes it as its own (not as an earlier day to turn into files), and both days get
 // their files.
@@ -712,12 +753,7 @@ TEST_P(PostReductionFiles, ADayOpeningArchivesADayWhoseReductionTheJournalMissed
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("090326", "090000", 0), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 0);
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(1), 0);
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA", "1000", 3,
-                                                    "un", "799", 2, "F", 1),
-              0);
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "799", 2, "", ""), 0);
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    ASSERT_TRUE(SellOne());
     ASSERT_TRUE(std::filesystem::exists(PrinterFolder() + "Temp/temp_ctp.dat"));
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Habilita_CAT52_Auto)(0), 0);
     char crz[16] = {};

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # install_check.sh BUILD_DIR POS_DEMO_C VERSION CC [EXTRA_CFLAGS]
 # Installs the build into a fresh prefix, checks the installed files, builds the sample program
-# against the installed copy through pkg-config alone and runs it from there (with no printer: it
-# reports the library's version and that nothing answered).
+# against the installed copy through pkg-config alone and runs it as built, as a user would: no
+# LD_LIBRARY_PATH and no ldconfig step (with no printer: it reports the library's version and that
+# nothing answered).
 set -euo pipefail
+# A user's shell names no library folder; the program must find the installed copy by itself.
+unset LD_LIBRARY_PATH
 build="$1" demo_source="$2" version="$3" cc="$4" extra_cflags="${5:-}"
 pkg_config="${PKG_CONFIG:-pkg-config}"
 
@@ -35,7 +38,8 @@ export PKG_CONFIG_PATH="$(dirname "$pc")"
 "$cc" $extra_cflags "$demo_source" -o "$work/pos_demo" $("$pkg_config" --cflags --libs InterfaceTavro) ||
     fail "pos_demo does not build against the installed library"
 
-resolved="$(LD_LIBRARY_PATH="$libdir" ldd "$work/pos_demo" | awk '$1 ~ /^libInterfaceTavro\.so/ {print $3}')"
+resolved="$(ldd "$work/pos_demo" | awk '$1 ~ /^libInterfaceTavro\.so/ {print $3}')"
+[ "$resolved" != "not" ] || fail "pos_demo does not find libInterfaceTavro as built (no rpath?)"
 [ "$(readlink -f "$resolved")" = "$(readlink -f "$libdir/libInterfaceTavro.so.$version")" ] ||
     fail "pos_demo resolves libInterfaceTavro from '$resolved', not from the prefix"
 
@@ -45,8 +49,7 @@ printf '<?xml version="1.0"?>\n<TAVRO>\n  <FISCAL>\n    <Version>100</Version>\n
     "$work/run/DataFiles" >"$work/run/InterfaceTavro.xml"
 set +e
 output="$(cd "$work/run" && TAVRO_REGISTRY_FILE="$work/run/InterfaceTavro.reg" TAVRO_DEVICE_DIR="$work/run/dev" \
-    TAVRO_USB_DEVICE="$work/run/dev/none" XDG_CONFIG_HOME="$work/run" LD_LIBRARY_PATH="$libdir" \
-    "$work/pos_demo" 99 2>&1)"
+    TAVRO_USB_DEVICE="$work/run/dev/none" XDG_CONFIG_HOME="$work/run" "$work/pos_demo" 99 2>&1)"
 set -e
 echo "$output"
 grep -q "$version" <<<"$output" || fail "the installed pos_demo did not report version $version"

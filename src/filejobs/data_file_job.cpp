@@ -65,6 +65,10 @@ constexpr const char* kWholeMemoryLast = "01012038";
 // The reading's stream header: first and last COO, seven digits each.
 constexpr size_t kReadingFirstCooAt = 69;
 constexpr size_t kReadingLastCooAt = 76;
+// The caller's progress text holds "%d" of 0..9999 and its terminator; a range read to its end
+// shows 95.00 %.
+constexpr size_t kProgressTextBytes = 5;
+constexpr int kRangeReadToItsEnd = 9500;
 constexpr int kModeBufferThirdSet = 6;
 // The journal data: the first date, and the flag that follows the six counters.
 constexpr size_t kJournalFirstFlagAt = 64;
@@ -567,13 +571,21 @@ int DataFileJob::DownloadDkrEcfDetailTape(DataFileJobRecord& r, char* progress) 
     // The second set reads ranges alone: no whole-memory dump, no cost estimate.
     if (r.rangeKind < 0 || r.rangeKind > 2) return Failed("DownloadMemoryImages: faixa invalida");
     queries::DkrEcfData data(s);
-    // Progress as the native range download reports it: the range from the stream header (the
-    // first block), then one step per block.
+    // Progress against the range from the stream header (the first block), one step per block.
+    // The printer's blocks have their own size, not one a document as the native pages, so the
+    // steps are no measure of the range: they never show more than the range read to its end
+    // (9500), and the last block shows exactly that, as the native range download ends.
     StepProgressMeter steps;
     bool header = true;
+    auto show = [&](int value) {
+        if (progress == nullptr) return;
+        const std::string text = std::to_string(std::clamp(value, 0, kRangeReadToItsEnd));
+        std::copy(text.c_str(), text.c_str() + text.size() + 1, progress);
+    };
     auto onBlock = [&](std::string_view block) {
         if (!header) {
-            steps.Step(progress);
+            char value[kProgressTextBytes] = {};
+            show(std::min(steps.Step(value), kRangeReadToItsEnd));
             return;
         }
         header = false;
@@ -587,6 +599,7 @@ int DataFileJob::DownloadDkrEcfDetailTape(DataFileJobRecord& r, char* progress) 
                                     r.firstText.c_str(), r.lastText.c_str(), r.mfdPath.c_str(),
                                     onBlock) != 0)
         return kFailed;
+    show(kRangeReadToItsEnd);
     // A printer that keeps the memory in parts wrote the range into the first part file.
     r.mfdPath = data.DetailImageFile();
     r.mfdHeader = images::ImageHeaderInfo{};

@@ -7,8 +7,6 @@
 // file of its set and keeps an earlier one.
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +14,11 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/exported_till.h"
 #include "e2e/printer_session.h"
+#include "e2e/progress_watcher.h"
 #include "images/image_header.h"
 #include "support/business_days.h"
 #include "support/rsa_test_key.h"
@@ -650,24 +648,7 @@ INSTANTIATE_TEST_SUITE_P(Generations, DataFileJobSecondAttempt,
 TEST_F(DataFileJob, TheProgressRisesWhileTheRangeIsReadAndEndsAt9500) {
     PlayDays();
     char progress[16] = "0";
-    std::atomic<bool> running{true};
-    std::vector<int> seen{0};
-    std::thread watcher([&] {
-        // The library rewrites the text in place: a value counts once two reads a moment apart
-        // agree, so that a text caught half rewritten is not taken for a value.
-        auto read = [&] {
-            char copy[sizeof progress];
-            for (size_t i = 0; i < sizeof progress; ++i)
-                copy[i] = static_cast<volatile char*>(progress)[i];
-            copy[sizeof copy - 1] = '\0';
-            return std::atoi(copy);
-        };
-        while (running.load()) {
-            const int a = read();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            if (read() == a && a != seen.back()) seen.push_back(a);
-        }
-    });
+    ProgressWatcher watcher(progress, sizeof progress);
     const std::string base = Path("progress");
     // Each page of the range waits a little, as a real line does, so that the watcher sees the
     // pages go by however fast the machine is.
@@ -675,14 +656,10 @@ TEST_F(DataFileJob, TheProgressRisesWhileTheRangeIsReadAndEndsAt9500) {
     const int result = LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD_Progresso)(
         played_.dateText[0], played_.dateText[1], 0, 0xFF, 0, 0, base.c_str(), progress);
     emulator().ClearControl();
-    running = false;
-    watcher.join();
+    const std::vector<int>& seen = watcher.Stop();
     ASSERT_EQ(result, 0) << Status();
     EXPECT_STREQ(progress, "9500");
-    seen.push_back(std::atoi(progress));
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
-    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int v) { return v > 0 && v < 9500; }))
-        << "no value on the way: " << ::testing::PrintToString(seen);
+    ExpectRisingTo(seen, 9500);
 }
 
 // A date range without documents, asked while the printer's day is open: the second attempt reads

@@ -5,6 +5,7 @@
 // what the printer sent, byte for byte; a download that breaks leaves nothing under the caller's
 // name.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "e2e/printer_session.h"
+#include "e2e/progress_watcher.h"
 #include "taxfiles/report_output_mux.h"
 #include "unit/taxfiles/tax_file_reader.h"
 
@@ -394,9 +396,9 @@ TEST_F(DkrEcfJobWithoutDayOpening, TheJournalDateIsTheFirstDocumentsFromItsMirro
     EXPECT_TRUE(mirror) << "the mirror is left in the printer's folder";
 }
 
-// The job's progress text over the second set advances as the native range download's: the range
-// of COOs from the stream header (68's first block), then one step per block, in hundredths of a
-// percent. Blocks large enough to carry the rest of the image at once give one step.
+// The job's progress text over the second set: the range of COOs from the stream header (68's
+// first block), one step per block, and the range read to its end shows 95.00 % as the native
+// range download's does, however many blocks the printer cut the image into.
 class DkrEcfJobWithLargeBlocks : public DkrEcfJob {
 protected:
     EmulatorOptions EmulatorSetup() const override {
@@ -406,19 +408,31 @@ protected:
     }
 };
 
-TEST_F(DkrEcfJobWithLargeBlocks, OneBlockAfterTheHeaderIsOneStepOfTheRange) {
-    SellADayAndCloseIt();
-    ASSERT_FALSE(HasFailure());
-    // COO 1..3: a step is 9500 / 2.
-    EXPECT_EQ(FinalProgress("1", "3", Path("one")), 4750) << Status();
-}
-
-TEST_F(DkrEcfJob, ManyBlocksWalkTheRangeToItsEnd) {
-    SellADayAndCloseIt();
+TEST_F(DkrEcfJobWithLargeBlocks, OneBlockAfterTheHeaderEndsTheRangeAt9500) {
+    for (int i = 0; i < 10; ++i) SellCoupon("100", "1200", "Dinheiro");
+    CloseTheDay();
     ASSERT_FALSE(HasFailure());
     emulator().ClearFrames();
-    EXPECT_EQ(FinalProgress("1", "3", Path("many")), 9999) << Status();
-    EXPECT_GT(DkrBlocksSent(emulator(), 0x68).size(), 3 * 300u) << "several blocks";
+    EXPECT_EQ(FinalProgress("1", "10", Path("one")), 9500) << Status();
+}
+
+// Ten coupons in many small blocks: read from another thread, the value only rises, shows the
+// way, and ends at 9500 (not past the range, not at 9999).
+TEST_F(DkrEcfJob, TheProgressRisesBlockByBlockAndEndsAt9500) {
+    for (int i = 0; i < 10; ++i) SellCoupon("100", "1200", "Dinheiro");
+    const std::string day = CloseTheDay();
+    ASSERT_FALSE(HasFailure());
+    char progress[16] = "0";
+    ProgressWatcher watcher(progress, sizeof progress);
+    // Each block waits a little, so that the watcher sees the blocks go by.
+    emulator().SetControl({{"match", "68"}, {"stall_ms", "15"}});
+    const int result = LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD_Progresso)(
+        day.c_str(), day.c_str(), 0, 0xFFFB, 0, 0, Path("steps").c_str(), progress);
+    emulator().ClearControl();
+    const std::vector<int>& seen = watcher.Stop();
+    ASSERT_EQ(result, 0) << Status();
+    EXPECT_STREQ(progress, "9500");
+    ExpectRisingTo(seen, 9500);
 }
 
 // A generation-4 printer of the second set that keeps its detail memory in parts hands it out

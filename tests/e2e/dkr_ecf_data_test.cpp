@@ -299,6 +299,54 @@ TEST_F(DkrEcfUsbTest, ConfigurationWireBytes) {
                                         "95 12345678000190|Maria|Rua A|", "06 ", "0B "}));
 }
 
+// A printer with a third non-fiscal totaliser and the NFC-e texts of its last document (in its
+// code page: "AÇÃO" is 41 80 C7 4F).
+class DkrEcfKeptTextsTest : public DkrEcfUsbSession {
+protected:
+    std::map<std::string, std::string> PrinterState() const override {
+        return {{"nonfiscal_table", "Sangria,Suprimento,Recebimento"},
+                {"nfce_xml_57", "<NFe><xProd>A\x80\xC7O</xProd></NFe>"},
+                {"nfce_xml_55", "<protNFe><cStat>100</cStat></protNFe>"}};
+    }
+};
+
+// The two NFC-e texts, each in its file, in the host's code page.
+TEST_F(DkrEcfKeptTextsTest, NfceTextsGoToTheirFiles) {
+    const std::string first = Path("nfce_57.xml"), second = Path("nfce_55.xml");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_XML_NFCE)(first.c_str(), second.c_str()), 0);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"1A 99|57|", "1A 99|55|"}));
+    EXPECT_EQ(ReadFile(first), "<NFe><xProd>A\xC7\xC3O</xProd></NFe>");
+    EXPECT_EQ(ReadFile(second), "<protNFe><cStat>100</cStat></protNFe>");
+}
+
+// A receipt on the third totaliser: its item answers its number in its three-character slot, the
+// payment (04) pays it and it closes; then the printer's non-fiscal table holds the day's
+// totalisers, the change fund's and the receipt's, in rows of 36 characters filled to 30.
+TEST_F(DkrEcfKeptTextsTest, AReceiptIsPaidAndTheTableHoldsItsTotaliser) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("500", 2), 0);
+    static char a[0x9000], b[0x9000], c[0x9000], d[0x9000], e[0x9000], f[0x9000], g[0x9000];
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Abrir_Comprovante)("", "", "", a, b, c, d), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Vender_Item)("3", "1500", a, b), 0);
+    EXPECT_STREQ(a, "001") << "the item's number";
+    EXPECT_STREQ(b, "1500") << "the amount due";
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante)("0", "", a, b, c, d, e, f, g),
+              1)
+        << "not paid";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Pagamento)("1", "2000", "1", "", "1", a), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante)("0", "", a, b, c, d, e, f, g),
+              0);
+    EXPECT_EQ(State("last_document").substr(0, 2), "24") << "a receipt closed";
+
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Tabela_NaoFiscais)(a), 0);
+    const std::string table(a);
+    ASSERT_EQ(table.size(), 30u * 36u);
+    EXPECT_EQ(table.substr(0, 36), "01000000000000000000Sangria        S");
+    EXPECT_EQ(table.substr(36, 36), "02000100000000000500Suprimento     E");
+    EXPECT_EQ(table.substr(72, 36), "03000100000000001500Recebimento    E");
+    for (size_t row = 3; row < 30; ++row)
+        EXPECT_EQ(table.substr(row * 36, 36), "  000000000000000000                ") << row;
+}
+
 // The drawer and the paper cut by their everyday names reach a printer of the second command set
 // as its own commands.
 TEST_F(DkrEcfUsbTest, EverydayDrawerAndCutNamesSendTheSecondSetsCommands) {

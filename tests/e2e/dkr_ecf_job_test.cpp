@@ -15,12 +15,14 @@
 
 #include "e2e/printer_session.h"
 #include "e2e/progress_watcher.h"
+#include "support/tax_file_runs.h"
 #include "taxfiles/report_output_mux.h"
 #include "unit/taxfiles/tax_file_reader.h"
 
 namespace e2e {
 namespace {
 
+namespace taxruns = testsupport::taxruns;
 using taxfiles::ReportOutputMux;
 using taxfiles::testing::Field;
 using taxfiles::testing::ReadRecords;
@@ -164,6 +166,81 @@ TEST_F(DkrEcfJob, TapeOnlyOutputsMatchTheNativeLink) {
     EXPECT_EQ(ours.size(), 4u);
     for (const auto& [suffix, text] : ours) EXPECT_GT(text.size(), 100u) << suffix;
     EXPECT_EQ(ours, RunFiles(native));
+}
+
+// A coupon cancelled while it is open goes out as 1F (the library's cancellation with a coupon in
+// progress); the printer keeps it on its tape as the native cancellation does, so the day's files
+// hold it, cancelled, and add up to the reduction Z: SINTEGRA's days and 60A "CANC", SPED against
+// its reductions, its E14 flagged, its COO in the mirror; and they are the native link's.
+TEST_F(DkrEcfJob, ACouponCancelledWhileOpenIsInTheFilesAsTheReductionCountsIt) {
+    SellCoupon("1250", "1200", "Dinheiro");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+    const int64_t cancelled = std::atoll(Counters().substr(0, 6).c_str());
+    ASSERT_EQ(
+        LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", "730", 2, "1200", 1), 0);
+    emulator().ClearFrames();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(), 0) << Status();
+    bool byItsOwnCommand = false;
+    for (const LoggedFrame& f : emulator().Received("USB"))
+        byItsOwnCommand = byItsOwnCommand || (f.kind == "dkr" && f.bytes.size() > 2 &&
+                                              static_cast<uint8_t>(f.bytes[2]) == 0x1F);
+    EXPECT_TRUE(byItsOwnCommand) << "cancelled by 1F";
+    const std::string day = CloseTheDay();
+    ASSERT_FALSE(HasFailure());
+
+    constexpr int kEveryMirrorAndXml = 0xFFFB, kCotepeTape = 2, kEverySintegraAndSped = 0x017F;
+    const std::string usb = Path("cancelled_usb"), native = Path("cancelled_native");
+    ASSERT_EQ(
+        LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, kEveryMirrorAndXml,
+                                              kCotepeTape, kEverySintegraAndSped, usb.c_str()),
+        0)
+        << Status();
+    taxruns::CheckSintegraDays(usb, {});
+    taxruns::CheckSpedStatesItsReductions(usb, {});
+    int64_t voided = 0;
+    for (const std::string& a :
+         RecordsOfType(ReadRecords(ReportOutputMux::SintegraName(usb)), "60A"))
+        if (Field(a, 32, 35) == "CANC") voided += Number(a, 36, 47);
+    EXPECT_EQ(voided, 730) << "the coupon under the reduction's cancellations";
+    bool flagged = false;
+    for (const std::string& r :
+         RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(usb)), "E14")) {
+        if (Number(r, 53, 58) != cancelled) continue;
+        flagged = true;
+        EXPECT_EQ(Field(r, 123, 123), "S") << r;
+    }
+    EXPECT_TRUE(flagged) << "no E14 of the coupon cancelled while open";
+    EXPECT_TRUE(taxruns::MirrorCoos(ReportOutputMux::MirrorName(usb)).count(cancelled));
+
+    SwitchToTheNativeLink();
+    ASSERT_EQ(
+        LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, kEveryMirrorAndXml,
+                                              kCotepeTape, kEverySintegraAndSped, native.c_str()),
+        0)
+        << Status();
+    EXPECT_EQ(RunFiles(usb), RunFiles(native));
+}
+
+// Every data query a file job asks (the owner, the basic software and the rest a tape-only run
+// names the printer with) is answered, so the job leaves no refusal behind: the printer's status
+// query, read by the next opening of the port, reports return code 0000.
+TEST_F(DkrEcfJob, AFileJobLeavesNoRefusalForTheNextOpening) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    emulator().ClearFrames();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0xFFFB, 0, 0x017F,
+                                                    Path("answered").c_str()),
+              0)
+        << Status();
+    for (const LoggedFrame& f : emulator().Sent("USB")) {
+        if (f.kind != "dkr" || f.bytes.size() < 5) continue;
+        EXPECT_EQ(static_cast<uint8_t>(f.bytes[4]), 0)
+            << "command " << std::hex << +static_cast<uint8_t>(f.bytes[2]) << " refused";
+    }
+    SwitchToTheUsbLink();
+    static char status[36863];
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("99", "02", status), 0);
+    EXPECT_EQ(std::string(status).substr(std::string(status).size() - 4), "0000") << status;
 }
 
 // The job's other ranges over the second set give what the native link gives: by CRZ (both

@@ -20,6 +20,34 @@ namespace {
 
 class SameDayQueries : public PrinterSession {
 protected:
+    // Settings both printers keep alike.
+    static std::map<std::string, std::string> Settings() {
+        return {{"command_log", "0A01 0A02 0A06"}, {"paper_cut", "N"}};
+    }
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = PrinterSession::EmulatorSetup();
+        o.state = Settings();
+        return o;
+    }
+
+    // The settings, the command log and the basic software the fiscal memory keeps answer the
+    // same on both printers.
+    void CheckSettings() {
+        int cut = -1;
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Corte_Papel)(&cut), 0);
+        EXPECT_EQ(cut, 0);
+        char log[512] = {}, length[8] = {};
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Log_Comandos)(log, length), 0);
+        EXPECT_STREQ(log, "0A01 0A02 0A06");
+        EXPECT_STREQ(length, "014");
+        char version[16] = {}, date[16] = {}, time[16] = {};
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Versao_SWBasicoEX)(version, date, time), 0);
+        EXPECT_STREQ(version, "01.00.00");
+        EXPECT_STREQ(date, "01012026");
+        EXPECT_STREQ(time, "120000");
+        EXPECT_EQ(LastReturnCode(), "0000");
+    }
+
     // One query's output, or "refused" when it returned non-zero.
     std::string Out(const std::function<int(char*)>& call) {
         static char out[8192];
@@ -240,10 +268,19 @@ protected:
         EmulatorOptions o;
         o.comPort = 0;
         o.usbProtocol = "dkr";
+        o.state = Settings();
         return o;
     }
     int PortNumber() const override { return 0; }
 };
+
+TEST_F(NativeSameDay, SettingsAnswerAsKept) { CheckSettings(); }
+
+TEST_F(DkrEcfSameDay, SettingsAnswerAsTheNativePrinter) {
+    emulator().ClearFrames();
+    CheckSettings();
+    for (const LoggedFrame& f : emulator().Received("USB")) EXPECT_NE(f.kind, "native");
+}
 
 TEST_F(NativeSameDay, QueriesAnswerTheDay) {
     CheckSameDay();

@@ -5,6 +5,7 @@
 
 #include "bytes.h"
 #include "document_recorder.h"
+#include "fiscal_state.h"
 
 namespace emulator {
 
@@ -74,9 +75,13 @@ DkrResult CommandTable::RunDkr(CommandContext& context, const DkrRequest& reques
         uint16_t nativeCode, nativeExtension;
     } kRecordedAs[] = {{0x01, 0x0A01, 0},      {0x9C, 0x0A01, 0}, {0x05, 0x0A06, 0},
                        {0x07, 0x0A18, 0x0008}, {0x10, 0x0E01, 0}, {0x0A, 0x0E06, 0},
-                       {0x12, 0x0E06, 0},      {0x15, 0x0801, 0}};
-    for (const auto& twin : kRecordedAs) {
+                       {0x12, 0x0E06, 0},      {0x15, 0x0801, 0}, {0x1F, 0x0A18, 0x0008}};
+    for (auto twin : kRecordedAs) {
         if (twin.command != request.command) continue;
+        // 1F cancels whichever document is open: the coupon as 0A18 does, a receipt as 0E18.
+        if (twin.command == 0x1F &&
+            !FiscalState(context.state, PrinterEpochSeconds(context)).coupon().open)
+            twin.nativeCode = 0x0E18;
         NativeRequest native;
         native.hasCode = native.hasExtension = true;
         native.code = twin.nativeCode;

@@ -137,6 +137,20 @@ std::optional<std::string> TotaliserValues(CommandContext& c, int, const std::st
     return JoinItems(items);
 }
 
+// Data query 99 "27": the named non-fiscal totalisers in the table's order, five fields each:
+// number, the day's count "%04d" (four characters), the day's total, name, and the money's way,
+// 'S' out of the drawer (the withdrawal, totaliser 1) or 'E' into it.
+std::optional<std::string> TotaliserTable(CommandContext& c, int, const std::string&) {
+    std::vector<std::string> items;
+    for (const auto& t : DayTotalisers(c)) {
+        char count[16];
+        std::snprintf(count, sizeof count, "%04lld",
+                      static_cast<long long>(ParseDecimal(Trim(t[2]), 9999).value_or(0)));
+        items.insert(items.end(), {t[0], count, t[3], t[1], t[0] == "1" ? "S" : "E"});
+    }
+    return JoinItems(items);
+}
+
 // Pair 30&n: reduction n in this printer's sections, from the native journal totals of both tax
 // kinds (the open day, CRZ + 1, or the last closed day). Native fields, counted from 1: 1 CRZ,
 // 2 COO, 3 CRO, 4 gross, 5..10 F, I, N, FS, IS, NS, 11..19 voids, discounts and increases,
@@ -235,6 +249,7 @@ void RegisterDkrDayQueryCommands(CommandTable& table) {
     table.AddDataQuery(99, "31", CouponTaxTotals);
     table.AddDataQuery(12, "0", TotaliserNames);
     table.AddDataQuery(3, "0", TotaliserValues);
+    table.AddDataQuery(99, "27", TotaliserTable);
     table.AddDataQuery(99, "30&*", [](CommandContext& c, int, const std::string& selector) {
         return Reduction(c, selector.substr(3));
     });

@@ -153,10 +153,20 @@ DkrResult CancelItem(CommandContext& context, const DkrRequest& request) {
     });
 }
 
+// 04 pays the coupon or, with none open, the open non-fiscal receipt; one slot: what is left due.
 DkrResult Pay(CommandContext& context, const DkrRequest& request) {
     if (auto refused = CheckShape(request, 5)) return *refused;
     const auto& p = request.params;
     const int method = Number(p[0]);
+    if (!FiscalState(context.state, PrinterEpochSeconds(context)).coupon().open &&
+        NonFiscalState(context.state, PrinterEpochSeconds(context)).kind() ==
+            NonFiscalKind::Receipt) {
+        return RunNonFiscal(context, [&](NonFiscalState& n, std::vector<std::string>& items) {
+            if (uint16_t rc = n.Pay(Format("%02lld", method), Trim(p[1]))) return rc;
+            items = {Format("%lld", std::max<int64_t>(0, n.Due() - n.Paid()))};
+            return kRcOk;
+        });
+    }
     return RunFiscal(context, [&](FiscalState& f, std::vector<std::string>& items) {
         if (uint16_t rc = f.Pay(Format("%02lld", method), Trim(p[1]))) return rc;
         const int64_t left = f.coupon().Due() - f.coupon().Paid();
@@ -338,12 +348,13 @@ DkrResult OpenReceipt(CommandContext& context, const DkrRequest& request) {
     });
 }
 
+// 11: the item's number "%03d" (its slot holds three characters), then the amount due.
 DkrResult SellNonFiscal(CommandContext& context, const DkrRequest& request) {
     if (auto refused = CheckShape(request, 2)) return *refused;
     const auto& p = request.params;
     return RunNonFiscal(context, [&](NonFiscalState& n, std::vector<std::string>& items) {
         if (uint16_t rc = n.SellItem(Format("%02lld", Number(p[0])), Trim(p[1]))) return rc;
-        items = {Format("%lld", n.Due())};
+        items = {Format("%03lld", static_cast<long long>(n.ItemCount())), Format("%lld", n.Due())};
         return kRcOk;
     });
 }

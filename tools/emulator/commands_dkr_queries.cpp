@@ -1,12 +1,16 @@
 // The second command set's table and totals queries: the answers the host reshapes into the
-// first set's fixed-width tables.
+// first set's fixed-width tables; and the settings, basic-software versions and NFC-e texts the
+// printer answers in the same query.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bytes.h"
 #include "commands.h"
+#include "fiscal_memory.h"
 #include "fiscal_state.h"
+#include "memory_format.h"
 
 namespace emulator {
 namespace {
@@ -62,9 +66,48 @@ std::optional<std::string> TaxSummary(CommandContext& context, int, const std::s
     return JoinItems(items);
 }
 
+// Data query 99 "14": the command log (`command_log`) and its length "%03d", as 0230 gives them.
+std::optional<std::string> CommandLog(CommandContext& context, int, const std::string&) {
+    const std::string log = context.state.Get("command_log");
+    char length[16];
+    std::snprintf(length, sizeof length, "%03zu", log.size());
+    return JoinItems({log, length});
+}
+
+// Data query 99 "37": the basic-software versions the fiscal memory keeps, oldest first: their
+// number, then per version its digits without the points, the date DDMMYYYY and the time HHMMSS
+// it was recorded.
+std::optional<std::string> BasicSoftwareVersions(CommandContext& context, int, const std::string&) {
+    std::vector<std::string> entries;
+    const FiscalMemory memory(context.state);
+    for (const MfRecord& r : memory.records()) {
+        if (r.type != kMfBasicSoftware) continue;
+        std::string digits = Trim(ByteReader(r.data).Text(8));
+        std::erase(digits, '.');
+        entries.insert(entries.end(), {digits, DateText(static_cast<uint16_t>(r.day), false),
+                                       TimeText(r.seconds, false)});
+    }
+    std::vector<std::string> items = {std::to_string(entries.size() / 3)};
+    items.insert(items.end(), entries.begin(), entries.end());
+    return JoinItems(items);
+}
+
+// A setting kept as one state key, answered as it is (empty when the printer has none).
+DataQueryHandler StateAnswer(const char* key) {
+    return [key](CommandContext& c, int, const std::string&) -> std::optional<std::string> {
+        return JoinItems({c.state.Get(key)});
+    };
+}
+
 }  // namespace
 
 void RegisterDkrQueryCommands(CommandTable& table) {
+    table.AddDataQuery(99, "14", CommandLog);
+    table.AddDataQuery(99, "20", StateAnswer("paper_cut"));
+    table.AddDataQuery(99, "37", BasicSoftwareVersions);
+    // The NFC-e texts of the last document, as the printer keeps them (none: empty).
+    table.AddDataQuery(99, "55", StateAnswer("nfce_xml_55"));
+    table.AddDataQuery(99, "57", StateAnswer("nfce_xml_57"));
     table.AddDataQuery(99, "36", PaymentTable);
     table.AddDataQuery(13, "0", ReportNameTable);
     table.AddDataQuery(2, "0", ReportCountTable);

@@ -83,6 +83,9 @@ public:
     uint16_t PrintLines(const std::vector<std::string>& lines);
 
     int64_t Due() const;
+    int64_t Paid() const { return paid_; }
+    // The open receipt's items so far, cancelled ones included (the last item's number).
+    size_t ItemCount() const { return items_.size(); }
     NonFiscalKind kind() const { return kind_; }
     // The open document's status, as 0E0B answers it: COO "%06d", amount due and amount paid
     // "%013d", items, cancelled items and payments "%04d", then subtotal adjustment (0 none,

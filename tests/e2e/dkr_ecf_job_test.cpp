@@ -431,6 +431,28 @@ TEST_F(DkrEcfJob, AChangeFundReachesTheFilesAsOverTheNativeLink) {
     EXPECT_EQ(RunFiles(usb), RunFiles(native));
 }
 
+// With a fiscal-file programme on, a reduction Z on this set ends with the printer's command: it
+// leaves no "LReductionData.dat" and runs no post-reduction job (no day files, no journal
+// archive), as the native set's Z does.
+class DkrEcfJobWithCat52 : public DkrEcfJob {
+protected:
+    std::string ExtraConfiguration() const override { return "<CAT52>1</CAT52>"; }
+};
+
+TEST_F(DkrEcfJobWithCat52, TheReductionZLeavesNoRecordAndNoDayFiles) {
+    SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(State("day_z_done"), "1") << "the printer closed its day";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data_)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name, "LReductionData.dat");
+        EXPECT_NE(name.rfind("TV0", 0), 0u) << name;
+        EXPECT_NE(name.rfind("TVDAT", 0), 0u) << name;
+        EXPECT_NE(name.rfind("Sintegra_", 0), 0u) << name;
+    }
+}
+
 // A printer that does not keep the day's opening: the journal date and time come from the mirror
 // of the day's first document, which the library downloads over the second set by its COO.
 class DkrEcfJobWithoutDayOpening : public DkrEcfJob {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -28,7 +29,7 @@ using taxfiles::testing::Field;
 using taxfiles::testing::ReadRecords;
 using taxfiles::testing::RecordsOfType;
 
-constexpr int kCotepeBothMemories = 3;
+constexpr int kCotepeTape = 2, kCotepeBothMemories = 3;
 
 int64_t Number(const std::string& record, size_t from, size_t to) {
     return std::atoll(Field(record, from, to).c_str());
@@ -188,7 +189,7 @@ TEST_F(DkrEcfJob, ACouponCancelledWhileOpenIsInTheFilesAsTheReductionCountsIt) {
     const std::string day = CloseTheDay();
     ASSERT_FALSE(HasFailure());
 
-    constexpr int kEveryMirrorAndXml = 0xFFFB, kCotepeTape = 2, kEverySintegraAndSped = 0x017F;
+    constexpr int kEveryMirrorAndXml = 0xFFFB, kEverySintegraAndSped = 0x017F;
     const std::string usb = Path("cancelled_usb"), native = Path("cancelled_native");
     ASSERT_EQ(
         LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, kEveryMirrorAndXml,
@@ -221,26 +222,40 @@ TEST_F(DkrEcfJob, ACouponCancelledWhileOpenIsInTheFilesAsTheReductionCountsIt) {
     EXPECT_EQ(RunFiles(usb), RunFiles(native));
 }
 
-// Every data query a file job asks (the owner, the basic software and the rest a tape-only run
-// names the printer with) is answered, so the job leaves no refusal behind: the printer's status
-// query, read by the next opening of the port, reports return code 0000.
+// Every command a file job sends (the owner, the basic software and the rest a tape-only run names
+// the printer with, the images, the counters) is answered, so the job leaves no refusal behind:
+// the printer's status query, read after the next opening of the port, reports return code 0000.
 TEST_F(DkrEcfJob, AFileJobLeavesNoRefusalForTheNextOpening) {
     const std::string day = SellADayAndCloseIt();
     ASSERT_FALSE(HasFailure());
-    emulator().ClearFrames();
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0xFFFB, 0, 0x017F,
-                                                    Path("answered").c_str()),
-              0)
-        << Status();
-    for (const LoggedFrame& f : emulator().Sent("USB")) {
-        if (f.kind != "dkr" || f.bytes.size() < 5) continue;
-        EXPECT_EQ(static_cast<uint8_t>(f.bytes[4]), 0)
-            << "command " << std::hex << +static_cast<uint8_t>(f.bytes[2]) << " refused";
+    const std::function<int()> jobs[] = {
+        [&] {  // the tape alone, every output
+            return LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0xFFFB,
+                                                         kCotepeTape, 0x017F, Path("tape").c_str());
+        },
+        [&] {  // both memories
+            return LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(
+                day.c_str(), day.c_str(), 0, 0, kCotepeBothMemories, 0, Path("both").c_str());
+        },
+        [&] {  // the images alone
+            return LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(
+                day.c_str(), day.c_str(), 0, Path("mf.bin").c_str(), Path("mfd.bin").c_str());
+        },
+    };
+    for (size_t i = 0; i < std::size(jobs); ++i) {
+        SCOPED_TRACE(i);
+        emulator().ClearFrames();
+        ASSERT_EQ(jobs[i](), 0) << Status();
+        for (const LoggedFrame& f : emulator().Sent("USB")) {
+            if (f.kind != "dkr" || f.bytes.size() < 5) continue;
+            EXPECT_EQ(static_cast<uint8_t>(f.bytes[4]), 0)
+                << "command " << std::hex << +static_cast<uint8_t>(f.bytes[2]) << " refused";
+        }
+        SwitchToTheUsbLink();
+        static char status[36863];
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("99", "02", status), 0);
+        EXPECT_EQ(std::string(status).substr(std::string(status).size() - 4), "0000") << status;
     }
-    SwitchToTheUsbLink();
-    static char status[36863];
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("99", "02", status), 0);
-    EXPECT_EQ(std::string(status).substr(std::string(status).size() - 4), "0000") << status;
 }
 
 // The job's other ranges over the second set give what the native link gives: by CRZ (both

@@ -52,6 +52,8 @@ constexpr const char* kMfdImage = "temp_mfd.bin";
 constexpr const char* kIncrementalImage = "temp_mf_inc.bin";
 constexpr const char* kConvertedDump = "temp_serial.bin";
 constexpr const char* kReadingWorkFile = "SerialAux.txt";
+// The stream header's kind of a detail memory the printer keeps in parts.
+constexpr const char* kPartitionedHeaderKind = "8";
 // Printer builds up to this one cannot give the memories.
 constexpr int kOldestBuild = 114;
 // The COTEPE kinds a caller may add to: extended layouts from 20, PAF-ECF from 8.
@@ -782,6 +784,13 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
                 s.Log("ProcessMemoryImages: imagem da MFD nao lida: " + why);
                 mux.MarkRunFailed();
                 result = kFailed;
+            } else if (r.mfdHeader.headerKind == kPartitionedHeaderKind && sink.Documents() == 0) {
+                // Header kind 8 names a memory kept in parts, which holds the range's documents:
+                // a file of that kind with none is not such a memory (another image's header).
+                s.Log("ProcessMemoryImages: imagem da MFD de cabecalho tipo 8 sem documentos: " +
+                      r.mfdPath);
+                mux.MarkRunFailed();
+                result = ParameterError(kImageNotUsable);
             }
         }
         // The grand total the printer gave; on given files the fiscal memory's last one, which

@@ -115,6 +115,7 @@ void DetailTapeRecordSink::Pending::Restart() {
 }
 
 void DetailTapeRecordSink::OnDocumentStart(const detailtape::DocumentHead& head) {
+    ++started_;
     // A coupon held back is settled by the document after it: only a cancellation can still
     // change it.
     if (head.type != detailtape::kCouponCancellation) FlushHeldCoupon();

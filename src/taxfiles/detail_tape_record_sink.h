@@ -46,6 +46,8 @@ public:
     DetailTapeRecordSink& operator=(const DetailTapeRecordSink&) = delete;
 
     const std::string& Failure() const { return failure_; }
+    // The documents the image held (each one the decoder started, within the run's range or not).
+    uint64_t Documents() const { return started_; }
 
     void OnImage(const detailtape::ImageIdentity& identity) override;
     void OnDocumentStart(const detailtape::DocumentHead& head) override;
@@ -132,6 +134,7 @@ private:
     bool mirrorThis_ = false;
     std::string failure_;
     bool failed_ = false;
+    uint64_t started_ = 0;
     DateTextOfDay dateOf_;
     // The first COO of the day under way, for 60M.
     int64_t dayFirstCoo_ = 0;

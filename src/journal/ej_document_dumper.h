@@ -31,8 +31,14 @@ public:
     virtual uint8_t ReadJournalNumber() = 0;
     // The numbers of the journal's first and last documents (0 when none): generation III the
     // first record after the opening documents and the last record, top bits cleared; generation
-    // IV over both journal areas.
+    // IV over both journal areas, the last on the journal's line of numbers (PlaceOnNumberLine).
     virtual void GetDocumentNumberRange(uint32_t& first, uint32_t& last) = 0;
+    // Numbers as the printer printed them placed on the journal's line of numbers, which runs on
+    // across the COO's new starts (generation IV; generation III numbers run on by themselves).
+    virtual void PlaceOnNumberLine(uint32_t& first, uint32_t& last) {
+        (void)first;
+        (void)last;
+    }
     // Generation III: numbers given within a cycle of 1,000,000 made absolute against the
     // reference day; false when no cycle matches.
     virtual bool ResolveCooCycle(uint8_t journal, uint32_t& first, uint32_t& last,

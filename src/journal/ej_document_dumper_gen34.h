@@ -216,23 +216,23 @@ public:
         return body[18];
     }
 
+    // The first number and the last one on the journal's line of numbers (0 and 0 when none).
     void GetDocumentNumberRange(uint32_t& first, uint32_t& last) override {
         first = last = 0;
-        if (!Ready() || storage_.Documents() <= kEJFirstDocumentPosition) return;
-        if (!numbersRead_) {
-            EJStoredDocument a;
-            EJStoredDocument b;
-            if (!ReadDocument(kEJFirstDocumentPosition, a) ||
-                !ReadDocument(storage_.Documents() - 1, b)) {
-                Broken();
-                return;
-            }
-            firstNumber_ = a.number;
-            lastNumber_ = b.number;
-            numbersRead_ = true;
-        }
+        if (!ReadNumbers()) return;
         first = firstNumber_;
         last = lastNumber_;
+    }
+
+    // Generation IV keeps each number as the printer printed it, and its COO began again at 1
+    // after 999,999: in a journal that passed it, a number up to the last one printed after the
+    // new start stands one cycle on. One between that and the journal's first number is none of
+    // its documents: it stays, before the journal. Generation III numbers run on by themselves.
+    void PlaceOnNumberLine(uint32_t& first, uint32_t& last) override {
+        if (Traits::kNumberCycle != 0 || !ReadNumbers() || cycleOn_ >= storage_.Documents()) return;
+        const uint32_t lastPrinted = lastNumber_ - kEJCooCycle;
+        for (uint32_t* n : {&first, &last})
+            if (*n != 0 && *n <= lastPrinted) *n = EJNumberLine(*n, true);
     }
 
     // Generation IV: the first numbers of the two areas, and the first and last numbers over both
@@ -683,7 +683,8 @@ public:
             EJStoredDocument b;
             if (from >= after || !ReadDocument(from, a) || !ReadDocument(after - 1, b))
                 return refused ? refused : kEJRangeNotServable;
-            cache_ = {true, d1, d2, request.producePage, a.number, b.number};
+            if (!ReadNumbers()) return kEJJournalUnreadable;
+            cache_ = {true, d1, d2, request.producePage, LineNumber(a), LineNumber(b)};
         }
         if (report) {
             first = cache_.first;
@@ -1077,12 +1078,44 @@ private:
         return Traits::kNumberCycle != 0 ? number % Traits::kNumberCycle : number;
     }
 
-    // The positions of the first and last documents whose numbers lie in [first, last].
+    // The journal's first and last numbers, and where its COO began again (generation IV: the
+    // first position numbered below the first document; Documents() when the numbers rise
+    // throughout, as they do in a journal whose last number is not below its first, one of less
+    // than a cycle's documents). false when the journal holds no document or cannot be read.
+    bool ReadNumbers() {
+        if (!Ready() || storage_.Documents() <= kEJFirstDocumentPosition) return false;
+        if (numbersRead_) return true;
+        EJStoredDocument a;
+        EJStoredDocument b;
+        if (!ReadDocument(kEJFirstDocumentPosition, a) ||
+            !ReadDocument(storage_.Documents() - 1, b)) {
+            Broken();
+            return false;
+        }
+        cycleOn_ = storage_.Documents();
+        if (Traits::kNumberCycle == 0 && b.number < a.number &&
+            !LowerBound([&] { return storage_.FirstNumberedBelow(a.number); }, cycleOn_)) {
+            Broken();
+            return false;
+        }
+        firstNumber_ = a.number;
+        lastNumber_ = LineNumber(b);
+        numbersRead_ = true;
+        return true;
+    }
+    // A document's number on the journal's line of numbers (ReadNumbers first).
+    uint32_t LineNumber(const EJStoredDocument& d) const {
+        return EJNumberLine(d.number, d.position >= cycleOn_);
+    }
+
+    // The positions of the first and last documents whose numbers lie in [first, last] (on the
+    // journal's line of numbers).
     bool RangePositions(uint32_t first, uint32_t last, uint32_t& from, uint32_t& to) {
+        if (!ReadNumbers()) return false;
         uint32_t after = storage_.Documents();
-        if (!LowerBound([&] { return storage_.LowerBoundNumber(first); }, from) ||
+        if (!LowerBound([&] { return storage_.LowerBoundNumber(first, cycleOn_); }, from) ||
             (last != UINT32_MAX &&
-             !LowerBound([&] { return storage_.LowerBoundNumber(last + 1); }, after))) {
+             !LowerBound([&] { return storage_.LowerBoundNumber(last + 1, cycleOn_); }, after))) {
             Broken();
             return false;
         }
@@ -1926,6 +1959,7 @@ private:
     bool numbersRead_ = false;
     uint32_t firstNumber_ = 0;
     uint32_t lastNumber_ = 0;
+    uint32_t cycleOn_ = UINT32_MAX;  // where the COO began again (ReadNumbers)
     uint32_t from_ = 0;
     uint32_t to_ = 0;
     bool readFault_ = false;

@@ -286,6 +286,9 @@ public:
         if (Unreadable()) return kEJJournalUnreadable;
         if (R.journal == 0 || R.journal > 15 || R.journal != journal) return kEJJournalMismatch;
         if (R.first == 0 && R.firstPage == 1 && R.fromStart == 0) return kEJRangeNotServable;
+        // A range across the printer's COO starting again is reversed only as printed.
+        if (kGenerationIV) dumper_->PlaceOnNumberLine(R.first, R.last);
+        if (Unreadable()) return kEJJournalUnreadable;
         if (R.first > R.last) return kEJRangeNotServable;
         if (!kGenerationIV && R.numberCycleMode == 1 &&
             !dumper_->ResolveCooCycle(R.journal, R.first, R.last, R.referenceDay, R.keyKind))

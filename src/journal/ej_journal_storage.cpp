@@ -492,8 +492,14 @@ uint32_t EJJournalStorage::LowerBound(Key key) {
     return lo;
 }
 
-uint32_t EJJournalStorage::LowerBoundNumber(uint32_t n) {
-    return LowerBound([n](const EJStoredDocument& d) { return d.number < n; });
+uint32_t EJJournalStorage::LowerBoundNumber(uint32_t n, uint32_t cycleOn) {
+    return LowerBound([n, cycleOn](const EJStoredDocument& d) {
+        return EJNumberLine(d.number, d.position >= cycleOn) < n;
+    });
+}
+
+uint32_t EJJournalStorage::FirstNumberedBelow(uint32_t n) {
+    return LowerBound([n](const EJStoredDocument& d) { return d.number >= n; });
 }
 
 uint32_t EJJournalStorage::LowerBoundDay(EJDayNumber day) {

@@ -22,6 +22,14 @@ constexpr uint32_t kEJIdentificationPosition = 0;
 constexpr uint32_t kEJJournalStartPosition = 1;
 constexpr uint32_t kEJFirstDocumentPosition = 2;
 
+// The printer's COO has six digits: 999,999 is followed by 1.
+constexpr uint32_t kEJCooCycle = 1000000;
+// A number on a journal's line of numbers, which runs on across the COO's new starts: a document
+// printed after the COO began again stands one cycle on.
+constexpr uint32_t EJNumberLine(uint32_t number, bool cycleOn) {
+    return cycleOn ? number + kEJCooCycle : number;
+}
+
 // Record codes of the storage.
 constexpr uint16_t kEJHeadRecord = 0x740;
 constexpr uint16_t kEJIdentificationRecord = 0x754;
@@ -123,9 +131,14 @@ public:
     void LoadDocuments(uint32_t first, uint32_t last);
 
     // The first position of the journal proper whose number is at least n (Documents() when
-    // none); the first whose day is at least the day.
-    uint32_t LowerBoundNumber(uint32_t n);
+    // none); the first whose day is at least the day. The documents from position `cycleOn` on
+    // count their numbers one cycle of the six-digit COO (1,000,000) on: those of a journal whose
+    // numbers passed 999,999 and began again at 1.
+    uint32_t LowerBoundNumber(uint32_t n, uint32_t cycleOn = UINT32_MAX);
     uint32_t LowerBoundDay(EJDayNumber day);
+    // The first position of the journal proper numbered below n (Documents() when none), of a
+    // journal whose numbers rise but for one new start below n.
+    uint32_t FirstNumberedBelow(uint32_t n);
 
     // Raw access, for the readers of the two opening documents.
     bool Read(uint64_t at, void* buffer, size_t n);

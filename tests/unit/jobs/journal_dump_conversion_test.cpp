@@ -226,6 +226,39 @@ public:
     }
 
     std::string Image() const { return dir_.File(kConvertedDumpImage); }
+
+    // Every tax file and the mirror made from the converted image are those made from the
+    // printer's own image of the same days.
+    void ExpectTheFilesOfTheImage(int generation, const std::string& image) {
+        namespace runs = testsupport::taxruns;
+        const runs::RangeRun whole =
+            runs::FilterRange("whole", runs::RangeFilter::kEverything, 0, 0, 1);
+        const std::string named = dir_.File("named"), written = dir_.File("written");
+        for (const std::string& folder : {named, written}) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+        }
+        const runs::Decoded a =
+            runs::DecodeWithEveryOutput(Image(), generation, whole, named + "/files", named);
+        const runs::Decoded b =
+            runs::DecodeWithEveryOutput(image, generation, whole, written + "/files", written);
+        ASSERT_EQ(a.decoded, 0) << a.why;
+        ASSERT_EQ(b.decoded, 0) << b.why;
+        const std::vector<std::string> fromNamed = runs::OutputNames(named + "/files");
+        const std::vector<std::string> fromWritten = runs::OutputNames(written + "/files");
+        size_t compared = 0;
+        for (size_t i = 0; i < fromNamed.size(); ++i) {
+            ASSERT_EQ(std::filesystem::exists(fromNamed[i]),
+                      std::filesystem::exists(fromWritten[i]))
+                << fromNamed[i];
+            if (!std::filesystem::exists(fromNamed[i])) continue;
+            EXPECT_TRUE(FileBytes(fromNamed[i]) == FileBytes(fromWritten[i])) << fromNamed[i];
+            ++compared;
+        }
+        EXPECT_TRUE(std::filesystem::exists(named + "/files_CTP.txt"));
+        EXPECT_TRUE(std::filesystem::exists(named + "/files_ESP.txt"));
+        EXPECT_GE(compared, 2u);
+    }
     std::string Linear() const { return dir_.File(kLinearJournalFile); }
 
     testsupport::TempDir dir_{"tavro-dump-conversion"};
@@ -346,7 +379,6 @@ TEST_F(JournalDumpConversion, AGenerationThreeOrFourJournalBecomesThePrintersIma
 TEST_F(JournalDumpConversion, TaxFilesFromLinesWrittenAsReferencesAreThoseOfTheTextsWrittenWhole) {
     emulator_ = testsupport::EmulatorPath();
     if (emulator_.empty()) GTEST_SKIP() << "tavro-emulator was not built";
-    namespace runs = testsupport::taxruns;
     for (int generation : {3, 4}) {
         SCOPED_TRACE("generation " + std::to_string(generation));
         const std::string dump = dir_.File("journal34.bin");
@@ -359,31 +391,37 @@ TEST_F(JournalDumpConversion, TaxFilesFromLinesWrittenAsReferencesAreThoseOfTheT
         ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
         ASSERT_NE(FileBytes(Image()).find(Bytes("\x04\x03\x1E\x01\x80", 5)), Bytes::npos)
             << "the rebuilt image names its lines by references";
-        const runs::RangeRun whole =
-            runs::FilterRange("whole", runs::RangeFilter::kEverything, 0, 0, 1);
-        const std::string named = dir_.File("named"), written = dir_.File("written");
-        std::filesystem::create_directories(named);
-        std::filesystem::create_directories(written);
-        const runs::Decoded a =
-            runs::DecodeWithEveryOutput(Image(), generation, whole, named + "/files", named);
-        const runs::Decoded b =
-            runs::DecodeWithEveryOutput(image, generation, whole, written + "/files", written);
-        ASSERT_EQ(a.decoded, 0) << a.why;
-        ASSERT_EQ(b.decoded, 0) << b.why;
-        const std::vector<std::string> fromNamed = runs::OutputNames(named + "/files");
-        const std::vector<std::string> fromWritten = runs::OutputNames(written + "/files");
-        size_t compared = 0;
-        for (size_t i = 0; i < fromNamed.size(); ++i) {
-            ASSERT_EQ(std::filesystem::exists(fromNamed[i]),
-                      std::filesystem::exists(fromWritten[i]))
-                << fromNamed[i];
-            if (!std::filesystem::exists(fromNamed[i])) continue;
-            EXPECT_TRUE(FileBytes(fromNamed[i]) == FileBytes(fromWritten[i])) << fromNamed[i];
-            ++compared;
-        }
-        EXPECT_TRUE(std::filesystem::exists(named + "/files_CTP.txt"));
-        EXPECT_TRUE(std::filesystem::exists(named + "/files_ESP.txt"));
-        EXPECT_GE(compared, 2u);
+        ExpectTheFilesOfTheImage(generation, image);
+        std::filesystem::remove(Image());
+    }
+}
+
+// A journal whose COO passed 999,999 and began again at 1 gives, whole, the files of the printer's
+// image of the same days (generation IV keeps its numbers as printed, III runs them on); so do
+// journals whose numbers start high and stay within a cycle.
+TEST_F(JournalDumpConversion, AJournalWhoseCooBeganAgainGivesTheFilesOfItsImage) {
+    emulator_ = testsupport::EmulatorPath();
+    if (emulator_.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    struct Case {
+        int generation;
+        const char* firstNumber;
+    } cases[] = {{4, "999980"}, {3, "999980"}, {4, "9999"}, {4, "500000"}, {4, "999000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("generation " + std::to_string(c.generation) + " from " + c.firstNumber);
+        const std::string dump = dir_.File("journal34.bin");
+        const std::string image = dir_.File("journal34.img");
+        ASSERT_EQ(
+            std::system(("'" + emulator_ + "' journal-dump --generation " +
+                         std::to_string(c.generation) + " --out '" + dump + "' --image '" + image +
+                         "' --days 3 --coupons 5 --first-number " + c.firstNumber + " > /dev/null")
+                            .c_str()),
+            0);
+        ASSERT_EQ(Convert(dump, kDumpRangeWhole, "", ""), 0);
+        // Three days of a day start, five coupons and a reduction.
+        const Documents whole = Decode(Image(), c.generation);
+        EXPECT_EQ(whole.types.size(), 21u);
+        EXPECT_EQ(whole.reductions.size(), 3u);
+        ExpectTheFilesOfTheImage(c.generation, image);
         std::filesystem::remove(Image());
     }
 }

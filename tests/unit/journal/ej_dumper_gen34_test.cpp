@@ -1811,62 +1811,123 @@ TYPED_TEST(Gen34Dumper, TheWritersSizeIsTheDumpsSize) {
     EXPECT_LT(sized, (uintmax_t{1} << 20) + day);
 }
 
+// The emulator's dump of two days from COO 999,995 (day 1 999,995 .. 999,999 and 1 .. 3; day 2
+// 4 .. 11), open on the generation's interface.
+template <class Interface, class Dumper>
+struct AcrossTheCoosStart {
+    explicit AcrossTheCoosStart(int generation) {
+        const std::string path = dir.File("dump.bin");
+        opened = std::system(("'" + EmulatorPath() + "' journal-dump --generation " +
+                              std::to_string(generation) + " --out '" + path +
+                              "' --days 2 --first-number 999995 > /dev/null")
+                                 .c_str()) == 0;
+        ej->AttachDumper(&dumper);
+        ej->OpenDump(path);
+        opened = opened && ej->InitEngine() == 0;
+    }
+
+    struct Case {
+        uint32_t first, last;
+        int result;
+        std::vector<uint32_t> coos;
+        EJDayNumber reference = 0;  // generation III: numbers within a cycle, resolved by it
+    };
+    // Each number range gives its answer and the COOs of its documents.
+    void ExpectRanges(const std::vector<Case>& cases, uint16_t endCode) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+            EJRangeRequestIII r;
+            r.first = c.first;
+            r.last = c.last;
+            r.journal = 1;
+            r.keyKind = kKeyNumbers;
+            r.newPage = 1;
+            r.firstPage = 1;
+            r.numberCycleMode = c.reference != 0 ? 1 : 0;
+            r.referenceDay = c.reference;
+            std::vector<Bytes> pages;
+            int result = 0;
+            for (int i = 0; i < 1000 && result == 0; ++i) {
+                EJPageReply p;
+                result = ej->QueryRange(r, p);
+                if (result != 0) break;
+                pages.emplace_back(p.page, p.page + p.length);
+                if (p.status == 0) break;
+                r.firstPage = 0;
+            }
+            ASSERT_EQ(result, c.result) << ej->LastError();
+            if (result == 0) {
+                EXPECT_EQ(Walk(testing::JoinPages(pages), endCode).coos, c.coos);
+            }
+        }
+    }
+
+    testsupport::TempDir dir{"tavro_gen34"};
+    std::unique_ptr<Interface> ej = std::make_unique<Interface>();
+    Dumper dumper{*ej};
+    bool opened = false;
+};
+
 // Generation III numbers its documents on across the cycles of the six-digit COO: numbers given
 // within a cycle are resolved against the reference day.
 TEST(Gen34DumperIII, ACooRangeAcrossTheCycleResolves) {
-    const std::string emulator = EmulatorPath();
-    if (emulator.empty()) GTEST_SKIP() << "tavro-emulator was not built";
-    testsupport::TempDir dir("tavro_gen34");
-    const std::string path = dir.File("dump.bin");
-    // Day 1: 999,995 .. 999,999 and 1 .. 3; day 2: 4 .. 11.
-    ASSERT_EQ(std::system(("'" + emulator + "' journal-dump --generation 3 --out '" + path +
-                           "' --days 2 --first-number 999995 > /dev/null")
-                              .c_str()),
-              0);
-    auto ej = std::make_unique<EJInterface_III>();
-    EJDocumentDumper_III dumper(*ej);
-    ej->AttachDumper(&dumper);
-    ej->OpenDump(path);
-    ASSERT_EQ(ej->InitEngine(), 0);
+    if (EmulatorPath().empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    AcrossTheCoosStart<EJInterface_III, EJDocumentDumper_III> journal(3);
+    ASSERT_TRUE(journal.opened);
     EJDayNumber day1 = 0;
     EJToDayNumber(day1, 5, 1, 2026);
-    struct Case {
-        uint32_t first, last;
-        EJDayNumber reference;
-        int result;
-        std::vector<uint32_t> coos;
-    } cases[] = {
-        {999997, 999999, day1, 0, {999997, 999998, 999999}},
-        {1, 3, day1, 0, {1, 2, 3}},
-        {2, 5, day1, 0, {2, 3, 4, 5}},
-        {1, 3, static_cast<EJDayNumber>(day1 + 5), 0x703, {}},  // no cycle dated so late
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
-        EJRangeRequestIII r;
-        r.first = c.first;
-        r.last = c.last;
-        r.journal = 1;
-        r.keyKind = kKeyNumbers;
-        r.newPage = 1;
-        r.firstPage = 1;
-        r.numberCycleMode = 1;
-        r.referenceDay = c.reference;
-        std::vector<Bytes> pages;
-        int result = 0;
-        for (int i = 0; i < 1000 && result == 0; ++i) {
-            EJPageReply p;
-            result = ej->QueryRange(r, p);
-            if (result != 0) break;
-            pages.emplace_back(p.page, p.page + p.length);
-            if (p.status == 0) break;
-            r.firstPage = 0;
-        }
-        ASSERT_EQ(result, c.result) << ej->LastError();
-        if (result != 0) continue;
-        const Walked w = Walk(testing::JoinPages(pages), 0xFFFE);
-        EXPECT_EQ(w.coos, c.coos);
+    journal.ExpectRanges(
+        {
+            {999997, 999999, 0, {999997, 999998, 999999}, day1},
+            {1, 3, 0, {1, 2, 3}, day1},
+            {2, 5, 0, {2, 3, 4, 5}, day1},
+            {1, 3, 0x703, {}, static_cast<EJDayNumber>(day1 + 5)},  // no cycle dated so late
+        },
+        0xFFFE);
+}
+
+// Generation IV keeps the numbers as printed, 999,999 followed by 1: a range reads on across the
+// new start, its numbers as the printer gave them; a whole journal by dates holds every document.
+TEST(Gen34DumperIV, ACooRangeReadsOnAcrossTheCoosNewStart) {
+    if (EmulatorPath().empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    AcrossTheCoosStart<EJInterface_IV, EJDocumentDumper_IV> journal(4);
+    ASSERT_TRUE(journal.opened);
+    uint32_t first = 0, last = 0;
+    journal.dumper.GetDocumentNumberRange(first, last);
+    EXPECT_EQ(first, 999995u);
+    EXPECT_EQ(last, 1000011u) << "the last number one cycle on";
+    journal.ExpectRanges(
+        {
+            {999997, 3, 0, {999997, 999998, 999999, 1, 2, 3}},
+            {999997, 999999, 0, {999997, 999998, 999999}},
+            {1, 3, 0, {1, 2, 3}},
+            {2, 5, 0, {2, 3, 4, 5}},
+            {999990, 999996, 0, {999995, 999996}},  // raised to the journal's first
+            {10, 900000, 0x703, {}},                // from the end back to before the start
+            {5, 2, 0x703, {}},
+            {100, 200, 0x703, {}},  // between the last and the first: none of its documents
+        },
+        0xFFFD);
+    EJDayNumber from = 0, to = 0;
+    EJToDayNumber(from, 1, 1, 2000);
+    EJToDayNumber(to, 1, 1, 2038);
+    EJDateRangeRequestIV d;
+    d.firstDay = from;
+    d.lastDay = to;
+    d.journal = 1;
+    d.producePage = d.firstPage = d.reportRange = 1;
+    std::vector<Bytes> pages;
+    for (int i = 0; i < 1000; ++i) {
+        EJPageReply p;
+        ASSERT_EQ(journal.ej->QueryDateRange(d, p), 0) << journal.ej->LastError();
+        pages.emplace_back(p.page, p.page + p.length);
+        if (p.status == 0) break;
+        d.firstPage = 0;
     }
+    const std::vector<uint32_t> coos = Walk(testing::JoinPages(pages), 0xFFFD).coos;
+    ASSERT_EQ(coos.size(), 16u);
+    EXPECT_EQ(coos.front(), 999995u);
+    EXPECT_EQ(coos.back(), 11u);
 }
 
 // Generation IV refuses a follow-up after a last page.

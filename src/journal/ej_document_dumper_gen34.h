@@ -424,6 +424,8 @@ public:
         out.taxFirstCount = out.taxes.size();
         out.taxSecondCount = 0;
         out.identificationText = w.identification.identity[0];
+        out.identityFlag = w.identification.identityRead;
+        out.identity = w.identification.identity[0];
         out.configurationField = w.configuration.field5;
         out.lines = w.configuration.lines;
         out.storedCode.assign(w.configuration.storedCode.data(),

@@ -420,7 +420,7 @@ constexpr const char* kLineNames = "LINHA %02d";
 
 // Texts at fixed places: a blank configuration line at 0x109 and, in generation IV, the label
 // that a long consumer text follows at 333.
-constexpr size_t kBlankLine = 0x109;
+constexpr size_t kBlankLine = kEJBlankLineText;
 constexpr size_t kConsumerLabel = 333;
 constexpr const char* kConsumerLabelText = "CONSUMIDOR: ";
 

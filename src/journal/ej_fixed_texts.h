@@ -29,6 +29,12 @@ private:
     std::vector<uint16_t> offsets_;  // where text n starts in the block
 };
 
+// Texts of generations III and IV at fixed places: the currency symbol that the configuration's
+// 4-byte field starts from, the configuration's first message line, and its blank lines.
+inline constexpr size_t kEJCurrencySymbolText = 0x1B;
+inline constexpr size_t kEJMessageLineText = 0x1C;
+inline constexpr size_t kEJBlankLineText = 0x109;
+
 // The table of a family: 2 for generations 1 and 2 (its known texts), 3 (456 texts) or 4 (608).
 const EJFixedTextTable& EJFixedTexts(int generation);
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "journal/ej_fixed_texts.h"
+
 namespace journal {
 
 uint8_t EJPackOptionFlags(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
@@ -388,6 +390,15 @@ void EJWorkingState::ResetWorkingState(bool full) {
         id.versionText = text;
         c.identification = id;
         c.configuration = EJConfigurationBlock{};
+        // The configuration as the printer starts it: its closing message's first line, blank
+        // lines after it, and the currency symbol in its 4-byte field.
+        const EJFixedTextTable& texts = EJFixedTexts(generation_);
+        std::array<std::string, 5>& lines = c.configuration.lines;
+        lines[0] = texts.Text(kEJMessageLineText);
+        for (size_t i = 1; i < lines.size(); ++i) lines[i] = texts.Text(kEJBlankLineText);
+        const std::string_view currency = texts.Text(kEJCurrencySymbolText);
+        std::copy_n(currency.begin(), std::min(currency.size(), c.configuration.field4.size()),
+                    c.configuration.field4.begin());
         c.day79D = 0;
         c.seconds79D = 0;
         if (!shadowOn_) changed_ = true;
@@ -485,12 +496,14 @@ void EJWorkingState::SetIdentityTexts(const std::string& first, const std::strin
     EJIdentificationBlock& id = Working().identification;
     id.identity[0] = Cut(first, 20);
     id.identity[1] = Cut(second, 20);
+    id.identityRead = !id.identity[0].empty();
 }
 
 void EJWorkingState::SetIdentification(const EJIdentificationBlock& source, uint16_t day,
                                        uint32_t seconds) {
     EJIdentificationBlock& id = Working().identification;
     for (size_t i = 0; i < id.identity.size(); ++i) id.identity[i] = Cut(source.identity[i], 20);
+    id.identityRead = !id.identity[0].empty();
     id.field3 = source.field3;
     id.field4 = source.field4;
     id.field10 = source.field10;
@@ -527,6 +540,7 @@ bool EJWorkingState::ParseRecord7AF(const uint8_t* body, size_t size, EJRecord7A
 void EJWorkingState::StoreRecord7AF(const EJRecord7AF& record) {
     EJIdentificationBlock& id = Working().identification;
     id.identity = record.texts;
+    id.identityRead = !id.identity[0].empty();
     id.field3 = record.first;
     id.field4 = record.second;
     id.value = record.value;

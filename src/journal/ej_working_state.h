@@ -226,6 +226,9 @@ struct EJIdentificationBlock {
     // Identity texts of the printer (at most 20 characters each). Generation III: the serial
     // number and the detail-tape device's serial number; generation IV: three texts.
     std::array<std::string, 3> identity;
+    // Set once the printer's identity was read from the journal: the configuration section then
+    // carries it (record 0x79C).
+    bool identityRead = false;
     // Generation IV only.
     std::array<uint8_t, 3> field3{};
     std::array<uint8_t, 4> field4{};
@@ -243,8 +246,8 @@ struct EJConfigurationBlock {
     std::array<uint8_t, 5> field5{};
     std::array<uint8_t, 8> field8{};
     uint8_t flag = 0;
-    std::array<std::string, 5> lines;
-    std::array<uint8_t, 4> field4{};
+    std::array<std::string, 5> lines;  // the closing message's first line, then blank lines
+    std::array<uint8_t, 4> field4{};   // from the currency symbol
 };
 
 // The counter block: the counters by id, three arrays of ten values with their counts, and the

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -144,6 +145,7 @@ struct Walked {
     std::vector<uint32_t> coos;
     std::vector<uint16_t> days;
     bool section = false;
+    std::map<uint16_t, Bytes> sectionRecords;  // each record's body by its code
     bool endTables = false;
     bool ok = false;
 };
@@ -158,6 +160,7 @@ Walked Walk(const Bytes& s, uint16_t endCode) {
             at += 2;
             while (at + 2 <= s.size() && u16(at) != 0x0784) {
                 if (at + 3 > s.size()) return w;
+                const uint16_t code = u16(at);
                 size_t length = s[at + 2];
                 at += 3;
                 if (length == 0xFF) {
@@ -165,6 +168,9 @@ Walked Walk(const Bytes& s, uint16_t endCode) {
                     length = u16(at);
                     at += 2;
                 }
+                if (at + length > s.size()) return w;
+                w.sectionRecords[code] = Bytes(s.begin() + static_cast<long>(at),
+                                               s.begin() + static_cast<long>(at + length));
                 at += length;
             }
             if (at + 2 > s.size()) return w;
@@ -1357,6 +1363,21 @@ TYPED_TEST(Gen34Dumper, TheIdentificationComesFromTheJournal) {
         EXPECT_EQ(id.identity[2], "");
     }
     EXPECT_EQ(o.dumper.State().GetCounter(0x33), 0u) << "no read was tried again";
+    // The configuration section carries the identity read (a text under 20 characters without
+    // its terminator), and the message lines and currency the configuration starts with.
+    int result = -1;
+    const Walked w = Walk(testing::JoinPages(this->DatePages(o.ej, this->Day(1, 1, 2000),
+                                                             this->Day(1, 1, 2038), 6, result)),
+                          TypeParam::kGeneration == 4 ? 0xFFFD : 0xFFFE);
+    ASSERT_EQ(result, 0) << o.ej.LastError();
+    ASSERT_TRUE(w.section);
+    ASSERT_EQ(w.sectionRecords.count(0x79C), 1u);
+    EXPECT_TRUE(w.sectionRecords.at(0x79C) == Bytes({'T', 'V', '5', '5'}));
+    const std::string message("OBRIGADO PELA PREFERENCIA\0\0\0\0\0", 30);
+    ASSERT_EQ(w.sectionRecords.count(0x75A), 1u);
+    EXPECT_TRUE(std::equal(message.begin(), message.end(), w.sectionRecords.at(0x75A).begin()));
+    EXPECT_EQ(o.dumper.State().Main().configuration.field4,
+              (std::array<uint8_t, 4>{'R', '$', 0, 0}));
 
     // An identification without 0x7AF: its walk ends at the document's end, which is no failure.
     const Bytes good = ReadBytes(this->dir_.File("dump.bin"));

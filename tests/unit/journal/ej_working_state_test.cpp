@@ -499,6 +499,13 @@ TEST(EJWorkingState, ResetsByTheirReach) {
                                     s.GetDocumentOption(3), s.GetDocumentOption(4),
                                     s.GetDocumentOption(5)}),
                   std::vector<int>({0xFF, 0xFF, 0, 0, 0}));
+        // The configuration's message lines from its first message line and blank lines, its
+        // 4-byte field from the currency symbol.
+        const EJConfigurationBlock& configuration = s.Working().configuration;
+        EXPECT_EQ(configuration.lines,
+                  (std::array<std::string, 5>{"OBRIGADO PELA PREFERENCIA", "", "", "", ""}));
+        EXPECT_EQ(configuration.field4, (std::array<uint8_t, 4>{'R', '$', 0, 0}));
+        EXPECT_FALSE(id.identityRead);
         EXPECT_EQ(s.Working().day79D, 0);
     }
 }

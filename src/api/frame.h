@@ -293,6 +293,19 @@ int RunFrameG(Op&& op) {
     });
 }
 
+// The image-scanner, symbol-reader and firmware-transfer entry points leave nothing in the day
+// log, whatever the level and whatever the result: what they carry is bulk data (scanned image
+// pieces, symbols of up to 300 KB, the firmware image) that would fill the log and that nobody
+// reads there. Everything the call would write is silenced while it runs: the frame dumps of the
+// printer link and of the reader's own port, and whatever the printer frame logs for it.
+template <class Op>
+int RunUnlogged(Op&& op) {
+    return Guarded([&] {
+        core::DailyLog::Silence silence(Core().log);
+        return op();
+    });
+}
+
 // The "C" locale around an operation of the memory-file entry points, when SetLocaleParcial asks
 // for it; the environment's locale again afterwards.
 template <class Op>

@@ -333,13 +333,13 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Inicializar(int mode) {
     });
 }
 
-// ---- firmware transfer (frame H: no log, no call frame)
+// ---- firmware transfer (frame H: no call frame, nothing logged)
 
 namespace {
 
 // The block the operation read, copied into the caller's block buffer (2,048 bytes at most).
 int FirmwareBlock(unsigned char* out, const std::function<int(std::vector<uint8_t>*)>& op) {
-    return api::Guarded([&] {
+    return api::RunUnlogged([&] {
         std::vector<uint8_t> data;
         const int r = op(out != nullptr ? &data : nullptr);
         if (r == 0 && out != nullptr && !data.empty()) std::memcpy(out, data.data(), data.size());
@@ -350,7 +350,7 @@ int FirmwareBlock(unsigned char* out, const std::function<int(std::vector<uint8_
 }  // namespace
 
 TAVRO_API int TAVRO_CALL TAVRO_Inicia_Download_Firmware_DS() {
-    return api::Guarded(
+    return api::RunUnlogged(
         [] { return operations::PrinterUtilities(Core()).StartFirmwareDownload(); });
 }
 
@@ -366,13 +366,13 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_DS(unsigned char* dataOut) {
     });
 }
 
-// ---- symbol reader on its own port (frame H)
+// ---- symbol reader on its own port (frame H, nothing logged)
 
 namespace {
 
 template <class Op>
 int Reader(Op op) {
-    return api::Guarded([&] { return op(operations::SymbolReader(Core())); });
+    return api::RunUnlogged([&] { return op(operations::SymbolReader(Core())); });
 }
 
 }  // namespace
@@ -452,13 +452,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Reset_Symbols_Read() {
     });
 }
 
-// ---- image scanner (frame G: not logged)
+// ---- image scanner (frame G, nothing logged)
 
 namespace {
 
 template <class Op>
 int Scanner(Op op) {
-    return api::RunFrameG([&] { return op(operations::ImageScanner(Core())); });
+    return api::RunUnlogged(
+        [&] { return api::RunFrameG([&] { return op(operations::ImageScanner(Core())); }); });
 }
 
 }  // namespace

@@ -35,7 +35,23 @@ public:
     // per-call buffer that the call frame later deletes or appends to the day file.
     void WriteLine(const char* text, uint8_t level) override;
     // Whether a line at this level would be written at all: callers need not build one otherwise.
-    bool Writes(uint8_t level) const { return level != 0 && !folder_.empty(); }
+    bool Writes(uint8_t level) const { return level != 0 && !folder_.empty() && !silenced_; }
+
+    // While one lives, the log writes nothing at all, at any level: no line, no frame dump of any
+    // transport that logs here. For the calls whose traffic is bulk data that nobody reads in the
+    // day log (an image scan, a symbol, a firmware image). Nests; the log is as it was after.
+    class Silence {
+    public:
+        explicit Silence(DailyLog& log) : log_(log), was_(log.silenced_) { log.silenced_ = true; }
+        ~Silence() { log_.silenced_ = was_; }
+        Silence(const Silence&) = delete;
+        Silence& operator=(const Silence&) = delete;
+
+    private:
+        DailyLog& log_;
+        bool was_;
+    };
+
     // One log line holding the title and a hexadecimal dump of the bytes. nativeCommandSet selects
     // how a received frame ("LLI" in the title) shows its leading byte.
     void WriteHexDump(const char* title, const uint8_t* data, int length, uint8_t level,
@@ -73,6 +89,7 @@ private:
     platform::Clock& clock_;
     int currentDay_ = 0;
     bool noZip_ = false;
+    bool silenced_ = false;
 };
 
 }  // namespace core

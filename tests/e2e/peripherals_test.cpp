@@ -534,5 +534,139 @@ TEST_F(SymbolReaderTest, SilentReaderReturnsWithinTheWait) {
     EXPECT_LT(seconds, 5.0);
 }
 
+// ---- what the peripherals leave in the day log
+
+// A slip printer with its scanner and a firmware image, and the symbol reader on its own port.
+class PeripheralsInTheDayLog : public SymbolReaderTest {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o = SymbolReaderTest::EmulatorSetup();
+        o.extraArgs = {"--profile", "r5000-lmiii"};
+        return o;
+    }
+    // The bytes of the day log in the work folder: the day files and the per-call buffer.
+    uintmax_t LogBytes() const {
+        uintmax_t bytes = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(workDir())) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() &&
+                (name == "temp.txt" || (name.rfind("tvlog_", 0) == 0 && name.size() > 4 &&
+                                        name.substr(name.size() - 4) == ".txt")))
+                bytes += entry.file_size();
+        }
+        return bytes;
+    }
+};
+
+// The scanned image, the symbol's frames and the firmware image are bulk data: at either level
+// their entry points add nothing to the day log, on their own port or on the printer's, failed
+// calls included, while a call of another entry point logs as ever.
+TEST_F(PeripheralsInTheDayLog, ScannerReaderAndFirmwareWriteNothing) {
+    ExpectRefusals();  // the firmware block 0
+    unsigned char items[11][4], data[2048], item[4];
+    std::vector<unsigned char> symbol(309136);
+    int a = 0, b = 0, c = 0, d = 0, part = -1, length = 0;
+    constexpr int kAnyResult = -1;  // whether the reader's bytes are there yet is the line's affair
+    struct Case {
+        std::string name;
+        int result;
+        std::function<int()> call;
+    };
+    std::vector<Case> cases = {
+        {"TAVRO_Open_Scanner_Port, no such port", 1,
+         [&] { return LOAD_EXPORT(TAVRO_Open_Scanner_Port)(115200, 99, 8, 'n', 1); }},
+        {"TAVRO_Open_Scanner_Port", 0,
+         [&] { return LOAD_EXPORT(TAVRO_Open_Scanner_Port)(115200, 7, 8, 'n', 1); }},
+        {"TAVRO_Set_Printer_Type", 0, [&] { return LOAD_EXPORT(TAVRO_Set_Printer_Type)(1); }},
+        {"TAVRO_Initialize_Aztec_Interface", 0,
+         [&] { return LOAD_EXPORT(TAVRO_Initialize_Aztec_Interface)(); }},
+        {"TAVRO_Is_Scanner_Data_Available", kAnyResult,
+         [&] { return LOAD_EXPORT(TAVRO_Is_Scanner_Data_Available)(); }},
+    };
+    // One frame of the reader read and decoded, then stored, or emptied when refused.
+    for (const auto& [which, decoded] : {std::pair<const char*, int>{"the first part", 0},
+                                         {"a part already in", 1},
+                                         {"the second part", 0},
+                                         {"the last part", 0}}) {
+        cases.push_back({std::string("TAVRO_Read_Aztec_Symbol, ") + which, 0,
+                         [&] { return LOAD_EXPORT(TAVRO_Read_Aztec_Symbol)(); }});
+        cases.push_back({std::string("TAVRO_Decode_Symbol, ") + which, decoded,
+                         [&] { return LOAD_EXPORT(TAVRO_Decode_Symbol)(&part); }});
+        if (decoded == 0)
+            cases.push_back({std::string("TAVRO_Update_Output_Buffer, ") + which, 0,
+                             [&] { return LOAD_EXPORT(TAVRO_Update_Output_Buffer)(); }});
+        else
+            cases.push_back({std::string("TAVRO_Empty_Symbol_Read_Buffer, ") + which, 0,
+                             [&] { return LOAD_EXPORT(TAVRO_Empty_Symbol_Read_Buffer)(); }});
+    }
+    cases.insert(
+        cases.end(),
+        {
+            {"TAVRO_Is_Read_Completed", 1, [&] { return LOAD_EXPORT(TAVRO_Is_Read_Completed)(); }},
+            {"TAVRO_Get_Output_Buffer", 0,
+             [&] { return LOAD_EXPORT(TAVRO_Get_Output_Buffer)(symbol.data(), &length); }},
+            {"TAVRO_Reset_Symbols_Read", 0,
+             [&] { return LOAD_EXPORT(TAVRO_Reset_Symbols_Read)(); }},
+            {"TAVRO_Close_Scanner_Port", 0,
+             [&] { return LOAD_EXPORT(TAVRO_Close_Scanner_Port)(); }},
+            {"TAVRO_Scanner_Pre_Scan", 0,
+             [&] { return LOAD_EXPORT(TAVRO_Scanner_Pre_Scan)(&a, &b); }},
+            {"TAVRO_Scanner_Configurar_Area", 0,
+             [&] { return LOAD_EXPORT(TAVRO_Scanner_Configurar_Area)(1, 2, 3, 4); }},
+            {"TAVRO_Scanner_Obter_Area", 0,
+             [&] { return LOAD_EXPORT(TAVRO_Scanner_Obter_Area)(&a, &b, &c, &d); }},
+            {"TAVRO_Scanner_Configurar_Recorte", 0,
+             [&] { return LOAD_EXPORT(TAVRO_Scanner_Configurar_Recorte)(1, 5, 6, 7, 8); }},
+            {"TAVRO_Scanner_Obter_Recorte", 0,
+             [&] { return LOAD_EXPORT(TAVRO_Scanner_Obter_Recorte)(1, &a, &b, &c, &d); }},
+            {"TAVRO_Scanner_Apagar_Recorte", 0,
+             [&] { return LOAD_EXPORT(TAVRO_Scanner_Apagar_Recorte)(1); }},
+            {"TAVRO_Scanner_Iniciar", 0,
+             [&] {
+                 return LOAD_EXPORT(TAVRO_Scanner_Iniciar)(0, items[0], items[1], items[2],
+                                                           items[3], items[4], items[5], items[6],
+                                                           items[7], items[8], items[9], items[10]);
+             }},
+            {"TAVRO_Scanner_Continuar", 0,
+             [&] { return LOAD_EXPORT(TAVRO_Scanner_Continuar)(data, item); }},
+            {"TAVRO_Scanner_Finalizar", 0, [&] { return LOAD_EXPORT(TAVRO_Scanner_Finalizar)(); }},
+            {"TAVRO_Scanner_Cancelar", 0, [&] { return LOAD_EXPORT(TAVRO_Scanner_Cancelar)(); }},
+            {"TAVRO_Inicia_Download_Firmware_DS", 0,
+             [&] { return LOAD_EXPORT(TAVRO_Inicia_Download_Firmware_DS)(); }},
+            {"TAVRO_Get_Firmware", 0, [&] { return LOAD_EXPORT(TAVRO_Get_Firmware)("1", data); }},
+            {"TAVRO_Get_Firmware, refused block", 1,
+             [&] { return LOAD_EXPORT(TAVRO_Get_Firmware)("0", data); }},
+            {"TAVRO_Get_Firmware_DS", 0, [&] { return LOAD_EXPORT(TAVRO_Get_Firmware_DS)(data); }},
+        });
+    Status();  // the printer is classified, and the log holds lines, before the first case
+    for (int level : {1, 2}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        length = 0;
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_OCX_Log)(data_.c_str(), level * 1000), 0);
+        std::ofstream(Path("frames.bin"), std::ios::binary)
+            << ReaderFrame(1, 1, 0, 509, false) + ReaderFrame(1, 1, 0, 509, false) +
+                   ReaderFrame(1, 1, 1, 509, false) + ReaderFrame(2, 1, 0, 100, true);
+        feed_.reset();
+        feed_ = std::make_unique<SymbolReaderFeed>(emulator().deviceDir(), Path("frames.bin"), 512);
+        ASSERT_TRUE(feed_->ready());
+        for (const Case& each : cases) {
+            SCOPED_TRACE(each.name);
+            const uintmax_t before = LogBytes();
+            const int r = each.call();
+            if (each.result != kAnyResult) EXPECT_EQ(r, each.result);
+            EXPECT_EQ(LogBytes(), before);
+        }
+        // The calls did their work: the symbol came whole out of its three parts.
+        ASSERT_EQ(length, 1118);
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ(symbol[static_cast<size_t>(i)],
+                      static_cast<unsigned char>(((i / 509) * 31 + i % 509) & 0xFF))
+                << i;
+        const uintmax_t before = LogBytes();
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Send_From_File)("0701"), 1);
+        EXPECT_GT(LogBytes(), before);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

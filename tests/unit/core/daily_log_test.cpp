@@ -124,6 +124,29 @@ TEST_F(DailyLogTest, LevelZeroAndOffTouchNoFile) {
     EXPECT_TRUE(Listing().empty());
 }
 
+// A silenced log writes nothing at either level, also while silences nest, and writes again once
+// the last one ends.
+TEST_F(DailyLogTest, SilenceWritesNothingUntilItEnds) {
+    DailyLog log;
+    log.Start(dir_);
+    const uint8_t frame[3] = {1, 2, 3};
+    {
+        DailyLog::Silence outer(log);
+        {
+            DailyLog::Silence inner(log);
+            log.WriteLine("inner", 1);
+        }
+        for (uint8_t level : {uint8_t{1}, uint8_t{2}}) {
+            EXPECT_FALSE(log.Writes(level));
+            log.WriteLine("x", level);
+            log.WriteHexDump("LLI", frame, 3, level);
+        }
+        EXPECT_TRUE(Listing().empty());
+    }
+    log.WriteLine("depois", 1);
+    EXPECT_EQ(Read("tvlog_15.txt"), BannerFor("15/01/2026") + "10:20:30  depois\n");
+}
+
 TEST_F(DailyLogTest, LevelTwoBuffersWithoutBannerUntilTheFrameDecides) {
     DailyLog log;
     log.Start(dir_);

@@ -115,6 +115,7 @@ TransportStatus SerialTransport::Open(const PortParams& params) {
     settings.speed = params.speed;
     if (!io_.Port()->ConfigureLine(settings)) return fail(status::kSettingsFailed);
 
+    speed_ = params.speed;
     state_ = kStateIdle;
     return status::kSuccess;
 }

@@ -43,6 +43,8 @@ public:
     uint8_t GetSimplifiedConfig() const { return simplified_; }
     // Milliseconds a byte is given on the write (by the speed).
     int32_t PerByteWriteMs() const { return perByteWriteMs_; }
+    // Bits per second of the last successful open (0 before any).
+    int32_t Speed() const { return speed_; }
 
     // Scanner-port reading: whether bytes wait, and everything that waits (at most capacity
     // bytes, logged as "LLI"); both directions are purged afterwards.
@@ -63,6 +65,7 @@ private:
 
     PortOpener opener_;
     int32_t perByteWriteMs_ = 0;
+    int32_t speed_ = 0;
     uint8_t simplified_ = 0;
 };
 

@@ -5,8 +5,8 @@
 // assembled data. The state between the steps is session::SymbolReaderState.
 //
 // A frame comes from outside: a part is stored only after its decode accepted it, at a place and
-// with a length that fit the assembled buffer; the read waits for a frame with a time-out and
-// takes no more than the frame lacks.
+// with a length that fit the assembled buffer; the read of a frame is bounded in time as a whole
+// and takes no more than the frame lacks.
 
 #include <cstdint>
 
@@ -18,7 +18,8 @@ class SymbolReader {
 public:
     explicit SymbolReader(session::InterfaceCore& session) : session_(session) {}
 
-    // How long a frame read waits for the reader's next bytes before it gives up.
+    // How long a frame read waits for the reader beyond the time the frame's bytes need on the
+    // line at the port's speed; past both, it gives up, however the reader spaces its bytes.
     static constexpr uint32_t kFrameWaitMs = 2000;
 
     int OpenPort(int speed, int port, int dataBits, int parity, int stopBits);
@@ -26,9 +27,11 @@ public:
     void SetFrameLength(int type);
     void Initialize();
     bool IsDataAvailable();
-    // Reads one frame: returns once the frame is whole, or when the reader has sent nothing for
-    // kFrameWaitMs (the frame then stays short and its decode refuses it).
+    // Reads one frame: returns once the frame is whole, or at FrameLimitMs() after it began (the
+    // frame then stays short, and its decode refuses it and changes nothing).
     void ReadFrame();
+    // The most a frame read takes: kFrameWaitMs and the frame's time on the line.
+    uint32_t FrameLimitMs();
     // 0 accepted (the part is the lowest one still missing), 1 refused; the part index is written
     // out (when the header gives one) either way.
     int DecodeFrameHeader(int* partIndex);

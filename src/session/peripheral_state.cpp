@@ -12,7 +12,8 @@ void SymbolReaderState::Reset() {
 }
 
 int SymbolReaderState::DecodeHeader(int* partIndexOut) {
-    decoded = false;
+    // Only the read's own time-out leaves a frame short; what it holds is no header.
+    if (frameFill < frameLength) return 1;
     const uint8_t h0 = frame[0], h1 = frame[1], h2 = frame[2];
     countFlag = (h0 >> 7) & 1;
     pairNumber = (h0 & 0x7F) * 16 + (h1 >> 4);
@@ -26,26 +27,26 @@ int SymbolReaderState::DecodeHeader(int* partIndexOut) {
     }
     partIndex = 2 * pairNumber + half - 2;
     if (partIndexOut != nullptr) *partIndexOut = partIndex;
-    // Only a whole frame, for a part that has a place, with data that fit the frame.
-    if (frameFill < frameLength || partIndex < 0 || partIndex >= kMaxParts ||
-        partLength > frameLength - kHeaderBytes)
+    // Only a part that has a place, with data that fit the frame.
+    if (partIndex < 0 || partIndex >= kMaxParts || partLength > frameLength - kHeaderBytes)
         return 1;
     const auto lowestMissing = std::find(partFlags.begin(), partFlags.end(), 0);
     if (lowestMissing == partFlags.end() || lowestMissing - partFlags.begin() != partIndex)
         return 1;
     *lowestMissing = 1;
     partLengths[static_cast<size_t>(partIndex)] = partLength;
-    decoded = true;
+    acceptedIndex = partIndex;
+    acceptedLength = partLength;
     return 0;
 }
 
 void SymbolReaderState::StorePart() {
     receivedParts = static_cast<int>(std::count(partFlags.begin(), partFlags.end(), 1));
-    if (decoded) {
+    if (acceptedIndex >= 0) {
         const size_t at =
-            static_cast<size_t>(partIndex) * static_cast<size_t>(frameLength - kHeaderBytes);
+            static_cast<size_t>(acceptedIndex) * static_cast<size_t>(frameLength - kHeaderBytes);
         std::memcpy(assembled.data() + at, frame.data() + kHeaderBytes,
-                    static_cast<size_t>(partLength));
+                    static_cast<size_t>(acceptedLength));
     }
     ClearFrame();
 }
@@ -53,7 +54,8 @@ void SymbolReaderState::StorePart() {
 void SymbolReaderState::ClearFrame() {
     frame.fill(0);
     frameFill = 0;
-    decoded = false;
+    acceptedIndex = -1;
+    acceptedLength = 0;
 }
 
 int SymbolReaderState::AssembledLength() {

@@ -29,7 +29,8 @@ struct CheckLayoutState {
 
 // The parts of one symbol as its frames bring them. A frame comes from outside: its decode
 // accepts it only when it is whole, for the lowest part still missing, at a place and with a
-// length that fit the assembled buffer; only an accepted frame's part is stored.
+// length that fit the assembled buffer; only an accepted frame's part is stored. A frame cut short
+// (the read gave up on a reader that fell silent) is no frame: its decode changes nothing.
 struct SymbolReaderState {
     // The highest pair number a header may carry (parts 0..555).
     static constexpr int kPairLimit = 279;
@@ -52,7 +53,10 @@ struct SymbolReaderState {
     int half = 0;
     int partLength = 0;
     int partIndex = 0;
-    bool decoded = false;  // the frame in the buffer was accepted by a decode
+    // The part that a decode accepted for the frame in the buffer, and its length: what the store
+    // copies. A later decode that refuses (the same frame decoded again) leaves them. -1: none.
+    int acceptedIndex = -1;
+    int acceptedLength = 0;
     std::array<int, kMaxParts> partLengths{};
     std::array<uint8_t, kMaxParts> partFlags{};
     int totalLength = 0;
@@ -61,10 +65,11 @@ struct SymbolReaderState {
     // Everything cleared for a new symbol; the frame length stays.
     void Reset();
     // 0 when the frame's header is accepted (the part index written out when the header gives
-    // one, whatever the answer), 1 refused.
+    // one, whatever the answer), 1 refused; a frame cut short is refused with nothing changed and
+    // nothing written out.
     int DecodeHeader(int* partIndexOut);
-    // The received count from the flags; the accepted frame's part copied to its place; the frame
-    // cleared.
+    // The received count from the flags; the part that a decode accepted for this frame copied
+    // to its place; the frame cleared.
     void StorePart();
     void ClearFrame();
     // The summed lengths of parts 0 .. expected - 1.

@@ -1,15 +1,20 @@
 // The symbol reader on a port of its own, against a reader played by a byte source on the fake
-// clock: frames read whole from pieces, a second frame kept for the next read, a silent reader
-// given up after the wait, the header decode and its refusals, and the assembled symbol.
+// clock: frames read whole from pieces, a second frame kept for the next read, silent and slow
+// readers given up at the frame's bound, the header decode and its refusals, and the assembled
+// symbol.
 
 #include "operations/symbol_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/byte_port.h"
 #include "platform/clock.h"
@@ -21,10 +26,16 @@ namespace {
 
 constexpr int kReaderPort = 5;
 
-// The reader's side of the line: chunks that arrive as the test sends them; a read takes at most
-// the rest of the chunk in front, and waits out its time-out on the clock when none is there.
+// The reader's side of the line: chunks that arrive as the test sends them, each at its tick of
+// the clock (0: there already); a read takes at most the rest of the chunk in front, and waits on
+// the clock for it, or out its time-out when it does not come within.
+struct Chunk {
+    Chunk(std::string b, uint32_t arrival = 0) : bytes(std::move(b)), at(arrival) {}
+    std::string bytes;
+    uint32_t at;
+};
 struct ReaderLine {
-    std::deque<std::string> chunks;
+    std::deque<Chunk> chunks;
     int opens = 0;
 };
 
@@ -38,11 +49,18 @@ public:
     platform::IoResult Read(uint8_t* data, size_t capacity, uint32_t timeoutMs,
                             size_t& got) override {
         got = 0;
-        if (line_->chunks.empty()) {
-            platform::GetClock().SleepMs(timeoutMs == 0 ? 1 : timeoutMs);
+        platform::Clock& clock = platform::GetClock();
+        const uint32_t now = clock.TickMs();
+        // How long until the chunk in front is there.
+        uint32_t due = UINT32_MAX;
+        if (!line_->chunks.empty())
+            due = line_->chunks.front().at > now ? line_->chunks.front().at - now : 0;
+        if (due > timeoutMs) {
+            clock.SleepMs(timeoutMs == 0 ? 1 : timeoutMs);
             return platform::IoResult::kTimeout;
         }
-        std::string& front = line_->chunks.front();
+        clock.SleepMs(due);
+        std::string& front = line_->chunks.front().bytes;
         got = std::min(capacity, front.size());
         std::memcpy(data, front.data(), got);
         front.erase(0, got);
@@ -52,7 +70,9 @@ public:
     void Purge() override { line_->chunks.clear(); }
     long PendingInput() override {
         long n = 0;
-        for (const std::string& c : line_->chunks) n += static_cast<long>(c.size());
+        const uint32_t now = platform::GetClock().TickMs();
+        for (const Chunk& c : line_->chunks)
+            if (c.at <= now) n += static_cast<long>(c.bytes.size());
         return n;
     }
 
@@ -125,6 +145,19 @@ private:
     std::unique_ptr<session::InterfaceCore> core_;
 };
 
+// The three parts of 509, 509 and 100 bytes of Frame() fetched, and nothing beyond them.
+void ExpectThreePartSymbol(SymbolReader reader) {
+    std::vector<uint8_t> data(session::SymbolReaderState::kAssembledSize, 0xEE);
+    int length = 0;
+    reader.GetAssembled(data.data(), &length);
+    ASSERT_EQ(length, 1118);
+    for (int i = 0; i < length; ++i) {
+        const int p = i / 509, at = i % 509;
+        ASSERT_EQ(data[static_cast<size_t>(i)], static_cast<uint8_t>((p * 31 + at) & 0xFF)) << i;
+    }
+    EXPECT_EQ(data[1118], 0xEE);
+}
+
 TEST_F(SymbolReaderTest, ThreePartsAssembleInOrder) {
     EXPECT_EQ(Reader().IsReadComplete(), 0);  // 556 expected, none in
     int part = -1;
@@ -138,15 +171,22 @@ TEST_F(SymbolReaderTest, ThreePartsAssembleInOrder) {
     EXPECT_EQ(part, 2);
     EXPECT_EQ(State().expectedParts, 3);
     EXPECT_EQ(Reader().IsReadComplete(), 1);
-    std::vector<uint8_t> data(session::SymbolReaderState::kAssembledSize, 0xEE);
-    int length = 0;
-    Reader().GetAssembled(data.data(), &length);
-    ASSERT_EQ(length, 1118);
-    for (int i = 0; i < length; ++i) {
-        const int p = i / 509, at = i % 509;
-        ASSERT_EQ(data[static_cast<size_t>(i)], static_cast<uint8_t>((p * 31 + at) & 0xFF)) << i;
+    ExpectThreePartSymbol(Reader());
+}
+
+// An application that decodes each frame again before storing it: the second decode refuses (the
+// part is in), and the store still copies the part that the first one accepted.
+TEST_F(SymbolReaderTest, ARefusedDecodeKeepsThePartAcceptedBefore) {
+    for (const std::string& frame :
+         {Frame(1, 1, 0, 509, false), Frame(1, 1, 1, 509, false), Frame(2, 1, 0, 100, true)}) {
+        line->chunks.push_back(frame);
+        Reader().ReadFrame();
+        ASSERT_EQ(Reader().DecodeFrameHeader(nullptr), 0);
+        EXPECT_EQ(Reader().DecodeFrameHeader(nullptr), 1);
+        Reader().StoreFramePart();
     }
-    EXPECT_EQ(data[1118], 0xEE);
+    ASSERT_EQ(Reader().IsReadComplete(), 1);
+    ExpectThreePartSymbol(Reader());
 }
 
 TEST_F(SymbolReaderTest, DecodeRefusesWhatHasNoPlace) {
@@ -162,6 +202,9 @@ TEST_F(SymbolReaderTest, DecodeRefusesWhatHasNoPlace) {
         {"pair 0 (a part before the buffer)", Frame(0, 1, 1, 10, false), 0, 556},
         {"a length beyond the frame", Frame(1, 1, 0, 1023, false), 0, 556},
         {"pair 279", Frame(279, 1, 0, 10, false), 0, 556},
+        // The read gave up on it: the count it seems to carry is not the reader's.
+        {"the next part's count frame, cut short", Frame(2, 1, 0, 100, true).substr(0, 200), 2,
+         556},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,16 +243,42 @@ TEST_F(SymbolReaderTest, FrameFromPiecesAndTwoFramesAtOnce) {
     EXPECT_EQ(Reader().IsReadComplete(), 1);
 }
 
-TEST_F(SymbolReaderTest, SilentReaderIsGivenUpAfterTheWait) {
-    const uint32_t start = clock_.TickMs();
-    Reader().ReadFrame();
-    EXPECT_GE(clock_.TickMs() - start, SymbolReader::kFrameWaitMs);
-    EXPECT_LE(clock_.TickMs() - start, SymbolReader::kFrameWaitMs + 10);
-    // A reader that stops part-way: the short frame is refused.
-    line->chunks = {Frame(1, 1, 0, 509, false).substr(0, 200)};
-    Reader().ReadFrame();
-    EXPECT_EQ(State().frameFill, 200);
-    EXPECT_EQ(Reader().DecodeFrameHeader(nullptr), 1);
+// However the reader spaces its bytes, one read ends within the frame's bound: the wait beyond the
+// frame's own time on the line at the port's speed. A reader that keeps to its line speed is waited
+// for, also at 1,200 bit/s, where a frame needs more than the wait alone.
+TEST_F(SymbolReaderTest, ReadOfAFrameIsBoundedAsAWhole) {
+    struct Case {
+        const char* name;
+        int speed;
+        size_t piece;    // bytes a chunk; 0: nothing comes
+        uint32_t every;  // milliseconds from one chunk to the next
+        size_t upTo;     // bytes of the frame the reader sends
+        bool whole;
+    };
+    const Case cases[] = {
+        {"silent reader", 9600, 0, 0, 0, false},
+        {"stops part-way", 9600, 200, 10, 200, false},
+        {"16 bytes every 1.5 s", 9600, 16, 1500, 512, false},
+        {"16 bytes every 1.5 s, fast line", 115200, 16, 1500, 512, false},
+        {"at line speed, 9,600 bit/s", 9600, 16, 17, 512, true},
+        {"at line speed, 1,200 bit/s", 1200, 16, 134, 512, true},
+    };
+    const std::string frame = Frame(1, 1, 0, 509, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reader().ClosePort();
+        ASSERT_EQ(Reader().OpenPort(c.speed, kReaderPort, 8, 'n', 1), 0);
+        Reader().Initialize();
+        const uint32_t start = clock_.TickMs();
+        for (size_t at = 0; c.piece != 0 && at < c.upTo; at += c.piece) {
+            const uint32_t arrival = start + c.every * static_cast<uint32_t>(at / c.piece + 1);
+            line->chunks.emplace_back(frame.substr(at, std::min(c.piece, c.upTo - at)), arrival);
+        }
+        Reader().ReadFrame();
+        EXPECT_LE(clock_.TickMs() - start, Reader().FrameLimitMs());
+        EXPECT_EQ(State().frameFill == 512, c.whole);
+        EXPECT_EQ(Reader().DecodeFrameHeader(nullptr), c.whole ? 0 : 1);
+    }
 }
 
 TEST_F(SymbolReaderTest, ShortFramesPlacePartsAtTheirStride) {

@@ -33,7 +33,7 @@ public:
     // The most a frame read takes: kFrameWaitMs and the frame's time on the line.
     uint32_t FrameLimitMs();
     // 0 accepted (the part is the lowest one still missing), 1 refused; the part index is written
-    // out (when the header gives one) either way.
+    // out (when the header gives one) either way, but for a frame cut short, which changes nothing.
     int DecodeFrameHeader(int* partIndex);
     // Stores the part of the frame last accepted by a decode; without one it stores nothing.
     void StoreFramePart();

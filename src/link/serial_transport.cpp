@@ -12,10 +12,13 @@ constexpr uint32_t kWriteSlackMs = 1500;
 // The scanner port gives a frame that is arriving this long before taking what is there.
 constexpr uint32_t kPendingSettleMs = 100;
 
-std::unique_ptr<platform::BytePort> OpenPlatformSerialPort(int portNumber,
-                                                           TransportStatus& result) {
+// A line another process holds is "open failed" (2), as the system's own refusal of a port in
+// use always was; *busy tells the caller why.
+std::unique_ptr<platform::BytePort> OpenPlatformSerialPort(int portNumber, TransportStatus& result,
+                                                           bool* busy) {
     platform::SerialOpenError error = platform::SerialOpenError::kNone;
     auto port = platform::SerialPort::Open(portNumber, error);
+    *busy = error == platform::SerialOpenError::kBusy;
     if (!port) {
         result = error == platform::SerialOpenError::kMissing ? status::kNoSuchPort
                                                               : status::kOpenFailed;
@@ -78,9 +81,17 @@ TransportStatus SerialTransport::Open(const PortParams& params) {
 
     if (params.port < 1 || params.port > 255) return fail(status::kNoSuchPort);
     TransportStatus openResult = status::kOpenFailed;
+    bool busy = false;
     auto port = opener_ ? opener_(params.port, openResult)
-                        : OpenPlatformSerialPort(params.port, openResult);
-    if (!port) return fail(openResult == status::kSuccess ? status::kOpenFailed : openResult);
+                        : OpenPlatformSerialPort(params.port, openResult, &busy);
+    if (!port) {
+        if (busy) {
+            std::snprintf(line, sizeof line, "Port Busy: COM%02d is in use by another process",
+                          params.port);
+            LogLine(line);
+        }
+        return fail(openResult == status::kSuccess ? status::kOpenFailed : openResult);
+    }
     io_.Attach(std::move(port));
 
     platform::LineSettings settings;

@@ -26,7 +26,7 @@ public:
     explicit SerialTransport(LinkServices& services);
     ~SerialTransport() override;
 
-    // Results 0, 1 (already open), 2, 4, 5, 17, 18, 19, 20.
+    // Results 0, 1 (already open), 2 (also a line another process holds), 4, 5, 17, 18, 19, 20.
     TransportStatus Open(const PortParams& params) override;
     TransportStatus Close() override;
     // Modem lines: 0, 8 (neither CTS nor DSR: printer off or cable out), 25 (port not open),

@@ -26,13 +26,15 @@ void UsbTransport::SetDeviceFinder(DeviceFinder finder) { finder_ = std::move(fi
 
 bool UsbTransport::UsesDkrEcf() const { return services_.protocolVariant == 1; }
 
-TransportStatus UsbTransport::DiscoverDevice() {
+TransportStatus UsbTransport::DiscoverDevice(bool* busy) {
     std::unique_ptr<platform::BytePort> port;
+    bool held = false;
     if (finder_) {
         port = finder_();
     } else {
-        port = platform::OpenFirstUsbPrinter();
+        port = platform::OpenFirstUsbPrinter(&held);
     }
+    if (busy != nullptr) *busy = held;
     if (!port) return status::kNotOpen;
     io_.Attach(std::move(port));
     if (state_ != kStateBusy) state_ = kStateIdle;
@@ -43,7 +45,11 @@ TransportStatus UsbTransport::Open() {
     LogLine("Trying Connect USB");
     LogLine(UsesDkrEcf() ? "ZRP Protocol" : "Tavro Protocol");
     if (state_ == kStateIdle) return status::kAlreadyOpen;
-    if (DiscoverDevice() != status::kSuccess) {
+    bool busy = false;
+    if (DiscoverDevice(&busy) != status::kSuccess) {
+        // Held by another process: "no printer" (3), as for a printer that is not there; the
+        // log says which.
+        if (busy) LogLine("Port Busy: the USB printer is in use by another process");
         Close();
         state_ = kStateClosed;
         return status::kNotOpen;

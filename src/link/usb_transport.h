@@ -27,7 +27,8 @@ public:
     explicit UsbTransport(LinkServices& services);
     ~UsbTransport() override;
 
-    // 0, 1 already open, 3 no printer, 6 SYN handshake failed (DKR/ECF; the device stays open).
+    // 0, 1 already open, 3 no printer (also one another process holds), 6 SYN handshake failed
+    // (DKR/ECF; the device stays open).
     TransportStatus Open();
     TransportStatus Open(const PortParams&) override { return Open(); }
     TransportStatus Close() override;
@@ -60,8 +61,9 @@ public:
 
 private:
     bool UsesDkrEcf() const;
-    // Opens the first device that answers; the state becomes 1 unless an exchange runs.
-    TransportStatus DiscoverDevice();
+    // Opens the first device that answers; the state becomes 1 unless an exchange runs. *busy:
+    // none opened because another process holds the printer.
+    TransportStatus DiscoverDevice(bool* busy = nullptr);
     TransportStatus WriteFrame(const std::vector<uint8_t>& frame);
     TransportStatus ReadDkrEcfReply();
     // Feeds the parser until the reply form is read whole or turns out bad: a data area in runs

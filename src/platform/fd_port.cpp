@@ -1,7 +1,9 @@
 #include "platform/fd_port.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +23,25 @@ int Remaining(std::chrono::steady_clock::time_point start, uint32_t timeoutMs) {
 }
 
 }  // namespace
+
+int OpenDeviceExclusively(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    // Only another holder stops us: a device that takes no lock at all is used as before.
+    if (rc != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        errno = EBUSY;
+        return -1;
+    }
+    return fd;
+}
 
 FdPort::~FdPort() {
     if (fd_ >= 0) ::close(fd_);

@@ -8,6 +8,12 @@
 
 namespace platform {
 
+// Opens a device read/write, non-blocking, and takes the advisory lock (flock) that every process
+// of ours takes on a device before it sends anything: the line is one caller's alone, also for
+// root, whom an exclusive terminal does not stop. The lock goes with the descriptor (the kernel
+// drops it when the process dies). -1 with errno on failure; EBUSY when another open holds it.
+int OpenDeviceExclusively(const std::string& path);
+
 class FdPort : public BytePort {
 public:
     // Takes ownership of fd (closed by the destructor).

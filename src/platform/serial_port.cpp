@@ -70,13 +70,16 @@ std::unique_ptr<SerialPort> SerialPort::Open(int portNumber, SerialOpenError& er
 }
 
 std::unique_ptr<SerialPort> SerialPort::OpenPath(const std::string& path, SerialOpenError& error) {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenDeviceExclusively(path);
     if (fd < 0) {
-        error = (errno == ENOENT || errno == ENODEV || errno == ENXIO) ? SerialOpenError::kMissing
-                                                                       : SerialOpenError::kOther;
+        // EBUSY: another process holds the line (its lock, or its exclusive terminal).
+        error = errno == EBUSY                                           ? SerialOpenError::kBusy
+                : (errno == ENOENT || errno == ENODEV || errno == ENXIO) ? SerialOpenError::kMissing
+                                                                         : SerialOpenError::kOther;
         return nullptr;
     }
-    // Not shared: a second open of the same line is refused while we hold it.
+    // Not shared: a second open of the same line is refused while we hold it, also by programs
+    // that take no lock (root passes over this one; the lock holds for everyone of ours).
     ::ioctl(fd, TIOCEXCL);
     error = SerialOpenError::kNone;
     return std::make_unique<SerialPort>(fd);

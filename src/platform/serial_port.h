@@ -17,12 +17,14 @@ std::string SerialDevicePath(int portNumber);
 enum class SerialOpenError {
     kNone,
     kMissing,  // no such device
+    kBusy,     // another process holds the line
     kOther,
 };
 
 class SerialPort : public NativePort {
 public:
-    // Opens COM<portNumber> for reading and writing, exclusively, non-blocking.
+    // Opens COM<portNumber> for reading and writing, exclusively, non-blocking; kBusy while
+    // another process holds it.
     static std::unique_ptr<SerialPort> Open(int portNumber, SerialOpenError& error);
     static std::unique_ptr<SerialPort> OpenPath(const std::string& path, SerialOpenError& error);
 

@@ -1,6 +1,6 @@
 #include "platform/usb_device.h"
 
-#include <fcntl.h>
+#include <errno.h>
 #include <glob.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,8 +21,9 @@ std::vector<std::string> UsbPrinterDevicePaths() {
     return paths;
 }
 
-std::unique_ptr<UsbDevice> UsbDevice::Open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+std::unique_ptr<UsbDevice> UsbDevice::Open(const std::string& path, bool* busy) {
+    const int fd = OpenDeviceExclusively(path);
+    if (busy != nullptr) *busy = fd < 0 && errno == EBUSY;
     if (fd < 0) return nullptr;
     // A terminal standing in for the printer (the emulator's pseudo-terminal) must carry the
     // bytes unchanged.
@@ -34,14 +35,6 @@ std::unique_ptr<UsbDevice> UsbDevice::Open(const std::string& path) {
         ::tcsetattr(fd, TCSANOW, &t);
     }
     return std::make_unique<UsbDevice>(fd);
-}
-
-std::unique_ptr<UsbDevice> OpenFirstUsbPrinter() {
-    for (const auto& path : UsbPrinterDevicePaths()) {
-        auto device = UsbDevice::Open(path);
-        if (device) return device;
-    }
-    return nullptr;
 }
 
 }  // namespace platform

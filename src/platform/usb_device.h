@@ -15,12 +15,14 @@ std::vector<std::string> UsbPrinterDevicePaths();
 
 class UsbDevice : public NativePort {
 public:
-    // Opens one path read/write, non-blocking; nullptr when it does not open.
-    static std::unique_ptr<UsbDevice> Open(const std::string& path);
+    // Opens one path read/write, non-blocking and not shared; nullptr when it does not open,
+    // with *busy set when that is because another process holds it.
+    static std::unique_ptr<UsbDevice> Open(const std::string& path, bool* busy = nullptr);
     using NativePort::NativePort;
 };
 
-// The first candidate that opens, or nullptr.
-std::unique_ptr<UsbDevice> OpenFirstUsbPrinter();
+// The first candidate that opens, or nullptr; then *busy tells whether a candidate was held by
+// another process.
+std::unique_ptr<UsbDevice> OpenFirstUsbPrinter(bool* busy = nullptr);
 
 }  // namespace platform

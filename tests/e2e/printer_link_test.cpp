@@ -2,7 +2,10 @@
 // its exported port entry points, probes the command set and exchanges whole frames.
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -38,9 +41,12 @@ protected:
         std::ofstream(workDir() + "/InterfaceTavro.xml")
             << "<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>" << data_ << "/</Path>"
             << "<PortAuto>0</PortAuto></FISCAL></TAVRO>";
+        if (!LoadsInSetUp()) return;
         handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
     }
+    // False for tests whose processes load the library themselves, each afresh.
+    virtual bool LoadsInSetUp() const { return true; }
 
     void TearDown() override {
         if (handle_) dlclose(handle_);
@@ -114,6 +120,119 @@ TEST_F(SerialLink, OpeningAPortWithoutPrinterFails) {
     EXPECT_EQ(log.find("LLO"), std::string::npos) << log;
     EXPECT_NE(log.find("HLO {\"1\"}"), std::string::npos) << log;
 }
+
+// --- one port, one program --------------------------------------------------------------------
+
+// A point-of-sale program of its own: a process that loads the library afresh, opens the port and
+// reports the result, then holds the port until it is told to close it, or is killed.
+class PortProgram {
+public:
+    PortProgram(int32_t speed, int32_t port) {
+        if (::pipe(report_) != 0 || ::pipe(go_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ != 0) {
+            ::close(report_[1]);
+            ::close(go_[0]);
+            return;
+        }
+        void* h = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+        if (h == nullptr) _exit(100);
+        const int opened = FindExport<decltype(TAVRO_Serial_Abrir_Porta)>(
+            h, "TAVRO_Serial_Abrir_Porta")(speed, port);
+        (void)!::write(report_[1], &opened, sizeof opened);
+        char order = 0;
+        if (::read(go_[0], &order, 1) == 1 && opened == 0)
+            FindExport<decltype(TAVRO_Serial_Fechar_Porta)>(h, "TAVRO_Serial_Fechar_Porta")();
+        _exit(0);
+    }
+    ~PortProgram() {
+        if (pid_ > 0) Kill();
+        ::close(report_[0]);
+        ::close(go_[1]);
+    }
+    PortProgram(const PortProgram&) = delete;
+    PortProgram& operator=(const PortProgram&) = delete;
+
+    // What its TAVRO_Serial_Abrir_Porta returned (-1 when it never said).
+    int OpenResult() {
+        int result = -1;
+        if (pid_ <= 0 || ::read(report_[0], &result, sizeof result) != sizeof result) return -1;
+        return result;
+    }
+    // TAVRO_Serial_Fechar_Porta, and the program ends.
+    void CloseAndEnd() {
+        (void)!::write(go_[1], "c", 1);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    // kill -9: no close at all.
+    void Kill() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int report_[2] = {-1, -1};
+    int go_[2] = {-1, -1};
+};
+
+struct HeldPortCase {
+    const char* name;
+    int32_t port;  // 1: COM1; 0: the USB printer
+    const char* linkName;
+    const char* busyLine;
+};
+
+void PrintTo(const HeldPortCase& c, std::ostream* os) { *os << c.name; }
+
+class PortHeldByAnotherProgram : public LinkTest,
+                                 public ::testing::WithParamInterface<HeldPortCase> {
+    bool LoadsInSetUp() const override { return false; }
+};
+
+// Two programs on one port, as two programs run by root on a shop machine: the second is told
+// "port busy" and sends not a byte, so it can never take a share of the first one's exchanges;
+// the port is free again once the first closes it, and once the first is killed.
+TEST_P(PortHeldByAnotherProgram, TheSecondIsRefusedWithNothingSentUntilTheFirstLetsGo) {
+    const HeldPortCase& c = GetParam();
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the first program is killed" : "the first program closes");
+        PortProgram first(115200, c.port);
+        ASSERT_EQ(first.OpenResult(), 0);
+        emulator().ClearFrames();
+        PortProgram second(115200, c.port);
+        EXPECT_EQ(second.OpenResult(), 1);
+        second.CloseAndEnd();
+        EXPECT_TRUE(emulator().Received().empty()) << "the second program sent frames";
+
+        if (killed) {
+            first.Kill();
+        } else {
+            first.CloseAndEnd();
+        }
+        ASSERT_TRUE(emulator().WaitForLog("host closed the device"));
+        emulator().ClearFrames();
+        PortProgram next(115200, c.port);
+        EXPECT_EQ(next.OpenResult(), 0) << "the port stays held after its program let go";
+        next.CloseAndEnd();
+        EXPECT_FALSE(emulator().Received(c.linkName).empty());
+        ASSERT_TRUE(emulator().WaitForLog("host closed the device"));
+    }
+    // Why the second program's open failed, in its day log.
+    const std::string log = UnloadAndReadDayLog();
+    EXPECT_NE(log.find(c.busyLine), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, PortHeldByAnotherProgram,
+    ::testing::Values(
+        HeldPortCase{"Serial", 1, "COM1", "Port Busy: COM01 is in use by another process"},
+        HeldPortCase{"Usb", 0, "USB", "Port Busy: the USB printer is in use by another process"}),
+    [](const ::testing::TestParamInfo<HeldPortCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(SerialLink, NakAndBadChecksumAreRecoveredByResending) {
     emulator().SetControl({{"nak", "1"}, {"bad_checksum", "1"}});

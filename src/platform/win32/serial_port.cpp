@@ -46,8 +46,11 @@ std::unique_ptr<SerialPort> SerialPort::OpenPath(const std::string& path, Serial
                            FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
-        error = (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) ? SerialOpenError::kMissing
-                                                                         : SerialOpenError::kOther;
+        // A port another process holds answers "access denied".
+        error = (e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION) ? SerialOpenError::kBusy
+                : (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
+                    ? SerialOpenError::kMissing
+                    : SerialOpenError::kOther;
         return nullptr;
     }
     SetupComm(h, 4096, 4096);

@@ -45,20 +45,17 @@ std::vector<std::string> UsbPrinterDevicePaths() {
     return paths;
 }
 
-std::unique_ptr<UsbDevice> UsbDevice::Open(const std::string& path) {
-    HANDLE h =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+std::unique_ptr<UsbDevice> UsbDevice::Open(const std::string& path, bool* busy) {
+    // Not shared (share mode 0): while we hold the printer, another process's open fails with a
+    // sharing violation, so two programs never interleave their frames.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OVERLAPPED, nullptr);
+    if (busy != nullptr) {
+        const DWORD e = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        *busy = e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED;
+    }
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<UsbDevice>(h, false);
-}
-
-std::unique_ptr<UsbDevice> OpenFirstUsbPrinter() {
-    for (const auto& path : UsbPrinterDevicePaths()) {
-        auto device = UsbDevice::Open(path);
-        if (device) return device;
-    }
-    return nullptr;
 }
 
 }  // namespace platform

@@ -180,6 +180,37 @@ TEST(SerialTransportOnPtyTest, WholeExchangeThroughTheDeviceFolder) {
     ::close(other);
 }
 
+// A line one open holds is refused to every other open, also for root, whom the exclusive
+// terminal does not stop: "busy", and open again once the holder has gone. The serial transport
+// reports it as "open failed" (2).
+TEST(DeviceLockTest, AHeldLineIsBusyForEveryOtherOpenUntilItsHolderGoes) {
+    PseudoTerminal pty;
+    TempFolder folder;
+    std::filesystem::create_symlink(pty.SlavePath(), folder.Path() + "/COM6");
+    std::filesystem::create_symlink(pty.SlavePath(), folder.Path() + "/lp0");
+    ScopedEnv devices("TAVRO_DEVICE_DIR", folder.Path());
+    ScopedEnv usb("TAVRO_USB_DEVICE", folder.Path() + "/lp*");
+    platform::SerialOpenError error = platform::SerialOpenError::kNone;
+    {
+        auto holder = platform::SerialPort::Open(6, error);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(platform::SerialPort::OpenPath(pty.SlavePath(), error), nullptr);
+        EXPECT_EQ(error, platform::SerialOpenError::kBusy);
+        bool busy = false;
+        EXPECT_EQ(platform::OpenFirstUsbPrinter(&busy), nullptr);
+        EXPECT_TRUE(busy);
+        printerlink::LinkServices services(platform::SystemClock());
+        printerlink::SerialTransport serial(services);
+        EXPECT_EQ(serial.Open(printerlink::PortParams{6, 115200, 'n', 8, 1}), 2);
+    }
+    auto device = platform::OpenFirstUsbPrinter();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(platform::SerialPort::Open(6, error), nullptr);
+    EXPECT_EQ(error, platform::SerialOpenError::kBusy);
+    device.reset();
+    EXPECT_NE(platform::SerialPort::Open(6, error), nullptr);
+}
+
 TEST(UsbDeviceTest, DevicePathsComeFromTheVariableAsAGlob) {
     PseudoTerminal a;
     PseudoTerminal b;
@@ -195,6 +226,15 @@ TEST(UsbDeviceTest, DevicePathsComeFromTheVariableAsAGlob) {
     size_t written = 0;
     ASSERT_EQ(device->Write(frame.data(), frame.size(), 1000, written), platform::IoResult::kOk);
     EXPECT_EQ(a.ReadSome(1000), frame);
+    // The search passes over a printer another open holds; with every one held it says so.
+    bool busy = true;
+    auto next = platform::OpenFirstUsbPrinter(&busy);
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(busy);
+    ASSERT_EQ(next->Write(frame.data(), frame.size(), 1000, written), platform::IoResult::kOk);
+    EXPECT_EQ(b.ReadSome(1000), frame);
+    EXPECT_EQ(platform::OpenFirstUsbPrinter(&busy), nullptr);
+    EXPECT_TRUE(busy);
 
     ScopedEnv single("TAVRO_USB_DEVICE", folder.Path() + "/lp1");
     EXPECT_EQ(platform::UsbPrinterDevicePaths(), std::vector<std::string>{folder.Path() + "/lp1"});

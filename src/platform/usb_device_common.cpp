@@ -1,0 +1,23 @@
+// The USB printer's discovery over the device paths, the same on every system; the paths and the
+// opening are in usb_device.cpp and win32/usb_device.cpp.
+
+#include "platform/usb_device.h"
+
+namespace platform {
+
+std::unique_ptr<UsbDevice> OpenFirstUsbPrinter(bool* busy) {
+    bool held = false;
+    for (const auto& path : UsbPrinterDevicePaths()) {
+        bool thisHeld = false;
+        auto device = UsbDevice::Open(path, &thisHeld);
+        if (device) {
+            if (busy != nullptr) *busy = false;
+            return device;
+        }
+        held = held || thisHeld;
+    }
+    if (busy != nullptr) *busy = held;
+    return nullptr;
+}
+
+}  // namespace platform

@@ -59,6 +59,14 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+EntryKind EntryKindOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || lstat(path.c_str(), &st) != 0) return EntryKind::kNone;
+    if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+    if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+    return EntryKind::kOther;
+}
+
 int MakeDirectory(const std::string& path) {
     if (path.empty()) return ENOENT;
     std::string p = path;

@@ -33,6 +33,14 @@ std::string FileName(std::string_view path);
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
+// What stands at the name itself, a link not followed and nothing opened.
+enum class EntryKind {
+    kNone,    // nothing (or it cannot be examined)
+    kFile,    // a plain file
+    kFolder,  // a folder
+    kOther,   // a symbolic link (dangling or not), a FIFO, a socket or a device
+};
+EntryKind EntryKindOf(const std::string& path);
 // 0 when created, EEXIST when it already exists, otherwise the errno of the failure.
 int MakeDirectory(const std::string& path);
 // Creates every missing folder of the path; true when the folder exists afterwards.

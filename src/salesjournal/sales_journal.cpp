@@ -183,6 +183,13 @@ JournalStatus SalesJournal::DoOpen() {
                                                     "): " + ErrorText(lock_.Error()));
     }
     RemoveLeftovers();
+    // A link, a FIFO or a device at the journal's name is set aside before anything opens the
+    // name: a link must not send our writes into another file, a FIFO must not hold us.
+    if (platform::EntryKindOf(journalPath_) == platform::EntryKind::kOther) {
+        if (const JournalStatus aside = SetNonFileAside(); aside != JournalStatus::Ok) {
+            return aside;
+        }
+    }
     // A change that cannot be finished must not be overwritten by the next one.
     if (!Recover()) return Fail(JournalStatus::Unavailable, lastError_);
     const JournalStatus status = OpenOrCreate();
@@ -232,7 +239,7 @@ JournalStatus SalesJournal::OpenOrCreate() {
     }
     if (ReadHeader()) return JournalStatus::Ok;
     file_.Close();
-    if (!MoveBadJournalAside()) {
+    if (MoveJournalAside(kBadJournalFileName, ".ERR").empty()) {
         return Fail(JournalStatus::Unavailable,
                     "the journal " + journalPath_ +
                         " is not a journal of this version and cannot be moved aside");
@@ -251,13 +258,16 @@ bool SalesJournal::ReadHeaderOf(platform::File& file) {
                        kVersionText.size()) == 0;
 }
 
-bool SalesJournal::MoveBadJournalAside() {
-    // An older bad journal keeps its name: a newer one takes "temp_ctp.ERR" only while that is
-    // free, else a name stamped with the moment it was found.
+std::string SalesJournal::MoveJournalAside(std::string_view firstName, std::string_view ending) {
+    // What was set aside earlier keeps its name: the entry takes firstName only while that is
+    // free, else a name stamped with the moment it was found. The entry is moved as it is, never
+    // opened or followed.
     const std::string folder = platform::ParentFolder(journalPath_);
-    int rc =
-        platform::MoveFileNoReplace(journalPath_, platform::JoinPath(folder, kBadJournalFileName));
-    if (rc != EEXIST) return rc == 0;
+    if (!firstName.empty()) {
+        const std::string to = platform::JoinPath(folder, firstName);
+        const int rc = platform::MoveFileNoReplace(journalPath_, to);
+        if (rc != EEXIST) return rc == 0 ? std::string(firstName) : std::string();
+    }
     const platform::LocalTime now = clock_.Now();
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "temp_ctp_%04d%02d%02d_%02d%02d%02d", now.year % 10000,
@@ -266,11 +276,31 @@ bool SalesJournal::MoveBadJournalAside() {
     for (int n = 1; n < 1000; ++n) {
         std::string name = stamp;
         if (n > 1) name += "_" + std::to_string(n);
-        name += ".ERR";
-        rc = platform::MoveFileNoReplace(journalPath_, platform::JoinPath(folder, name));
-        if (rc != EEXIST) return rc == 0;
+        name += ending;
+        const int rc = platform::MoveFileNoReplace(journalPath_, platform::JoinPath(folder, name));
+        if (rc != EEXIST) return rc == 0 ? name : std::string();
     }
-    return false;
+    return {};
+}
+
+JournalStatus SalesJournal::SetNonFileAside() {
+    const std::string name = platform::FileName(journalPath_);
+    const std::string aside = MoveJournalAside({}, kNonFileJournalEnding);
+    if (aside.empty()) {
+        return Fail(JournalStatus::Unavailable,
+                    "the journal " + journalPath_ + " is not a file and cannot be moved aside");
+    }
+    // Recording went nowhere while it stood there: say so where the day's files are looked for.
+    AppendGenerationLog(baseFolder_,
+                        "Jornada de vendas substitu\xED"
+                        "da: " +
+                            name +
+                            " n\xE3o era um arquivo comum (link, FIFO ou dispositivo)"
+                            " e foi movido para " +
+                            aside + " sem ser aberto; nova jornada iniciada\n");
+    Notice(name + " nao era um arquivo comum (link, FIFO ou dispositivo); movido para " + aside +
+           " sem ser aberto, nova jornada iniciada");
+    return JournalStatus::Ok;
 }
 
 JournalStatus SalesJournal::Create() {

@@ -229,7 +229,11 @@ private:
     void RemoveLeftovers();
     JournalStatus OpenOrCreate();
     JournalStatus Create();
-    bool MoveBadJournalAside();
+    // Moves the entry at the journal's name aside (see the .cpp); its new name, or "" when it
+    // could not be moved.
+    std::string MoveJournalAside(std::string_view firstName, std::string_view ending);
+    // Sets aside what is not a file at the journal's name, with a line in both logs.
+    JournalStatus SetNonFileAside();
     bool ReadHeader();
     bool ReadHeaderOf(platform::File& file);
     JournalStatus SavedFileOnly();

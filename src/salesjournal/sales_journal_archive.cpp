@@ -32,7 +32,9 @@ JournalStatus SalesJournal::ArchiveJournal() {
                         "cannot lock the journal: " + ErrorText(ownLock.Error()));
         }
         if (!Recover()) return Fail(JournalStatus::ArchiveFailed, lastError_);
-        platform::File journal = platform::File::Open(journalPath_, platform::File::Mode::Read);
+        // Never through a link: what a link at the name points to is not the journal.
+        platform::File journal =
+            platform::File::Open(journalPath_, platform::File::Mode::ReadNoLink);
         if (!journal) {
             if (journal.Error() == ENOENT) return JournalStatus::Ok;
             return Fail(JournalStatus::Unavailable,

@@ -11,6 +11,8 @@ namespace jobs::journal {
 inline constexpr std::string_view kJournalFileName = "temp_ctp.dat";
 inline constexpr std::string_view kSealFileName = "temp_jornal_info.dat";
 inline constexpr std::string_view kBadJournalFileName = "temp_ctp.ERR";
+// The ending of the name under which a link, FIFO or device found at the journal's name is kept.
+inline constexpr std::string_view kNonFileJournalEnding = ".NAOARQ";
 inline constexpr std::string_view kMagic = "MFD_IND";
 inline constexpr std::string_view kVersionText = "04.01.00";
 

@@ -96,6 +96,15 @@ bool IsRegularFile(const std::string& path) {
            (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+EntryKind EntryKindOf(const std::string& path) {
+    // The attributes of the name itself: a link or junction shows as a reparse point.
+    const DWORD a = Attributes(path);
+    if (a == INVALID_FILE_ATTRIBUTES) return EntryKind::kNone;
+    if ((a & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) return EntryKind::kOther;
+    if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::kFolder;
+    return EntryKind::kFile;
+}
+
 int MakeDirectory(const std::string& path) {
     if (path.empty()) return ENOENT;
     std::string p = path;

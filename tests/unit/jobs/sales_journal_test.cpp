@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -272,6 +275,61 @@ TEST(SalesJournalFile, AJournalThatCannotBeOpenedIsNeitherRecreatedNorWritten) {
     struct stat st {};
     ASSERT_EQ(stat(day.JournalPath().c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A link (dangling, or to someone's file) or a FIFO at the journal's name: moved aside as it is,
+// never opened or followed, and a new journal begins, with the reason in "temp_ctp.log" and the
+// day log. Before, every record went nowhere and no day ever got its files, without a word.
+TEST(SalesJournalFile, ALinkOrFifoAtTheJournalsNameIsSetAsideUnopenedAndANewJournalBegins) {
+    enum class Plant { DanglingLink, LinkToAFile, Fifo };
+    for (const Plant plant : {Plant::DanglingLink, Plant::LinkToAFile, Plant::Fifo}) {
+        SCOPED_TRACE(static_cast<int>(plant));
+        Day day;
+        const std::string victim = day.dir.Path() + "/someone_elses.dat";
+        WriteAll(victim, "not a journal, not ours");
+        switch (plant) {
+            case Plant::DanglingLink:
+                ASSERT_EQ(symlink((day.dir.Path() + "/gone").c_str(), day.JournalPath().c_str()),
+                          0);
+                break;
+            case Plant::LinkToAFile:
+                ASSERT_EQ(symlink(victim.c_str(), day.JournalPath().c_str()), 0);
+                break;
+            case Plant::Fifo:
+                ASSERT_EQ(mkfifo(day.JournalPath().c_str(), 0600), 0);
+                break;
+        }
+        std::vector<std::string> dayLog;
+        day.journal.SetNoticeHook([&](const std::string& text) { dayLog.push_back(text); });
+
+        ASSERT_EQ(day.Start(), JournalStatus::Ok);
+        ASSERT_EQ(day.journal.SetDayDate("20260115"), JournalStatus::Ok);
+        struct stat st {};
+        ASSERT_EQ(lstat(day.JournalPath().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(ReadJournalFile(day.JournalPath()).dayDate, "20260115");
+        EXPECT_TRUE(SealMatches(day.Work()));
+        EXPECT_EQ(ReadAll(victim), "not a journal, not ours");
+
+        // The entry itself, under a name of its own beside the new journal.
+        const std::string aside = day.Work() + "/temp_ctp_20260115_100000.NAOARQ";
+        ASSERT_EQ(lstat(aside.c_str(), &st), 0);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), plant == Plant::Fifo);
+        EXPECT_EQ(S_ISLNK(st.st_mode), plant != Plant::Fifo);
+        if (plant == Plant::LinkToAFile) {
+            EXPECT_EQ(std::filesystem::read_symlink(aside), victim);
+        }
+
+        EXPECT_EQ(ReadAll(day.dir.Path() + "/temp_ctp.log"),
+                  "Jornada de vendas substitu\xED"
+                  "da: temp_ctp.dat n\xE3o era um arquivo comum (link, FIFO ou dispositivo) e foi "
+                  "movido para temp_ctp_20260115_100000.NAOARQ sem ser aberto; nova jornada "
+                  "iniciada\n");
+        EXPECT_EQ(dayLog, std::vector<std::string>{
+                              "temp_ctp.dat nao era um arquivo comum (link, FIFO ou dispositivo); "
+                              "movido para temp_ctp_20260115_100000.NAOARQ sem ser aberto, nova "
+                              "jornada iniciada"});
+    }
 }
 
 TEST(SalesJournalFile, PositionsOutsideTheirRegionsAreRefusedAndNothingIsWritten) {

@@ -426,6 +426,7 @@ int DataFileJob::ValidateDataFileJob(DataFileJobRecord& r) {
     } outputs[] = {{r.espXmlMask > 0, "_ESP.txt"},
                    {r.cotepeKind > 0, "_CTP.txt"},
                    {r.sintegraSpedMask > 0, "_SIN.txt"},
+                   {((r.sintegraSpedMask >> 8) & 0xFF) != 0, "_SPED.txt"},
                    {r.pafOutput != 0, "_PAF.txt"}};
     for (const Output& o : outputs) {
         if (o.on && !core::CanReadOrCreateFile(r.outputBase + o.suffix))

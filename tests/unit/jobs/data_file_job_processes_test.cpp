@@ -88,5 +88,40 @@ TEST_F(DataFileJobOnFiles, AFifoWhereAFileIsReadIsRefusedAtOnce) {
     EXPECT_EQ(core.lastError.parameterError, FiscalMemoryMirror::kImageNotUsableWord);
 }
 
+// A FIFO or a dangling link at the name of an output the run would write: refused before the run
+// with the output's parameter word, and the entry left as it is (never replaced by the output).
+TEST_F(DataFileJobOnFiles, AFifoOrALinkAtAnOutputsNameIsRefusedBeforeTheRunAndLeftAsItIs) {
+    const std::string mf = dir.File("mf.bin"), mfd = dir.File("journal.dmp");
+    std::ofstream(mf, std::ios::binary) << ImageBytes();
+    // A generation-1 journal dump: its header is all the check before the run reads of it.
+    std::ofstream(mfd, std::ios::binary) << "C_1.00TV" << std::string(512, '\0');
+    const struct {
+        const char* suffix;
+        int espXmlMask, cotepeKind, sintegraSpedMask;
+    } outputs[] = {
+        {"_ESP.txt", 0xFF, 0, 0},    {"_CTP.txt", 0, 2, 0}, {"_SIN.txt", 0, 0, 0x0F},
+        {"_SPED.txt", 0, 0, 0x0100}, {"_PAF.txt", 0, 8, 0},
+    };
+    for (const auto& o : outputs) {
+        for (const bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(o.suffix) + (fifo ? " FIFO" : " dangling link"));
+            const std::string base = dir.File("out"), planted = base + o.suffix;
+            ASSERT_EQ(fifo ? mkfifo(planted.c_str(), 0600)
+                           : symlink(dir.File("gone").c_str(), planted.c_str()),
+                      0);
+            core.lastError.Clear();
+            EXPECT_EQ(DataFileJob(core).GetDataFiles("01012026", "31012026", 0, o.espXmlMask,
+                                                     o.cotepeKind, o.sintegraSpedMask, base.c_str(),
+                                                     mf.c_str(), mfd.c_str()),
+                      1);
+            EXPECT_EQ(core.lastError.parameterError, 0x0807);
+            struct stat st {};
+            ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+            EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+            std::filesystem::remove(planted);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace jobs

@@ -120,148 +120,322 @@ DocumentRecorder::DocumentRecorder(CommandContext& context, const NativeRequest&
 
 DocumentRecorder::~DocumentRecorder() { --t_recording; }
 
-void DocumentRecorder::Finish(const NativeResult& result) {
-    if (nested_ || result.returnCode != kRcOk) return;
-    PrinterState& s = context_.state;
-    const Before& b = *before_;
-    const Moment now = MomentOf(PrinterEpochSeconds(context_));
-    const int64_t coo = s.Counter(kCounterCoo);
-    const int64_t crz = s.Counter(kCounterCrz);
-    const uint16_t code = request_.code;
+namespace {
+
+// The lines of one sold item in a coupon: the item, its own discount or increase, an increase
+// taken back and the item's cancellation, each as a record and as the line it printed.
+void RecordItem(TapeDocument& d, const CouponItem& it, const std::vector<TaxRate>& rates) {
+    std::string body;
+    ByteWriter(body)
+        .U16(static_cast<uint32_t>(it.number))
+        .Text(it.code, 14)
+        .Text(it.description, 29)
+        .I64(it.quantity)
+        .Text(it.unit, 2)
+        .I64(it.unitPrice)
+        .Text(TotaliserCode(it.tax, rates), 7)
+        .I64(it.total)
+        .U16(0);
+    d.Record(kTapeItem, body);
+    d.Line(Fmt("%03lld ", it.number) + PadRight(it.description, 30) + PadLeft(Cents(it.total), 22));
+    if (it.discount != 0 || it.surcharge != 0) {
+        const bool discount = it.discount != 0;
+        std::string adj;
+        ByteWriter(adj)
+            .U16(static_cast<uint32_t>(it.number))
+            .Text(discount ? "D" : "A", 1)
+            .I64(discount ? it.discount : it.surcharge);
+        d.Record(kTapeItemAdjustment, adj);
+        d.Line((discount ? "DESCONTO ITEM " : "ACRESCIMO ITEM ") + Fmt("%03lld", it.number) +
+               PadLeft(Cents(discount ? it.discount : it.surcharge), 38));
+    }
+    if (it.cancelledSurcharge != 0) {
+        // An increase taken back on its own: the reduction counts it as a cancellation.
+        std::string adj;
+        ByteWriter(adj)
+            .U16(static_cast<uint32_t>(it.number))
+            .Text("C", 1)
+            .I64(it.cancelledSurcharge);
+        d.Record(kTapeItemAdjustment, adj);
+        d.Line("CANCELAMENTO ACRESCIMO ITEM " + Fmt("%03lld", it.number) +
+               PadLeft(Cents(it.cancelledSurcharge), 25));
+    }
+    if (it.cancelled) {
+        std::string cancelled;
+        ByteWriter(cancelled).U16(static_cast<uint32_t>(it.number)).I64(it.total);
+        d.Record(kTapeItemCancelled, cancelled);
+        d.Line("CANCELAMENTO ITEM " + Fmt("%03lld", it.number) + PadLeft(Cents(it.total), 35));
+    }
+}
+
+// The subtotal's discount or increase (which prints nothing of its own) and an increase on it
+// taken back.
+void RecordSubtotalAdjustments(TapeDocument& d, const Coupon& c) {
+    if (c.SubtotalAdjusted()) {
+        const bool discount = c.subtotalDiscount != 0;
+        std::string adj;
+        ByteWriter(adj)
+            .Text(discount ? "D" : "A", 1)
+            .I64(discount ? c.subtotalDiscount : c.subtotalSurcharge);
+        d.Record(kTapeSubtotalAdjustment, adj);
+    }
+    if (c.cancelledSubtotalSurcharge != 0) {
+        std::string adj;
+        ByteWriter(adj).Text("C", 1).I64(c.cancelledSubtotalSurcharge);
+        d.Record(kTapeSubtotalAdjustment, adj);
+        d.Line("CANCELAMENTO ACRESCIMO SUBTOTAL" +
+               PadLeft(Cents(c.cancelledSubtotalSurcharge), 25));
+    }
+}
+
+// The coupon's total, its payments by the names of their methods, and the change given.
+void RecordTotalAndPayments(TapeDocument& d, const Coupon& c,
+                            const std::vector<PaymentMethod>& methods) {
+    std::string total;
+    ByteWriter(total).I64(c.Due()).I64(c.Gross());
+    d.Record(kTapeTotal, total);
+    d.Line("TOTAL R$" + PadLeft(Cents(c.Due()), 48));
+    for (const CouponPayment& p : c.payments) {
+        std::string name;
+        for (const PaymentMethod& m : methods)
+            if (m.number == p.method) name = m.name;
+        std::string body;
+        ByteWriter(body).Text(name, 15).I64(p.amount).Text("N", 1).I64(0);
+        d.Record(kTapePayment, body);
+        d.Line(PadRight(name, 30) + PadLeft(Cents(p.amount), 26));
+    }
+    if (c.Change() > 0) {
+        std::string change;
+        ByteWriter(change).I64(c.Change());
+        d.Record(kTapeChange, change);
+        d.Line("TROCO R$" + PadLeft(Cents(c.Change()), 48));
+    }
+}
+
+// The day's non-fiscal totalisers as "mf_nonfiscal_day" keeps them, "number:amount:count" rows
+// between semicolons: what the next reduction Z reports.
+using NonFiscalDay = std::map<int, std::pair<int64_t, uint32_t>>;
+
+NonFiscalDay ReadNonFiscalDay(const PrinterState& s) {
+    NonFiscalDay day;
+    for (const std::string& row : Split(s.Get("mf_nonfiscal_day"), ';')) {
+        auto parts = Split(row, ':');
+        if (parts.size() != 3) continue;
+        auto& entry = day[static_cast<int>(ParseDecimal(parts[0], 99).value_or(0))];
+        entry.first = static_cast<int64_t>(ParseDecimal(parts[1], INT64_MAX).value_or(0));
+        entry.second = static_cast<uint32_t>(ParseDecimal(parts[2], 999999).value_or(0));
+    }
+    return day;
+}
+
+std::string NonFiscalDayRows(const NonFiscalDay& day) {
+    std::string rows;
+    for (const auto& [totaliser, entry] : day)
+        rows += (rows.empty() ? "" : ";") + std::to_string(totaliser) + ":" +
+                std::to_string(entry.first) + ":" + std::to_string(entry.second);
+    return rows;
+}
+
+}  // namespace
+
+// One taken command's finish: the state as the command left it, beside what the recorder kept
+// before it ran; each step writes one kind of record.
+class DocumentRecorder::Finishing {
+public:
+    Finishing(CommandContext& context, const NativeRequest& request, const Before& before,
+              const NativeResult& result)
+        : context_(context),
+          s_(context.state),
+          b_(before),
+          request_(request),
+          result_(result),
+          code_(request.code),
+          now_(MomentOf(PrinterEpochSeconds(context))),
+          coo_(s_.Counter(kCounterCoo)),
+          crz_(s_.Counter(kCounterCrz)),
+          cancels_((code_ == 0x0A18 || code_ == 0x0E18) && request.extension == 0x0008) {}
 
     // Events the fiscal memory keeps that print nothing: a tax rate programmed, the clock set,
     // daylight saving switched.
-    if (code == 0x0540 && !result.data.empty() && !request_.params.empty()) {
-        std::string data;
-        ByteWriter(data)
-            .U8(static_cast<uint32_t>(ParseDecimal(Trim(result.data[0]), 99).value_or(0)))
-            .Text(request_.extension == 0x0001 ? "S" : "T", 1)
-            .U16(static_cast<uint32_t>(ParseDecimal(Trim(request_.params[0]), 9999).value_or(0)));
-        FiscalMemory(s).Append(MfRecord{kMfTaxRate, now.day, now.seconds, data});
+    void RecordSilentEvents() {
+        if (code_ == 0x0540 && !result_.data.empty() && !request_.params.empty()) {
+            std::string data;
+            ByteWriter(data)
+                .U8(static_cast<uint32_t>(ParseDecimal(Trim(result_.data[0]), 99).value_or(0)))
+                .Text(request_.extension == 0x0001 ? "S" : "T", 1)
+                .U16(static_cast<uint32_t>(
+                    ParseDecimal(Trim(request_.params[0]), 9999).value_or(0)));
+            FiscalMemory(s_).Append(MfRecord{kMfTaxRate, now_.day, now_.seconds, data});
+        }
+        if (code_ == 0x0501) {
+            const Moment before = MomentOf(b_.printerEpoch);
+            std::string data;
+            ByteWriter(data).U16(before.day).U32(before.seconds);
+            FiscalMemory(s_).Append(MfRecord{kMfClockChange, now_.day, now_.seconds, data});
+        }
+        if (b_.daylightSaving != (s_.GetInt("daylight_saving") != 0)) {
+            std::string data;
+            ByteWriter(data).Text(b_.daylightSaving ? "N" : "S", 1).U8(0);
+            FiscalMemory(s_).Append(MfRecord{kMfDaylightSaving, now_.day, now_.seconds, data});
+        }
     }
-    if (code == 0x0501) {
-        const Moment before = MomentOf(b.printerEpoch);
-        std::string data;
-        ByteWriter(data).U16(before.day).U32(before.seconds);
-        FiscalMemory(s).Append(MfRecord{kMfClockChange, now.day, now.seconds, data});
+
+    bool ReducedTheDay() const { return crz_ > b_.crz; }
+
+    // A reduction Z: its records in the fiscal memory, its report in the detail tape.
+    void RecordReduction() {
+        const ReductionFigures z = Reduction();
+        FiscalMemory(s_).AppendReduction(z);
+        TapeDocument d = Document(kTapeReductionZ, 0);
+        d.crz = static_cast<uint16_t>(crz_);
+        ReportLines(d, 1);
+        std::string figures;
+        ByteWriter(figures).U16(static_cast<uint32_t>(crz_)).I64(z.gross).I64(z.grandTotal);
+        d.Record(kTapeFigures, figures);
+        AppendTapeDocument(s_, d);
     }
-    if (b.daylightSaving != (s.GetInt("daylight_saving") != 0)) {
-        std::string data;
-        ByteWriter(data).Text(b.daylightSaving ? "N" : "S", 1).U8(0);
-        FiscalMemory(s).Append(MfRecord{kMfDaylightSaving, now.day, now.seconds, data});
+
+    // The fiscal memory notes the day's first document when the command opened the day.
+    void RecordDayOpening() {
+        if (b_.dayOpen || s_.GetInt("day_open") == 0) return;
+        FiscalMemory(s_).AppendDayOpening(static_cast<uint32_t>(crz_ + 1),
+                                          static_cast<uint32_t>(s_.GetInt("day_first_coo")), now_);
+    }
+
+    // The commands whose document the recorder writes: one that closed a document (or cancelled
+    // one) or took a COO of its own, but not the readings, which print theirs themselves, nor
+    // those that only open one.
+    bool LeftADocument() const {
+        const bool closes = code_ == 0x0A06 || code_ == 0x0E06 || cancels_;
+        return !WritesItsOwnDocument(code_) && !OpensADocument(request_) &&
+               (closes || coo_ != b_.coo);
+    }
+
+    // The document the command printed, by its kind.
+    void RecordDocument() {
+        const LastDocument last = FiscalState(s_, PrinterEpochSeconds(context_)).lastDocument();
+        if (code_ == 0x0802 || code_ == 0x0805) {
+            RecordReadingOrDayStart();
+        } else if (code_ == 0x0A06 || (code_ == 0x0A18 && b_.coupon.open)) {
+            RecordCoupon();
+        } else if (cancels_ && coo_ != b_.coo) {
+            RecordCancellation(last);
+        } else {
+            RecordNonFiscal(last);
+        }
+    }
+
+private:
+    // A detail-tape document of the command's COO, at this moment, in the day to come.
+    TapeDocument Document(uint16_t type, uint32_t counter) const {
+        TapeDocument d;
+        d.type = type;
+        d.coo = static_cast<uint32_t>(coo_);
+        d.start = now_;
+        d.end = now_;
+        d.crz = static_cast<uint16_t>(s_.Counter(kCounterCrz) + 1);
+        d.counter = counter;
+        return d;
     }
 
     // Lines the report commands hand back after their first fields.
-    auto reportLines = [&](TapeDocument& d, size_t skip) {
-        for (size_t i = skip; i < result.data.size(); ++i) d.Line(result.data[i]);
-    };
-    auto document = [&](uint16_t type, uint32_t counter) {
-        TapeDocument d;
-        d.type = type;
-        d.coo = static_cast<uint32_t>(coo);
-        d.start = now;
-        d.end = now;
-        d.crz = static_cast<uint16_t>(s.Counter(kCounterCrz) + 1);
-        d.counter = counter;
-        return d;
-    };
+    void ReportLines(TapeDocument& d, size_t skip) const {
+        for (size_t i = skip; i < result_.data.size(); ++i) d.Line(result_.data[i]);
+    }
 
-    if (crz > b.crz) {
-        // A reduction Z: its records in the fiscal memory, its report in the detail tape.
-        FiscalState fiscal(s, PrinterEpochSeconds(context_));
+    // The figures of the reduction: the day's totals as they stood before the command cleared
+    // them, the counters as it left them.
+    ReductionFigures Reduction() {
+        FiscalState fiscal(s_, PrinterEpochSeconds(context_));
         ReductionFigures z;
-        z.crz = static_cast<uint32_t>(crz);
-        z.coo = static_cast<uint32_t>(coo);
-        z.cro = static_cast<uint32_t>(std::max<int64_t>(1, s.Counter(kCounterCro)));
-        z.user = static_cast<uint32_t>(s.GetInt("user_number", 1));
-        z.movementDay = b.dayOpen ? DayOf(b.dayOpenDate) : now.day;
-        if (z.movementDay == kBlankDay) z.movementDay = now.day;
-        z.gross = b.dayTotals.count("gross") ? b.dayTotals.at("gross") : 0;
+        z.crz = static_cast<uint32_t>(crz_);
+        z.coo = static_cast<uint32_t>(coo_);
+        z.cro = static_cast<uint32_t>(std::max<int64_t>(1, s_.Counter(kCounterCro)));
+        z.user = static_cast<uint32_t>(s_.GetInt("user_number", 1));
+        z.movementDay = b_.dayOpen ? DayOf(b_.dayOpenDate) : now_.day;
+        if (z.movementDay == kBlankDay) z.movementDay = now_.day;
+        z.gross = b_.dayTotals.count("gross") ? b_.dayTotals.at("gross") : 0;
         z.grandTotal = fiscal.GrandTotal();
-        z.issDiscount = s.Get("iss_discount") == "S" ? 'S' : 'N';
-        z.gnf = static_cast<uint32_t>(s.Counter(kCounterGnf));
-        z.ccf = static_cast<uint32_t>(s.Counter(kCounterCcf));
-        z.cfc = static_cast<uint32_t>(s.Counter(kCounterCancelledCoupons));
-        z.grg = static_cast<uint32_t>(s.Counter(kCounterGrg));
-        z.cdc = static_cast<uint32_t>(s.Counter(kCounterCdc));
-        z.emitted = now;
-        for (const TaxRate& rate : b.taxRates) {
-            auto it = b.taxTotals.find(rate.code);
-            z.partials.emplace_back(TotaliserCode(rate.code, b.taxRates),
-                                    it == b.taxTotals.end() ? 0 : it->second);
+        z.issDiscount = s_.Get("iss_discount") == "S" ? 'S' : 'N';
+        z.gnf = static_cast<uint32_t>(s_.Counter(kCounterGnf));
+        z.ccf = static_cast<uint32_t>(s_.Counter(kCounterCcf));
+        z.cfc = static_cast<uint32_t>(s_.Counter(kCounterCancelledCoupons));
+        z.grg = static_cast<uint32_t>(s_.Counter(kCounterGrg));
+        z.cdc = static_cast<uint32_t>(s_.Counter(kCounterCdc));
+        z.emitted = now_;
+        AddPartials(z);
+        AddNonFiscalTotals(z);
+        for (const PaymentMethod& m : b_.payments) {
+            auto it = b_.paymentTotals.find(m.number);
+            if (it != b_.paymentTotals.end() && it->second != 0)
+                z.payments.emplace_back(m.name, it->second);
         }
-        for (const auto& [name, amount] : b.taxTotals) {
+        for (const TaxRate& rate : b_.taxRates)
+            z.taxRates.emplace_back(rate.code[0], static_cast<uint16_t>(rate.rate));
+        return z;
+    }
+
+    // The partial totalisers: every programmed rate (even at zero), then the other totals that
+    // moved (the programmed rates, "Ta".. and "Sa"..., are listed already), then the day's
+    // cancellations, discounts and increases.
+    void AddPartials(ReductionFigures& z) const {
+        for (const TaxRate& rate : b_.taxRates) {
+            auto it = b_.taxTotals.find(rate.code);
+            z.partials.emplace_back(TotaliserCode(rate.code, b_.taxRates),
+                                    it == b_.taxTotals.end() ? 0 : it->second);
+        }
+        for (const auto& [name, amount] : b_.taxTotals) {
             if (amount == 0 || (name.size() == 2 && (name[0] == 'T' || name[0] == 'S') &&
                                 name[1] >= 'a' && name[1] <= 'z'))
                 continue;
-            z.partials.emplace_back(TotaliserCode(name, b.taxRates), amount);
+            z.partials.emplace_back(TotaliserCode(name, b_.taxRates), amount);
         }
         const std::pair<const char*, const char*> named[] = {
             {"voids_icms", "Can-T"}, {"voids_iss", "Can-S"},    {"discounts_icms", "DT"},
             {"discounts_iss", "DS"}, {"surcharges_icms", "AT"}, {"surcharges_iss", "AS"}};
         for (const auto& [key, totaliser] : named) {
-            auto it = b.dayTotals.find(key);
-            if (it != b.dayTotals.end() && it->second != 0)
+            auto it = b_.dayTotals.find(key);
+            if (it != b_.dayTotals.end() && it->second != 0)
                 z.partials.emplace_back(totaliser, it->second);
         }
-        for (const std::string& row : Split(s.Get("mf_nonfiscal_day"), ';')) {
+    }
+
+    // The day's non-fiscal totalisers by name, in the order the day kept them; the reduction
+    // ends their day.
+    void AddNonFiscalTotals(ReductionFigures& z) {
+        for (const std::string& row : Split(s_.Get("mf_nonfiscal_day"), ';')) {
             auto parts = Split(row, ':');
             if (parts.size() != 3) continue;
             const int number = static_cast<int>(ParseDecimal(parts[0], 99).value_or(0));
             z.nonFiscal.push_back(
-                {NameAt(s, "nonfiscal_table", number),
+                {NameAt(s_, "nonfiscal_table", number),
                  static_cast<int64_t>(ParseDecimal(parts[1], INT64_MAX).value_or(0)),
                  static_cast<uint32_t>(ParseDecimal(parts[2], 999999).value_or(0))});
         }
-        s.Set("mf_nonfiscal_day", "");
-        for (const PaymentMethod& m : b.payments) {
-            auto it = b.paymentTotals.find(m.number);
-            if (it != b.paymentTotals.end() && it->second != 0)
-                z.payments.emplace_back(m.name, it->second);
-        }
-        for (const TaxRate& rate : b.taxRates)
-            z.taxRates.emplace_back(rate.code[0], static_cast<uint16_t>(rate.rate));
-        FiscalMemory(s).AppendReduction(z);
-
-        TapeDocument d = document(kTapeReductionZ, 0);
-        d.crz = static_cast<uint16_t>(crz);
-        reportLines(d, 1);
-        std::string figures;
-        ByteWriter(figures).U16(static_cast<uint32_t>(crz)).I64(z.gross).I64(z.grandTotal);
-        d.Record(kTapeFigures, figures);
-        AppendTapeDocument(s, d);
-        return;
+        s_.Set("mf_nonfiscal_day", "");
     }
 
-    if (!b.dayOpen && s.GetInt("day_open") != 0) {
-        FiscalMemory(s).AppendDayOpening(static_cast<uint32_t>(crz + 1),
-                                         static_cast<uint32_t>(s.GetInt("day_first_coo")), now);
-    }
-    const bool cancels = (code == 0x0A18 || code == 0x0E18) && request_.extension == 0x0008;
-    const bool closes = code == 0x0A06 || code == 0x0E06 || cancels;
-    if (WritesItsOwnDocument(code) || OpensADocument(request_) || (!closes && coo == b.coo)) return;
-
-    const LastDocument last = FiscalState(s, PrinterEpochSeconds(context_)).lastDocument();
-    if (code == 0x0802 || code == 0x0805) {
-        TapeDocument d = document(code == 0x0802 ? kTapeReadingX : kTapeDayStart, 0);
-        if (code == 0x0805) d.Line("ABERTURA DO DIA");
-        reportLines(d, 2);
+    // A reading X or the day's start: the report's lines and the day's figures.
+    void RecordReadingOrDayStart() {
+        TapeDocument d = Document(code_ == 0x0802 ? kTapeReadingX : kTapeDayStart, 0);
+        if (code_ == 0x0805) d.Line("ABERTURA DO DIA");
+        ReportLines(d, 2);
         std::string figures;
-        FiscalState fiscal(s, PrinterEpochSeconds(context_));
+        FiscalState fiscal(s_, PrinterEpochSeconds(context_));
         ByteWriter(figures)
-            .U16(static_cast<uint32_t>(crz))
+            .U16(static_cast<uint32_t>(crz_))
             .I64(fiscal.DayTotal("gross"))
             .I64(fiscal.GrandTotal());
         d.Record(kTapeFigures, figures);
-        AppendTapeDocument(s, d);
-        return;
+        AppendTapeDocument(s_, d);
     }
 
-    if (code == 0x0A06 || (code == 0x0A18 && b.coupon.open)) {
-        // The coupon as it stood before the command: items, adjustments, payments.
-        const Coupon& c = b.coupon;
+    // The coupon as it stood before the command: items, adjustments, payments; and, when the
+    // command cancelled it open, its cancellation.
+    void RecordCoupon() {
+        const Coupon& c = b_.coupon;
         if (!c.open) return;
-        TapeDocument d = document(kTapeCoupon, static_cast<uint32_t>(c.ccf));
+        TapeDocument d = Document(kTapeCoupon, static_cast<uint32_t>(c.ccf));
         d.coo = static_cast<uint32_t>(c.coo);
         d.Line(PadLeft("CUPOM FISCAL", 34));
         if (c.consumerGiven) {
@@ -273,105 +447,28 @@ void DocumentRecorder::Finish(const NativeResult& result) {
             d.Record(kTapeConsumer, body);
             d.Line("CPF/CNPJ CONSUMIDOR: " + c.consumerId);
         }
-        for (const CouponItem& it : c.items) {
-            std::string body;
-            ByteWriter(body)
-                .U16(static_cast<uint32_t>(it.number))
-                .Text(it.code, 14)
-                .Text(it.description, 29)
-                .I64(it.quantity)
-                .Text(it.unit, 2)
-                .I64(it.unitPrice)
-                .Text(TotaliserCode(it.tax, b.taxRates), 7)
-                .I64(it.total)
-                .U16(0);
-            d.Record(kTapeItem, body);
-            d.Line(Fmt("%03lld ", it.number) + PadRight(it.description, 30) +
-                   PadLeft(Cents(it.total), 22));
-            if (it.discount != 0 || it.surcharge != 0) {
-                const bool discount = it.discount != 0;
-                std::string adj;
-                ByteWriter(adj)
-                    .U16(static_cast<uint32_t>(it.number))
-                    .Text(discount ? "D" : "A", 1)
-                    .I64(discount ? it.discount : it.surcharge);
-                d.Record(kTapeItemAdjustment, adj);
-                d.Line((discount ? "DESCONTO ITEM " : "ACRESCIMO ITEM ") +
-                       Fmt("%03lld", it.number) +
-                       PadLeft(Cents(discount ? it.discount : it.surcharge), 38));
-            }
-            if (it.cancelledSurcharge != 0) {
-                // An increase taken back on its own: the reduction counts it as a cancellation.
-                std::string adj;
-                ByteWriter(adj)
-                    .U16(static_cast<uint32_t>(it.number))
-                    .Text("C", 1)
-                    .I64(it.cancelledSurcharge);
-                d.Record(kTapeItemAdjustment, adj);
-                d.Line("CANCELAMENTO ACRESCIMO ITEM " + Fmt("%03lld", it.number) +
-                       PadLeft(Cents(it.cancelledSurcharge), 25));
-            }
-            if (it.cancelled) {
-                std::string cancelled;
-                ByteWriter(cancelled).U16(static_cast<uint32_t>(it.number)).I64(it.total);
-                d.Record(kTapeItemCancelled, cancelled);
-                d.Line("CANCELAMENTO ITEM " + Fmt("%03lld", it.number) +
-                       PadLeft(Cents(it.total), 35));
-            }
-        }
-        if (c.SubtotalAdjusted()) {
-            const bool discount = c.subtotalDiscount != 0;
-            std::string adj;
-            ByteWriter(adj)
-                .Text(discount ? "D" : "A", 1)
-                .I64(discount ? c.subtotalDiscount : c.subtotalSurcharge);
-            d.Record(kTapeSubtotalAdjustment, adj);
-        }
-        if (c.cancelledSubtotalSurcharge != 0) {
-            std::string adj;
-            ByteWriter(adj).Text("C", 1).I64(c.cancelledSubtotalSurcharge);
-            d.Record(kTapeSubtotalAdjustment, adj);
-            d.Line("CANCELAMENTO ACRESCIMO SUBTOTAL" +
-                   PadLeft(Cents(c.cancelledSubtotalSurcharge), 25));
-        }
-        std::string total;
-        ByteWriter(total).I64(c.Due()).I64(c.Gross());
-        d.Record(kTapeTotal, total);
-        d.Line("TOTAL R$" + PadLeft(Cents(c.Due()), 48));
-        for (const CouponPayment& p : c.payments) {
-            std::string name;
-            for (const PaymentMethod& m : b.payments)
-                if (m.number == p.method) name = m.name;
-            std::string body;
-            ByteWriter(body).Text(name, 15).I64(p.amount).Text("N", 1).I64(0);
-            d.Record(kTapePayment, body);
-            d.Line(PadRight(name, 30) + PadLeft(Cents(p.amount), 26));
-        }
-        if (c.Change() > 0) {
-            std::string change;
-            ByteWriter(change).I64(c.Change());
-            d.Record(kTapeChange, change);
-            d.Line("TROCO R$" + PadLeft(Cents(c.Change()), 48));
-        }
-        if (code == 0x0A18) {
+        for (const CouponItem& it : c.items) RecordItem(d, it, b_.taxRates);
+        RecordSubtotalAdjustments(d, c);
+        RecordTotalAndPayments(d, c, b_.payments);
+        if (code_ == 0x0A18) {
             std::string body;
             ByteWriter(body).U32(static_cast<uint32_t>(c.coo)).I64(c.Due());
             d.Record(kTapeCancellation, body);
             d.Line(PadLeft("CUPOM FISCAL CANCELADO", 39));
         }
-        AppendTapeDocument(s, d);
-        return;
+        AppendTapeDocument(s_, d);
     }
 
-    if (cancels && coo != b.coo) {
-        // The cancellation of the last coupon or receipt: a document of its own.
-        auto lastCoupon = Split(b.lastCoupon, ',');
-        const bool coupon = code == 0x0A18;
-        TapeDocument d = document(coupon ? kTapeCouponCancellation : kTapeNonFiscalCancellation, 0);
+    // The cancellation of the last coupon or receipt: a document of its own, naming the one it
+    // cancelled and its value.
+    void RecordCancellation(const LastDocument& last) {
+        auto lastCoupon = Split(b_.lastCoupon, ',');
+        const bool coupon = code_ == 0x0A18;
+        TapeDocument d = Document(coupon ? kTapeCouponCancellation : kTapeNonFiscalCancellation, 0);
         const uint32_t cancelled =
             coupon && !lastCoupon.empty()
                 ? static_cast<uint32_t>(ParseDecimal(lastCoupon[0], 999999).value_or(0))
-                : static_cast<uint32_t>(b.coo);
+                : static_cast<uint32_t>(b_.coo);
         const int64_t amount =
             coupon && lastCoupon.size() > 2
                 ? static_cast<int64_t>(ParseDecimal(lastCoupon[2], INT64_MAX).value_or(0))
@@ -382,38 +479,37 @@ void DocumentRecorder::Finish(const NativeResult& result) {
         d.Line(coupon ? "CANCELAMENTO DE CUPOM FISCAL" : "CANCELAMENTO DE COMPROVANTE");
         d.Line("COO DO DOCUMENTO CANCELADO: " + Fmt("%06lld", cancelled));
         d.Line("VALOR R$" + PadLeft(Cents(amount), 48));
-        AppendTapeDocument(s, d);
-        return;
+        AppendTapeDocument(s_, d);
     }
 
     // The non-fiscal documents, by the type the printer now reports as its last document.
-    uint16_t type = kTapeNonFiscal;
-    uint32_t counter = static_cast<uint32_t>(s.Counter(kCounterGnf));
-    if (last.type == kDocManagementReport) {
-        type = kTapeManagementReport;
-        counter = static_cast<uint32_t>(s.Counter(kCounterGrg));
-    } else if (last.type == kDocCardVoucher || last.type == kDocCardVoucherCopy) {
-        type = kTapeCardVoucher;
-        counter = static_cast<uint32_t>(s.Counter(kCounterCdc));
-    } else if (last.type == kDocCancelledReceipt) {
-        type = kTapeNonFiscalCancellation;
-    }
-    TapeDocument d = document(type, counter);
-    d.Line(type == kTapeManagementReport ? PadLeft("RELATORIO GERENCIAL", 37)
-           : type == kTapeCardVoucher    ? PadLeft("COMPROVANTE DE CREDITO OU DEBITO", 44)
-                                         : PadLeft("COMPROVANTE NAO FISCAL", 39));
-    if (type == kTapeNonFiscal || type == kTapeNonFiscalCancellation) {
-        const bool counts = type == kTapeNonFiscal;
-        std::map<int, std::pair<int64_t, uint32_t>> day;
-        for (const std::string& row : Split(s.Get("mf_nonfiscal_day"), ';')) {
-            auto parts = Split(row, ':');
-            if (parts.size() != 3) continue;
-            auto& entry = day[static_cast<int>(ParseDecimal(parts[0], 99).value_or(0))];
-            entry.first = static_cast<int64_t>(ParseDecimal(parts[1], INT64_MAX).value_or(0));
-            entry.second = static_cast<uint32_t>(ParseDecimal(parts[2], 999999).value_or(0));
+    void RecordNonFiscal(const LastDocument& last) {
+        uint16_t type = kTapeNonFiscal;
+        uint32_t counter = static_cast<uint32_t>(s_.Counter(kCounterGnf));
+        if (last.type == kDocManagementReport) {
+            type = kTapeManagementReport;
+            counter = static_cast<uint32_t>(s_.Counter(kCounterGrg));
+        } else if (last.type == kDocCardVoucher || last.type == kDocCardVoucherCopy) {
+            type = kTapeCardVoucher;
+            counter = static_cast<uint32_t>(s_.Counter(kCounterCdc));
+        } else if (last.type == kDocCancelledReceipt) {
+            type = kTapeNonFiscalCancellation;
         }
-        for (const auto& [totaliser, amount] : ParseNonFiscalItems(b.nfItems)) {
-            const std::string name = NameAt(s, "nonfiscal_table", totaliser);
+        TapeDocument d = Document(type, counter);
+        d.Line(type == kTapeManagementReport ? PadLeft("RELATORIO GERENCIAL", 37)
+               : type == kTapeCardVoucher    ? PadLeft("COMPROVANTE DE CREDITO OU DEBITO", 44)
+                                             : PadLeft("COMPROVANTE NAO FISCAL", 39));
+        if (type == kTapeNonFiscal || type == kTapeNonFiscalCancellation)
+            RecordReceiptItems(d, type == kTapeNonFiscal, last);
+        AppendTapeDocument(s_, d);
+    }
+
+    // A receipt's items and total; a receipt that was not cancelled adds its items to the day's
+    // non-fiscal totalisers.
+    void RecordReceiptItems(TapeDocument& d, bool counts, const LastDocument& last) {
+        NonFiscalDay day = ReadNonFiscalDay(s_);
+        for (const auto& [totaliser, amount] : ParseNonFiscalItems(b_.nfItems)) {
+            const std::string name = NameAt(s_, "nonfiscal_table", totaliser);
             std::string body;
             ByteWriter(body).U8(static_cast<uint32_t>(totaliser)).Text(name, 15).I64(amount);
             d.Record(kTapeNonFiscalItem, body);
@@ -422,14 +518,32 @@ void DocumentRecorder::Finish(const NativeResult& result) {
             day[totaliser].first += amount;
             day[totaliser].second += 1;
         }
-        std::string rows;
-        for (const auto& [totaliser, entry] : day)
-            rows += (rows.empty() ? "" : ";") + std::to_string(totaliser) + ":" +
-                    std::to_string(entry.first) + ":" + std::to_string(entry.second);
-        if (counts) s.Set("mf_nonfiscal_day", rows);
+        if (counts) s_.Set("mf_nonfiscal_day", NonFiscalDayRows(day));
         d.Line("TOTAL R$" + PadLeft(Cents(last.value), 48));
     }
-    AppendTapeDocument(s, d);
+
+    CommandContext& context_;
+    PrinterState& s_;
+    const Before& b_;
+    const NativeRequest& request_;
+    const NativeResult& result_;
+    const uint16_t code_;
+    const Moment now_;
+    const int64_t coo_, crz_;
+    // The cancellation of the last coupon or receipt, which closes a document of its own.
+    const bool cancels_;
+};
+
+void DocumentRecorder::Finish(const NativeResult& result) {
+    if (nested_ || result.returnCode != kRcOk) return;
+    Finishing finishing(context_, request_, *before_, result);
+    finishing.RecordSilentEvents();
+    if (finishing.ReducedTheDay()) {
+        finishing.RecordReduction();
+        return;
+    }
+    finishing.RecordDayOpening();
+    if (finishing.LeftADocument()) finishing.RecordDocument();
 }
 
 }  // namespace emulator

@@ -20,6 +20,7 @@ public:
 
 private:
     struct Before;
+    class Finishing;  // Finish's steps
     CommandContext& context_;
     const NativeRequest& request_;
     std::unique_ptr<Before> before_;

@@ -100,6 +100,240 @@ bool Dated(uint16_t type) {
     return type == 3 || type == 5 || type == 8 || type == 10 || type == 11;
 }
 
+// A printed line met more than once is stored once and named by its number.
+struct StoredTexts {
+    std::vector<std::string_view> texts;
+    std::map<std::string_view, uint16_t> numbers;
+};
+
+StoredTexts RepeatedLines(const std::vector<StreamDocument>& documents) {
+    std::map<std::string_view, int> seen;
+    for (const StreamDocument& d : documents)
+        for (const auto& [code, body] : d.records)
+            if (code == kTapeLine && !body.empty() && body.size() - 1 <= kMaxStoredText)
+                ++seen[body.substr(1)];
+    StoredTexts stored;
+    for (const auto& [text, count] : seen) {
+        if (count < 2 || stored.texts.size() >= kGen34StoredTexts) continue;
+        stored.numbers[text] = static_cast<uint16_t>(stored.texts.size());
+        stored.texts.push_back(text);
+    }
+    return stored;
+}
+
+// The printed lines that close a document (two or more after its last other record) are stored
+// once as a long text, each line its u8 length and its text, named by a 3-byte key. Returns where
+// they start, or the record count when the document has none to store so.
+size_t ClosingLines(const StreamDocument& d) {
+    size_t from = d.records.size();
+    while (from > 0 && d.records[from - 1].first == kTapeLine &&
+           !d.records[from - 1].second.empty())
+        --from;
+    size_t bytes = 0;
+    for (size_t i = from; i < d.records.size(); ++i) bytes += d.records[i].second.size();
+    return d.records.size() - from >= 2 && bytes <= kLongTextMax ? from : d.records.size();
+}
+
+// The journal's storage as it is written: a head (filled in last), the documents' records, the
+// table of where each document starts, the stored texts and the long texts.
+class JournalStorage {
+public:
+    JournalStorage(int generation, StoredTexts stored)
+        : generation_(generation), stored_(std::move(stored)) {}
+
+    // The opening documents: identification (position 0) and journal start (position 1).
+    void AddOpening(int journal, std::string_view header, uint16_t firstDay) {
+        AddIdentification(journal, header, firstDay);
+        StartDocument(kJournalStart);
+        Record(kHeadRecord, HeadBody(0, firstDay, 1, 0, 0, 0));
+        std::string one;
+        ByteWriter(one).U16(1);
+        Record(kJournalStartRecord, one);
+        Record(kEndRecord, EndBody(firstDay, 1));
+    }
+
+    // The stream's documents, each linked to the position of the one before it of its chain: a
+    // day start to the last reduction, a reduction to its day's start, a dated report to the last
+    // dated one.
+    void AddDocuments(const std::vector<StreamDocument>& documents) {
+        uint32_t cycle = 0;
+        uint32_t previousCoo = 0;
+        uint32_t lastReduction = 0, dayStart = 0, lastDated = 0;
+        for (const StreamDocument& d : documents) {
+            // Generation III numbers run on across the cycles of the six-digit COO.
+            if (generation_ == 3 && d.coo < previousCoo) cycle += kCycle;
+            previousCoo = d.coo;
+            const uint32_t position = static_cast<uint32_t>(table_.size());
+            uint32_t link = 0;
+            if (d.type == kTapeDayStart) {
+                link = lastReduction;
+            } else if (d.type == kTapeReductionZ) {
+                link = dayStart;
+            } else if (Dated(d.type)) {
+                link = lastDated;
+            }
+            AddDocument(d, cycle + d.coo, link);
+            if (d.type == kTapeDayStart) dayStart = position;
+            if (d.type == kTapeReductionZ) lastReduction = position;
+            if (Dated(d.type)) lastDated = position;
+        }
+    }
+
+    // The tables after the documents and the head that points at them.
+    std::string Finish() {
+        const uint32_t tableAt = static_cast<uint32_t>(s_.size());
+        for (uint32_t at : table_) ByteWriter(s_).U32(at);
+        const uint32_t textsAt = AppendStoredTexts();
+        const uint32_t longAt = AppendLongTexts();
+        WriteHead(tableAt, textsAt, longAt);
+        return std::move(s_);
+    }
+
+private:
+    void Record(uint16_t code, std::string_view body) {
+        ByteWriter(s_).U16(code).U16(static_cast<uint32_t>(body.size())).Raw(body);
+    }
+
+    void StartDocument(uint16_t type) {
+        table_.push_back(static_cast<uint32_t>(s_.size()));
+        Record(type, {});
+    }
+
+    void AddIdentification(int journal, std::string_view header, uint16_t firstDay) {
+        StartDocument(kIdentification);
+        std::string id;
+        ByteWriter(id)
+            .U32(0)
+            .U16(firstDay)
+            .U32(0)
+            .Raw(header.substr(58, 8))
+            .U8(static_cast<uint32_t>(journal))
+            .U16(0);
+        Record(kIdentificationRecord, id);
+        std::string serial(Trim(header.substr(19, 20)));
+        serial.push_back('\0');
+        Record(kSerialRecord, serial);
+        std::string device(Trim(header.substr(39, 19)));
+        device.push_back('\0');
+        Record(kDeviceSerialRecord, device);
+        if (generation_ >= 4) {
+            // Generation IV's identification record: three texts, a 3- and a 4-byte field, each
+            // after its length, then one byte.
+            std::string extra;
+            const std::string_view fields[] = {
+                std::string_view(serial).substr(0, serial.size() - 1),
+                std::string_view(device).substr(0, device.size() - 1), "ECF-IF", "040", "0500"};
+            for (std::string_view field : fields)
+                ByteWriter(extra).U8(static_cast<uint32_t>(field.size())).Raw(field);
+            ByteWriter(extra).U8(static_cast<uint32_t>(journal));
+            Record(kIdentificationExtra, extra);
+        }
+        Record(kEndRecord, EndBody(firstDay, 0));
+    }
+
+    // One document: its head, its records (a stored line by its number), its closing lines as
+    // one long text, its end.
+    void AddDocument(const StreamDocument& d, uint32_t number, uint32_t link) {
+        StartDocument(d.type);
+        Record(kHeadRecord, HeadBody(number, d.day, d.seconds, link, d.crz, d.counter));
+        const size_t closing = ClosingLines(d);
+        for (size_t i = 0; i < closing; ++i) {
+            const auto& [code, body] = d.records[i];
+            const auto named = code == kTapeLine && !body.empty()
+                                   ? stored_.numbers.find(body.substr(1))
+                                   : stored_.numbers.end();
+            if (named != stored_.numbers.end()) {
+                std::string number;
+                ByteWriter(number).U16(named->second);
+                Record(kStoredLine, number);
+            } else {
+                Record(code, body);
+            }
+        }
+        if (closing < d.records.size()) {
+            std::string text;
+            for (size_t i = closing; i < d.records.size(); ++i) text += d.records[i].second;
+            const auto [at, added] =
+                longKeys_.emplace(text, static_cast<uint32_t>(longTexts_.size()));
+            if (added) longTexts_.push_back(text);
+            std::string key;
+            ByteWriter(key).U16(at->second & 0xFFFF).U8(at->second >> 16);
+            Record(kStoredLines, key);
+        }
+        Record(kEndRecord, EndBody(d.endDay, d.endSeconds));
+    }
+
+    // Each stored text in a slot of its own: its length, then its bytes. Returns where they
+    // start.
+    uint32_t AppendStoredTexts() {
+        const uint32_t textsAt = static_cast<uint32_t>(s_.size());
+        for (std::string_view text : stored_.texts) {
+            std::string slot(kTextSlot, '\0');
+            slot[0] = static_cast<char>(text.size());
+            std::memcpy(slot.data() + 1, text.data(), text.size());
+            s_ += slot;
+        }
+        return textsAt;
+    }
+
+    // The long texts: a table of their offsets, then each as u16 length and its bytes. Returns
+    // where the table starts.
+    uint32_t AppendLongTexts() {
+        const uint32_t longAt = static_cast<uint32_t>(s_.size());
+        uint32_t next = longAt + static_cast<uint32_t>(4 * longTexts_.size());
+        for (const std::string& text : longTexts_) {
+            ByteWriter(s_).U32(next);
+            next += static_cast<uint32_t>(2 + text.size());
+        }
+        for (const std::string& text : longTexts_)
+            ByteWriter(s_).U16(static_cast<uint32_t>(text.size())).Raw(text);
+        return longAt;
+    }
+
+    void WriteHead(uint32_t tableAt, uint32_t textsAt, uint32_t longAt) {
+        const uint32_t used = static_cast<uint32_t>(s_.size());
+        // Generation IV keeps its journal in two areas: the first half of the documents in the
+        // first.
+        const uint32_t count = static_cast<uint32_t>(table_.size());
+        const uint32_t firstArea = generation_ >= 4 ? (count + 1) / 2 : count;
+        const uint32_t capacity = (used / 0x100000 + 2) * 0x100000;
+        std::string head;
+        ByteWriter(head)
+            .Raw("EJ34JRNL")
+            .U8(static_cast<uint32_t>(generation_))
+            .U8(2)
+            .U16(0)
+            .U32(count)
+            .U32(firstArea)
+            .U32(tableAt)
+            .U32(static_cast<uint32_t>(stored_.texts.size()))
+            .U32(textsAt)
+            .U32(capacity)
+            .U32(used)
+            .U32(static_cast<uint32_t>(longTexts_.size()))
+            .U32(longAt);
+        s_.replace(0, kStorageHead, head);
+    }
+
+    const int generation_;
+    const StoredTexts stored_;
+    std::string s_ = std::string(kStorageHead, '\0');
+    std::vector<uint32_t> table_;  // where each document starts
+    std::vector<std::string> longTexts_;
+    std::map<std::string, uint32_t> longKeys_;
+};
+
+// The dump: the stream header (its last byte marking the journal form), the header area's
+// padding, the storage, and the padding to whole blocks.
+std::string Framed(std::string_view header, const std::string& storage) {
+    std::string out(header);
+    out[kStreamHeaderSize - 1] = '4';
+    out.resize(kGen34HeaderArea, '\xFF');
+    out += storage;
+    if (out.size() % kBlock != 0) out.append(kBlock - out.size() % kBlock, '\xFF');
+    return out;
+}
+
 }  // namespace
 
 std::string Gen34Journal(int generation, int journal, std::string_view header,
@@ -107,173 +341,10 @@ std::string Gen34Journal(int generation, int journal, std::string_view header,
     if (header.size() != kStreamHeaderSize) return std::string();
     const std::vector<StreamDocument> documents = Documents(stream);
     const uint16_t firstDay = documents.empty() ? 0 : documents.front().day;
-
-    // A printed line met more than once is stored once and named by its number.
-    std::map<std::string_view, int> seen;
-    for (const StreamDocument& d : documents)
-        for (const auto& [code, body] : d.records)
-            if (code == kTapeLine && !body.empty() && body.size() - 1 <= kMaxStoredText)
-                ++seen[body.substr(1)];
-    std::vector<std::string_view> texts;
-    std::map<std::string_view, uint16_t> stored;
-    for (const auto& [text, count] : seen) {
-        if (count < 2 || texts.size() >= kGen34StoredTexts) continue;
-        stored[text] = static_cast<uint16_t>(texts.size());
-        texts.push_back(text);
-    }
-
-    // The printed lines that close a document (two or more after its last other record) are
-    // stored once as a long text, each line its u8 length and its text, named by a 3-byte key.
-    std::vector<std::string> longTexts;
-    std::map<std::string, uint32_t> longKeys;
-    const auto closingLines = [](const StreamDocument& d) {
-        size_t from = d.records.size();
-        while (from > 0 && d.records[from - 1].first == kTapeLine &&
-               !d.records[from - 1].second.empty())
-            --from;
-        size_t bytes = 0;
-        for (size_t i = from; i < d.records.size(); ++i) bytes += d.records[i].second.size();
-        return d.records.size() - from >= 2 && bytes <= kLongTextMax ? from : d.records.size();
-    };
-
-    std::string s(kStorageHead, '\0');
-    std::vector<uint32_t> table;
-    const auto record = [&](uint16_t code, std::string_view body) {
-        ByteWriter(s).U16(code).U16(static_cast<uint32_t>(body.size())).Raw(body);
-    };
-    // The opening documents: identification (position 0) and journal start (position 1).
-    table.push_back(static_cast<uint32_t>(s.size()));
-    record(kIdentification, {});
-    std::string id;
-    ByteWriter(id)
-        .U32(0)
-        .U16(firstDay)
-        .U32(0)
-        .Raw(header.substr(58, 8))
-        .U8(static_cast<uint32_t>(journal))
-        .U16(0);
-    record(kIdentificationRecord, id);
-    std::string serial(Trim(header.substr(19, 20)));
-    serial.push_back('\0');
-    record(kSerialRecord, serial);
-    std::string device(Trim(header.substr(39, 19)));
-    device.push_back('\0');
-    record(kDeviceSerialRecord, device);
-    if (generation >= 4) {
-        // Generation IV's identification record: three texts, a 3- and a 4-byte field, each
-        // after its length, then one byte.
-        std::string extra;
-        const std::string_view fields[] = {std::string_view(serial).substr(0, serial.size() - 1),
-                                           std::string_view(device).substr(0, device.size() - 1),
-                                           "ECF-IF", "040", "0500"};
-        for (std::string_view field : fields)
-            ByteWriter(extra).U8(static_cast<uint32_t>(field.size())).Raw(field);
-        ByteWriter(extra).U8(static_cast<uint32_t>(journal));
-        record(kIdentificationExtra, extra);
-    }
-    record(kEndRecord, EndBody(firstDay, 0));
-    table.push_back(static_cast<uint32_t>(s.size()));
-    record(kJournalStart, {});
-    record(kHeadRecord, HeadBody(0, firstDay, 1, 0, 0, 0));
-    std::string one;
-    ByteWriter(one).U16(1);
-    record(kJournalStartRecord, one);
-    record(kEndRecord, EndBody(firstDay, 1));
-
-    uint32_t cycle = 0;
-    uint32_t previousCoo = 0;
-    uint32_t lastReduction = 0, dayStart = 0, lastDated = 0;
-    for (const StreamDocument& d : documents) {
-        // Generation III numbers run on across the cycles of the six-digit COO.
-        if (generation == 3 && d.coo < previousCoo) cycle += kCycle;
-        previousCoo = d.coo;
-        const uint32_t position = static_cast<uint32_t>(table.size());
-        uint32_t link = 0;
-        if (d.type == kTapeDayStart) {
-            link = lastReduction;
-        } else if (d.type == kTapeReductionZ) {
-            link = dayStart;
-        } else if (Dated(d.type)) {
-            link = lastDated;
-        }
-        table.push_back(static_cast<uint32_t>(s.size()));
-        record(d.type, {});
-        record(kHeadRecord, HeadBody(cycle + d.coo, d.day, d.seconds, link, d.crz, d.counter));
-        const size_t closing = closingLines(d);
-        for (size_t i = 0; i < closing; ++i) {
-            const auto& [code, body] = d.records[i];
-            const auto named =
-                code == kTapeLine && !body.empty() ? stored.find(body.substr(1)) : stored.end();
-            if (named != stored.end()) {
-                std::string number;
-                ByteWriter(number).U16(named->second);
-                record(kStoredLine, number);
-            } else {
-                record(code, body);
-            }
-        }
-        if (closing < d.records.size()) {
-            std::string text;
-            for (size_t i = closing; i < d.records.size(); ++i) text += d.records[i].second;
-            const auto [at, added] =
-                longKeys.emplace(text, static_cast<uint32_t>(longTexts.size()));
-            if (added) longTexts.push_back(text);
-            std::string key;
-            ByteWriter(key).U16(at->second & 0xFFFF).U8(at->second >> 16);
-            record(kStoredLines, key);
-        }
-        record(kEndRecord, EndBody(d.endDay, d.endSeconds));
-        if (d.type == kTapeDayStart) dayStart = position;
-        if (d.type == kTapeReductionZ) lastReduction = position;
-        if (Dated(d.type)) lastDated = position;
-    }
-
-    const uint32_t tableAt = static_cast<uint32_t>(s.size());
-    for (uint32_t at : table) ByteWriter(s).U32(at);
-    const uint32_t textsAt = static_cast<uint32_t>(s.size());
-    for (std::string_view text : texts) {
-        std::string slot(kTextSlot, '\0');
-        slot[0] = static_cast<char>(text.size());
-        std::memcpy(slot.data() + 1, text.data(), text.size());
-        s += slot;
-    }
-    // The long texts: a table of their offsets, then each as u16 length and its bytes.
-    const uint32_t longAt = static_cast<uint32_t>(s.size());
-    uint32_t next = longAt + static_cast<uint32_t>(4 * longTexts.size());
-    for (const std::string& text : longTexts) {
-        ByteWriter(s).U32(next);
-        next += static_cast<uint32_t>(2 + text.size());
-    }
-    for (const std::string& text : longTexts)
-        ByteWriter(s).U16(static_cast<uint32_t>(text.size())).Raw(text);
-    const uint32_t used = static_cast<uint32_t>(s.size());
-    // Generation IV keeps its journal in two areas: the first half of the documents in the first.
-    const uint32_t count = static_cast<uint32_t>(table.size());
-    const uint32_t firstArea = generation >= 4 ? (count + 1) / 2 : count;
-    const uint32_t capacity = (used / 0x100000 + 2) * 0x100000;
-    std::string head;
-    ByteWriter(head)
-        .Raw("EJ34JRNL")
-        .U8(static_cast<uint32_t>(generation))
-        .U8(2)
-        .U16(0)
-        .U32(count)
-        .U32(firstArea)
-        .U32(tableAt)
-        .U32(static_cast<uint32_t>(texts.size()))
-        .U32(textsAt)
-        .U32(capacity)
-        .U32(used)
-        .U32(static_cast<uint32_t>(longTexts.size()))
-        .U32(longAt);
-    s.replace(0, kStorageHead, head);
-
-    std::string out(header);
-    out[kStreamHeaderSize - 1] = '4';
-    out.resize(kGen34HeaderArea, '\xFF');
-    out += s;
-    if (out.size() % kBlock != 0) out.append(kBlock - out.size() % kBlock, '\xFF');
-    return out;
+    JournalStorage storage(generation, RepeatedLines(documents));
+    storage.AddOpening(journal, header, firstDay);
+    storage.AddDocuments(documents);
+    return Framed(header, storage.Finish());
 }
 
 std::string NumberedBlockForm(std::string_view dump, std::string_view closing) {

@@ -72,7 +72,10 @@ void RawCommands::WriteStatusText(std::string* status) const {
 
 int RawCommands::SendRawCommandWithStatus(const char* line, std::string* status,
                                           std::string* reply) {
-    const int r = line == nullptr ? RefuseMissing(session_) : SendLineWithReply(line, reply);
+    // Without a reply buffer the command is refused unsent, as the reply form refuses it; the
+    // status text still tells the caller why.
+    const int r = line == nullptr || reply == nullptr ? RefuseMissing(session_)
+                                                      : SendLineWithReply(line, reply);
     WriteStatusText(status);
     return r;
 }

@@ -31,7 +31,8 @@ public:
     // (20 characters "%04x" x 5: parameter-error word, library result, printer status, fiscal
     // status, return code as the last-error record holds them after the command) is written
     // whatever the outcome, a refusal before anything was sent included; on success the reply as
-    // SendRawCommandWithReply gives it. A null output is not written.
+    // SendRawCommandWithReply gives it. A null status is not written; a null reply refuses the
+    // command before anything is sent, as SendRawCommandWithReply does.
     int SendRawCommandWithStatus(const char* line, std::string* status, std::string* reply);
 
 private:

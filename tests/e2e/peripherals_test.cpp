@@ -106,6 +106,34 @@ TEST_F(PeripheralsTest, StatusTextIsWrittenAfterARefusal) {
     EXPECT_STREQ(reply, "kept");
 }
 
+// A reply form called without its reply buffer refuses the line unsent (14, a missing block),
+// whichever of the two forms; a status buffer that is given still learns why.
+TEST_F(PeripheralsTest, ReplyFormsWithoutAReplyBufferSendNothing) {
+    char status[32] = "unwritten";
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        const char* status;  // what the status buffer holds afterwards
+    };
+    const Case cases[] = {
+        {"reply form", [&] { return LOAD_EXPORT(TAVRO_Send_From_FileEX)("0402|0001", nullptr); },
+         "unwritten"},
+        {"status form, no buffers",
+         [&] { return LOAD_EXPORT(TAVRO_Send_From_FileEXX)("0402|0001", nullptr, nullptr); },
+         "unwritten"},
+        {"status form, status only",
+         [&] { return LOAD_EXPORT(TAVRO_Send_From_FileEXX)("0402|0001", status, nullptr); },
+         "0000000e000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator().ClearFrames();
+        EXPECT_EQ(c.call(), 1);
+        EXPECT_TRUE(Requests().empty());
+        EXPECT_STREQ(status, c.status);
+    }
+}
+
 TEST_F(PeripheralsTest, PaperIsFedAndCut) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Impressora_Avancar_Papel)(250), 0);
     EXPECT_EQ(SavedState("paper_last_feed"), "50");

@@ -13,7 +13,6 @@
 #include "queries/query_support.h"
 
 using api::Core;
-using api::NumberFromText;
 using operations::DkrEcfReports;
 using queries::DkrEcfConfiguration;
 using queries::DkrEcfData;
@@ -82,26 +81,33 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_LeituraX() {
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_LeituraXEX(const char* mode, char* textOut) {
     return WithTextOut(api::logged::TAVRO_DKR_ECF_RelatorioFiscal_LeituraXEX, api::Args(mode),
                        textOut, kReadingOutSize, [&](std::string* text) {
-                           return Reports().ReadingX(NumberFromText(mode), text);
+                           const api::Numbers n({{1, mode}});
+                           if (n.Refused()) return 1;
+                           return Reports().ReadingX(n[0], text);
                        });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZ(const char* dateText,
                                                           const char* timeText, const char* mode,
                                                           char* replyOut) {
-    return WithTextOut(
-        api::logged::TAVRO_DKR_ECF_RelatorioFiscal_RZ, api::Args(dateText, timeText, mode),
-        replyOut, kDataOutSize, [&](std::string* reply) {
-            return Reports().ReductionZ(dateText, timeText, NumberFromText(mode), reply);
-        });
+    return WithTextOut(api::logged::TAVRO_DKR_ECF_RelatorioFiscal_RZ,
+                       api::Args(dateText, timeText, mode), replyOut, kDataOutSize,
+                       [&](std::string* reply) {
+                           const api::Numbers n({{3, mode}});
+                           if (n.Refused()) return 1;
+                           return Reports().ReductionZ(dateText, timeText, n[0], reply);
+                       });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZEX(const char* dateText,
                                                             const char* timeText,
                                                             const char* mode) {
-    return api::RunFrameC(
-        api::logged::TAVRO_DKR_ECF_RelatorioFiscal_RZEX, api::Args(dateText, timeText, mode),
-        [&] { return Reports().ReductionZ(dateText, timeText, NumberFromText(mode), nullptr); });
+    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_RelatorioFiscal_RZEX,
+                          api::Args(dateText, timeText, mode), [&] {
+                              const api::Numbers n({{3, mode}});
+                              if (n.Refused()) return 1;
+                              return Reports().ReductionZ(dateText, timeText, n[0], nullptr);
+                          });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF(const char* output,
@@ -112,9 +118,9 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF(const char* ou
     return WithTextOut(api::logged::TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF,
                        api::Args(output, kind, format, from, to), textOut, kMemoryReportOutSize,
                        [&](std::string* text) {
-                           return Reports().FiscalMemoryReport(
-                               NumberFromText(output), NumberFromText(kind), NumberFromText(format),
-                               from, to, text);
+                           const api::Numbers n({{1, output}, {2, kind}, {3, format}});
+                           if (n.Refused()) return 1;
+                           return Reports().FiscalMemoryReport(n[0], n[1], n[2], from, to, text);
                        });
 }
 
@@ -124,9 +130,9 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX(const char* 
                                                                     const char* to) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX,
                           api::Args(kind, format, from, to), [&] {
-                              return Reports().FiscalMemoryReport(0, NumberFromText(kind),
-                                                                  NumberFromText(format), from, to,
-                                                                  nullptr);
+                              const api::Numbers n({{1, kind}, {2, format}});
+                              if (n.Refused()) return 1;
+                              return Reports().FiscalMemoryReport(0, n[0], n[1], from, to, nullptr);
                           });
 }
 
@@ -138,9 +144,12 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Imprime_RTD_RZ(const char
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD(const char* kind,
                                                                       const char* from,
                                                                       const char* to) {
-    return api::RunFrameC(
-        api::logged::TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD, api::Args(kind, from, to),
-        [&] { return Reports().ReprintDetailMemory(NumberFromText(kind), from, to); });
+    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD,
+                          api::Args(kind, from, to), [&] {
+                              const api::Numbers n({{1, kind}});
+                              if (n.Refused()) return 1;
+                              return Reports().ReprintDetailMemory(n[0], from, to);
+                          });
 }
 
 // ---- configuration -----------------------------------------------------------------------------
@@ -151,16 +160,20 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Mensagem_Aplicacao(const char* mes
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Horario_Verao(const char* state) {
-    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Config_Horario_Verao, api::Args(state),
-                          [&] { return Config().ConfigureDaylightSaving(NumberFromText(state)); });
+    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Config_Horario_Verao, api::Args(state), [&] {
+        const api::Numbers n({{1, state}});
+        if (n.Refused()) return 1;
+        return Config().ConfigureDaylightSaving(n[0]);
+    });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Aliquota(const char* position, const char* taxType,
                                                        const char* rate) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Config_Aliquota,
                           api::Args(position, taxType, rate), [&] {
-                              return Config().ConfigureTaxRate(NumberFromText(position), taxType,
-                                                               NumberFromText(rate));
+                              const api::Numbers n({{1, position}, {3, rate}});
+                              if (n.Refused()) return 1;
+                              return Config().ConfigureTaxRate(n[0], taxType, n[1]);
                           });
 }
 
@@ -168,8 +181,10 @@ namespace {
 template <class Op>
 int Financial(const char* name, const char* (&s)[6], Op op) {
     return api::RunFrameC(name, api::Args(s[0], s[1], s[2], s[3], s[4], s[5]), [&] {
+        const api::Numbers n({{1, s[0]}, {2, s[1]}, {3, s[2]}, {4, s[3]}, {5, s[4]}, {6, s[5]}});
+        if (n.Refused()) return 1;
         int switches[6];
-        for (int i = 0; i < 6; ++i) switches[i] = NumberFromText(s[i]);
+        for (int i = 0; i < 6; ++i) switches[i] = n[static_cast<std::size_t>(i)];
         DkrEcfConfiguration config = Config();
         return op(config, switches);
     });
@@ -202,8 +217,9 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Forma_Pagamento(const char* positi
                                                               const char* linked) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Config_Forma_Pagamento,
                           api::Args(position, description, linked), [&] {
-                              return Config().ConfigurePaymentMethod(
-                                  NumberFromText(position), description, NumberFromText(linked));
+                              const api::Numbers n({{1, position}, {3, linked}});
+                              if (n.Refused()) return 1;
+                              return Config().ConfigurePaymentMethod(n[0], description, n[1]);
                           });
 }
 
@@ -212,16 +228,21 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal(const char* 
                                                                     const char* totalizerType) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal,
                           api::Args(position, description, totalizerType), [&] {
-                              return Config().ConfigureNonFiscalTotalizer(
-                                  NumberFromText(position), description, totalizerType);
+                              const api::Numbers n({{1, position}});
+                              if (n.Refused()) return 1;
+                              return Config().ConfigureNonFiscalTotalizer(n[0], description,
+                                                                          totalizerType);
                           });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relatorio_Gerencial(const char* position,
                                                                   const char* description) {
-    return api::RunFrameC(
-        api::logged::TAVRO_DKR_ECF_Config_Relatorio_Gerencial, api::Args(position, description),
-        [&] { return Config().ConfigureManagerReport(NumberFromText(position), description); });
+    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Config_Relatorio_Gerencial,
+                          api::Args(position, description), [&] {
+                              const api::Numbers n({{1, position}});
+                              if (n.Refused()) return 1;
+                              return Config().ConfigureManagerReport(n[0], description);
+                          });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Chave_Publica_Fisco(const char* keyPart1,
@@ -271,9 +292,11 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_CNPJ_IE_IM(
                           api::Args(cnpj, stateRegistration, municipalRegistration, field4, field5,
                                     numberText, field7),
                           [&] {
+                              const api::Numbers n({{6, numberText}});
+                              if (n.Refused()) return 1;
                               return Config().ConfigureTaxIds(cnpj, stateRegistration,
                                                               municipalRegistration, field4, field5,
-                                                              NumberFromText(numberText), field7);
+                                                              n[0], field7);
                           });
 }
 
@@ -314,7 +337,9 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Dados(const char* dataIndex, const 
                                                    char* dataOut) {
     return WithTextOut(api::logged::TAVRO_DKR_ECF_Obter_Dados, api::Args(dataIndex, selector),
                        dataOut, kDataOutSize, [&](std::string* text) {
-                           return Data().GetData(NumberFromText(dataIndex), selector, text);
+                           const api::Numbers n({{1, dataIndex}});
+                           if (n.Refused()) return 1;
+                           return Data().GetData(n[0], selector, text);
                        });
 }
 
@@ -331,8 +356,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MF(const char* rangeType,
                                                         const char* fileName) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Obter_Binario_MF,
                           api::Args(rangeType, rangeStart, rangeEnd, fileName), [&] {
-                              return Data().GetFiscalMemoryBinary(NumberFromText(rangeType),
-                                                                  rangeStart, rangeEnd, fileName);
+                              const api::Numbers n({{1, rangeType}});
+                              if (n.Refused()) return 1;
+                              return Data().GetFiscalMemoryBinary(n[0], rangeStart, rangeEnd,
+                                                                  fileName);
                           });
 }
 
@@ -342,8 +369,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MFD(const char* rangeType,
                                                          const char* fileName) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Obter_Binario_MFD,
                           api::Args(rangeType, rangeStart, rangeEnd, fileName), [&] {
-                              return Data().GetJournalMemoryBinary(NumberFromText(rangeType),
-                                                                   rangeStart, rangeEnd, fileName);
+                              const api::Numbers n({{1, rangeType}});
+                              if (n.Refused()) return 1;
+                              return Data().GetJournalMemoryBinary(n[0], rangeStart, rangeEnd,
+                                                                   fileName);
                           });
 }
 
@@ -353,8 +382,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_TDM(const char* rangeType,
                                                          const char* fileName) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Obter_Binario_TDM,
                           api::Args(rangeType, rangeStart, rangeEnd, fileName), [&] {
-                              return Data().GetTransferDataBinary(NumberFromText(rangeType),
-                                                                  rangeStart, rangeEnd, fileName);
+                              const api::Numbers n({{1, rangeType}});
+                              if (n.Refused()) return 1;
+                              return Data().GetTransferDataBinary(n[0], rangeStart, rangeEnd,
+                                                                  fileName);
                           });
 }
 
@@ -363,10 +394,11 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Versao_Comandos(const char* number,
     return api::RunFrameC(
         api::logged::TAVRO_DKR_ECF_Obter_Versao_Comandos, api::Args(number),
         [&] {
+            const api::Numbers n({{1, number}});
+            if (n.Refused()) return 1;
             std::string first, second;
-            const int r =
-                Data().GetCommandSetVersion(NumberFromText(number), replyData1 ? &first : nullptr,
-                                            replyData2 ? &second : nullptr);
+            const int r = Data().GetCommandSetVersion(n[0], replyData1 ? &first : nullptr,
+                                                      replyData2 ? &second : nullptr);
             if (r == 0) {
                 CopyOut(replyData1, first, kVersionOutSize);
                 CopyOut(replyData2, second, kDataOutSize);
@@ -383,8 +415,9 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal(const char* rangeT
                                                               char* fileName) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal,
                           api::Args(rangeType, rangeStart, rangeEnd, fileName), [&] {
-                              return Data().GetCouponXml(NumberFromText(rangeType), rangeStart,
-                                                         rangeEnd, fileName);
+                              const api::Numbers n({{1, rangeType}});
+                              if (n.Refused()) return 1;
+                              return Data().GetCouponXml(n[0], rangeStart, rangeEnd, fileName);
                           });
 }
 

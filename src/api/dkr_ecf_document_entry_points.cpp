@@ -7,7 +7,6 @@
 #include "operations/dkr_ecf_documents.h"
 
 using api::Core;
-using api::NumberFromText;
 using operations::DkrEcfDocuments;
 
 namespace {
@@ -52,10 +51,11 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item(
         api::Args(code, description, taxCode, unit, quantity, quantityDecimals, unitPrice,
                   priceDecimals, kind),
         [&] {
-            return Documents().SellItem(code, description, taxCode, unit, NumberFromText(quantity),
-                                        NumberFromText(quantityDecimals), NumberFromText(unitPrice),
-                                        NumberFromText(priceDecimals), kind,
-                                        {replyData1, replyData2, replyData3});
+            const api::Numbers n(
+                {{5, quantity}, {6, quantityDecimals}, {7, unitPrice}, {8, priceDecimals}});
+            if (n.Refused()) return 1;
+            return Documents().SellItem(code, description, taxCode, unit, n[0], n[1], n[2], n[3],
+                                        kind, {replyData1, replyData2, replyData3});
         },
         api::Outs(replyData1, replyData2, replyData3));
 }
@@ -64,29 +64,38 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_ItemEX(
     const char* code, const char* description, const char* taxCode, const char* unit,
     const char* quantity, const char* quantityDecimals, const char* unitPrice,
     const char* priceDecimals, const char* kind) {
-    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Fiscal_Vender_ItemEX,
-                          api::Args(code, description, taxCode, unit, quantity, quantityDecimals,
-                                    unitPrice, priceDecimals, kind),
-                          [&] {
-                              return Documents().SellItem(
-                                  code, description, taxCode, unit, NumberFromText(quantity),
-                                  NumberFromText(quantityDecimals), NumberFromText(unitPrice),
-                                  NumberFromText(priceDecimals), kind, {nullptr, nullptr, nullptr});
-                          });
+    return api::RunFrameC(
+        api::logged::TAVRO_DKR_ECF_Fiscal_Vender_ItemEX,
+        api::Args(code, description, taxCode, unit, quantity, quantityDecimals, unitPrice,
+                  priceDecimals, kind),
+        [&] {
+            const api::Numbers n(
+                {{5, quantity}, {6, quantityDecimals}, {7, unitPrice}, {8, priceDecimals}});
+            if (n.Refused()) return 1;
+            return Documents().SellItem(code, description, taxCode, unit, n[0], n[1], n[2], n[3],
+                                        kind, {nullptr, nullptr, nullptr});
+        });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Item(const char* itemNumber,
                                                             char* replyData1) {
     return api::RunFrameC(
         api::logged::TAVRO_DKR_ECF_Fiscal_Cancelar_Item, api::Args(itemNumber),
-        [&] { return Documents().CancelItem(NumberFromText(itemNumber), {replyData1}); },
+        [&] {
+            const api::Numbers n({{1, itemNumber}});
+            if (n.Refused()) return 1;
+            return Documents().CancelItem(n[0], {replyData1});
+        },
         api::Outs(replyData1));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX(const char* itemNumber) {
-    return api::RunFrameC(
-        api::logged::TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX, api::Args(itemNumber),
-        [&] { return Documents().CancelItem(NumberFromText(itemNumber), {nullptr}); });
+    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX, api::Args(itemNumber),
+                          [&] {
+                              const api::Numbers n({{1, itemNumber}});
+                              if (n.Refused()) return 1;
+                              return Documents().CancelItem(n[0], {nullptr});
+                          });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Pagamento(const char* paymentMethod,
@@ -97,9 +106,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Pagamento(const char* paymentMetho
         api::logged::TAVRO_DKR_ECF_Fiscal_Pagamento,
         api::Args(paymentMethod, amount, thirdNumber, text, fifthNumber),
         [&] {
-            return Documents().AddPayment(NumberFromText(paymentMethod), NumberFromText(amount),
-                                          NumberFromText(thirdNumber), text,
-                                          NumberFromText(fifthNumber), {replyData1});
+            const api::Numbers n(
+                {{1, paymentMethod}, {2, amount}, {3, thirdNumber}, {5, fifthNumber}});
+            if (n.Refused()) return 1;
+            return Documents().AddPayment(n[0], n[1], n[2], text, n[3], {replyData1});
         },
         api::Outs(replyData1));
 }
@@ -108,13 +118,14 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_PagamentoEX(const char* paymentMet
                                                           const char* amount,
                                                           const char* thirdNumber, const char* text,
                                                           const char* fifthNumber) {
-    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Fiscal_PagamentoEX,
-                          api::Args(paymentMethod, amount, thirdNumber, text, fifthNumber), [&] {
-                              return Documents().AddPayment(NumberFromText(paymentMethod),
-                                                            NumberFromText(amount),
-                                                            NumberFromText(thirdNumber), text,
-                                                            NumberFromText(fifthNumber), {nullptr});
-                          });
+    return api::RunFrameC(
+        api::logged::TAVRO_DKR_ECF_Fiscal_PagamentoEX,
+        api::Args(paymentMethod, amount, thirdNumber, text, fifthNumber), [&] {
+            const api::Numbers n(
+                {{1, paymentMethod}, {2, amount}, {3, thirdNumber}, {5, fifthNumber}});
+            if (n.Refused()) return 1;
+            return Documents().AddPayment(n[0], n[1], n[2], text, n[3], {nullptr});
+        });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_Cupom(const char* firstOption,
@@ -127,8 +138,9 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_Cupom(const char* firstOpti
         api::logged::TAVRO_DKR_ECF_Fiscal_Fechar_Cupom,
         api::Args(firstOption, secondOption, message),
         [&] {
-            return Documents().CloseFiscalCoupon(NumberFromText(firstOption),
-                                                 NumberFromText(secondOption), message,
+            const api::Numbers n({{1, firstOption}, {2, secondOption}});
+            if (n.Refused()) return 1;
+            return Documents().CloseFiscalCoupon(n[0], n[1], message,
                                                  {replyData1, replyData2, replyData3, replyData4,
                                                   replyData5, replyData6, replyData7});
         },
@@ -141,16 +153,20 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_CupomEX(const char* firstOp
                                                              const char* message) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Fiscal_Fechar_CupomEX,
                           api::Args(firstOption, secondOption, message), [&] {
+                              const api::Numbers n({{1, firstOption}, {2, secondOption}});
+                              if (n.Refused()) return 1;
                               return Documents().CloseFiscalCoupon(
-                                  NumberFromText(firstOption), NumberFromText(secondOption),
-                                  message,
+                                  n[0], n[1], message,
                                   {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
                           });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Cupom(const char* coo) {
-    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Fiscal_Cancelar_Cupom, api::Args(coo),
-                          [&] { return Documents().CancelFiscalCoupon(NumberFromText(coo)); });
+    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Fiscal_Cancelar_Cupom, api::Args(coo), [&] {
+        const api::Numbers n({{1, coo}});
+        if (n.Refused()) return 1;
+        return Documents().CancelFiscalCoupon(n[0]);
+    });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom_CFE(
@@ -181,12 +197,13 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_Detalhado(
                   priceDecimals, detail9, detail10, detail11, detail12, detail13, detail14,
                   detail15, detail16, detail17, detail18, detail19, detail20, detail21),
         [&] {
+            const api::Numbers n(
+                {{5, quantity}, {6, quantityDecimals}, {7, unitPrice}, {8, priceDecimals}});
+            if (n.Refused()) return 1;
             return Documents().SellItemDetailed(
                 {code, description, taxCode, unit, detail9, detail10, detail11, detail12, detail13,
                  detail14, detail15, detail16, detail17, detail18, detail19, detail20, detail21},
-                NumberFromText(quantity), NumberFromText(quantityDecimals),
-                NumberFromText(unitPrice), NumberFromText(priceDecimals),
-                {replyData1, replyData2, replyData3});
+                n[0], n[1], n[2], n[3], {replyData1, replyData2, replyData3});
         },
         api::Outs(replyData1, replyData2, replyData3));
 }
@@ -204,12 +221,13 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_DetalhadoEX(
                   priceDecimals, detail9, detail10, detail11, detail12, detail13, detail14,
                   detail15, detail16, detail17, detail18, detail19, detail20, detail21),
         [&] {
+            const api::Numbers n(
+                {{5, quantity}, {6, quantityDecimals}, {7, unitPrice}, {8, priceDecimals}});
+            if (n.Refused()) return 1;
             return Documents().SellItemDetailed(
                 {code, description, taxCode, unit, detail9, detail10, detail11, detail12, detail13,
                  detail14, detail15, detail16, detail17, detail18, detail19, detail20, detail21},
-                NumberFromText(quantity), NumberFromText(quantityDecimals),
-                NumberFromText(unitPrice), NumberFromText(priceDecimals),
-                {nullptr, nullptr, nullptr});
+                n[0], n[1], n[2], n[3], {nullptr, nullptr, nullptr});
         });
 }
 
@@ -223,12 +241,13 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCD(
         api::Args(paymentMethod, secondNumber, thirdNumber, installmentNumber, customerId,
                   customerName, customerAddress),
         [&] {
-            return Documents().OpenCardVoucher(
-                NumberFromText(paymentMethod), NumberFromText(secondNumber),
-                NumberFromText(thirdNumber), NumberFromText(installmentNumber), customerId,
-                customerName, customerAddress,
-                {replyData1, replyData2, replyData3, replyData4, replyData5, replyData6,
-                 replyData7});
+            const api::Numbers n(
+                {{1, paymentMethod}, {2, secondNumber}, {3, thirdNumber}, {4, installmentNumber}});
+            if (n.Refused()) return 1;
+            return Documents().OpenCardVoucher(n[0], n[1], n[2], n[3], customerId, customerName,
+                                               customerAddress,
+                                               {replyData1, replyData2, replyData3, replyData4,
+                                                replyData5, replyData6, replyData7});
         },
         api::Outs(replyData1, replyData2, replyData3, replyData4, replyData5, replyData6,
                   replyData7));
@@ -238,16 +257,18 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX(
     const char* paymentMethod, const char* secondNumber, const char* thirdNumber,
     const char* installmentNumber, const char* customerId, const char* customerName,
     const char* customerAddress) {
-    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX,
-                          api::Args(paymentMethod, secondNumber, thirdNumber, installmentNumber,
-                                    customerId, customerName, customerAddress),
-                          [&] {
-                              return Documents().OpenCardVoucher(
-                                  NumberFromText(paymentMethod), NumberFromText(secondNumber),
-                                  NumberFromText(thirdNumber), NumberFromText(installmentNumber),
-                                  customerId, customerName, customerAddress,
-                                  {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
-                          });
+    return api::RunFrameC(
+        api::logged::TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX,
+        api::Args(paymentMethod, secondNumber, thirdNumber, installmentNumber, customerId,
+                  customerName, customerAddress),
+        [&] {
+            const api::Numbers n(
+                {{1, paymentMethod}, {2, secondNumber}, {3, thirdNumber}, {4, installmentNumber}});
+            if (n.Refused()) return 1;
+            return Documents().OpenCardVoucher(
+                n[0], n[1], n[2], n[3], customerId, customerName, customerAddress,
+                {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+        });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprimir_Linha(const char* text) {
@@ -261,18 +282,20 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RG(const char* cutPa
     return api::RunFrameC(
         api::logged::TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RG, api::Args(cutPaper),
         [&] {
-            return Documents().CloseCardVoucherOrReport(NumberFromText(cutPaper),
-                                                        {replyData1, replyData2, replyData3});
+            const api::Numbers n({{1, cutPaper}});
+            if (n.Refused()) return 1;
+            return Documents().CloseCardVoucherOrReport(n[0], {replyData1, replyData2, replyData3});
         },
         api::Outs(replyData1, replyData2, replyData3));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX(const char* cutPaper) {
-    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX, api::Args(cutPaper),
-                          [&] {
-                              return Documents().CloseCardVoucherOrReport(
-                                  NumberFromText(cutPaper), {nullptr, nullptr, nullptr});
-                          });
+    return api::RunFrameC(
+        api::logged::TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX, api::Args(cutPaper), [&] {
+            const api::Numbers n({{1, cutPaper}});
+            if (n.Refused()) return 1;
+            return Documents().CloseCardVoucherOrReport(n[0], {nullptr, nullptr, nullptr});
+        });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber,
@@ -283,8 +306,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial(const
     return api::RunFrameC(
         api::logged::TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial, api::Args(reportNumber),
         [&] {
+            const api::Numbers n({{1, reportNumber}});
+            if (n.Refused()) return 1;
             return Documents().OpenManagementReport(
-                NumberFromText(reportNumber), {replyData1, replyData2, replyData3, replyData4});
+                n[0], {replyData1, replyData2, replyData3, replyData4});
         },
         api::Outs(replyData1, replyData2, replyData3, replyData4));
 }
@@ -293,12 +318,13 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial(const
 // clang-format off
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX(const char* reportNumber) {
     // clang-format on
-    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX,
-                          api::Args(reportNumber), [&] {
-                              return Documents().OpenManagementReport(
-                                  NumberFromText(reportNumber),
-                                  {nullptr, nullptr, nullptr, nullptr});
-                          });
+    return api::RunFrameC(
+        api::logged::TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX, api::Args(reportNumber),
+        [&] {
+            const api::Numbers n({{1, reportNumber}});
+            if (n.Refused()) return 1;
+            return Documents().OpenManagementReport(n[0], {nullptr, nullptr, nullptr, nullptr});
+        });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD(
@@ -309,8 +335,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD(
         api::logged::TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD,
         api::Args(coo, customerId, customerName, customerAddress),
         [&] {
+            const api::Numbers n({{1, coo}});
+            if (n.Refused()) return 1;
             return Documents().CancelCardVoucher(
-                NumberFromText(coo), customerId, customerName, customerAddress,
+                n[0], customerId, customerName, customerAddress,
                 {replyData1, replyData2, replyData3, replyData4, replyData5, replyData6});
         },
         api::Outs(replyData1, replyData2, replyData3, replyData4, replyData5, replyData6));
@@ -322,8 +350,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCDEX(const char* coo,
                                                                 const char* customerAddress) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCDEX,
                           api::Args(coo, customerId, customerName, customerAddress), [&] {
+                              const api::Numbers n({{1, coo}});
+                              if (n.Refused()) return 1;
                               return Documents().CancelCardVoucher(
-                                  NumberFromText(coo), customerId, customerName, customerAddress,
+                                  n[0], customerId, customerName, customerAddress,
                                   {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
                           });
 }
@@ -369,19 +399,21 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_Item(const char* totaliz
     return api::RunFrameC(
         api::logged::TAVRO_DKR_ECF_NaoFiscal_Vender_Item, api::Args(totalizer, amount),
         [&] {
-            return Documents().SellNonFiscalItem(NumberFromText(totalizer), NumberFromText(amount),
-                                                 {replyData1, replyData2});
+            const api::Numbers n({{1, totalizer}, {2, amount}});
+            if (n.Refused()) return 1;
+            return Documents().SellNonFiscalItem(n[0], n[1], {replyData1, replyData2});
         },
         api::Outs(replyData1, replyData2));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX(const char* totalizer,
                                                                const char* amount) {
-    return api::RunFrameC(
-        api::logged::TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX, api::Args(totalizer, amount), [&] {
-            return Documents().SellNonFiscalItem(NumberFromText(totalizer), NumberFromText(amount),
-                                                 {nullptr, nullptr});
-        });
+    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX,
+                          api::Args(totalizer, amount), [&] {
+                              const api::Numbers n({{1, totalizer}, {2, amount}});
+                              if (n.Refused()) return 1;
+                              return Documents().SellNonFiscalItem(n[0], n[1], {nullptr, nullptr});
+                          });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante(
@@ -390,8 +422,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante(
     return api::RunFrameC(
         api::logged::TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante, api::Args(cutPaper, message),
         [&] {
+            const api::Numbers n({{1, cutPaper}});
+            if (n.Refused()) return 1;
             return Documents().CloseNonFiscalReceipt(
-                NumberFromText(cutPaper), message,
+                n[0], message,
                 {replyData1, replyData2, replyData3, replyData4, replyData5, replyData6,
                  replyData7});
         },
@@ -403,8 +437,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_ComprovanteEX(const char
                                                                       const char* message) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_NaoFiscal_Fechar_ComprovanteEX,
                           api::Args(cutPaper, message), [&] {
+                              const api::Numbers n({{1, cutPaper}});
+                              if (n.Refused()) return 1;
                               return Documents().CloseNonFiscalReceipt(
-                                  NumberFromText(cutPaper), message,
+                                  n[0], message,
                                   {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
                           });
 }
@@ -417,9 +453,11 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_Pagamento(
         api::logged::TAVRO_DKR_ECF_NaoFiscal_Cancelar_Pagamento,
         api::Args(fromPayment, toPayment, amount, amountDecimals, text),
         [&] {
+            const api::Numbers n(
+                {{1, fromPayment}, {2, toPayment}, {3, amount}, {4, amountDecimals}});
+            if (n.Refused()) return 1;
             return Documents().CancelNonFiscalPayment(
-                NumberFromText(fromPayment), NumberFromText(toPayment), NumberFromText(amount),
-                NumberFromText(amountDecimals), text,
+                n[0], n[1], n[2], n[3], text,
                 {replyData1, replyData2, replyData3, replyData4, replyData5, replyData6, replyData7,
                  replyData8});
         },
@@ -435,9 +473,11 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_PagamentoEX(const char
     return api::RunFrameC(
         api::logged::TAVRO_DKR_ECF_NaoFiscal_Cancelar_PagamentoEX,
         api::Args(fromPayment, toPayment, amount, amountDecimals, text), [&] {
+            const api::Numbers n(
+                {{1, fromPayment}, {2, toPayment}, {3, amount}, {4, amountDecimals}});
+            if (n.Refused()) return 1;
             return Documents().CancelNonFiscalPayment(
-                NumberFromText(fromPayment), NumberFromText(toPayment), NumberFromText(amount),
-                NumberFromText(amountDecimals), text,
+                n[0], n[1], n[2], n[3], text,
                 {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
         });
 }
@@ -448,9 +488,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_Troco(
     return api::RunFrameC(
         api::logged::TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_Troco, api::Args(mode, amount, text),
         [&] {
+            const api::Numbers n({{1, mode}, {2, amount}});
+            if (n.Refused()) return 1;
             return Documents().WithdrawalOrChangeFund(
-                NumberFromText(mode), NumberFromText(amount), text,
-                {replyData1, replyData2, replyData3, replyData4});
+                n[0], n[1], text, {replyData1, replyData2, replyData3, replyData4});
         },
         api::Outs(replyData1, replyData2, replyData3, replyData4));
 }
@@ -460,9 +501,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_TrocoEX(const cha
                                                                        const char* text) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_TrocoEX,
                           api::Args(mode, amount, text), [&] {
+                              const api::Numbers n({{1, mode}, {2, amount}});
+                              if (n.Refused()) return 1;
                               return Documents().WithdrawalOrChangeFund(
-                                  NumberFromText(mode), NumberFromText(amount), text,
-                                  {nullptr, nullptr, nullptr, nullptr});
+                                  n[0], n[1], text, {nullptr, nullptr, nullptr, nullptr});
                           });
 }
 
@@ -485,9 +527,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Item(const char* isSur
         api::logged::TAVRO_DKR_ECF_Desconto_Acrescimo_Item,
         api::Args(isSurcharge, isAmount, value, itemNumber),
         [&] {
-            return Documents().DiscountOrIncreaseItem(
-                NumberFromText(isSurcharge), NumberFromText(isAmount), NumberFromText(value),
-                NumberFromText(itemNumber), {replyData1, replyData2});
+            const api::Numbers n({{1, isSurcharge}, {2, isAmount}, {3, value}, {4, itemNumber}});
+            if (n.Refused()) return 1;
+            return Documents().DiscountOrIncreaseItem(n[0], n[1], n[2], n[3],
+                                                      {replyData1, replyData2});
         },
         api::Outs(replyData1, replyData2));
 }
@@ -496,13 +539,13 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX(const char* isS
                                                                  const char* isAmount,
                                                                  const char* value,
                                                                  const char* itemNumber) {
-    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX,
-                          api::Args(isSurcharge, isAmount, value, itemNumber), [&] {
-                              return Documents().DiscountOrIncreaseItem(
-                                  NumberFromText(isSurcharge), NumberFromText(isAmount),
-                                  NumberFromText(value), NumberFromText(itemNumber),
-                                  {nullptr, nullptr});
-                          });
+    return api::RunFrameC(
+        api::logged::TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX,
+        api::Args(isSurcharge, isAmount, value, itemNumber), [&] {
+            const api::Numbers n({{1, isSurcharge}, {2, isAmount}, {3, value}, {4, itemNumber}});
+            if (n.Refused()) return 1;
+            return Documents().DiscountOrIncreaseItem(n[0], n[1], n[2], n[3], {nullptr, nullptr});
+        });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal(const char* isSurcharge,
@@ -513,9 +556,9 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal(const char* i
         api::logged::TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal,
         api::Args(isSurcharge, isAmount, value),
         [&] {
-            return Documents().DiscountOrIncreaseSubtotal(NumberFromText(isSurcharge),
-                                                          NumberFromText(isAmount),
-                                                          NumberFromText(value), {replyData1});
+            const api::Numbers n({{1, isSurcharge}, {2, isAmount}, {3, value}});
+            if (n.Refused()) return 1;
+            return Documents().DiscountOrIncreaseSubtotal(n[0], n[1], n[2], {replyData1});
         },
         api::Outs(replyData1));
 }
@@ -525,9 +568,10 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_SubtotalEX(const char*
                                                                      const char* value) {
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Desconto_Acrescimo_SubtotalEX,
                           api::Args(isSurcharge, isAmount, value), [&] {
-                              return Documents().DiscountOrIncreaseSubtotal(
-                                  NumberFromText(isSurcharge), NumberFromText(isAmount),
-                                  NumberFromText(value), {nullptr});
+                              const api::Numbers n({{1, isSurcharge}, {2, isAmount}, {3, value}});
+                              if (n.Refused()) return 1;
+                              return Documents().DiscountOrIncreaseSubtotal(n[0], n[1], n[2],
+                                                                            {nullptr});
                           });
 }
 
@@ -539,20 +583,22 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item(const cha
         api::logged::TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item,
         api::Args(isSurcharge, itemNumber),
         [&] {
-            return Documents().CancelItemDiscountOrIncrease(
-                NumberFromText(isSurcharge), NumberFromText(itemNumber), {replyData1, replyData2});
+            const api::Numbers n({{1, isSurcharge}, {2, itemNumber}});
+            if (n.Refused()) return 1;
+            return Documents().CancelItemDiscountOrIncrease(n[0], n[1], {replyData1, replyData2});
         },
         api::Outs(replyData1, replyData2));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge,
                                                                          const char* itemNumber) {
-    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX,
-                          api::Args(isSurcharge, itemNumber), [&] {
-                              return Documents().CancelItemDiscountOrIncrease(
-                                  NumberFromText(isSurcharge), NumberFromText(itemNumber),
-                                  {nullptr, nullptr});
-                          });
+    return api::RunFrameC(
+        api::logged::TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX,
+        api::Args(isSurcharge, itemNumber), [&] {
+            const api::Numbers n({{1, isSurcharge}, {2, itemNumber}});
+            if (n.Refused()) return 1;
+            return Documents().CancelItemDiscountOrIncrease(n[0], n[1], {nullptr, nullptr});
+        });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge,
@@ -560,8 +606,9 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Subtotal(const
     return api::RunFrameC(
         api::logged::TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Subtotal, api::Args(isSurcharge),
         [&] {
-            return Documents().CancelSubtotalDiscountOrIncrease(NumberFromText(isSurcharge),
-                                                                {replyData1});
+            const api::Numbers n({{1, isSurcharge}});
+            if (n.Refused()) return 1;
+            return Documents().CancelSubtotalDiscountOrIncrease(n[0], {replyData1});
         },
         api::Outs(replyData1));
 }
@@ -572,8 +619,9 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_SubtotalEX(con
     // clang-format on
     return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_SubtotalEX,
                           api::Args(isSurcharge), [&] {
-                              return Documents().CancelSubtotalDiscountOrIncrease(
-                                  NumberFromText(isSurcharge), {nullptr});
+                              const api::Numbers n({{1, isSurcharge}});
+                              if (n.Refused()) return 1;
+                              return Documents().CancelSubtotalDiscountOrIncrease(n[0], {nullptr});
                           });
 }
 
@@ -588,8 +636,9 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_Parcial(const char* itemNumb
     return api::RunFrameC(
         api::logged::TAVRO_DKR_ECF_Cancela_Item_Parcial, api::Args(itemNumber, quantity),
         [&] {
-            return Documents().CancelItemPartially(
-                NumberFromText(itemNumber), NumberFromText(quantity), {replyData1, replyData2});
+            const api::Numbers n({{1, itemNumber}, {2, quantity}});
+            if (n.Refused()) return 1;
+            return Documents().CancelItemPartially(n[0], n[1], {replyData1, replyData2});
         },
         api::Outs(replyData1, replyData2));
 }
@@ -598,7 +647,8 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_ParcialEX(const char* itemNu
                                                               const char* quantity) {
     return api::RunFrameC(
         api::logged::TAVRO_DKR_ECF_Cancela_Item_ParcialEX, api::Args(itemNumber, quantity), [&] {
-            return Documents().CancelItemPartially(NumberFromText(itemNumber),
-                                                   NumberFromText(quantity), {nullptr, nullptr});
+            const api::Numbers n({{1, itemNumber}, {2, quantity}});
+            if (n.Refused()) return 1;
+            return Documents().CancelItemPartially(n[0], n[1], {nullptr, nullptr});
         });
 }

@@ -14,9 +14,12 @@
 // The logged name comes from the export table (logged_names.h, generated); the argument and
 // result lines are built from the values by their types (CallLogLine::Items).
 
+#include <array>
 #include <climits>
 #include <clocale>
+#include <cstddef>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -215,16 +218,43 @@ int RunFrameC(const char* name, const ArgsT& args, Op&& op, const Results& resul
     });
 }
 
-// The number the second command set's entry points read from a decimal text: its leading digits
-// (after blanks and a sign), 0 for a text that does not start with them or for a null text, as
-// the runtime's conversion reads it.
-inline int NumberFromText(const char* text) {
-    if (text == nullptr) return 0;
-    const long n = std::strtol(text, nullptr, 10);
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
+// The numbers a second-set entry point reads from its decimal texts, read before its operation
+// runs. Each text comes with its place in the entry point's list, which the parameter-error word
+// names. The leading digits are what counts ("12abc" is 12, as callers have always had it); a
+// text that stands for no number of the field (no leading digit, a '|', beyond 32 bits, negative
+// other than the -1 of an empty field) refuses the whole call as a parameter error, with nothing
+// sent: it is never cut or held to a bound and sent as another amount.
+struct NumberText {
+    int argument;
+    const char* text;
+};
+class Numbers {
+public:
+    static constexpr std::size_t kMost = 6;
+    static constexpr core::NumberRange kSecondSetRange{INT32_MAX, /*minusOneIsEmpty=*/true};
+
+    explicit Numbers(std::initializer_list<NumberText> texts) {
+        session::InterfaceCore& c = Core();
+        c.validator.Reset();
+        std::size_t i = 0;
+        for (const NumberText& t : texts) {
+            if (i == kMost ||
+                c.validator.CheckNumber(t.argument, t.text, kSecondSetRange, values_[i++]) != 0) {
+                c.SetLastError(c.validator.ErrorCode(), 0, 0, 0, 0);
+                refused_ = true;
+                return;
+            }
+        }
+    }
+    // The call is refused; its parameter-error word is stored.
+    bool Refused() const { return refused_; }
+    // The i-th number, in the order given.
+    int operator[](std::size_t i) const { return values_[i]; }
+
+private:
+    std::array<int32_t, kMost> values_{};
+    bool refused_ = false;
+};
 
 // Frame D: frame A with a preparation run after BeginCall (the decimal places that the item and
 // adjustment entry points fetch first); when it fails its result is the call's and the operation

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/text_helpers.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 
@@ -20,12 +21,6 @@ bool AllDigitsExcept(std::string_view text, size_t sep1, size_t sep2) {
         if (!IsDigit(text[i])) return false;
     }
     return true;
-}
-
-int DaysInMonth(int month, int year) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month == 2 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) return 29;
-    return kDays[month - 1];
 }
 
 constexpr size_t kNone = std::string_view::npos;
@@ -156,6 +151,17 @@ bool CanReadOrCreateFile(const std::string& path) {
     // There but not readable (a write-only file): appending neither truncates nor creates it.
     if (platform::PathExists(path)) return File::Open(path, File::Mode::Append).IsOpen();
     return false;
+}
+
+int ArgumentValidator::CheckNumber(int argumentNumber, const char* value, NumberRange range,
+                                   int32_t& number) {
+    if (value == nullptr) return Fail(kArgumentMissing, argumentNumber);
+    const std::optional<int64_t> read = LeadingDecimalNumber(value);
+    const bool inRange =
+        read && ((*read >= 0 && *read <= range.maximum) || (*read == -1 && range.minusOneIsEmpty));
+    if (!inRange) return Fail(kArgumentBadNumber, argumentNumber);
+    number = static_cast<int32_t>(*read);
+    return 0;
 }
 
 int ArgumentValidator::Check(int argumentNumber, const char* value, int mask) {

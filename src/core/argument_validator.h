@@ -3,6 +3,7 @@
 // date and time forms that the printer commands take. The first failing check of a call becomes
 // the parameter-error word: failure kind * 256 + argument number.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,16 @@ enum ArgumentFailure : int32_t {
     kArgumentUnusableFile = 8,  // neither readable nor creatable
     // A text holding a character the file it goes into uses to separate its fields or lines.
     kArgumentBadText = 9,
+    // A number text that stands for no amount of its field: no leading digit, a '|' in it, a value
+    // beyond the field, or a negative value the field gives no meaning.
+    kArgumentBadNumber = 10,
+};
+
+// The values a number argument may take: 0 up to `maximum`, and -1 where the field reads it as
+// "left empty". Nothing beyond is ever cut or held to the bound: it is refused.
+struct NumberRange {
+    int32_t maximum = INT32_MAX;
+    bool minusOneIsEmpty = false;
 };
 
 // Mask bits of ArgumentValidator::Check, run from the lowest bit up.
@@ -46,6 +57,11 @@ public:
     // rewritten to DDMMYYYY and a time to HHMMSS by the date and time checks ("" for a null value).
     // The caller's text is only read.
     int Check(int argumentNumber, const char* value, int mask, std::string& normalized);
+
+    // Reads a number argument (core::LeadingDecimalNumber, so "12abc" is 12): 0 with the number,
+    // or 1 with the failure recorded, kind 1 for a null text and kArgumentBadNumber for a text that
+    // is no number of the range.
+    int CheckNumber(int argumentNumber, const char* value, NumberRange range, int32_t& number);
 
     // kind * 256 + argument number; 0 when nothing failed since the last Reset.
     int ErrorCode() const { return kind_ * 256 + argumentNumber_; }

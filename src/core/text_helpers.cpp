@@ -203,6 +203,20 @@ int64_t ParseHex(std::string_view text) {
     return std::strtoll(copy.c_str(), nullptr, 16);
 }
 
+std::optional<int64_t> LeadingDecimalNumber(std::string_view text) {
+    constexpr int64_t kHeld = 1000000000000000000;  // 10^18
+    if (text.find('|') != std::string_view::npos) return std::nullopt;
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    if (i >= text.size() || !IsDigitChar(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    int64_t value = 0;
+    for (; i < text.size() && IsDigitChar(static_cast<unsigned char>(text[i])); ++i)
+        value = value >= kHeld / 10 ? kHeld : value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
 int LittleEndianToInt(std::span<const uint8_t> bytes, int32_t& value) {
     uint32_t v = 0;
     const std::size_t n = std::min<std::size_t>(bytes.size(), 4);

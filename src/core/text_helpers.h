@@ -75,6 +75,12 @@ uint8_t HexPairToByte(char high, char low);
 // The value of a text read in base 16 by the standard conversion (leading blanks, a sign and
 // "0x" allowed; reading stops at the first other character; 0 when nothing is read).
 int64_t ParseHex(std::string_view text);
+// A number a caller gives as a decimal text, read as callers have always had it read: leading
+// white space, one sign, then the leading digits, whatever follows them left unread ("12abc" is
+// 12). Nothing when no digit leads, or when a '|' stands anywhere in the text: '|' ends a field of
+// the second command set, and a number holding one was meant as something else ("1|00" is not 1).
+// A value beyond 18 digits is held at +/-10^18, which no field takes.
+std::optional<int64_t> LeadingDecimalNumber(std::string_view text);
 // The value of the bytes, least significant first (bytes after the fourth do not fit and are
 // ignored). Returns 1.
 int LittleEndianToInt(std::span<const uint8_t> bytes, int32_t& value);

@@ -65,12 +65,6 @@ constexpr int kCityShiftPosition2 = 12;
 
 bool IsTwoCharacterPosition(size_t position) { return position >= 4 && position <= 6; }
 
-// The runtime's decimal conversion to a 32-bit number: saturated, as a 32-bit long saturates.
-int32_t Decimal32(std::string_view text) {
-    const int64_t v = queries::DecimalValue64(text);
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // A layout position: blanks removed, at least 1; its cell text, its first `width` characters
 // padded on the left with '0'.
 std::optional<std::string> LayoutCell(std::string field, size_t width) {
@@ -188,6 +182,22 @@ int CheckStation::WaitWhileBusy(bool withPauses) {
 int CheckStation::ArgumentFailed() {
     session_.SetLastError(session_.validator.ErrorCode(), 0, 0, 0, 0);
     return queries::kResultFailed;
+}
+
+int CheckStation::CheckPrintArguments(const char* bank, const char* amount, const char* payee,
+                                      const char* city, const char* date, const char* extra,
+                                      int32_t& value) {
+    // A check's amount is never negative, and one the printer's 32-bit field cannot hold is
+    // refused rather than printed as another.
+    constexpr core::NumberRange kAmountRange{INT32_MAX, /*minusOneIsEmpty=*/false};
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(1, bank, core::kCheckNotEmpty) || v.Check(2, amount, core::kCheckNotEmpty) ||
+        v.CheckNumber(2, amount, kAmountRange, value) || v.Check(4, payee, core::kCheckPresent) ||
+        v.Check(5, city, core::kCheckPresent) || v.Check(6, date, core::kCheckPresent) ||
+        v.Check(7, extra, core::kCheckPresent))
+        return ArgumentFailed();
+    return 0;
 }
 
 int CheckStation::BadStation() {
@@ -337,12 +347,8 @@ int CheckStation::PrintCheck(const char* bank, const char* amount, int mode, con
                              const char* city, const char* date, const char* extra) {
     if (!session_.connection.UsesNativeProtocol()) return SecondCommandSet("PrintCheck");
     if (int r = RequireSlipModel(); r != 0) return r;
-    core::ArgumentValidator& v = session_.validator;
-    v.Reset();
-    if (v.Check(1, bank, core::kCheckNotEmpty) || v.Check(2, amount, core::kCheckNotEmpty) ||
-        v.Check(4, payee, core::kCheckPresent) || v.Check(5, city, core::kCheckPresent) ||
-        v.Check(6, date, core::kCheckPresent) || v.Check(7, extra, core::kCheckPresent))
-        return ArgumentFailed();
+    int32_t value = 0;
+    if (CheckPrintArguments(bank, amount, payee, city, date, extra, value) != 0) return 1;
     std::string status;
     if (int r = SettleStation(true, true, &status); r != 0) return r;
     int firmware = 0;
@@ -352,7 +358,6 @@ int CheckStation::PrintCheck(const char* bank, const char* amount, int mode, con
         session_.SetCommandError(kReturnCodeFiscalStatusGate);
         return queries::kResultFailed;
     }
-    int32_t value = Decimal32(amount);
     if (mode == 3) value /= 10;
     const std::string extraText = extra;
     std::string extraFirst = queries::RightAligned(extraText, kExtraChars);
@@ -381,12 +386,9 @@ int CheckStation::PrintCheckFromLayoutFile(const char* bank, const char* amount,
                                            const char* extra) {
     session::InterfaceCore& s = session_;
     if (!s.connection.UsesNativeProtocol()) return SecondCommandSet("PrintCheckFromLayoutFile");
-    core::ArgumentValidator& v = s.validator;
-    v.Reset();
-    if (v.Check(1, bank, core::kCheckNotEmpty) || v.Check(2, amount, core::kCheckNotEmpty) ||
-        v.Check(4, payee, core::kCheckPresent) || v.Check(5, city, core::kCheckPresent) ||
-        v.Check(6, date, core::kCheckPresent) || v.Check(7, extra, core::kCheckPresent))
-        return ArgumentFailed();
+    // The amount is read here too, so that a bad one sends not even the layout.
+    int32_t value = 0;
+    if (CheckPrintArguments(bank, amount, payee, city, date, extra, value) != 0) return 1;
     if (int r = SettleStation(true, false); r != 0) return r;
 
     using Layout = session::CheckLayoutState;

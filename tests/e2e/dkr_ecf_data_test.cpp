@@ -260,12 +260,12 @@ TEST_F(DkrEcfUsbTest, DataQueryRowsByIndexSelectorAndText) {
         const char* index;
         const char* selector;
         int result;
-        bool answered;
+        bool answered;  // false: refused before anything is sent
     };
     const Case cases[] = {
         {"99", "01", 0, true},  {"15", "04", 0, true},
         {"9", "0", 0, true},    {"12abc", "0", 0, true},  // index 12: the totalisers' names
-        {"abc", "0", 1, false},                           // index 0
+        {"abc", "0", 1, false},                           // no index at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.index) + "/" + c.selector);
@@ -275,7 +275,9 @@ TEST_F(DkrEcfUsbTest, DataQueryRowsByIndexSelectorAndText) {
         out[1] = '\0';
         EXPECT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)(c.index, c.selector, out), c.result);
         const std::string index = std::to_string(std::atoi(c.index));
-        EXPECT_EQ(Requests(), std::vector<std::string>{"1A " + index + "|" + c.selector + "|"});
+        EXPECT_EQ(Requests(), c.answered
+                                  ? std::vector<std::string>{"1A " + index + "|" + c.selector + "|"}
+                                  : std::vector<std::string>{});
         if (c.answered) {
             EXPECT_GT(std::strlen(out), 0u);
             EXPECT_NE(out[std::strlen(out) - 1], '|');

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -232,17 +233,53 @@ protected:
     }
 };
 
-// Numbers are read from their texts as the runtime reads them: the leading digits, else 0.
-TEST_F(DkrEcfDocuments, NumberTextsReachThePrinterAsTheirLeadingDigits) {
-    struct Case {
-        const char* text;
-        const char* sent;
+// A number text counts by its leading digits ("100abc" is 100), as callers have always had it
+// read, and "-1" leaves a field empty; a text that stands for no number of its field refuses the
+// call with nothing sent, never going out as another amount.
+TEST_F(DkrEcfDocuments, NumberTextsAreTheirLeadingDigitsOrRefused) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Abrir_CupomEX)("", "", ""), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Vender_ItemEX)("7", "Pao", "Ta", "UN", "1000", "3",
+                                                              "1000", "2", "A"),
+              0);
+    const auto pay = [this](const char* amount, const char* fifth) {
+        return [=, this] {
+            return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_PagamentoEX)("1", amount, "1", "", fifth);
+        };
     };
-    for (const Case& c : {Case{"12abc", "0C:12|"}, Case{"abc", "0C:0|"}, Case{nullptr, "0C:0|"}}) {
+    const auto sell = [this](const char* quantity, const char* price) {
+        return [=, this] {
+            return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Vender_ItemEX)("8", "Leite", "Ta", "UN",
+                                                                   quantity, "3", price, "2", "A");
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        int result;
+        const char* sent;  // the command that went out, "" for none
+    };
+    const Case cases[] = {
+        {"a bar inside the amount", pay("1|00", "1"), 1, ""},
+        {"an amount past 32 bits", pay("4294967396", "1"), 1, ""},
+        {"a negative amount", pay("-500", "1"), 1, ""},
+        {"no amount", pay(nullptr, "1"), 1, ""},
+        {"a fifth number of letters", pay("100", "x"), 1, ""},
+        {"a price of letters", sell("1000", "abc"), 1, ""},
+        {"a quantity past 32 bits", sell("99999999999", "100"), 1, ""},
+        {"an item number below -1",
+         [&] { return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX)("-2"); }, 1, ""},
+        {"a daylight-saving switch with a bar",
+         [&] { return LOAD_EXPORT(TAVRO_DKR_ECF_Config_Horario_Verao)("1|0"); }, 1, ""},
+        {"letters after the amount", pay("100abc", "1"), 0, "04:1|100|1||1|"},
+        {"an empty fifth field", pay("100", "-1"), 0, "04:1|100|1|||"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         emulator().ClearFrames();
-        LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX)(c.text);
-        EXPECT_EQ(LastCommand(), c.sent) << (c.text ? c.text : "null");
-        LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX)("0");
+        EXPECT_EQ(c.call(), c.result);
+        const std::vector<std::string> sent = Commands();
+        EXPECT_EQ(sent.empty() ? std::string() : sent.back(), c.sent);
+        EXPECT_LE(sent.size(), 1u);
     }
 }
 

@@ -261,6 +261,28 @@ TEST_F(SlipPrinterTest, CheckFromTheLayoutFileFallsBackToBankOneShiftedByTheCity
     EXPECT_EQ(SavedState("check_printed").substr(0, 13), "104|700|C|Rio");
 }
 
+// A check's amount counts by its leading digits ("700,00" is 700); an amount that stands for no
+// number the printer's field holds is refused with no check-station command sent, from either
+// entry point (the layout form sends not even the layout).
+TEST_F(SlipPrinterTest, CheckAmountIsItsLeadingDigitsOrRefused) {
+    std::ofstream(Path("poscheque.dat")) << "1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\n";
+    const auto stationCommands = [&] {
+        std::vector<std::string> out;
+        for (const std::string& code : Codes())
+            if (code.rfind("EE", 0) == 0) out.push_back(code);
+        return out;
+    };
+    for (const char* amount : {"abc", "99999999999", "-500", "-1", "1|00", ""}) {
+        SCOPED_TRACE(amount);
+        emulator().ClearFrames();
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Cheque_Imprimir)("104", amount, 0, "C", "Rio", "d", "x"), 1);
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Cheque_ImprimirEX)("104", amount, 0, "C", "Rio", "d", "x"), 1);
+        EXPECT_TRUE(stationCommands().empty());
+    }
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Cheque_Imprimir)("104", "700,00", 0, "C", "Rio", "d", "x"), 0);
+    EXPECT_EQ(SavedState("check_printed").substr(0, 13), "104|700|C|Rio");
+}
+
 TEST_F(SlipPrinterTest, EndorsementLinesEjectInBothModes) {
     struct Case {
         int ejectMode;

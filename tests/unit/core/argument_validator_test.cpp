@@ -166,6 +166,51 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{nullptr, 0x40, 6, 1, 0x806, ""},       //
                       CheckCase{"", 0x40, 6, 1, 0x806, ""}));
 
+// A number argument: its leading digits count, as callers have always had them read; a text that
+// stands for no number of the field is refused with its own word, never cut to another amount.
+struct NumberCase {
+    const char* value;
+    NumberRange range;
+    int expectedError;  // 0: read as `expected`
+    int32_t expected;
+};
+
+class NumberTable : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberTable, ReadsTheLeadingDigitsOrRefuses) {
+    const NumberCase& c = GetParam();
+    ArgumentValidator v;
+    int32_t number = 77;
+    EXPECT_EQ(v.CheckNumber(2, c.value, c.range, number), c.expectedError == 0 ? 0 : 1);
+    EXPECT_EQ(v.ErrorCode(), c.expectedError);
+    EXPECT_EQ(number, c.expectedError == 0 ? c.expected : 77) << "a refusal writes no number";
+}
+
+constexpr NumberRange kAmount{INT32_MAX, false};
+constexpr NumberRange kEmptyAllowed{INT32_MAX, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, NumberTable,
+    ::testing::Values(NumberCase{"12abc", kAmount, 0, 12},  // what follows the digits
+                      NumberCase{" +7", kAmount, 0, 7},     //
+                      NumberCase{"2147483647", kAmount, 0, INT32_MAX},
+                      NumberCase{"-0", kAmount, 0, 0},              //
+                      NumberCase{"-1", kEmptyAllowed, 0, -1},       // an empty field
+                      NumberCase{nullptr, kAmount, 0x102, 0},       // missing
+                      NumberCase{"abc", kAmount, 0xA02, 0},         // no leading digit
+                      NumberCase{"", kAmount, 0xA02, 0},            //
+                      NumberCase{"-", kAmount, 0xA02, 0},           //
+                      NumberCase{"1|00", kAmount, 0xA02, 0},        // another field's end
+                      NumberCase{"100|", kAmount, 0xA02, 0},        //
+                      NumberCase{"2147483648", kAmount, 0xA02, 0},  // past 32 bits
+                      NumberCase{"4294967396", kAmount, 0xA02, 0},  // would wrap to 100
+                      NumberCase{"99999999999999999999999", kAmount, 0xA02, 0},
+                      NumberCase{"-1", kAmount, 0xA02, 0},    // no empty field here
+                      NumberCase{"-500", kAmount, 0xA02, 0},  //
+                      NumberCase{"-500", kEmptyAllowed, 0xA02, 0},
+                      NumberCase{"-2147483649", kEmptyAllowed, 0xA02, 0},
+                      NumberCase{"101", NumberRange{100, false}, 0xA02, 0}));
+
 TEST(ArgumentValidator, KeepsTheFirstFailureUntilReset) {
     ArgumentValidator v;
     EXPECT_EQ(v.Check(1, nullptr, kCheckPresent), 1);

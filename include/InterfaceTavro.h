@@ -29,36 +29,51 @@ extern "C" {
    printer) and close it again when the call ends. Also exported as
    TAVRO_Open_Close_Serial_Port_CMD, TAVRO_Serial_AbrirFecharPortaCMD. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int speed, int port);
+TAVRO_API int TAVRO_CALL TAVRO_Open_Close_Serial_Port_CMD(int speed, int port);
+TAVRO_API int TAVRO_CALL TAVRO_Serial_AbrirFecharPortaCMD(int speed, int port);
 
 /* Opens the printer connection at the given speed (bit/s) and port number (0 the USB printer)
    and checks that a printer answers. Also exported as TAVRO_Abrir_Porta_Serial,
    TAVRO_Open_Serial_Port. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int speed, int port);
+TAVRO_API int TAVRO_CALL TAVRO_Abrir_Porta_Serial(int speed, int port);
+TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_Port(int speed, int port);
 
 /* Looks for the printer on every port and speed; on success the speed and port found come back
    as texts and the connection stays open. Also exported as TAVRO_Abrir_Porta_SerialAD,
    TAVRO_Open_Serial_PortAD. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaAD(char* speedOut, char* portOut);
+TAVRO_API int TAVRO_CALL TAVRO_Abrir_Porta_SerialAD(char* speedOut, char* portOut);
+TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_PortAD(char* speedOut, char* portOut);
 
 /* Quick search for a printer on the serial ports; the speed and port found come back as texts.
    Also exported as TAVRO_Abrir_Porta_SerialADEX, TAVRO_Open_Serial_PortADEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaADEX(char* speedOut, char* portOut);
+TAVRO_API int TAVRO_CALL TAVRO_Abrir_Porta_SerialADEX(char* speedOut, char* portOut);
+TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_PortADEX(char* speedOut, char* portOut);
 
 /* Opens the connection on the port and speed that a detection found. Also exported as
    TAVRO_Abrir_Porta_SerialEx, TAVRO_Open_Serial_PortEx. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaEx(void);
+TAVRO_API int TAVRO_CALL TAVRO_Abrir_Porta_SerialEx(void);
+TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_PortEx(void);
 
 /* Opens the connection on the port and speed that a detection found. Also exported as
    TAVRO_Open_Serial_PortEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaEX(void);
+TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_PortEX(void);
 
 /* Closes the printer connection; returns 1 when nothing was open or the close failed. Also
    exported as TAVRO_Close_Serial_Port, TAVRO_Fechar_Porta_Serial. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Fechar_Porta(void);
+TAVRO_API int TAVRO_CALL TAVRO_Close_Serial_Port(void);
+TAVRO_API int TAVRO_CALL TAVRO_Fechar_Porta_Serial(void);
 
 /* Checks the serial line to the printer (modem lines); the USB printer always reports 0. Also
    exported as TAVRO_Get_Comm_Status, TAVRO_Obter_Status_Comunicacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Obter_Estado_Com(void);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Comm_Status(void);
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Status_Comunicacao(void);
 
 /* Sets the simplified serial configuration from the low byte of the flag; nothing is sent to the
    printer. */
@@ -67,74 +82,99 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int flag);
 /* Mode 1 turns the long-command handling on with four time-outs, mode 0 turns it off; any other
    mode changes nothing. Also exported as TAVRO_Set_Comm_Timeout. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Configura_Comm_Timeout(int mode, int timeout1, int timeout2, int timeout3, int timeout4);
+TAVRO_API int TAVRO_CALL TAVRO_Set_Comm_Timeout(int mode, int timeout1, int timeout2, int timeout3, int timeout4);
 
 /* 1 turns the paper check on, 0 turns it off; any other value changes nothing. Also exported as
    TAVRO_Paper_Control. */
 TAVRO_API int TAVRO_CALL TAVRO_Controle_Papel(int flag);
+TAVRO_API int TAVRO_CALL TAVRO_Paper_Control(int flag);
 
 /* Reads a number from the library's settings into the caller's buffer (at least 1,025 bytes) as
    decimal text. Also exported as TAVRO_Get_Register_Value. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_Registro(const char* valueName, char* valueOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Register_Value(const char* valueName, char* valueOut);
 
 /* Reads a value from the library's settings into the caller's buffer (at least 1,025 bytes);
    value type 2 or 3 reads a number, any other a text. Also exported as
    TAVRO_Get_Register_ValueEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* valueName, char* valueOut, int valueType);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Register_ValueEX(const char* valueName, char* valueOut, int valueType);
 
 /* Turns the signature line of generated files on or off; the setting is saved at once. Also
    exported as TAVRO_Config_Enable_EAD. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_EAD(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_EAD(int enable);
 
 /* Stores a decimal text as a number under the given name in the library's settings. Also
    exported as TAVRO_Config_Register_Value. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* valueName, const char* value);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Register_Value(const char* valueName, const char* value);
 
 /* Starts the library's day log in the given folder (empty: the data folder) at level 0, 1, 2,
    1000 or 2000 and saves the level. Also exported as TAVRO_Sys_Log. */
 TAVRO_API int TAVRO_CALL TAVRO_Log(const char* folder, int level);
+TAVRO_API int TAVRO_CALL TAVRO_Sys_Log(const char* folder, int level);
 
 /* Writes one line of the caller's text into the day log. Also exported as TAVRO_Log_Line. */
 TAVRO_API int TAVRO_CALL TAVRO_LogLine(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_Log_Line(const char* text);
 
 /* Turns the segmented copy of the detail-tape memory on or off; the setting is saved at once.
    Also exported as TAVRO_MFD_Spread_Download. */
 TAVRO_API int TAVRO_CALL TAVRO_Download_Segmentado_MFD(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_MFD_Spread_Download(int enable);
 
 /* Turns the segmented copy of the detail-tape memory on or off; the setting is saved at once.
    Also exported as TAVRO_ConfigDownloadSegmentMFD, TAVRO_Config_MFD_Spread_Download. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Download_Segmentado_MFD(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigDownloadSegmentMFD(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Config_MFD_Spread_Download(int enable);
 
 /* Adjusts the layout of the segmented detail-tape copy kept on disk. Also exported as
    TAVRO_Config_Ajust_Spread_Binary. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Ajusta_Binario_Segmentado(void);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Ajust_Spread_Binary(void);
 
 /* Turns the automatic CAT52 file after each reduction Z on or off; the setting is saved at once.
    Also exported as TAVRO_Config_Enable_CAT52_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_CAT52_Auto(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_CAT52_Auto(int enable);
 
 /* Turns the automatic RJ SSER 16 file on or off (on also turns CAT52 off); the setting is saved
    at once. Also exported as TAVRO_ConfigHabilitaRJSSER16Auto, TAVRO_Config_Enable_RJSSER16_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_RJSSER16_Auto(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaRJSSER16Auto(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_RJSSER16_Auto(int enable);
 
 /* Turns the Cupom Mania promotional lines on or off; the setting is saved at once. Also exported
    as TAVRO_ConfigHabilitaMsgCpomMania, TAVRO_Config_Enable_Cupom_Mania_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Mensagem_Cupom_Mania(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaMsgCpomMania(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_Cupom_Mania_Message(int enable);
 
 /* Turns the Minas Legal promotional lines on or off; the setting is saved at once. Also exported
    as TAVRO_ConfigHabilitaMsgMinasLeg, TAVRO_Config_Enable_Minas_Legal_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Mensagem_Minas_Legal(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaMsgMinasLeg(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_Minas_Legal_Message(int enable);
 
 /* Turns the automatic PAF-ECF files on or off; the setting is saved at once. Also exported as
    TAVRO_ConfigHabilitaPAFECFAuto, TAVRO_Config_Enable_PAFECF_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_PAFECF_Auto(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaPAFECFAuto(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_PAFECF_Auto(int enable);
 
 /* Turns the automatic SINTEGRA file on or off; the setting is saved at once. Also exported as
    TAVRO_ConfigHabilitaSintegraAuto, TAVRO_Config_Enable_Sintegra_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Sintegra_Auto(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaSintegraAuto(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_Sintegra_Auto(int enable);
 
 /* Turns the CMC7 emulation on or off; the setting is saved at once. Also exported as
    TAVROConfigHabilitaEmulaCMC7, TAVRO_Config_Enable_Emul_CMC7. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Emula_CMC7(int enable);
+TAVRO_API int TAVRO_CALL TAVROConfigHabilitaEmulaCMC7(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_Emul_CMC7(int enable);
 
 /* Starts the day log in the folder given, used unchanged, at the given level; the level is not
    saved. */
@@ -143,369 +183,524 @@ TAVRO_API int TAVRO_CALL TAVRO_OCX_Log(const char* folder, int level);
 /* Tells the library the host's window so that it can be repainted during long operations. Also
    exported as TAVRO_Informar_Handle_Janela, TAVRO_Set_Window_Handle. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Informar_Handle_Janela(void* windowHandle);
+TAVRO_API int TAVRO_CALL TAVRO_Informar_Handle_Janela(void* windowHandle);
+TAVRO_API int TAVRO_CALL TAVRO_Set_Window_Handle(void* windowHandle);
 
 /* Repaints the host window that was given to the library. Also exported as
    TAVRO_Atualizar_Janela, TAVRO_Redraw_Window. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Atualizar_Janela(void);
+TAVRO_API int TAVRO_CALL TAVRO_Atualizar_Janela(void);
+TAVRO_API int TAVRO_CALL TAVRO_Redraw_Window(void);
 
 /* Waits up to the given number of seconds for a file to appear, optionally blocking keyboard and
    mouse input meanwhile; skip 1 returns at once. Also exported as TAVRO_Aguardar_Arquivo,
    TAVRO_Wait_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Aguardar_Arquivo(const char* path, int seconds, int blockInput, int skip);
+TAVRO_API int TAVRO_CALL TAVRO_Aguardar_Arquivo(const char* path, int seconds, int blockInput, int skip);
+TAVRO_API int TAVRO_CALL TAVRO_Wait_File(const char* path, int seconds, int blockInput, int skip);
 
 /* Blocks or unblocks keyboard and mouse input; returns non-zero when the system did it. Also
    exported as TAVRO_Block_Input, TAVRO_Bloquear_Entradas. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Bloquear_Entradas(int block);
+TAVRO_API int TAVRO_CALL TAVRO_Block_Input(int block);
+TAVRO_API int TAVRO_CALL TAVRO_Bloquear_Entradas(int block);
 
 /* Opens a fiscal coupon, with the consumer's data when the mode is not 0. Also exported as
    TAVRO_Abrir_Cupom_Fiscal, TAVRO_Open_Fiscal_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
+TAVRO_API int TAVRO_CALL TAVRO_Abrir_Cupom_Fiscal(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
+TAVRO_API int TAVRO_CALL TAVRO_Open_Fiscal_Ticket(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
 /* Sends the consumer's identification, name and address (mode 1 to 3) for the current or next
    coupon. Also exported as TAVRO_Enviar_Dados_Usuario, TAVRO_Fiscal_Dados_Usuario,
    TAVRO_Send_Customer_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Dados_Consumidor(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
+TAVRO_API int TAVRO_CALL TAVRO_Enviar_Dados_Usuario(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Dados_Usuario(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
+TAVRO_API int TAVRO_CALL TAVRO_Send_Customer_Data(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
 /* Sells one item on the open fiscal coupon. Also exported as TAVRO_Sell_Item, TAVRO_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
+TAVRO_API int TAVRO_CALL TAVRO_Sell_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
+TAVRO_API int TAVRO_CALL TAVRO_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 
 /* Sells one item on the open fiscal coupon with the added fields of newer printers. Also
    exported as TAVRO_Sell_Item_AD. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
+TAVRO_API int TAVRO_CALL TAVRO_Sell_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 
 /* Sells one item on the open fiscal coupon; a non-zero mark flags the description. Also exported
    as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
+TAVRO_API int TAVRO_CALL TAVRO_Sell_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
+TAVRO_API int TAVRO_CALL TAVRO_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 
 /* Returns the subtotal of the open fiscal coupon as text. Also exported as
    TAVRO_Fiscal_Ticket_SubTotal, TAVRO_SubTotal_Cupom_Fiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Obter_SubTotal(char* subtotalOut);
+TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Ticket_SubTotal(char* subtotalOut);
+TAVRO_API int TAVRO_CALL TAVRO_SubTotal_Cupom_Fiscal(char* subtotalOut);
 
 /* Registers a payment on the open fiscal coupon, with two lines of text. Also exported as
    TAVRO_Payment_Process, TAVRO_Processo_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
+TAVRO_API int TAVRO_CALL TAVRO_Payment_Process(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
+TAVRO_API int TAVRO_CALL TAVRO_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the last item sold. Also
    exported as TAVRO_Desconto_Acrescimo_Item, TAVRO_FiscalDescAcreItem,
    TAVRO_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItem(const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the item with the given number.
    Also exported as TAVRO_FiscalDescAcreItemEX, TAVRO_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the coupon subtotal. Also
    exported as TAVRO_Desconto_Acrescimo_Subtotal, TAVRO_FiscalDescAcreSubtot,
    TAVRO_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreSubtot(const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_Ticket_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Cancels the open or the last fiscal coupon. Also exported as TAVRO_Cancelar_Cupom,
    TAVRO_Void_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Cupom(void);
+TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Cupom(void);
+TAVRO_API int TAVRO_CALL TAVRO_Void_Ticket(void);
 
 /* Cancels the open or the last fiscal coupon, closing it first when needed. Also exported as
    TAVRO_Cancelar_CupomEX, TAVRO_Void_TicketEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_CupomEX(void);
+TAVRO_API int TAVRO_CALL TAVRO_Cancelar_CupomEX(void);
+TAVRO_API int TAVRO_CALL TAVRO_Void_TicketEX(void);
 
 /* Cancels the item with the given number on the open fiscal coupon. Also exported as
    TAVRO_Cancelar_Item, TAVRO_Void_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item(const char* itemNumber);
+TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Item(const char* itemNumber);
+TAVRO_API int TAVRO_CALL TAVRO_Void_Item(const char* itemNumber);
 
 /* Cancels the last item sold on the open fiscal coupon. Also exported as
    TAVRO_Cancelar_Ultimo_Item, TAVRO_FiscalCancUltimoItem, TAVRO_Void_Last_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Ultimo_Item(void);
+TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Ultimo_Item(void);
+TAVRO_API int TAVRO_CALL TAVRO_FiscalCancUltimoItem(void);
+TAVRO_API int TAVRO_CALL TAVRO_Void_Last_Item(void);
 
 /* Cancels the discount or surcharge given on the last item. Also exported as
    TAVRO_Cancelar_Desconto_Acrescimo_Item, TAVRO_FiscalCancDescAcreItem,
    TAVRO_Void_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_Item(int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Desconto_Acrescimo_Item(int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_FiscalCancDescAcreItem(int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Discount_Increase(int isDiscount);
 
 /* Cancels the discount or surcharge given on the item with the given number. Also exported as
    TAVRO_FiscalCancDescAcreItemEX, TAVRO_Void_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_FiscalCancDescAcreItemEX(const char* itemNumber, int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Discount_IncreaseEX(const char* itemNumber, int isDiscount);
 
 /* Cancels the discount or surcharge given on the coupon subtotal. Also exported as
    TAVRO_Cancelar_Acrescimo_Desconto_Subtotal, TAVRO_FiscalCancAcreDescSubtot,
    TAVRO_Void_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Acrescimo_Desconto_Subtotal(int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Acrescimo_Desconto_Subtotal(int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_FiscalCancAcreDescSubtot(int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_Void_Ticket_Discount_Increase(int isDiscount);
 
 /* Cancels part of the quantity of an item on the open fiscal coupon. Also exported as
    TAVRO_Cancelar_Item_Parcialmente, TAVRO_FiscalCancItemParcial, TAVRO_Void_Item_Partial. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item_Parcial(const char* itemNumber, const char* quantity, int quantityDecimals);
+TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Item_Parcialmente(const char* itemNumber, const char* quantity, int quantityDecimals);
+TAVRO_API int TAVRO_CALL TAVRO_FiscalCancItemParcial(const char* itemNumber, const char* quantity, int quantityDecimals);
+TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Partial(const char* itemNumber, const char* quantity, int quantityDecimals);
 
 /* Prints up to eight lines of sale message at the end of the fiscal coupon. Also exported as
    TAVRO_Imprimir_Mensagem_Venda, TAVRO_Print_Sale_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Imprimir_Mensagem(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8);
+TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Mensagem_Venda(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8);
+TAVRO_API int TAVRO_CALL TAVRO_Print_Sale_Message(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8);
 
 /* Prints a sale message text, split into lines, at the end of the fiscal coupon. Also exported
    as TAVRO_Print_Sale_MessageEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Imprimir_MensagemEX(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_Print_Sale_MessageEX(const char* text);
 
 /* Prints the given sale-message line (1 to 8) as a bar code with these settings. Also exported
    as TAVRO_Configurar_Codigo_Barras_Mensagem_Venda, TAVRO_FiscalConfigCodBarMensagem,
    TAVRO_Set_Sale_Message_Barcode. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Codigo_Barras_Mensagem_Venda(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
+TAVRO_API int TAVRO_CALL TAVRO_FiscalConfigCodBarMensagem(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
+TAVRO_API int TAVRO_CALL TAVRO_Set_Sale_Message_Barcode(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
 
 /* Closes the fiscal coupon at once with one cash payment of the subtotal, returned as text. Also
    exported as TAVRO_Fechar_Cupom_Rapidamente, TAVRO_Quick_Close_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Fechar_CupomEx(char* subtotalOut);
+TAVRO_API int TAVRO_CALL TAVRO_Fechar_Cupom_Rapidamente(char* subtotalOut);
+TAVRO_API int TAVRO_CALL TAVRO_Quick_Close_Ticket(char* subtotalOut);
 
 /* Closes the fiscal coupon at once with one cash payment of the subtotal, returned as text. Also
    exported as TAVRO_Quick_Close_TicketEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Fechar_CupomEX(char* subtotalOut);
+TAVRO_API int TAVRO_CALL TAVRO_Quick_Close_TicketEX(char* subtotalOut);
 
 /* Closes the fiscal coupon after its payments. Also exported as TAVRO_Close_Ticket,
    TAVRO_Fechar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Fechar_Cupom(int firstFlag, int secondFlag);
+TAVRO_API int TAVRO_CALL TAVRO_Close_Ticket(int firstFlag, int secondFlag);
+TAVRO_API int TAVRO_CALL TAVRO_Fechar_Cupom(int firstFlag, int secondFlag);
 
 /* Sends the two application message lines printed on the coupon. Also exported as
    TAVRO_Enviar_Mensagem_Aplicacao, TAVRO_Send_Application_Messages. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Mensagem_Aplicacao(const char* line1, const char* line2);
+TAVRO_API int TAVRO_CALL TAVRO_Enviar_Mensagem_Aplicacao(const char* line1, const char* line2);
+TAVRO_API int TAVRO_CALL TAVRO_Send_Application_Messages(const char* line1, const char* line2);
 
 /* Sends the two application message lines printed on the coupon. Also exported as
    TAVRO_Config_Application_Messages. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao(const char* line1, const char* line2);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Application_Messages(const char* line1, const char* line2);
 
 /* Keeps two application message lines that are printed at every coupon close; two empty lines
    stop it. Also exported as TAVRO_ConfigMsgAplicacaoAuto,
    TAVRO_Config_Application_Messages_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao_Auto(const char* line1, const char* line2);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigMsgAplicacaoAuto(const char* line1, const char* line2);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Application_Messages_Auto(const char* line1, const char* line2);
 
 /* Opens a non-fiscal receipt, with the consumer's data when the mode asks for it. Also exported
    as TAVRO_NFiscalAbrirComprovante, TAVRO_NonFiscal_Open_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalAbrirComprovante(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Ticket(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
 /* Registers an amount on a non-fiscal totaliser in the open receipt. Also exported as
    TAVRO_NonFiscal_Sell_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, int amountDecimals);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Sell_Item(const char* totalizer, const char* amount, int amountDecimals);
 
 /* Returns the subtotal of the open non-fiscal receipt as text. Also exported as
    TAVRO_NonFiscal_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Obter_SubTotal(char* subtotalOut);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Subtotal(char* subtotalOut);
 
 /* Gives a discount or surcharge on the last item of the non-fiscal receipt. Also exported as
    TAVRO_NFiscalDescAcreItem, TAVRO_NonFiscal_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItem(const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge on the given item of the non-fiscal receipt. Also exported as
    TAVRO_NFiscalDescAcreItemEX, TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge on the subtotal of the non-fiscal receipt. Also exported as
    TAVRO_NFiscalDescAcreSubtotal, TAVRO_NonFiscal_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreSubtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Ticket_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Registers a payment on the open non-fiscal receipt, with two lines of text. Also exported as
    TAVRO_NaoFiscal_Processo_Pagamento, TAVRO_NonFiscal_Payment_Process. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
+TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Payment_Process(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 
 /* Cancels the item with the given number on the open non-fiscal receipt. Also exported as
    TAVRO_NonFiscal_Void_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Item(const char* itemNumber);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item(const char* itemNumber);
 
 /* Cancels the last item of the open non-fiscal receipt. Also exported as
    TAVRO_NFiscalCancUltimoItem, TAVRO_NonFiscal_Void_Last_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Ultimo_Item(void);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancUltimoItem(void);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Last_Item(void);
 
 /* Cancels the discount or surcharge on the last item of the non-fiscal receipt. Also exported as
    TAVRO_NFiscalCancDescAcreItem, TAVRO_NonFiscal_Void_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_Item(int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancDescAcreItem(int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item_Discount_Increase(int isDiscount);
 
 /* Cancels the discount or surcharge on the given item of the non-fiscal receipt. Also exported
    as TAVRO_NFiscalCancDescAcreItemEX, TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancDescAcreItemEX(const char* itemNumber, int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX(const char* itemNumber, int isDiscount);
 
 /* Cancels the discount or surcharge on the subtotal of the non-fiscal receipt. Also exported as
    TAVRO_NFiscalCancDescAcreSubtot, TAVRO_NonFiscal_Void_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_Subtotal(int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancDescAcreSubtot(int isDiscount);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Ticket_Discount_Increase(int isDiscount);
 
 /* Cancels the open or the last non-fiscal receipt. Also exported as
    TAVRO_NFiscalCancComprovante, TAVRO_NonFiscal_Void_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Comprovante(void);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancComprovante(void);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Ticket(void);
 
 /* Cancels the open or the last non-fiscal receipt, closing it first when needed. Also exported
    as TAVRO_NFiscalCancComprovanteEX, TAVRO_NonFiscal_Void_TicketEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_ComprovanteEX(void);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancComprovanteEX(void);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_TicketEX(void);
 
 /* Closes the non-fiscal receipt, cutting the paper when asked. Also exported as
    TAVRO_NFiscalFecharComprovante, TAVRO_NonFiscal_Close_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fechar_Comprovante(int cutPaper);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalFecharComprovante(int cutPaper);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Ticket(int cutPaper);
 
 /* Opens a card voucher (CCD) for a payment of the last coupon. Also exported as
    TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 
 /* Opens the management report with the given number. Also exported as
    TAVRO_NFiscalAbrirRelatGerenc, TAVRO_NonFiscal_Open_Manager_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalAbrirRelatGerenc(const char* reportNumber);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Manager_Report(const char* reportNumber);
 
 /* Prints one line of text in the open card voucher or management report. Also exported as
    TAVRO_NonFiscal_Print_Line. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_Linha(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Print_Line(const char* text);
 
 /* Prints a text of several lines in the open card voucher or management report. Also exported as
    TAVRO_NonFiscal_Print_LineEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_LinhaEX(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Print_LineEX(const char* text);
 
 /* Prints fifteen lines of text in the open card voucher or management report. Also exported as
    TAVRO_NFiscalImprimir15Linhas, TAVRO_NonFiscal_Print_15Lines. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_15Linhas(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8, const char* line9, const char* line10, const char* line11, const char* line12, const char* line13, const char* line14, const char* line15);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalImprimir15Linhas(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8, const char* line9, const char* line10, const char* line11, const char* line12, const char* line13, const char* line14, const char* line15);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Print_15Lines(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8, const char* line9, const char* line10, const char* line11, const char* line12, const char* line13, const char* line14, const char* line15);
 
 /* Closes the card voucher, cutting the paper when asked. Also exported as
    TAVRO_NonFiscal_Close_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fechar_CCD(int cutPaper);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Credit_Debit_Ticket(int cutPaper);
 
 /* Closes the management report, cutting the paper when asked. Also exported as
    TAVRO_NFiscalFecharRelatGerenc, TAVRO_NonFiscal_Close_Manager_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial(int cutPaper);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalFecharRelatGerenc(int cutPaper);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Manager_Report(int cutPaper);
 
 /* Cancels a card voucher. Also exported as TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 
 /* Moves an amount from one payment method to another on the last receipt. Also exported as
    TAVRO_NFiscalCancelarPagto, TAVRO_NonFiscal_Void_Payment. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancelarPagto(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Payment(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
 
 /* Prints the next installment of the card voucher. Also exported as
    TAVRO_NonFiscal_New_CCD_Installment. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Nova_Parcela_CCD(void);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_New_CCD_Installment(void);
 
 /* Prints another copy of the card voucher. Also exported as TAVRO_NonFiscal_New_CCD_Way. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Nova_Via_CCD(void);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_New_CCD_Way(void);
 
 /* Reprints the last card voucher. Also exported as TAVRO_NonFiscal_Reprint_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Reimprimir_CCD(void);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Reprint_CCD(void);
 
 /* Registers a cash withdrawal from the drawer. Also exported as TAVRO_NonFiscal_Pick_Up. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Sangria(const char* amount, int amountDecimals);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Pick_Up(const char* amount, int amountDecimals);
 
 /* Registers the change fund put into the drawer. Also exported as TAVRO_NonFiscal_Loan. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fundo_Troco(const char* amount, int amountDecimals);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Loan(const char* amount, int amountDecimals);
 
 /* Prints a bar code in the open non-fiscal document. Also exported as
    TAVRO_NFiscalImprimirCodBar, TAVRO_NonFiscal_Print_Barcode. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_Codigo_Barras(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
+TAVRO_API int TAVRO_CALL TAVRO_NFiscalImprimirCodBar(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
+TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Print_Barcode(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
 
 /* Prints a reading X. Also exported as TAVRO_Imprimir_Leitura_X, TAVRO_Print_Report_X. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_LeituraX(void);
+TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Leitura_X(void);
+TAVRO_API int TAVRO_CALL TAVRO_Print_Report_X(void);
 
 /* Prints a reading X without the report checks. Also exported as TAVRO_Imprimir_Leitura_XEX,
    TAVRO_Print_Report_XEX. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_LeituraXEX(void);
+TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Leitura_XEX(void);
+TAVRO_API int TAVRO_CALL TAVRO_Print_Report_XEX(void);
 
 /* Prints the reduction Z that closes the fiscal day, optionally setting the clock; returns the
    reduction counter. Also exported as TAVRO_Imprimir_Reducao_Z, TAVRO_Print_Report_Z. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_ReducaoZ(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
+TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Reducao_Z(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
+TAVRO_API int TAVRO_CALL TAVRO_Print_Report_Z(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
 
 /* Prints the reduction Z; mode 0 or 1 selects the daylight-saving change; returns the reduction
    counter. Also exported as TAVRO_Print_Report_RZ. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZ(const char* dateText, const char* timeText, int daylightMode, char* reductionCounterOut);
+TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZ(const char* dateText, const char* timeText, int daylightMode, char* reductionCounterOut);
 
 /* Prints the reduction Z with the printer's own date and time. Also exported as
    TAVRO_Print_Report_RZEx. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEx(int daylightMode);
+TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZEx(int daylightMode);
 
 /* Prints the reduction Z with the printer's own date and time. Also exported as
    TAVRO_Print_Report_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEX(int daylightMode);
+TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZEX(int daylightMode);
 
 /* Runs a fiscal-memory reading for a range of dates or reductions, printed, into the caller's
    buffer or into a file. Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
+TAVRO_API int TAVRO_CALL TAVRO_FM_Report(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
+TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 
 /* Reads one block of the fiscal-memory reading in binary form. Also exported as
    TAVRO_Get_Binary_Fiscal_Memory_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF_Binaria(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Binary_Fiscal_Memory_Report(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
 
 /* Reads the detail-tape memory for a COO range, block by block or into a file. Also exported as
    TAVRO_EJ_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
+TAVRO_API int TAVRO_CALL TAVRO_EJ_Report(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
 /* Reads the detail-tape memory for a date range, block by block or into a file. Also exported as
    TAVRO_EJ_Report_By_Date. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_Data(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
+TAVRO_API int TAVRO_CALL TAVRO_EJ_Report_By_Date(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
 /* Reads the detail-tape memory for a reduction-counter range, block by block or into a file.
    Also exported as TAVRO_EJ_Report_By_CRZ. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
+TAVRO_API int TAVRO_CALL TAVRO_EJ_Report_By_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
 /* Runs a reading X and saves its text into a file. Also exported as
    TAVRO_RelatorioFiscalSalvarLeitX, TAVRO_Salvar_Leitura_X, TAVRO_Save_Report_X. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Salvar_LeituraX(const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscalSalvarLeitX(const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_Salvar_Leitura_X(const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_Save_Report_X(const char* fileName);
 
 /* Opens the fiscal day. Also exported as TAVRO_Abrir_Dia, TAVRO_Open_Day,
    TAVRO_RelatorioFiscal_Abrir_Dia. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Jornada(void);
+TAVRO_API int TAVRO_CALL TAVRO_Abrir_Dia(void);
+TAVRO_API int TAVRO_CALL TAVRO_Open_Day(void);
+TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Dia(void);
 
 /* Downloads the printer's memories for a range and writes the tax files asked for. Also exported
    as TAVRO_Get_FM_MFD_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
+TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
 
 /* Downloads the printer's memories for a range and writes the tax files asked for, reporting the
    progress in hundredths of a percent. Also exported as TAVRO_Get_FM_MFD_Data_Progress. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD_Progresso(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data_Progress(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
 
 /* Writes the tax files asked for from two memory image files; no printer is needed. Also
    exported as TAVRO_Get_Data_Files, TAVRO_ObterDadosArquivosMFMFD. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Arquivos_MF_MFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Data_Files(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
+TAVRO_API int TAVRO_CALL TAVRO_ObterDadosArquivosMFMFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
 
 /* Downloads the printer's memories for a range into image files without processing them. Also
    exported as TAVRO_Get_Binary_Files. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivos_Binarios(const char* rangeStart, const char* rangeEnd, int rangeKind, const char* fiscalMemoryFile, const char* detailTapeFile);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Binary_Files(const char* rangeStart, const char* rangeEnd, int rangeKind, const char* fiscalMemoryFile, const char* detailTapeFile);
 
 /* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Save_FM_Bin_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Salvar_Binario_MF(const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_Save_FM_Bin_File(const char* fileName);
 
 /* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Get_Bin_FM_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MF(const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Bin_FM_File(const char* fileName);
 
 /* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Get_FM_Bin_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MF(const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_Get_FM_Bin_File(const char* fileName);
 
 /* Returns how many records of each kind the fiscal memory holds. Also exported as
    TAVRO_Get_Records_Configurations_from_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Quantidade_Registros_da_MF(char* countsOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Records_Configurations_from_MF(char* countsOut);
 
 /* Writes the text of a fiscal-memory reading for a range from an image file on disk. Also
    exported as TAVRO_Get_LMF_Mirror. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Espelho_LMF(const char* imageFile, const char* outputBase, const char* readingKind, const char* rangeKind, const char* rangeStart, const char* rangeEnd);
+TAVRO_API int TAVRO_CALL TAVRO_Get_LMF_Mirror(const char* imageFile, const char* outputBase, const char* readingKind, const char* rangeKind, const char* rangeStart, const char* rangeEnd);
 
 /* Splits an Ato COTEPE file into its parts. Also exported as TAVRO_AtoCOTEPE_Breaker. */
 TAVRO_API int TAVRO_CALL TAVRO_Separar_AtoCOTEPE(const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_AtoCOTEPE_Breaker(const char* fileName);
 
 /* Splits an Ato COTEPE file into its parts. Also exported as TAVRO_Get_AtoCOTEPE_Breaked. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_Separado(const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_Breaked(const char* fileName);
 
 /* Splits an Ato COTEPE file into its parts, naming them by the given mode. Also exported as
    TAVRO_Get_AtoCOTEPE_Breaked_EX, TAVRO_ObterAtoCOTEPESeparadoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_Separado_EX(const char* fileName, int namingMode);
+TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_Breaked_EX(const char* fileName, int namingMode);
+TAVRO_API int TAVRO_CALL TAVRO_ObterAtoCOTEPESeparadoEX(const char* fileName, int namingMode);
 
 /* Splits an Ato COTEPE file into its parts, naming them by the given mode. Also exported as
    TAVRO_Get_AtoCOTEPE_BreakedEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_SeparadoEX(const char* fileName, int namingMode);
+TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_BreakedEX(const char* fileName, int namingMode);
 
 /* Sets the establishment data written into the SINTEGRA files. Also exported as
    TAVRO_Config_Sintegra_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_Sintegra(const char* companyName, const char* street, const char* streetNumber, const char* complement, const char* district, const char* city, const char* postalCode, const char* stateCode, const char* fax, const char* phone, const char* contactName);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Sintegra_Data(const char* companyName, const char* street, const char* streetNumber, const char* complement, const char* district, const char* city, const char* postalCode, const char* stateCode, const char* fax, const char* phone, const char* contactName);
 
 /* Sets the identification values written into the SPED files. Also exported as
    TAVRO_Config_SPED_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_SPED(const char* spedValue1, const char* spedValue2, const char* spedValue3, const char* spedValue4, const char* spedFlag);
+TAVRO_API int TAVRO_CALL TAVRO_Config_SPED_Data(const char* spedValue1, const char* spedValue2, const char* spedValue3, const char* spedValue4, const char* spedFlag);
 
 /* Sets the PAF-ECF software-house identification written into the PAF-ECF files. Also exported
    as TAVRO_Config_PAFECF_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_PAFECF(const char* pafField1, const char* pafField2, const char* pafField3, const char* pafField4, const char* pafField5, const char* pafField6, const char* pafField7, const char* pafField8);
+TAVRO_API int TAVRO_CALL TAVRO_Config_PAFECF_Data(const char* pafField1, const char* pafField2, const char* pafField3, const char* pafField4, const char* pafField5, const char* pafField6, const char* pafField7, const char* pafField8);
 
 /* Renames the last Ato COTEPE file after the printer's serial number, date and time. Also
    exported as TAVRO_Config_Rename_Ato_Cotepe. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Renomeia_Ato_Cotepe(const char* baseName, int memoryKind, int namingStyle);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Rename_Ato_Cotepe(const char* baseName, int memoryKind, int namingStyle);
 
 /* Reads one block of the whole detail-tape memory; call again while more blocks follow. Also
    exported as TAVRO_Get_Dump_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MFD(char* blockAddress, unsigned char* blockOut, int* blockSizeOut, char* moreBlocksOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Dump_MFD(char* blockAddress, unsigned char* blockOut, int* blockSizeOut, char* moreBlocksOut);
 
 /* Downloads the whole detail-tape memory into a file. Also exported as TAVRO_Get_Dump_MFD_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MFD(const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Dump_MFD_File(const char* fileName);
 
 /* Downloads the whole detail-tape memory into a file, reporting the progress in hundredths of a
    percent. */
@@ -514,204 +709,270 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MFD_Progresso(const char* f
 /* Returns the owner's CNPJ, state and municipal registrations. Also exported as
    TAVRO_Get_User_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Usuario(char* userDataOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_User_Data(char* userDataOut);
 
 /* Returns the number of the printer's current owner. Also exported as TAVRO_Get_User_Number. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Numero_Usuario(char* userNumberOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_User_Number(char* userNumberOut);
 
 /* Returns the tax-rate table with its totals. Also exported as TAVRO_Get_Vat_Table. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Aliquotas(char* taxTableOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Vat_Table(char* taxTableOut);
 
 /* Returns the tax-rate table of the open coupon and its ICMS and ISSQN sums. Also exported as
    TAVRO_Get_Vat_Table_Ticket, TAVRO_ObterTabelaAliquotasCupom. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Aliquotas_Cupom(char* taxTableOut, char* icmsTotalOut, char* issqnTotalOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Vat_Table_Ticket(char* taxTableOut, char* icmsTotalOut, char* issqnTotalOut);
+TAVRO_API int TAVRO_CALL TAVRO_ObterTabelaAliquotasCupom(char* taxTableOut, char* icmsTotalOut, char* issqnTotalOut);
 
 /* Returns the totals of the open coupon. Also exported as TAVRO_Get_Ticket_Values. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valores_Cupom(char* valuesOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Ticket_Values(char* valuesOut);
 
 /* Returns the day's net sale under ICMS. Also exported as TAVRO_Get_ICMS_Liquid_Sale. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Liquida_ICMS(char* amountOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_ICMS_Liquid_Sale(char* amountOut);
 
 /* Returns the day's net sale under ISSQN. Also exported as TAVRO_Get_ISSQN_Liquid_Sale. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Liquida_ISSQN(char* amountOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_ISSQN_Liquid_Sale(char* amountOut);
 
 /* Returns the day's ICMS total. Also exported as TAVRO_Get_ICMS_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_ICMS(char* amountOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_ICMS_Total(char* amountOut);
 
 /* Returns the day's ISSQN total. Also exported as TAVRO_Get_ISSQN_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_ISSQN(char* amountOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_ISSQN_Total(char* amountOut);
 
 /* Returns the totals of the last fiscal day, for ICMS rates (T) or ISSQN. Also exported as
    TAVRO_Get_Journal_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Jornada(char taxKind, char* reductionCounter, char* totalsOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_Total(char taxKind, char* reductionCounter, char* totalsOut);
 
 /* Returns the totals of the last fiscal day. Also exported as TAVRO_Get_Journal_TotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_JornadaEX(char taxKind, char* reductionCounter, char* totalsOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_TotalEX(char taxKind, char* reductionCounter, char* totalsOut);
 
 /* Returns the payment-method table with its totals. Also exported as TAVRO_Get_Payment_Table. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Pagamentos(char* paymentTableOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Payment_Table(char* paymentTableOut);
 
 /* Returns the non-fiscal totaliser table with its totals. Also exported as
    TAVRO_Get_NonFiscal_Table. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_NaoFiscais(char* totalizerTableOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_NonFiscal_Table(char* totalizerTableOut);
 
 /* Returns the management report table. Also exported as TAVRO_Get_ManagerReport_Table,
    TAVRO_ObterTabelaRelatGerenc. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Relatorios_Gerenciais(char* reportTableOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_ManagerReport_Table(char* reportTableOut);
+TAVRO_API int TAVRO_CALL TAVRO_ObterTabelaRelatGerenc(char* reportTableOut);
 
 /* Returns the day's cancelled totals. Also exported as TAVRO_Get_Void_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Cancelado(char* amountsOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Void_Total(char* amountsOut);
 
 /* Returns the day's totals of the ICMS, ISSQN and exempt rates. Also exported as
    TAVRO_Get_Vat_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Aliquotas(char* amountsOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Vat_Total(char* amountsOut);
 
 /* Returns the day's gross sale. Also exported as TAVRO_Get_Gross_Amount. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Bruto(char* amountOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Gross_Amount(char* amountOut);
 
 /* Returns the day's discount totals. Also exported as TAVRO_Get_Discount_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Descontos(char* amountsOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Discount_Total(char* amountsOut);
 
 /* Returns the day's surcharge totals. Also exported as TAVRO_Get_Increase_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Acrescimos(char* amountsOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Increase_Total(char* amountsOut);
 
 /* Returns the printer's identification: make, model, type, serial number and version. Also
    exported as TAVRO_Get_Printer_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Impressora(char* printerDataOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Printer_Data(char* printerDataOut);
 
 /* Returns the owner's header lines printed at the top of every document. Also exported as
    TAVRO_Get_User_Cliche. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Cliche_Usuario(char* clicheOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_User_Cliche(char* clicheOut);
 
 /* Returns the owner's header lines in their wide form. Also exported as TAVRO_Get_User_ClicheEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Cliche_UsuarioEX(char* clicheOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_User_ClicheEX(char* clicheOut);
 
 /* Returns the date and time the fiscal day began. Also exported as TAVRO_Get_Journal_Date_Time. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Data_Hora_Jornada(char* dateTimeOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_Date_Time(char* dateTimeOut);
 
 /* Returns the printer's ECF number and the store number. Also exported as
    TAVRO_Get_ECF_Store_Number. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Numero_ECF_Loja(char* numbersOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_ECF_Store_Number(char* numbersOut);
 
 /* Returns the printer's clock as DDMMYYYY followed by HHMMSS. Also exported as
    TAVRO_Get_Real_Time_Clock. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Hora_Relogio(char* dateTimeOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Real_Time_Clock(char* dateTimeOut);
 
 /* Returns the currency symbol the printer uses. Also exported as TAVRO_Get_Currency_Symbol. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Simbolo_Moeda(char* symbolOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Currency_Symbol(char* symbolOut);
 
 /* Returns whether discounts on ISS items are allowed. Also exported as TAVRO_Get_Iss_Discount. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Desconto_Iss(char* settingOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Iss_Discount(char* settingOut);
 
 /* Returns the decimal places of quantities and prices. Also exported as
    TAVRO_Get_Decimal_Places. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Casas_Decimais(char* decimalsOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Decimal_Places(char* decimalsOut);
 
 /* Returns the printer's document counters. Also exported as TAVRO_Get_Counters. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Contadores(char* countersOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Counters(char* countersOut);
 
 /* Returns the printer's status words as text. Also exported as TAVRO_Get_Printer_Status. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Impressora(char* statusOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Printer_Status(char* statusOut);
 
 /* Returns the printer and fiscal status bits, the last return code and its message. Also
    exported as TAVRO_Get_Printer_StatusEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ImpressoraEX(char* printerStatusOut, char* fiscalStatusOut, char* returnCodeOut, char* messageOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Printer_StatusEX(char* printerStatusOut, char* fiscalStatusOut, char* returnCodeOut, char* messageOut);
 
 /* Returns the printer's grand total. Also exported as TAVRO_Get_GT. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_GT(char* grandTotalOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_GT(char* grandTotalOut);
 
 /* Returns how many lines the printer has printed. Also exported as TAVRO_Get_Lines_Printed. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas(char* countOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Lines_Printed(char* countOut);
 
 /* Returns how many management report lines were printed. Also exported as
    TAVRO_Get_MR_Lines_Printed. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_RG(char* countOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_MR_Lines_Printed(char* countOut);
 
 /* Returns how many card voucher lines were printed. Also exported as
    TAVRO_Get_CCD_Lines_Printed. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_CCD(char* countOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_CCD_Lines_Printed(char* countOut);
 
 /* Returns how many sale message lines were printed. Also exported as
    TAVRO_Get_Sale_Messages_Printed, TAVRO_ObterLinhasImpressasVendas. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_Vendas(char* countOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Sale_Messages_Printed(char* countOut);
+TAVRO_API int TAVRO_CALL TAVRO_ObterLinhasImpressasVendas(char* countOut);
 
 /* Returns how many payment message lines were printed. Also exported as
    TAVRO_Get_Payment_Messages_Printed, TAVRO_ObterLinhasImpressasPagtos. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_Pagamentos(char* countOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Payment_Messages_Printed(char* countOut);
+TAVRO_API int TAVRO_CALL TAVRO_ObterLinhasImpressasPagtos(char* countOut);
 
 /* Returns how many items were sold. Also exported as TAVRO_Get_Total_Items_Sold. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Itens_Vendidos(char* countOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Total_Items_Sold(char* countOut);
 
 /* Returns the fiscal memory's use and free room. Also exported as TAVRO_Get_Fiscal_Memory_Stats,
    TAVRO_ObterEstadoMemoriaFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Memoria_Fiscal(char* statsOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Fiscal_Memory_Stats(char* statsOut);
+TAVRO_API int TAVRO_CALL TAVRO_ObterEstadoMemoriaFiscal(char* statsOut);
 
 /* Returns the detail-tape memory's use and free room. Also exported as TAVRO_Get_EJ_Stats. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_MFD(char* statsOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_EJ_Stats(char* statsOut);
 
 /* Returns how many readings X were printed. Also exported as TAVRO_Get_Report_X_Printed,
    TAVRO_ObterTotalLeitXImpressas. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Leituras_X_Impressas(char* countOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Report_X_Printed(char* countOut);
+TAVRO_API int TAVRO_CALL TAVRO_ObterTotalLeitXImpressas(char* countOut);
 
 /* Returns the state of the printer's switches as one character. Also exported as
    TAVRO_Get_Dipswitch_State. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Microchaves(char* stateOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Dipswitch_State(char* stateOut);
 
 /* Returns the dates, times and counters of the current fiscal day. Also exported as
    TAVRO_Get_Journal_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Jornada(char* dayDataOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_Data(char* dayDataOut);
 
 /* Returns how many characters fit on a printed line. Also exported as TAVRO_Get_Chars_Per_Line. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Caracteres_Linha(char* countOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Chars_Per_Line(char* countOut);
 
 /* Returns the operator's name. Also exported as TAVRO_Get_Operator. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Operador(char* operatorOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Operator(char* operatorOut);
 
 /* Returns the printer's command log and its length. Also exported as TAVRO_Get_Command_Log. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Log_Comandos(char* logOut, char* lengthOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Command_Log(char* logOut, char* lengthOut);
 
 /* Returns the number of the last item sold. Also exported as TAVRO_Get_Last_Item_Number. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Numero_Ultimo_Item(char* itemNumberOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Last_Item_Number(char* itemNumberOut);
 
 /* Returns the code, quantity, tax and values of an item of the open coupon. Also exported as
    TAVRO_Get_Item_Information. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Item(const char* itemNumber, char* itemInfoOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Item_Information(const char* itemNumber, char* itemInfoOut);
 
 /* Returns the state of the current document. Also exported as TAVRO_Get_Ticket_Status. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Cupom(char* couponStateOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Ticket_Status(char* couponStateOut);
 
 /* Returns the kind, number, time and value of the last document. Also exported as
    TAVRO_Get_Last_Doc_Info, TAVRO_ObterInfoUltimoDoc. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Ultimo_Documento(char* documentInfoOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Last_Doc_Info(char* documentInfoOut);
+TAVRO_API int TAVRO_CALL TAVRO_ObterInfoUltimoDoc(char* documentInfoOut);
 
 /* Returns 1 when the paper cut is on, else 0. Also exported as TAVRO_Get_Paper_Cut_Status. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Corte_Papel(int* enabledOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Paper_Cut_Status(int* enabledOut);
 
 /* Returns 1 when the automatic reduction Z is on, else 0. Also exported as
    TAVRO_Get_Report_Z_Auto_Mode. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ReducaoZ_Automatica(int* enabledOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Report_Z_Auto_Mode(int* enabledOut);
 
 /* Returns 1 when daylight-saving time is on, else 0. Also exported as
    TAVRO_Get_Day_Light_Saving_Mode. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Horario_Verao(int* enabledOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Day_Light_Saving_Mode(int* enabledOut);
 
 /* Returns the library's version text; needs no printer. Also exported as TAVRO_Get_DLL_Version. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* versionOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_DLL_Version(char* versionOut);
 
 /* Returns the version of the printer's basic software and its date. Also exported as
    TAVRO_Get_BasicSW_Version. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_SWBasico(char* versionOut, char* dateOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_BasicSW_Version(char* versionOut, char* dateOut);
 
 /* Returns the version of the printer's basic software with its date and time. Also exported as
    TAVRO_Get_BasicSW_VersionEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_SWBasicoEX(char* versionOut, char* dateOut, char* timeOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_BasicSW_VersionEX(char* versionOut, char* dateOut, char* timeOut);
 
 /* Returns the printer's national ECF code and the matching file name. Also exported as
    TAVRO_Get_ECF_National_Code. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_Nacional_ECF(char* codeOut, char* fileNameOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_ECF_National_Code(char* codeOut, char* fileNameOut);
 
 /* Returns the rounding-or-truncation setting and the manufacturing flag. Also exported as
    TAVRO_Get_Round_Trunc_Manufact, TAVRO_ObterArredondaTruncaFab. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arredonda_Trunca_Fabricacao(char* roundingOut, char* manufacturingOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Round_Trunc_Manufact(char* roundingOut, char* manufacturingOut);
+TAVRO_API int TAVRO_CALL TAVRO_ObterArredondaTruncaFab(char* roundingOut, char* manufacturingOut);
 
 /* Returns the printer's firmware build and whether it has a key block. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockOut);
@@ -722,92 +983,130 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_DS_Key(char* keyOut);
 /* Returns the message of a printer return code given as four hexadecimal characters. Also
    exported as TAVRO_Get_Error_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Mensagem_Erro(const char* returnCode, char* messageOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Error_Message(const char* returnCode, char* messageOut);
 
 /* Returns the day's gross sale totals. Also exported as TAVRO_Get_Gross_Sale. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Bruta(char* grossSaleOut, char* secondTotalOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Gross_Sale(char* grossSaleOut, char* secondTotalOut);
 
 /* Returns the day's change total. Also exported as TAVRO_Get_Total_Change. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Troco(char* amountOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Total_Change(char* amountOut);
 
 /* Not available: always returns 1. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_MFD(const void* reserved1, const void* reserved2, const void* reserved3, const void* reserved4);
 
 /* Returns the data of the last reduction Z. Also exported as TAVRO_Get_Data_Last_Report_Z. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Ultima_RZ(char* reductionDataOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Data_Last_Report_Z(char* reductionDataOut);
 
 /* Returns the data of the last reduction Z in the wide form. Also exported as
    TAVRO_Get_Data_Last_Report_ZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Ultima_RZEX(char* reductionDataOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Data_Last_Report_ZEX(char* reductionDataOut);
 
 /* Returns the coding of the grand total. Also exported as TAVRO_Get_GT_Code. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_GT(char* codeOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_GT_Code(char* codeOut);
 
 /* Adds a tax rate to the printer's table, ICMS or, when isService is not 0, ISS. Also exported
    as TAVRO_Add_Vat, TAVRO_Adicionar_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Aliquota(const char* rate, int isService);
+TAVRO_API int TAVRO_CALL TAVRO_Add_Vat(const char* rate, int isService);
+TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Aliquota(const char* rate, int isService);
 
 /* Adds a management report to the printer's table. Also exported as TAVRO_Add_Manager_Report,
    TAVRO_Adicionar_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Relatorio_Gerencial(const char* description);
+TAVRO_API int TAVRO_CALL TAVRO_Add_Manager_Report(const char* description);
+TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Relatorio_Gerencial(const char* description);
 
 /* Programs a payment method at the given position; linked ones may open a card voucher. Also
    exported as TAVRO_Add_Payment, TAVRO_Adicionar_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Forma_Pagamento(int linked, const char* paymentNumber, const char* description);
+TAVRO_API int TAVRO_CALL TAVRO_Add_Payment(int linked, const char* paymentNumber, const char* description);
+TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Forma_Pagamento(int linked, const char* paymentNumber, const char* description);
 
 /* Adds a payment method at the first free position. Also exported as TAVRO_Add_PaymentEX,
    TAVRO_Adicionar_Forma_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Forma_PagamentoEX(int linked, const char* description);
+TAVRO_API int TAVRO_CALL TAVRO_Add_PaymentEX(int linked, const char* description);
+TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Forma_PagamentoEX(int linked, const char* description);
 
 /* Adds a non-fiscal totaliser and returns its number. Also exported as
    TAVRO_Add_NonFiscal_Totalizer, TAVRO_Adicionar_Totalizador_NaoFiscal,
    TAVRO_ConfigTotalizadorNaoFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Totalizador_NaoFiscal(const char* description, int* numberOut);
+TAVRO_API int TAVRO_CALL TAVRO_Add_NonFiscal_Totalizer(const char* description, int* numberOut);
+TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Totalizador_NaoFiscal(const char* description, int* numberOut);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigTotalizadorNaoFiscal(const char* description, int* numberOut);
 
 /* Turns the paper cut at the end of documents on or off. Also exported as
    TAVRO_Configurar_Corte_Papel, TAVRO_Setup_Paper_Cut. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Corte_Papel(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Corte_Papel(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Setup_Paper_Cut(int enable);
 
 /* Switches daylight-saving time on or off, whichever it is not. Also exported as
    TAVRO_Day_Light_Saving_Mode, TAVRO_Horario_Verao. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Horario_Verao(void);
+TAVRO_API int TAVRO_CALL TAVRO_Day_Light_Saving_Mode(void);
+TAVRO_API int TAVRO_CALL TAVRO_Horario_Verao(void);
 
 /* Sets the number of lines fed between documents. Also exported as TAVRO_ConfigEspacoEntreDocs,
    TAVRO_Configurar_Linhas_Entre_Documentos, TAVRO_Set_Lines_Between_Tickets. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Documentos(const char* lineCount);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigEspacoEntreDocs(const char* lineCount);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Linhas_Entre_Documentos(const char* lineCount);
+TAVRO_API int TAVRO_CALL TAVRO_Set_Lines_Between_Tickets(const char* lineCount);
 
 /* Sets the spacing between printed lines. Also exported as TAVRO_Configurar_Espaco_Entre_Linhas,
    TAVRO_Set_Spaces_Between_Lines. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Linhas(const char* spacing);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Espaco_Entre_Linhas(const char* spacing);
+TAVRO_API int TAVRO_CALL TAVRO_Set_Spaces_Between_Lines(const char* spacing);
 
 /* Loads the logo printed at the top of documents from a bitmap given as hexadecimal characters,
    the second argument counting those characters. Also exported as TAVRO_Config_Bitmap,
    TAVRO_Configurar_Logotipo. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Logotipo(const char* bitmap, int hexCharCount, const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Bitmap(const char* bitmap, int hexCharCount, const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Logotipo(const char* bitmap, int hexCharCount, const char* text);
 
 /* Turns the printing of the logo on or off. Also exported as TAVRO_Impressao_Logotipo,
    TAVRO_Print_Bitmap. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Logotipo(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Impressao_Logotipo(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Print_Bitmap(int enable);
 
 /* Sets how the logo is printed; 0 turns it off. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_LogotipoEX(int mode);
 
 /* Turns the automatic reduction Z on or off. Also exported as TAVRO_Print_RZ_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_ReducaoZ_Automatica(int enable);
+TAVRO_API int TAVRO_CALL TAVRO_Print_RZ_Auto(int enable);
 
 /* Sets the operator's name printed on documents. Also exported as TAVRO_Config_Operator,
    TAVRO_Configurar_Operador. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Operador(const char* operatorName);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Operator(const char* operatorName);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Operador(const char* operatorName);
 
 /* Sets the operator's name; a non-zero flag sends it only when it differs from the current one.
    Also exported as TAVRO_Config_OperatorEX, TAVRO_Configurar_OperadorEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_OperadorEX(const char* operatorName, int onlyWhenChanged);
+TAVRO_API int TAVRO_CALL TAVRO_Config_OperatorEX(const char* operatorName, int onlyWhenChanged);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_OperadorEX(const char* operatorName, int onlyWhenChanged);
 
 /* Sets the printer's serial speed (9600, 19200, 38400, 57600 or 115200). Also exported as
    TAVRO_Config_Serial_Port, TAVRO_Configurar_Porta_Serial. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Serial_Impressora(const char* speed);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Serial_Port(const char* speed);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Porta_Serial(const char* speed);
 
 /* Sets the printer's clock. Also exported as TAVRO_Set_Clock. */
 TAVRO_API int TAVRO_CALL TAVRO_Ajustar_Relogio(const char* dateText, const char* timeText, int daylightSaving);
+TAVRO_API int TAVRO_CALL TAVRO_Set_Clock(const char* dateText, const char* timeText, int daylightSaving);
 
 /* Loads the signature key into the printer. */
 TAVRO_API int TAVRO_CALL TAVRO_Set_DS_Key(const char* key);
@@ -820,239 +1119,331 @@ TAVRO_API int TAVRO_CALL TAVRO_Enable_DS_Key(const char* key);
 
 /* Sets the currency symbol the printer uses. Also exported as TAVRO_Configurar_Simbolo_Moeda. */
 TAVRO_API int TAVRO_CALL TAVRO_Set_Currency_Symbol(const char* symbol);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Simbolo_Moeda(const char* symbol);
 
 /* Starts a new detail-tape memory in the printer. Also exported as TAVRO_Iniciar_Nova_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_Set_New_MFD(void);
+TAVRO_API int TAVRO_CALL TAVRO_Iniciar_Nova_MFD(void);
 
 /* Confirms the fiscalisation data sent to the printer. Also exported as TAVRO_ConfigConfirmFisc,
    TAVRO_Config_Confirma_Fiscalizacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Confirm_Fiscalize(void);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigConfirmFisc(void);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Confirma_Fiscalizacao(void);
 
 /* Confirms the fiscalisation data and returns the fields of the printer's answer. Also exported
    as TAVRO_ConfigConfirmFiscEX, TAVRO_Config_Confirma_FiscalizacaoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Confirm_FiscalizeEX(char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out, char* replyField6Out);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigConfirmFiscEX(char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out, char* replyField6Out);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Confirma_FiscalizacaoEX(char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out, char* replyField6Out);
 
 /* Sends the fiscalisation data to the printer. Also exported as TAVRO_Config_Dados_Fiscalizacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscalize(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_Fiscalizacao(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 
 /* Sends the fiscalisation data to the printer in the form its generation needs. Also exported as
    TAVRO_ConfigDadosFiscalizacaoEX, TAVRO_Config_Dados_FiscalizacaoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_FiscalizeEX(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigDadosFiscalizacaoEX(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_FiscalizacaoEX(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 
 /* Enables the fiscalisation of the printer. Also exported as TAVRO_ConfigHabilitaFisc,
    TAVRO_Config_Habilita_Fiscalizacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Enable_Fiscalize(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaFisc(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Fiscalizacao(const char* text);
 
 /* Adds the owner's municipal registration. Also exported as TAVRO_Config_Adiciona_IM. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_IM(const char* municipalRegistration);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Adiciona_IM(const char* municipalRegistration);
 
 /* Sets the decimal places of quantities and prices. Also exported as
    TAVRO_Config_Casas_Decimais. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Decimal_Places(const char* quantityDecimals, const char* priceDecimals);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Casas_Decimais(const char* quantityDecimals, const char* priceDecimals);
 
 /* Sets rounding or truncation (T) and the manufacturing flag. Also exported as
    TAVRO_ConfigArredondaTruncaFab, TAVRO_Config_Arredonda_Trunca_Fabricacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Round_Trunc_Manufact(const char* roundingMode, const char* manufacturing);
+TAVRO_API int TAVRO_CALL TAVRO_ConfigArredondaTruncaFab(const char* roundingMode, const char* manufacturing);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Arredonda_Trunca_Fabricacao(const char* roundingMode, const char* manufacturing);
 
 /* Sets the owner's header lines and data. Also exported as TAVRO_Config_User. */
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Usuario(const char* clicheLine1, const char* clicheLine2, const char* clicheLine3, const char* clicheLine4, const char* extraText1, const char* extraText2);
+TAVRO_API int TAVRO_CALL TAVRO_Config_User(const char* clicheLine1, const char* clicheLine2, const char* clicheLine3, const char* clicheLine4, const char* extraText1, const char* extraText2);
 
 /* Deletes the tax rate at the given position. Also exported as TAVRO_Excluir_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Vat(const char* position);
+TAVRO_API int TAVRO_CALL TAVRO_Excluir_Aliquota(const char* position);
 
 /* Deletes the management report at the given position. Also exported as
    TAVRO_ExcluirRelatGerenc, TAVRO_Excluir_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Manager_Report(const char* position);
+TAVRO_API int TAVRO_CALL TAVRO_ExcluirRelatGerenc(const char* position);
+TAVRO_API int TAVRO_CALL TAVRO_Excluir_Relatorio_Gerencial(const char* position);
 
 /* Deletes the payment method at the given position. Also exported as
    TAVRO_Excluir_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Payment(const char* position);
+TAVRO_API int TAVRO_CALL TAVRO_Excluir_Forma_Pagamento(const char* position);
 
 /* Deletes the non-fiscal totaliser at the given position. Also exported as
    TAVRO_Excluir_NaoFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Non_Fiscal(const char* position);
+TAVRO_API int TAVRO_CALL TAVRO_Excluir_NaoFiscal(const char* position);
 
 /* Allows or forbids discounts on ISS items. Also exported as TAVRO_Config_ISS_Discount. */
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Desconto_ISS(int allow);
+TAVRO_API int TAVRO_CALL TAVRO_Config_ISS_Discount(int allow);
 
 /* Sets the currency names written on checks. Also exported as TAVRO_Configurar_Moeda_Cheque,
    TAVRO_Setup_Check_Currency. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Moeda(const char* singularName, const char* pluralName);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Moeda_Cheque(const char* singularName, const char* pluralName);
+TAVRO_API int TAVRO_CALL TAVRO_Setup_Check_Currency(const char* singularName, const char* pluralName);
 
 /* Sets the first group of check layout positions of a bank. Also exported as
    TAVRO_ChequeConfigParametros1, TAVRO_Config_Param01, TAVRO_Configurar_Parametros1. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
+TAVRO_API int TAVRO_CALL TAVRO_ChequeConfigParametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Param01(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Parametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
 
 /* Sets the second group of check layout positions of a bank. Also exported as
    TAVRO_ChequeConfigParametros2, TAVRO_Config_Param02, TAVRO_Configurar_Parametros2. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
+TAVRO_API int TAVRO_CALL TAVRO_ChequeConfigParametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
+TAVRO_API int TAVRO_CALL TAVRO_Config_Param02(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
+TAVRO_API int TAVRO_CALL TAVRO_Configurar_Parametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 
 /* Prints a check. Also exported as TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
+TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Cheque(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
+TAVRO_API int TAVRO_CALL TAVRO_Print_Check(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 
 /* Prints a check using the bank's layout from the layout file. Also exported as
    TAVRO_Imprimir_ChequeEX, TAVRO_Print_CheckEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_ImprimirEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
+TAVRO_API int TAVRO_CALL TAVRO_Imprimir_ChequeEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
+TAVRO_API int TAVRO_CALL TAVRO_Print_CheckEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 
 /* Prepares the check station for an endorsement. Also exported as TAVRO_Check_Prepare_Paper,
    TAVRO_Preparar_Endosso_Cheque. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Preparar_Endosso(void);
+TAVRO_API int TAVRO_CALL TAVRO_Check_Prepare_Paper(void);
+TAVRO_API int TAVRO_CALL TAVRO_Preparar_Endosso_Cheque(void);
 
 /* Selects the check station for printing. Also exported as TAVRO_Check_Print_Station. */
 TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_Cheque(const char* firstText, const char* secondText, int station);
+TAVRO_API int TAVRO_CALL TAVRO_Check_Print_Station(const char* firstText, const char* secondText, int station);
 
 /* Selects the check station for printing. Also exported as
    TAVRO_Check_Endorsement_Print_Station. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_Estacao(const char* firstText, const char* secondText, int station);
+TAVRO_API int TAVRO_CALL TAVRO_Check_Endorsement_Print_Station(const char* firstText, const char* secondText, int station);
 
 /* Prints a line on the check station and ejects the document. Also exported as
    TAVRO_Check_Print_StationEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_ChequeEX(const char* firstText, const char* secondText, int station, const char* line);
+TAVRO_API int TAVRO_CALL TAVRO_Check_Print_StationEX(const char* firstText, const char* secondText, int station, const char* line);
 
 /* Prints a line on the check station and ejects the document. Also exported as
    TAVRO_Check_Endorsement_Print_StationEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoEX(const char* firstText, const char* secondText, int station, const char* line);
+TAVRO_API int TAVRO_CALL TAVRO_Check_Endorsement_Print_StationEX(const char* firstText, const char* secondText, int station, const char* line);
 
 /* Prints an endorsement line on the check station, then ejects as the mode says. Also exported
    as TAVRO_Check_Endorsement_Print_StationCFG. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoCFG(const char* firstText, const char* secondText, int station, const char* line, int ejectMode);
+TAVRO_API int TAVRO_CALL TAVRO_Check_Endorsement_Print_StationCFG(const char* firstText, const char* secondText, int station, const char* line, int ejectMode);
 
 /* Prints an endorsement text on the check. Also exported as TAVRO_Check_Print_Text_Line,
    TAVRO_Imprimir_Endosso_Cheque. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir_Endosso(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_Check_Print_Text_Line(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Endosso_Cheque(const char* text);
 
 /* Ejects the check from the station. Also exported as TAVRO_Check_Eject_Paper,
    TAVRO_Ejetar_Endosso_Cheque. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Ejetar_Endosso(void);
+TAVRO_API int TAVRO_CALL TAVRO_Check_Eject_Paper(void);
+TAVRO_API int TAVRO_CALL TAVRO_Ejetar_Endosso_Cheque(void);
 
 /* Cancels the check printing in progress. Also exported as TAVRO_Cancelar_Impressao_Cheque,
    TAVRO_Check_Cancel. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Cancelar_Impressao(void);
+TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Impressao_Cheque(void);
+TAVRO_API int TAVRO_CALL TAVRO_Check_Cancel(void);
 
-/* Reads the CMC7 line of the check in the station. Also exported as TAVRO_Check_Read_MICR,
-   TAVRO_Ler_Codigo_Cheque. */
+/* Reads the CMC7 line of the check in the station (the buffer needs 256 bytes). Also exported as
+   TAVRO_Check_Read_MICR, TAVRO_Ler_Codigo_Cheque. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Ler_MICR(char* micrOut);
+TAVRO_API int TAVRO_CALL TAVRO_Check_Read_MICR(char* micrOut);
+TAVRO_API int TAVRO_CALL TAVRO_Ler_Codigo_Cheque(char* micrOut);
 
-/* Sets the folder of the check layout file. Also exported as TAVRO_Check_Set_Path. */
+/* Sets the folder of the check layout file; the file name is put right after the text, so the
+   folder ends with its separator ("/var/pos/"). Also exported as TAVRO_Check_Set_Path. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Set_Path(const char* folder);
+TAVRO_API int TAVRO_CALL TAVRO_Check_Set_Path(const char* folder);
 
 /* Loads the image printed on authentications; 0 turns it off. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Aut_Bitmap(int enable, const char* bitmap, const char* secondField);
 
 /* Opens the cash drawer. Also exported as TAVRO_Abrir_Gaveta, TAVRO_Open_Cash_Drawer. */
 TAVRO_API int TAVRO_CALL TAVRO_Gaveta_Abrir(char drawer);
+TAVRO_API int TAVRO_CALL TAVRO_Abrir_Gaveta(char drawer);
+TAVRO_API int TAVRO_CALL TAVRO_Open_Cash_Drawer(char drawer);
 
 /* Opens the cash drawer. Also exported as TAVRO_Printer_Open_Cash_Drawer. */
 TAVRO_API int TAVRO_CALL TAVRO_Impressora_Abrir_Gaveta(void);
+TAVRO_API int TAVRO_CALL TAVRO_Printer_Open_Cash_Drawer(void);
 
 /* Returns the state of the cash drawer. Also exported as TAVRO_Get_Cash_Drawer_State,
    TAVRO_Obter_Estado_Gaveta. */
 TAVRO_API int TAVRO_CALL TAVRO_Gaveta_Obter_Estado(int* openOut);
+TAVRO_API int TAVRO_CALL TAVRO_Get_Cash_Drawer_State(int* openOut);
+TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Gaveta(int* openOut);
 
 /* Cuts the paper. Also exported as TAVRO_Printer_Paper_Cut. */
 TAVRO_API int TAVRO_CALL TAVRO_Impressora_Cortar_Papel(void);
+TAVRO_API int TAVRO_CALL TAVRO_Printer_Paper_Cut(void);
 
 /* Feeds the paper by the given number of lines. Also exported as TAVRO_Printer_Paper_Feed. */
 TAVRO_API int TAVRO_CALL TAVRO_Impressora_Avancar_Papel(int lineCount);
+TAVRO_API int TAVRO_CALL TAVRO_Printer_Paper_Feed(int lineCount);
 
 /* Prints an authentication on a slip. Also exported as TAVRO_Autenticar, TAVRO_Authenticate. */
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_Autenticar(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_Authenticate(const char* text);
 
 /* Prints an authentication on a slip and waits for it to be taken out. Also exported as
    TAVRO_AutenticarEX, TAVRO_AuthenticateEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ImprimirEX(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_AutenticarEX(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_AuthenticateEX(const char* text);
 
 /* Authenticates an installment slip with the value of the configured installment table. Also
    exported as TAVRO_Authenticate_Print_Parcel. */
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir_Parcela(const char* firstText, const char* secondText, int installment, int kind);
+TAVRO_API int TAVRO_CALL TAVRO_Authenticate_Print_Parcel(const char* firstText, const char* secondText, int installment, int kind);
 
 /* Prints the last authentication again. Also exported as TAVRO_ReAuthenticate,
    TAVRO_Reimprimir_Autenticacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Reimprimir(void);
+TAVRO_API int TAVRO_CALL TAVRO_ReAuthenticate(void);
+TAVRO_API int TAVRO_CALL TAVRO_Reimprimir_Autenticacao(void);
 
 /* Prints the last authentication again and waits for the slip to be taken out. Also exported as
    TAVRO_ReAuthenticateEX, TAVRO_Reimprimir_AutenticacaoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ReimprimirEX(void);
+TAVRO_API int TAVRO_CALL TAVRO_ReAuthenticateEX(void);
+TAVRO_API int TAVRO_CALL TAVRO_Reimprimir_AutenticacaoEX(void);
 
 /* Checks the EAD signature line at the end of a file with the configured public key (mode 1); 0
    when it matches. Also exported as TAVRO_VerificarAssinaturaDigital,
    TAVRO_Verify_Digital_Signature. */
 TAVRO_API int TAVRO_CALL TAVRO_Verificar_Assinatura_Digital(int mode, const char* path);
+TAVRO_API int TAVRO_CALL TAVRO_VerificarAssinaturaDigital(int mode, const char* path);
+TAVRO_API int TAVRO_CALL TAVRO_Verify_Digital_Signature(int mode, const char* path);
 
 /* Sends a raw printer command written as text. */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_File(const char* commandLine);
 
-/* Sends a raw printer command written as text and returns the reply. */
+/* Sends a raw printer command written as text and returns the reply (the buffer needs up to
+   36,863 bytes); without a reply buffer nothing is sent and the result is 1. */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEX(const char* commandLine, char* replyOut);
 
 /* Sends a raw printer command with binary parameters written as text. */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_File_Bin(const char* commandLine);
 
-/* Sends a raw printer command written as text and returns its status words and the reply. Also
-   exported as CTAVRO_Send_From_FileEXX. */
+/* Sends a raw printer command written as text and returns its status words (21 bytes) and the
+   reply (up to 36,863 bytes); without a reply buffer nothing is sent and the result is 1, the
+   status words still written. Also exported as CTAVRO_Send_From_FileEXX. */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
+TAVRO_API int TAVRO_CALL CTAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
 
 /* Shows a text on the customer display. Also exported as TAVRO_Display_Send_Text. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Enviar_Texto(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_Display_Send_Text(const char* text);
 
 /* Moves the customer display's cursor. Also exported as TAVRO_Display_Set_Cursor. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Cursor(int mode, int column, int row);
+TAVRO_API int TAVRO_CALL TAVRO_Display_Set_Cursor(int mode, int column, int row);
 
 /* Clears the customer display. Also exported as TAVRO_Display_Clear. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Apagar_Texto(int mode);
+TAVRO_API int TAVRO_CALL TAVRO_Display_Clear(int mode);
 
 /* Sets up to three customer display settings (values above 16 are skipped). Also exported as
    TAVRO_Display_Config. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Configurar(int setting1, int setting2, int setting3);
+TAVRO_API int TAVRO_CALL TAVRO_Display_Config(int setting1, int setting2, int setting3);
 
 /* Initialises the customer display. Also exported as TAVRO_Display_Start. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Inicializar(int mode);
+TAVRO_API int TAVRO_CALL TAVRO_Display_Start(int mode);
 
 /* Appends a signature line to a file with the caller's RSA key. Also exported as
    TAVRO_Display_OLD. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
+TAVRO_API int TAVRO_CALL TAVRO_Display_OLD(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
 
 /* Saves a fiscal-memory reading as a text file for the reading mirror. Also exported as
    TAVRO_Display_OLD2. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const char* rangeEnd, int mode);
+TAVRO_API int TAVRO_CALL TAVRO_Display_OLD2(const char* rangeStart, const char* rangeEnd, int mode);
 
 /* Merges the saved fiscal-memory reading into a mirror file. Also exported as
    TAVRO_Display_OLD3. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
+TAVRO_API int TAVRO_CALL TAVRO_Display_OLD3(const char* mirrorFile);
 
-/* Starts an image scan and returns the eleven fields of the scanner's answer. Also exported as
-   TAVRO_Scanner_Start. */
+/* Starts an image scan and returns the eleven fields of the scanner's answer (eleven buffers of
+   4 bytes). Also exported as TAVRO_Scanner_Start. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Iniciar(int mode, unsigned char* slot1Out, unsigned char* slot2Out, unsigned char* slot3Out, unsigned char* slot4Out, unsigned char* slot5Out, unsigned char* slot6Out, unsigned char* slot7Out, unsigned char* slot8Out, unsigned char* slot9Out, unsigned char* slot10Out, unsigned char* slot11Out);
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Start(int mode, unsigned char* slot1Out, unsigned char* slot2Out, unsigned char* slot3Out, unsigned char* slot4Out, unsigned char* slot5Out, unsigned char* slot6Out, unsigned char* slot7Out, unsigned char* slot8Out, unsigned char* slot9Out, unsigned char* slot10Out, unsigned char* slot11Out);
 
-/* Reads the next part of the scanned image. Also exported as TAVRO_Scanner_Continue. */
+/* Reads the next part of the scanned image (the data buffer needs 2,048 bytes, the item buffer
+   4). Also exported as TAVRO_Scanner_Continue. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continuar(unsigned char* dataOut, unsigned char* itemOut);
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continue(unsigned char* dataOut, unsigned char* itemOut);
 
 /* Ends the image scan. Also exported as TAVRO_Scanner_End. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Finalizar(void);
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_End(void);
 
 /* Cancels the image scan. Also exported as TAVRO_Scanner_Void. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Cancelar(void);
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Void(void);
 
 /* Runs a pre-scan and returns its two values. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Pre_Scan(int* firstValueOut, int* secondValueOut);
 
 /* Sets the scanning area. Also exported as TAVRO_Scanner_Config_Area. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Area(int left, int top, int right, int bottom);
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Config_Area(int left, int top, int right, int bottom);
 
 /* Returns the scanning area. Also exported as TAVRO_Scanner_Get_Area. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Area(int* leftOut, int* topOut, int* rightOut, int* bottomOut);
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Get_Area(int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 
 /* Sets the crop of the given area. Also exported as TAVRO_ScannerConfigRecorte,
    TAVRO_Scanner_Config_Crop. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Recorte(int area, int left, int top, int right, int bottom);
+TAVRO_API int TAVRO_CALL TAVRO_ScannerConfigRecorte(int area, int left, int top, int right, int bottom);
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Config_Crop(int area, int left, int top, int right, int bottom);
 
 /* Returns the crop of the given area. Also exported as TAVRO_Scanner_Get_Crop. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Recorte(int area, int* leftOut, int* topOut, int* rightOut, int* bottomOut);
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Get_Crop(int area, int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 
 /* Clears the crop of the given area. Also exported as TAVRO_Scanner_Void_Crop. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Apagar_Recorte(int area);
+TAVRO_API int TAVRO_CALL TAVRO_Scanner_Void_Crop(int area);
 
-/* Opens the serial port of the symbol reader. */
+/* Opens the serial port of the symbol reader. The parity is a letter code: 'n' none, 'e' or 'p'
+   even, 'o' or 'i' odd (either case); any other value, 0 included, fails. */
 TAVRO_API int TAVRO_CALL TAVRO_Open_Scanner_Port(int speed, int port, int dataBits, int parity, int stopBits);
 
 /* Closes the serial port of the symbol reader. */
@@ -1073,7 +1464,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Reset_Symbols_Read(void);
 /* Stores the part of the symbol held in the frame read. */
 TAVRO_API int TAVRO_CALL TAVRO_Update_Output_Buffer(void);
 
-/* Returns the assembled symbol data and its length. */
+/* Returns the assembled symbol data and its length (the data buffer needs up to 309,136 bytes). */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Output_Buffer(unsigned char* dataOut, int* lengthOut);
 
 /* Returns 1 when every part of the symbol has been read, else 0. */
@@ -1088,453 +1479,744 @@ TAVRO_API int TAVRO_CALL TAVRO_Is_Scanner_Data_Available(void);
 /* Sets the symbol reader's frame length (1: 512 bytes, 2: 363 bytes). */
 TAVRO_API int TAVRO_CALL TAVRO_Set_Printer_Type(int frameType);
 
-/* Reads one block of the printer's firmware. Also exported as TAVRO_Download_Firmware. */
+/* Reads one block of the printer's firmware (the buffer needs 2,048 bytes). Also exported as
+   TAVRO_Download_Firmware. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware(const char* blockNumber, unsigned char* blockOut);
+TAVRO_API int TAVRO_CALL TAVRO_Download_Firmware(const char* blockNumber, unsigned char* blockOut);
 
 /* Starts reading the printer's firmware. Also exported as TAVRO_IniciaDownloadFirmwareDS,
    TAVRO_Start_Get_Firmware_DS. */
 TAVRO_API int TAVRO_CALL TAVRO_Inicia_Download_Firmware_DS(void);
+TAVRO_API int TAVRO_CALL TAVRO_IniciaDownloadFirmwareDS(void);
+TAVRO_API int TAVRO_CALL TAVRO_Start_Get_Firmware_DS(void);
 
-/* Finishes reading the printer's firmware and returns the closing data. Also exported as
-   TAVRO_Download_Firmware_DS. */
+/* Finishes reading the printer's firmware and returns the closing data (the buffer needs 2,048
+   bytes). Also exported as TAVRO_Download_Firmware_DS. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_DS(unsigned char* dataOut);
+TAVRO_API int TAVRO_CALL TAVRO_Download_Firmware_DS(unsigned char* dataOut);
 
 /* Opens a fiscal coupon on a printer of the second command set; the outputs receive the fields
-   of its answer. Also exported as TAVRODKRECFFiscalAbrirCupom, TAVRO_ZRP_Fiscal_Abrir_Cupom,
-   _TAVRO_ZRP_Fiscal_Abrir_Cupom. */
+   of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer
+   and its terminator). Also exported as TAVRODKRECFFiscalAbrirCupom,
+   TAVRO_ZRP_Fiscal_Abrir_Cupom, _TAVRO_ZRP_Fiscal_Abrir_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalAbrirCupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
 /* Opens a fiscal coupon on a printer of the second command set. Also exported as
    TAVRODKRECFFiscalAbrirCupomEX, TAVRO_ZRP_Fiscal_Abrir_CupomEX,
    _TAVRO_ZRP_Fiscal_Abrir_CupomEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_CupomEX(const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalAbrirCupomEX(const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Abrir_CupomEX(const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_CupomEX(const char* customerId, const char* customerName, const char* customerAddress);
 
 /* Sells one item on the open coupon of the second command set; the outputs receive the fields of
-   its answer. Also exported as TAVRODKRECFFiscalVenderItem, TAVRO_ZRP_Fiscal_Vender_Item,
+   its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
+   its terminator). Also exported as TAVRODKRECFFiscalVenderItem, TAVRO_ZRP_Fiscal_Vender_Item,
    _TAVRO_ZRP_Fiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItem(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 
 /* Sells one item on the open coupon of the second command set. Also exported as
    TAVRODKRECFFiscalVenderItemEX, TAVRO_ZRP_Fiscal_Vender_ItemEX,
    _TAVRO_ZRP_Fiscal_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
 
 /* Cancels an item of the open coupon of the second command set; the output receives its answer.
-   Also exported as TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
+   Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
+   terminator). Also exported as TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
    _TAVRO_ZRP_Fiscal_Cancelar_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarItem(const char* itemNumber, char* replyData1);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
 
 /* Cancels an item of the open coupon of the second command set. Also exported as
    TAVRODKRECFFiscalCancelarItemEX, TAVRO_ZRP_Fiscal_Cancelar_ItemEX,
    _TAVRO_ZRP_Fiscal_Cancelar_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX(const char* itemNumber);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarItemEX(const char* itemNumber);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Cancelar_ItemEX(const char* itemNumber);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_ItemEX(const char* itemNumber);
 
 /* Registers a payment on the coupon of the second command set; the output receives its answer.
-   Also exported as TAVRODKRECFFiscalPagamento, TAVRO_ZRP_Fiscal_Pagamento,
+   Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
+   terminator). Also exported as TAVRODKRECFFiscalPagamento, TAVRO_ZRP_Fiscal_Pagamento,
    _TAVRO_ZRP_Fiscal_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalPagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 
 /* Registers a payment on the coupon of the second command set. Also exported as
    TAVRODKRECFFiscalPagamentoEX, TAVRO_ZRP_Fiscal_PagamentoEX, _TAVRO_ZRP_Fiscal_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_PagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalPagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_PagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_PagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
 
 /* Closes the coupon of the second command set with a message; the outputs receive the fields of
-   its answer. Also exported as TAVRODKRECFFiscalFecharCupom, TAVRO_ZRP_Fiscal_Fechar_Cupom,
+   its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
+   its terminator). Also exported as TAVRODKRECFFiscalFecharCupom, TAVRO_ZRP_Fiscal_Fechar_Cupom,
    _TAVRO_ZRP_Fiscal_Fechar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalFecharCupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 
 /* Closes the coupon of the second command set with a message. Also exported as
    TAVRODKRECFFiscalFecharCupomEX, TAVRO_ZRP_Fiscal_Fechar_CupomEX,
    _TAVRO_ZRP_Fiscal_Fechar_CupomEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalFecharCupomEX(const char* firstOption, const char* secondOption, const char* message);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
 
 /* Cancels the coupon with the given COO on a printer of the second command set. Also exported as
    TAVRODKRECFFiscalCancelarCupom, TAVRO_ZRP_Fiscal_Cancelar_Cupom,
    _TAVRO_ZRP_Fiscal_Cancelar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Cupom(const char* coo);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarCupom(const char* coo);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Cancelar_Cupom(const char* coo);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_Cupom(const char* coo);
 
 /* Opens a fiscal coupon for a CF-e on a printer of the second command set. Also exported as
    TAVRODKRECFFiscalAbrirCupomCFE, TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE,
    _TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom_CFE(const char* cfeField1, const char* cfeField2, const char* cfeField3, const char* cfeField4, const char* cfeField5, const char* cfeField6, const char* cfeField7, const char* cfeField8, const char* cfeField9, const char* cfeField10);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalAbrirCupomCFE(const char* cfeField1, const char* cfeField2, const char* cfeField3, const char* cfeField4, const char* cfeField5, const char* cfeField6, const char* cfeField7, const char* cfeField8, const char* cfeField9, const char* cfeField10);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE(const char* cfeField1, const char* cfeField2, const char* cfeField3, const char* cfeField4, const char* cfeField5, const char* cfeField6, const char* cfeField7, const char* cfeField8, const char* cfeField9, const char* cfeField10);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE(const char* cfeField1, const char* cfeField2, const char* cfeField3, const char* cfeField4, const char* cfeField5, const char* cfeField6, const char* cfeField7, const char* cfeField8, const char* cfeField9, const char* cfeField10);
 
 /* Sells one item with its detailed fields on a printer of the second command set; the outputs
-   receive the fields of its answer. Also exported as TAVRODKRECFFiscalVenderItemDetal,
+   receive the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
+   printer's answer and its terminator). Also exported as TAVRODKRECFFiscalVenderItemDetal,
    TAVRO_ZRP_Fiscal_Vender_Item_Detalhado, _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemDetal(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 
 /* Sells one item with its detailed fields on a printer of the second command set. Also exported
    as TAVRODKRECFFiscalVenderItemDetEX, TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX,
    _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_DetalhadoEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
+TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemDetEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
 
 /* Opens a card voucher on a printer of the second command set; the outputs receive the fields of
-   its answer. Also exported as TAVRODKRECFNaoFiscalAbrirCCD, TAVRO_ZRP_NaoFiscal_Abrir_CCD,
+   its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
+   its terminator). Also exported as TAVRODKRECFNaoFiscalAbrirCCD, TAVRO_ZRP_NaoFiscal_Abrir_CCD,
    _TAVRO_ZRP_NaoFiscal_Abrir_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirCCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 
 /* Opens a card voucher on a printer of the second command set. Also exported as
    TAVRODKRECFNaoFiscalAbrirCCDEX, TAVRO_ZRP_NaoFiscal_Abrir_CCDEX,
    _TAVRO_ZRP_NaoFiscal_Abrir_CCDEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirCCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
 
 /* Prints a line in the open non-fiscal document of the second command set. Also exported as
    TAVRODKRECFNaoFiscalImprimirLinh, TAVRO_ZRP_NaoFiscal_Imprimir_Linha,
    _TAVRO_ZRP_NaoFiscal_Imprimir_Linha. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprimir_Linha(const char* text);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalImprimirLinh(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Imprimir_Linha(const char* text);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Imprimir_Linha(const char* text);
 
 /* Closes the card voucher or management report of the second command set; the outputs receive
-   the fields of its answer. Also exported as TAVRODKRECFNaoFiscalFecharCCDRG,
+   the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
+   printer's answer and its terminator). Also exported as TAVRODKRECFNaoFiscalFecharCCDRG,
    TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalFecharCCDRG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
 
 /* Closes the card voucher or management report of the second command set. Also exported as
    TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX(const char* cutPaper);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX(const char* cutPaper);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX(const char* cutPaper);
 
 /* Opens a management report on a printer of the second command set; the outputs receive the
-   fields of its answer. Also exported as TAVRODKRECFNaoFiscalAbrirRG,
+   fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
+   answer and its terminator). Also exported as TAVRODKRECFNaoFiscalAbrirRG,
    TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial, _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirRG(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
 /* Opens a management report on a printer of the second command set. Also exported as
    TAVRODKRECFNaoFiscalAbrirRGEX, TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX,
    _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX(const char* reportNumber);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirRGEX(const char* reportNumber);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX(const char* reportNumber);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX(const char* reportNumber);
 
 /* Cancels a card voucher on a printer of the second command set; the outputs receive the fields
-   of its answer. Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
+   of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer
+   and its terminator). Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
    TAVRO_ZRP_NaoFiscal_Cancelar_CCD, _TAVRO_ZRP_NaoFiscal_Cancelar_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarCCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 
 /* Cancels a card voucher on a printer of the second command set. Also exported as
    TAVRODKRECFNaoFiscalCancelaCCDEX, TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX,
    _TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelaCCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
 
 /* Prints another copy of the card voucher on a printer of the second command set. Also exported
    as TAVRODKRECFNaoFiscalNovaViaCCD, TAVRO_ZRP_NaoFiscal_Nova_Via_CCD,
    _TAVRO_ZRP_NaoFiscal_Nova_Via_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Nova_Via_CCD(void);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalNovaViaCCD(void);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Nova_Via_CCD(void);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Nova_Via_CCD(void);
 
 /* Reprints the last card voucher on a printer of the second command set. Also exported as
    TAVRODKRECFNaoFiscalReimprimiCCD, TAVRO_ZRP_NaoFiscal_Reimprimir_CCD,
    _TAVRO_ZRP_NaoFiscal_Reimprimir_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Reimprimir_CCD(void);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalReimprimiCCD(void);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Reimprimir_CCD(void);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Reimprimir_CCD(void);
 
 /* Opens a non-fiscal receipt on a printer of the second command set; the outputs receive the
-   fields of its answer. Also exported as TAVRODKRECFNaoFiscalAbrirComprov,
+   fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
+   answer and its terminator). Also exported as TAVRODKRECFNaoFiscalAbrirComprov,
    TAVRO_ZRP_NaoFiscal_Abrir_Comprovante, _TAVRO_ZRP_NaoFiscal_Abrir_Comprovante. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirComprov(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
 /* Opens a non-fiscal receipt on a printer of the second command set. Also exported as
    TAVRODKRECFNaoFiscalAbrirComprEX, TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX,
    _TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_ComprovanteEX(const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirComprEX(const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX(const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX(const char* customerId, const char* customerName, const char* customerAddress);
 
 /* Registers an amount on a non-fiscal totaliser of the second command set; the outputs receive
-   the fields of its answer. Also exported as TAVRODKRECFNaoFiscalVenderItem,
+   the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
+   printer's answer and its terminator). Also exported as TAVRODKRECFNaoFiscalVenderItem,
    TAVRO_ZRP_NaoFiscal_Vender_Item, _TAVRO_ZRP_NaoFiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalVenderItem(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 
 /* Registers an amount on a non-fiscal totaliser of the second command set. Also exported as
    TAVRODKRECFNaoFiscalVenderItemEX, TAVRO_ZRP_NaoFiscal_Vender_ItemEX,
    _TAVRO_ZRP_NaoFiscal_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX(const char* totalizer, const char* amount);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalVenderItemEX(const char* totalizer, const char* amount);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Vender_ItemEX(const char* totalizer, const char* amount);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Vender_ItemEX(const char* totalizer, const char* amount);
 
 /* Closes the non-fiscal receipt of the second command set; the outputs receive the fields of its
-   answer. Also exported as TAVRODKRECFNaoFiscalFecharCompro,
+   answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
+   terminator). Also exported as TAVRODKRECFNaoFiscalFecharCompro,
    TAVRO_ZRP_NaoFiscal_Fechar_Comprovante, _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalFecharCompro(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 
 /* Closes the non-fiscal receipt of the second command set. Also exported as
    TAVRODKRECFNaoFiscalFecharCompEX, TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX,
    _TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_ComprovanteEX(const char* cutPaper, const char* message);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalFecharCompEX(const char* cutPaper, const char* message);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX(const char* cutPaper, const char* message);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX(const char* cutPaper, const char* message);
 
 /* Moves an amount between payment methods on a printer of the second command set; the outputs
-   receive the fields of its answer. Also exported as TAVRODKRECFNaoFiscalCancelarPag,
+   receive the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
+   printer's answer and its terminator). Also exported as TAVRODKRECFNaoFiscalCancelarPag,
    TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento, _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarPag(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 
 /* Moves an amount between payment methods on a printer of the second command set. Also exported
    as TAVRODKRECFNaoFiscalCancelarPaEX, TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX,
    _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_PagamentoEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarPaEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
 
 /* Registers a change fund (mode 1) or a cash withdrawal (mode 2) on a printer of the second
-   command set; the outputs receive its answer. Also exported as
+   command set; the outputs receive its answer. Each output buffer needs up to 36,863 bytes (a
+   field of the printer's answer and its terminator). Also exported as
    TAVRODKRECFNaoFiscalSangriaFundo, TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco,
    _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_Troco(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalSangriaFundo(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
 /* Registers a change fund (mode 1) or a cash withdrawal (mode 2) on a printer of the second
    command set. Also exported as TAVRODKRECFNaoFiscalSangriaFunEX,
    TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX, _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalSangriaFunEX(const char* mode, const char* amount, const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
 
 /* Prints a QR code on a printer of the second command set. Also exported as
    TAVRODKRECFNaoFiscalImpriQRCode, TAVRO_ZRP_NaoFiscal_Imprime_QRCode,
    _TAVRO_ZRP_NaoFiscal_Imprime_QRCode. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
+TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalImpriQRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
 
 /* Cuts the paper on a printer of the second command set. Also exported as
    TAVRODKRECFImpressoraCortarPapel, TAVRO_ZRP_Impressora_Cortar_Papel,
    _TAVRO_ZRP_Impressora_Cortar_Papel. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Impressora_Cortar_Papel(void);
+TAVRO_API int TAVRO_CALL TAVRODKRECFImpressoraCortarPapel(void);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Impressora_Cortar_Papel(void);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Impressora_Cortar_Papel(void);
 
 /* Opens the cash drawer of a printer of the second command set. Also exported as
    TAVRODKRECFImpressoraAbrirGaveta, TAVRO_ZRP_Impressora_Abrir_Gaveta,
    _TAVRO_ZRP_Impressora_Abrir_Gaveta. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Impressora_Abrir_Gaveta(void);
+TAVRO_API int TAVRO_CALL TAVRODKRECFImpressoraAbrirGaveta(void);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Impressora_Abrir_Gaveta(void);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Impressora_Abrir_Gaveta(void);
 
 /* Stops the reading in progress on a printer of the second command set. Also exported as
    TAVRODKRECFImpressoraInterrompeL, TAVRO_ZRP_Impressora_Interrompe_Leitura,
    _TAVRO_ZRP_Impressora_Interrompe_Leitura. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Impressora_Interrompe_Leitura(void);
+TAVRO_API int TAVRO_CALL TAVRODKRECFImpressoraInterrompeL(void);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Impressora_Interrompe_Leitura(void);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Impressora_Interrompe_Leitura(void);
 
 /* Prints a reading X on a printer of the second command set. Also exported as
    TAVRODKRECFRelatorioFiscalLX, TAVRO_ZRP_RelatorioFiscal_LeituraX,
    _TAVRO_ZRP_RelatorioFiscal_LeituraX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_LeituraX(void);
+TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLX(void);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_LeituraX(void);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_LeituraX(void);
 
-/* Runs a reading X on a printer of the second command set, printed or returned as text. Also
-   exported as TAVRODKRECFRelatorioFiscalLXEX, TAVRO_ZRP_RelatorioFiscal_LeituraXEX,
-   _TAVRO_ZRP_RelatorioFiscal_LeituraXEX. */
+/* Runs a reading X on a printer of the second command set, printed or returned as text. The text
+   buffer takes 36,863 bytes: a longer reading is cut at 36,862 characters and the result is
+   still 0. Also exported as TAVRODKRECFRelatorioFiscalLXEX,
+   TAVRO_ZRP_RelatorioFiscal_LeituraXEX, _TAVRO_ZRP_RelatorioFiscal_LeituraXEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
+TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLXEX(const char* outputMode, char* reportOut);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
 
-/* Prints the reduction Z on a printer of the second command set; the output receives its answer.
-   Also exported as TAVRODKRECFRelatorioFiscalRZ, TAVRO_ZRP_RelatorioFiscal_RZ,
-   _TAVRO_ZRP_RelatorioFiscal_RZ. */
+/* Prints the reduction Z on a printer of the second command set; the output receives its answer
+   (up to 36,863 bytes). Also exported as TAVRODKRECFRelatorioFiscalRZ,
+   TAVRO_ZRP_RelatorioFiscal_RZ, _TAVRO_ZRP_RelatorioFiscal_RZ. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
+TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalRZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 
 /* Prints the reduction Z on a printer of the second command set. Also exported as
    TAVRO_ZRP_RelatorioFiscal_RZEX, _TAVRO_ZRP_RelatorioFiscal_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
 
 /* Runs a fiscal-memory reading on a printer of the second command set, printed or returned as
-   text. Also exported as TAVRODKRECFRelatorioFiscalLMF, TAVRO_ZRP_RelatorioFiscal_Leitura_MF,
-   _TAVRO_ZRP_RelatorioFiscal_Leitura_MF. */
+   text. The text buffer takes 36,864 bytes: a longer reading is cut at 36,863 characters and the
+   result is still 0. Also exported as TAVRODKRECFRelatorioFiscalLMF,
+   TAVRO_ZRP_RelatorioFiscal_Leitura_MF, _TAVRO_ZRP_RelatorioFiscal_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
+TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLMF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
 
 /* Prints a fiscal-memory reading on a printer of the second command set. Also exported as
    TAVRODKRECFRelatorioFiscalLMFEX, TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX,
    _TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
+TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLMFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
 
 /* Prints the reduction-Z transfer report on a printer of the second command set. Also exported
    as TAVRODKRECFRelatorioFiscalRTDRZ, TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ,
    _TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Imprime_RTD_RZ(const char* text);
+TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalRTDRZ(const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ(const char* text);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ(const char* text);
 
 /* Reprints documents from the detail-tape memory of a printer of the second command set. Also
    exported as TAVRODKRECFRelatorioFiscalReiMFD, TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD,
    _TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD(const char* kind, const char* rangeStart, const char* rangeEnd);
+TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalReiMFD(const char* kind, const char* rangeStart, const char* rangeEnd);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD(const char* kind, const char* rangeStart, const char* rangeEnd);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD(const char* kind, const char* rangeStart, const char* rangeEnd);
 
 /* Sets the application message of a printer of the second command set. Also exported as
    TAVRODKRECFConfigMensagemAplicac, TAVRO_ZRP_Config_Mensagem_Aplicacao,
    _TAVRO_ZRP_Config_Mensagem_Aplicacao. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Mensagem_Aplicacao(const char* message);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigMensagemAplicac(const char* message);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Mensagem_Aplicacao(const char* message);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Mensagem_Aplicacao(const char* message);
 
 /* Turns daylight-saving time on (1) or off (0) on a printer of the second command set. Also
    exported as TAVRODKRECFConfigHorarioVerao, TAVRO_ZRP_Config_Horario_Verao,
    _TAVRO_ZRP_Config_Horario_Verao. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Horario_Verao(const char* state);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigHorarioVerao(const char* state);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Horario_Verao(const char* state);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Horario_Verao(const char* state);
 
 /* Programs a tax rate (T for ICMS, S for ISS) at a position on a printer of the second command
    set. Also exported as TAVRODKRECFConfigAliquota, TAVRO_ZRP_Config_Aliquota,
    _TAVRO_ZRP_Config_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Aliquota(const char* position, const char* taxType, const char* rate);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigAliquota(const char* position, const char* taxType, const char* rate);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Aliquota(const char* position, const char* taxType, const char* rate);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Aliquota(const char* position, const char* taxType, const char* rate);
 
 /* Enables financial totalisers on a printer of the second command set. Also exported as
    TAVRODKRECFConfigHabilitarFIN, TAVRO_ZRP_Config_HabilitarFIN, _TAVRO_ZRP_Config_HabilitarFIN. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_HabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigHabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_HabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_HabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 
 /* Disables financial totalisers on a printer of the second command set. Also exported as
    TAVRODKRECFConfigDesabilitarFIN, TAVRO_ZRP_Config_DesabilitarFIN,
    _TAVRO_ZRP_Config_DesabilitarFIN. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigDesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 
 /* Programs a payment method at a position on a printer of the second command set. Also exported
    as TAVRODKRECFConfigFormaPagamento, TAVRO_ZRP_Config_Forma_Pagamento,
    _TAVRO_ZRP_Config_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigFormaPagamento(const char* position, const char* description, const char* linked);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 
 /* Programs a non-fiscal totaliser at a position on a printer of the second command set. Also
    exported as TAVRODKRECFConfigTotalizadorNF, TAVRO_ZRP_Config_Totalizador_NaoFiscal,
    _TAVRO_ZRP_Config_Totalizador_NaoFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigTotalizadorNF(const char* position, const char* description, const char* totalizerType);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
 
 /* Programs a management report at a position on a printer of the second command set. Also
    exported as TAVRODKRECFConfigRGerencial, TAVRO_ZRP_Config_Relatorio_Gerencial,
    _TAVRO_ZRP_Config_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relatorio_Gerencial(const char* position, const char* description);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigRGerencial(const char* position, const char* description);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Relatorio_Gerencial(const char* position, const char* description);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Relatorio_Gerencial(const char* position, const char* description);
 
 /* Loads the tax authority's public key into a printer of the second command set. Also exported
    as TAVRODKRECFConfigChavePublica, TAVRO_ZRP_Config_Chave_Publica_Fisco,
    _TAVRO_ZRP_Config_Chave_Publica_Fisco. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Chave_Publica_Fisco(const char* keyPart1, const char* keyPart2);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigChavePublica(const char* keyPart1, const char* keyPart2);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Chave_Publica_Fisco(const char* keyPart1, const char* keyPart2);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Chave_Publica_Fisco(const char* keyPart1, const char* keyPart2);
 
 /* Sets the electronic transfer address of a printer of the second command set. Also exported as
    TAVRODKRECFConfigEndTransEletr, TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica,
    _TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Endereco_Transmissao_Eletronica(const char* address);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigEndTransEletr(const char* address);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica(const char* address);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica(const char* address);
 
 /* Sets the store number of a printer of the second command set. Also exported as
    TAVRODKRECFConfigLoja, TAVRO_ZRP_Config_Loja, _TAVRO_ZRP_Config_Loja. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Loja(const char* storeNumber);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigLoja(const char* storeNumber);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Loja(const char* storeNumber);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Loja(const char* storeNumber);
 
 /* Sets the ECF number of a printer of the second command set. Also exported as
    TAVRODKRECFConfigNumeroECF, TAVRO_ZRP_Config_Numero_ECF, _TAVRO_ZRP_Config_Numero_ECF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Numero_ECF(const char* ecfNumber);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigNumeroECF(const char* ecfNumber);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Numero_ECF(const char* ecfNumber);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Numero_ECF(const char* ecfNumber);
 
 /* Sets the owner's information lines on a printer of the second command set. Also exported as
    TAVRODKRECFConfigInformacUsuario, TAVRO_ZRP_Config_Informacoes_Usuario,
    _TAVRO_ZRP_Config_Informacoes_Usuario. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Informacoes_Usuario(const char* userLine1, const char* userLine2, const char* userLine3);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigInformacUsuario(const char* userLine1, const char* userLine2, const char* userLine3);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Informacoes_Usuario(const char* userLine1, const char* userLine2, const char* userLine3);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Informacoes_Usuario(const char* userLine1, const char* userLine2, const char* userLine3);
 
 /* Sets the number of authorised documents on a printer of the second command set. Also exported
    as TAVRODKRECFConfigQuantDocAut, TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados,
    _TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Quantidade_Documentos_Autorizados(const char* countText);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigQuantDocAut(const char* countText);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados(const char* countText);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados(const char* countText);
 
 /* Sets the owner's CNPJ, state and municipal registrations on a printer of the second command
    set. Also exported as TAVRODKRECFConfigCNPJIEIM, TAVRO_ZRP_Config_CNPJ_IE_IM,
    _TAVRO_ZRP_Config_CNPJ_IE_IM. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigCNPJIEIM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
 
 /* Sets the currency symbol of a printer of the second command set. Also exported as
    TAVRODKRECFConfigSimboloMoeda, TAVRO_ZRP_Config_Simbolo_Moeda,
    _TAVRO_ZRP_Config_Simbolo_Moeda. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Simbolo_Moeda(const char* symbol);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigSimboloMoeda(const char* symbol);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Simbolo_Moeda(const char* symbol);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Simbolo_Moeda(const char* symbol);
 
 /* Sets the clock of a printer of the second command set. Also exported as
    TAVRODKRECFConfigRelogio, TAVRO_ZRP_Config_Relogio, _TAVRO_ZRP_Config_Relogio. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigRelogio(const char* dateText, const char* timeText, const char* flag);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
 
 /* Sets the consumer data printed at the foot of the coupon on a printer of the second command
    set. Also exported as TAVRODKRECFConfigDadosConsuRoda,
    TAVRO_ZRP_Config_Dados_Consumidor_Rodape, _TAVRO_ZRP_Config_Dados_Consumidor_Rodape. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Dados_Consumidor_Rodape(const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigDadosConsuRoda(const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Dados_Consumidor_Rodape(const char* customerId, const char* customerName, const char* customerAddress);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Dados_Consumidor_Rodape(const char* customerId, const char* customerName, const char* customerAddress);
 
 /* Sets the operator's name on a printer of the second command set. Also exported as
    TAVRODKRECFConfigOperador, TAVRO_ZRP_Config_Operador, _TAVRO_ZRP_Config_Operador. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Operador(const char* operatorName);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigOperador(const char* operatorName);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Operador(const char* operatorName);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Operador(const char* operatorName);
 
 /* Sets the coding of the grand total on a printer of the second command set. Also exported as
    TAVRODKRECFConfigCodificacaoGT, TAVRO_ZRP_Config_Codificacao_GT,
    _TAVRO_ZRP_Config_Codificacao_GT. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Codificacao_GT(const char* coding);
+TAVRO_API int TAVRO_CALL TAVRODKRECFConfigCodificacaoGT(const char* coding);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Codificacao_GT(const char* coding);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Codificacao_GT(const char* coding);
 
-/* Runs a data query on a printer of the second command set and returns its answer. Also exported
-   as TAVRODKRECFObterDados, TAVRO_ZRP_Obter_Dados, _TAVRO_ZRP_Obter_Dados. */
+/* Runs a data query on a printer of the second command set and returns its answer (the buffer
+   needs up to 36,863 bytes). Also exported as TAVRODKRECFObterDados, TAVRO_ZRP_Obter_Dados,
+   _TAVRO_ZRP_Obter_Dados. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Dados(const char* dataIndex, const char* selector, char* dataOut);
+TAVRO_API int TAVRO_CALL TAVRODKRECFObterDados(const char* dataIndex, const char* selector, char* dataOut);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Dados(const char* dataIndex, const char* selector, char* dataOut);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Dados(const char* dataIndex, const char* selector, char* dataOut);
 
 /* Writes the basic-software image of a printer of the second command set into a file. Also
    exported as TAVRODKRECFObterBinarioSB, TAVRO_ZRP_Obter_Binario_SB,
    _TAVRO_ZRP_Obter_Binario_SB. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_SB(const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioSB(const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_SB(const char* fileName);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_SB(const char* fileName);
 
 /* Writes the fiscal-memory image of a printer of the second command set into a file. Also
    exported as TAVRODKRECFObterBinarioMF, TAVRO_ZRP_Obter_Binario_MF,
    _TAVRO_ZRP_Obter_Binario_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
 /* Writes the detail-tape memory image of a printer of the second command set into a file. Also
    exported as TAVRODKRECFObterBinarioMFD, TAVRO_ZRP_Obter_Binario_MFD,
    _TAVRO_ZRP_Obter_Binario_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
 /* Writes the transfer-data image of a printer of the second command set into a file. Also
    exported as TAVRODKRECFObterBinarioTDM, TAVRO_ZRP_Obter_Binario_TDM,
    _TAVRO_ZRP_Obter_Binario_TDM. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioTDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
-/* Returns the command-set version of a printer of the second command set. Also exported as
-   TAVRODKRECFObterVersaoComandos, TAVRO_ZRP_Obter_Versao_Comandos,
-   _TAVRO_ZRP_Obter_Versao_Comandos. */
+/* Returns the command-set version of a printer of the second command set (the first buffer 5
+   bytes, the second up to 36,863). Also exported as TAVRODKRECFObterVersaoComandos,
+   TAVRO_ZRP_Obter_Versao_Comandos, _TAVRO_ZRP_Obter_Versao_Comandos. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL TAVRODKRECFObterVersaoComandos(const char* number, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
 
 /* Writes the XML of fiscal coupons of a printer of the second command set into a file. Also
    exported as TAVRODKRECFObterXMLCupomFiscal, TAVRO_ZRP_Obter_XML_Cupom_Fiscal,
    _TAVRO_ZRP_Obter_XML_Cupom_Fiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
+TAVRO_API int TAVRO_CALL TAVRODKRECFObterXMLCupomFiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
 
 /* Writes the NFC-e XML texts of a printer of the second command set into two files. Also
    exported as TAVRO_ZRP_Obter_XML_NFCE, _TAVRO_ZRP_Obter_XML_NFCE. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_NFCE(const char* firstFile, const char* secondFile);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_XML_NFCE(const char* firstFile, const char* secondFile);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_XML_NFCE(const char* firstFile, const char* secondFile);
 
-/* Returns the non-fiscal totaliser table of a printer of the second command set. Also exported
-   as TAVRODKRECFObterTabelaNaoFiscais, TAVRO_ZRP_Obter_Tabela_NaoFiscais,
-   _TAVRO_ZRP_Obter_Tabela_NaoFiscais. */
+/* Returns the non-fiscal totaliser table of a printer of the second command set (the buffer
+   needs 1,081 bytes). Also exported as TAVRODKRECFObterTabelaNaoFiscais,
+   TAVRO_ZRP_Obter_Tabela_NaoFiscais, _TAVRO_ZRP_Obter_Tabela_NaoFiscais. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Tabela_NaoFiscais(char* tableOut);
+TAVRO_API int TAVRO_CALL TAVRODKRECFObterTabelaNaoFiscais(char* tableOut);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Tabela_NaoFiscais(char* tableOut);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Tabela_NaoFiscais(char* tableOut);
 
 /* Gives a discount or surcharge on an item on a printer of the second command set; the outputs
-   receive its answer. Also exported as TAVRODKRECFDescontoAcrescimoItem,
+   receive its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
+   answer and its terminator). Also exported as TAVRODKRECFDescontoAcrescimoItem,
    TAVRO_ZRP_Desconto_Acrescimo_Item, _TAVRO_ZRP_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimoItem(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 
 /* Gives a discount or surcharge on an item on a printer of the second command set. Also exported
    as TAVRO_ZRP_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Desconto_Acrescimo_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
 
 /* Gives a discount or surcharge on the subtotal on a printer of the second command set; the
-   output receives its answer. Also exported as TAVRODKRECFDescontoAcrescimoSubt,
+   output receives its answer. Each output buffer needs up to 36,863 bytes (a field of the
+   printer's answer and its terminator). Also exported as TAVRODKRECFDescontoAcrescimoSubt,
    TAVRO_ZRP_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
+TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimoSubt(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 
 /* Gives a discount or surcharge on the subtotal on a printer of the second command set. Also
    exported as TAVRODKRECFDescontoAcrescimSubEX, TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX,
    _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge, const char* isAmount, const char* value);
+TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimSubEX(const char* isSurcharge, const char* isAmount, const char* value);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge, const char* isAmount, const char* value);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge, const char* isAmount, const char* value);
 
 /* Cancels the discount or surcharge of an item on a printer of the second command set; the
-   outputs receive its answer. Also exported as TAVRODKRECFCancDescAcresItem,
+   outputs receive its answer. Each output buffer needs up to 36,863 bytes (a field of the
+   printer's answer and its terminator). Also exported as TAVRODKRECFCancDescAcresItem,
    TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresItem(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 
 /* Cancels the discount or surcharge of an item on a printer of the second command set. Also
    exported as TAVRODKRECFCancDescAcresItemEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX,
    _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* itemNumber);
+TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresItemEX(const char* isSurcharge, const char* itemNumber);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* itemNumber);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* itemNumber);
 
 /* Cancels the discount or surcharge of the subtotal on a printer of the second command set; the
-   output receives its answer. Also exported as TAVRODKRECFCancDescAcresSubtotal,
+   output receives its answer. Each output buffer needs up to 36,863 bytes (a field of the
+   printer's answer and its terminator). Also exported as TAVRODKRECFCancDescAcresSubtotal,
    TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
+TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresSubtotal(const char* isSurcharge, char* replyData1);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
 
 /* Cancels the discount or surcharge of the subtotal on a printer of the second command set. Also
    exported as TAVRODKRECFCancDescAcresSubtotEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX,
    _TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge);
+TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresSubtotEX(const char* isSurcharge);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge);
 
 /* Cancels the open coupon or non-fiscal document on a printer of the second command set. Also
    exported as TAVRODKRECFCancCupomFiscalNF, TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal,
    _TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal(void);
+TAVRO_API int TAVRO_CALL TAVRODKRECFCancCupomFiscalNF(void);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal(void);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal(void);
 
 /* Cancels part of an item's quantity on a printer of the second command set; the outputs receive
-   its answer. Also exported as TAVRODKRECFCancelaItemParcial, TAVRO_ZRP_Cancela_Item_Parcial,
-   _TAVRO_ZRP_Cancela_Item_Parcial. */
+   its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
+   its terminator). Also exported as TAVRODKRECFCancelaItemParcial,
+   TAVRO_ZRP_Cancela_Item_Parcial, _TAVRO_ZRP_Cancela_Item_Parcial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL TAVRODKRECFCancelaItemParcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 
 /* Cancels part of an item's quantity on a printer of the second command set. Also exported as
    TAVRODKRECFCancelaItemParcialEX, TAVRO_ZRP_Cancela_Item_ParcialEX,
    _TAVRO_ZRP_Cancela_Item_ParcialEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
+TAVRO_API int TAVRO_CALL TAVRODKRECFCancelaItemParcialEX(const char* itemNumber, const char* quantity);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
 
 /* Puts a printer of the second command set into its intervention mode. Also exported as
    TAVRO_ZRP_Entrar_MIL, _TAVRO_ZRP_Entrar_MIL. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
 
 /* Takes a printer of the second command set out of its intervention mode. Also exported as
    TAVRO_ZRP_Sair_MIL, _TAVRO_ZRP_Sair_MIL. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Sair_MIL(void);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Sair_MIL(void);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Sair_MIL(void);
 
 /* Takes a printer of the second command set out of its intervention mode with the given data.
    Also exported as TAVRO_ZRP_Sair_MIT, _TAVRO_ZRP_Sair_MIT. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Sair_MIT(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
+TAVRO_API int TAVRO_CALL TAVRO_ZRP_Sair_MIT(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
+TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Sair_MIT(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 
 #ifdef __cplusplus
 }

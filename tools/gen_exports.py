@@ -6,7 +6,8 @@ src/api/*.cpp defines it (no stub ever answers success), so the generated
 files cover the built entry points only:
 
   InterfaceTavro.h      public C header, declarations in table order, each
-                        with its parameter names, summary and other names
+                        with its parameter names and summary, followed by the
+                        same declaration under each of its other names
   logged_names.h        the name each built wrapper logs (api::logged::NAME)
   aliases.cpp           one C-linkage thunk per other name, named by asm label
   exports.map           GNU ld version script: exactly the exported names
@@ -308,9 +309,13 @@ def render_header(built: list[EntryPoint]) -> str:
         "#endif",
         "",
     ]
+    # Every name is declared, the other names right under their entry point's, so that a C
+    # caller of any exported name has its prototype (C and C++ accept the '_TAVRO_ZRP_' ones as
+    # declarations; only the library's own definitions of them need asm labels).
     for entry in built:
         out += _comment(entry)
-        out.append(f"TAVRO_API int TAVRO_CALL {entry.canonical}({_params(entry)});")
+        for name in entry.names:
+            out.append(f"TAVRO_API int TAVRO_CALL {name}({_params(entry)});")
         out.append("")
     out += [
         "#ifdef __cplusplus",

@@ -470,7 +470,17 @@ int DkrEcfDocuments::WithdrawalOrChangeFund(int mode, int value, const char* tex
 }
 
 int DkrEcfDocuments::PrintQrCode(const char* a, const char* b, const char* c, const char* data) {
-    if (RequirePresent({{1, a}, {2, b}, {3, c}, {4, data}})) return 1;
+    // The three numbers go out as one byte each: one that a byte does not hold is refused, not
+    // cut to another.
+    constexpr core::NumberRange kByte{0xFF, /*minusOneIsEmpty=*/false};
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    int32_t numbers[3] = {};
+    if (v.CheckNumber(1, a, kByte, numbers[0]) || v.CheckNumber(2, b, kByte, numbers[1]) ||
+        v.CheckNumber(3, c, kByte, numbers[2]) || v.Check(4, data, core::kCheckPresent)) {
+        session_.SetLastError(v.ErrorCode(), 0, 0, 0, 0);
+        return 1;
+    }
     const std::size_t n = std::strlen(data);
     if (n > kQrDataMax) return 1;
     std::string block;
@@ -480,9 +490,7 @@ int DkrEcfDocuments::PrintQrCode(const char* a, const char* b, const char* c, co
     block += '\xB1';
     block += static_cast<char>(n % 256);
     block += static_cast<char>(n / 256);
-    block += static_cast<char>(std::atoi(a) & 0xFF);
-    block += static_cast<char>(std::atoi(b) & 0xFF);
-    block += static_cast<char>(std::atoi(c) & 0xFF);
+    for (int32_t number : numbers) block += static_cast<char>(number);
     block.append(data, n);
     // Any '|' in the block, a length or number byte of 124 included, would end the parameter
     // early and the printer would read a shorter block: refused before anything is sent.

@@ -8,6 +8,8 @@
 // out as decimal text, a negative one as an empty field; the outcome goes to the last-error
 // record and any failure gives 1 (28 is not passed through on this set); on success the reply's
 // data fields are copied, in reply order, into the caller's output buffers that are not null.
+// The entry points read the numbers from the caller's texts first (api::Numbers); the QR code's
+// three number texts, one byte each, are read here the same way.
 //
 // '|' ends a parameter on this set and cannot be escaped: a printed text gets a blank in its
 // place; a code or a selector holding one is refused (1, nothing sent), since a shifted field

@@ -73,8 +73,8 @@ TEST_F(DkrEcfBadInputTest, SeparatorInATextIsABlankAndInACodeSendsNothing) {
 }
 
 // The QR block goes out as one parameter: its 8 bytes of header and the data, then '|'. The
-// largest that fits the frame is sent; one byte more, or 0x7C in the data or in a length or
-// number byte, is refused unsent.
+// largest that fits the frame is sent; one byte more, 0x7C in the data or in a length or number
+// byte, or a number that is none or that one byte does not hold, is refused unsent.
 TEST_F(DkrEcfBadInputTest, QrBlockOverTheFrameOrHoldingTheSeparatorSendsNothing) {
     char coo[64] = {}, grg[64] = {}, when[64] = {}, rest[40000] = {};
     ASSERT_EQ(
@@ -95,6 +95,8 @@ TEST_F(DkrEcfBadInputTest, QrBlockOverTheFrameOrHoldingTheSeparatorSendsNothing)
         {"0x7C in the data", "4", "ab|cd", 1},
         {"length byte 124", "4", std::string(124, 'q'), 1},
         {"number byte 124", "124", "abcd", 1},
+        {"a number past one byte", "300", "abcd", 1},
+        {"a number of letters", "x", "abcd", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -175,7 +175,7 @@ TEST_F(DkrEcfDocumentsTest, OutOfBoundsNumbersSendNothingAndStoreNothing) {
     EXPECT_EQ(Core().lastError.parameterError, 0);
 }
 
-TEST_F(DkrEcfDocumentsTest, MissingTextsNameTheirArgument) {
+TEST_F(DkrEcfDocumentsTest, ParameterErrorsNameTheirArgument) {
     struct Case {
         std::function<int(DkrEcfDocuments&)> call;
         int word;
@@ -187,6 +187,10 @@ TEST_F(DkrEcfDocumentsTest, MissingTextsNameTheirArgument) {
         {[](auto& o) { return o.OpenCardVoucher(1, 1, 1, 1, "i", "n", nullptr); }, 0x107},
         {[](auto& o) { return o.CloseNonFiscalReceipt(0, nullptr); }, 0x102},
         {[](auto& o) { return o.PrintQrCode("1", "2", "3", nullptr); }, 0x104},
+        // A QR number is one byte: one past it, or none at all, is a bad number (kind 10).
+        {[](auto& o) { return o.PrintQrCode("1", "256", "3", "d"); }, 0xA02},
+        {[](auto& o) { return o.PrintQrCode("1", "2", "-1", "d"); }, 0xA03},
+        {[](auto& o) { return o.PrintQrCode("q", "2", "3", "d"); }, 0xA01},
     };
     for (const Case& c : cases) {
         DkrEcfDocuments ops = Ops();

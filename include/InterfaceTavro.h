@@ -1788,7 +1788,8 @@ TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalSangriaFunEX(const char* mode, cons
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
 
-/* Prints a QR code on a printer of the second command set. Also exported as
+/* Prints a QR code on a printer of the second command set: three numbers of 0 to 255 as decimal
+   texts, then the data (at most 36,847 bytes, no '|'). Also exported as
    TAVRODKRECFNaoFiscalImpriQRCode, TAVRO_ZRP_NaoFiscal_Imprime_QRCode,
    _TAVRO_ZRP_NaoFiscal_Imprime_QRCode. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);

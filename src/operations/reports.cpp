@@ -120,11 +120,24 @@ bool ReportOperations::RecordReductionEvent(session::ReportJournalEvent* event) 
     event->kind = "RZ";
     event->coo = CounterAt(counters, 0) + 1;
     event->crz = CounterAt(counters, 1) + 1;
+    event->printerCrz = CounterAt(counters, 1);
     // The clock reads DDMMYYYYHHMMSS.
     event->date = clock.substr(4, 4) + clock.substr(2, 2) + clock.substr(0, 2);
     event->time = clock.substr(kDateChars, kTimeChars);
     session_.reports.journalEvent(*event);
     return true;
+}
+
+// The printer's reduction counter says whether the Z of the event was made; when it cannot be
+// read, only a Z whose answer never came may have been.
+bool ReportOperations::ReductionMade(const session::ReportJournalEvent& event, int run) {
+    const core::LastErrorRecord kept = session_.lastError;
+    std::string counters;
+    const bool read = queries::StatusQueries(session_).GetCounters(&counters) == 0 &&
+                      counters.size() >= 2 * kCounterChars;
+    session_.lastError = kept;
+    if (!read) return run != 0;
+    return CounterAt(counters, 1) >= event.crz;
 }
 
 void ReportOperations::RearmPostCommandDumpReset() {
@@ -245,10 +258,12 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
     if (timeText.size() > kTimeChars) timeText.resize(kTimeChars);
 
     session::ReportState& seams = session_.reports;
-    const bool recordFilled =
-        seams.collectLastReductionData && seams.collectLastReductionData() == 0;
+    // The event first: it settles which day the journal holds before the reduction's totals go
+    // in.
     session::ReportJournalEvent reductionEvent;
     const bool recorded = RecordReductionEvent(&reductionEvent);
+    const bool recordFilled =
+        seams.collectLastReductionData && seams.collectLastReductionData() == 0;
 
     ComputeReductionZDateTime(dateText, timeText, clockLog);
     int32_t variant = 0;
@@ -275,9 +290,10 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
     CommandReply reply;
     const int run = RunReport(catalogue::kNativeReductionZ, variant, {dateText, timeText}, reply);
     if (run != 0 || reply.returnCode != 0) {
-        // A Z the printer refused leaves no event behind it, so that the next one's is not out of
-        // COO order; one whose answer never came may have happened, and keeps it.
-        if (recorded && run == 0 && seams.withdrawJournalEvent)
+        // A Z the printer did not make leaves no event behind it, so that the next one's is not
+        // out of COO order. One it made keeps it, whatever became of its answer: a refusal may
+        // be that of a Z repeated after its answer was lost.
+        if (recorded && seams.withdrawJournalEvent && !ReductionMade(reductionEvent, run))
             seams.withdrawJournalEvent(reductionEvent);
         return queries::kResultFailed;
     }

@@ -63,6 +63,8 @@ private:
     // The reduction's "RZ" event before its command (with a programme on); true, with the event,
     // when it was recorded.
     bool RecordReductionEvent(session::ReportJournalEvent* event);
+    // After a Z that failed (run: its link result): whether the printer made the Z of the event.
+    bool ReductionMade(const session::ReportJournalEvent& event, int run);
     // Around the daylight-saving work-around's probes, the caller's return code survives.
     void RearmPostCommandDumpReset();
 

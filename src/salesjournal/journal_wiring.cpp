@@ -147,9 +147,10 @@ void SalesJournalWiring::Wire() {
     session_.reports.journalEvent = [this](const session::ReportJournalEvent& in) {
         if (!ProgrammeOn()) return;
         const JournalEvent event = EventOf(in);
-        // A reading belongs to the day the printer is in; the reduction's own event to the day
-        // it closes.
-        if (in.printerCrz >= 0 && in.kind != "RZ") EnsureDay(in.printerCrz, in.date);
+        // A reading belongs to the day the printer is in, and so does the event of the Z that
+        // will close it: a journal still holding a day the printer closed (a Z whose answer was
+        // lost, repeated by a program that cannot know) has that day's files made first.
+        if (in.printerCrz >= 0) EnsureDay(in.printerCrz, in.date);
         Note(records_.RecordEvent(event));
     };
     session_.reports.withdrawJournalEvent = [this](const session::ReportJournalEvent& in) {
@@ -381,18 +382,29 @@ JournalOwnerData ReadPrinterOwnerData(session::InterfaceCore& session) {
     return owner;
 }
 
+namespace {
+// A document in the slots or a record in the log.
+bool HoldsRecords(const JournalRecords::Day& day) {
+    return day.slotCoo != 0 || day.logEnd > journal::kLogOffset;
+}
+}  // namespace
+
 bool SalesJournalWiring::HoldsAnotherDay(int64_t printerCrz) {
     JournalRecords::Day day;
     if (records_.ReadDay(&day) != JournalStatus::Ok) return false;
-    const bool records = day.slotCoo != 0 || day.logEnd > journal::kLogOffset;
-    return records && day.expectedCrz != static_cast<uint32_t>(printerCrz + 1);
+    return HoldsRecords(day) && day.expectedCrz != static_cast<uint32_t>(printerCrz + 1);
 }
 
 void SalesJournalWiring::EnsureDay(int64_t printerCrz, const std::string& date) {
     const uint32_t expected = static_cast<uint32_t>(printerCrz + 1);
     JournalRecords::Day day;
     if (records_.ReadDay(&day) != JournalStatus::Ok) return;
-    if (day.expectedCrz == expected && !day.date.empty()) return;
+    if (day.expectedCrz == expected && !day.date.empty()) {
+        // A day that holds no record yet (the event of a Z the printer refused was taken back)
+        // begins on the date of its first record.
+        if (!HoldsRecords(day) && day.date != date) Note(journal_.SetDayDate(date));
+        return;
+    }
     if (HoldsAnotherDay(printerCrz)) {
         session_.Log("Jornada de vendas: a jornada guarda outro dia (CRZ " +
                      std::to_string(day.expectedCrz) +

@@ -16,14 +16,14 @@ namespace session {
 
 // A sales-journal event of a report ("LX": the reading X that also opens a day; "MF": the
 // fiscal-memory reading; "RZ": the reduction Z, recorded before its command with the COO and CRZ
-// it will carry, and taken back when the printer refuses the Z).
+// it will carry, and taken back when the printer did not make the Z).
 struct ReportJournalEvent {
     std::string kind;
     int64_t coo = 0;
     int64_t crz = 0;
     std::string date;         // YYYYMMDD of the last document ("RZ": of the printer clock)
     std::string time;         // HHMMSS
-    int64_t printerCrz = -1;  // the printer's CRZ at a reading (-1: not read)
+    int64_t printerCrz = -1;  // the printer's CRZ at a reading or before a Z (-1: not read)
 };
 
 // The steps a report asks of the segmented detail-tape copy.
@@ -40,7 +40,7 @@ struct ReportState {
     // ---- sales journal (while a fiscal-file programme is on)
     // Appends one event; never fails towards the report.
     std::function<void(const ReportJournalEvent& event)> journalEvent;
-    // Takes back the event just recorded (the reduction's, when the printer refused the Z): it
+    // Takes back the event just recorded (the reduction's, when the printer did not make the Z): it
     // goes only while it is the last record of the journal.
     std::function<void(const ReportJournalEvent& event)> withdrawJournalEvent;
     // The day opening's journal work: a pending previous day generated, the day's date and the

@@ -160,13 +160,23 @@ protected:
         return true;
     }
 
-    // One coupon of 7.99 paid in cash, and the day's reduction (its date DDMMYYYY).
+    // The sale, and the day's reduction (its date DDMMYYYY).
     bool SellAndReduce(const char* date) {
         if (!SellOne()) return false;
+        const int r = Reduce(date);
+        if (r != 0) std::fprintf(stderr, "reduction of %s: %d\n", date, r);
+        return r == 0;
+    }
+
+    int Reduce(const char* date) {
         char crz[16] = {};
-        const int result = LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)(date, "180000", 's', crz);
-        if (result != 0) std::fprintf(stderr, "reduction of %s: %d\n", date, result);
-        return result == 0;
+        return LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)(date, "180000", 's', crz);
+    }
+
+    // The printer's clock on a day of March 2026 ("DD"), and that day opened when asked.
+    bool StartDay(const std::string& day, bool opening) {
+        return LOAD_EXPORT(TAVRO_Ajustar_Relogio)((day + "0326").c_str(), "090000", 0) == 0 &&
+               (!opening || LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)() == 0);
     }
 
     // The COTEPE file of a day of March 2026 holds that day's reduction and its one coupon.
@@ -183,7 +193,7 @@ protected:
         ASSERT_EQ(e12.size(), 1u);
         char date[16];
         std::snprintf(date, sizeof date, "202603%02d", day);
-        EXPECT_EQ(Field(e12[0], 65, 72), date);
+        EXPECT_EQ(Field(e12[0], 65, 72), date) << FileContent(file);
         EXPECT_EQ(Num(e12[0], 87, 100), 799);
         const auto e14 = RecordsOfType(lines, "E14");
         ASSERT_EQ(e14.size(), 1u);
@@ -738,6 +748,48 @@ TEST_P(PostReductionFiles, ADayOpeningKilledPartWayLeavesEveryDayItsOwnFiles) {
             LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)();
             return SellAndReduce((second + "032026").c_str());
         })) << emulator().AllRefusalsText();
+        ExpectTheDaysOwnFile(day);
+        ExpectTheDaysOwnFile(day + 1);
+        day += 2;
+    }
+}
+
+// A reduction Z whose answer the program never had (spoiled on the line, or the program killed
+// once the printer had made it) is asked for again by the restarted program, which cannot know:
+// the printer refuses it, and still the day that Z closed gets its files, and so does the next
+// day; with and without the day opening.
+TEST_P(PostReductionFiles, AReductionAskedForAgainAfterItsAnswerWasLostKeepsItsDay) {
+    WriteConfig({.cat52 = true});
+    const struct {
+        bool killed;  // else the answer is spoiled on the line
+        bool opening;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    int day = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.killed ? "killed" : "spoiled") << (c.opening ? ", day opened" : ""));
+        const std::string first = Format2(day), second = Format2(day + 1);
+        auto state = emulator().ReadState();
+        const int64_t crzBefore = Crz(state);
+        if (!c.killed) emulator().SetControl({{"match", "0801"}, {"bad_checksum", "always"}});
+        ASSERT_TRUE(InProcess(
+            [&] {
+                // Its answer spoiled, the Z fails as far as the program knows.
+                return StartDay(first, c.opening) && SellOne() &&
+                       (Reduce((first + "032026").c_str()) != 0 || c.killed);
+            },
+            c.killed ? PrinterStateTest([&](std::map<std::string, std::string>& s) {
+                return Crz(s) > crzBefore;
+            })
+                     : PrinterStateTest()));
+        emulator().ClearControl();
+        state = emulator().ReadState();
+        ASSERT_EQ(Crz(state), crzBefore + 1) << "the printer made the first Z";
+        ASSERT_TRUE(InProcess([&] { return Reduce((first + "032026").c_str()) != 0; }))
+            << "the printer refuses the Z of a day it closed";
+        ASSERT_TRUE(InProcess([&] {
+            return StartDay(second, c.opening) && SellAndReduce((second + "032026").c_str());
+        }));
         ExpectTheDaysOwnFile(day);
         ExpectTheDaysOwnFile(day + 1);
         day += 2;

@@ -17,6 +17,8 @@ constexpr std::size_t kPaymentLineChars = 40;
 
 int DocumentSteps::RunNative(int32_t group, int32_t index, const printerlink::CommandParams& params,
                              printerlink::CommandReply& reply) {
+    // What the command's records will be checked against is the printer's.
+    if (JournalOn() && session_.coupon.journalFollowPrinter) session_.coupon.journalFollowPrinter();
     const int r = queries::RunNativeCommand(session_, group, index, params, reply);
     return queries::NativeOutcome(r, reply, true);
 }

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "link/command_catalogue.h"
 #include "link/printer_command.h"
 #include "queries/identity_queries.h"
 #include "queries/owner_queries.h"
+#include "queries/query_support.h"
 #include "queries/status_queries.h"
 #include "queries/table_queries.h"
 #include "queries/totals_queries.h"
@@ -35,6 +37,21 @@ constexpr size_t kPaymentRowNameAt = 2;
 constexpr size_t kPaymentRowAmountAt = 17;
 constexpr size_t kAmountChars = 13;
 constexpr std::string_view kChangeRowName = "TROCO          ";
+// CountersText: fourteen six-digit counters (1 COO, 2 CRZ, 4 GNF, 8 CCF).
+constexpr size_t kCounterChars = 6;
+constexpr size_t kCountersChars = 14 * kCounterChars;
+// StatusText: the low digit of the fiscal status word is the open document's kind.
+constexpr size_t kOpenDocumentDigit = 15;
+constexpr char kCouponOpen = '1';
+constexpr char kNonFiscalOpen = '8';
+// The non-fiscal document status: the kind of the open document (1 a receipt).
+constexpr size_t kNonFiscalKindSlot = 7;
+
+int32_t CounterOf(const std::string& counters, int n) {
+    const size_t at = static_cast<size_t>(n - 1) * kCounterChars;
+    if (counters.size() < at + kCounterChars) return 0;
+    return static_cast<int32_t>(std::atol(counters.substr(at, kCounterChars).c_str()));
+}
 
 std::string Part(const std::string& text, size_t at, size_t n) {
     return at < text.size() ? text.substr(at, n) : std::string();
@@ -167,6 +184,9 @@ void SalesJournalWiring::Wire() {
     session_.reports.setDayOpeningCrz = [this](int64_t crz) {
         if (ProgrammeOn()) Note(journal_.SetDayOpeningCrz(static_cast<uint32_t>(crz)));
     };
+    session_.coupon.journalFollowPrinter = [this] {
+        if (ProgrammeOn()) FollowPrinter();
+    };
     session_.hooks.prepareSalesJournal = [this](const core::DataFolderPaths& paths,
                                                 const std::string& journalPath) {
         Prepare(paths, journalPath);
@@ -194,6 +214,8 @@ void SalesJournalWiring::Wire() {
 
 void SalesJournalWiring::Prepare(const core::DataFolderPaths& paths,
                                  const std::string& journalPath) {
+    // Another connection, perhaps another printer: the journal follows it afresh.
+    followed_ = false;
     journal_.SetNoZip(session_.config.NaoCompactarLog != 0);
     JournalIntegrityMask mask = DefaultJournalIntegrityMask();
     const std::string& setting = session_.config.JournalIntegrityMask;
@@ -422,6 +444,56 @@ void SalesJournalWiring::EnsureDay(int64_t printerCrz, const std::string& date) 
     Note(journal_.SetDayDate(date));
     Note(journal_.SetOwnerData(OwnerData()));
     Note(journal_.SetDayOpeningCrz(expected));
+}
+
+void SalesJournalWiring::FollowPrinter() {
+    if (followed_ && followedAt_ == session_.unsettledExchanges) return;
+    std::string counters, status, date, time;
+    const bool read = KeepingLastError([&] {
+                          queries::StatusQueries q(session_);
+                          return q.GetCounters(&counters) == 0 &&
+                                 q.GetPrinterStatus(&status) == 0 &&
+                                 q.GetPrinterDateTime(&date, &time) == 0;
+                      }) &&
+                      counters.size() >= kCountersChars && status.size() > kOpenDocumentDigit;
+    // What these queries left unanswered is looked at again before the next command.
+    followedAt_ = session_.unsettledExchanges;
+    followed_ = read;
+    if (!read) return;
+    EnsureDay(CounterOf(counters, 2), date);
+    AdoptOpenDocument(counters, status[kOpenDocumentDigit], date);
+}
+
+// The printer has a document open that the slots do not hold (its opening's answer was lost, or
+// the program that opened it was killed before recording it): it is opened in the journal as the
+// printer holds it, so that its later records are written, and checked, against it.
+void SalesJournalWiring::AdoptOpenDocument(const std::string& counters, char openKind,
+                                           const std::string& date) {
+    if (openKind != kCouponOpen && openKind != kNonFiscalOpen) return;
+    const int32_t coo = CounterOf(counters, 1);
+    JournalRecords::Day day;
+    if (records_.ReadDay(&day) != JournalStatus::Ok || day.slotCoo >= coo) return;
+    int32_t ccf = 0, gnf = 0;
+    if (openKind == kCouponOpen) {
+        ccf = CounterOf(counters, 8);
+    } else {
+        // Only a receipt lives in the slots: a management report or a card voucher is an event
+        // of its close.
+        printerlink::CommandParams params;
+        printerlink::CommandReply reply;
+        const int run = KeepingLastError([&] {
+            return queries::RunNativeCommand(
+                session_, printerlink::catalogue::kNativeNonFiscalGroup,
+                printerlink::catalogue::kNativeNonFiscalStatus, params, reply);
+        });
+        if (run != 0 || reply.returnCode != 0 || reply.slots.size() <= kNonFiscalKindSlot ||
+            std::atoi(reply.slots[kNonFiscalKindSlot].c_str()) != 1)
+            return;
+        gnf = CounterOf(counters, 4);
+    }
+    session_.Log("Jornada de vendas: o documento COO " + std::to_string(coo) +
+                 " aberto na impressora entra na jornada");
+    Note(records_.OpenDocument(coo, ccf, gnf, date));
 }
 
 int SalesJournalWiring::OpenDay(const std::string& lastDocumentDate, const std::string&) {

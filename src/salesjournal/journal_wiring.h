@@ -64,6 +64,10 @@ private:
     void EnsureDay(int64_t printerCrz, const std::string& date);
     // True when the journal holds records of a day whose reduction is not printerCrz + 1.
     bool HoldsAnotherDay(int64_t printerCrz);
+    // Before a document command: at the first one of the process, and after any exchange that
+    // went unanswered, the journal takes the printer's day (EnsureDay) and open document.
+    void FollowPrinter();
+    void AdoptOpenDocument(const std::string& counters, char openKind, const std::string& date);
     JournalItem ItemOf(const session::CouponJournalRecord& record);
     JournalOwnerData OwnerData();
     void Note(JournalStatus status);
@@ -71,6 +75,9 @@ private:
     session::InterfaceCore& session_;
     SalesJournal& journal_;
     JournalRecords records_;
+    // Whether the journal followed the printer, and the count of unsettled exchanges then.
+    bool followed_ = false;
+    uint64_t followedAt_ = 0;
 };
 
 }  // namespace jobs

@@ -80,7 +80,12 @@ public:
     // ---- last-error record
     void SetLastResult(int result, int printerStatus, int fiscalStatus, int returnCode) {
         lastError.SetLastResult(result, printerStatus, fiscalStatus, returnCode);
+        if (result != 0) ++unsettledExchanges;
     }
+    // Printer commands that ended without an answer the library could take (it may have carried
+    // the command out or not): a record of the printer's work looks at the printer again after
+    // one.
+    uint64_t unsettledExchanges = 0;
     void SetLastError(int parameterError, int result, int printerStatus, int fiscalStatus,
                       int returnCode) {
         lastError.SetLastError(parameterError, result, printerStatus, fiscalStatus, returnCode);

@@ -99,12 +99,17 @@ protected:
 
     using PrinterStateTest = std::function<bool(std::map<std::string, std::string>&)>;
 
-    // The printer's reduction counter as its state holds it.
-    static int64_t Crz(std::map<std::string, std::string>& state) {
+    // The printer's counter n (1 COO, 2 CRZ, 8 CCF) as its state holds it.
+    static int64_t Counter(std::map<std::string, std::string>& state, int n) {
         const std::string& counters = state["counters"];
-        const size_t comma = counters.find(',');
-        return comma == std::string::npos ? -1 : std::atoll(counters.c_str() + comma + 1);
+        size_t at = 0;
+        for (int i = 1; i < n && at != std::string::npos; ++i) {
+            at = counters.find(',', at);
+            if (at != std::string::npos) ++at;
+        }
+        return at == std::string::npos ? -1 : std::atoll(counters.c_str() + at);
     }
+    static int64_t Crz(std::map<std::string, std::string>& state) { return Counter(state, 2); }
 
     // Runs the calls in a process of their own that loads the library afresh, as a point-of-sale
     // program does; true when every call of `calls` went as it expected. With killWhen, the
@@ -179,8 +184,9 @@ protected:
                (!opening || LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)() == 0);
     }
 
-    // The COTEPE file of a day of March 2026 holds that day's reduction and its one coupon.
-    void ExpectTheDaysOwnFile(int day) {
+    // The COTEPE file of a day of March 2026 holds that day's reduction and its coupons of 7.99
+    // sold (besides `cancelled` coupons cancelled), as the journal's gross sale does.
+    void ExpectTheDaysOwnFile(int day, size_t cancelled = 0, int sold = 1) {
         SCOPED_TRACE(day);
         const char letter = static_cast<char>(day < 10 ? '0' + day : 'A' + day - 10);
         const std::string file =
@@ -194,10 +200,20 @@ protected:
         char date[16];
         std::snprintf(date, sizeof date, "202603%02d", day);
         EXPECT_EQ(Field(e12[0], 65, 72), date) << FileContent(file);
-        EXPECT_EQ(Num(e12[0], 87, 100), 799);
+        const int64_t gross = 799 * sold;
+        EXPECT_EQ(Num(e12[0], 87, 100), gross);
         const auto e14 = RecordsOfType(lines, "E14");
-        ASSERT_EQ(e14.size(), 1u);
-        EXPECT_EQ(Num(e14[0], 109, 122), 799);
+        ASSERT_EQ(e14.size(), sold + cancelled);
+        int64_t net = 0;
+        for (const std::string& r : e14)
+            if (Field(r, 123, 123) != "S") net += Num(r, 109, 122);
+        EXPECT_EQ(net, gross);
+        char totals[64];
+        std::snprintf(totals, sizeof totals, "%014lld    %014lld", static_cast<long long>(gross),
+                      static_cast<long long>(gross));
+        const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+        EXPECT_NE(log.find(Serial() + "  " + date + "         " + totals), std::string::npos)
+            << log;
     }
 
     void TearDown() override {
@@ -792,6 +808,56 @@ TEST_P(PostReductionFiles, AReductionAskedForAgainAfterItsAnswerWasLostKeepsItsD
         }));
         ExpectTheDaysOwnFile(day);
         ExpectTheDaysOwnFile(day + 1);
+        day += 2;
+    }
+}
+
+// The post-reduction job of a day killed, then the first coupon of the next day killed once the
+// printer had opened it: the restarted program cancels that coupon or sells on in it, without
+// knowing that the journal never heard of it. The day before still gets its files, and so does
+// the coupon's day, with and without the day opening.
+TEST_P(PostReductionFiles, ACouponTheJournalNeverHeardOfCostsNoDayItsFiles) {
+    WriteConfig({.cat52 = true});
+    const struct {
+        bool opening;
+        bool cancel;  // else the restarted program sells on in the coupon
+    } cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+    int day = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.cancel ? "cancelled" : "sold on") << (c.opening ? ", day opened" : ""));
+        const std::string first = Format2(day), second = Format2(day + 1);
+        auto state = emulator().ReadState();
+        const int64_t crzBefore = Crz(state);
+        ASSERT_TRUE(InProcess(
+            [&] { return StartDay(first, c.opening) && SellAndReduce((first + "032026").c_str()); },
+            [&](std::map<std::string, std::string>& s) { return Crz(s) > crzBefore; }));
+        state = emulator().ReadState();
+        const int64_t ccfBefore = Counter(state, 8);
+        ASSERT_TRUE(InProcess(
+            [&] {
+                return StartDay(second, c.opening) &&
+                       LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0;
+            },
+            [&](std::map<std::string, std::string>& s) { return Counter(s, 8) > ccfBefore; }));
+        ASSERT_TRUE(InProcess([&] {
+            if (c.cancel) {
+                const int r = LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)();
+                if (r != 0) std::fprintf(stderr, "cancellation: %d\n", r);
+                if (r != 0 || !Sell()) return false;
+            } else if (LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA",
+                                                             "1000", 3, "un", "799", 2, "F",
+                                                             1) != 0 ||
+                       LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "799", 2, "", "") != 0 ||
+                       LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) != 0) {
+                return false;
+            }
+            const int r = Reduce((second + "032026").c_str());
+            if (r != 0) std::fprintf(stderr, "reduction: %d\n", r);
+            return r == 0;
+        }));
+        ExpectTheDaysOwnFile(day);
+        ExpectTheDaysOwnFile(day + 1, c.cancel ? 1 : 0);
         day += 2;
     }
 }

@@ -717,7 +717,15 @@ JournalStatus JournalRecords::ReadDay(Day* day) {
         const char* header = journal_.Header().data();
         day->date.assign(header + kDayDateField.offset, strnlen(header + kDayDateField.offset, 8));
         day->expectedCrz = ReadU32(header + kExpectedCrzOffset);
-        day->slotCoo = I32(view.Read(kDocumentOffset, kDocumentSize), kDocCoo);
+        const std::string document = view.Read(kDocumentOffset, kDocumentSize);
+        if (document.size() == kDocumentSize) {
+            day->slotCoo = I32(document, kDocCoo);
+            day->slotCcf = I32(document, kDocCcf);
+            day->slotGnf = I32(document, kDocGnf);
+            day->slotSubtotal = I64(document, kDocSubtotal);
+            day->slotFinalTotal = I64(document, kDocFinalTotal);
+            day->slotStatus = document[kDocStatus];
+        }
         day->logEnd = journal_.LogEnd();
         return false;
     });

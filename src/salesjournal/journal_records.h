@@ -122,6 +122,11 @@ public:
         std::string date;          // YYYYMMDD; empty while no day is recorded
         uint32_t expectedCrz = 0;  // the CRZ of the day's reduction Z (0: no opening told it)
         int32_t slotCoo = 0;       // the document in the slots (0: none)
+        int32_t slotCcf = 0;       // its CCF (a coupon) and GNF (a receipt)
+        int32_t slotGnf = 0;
+        int64_t slotSubtotal = 0;  // its subtotal and final total (0: not recorded)
+        int64_t slotFinalTotal = 0;
+        char slotStatus = 0;  // 'N' recorded, 'S' closed by a cancellation
         uint32_t logEnd = 0;
         // Anything recorded: a day date, a document or a log record.
         bool HoldsAnything() const;

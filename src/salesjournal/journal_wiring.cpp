@@ -46,6 +46,12 @@ constexpr char kCouponOpen = '1';
 constexpr char kNonFiscalOpen = '8';
 // The non-fiscal document status: the kind of the open document (1 a receipt).
 constexpr size_t kNonFiscalKindSlot = 7;
+// The last document: type "%02d", date "%08ld", time "%06ld", value "%014ld".
+constexpr size_t kLastDocumentValueAt = 16;
+constexpr size_t kLastDocumentChars = kLastDocumentValueAt + 14;
+constexpr std::string_view kLastCouponClosed = "01";
+constexpr std::string_view kLastCouponCancelled = "02";
+constexpr std::string_view kLastReceiptClosed = "24";
 
 int32_t CounterOf(const std::string& counters, int n) {
     const size_t at = static_cast<size_t>(n - 1) * kCounterChars;
@@ -461,7 +467,45 @@ void SalesJournalWiring::FollowPrinter() {
     followed_ = read;
     if (!read) return;
     EnsureDay(CounterOf(counters, 2), date);
-    AdoptOpenDocument(counters, status[kOpenDocumentDigit], date);
+    const char openKind = status[kOpenDocumentDigit];
+    if (openKind == kCouponOpen || openKind == kNonFiscalOpen) {
+        AdoptOpenDocument(counters, openKind, date);
+    } else {
+        CompleteClosedDocument(CounterOf(counters, 1));
+    }
+}
+
+// The printer closed the document the slots hold (it is its last document, nothing open since)
+// but the journal missed the close's totals (a close whose answer was lost, or a program killed
+// before recording it): they are taken from the printer's last document.
+void SalesJournalWiring::CompleteClosedDocument(int32_t printerCoo) {
+    JournalRecords::Day day;
+    if (records_.ReadDay(&day) != JournalStatus::Ok || day.slotCoo == 0 ||
+        day.slotCoo != printerCoo || day.slotStatus != 'N')
+        return;
+    const bool coupon = day.slotCcf != 0;
+    if (coupon ? day.slotFinalTotal != 0 : day.slotFinalTotal != 0 && day.slotSubtotal != 0) return;
+    std::string last;  // "%02d%08ld%06ld%014ld": type, date, time, value
+    if (KeepingLastError(
+            [&] { return queries::StatusQueries(session_).GetLastDocumentInfo(&last); }) != 0 ||
+        last.size() < kLastDocumentChars)
+        return;
+    const std::string type = last.substr(0, 2);
+    const int64_t value = std::atoll(last.substr(kLastDocumentValueAt).c_str());
+    if (coupon && type == kLastCouponClosed) {
+        session_.Log("Jornada de vendas: o total do cupom COO " + std::to_string(day.slotCoo) +
+                     " vem da impressora");
+        Note(records_.SetDocumentFinalTotal(value));
+    } else if (coupon && type == kLastCouponCancelled) {
+        session_.Log("Jornada de vendas: o cupom COO " + std::to_string(day.slotCoo) +
+                     " foi cancelado na impressora");
+        Note(records_.MarkDocumentClosed(true));
+    } else if (!coupon && type == kLastReceiptClosed) {
+        session_.Log("Jornada de vendas: os totais do comprovante COO " +
+                     std::to_string(day.slotCoo) + " vem da impressora");
+        Note(records_.SetDocumentFinalTotal(value));
+        Note(records_.SetDocumentSubtotal(value));
+    }
 }
 
 // The printer has a document open that the slots do not hold (its opening's answer was lost, or

@@ -68,6 +68,7 @@ private:
     // went unanswered, the journal takes the printer's day (EnsureDay) and open document.
     void FollowPrinter();
     void AdoptOpenDocument(const std::string& counters, char openKind, const std::string& date);
+    void CompleteClosedDocument(int32_t printerCoo);
     JournalItem ItemOf(const session::CouponJournalRecord& record);
     JournalOwnerData OwnerData();
     void Note(JournalStatus status);

@@ -862,6 +862,25 @@ TEST_P(PostReductionFiles, ACouponTheJournalNeverHeardOfCostsNoDayItsFiles) {
     }
 }
 
+// A coupon's close whose answer the program never had (spoiled on the line; the printer closed
+// the coupon): the program's next command completes the journal's coupon with the printer's
+// total, and the day's files carry it, with and without the day opening.
+TEST_P(PostReductionFiles, ACloseTheJournalMissedTakesItsTotalFromThePrinter) {
+    Load({.cat52 = true});
+    int day = 1;
+    for (bool opening : {false, true}) {
+        SCOPED_TRACE(opening ? "day opened" : "no day opening");
+        const std::string date = Format2(day);
+        ASSERT_TRUE(StartDay(date, opening));
+        emulator().SetControl({{"match", "0A06"}, {"bad_checksum", "always"}});
+        ASSERT_FALSE(Sell()) << "the close fails as far as the program knows";
+        emulator().ClearControl();
+        ASSERT_TRUE(SellAndReduce((date + "032026").c_str()));
+        ExpectTheDaysOwnFile(day, 0, 2);
+        ++day;
+    }
+}
+
 // The programme comes on in the middle of a day: the journal's day starts with its first coupon.
 // The day ends with the programme off again, so its reduction never reaches the journal: the next
 // opening finds that day without its reduction, says so in the base folder's log and keeps the

@@ -881,6 +881,20 @@ TEST_P(PostReductionFiles, ACloseTheJournalMissedTakesItsTotalFromThePrinter) {
     }
 }
 
+// A change fund whose receipt opening's answer was spoiled on the line (the printer opened the
+// receipt): the program goes on selling, and the day still gets its files, the receipt the
+// printer opened followed by the journal instead of costing the day.
+TEST_P(PostReductionFiles, AReceiptTheJournalNeverHeardOfCostsNoDayItsFiles) {
+    Load({.cat52 = true});
+    ASSERT_TRUE(StartDay("01", false));
+    ASSERT_TRUE(Sell());
+    emulator().SetControl({{"match", "0E01"}, {"bad_checksum", "always"}});
+    EXPECT_NE(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("5000", 2), 0);
+    emulator().ClearControl();
+    ASSERT_TRUE(SellAndReduce("01032026"));
+    ExpectTheDaysOwnFile(1, 0, 2);
+}
+
 // The programme comes on in the middle of a day: the journal's day starts with its first coupon.
 // The day ends with the programme off again, so its reduction never reaches the journal: the next
 // opening finds that day without its reduction, says so in the base folder's log and keeps the

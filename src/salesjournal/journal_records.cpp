@@ -726,6 +726,9 @@ JournalStatus JournalRecords::ReadDay(Day* day) {
             day->slotFinalTotal = I64(document, kDocFinalTotal);
             day->slotStatus = document[kDocStatus];
         }
+        const uint32_t items = journal_.ItemWritePosition();
+        day->slotItems =
+            items > kItemOffset ? static_cast<int32_t>((items - kItemOffset) / kItemSize) : 0;
         day->logEnd = journal_.LogEnd();
         return false;
     });

@@ -126,7 +126,8 @@ public:
         int32_t slotGnf = 0;
         int64_t slotSubtotal = 0;  // its subtotal and final total (0: not recorded)
         int64_t slotFinalTotal = 0;
-        char slotStatus = 0;  // 'N' recorded, 'S' closed by a cancellation
+        char slotStatus = 0;    // 'N' recorded, 'S' closed by a cancellation
+        int32_t slotItems = 0;  // the items written into the slots
         uint32_t logEnd = 0;
         // Anything recorded: a day date, a document or a log record.
         bool HoldsAnything() const;

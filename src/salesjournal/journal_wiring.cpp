@@ -52,6 +52,17 @@ constexpr size_t kLastDocumentChars = kLastDocumentValueAt + 14;
 constexpr std::string_view kLastCouponClosed = "01";
 constexpr std::string_view kLastCouponCancelled = "02";
 constexpr std::string_view kLastReceiptClosed = "24";
+// The item query: code, quantity, unit, unit price, tax code, total, discount, surcharge.
+constexpr size_t kItemInformationSlots = 8;
+// The coupon state: four short fields, then the texts of the last five items, latest first.
+constexpr size_t kStateFirstText = 4;
+constexpr size_t kStateItems = 5;
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 int32_t CounterOf(const std::string& counters, int n) {
     const size_t at = static_cast<size_t>(n - 1) * kCounterChars;
@@ -299,31 +310,7 @@ void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
             break;
         case Kind::kItem: {
             JournalItem item = ItemOf(r);
-            if (!r.taxCode.empty()) {
-                // The tax code's position and rate come from the printer's tax table, the
-                // rounding (unless the sale said) from its rounding setting; an item whose table
-                // cannot be read is not recorded.
-                std::string table, rounding, manufacturing;
-                const bool tableRead =
-                    KeepingLastError([&] {
-                        return queries::TableQueries(session_).GetVatTableCached(&table);
-                    }) == 0;
-                if (!tableRead) {
-                    session_.Log("Jornada de vendas: item sem a tabela de aliquotas");
-                    return;
-                }
-                item.taxCode = JournalTaxCode(r.taxCode, table);
-                if (item.rounding == 0) {
-                    const int read = KeepingLastError([&] {
-                        return queries::OwnerQueries(session_).GetRoundTruncManufacturingCached(
-                            &rounding, &manufacturing);
-                    });
-                    item.rounding =
-                        read == 0 && !rounding.empty() && rounding[0] == 'S' ? 'A' : 'T';
-                }
-            } else if (item.rounding == 0) {
-                item.rounding = 'T';
-            }
+            if (!TaxAndRounding(r.taxCode, &item)) return;
             status = records_.RecordItem(item);
             break;
         }
@@ -365,6 +352,91 @@ void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
             break;
     }
     Note(status);
+}
+
+bool SalesJournalWiring::TaxAndRounding(const std::string& taxCodeSent, JournalItem* item) {
+    if (taxCodeSent.empty()) {
+        if (item->rounding == 0) item->rounding = 'T';
+        return true;
+    }
+    // The tax code's position and rate come from the printer's tax table, the rounding (unless
+    // the sale said) from its rounding setting; an item whose table cannot be read is not
+    // recorded.
+    std::string table, rounding, manufacturing;
+    const bool tableRead = KeepingLastError([&] {
+                               return queries::TableQueries(session_).GetVatTableCached(&table);
+                           }) == 0;
+    if (!tableRead) {
+        session_.Log("Jornada de vendas: item sem a tabela de aliquotas");
+        return false;
+    }
+    item->taxCode = JournalTaxCode(taxCodeSent, table);
+    if (item->rounding == 0) {
+        const int read = KeepingLastError([&] {
+            return queries::OwnerQueries(session_).GetRoundTruncManufacturingCached(&rounding,
+                                                                                    &manufacturing);
+        });
+        item->rounding = read == 0 && !rounding.empty() && rounding[0] == 'S' ? 'A' : 'T';
+    }
+    return true;
+}
+
+// Items the printer registered in the open coupon that the slots lack (a sale whose answer was
+// lost, or a program killed before recording it) are taken from the printer's item query, each
+// with the description the coupon's state shows of its last five items (else its code).
+void SalesJournalWiring::CompleteOpenCouponItems(int32_t printerCoo) {
+    JournalRecords::Day day;
+    if (records_.ReadDay(&day) != JournalStatus::Ok || day.slotCoo != printerCoo ||
+        day.slotCcf == 0)
+        return;
+    std::string last, decimals;
+    if (KeepingLastError([&] {
+            queries::StatusQueries q(session_);
+            const int r = q.GetLastItemNumber(&last);
+            return r != 0 ? r : q.GetDecimalPlacesCached(&decimals);
+        }) != 0 ||
+        decimals.size() < 6)
+        return;
+    const int32_t registered = std::atoi(last.c_str());
+    if (registered <= day.slotItems) return;
+    printerlink::CommandParams none;
+    printerlink::CommandReply state;
+    KeepingLastError([&] {
+        return queries::RunNativeCommand(session_, printerlink::catalogue::kNativeFiscalCouponGroup,
+                                         printerlink::catalogue::kCouponState, none, state);
+    });
+    for (int32_t n = day.slotItems + 1; n <= registered; ++n) {
+        printerlink::CommandParams params{0, {std::to_string(n)}};
+        printerlink::CommandReply reply;
+        const int run = KeepingLastError([&] {
+            return queries::RunNativeCommand(session_, printerlink::catalogue::kNativeQueryGroup,
+                                             printerlink::catalogue::kNativeItemInformation, params,
+                                             reply);
+        });
+        if (run != 0 || reply.returnCode != 0 || reply.slots.size() < kItemInformationSlots) return;
+        const auto& f = reply.slots;
+        JournalItem item;
+        item.number = n;
+        item.code = Trimmed(f[0]);
+        const size_t latest = static_cast<size_t>(registered - n);
+        item.description = latest < kStateItems && state.slots.size() > kStateFirstText + latest
+                               ? Trimmed(state.slots[kStateFirstText + latest])
+                               : std::string();
+        if (item.description.empty()) item.description = item.code;
+        item.quantity = std::atoll(f[1].c_str());
+        item.unit = Trimmed(f[2]);
+        item.unitPrice = std::atoll(f[3].c_str());
+        item.quantityDecimals = DecimalChar(std::atoi(decimals.substr(0, 3).c_str()));
+        item.priceDecimals = DecimalChar(std::atoi(decimals.substr(3, 3).c_str()));
+        if (!TaxAndRounding(Trimmed(f[4]), &item)) return;
+        session_.Log("Jornada de vendas: o item " + std::to_string(n) + " do cupom COO " +
+                     std::to_string(printerCoo) + " vem da impressora");
+        Note(records_.RecordItem(item));
+        const int64_t discount = std::atoll(f[6].c_str());
+        const int64_t increase = std::atoll(f[7].c_str());
+        if (discount > 0) Note(records_.RecordItemDiscount(n, discount, kAdjustAmount));
+        if (increase > 0) Note(records_.RecordItemIncrease(n, increase, kAdjustAmount));
+    }
 }
 
 JournalOwnerData SalesJournalWiring::OwnerData() { return ReadPrinterOwnerData(session_); }
@@ -470,6 +542,7 @@ void SalesJournalWiring::FollowPrinter() {
     const char openKind = status[kOpenDocumentDigit];
     if (openKind == kCouponOpen || openKind == kNonFiscalOpen) {
         AdoptOpenDocument(counters, openKind, date);
+        if (openKind == kCouponOpen) CompleteOpenCouponItems(CounterOf(counters, 1));
     } else {
         CompleteClosedDocument(CounterOf(counters, 1));
     }

@@ -69,6 +69,10 @@ private:
     void FollowPrinter();
     void AdoptOpenDocument(const std::string& counters, char openKind, const std::string& date);
     void CompleteClosedDocument(int32_t printerCoo);
+    void CompleteOpenCouponItems(int32_t printerCoo);
+    // The journal's tax code and rounding of an item sold with that tax code; false when the
+    // printer's tax table cannot be read (the item is then not recorded).
+    bool TaxAndRounding(const std::string& taxCodeSent, JournalItem* item);
     JournalItem ItemOf(const session::CouponJournalRecord& record);
     JournalOwnerData OwnerData();
     void Note(JournalStatus status);

@@ -895,6 +895,43 @@ TEST_P(PostReductionFiles, AReceiptTheJournalNeverHeardOfCostsNoDayItsFiles) {
     ExpectTheDaysOwnFile(1, 0, 2);
 }
 
+// An item sale whose answer was spoiled on the line (the printer registered the item): the next
+// command completes the journal's coupon with the printer's item, and the day's files carry the
+// coupon as the printer's reduction does.
+TEST_P(PostReductionFiles, AnItemTheJournalMissedIsTakenFromThePrinter) {
+    Load({.cat52 = true});
+    ASSERT_TRUE(StartDay("01", false));
+    auto sell = [&](const char* code, const char* description) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)(code, description, "1000", 3, "un", "799", 2,
+                                                     "F", 1);
+    };
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+    ASSERT_EQ(sell("7891000053508", "OLEO DE SOJA"), 0);
+    emulator().SetControl({{"match", "0A02"}, {"bad_checksum", "always"}});
+    EXPECT_NE(sell("7891000053509", "OLEO DE MILHO"), 0);
+    emulator().ClearControl();
+    ASSERT_EQ(sell("7891000053510", "AZEITE"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "2397", 2, "", ""), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    ASSERT_EQ(Reduce("01032026"), 0);
+
+    const std::string file = data_ + "/TV0" + Serial().substr(Serial().size() - 5) + ".13Q";
+    ASSERT_TRUE(std::filesystem::is_regular_file(file))
+        << FileContent(PrinterFolder() + "temp_ctp.log") << FileContent(data_ + "/temp_ctp.log");
+    const auto lines = ReadRecords(file);
+    const auto e12 = RecordsOfType(lines, "E12");
+    ASSERT_EQ(e12.size(), 1u);
+    EXPECT_EQ(Num(e12[0], 87, 100), 3 * 799);
+    const auto e14 = RecordsOfType(lines, "E14");
+    ASSERT_EQ(e14.size(), 1u);
+    EXPECT_EQ(Num(e14[0], 109, 122), 3 * 799);
+    const auto e15 = RecordsOfType(lines, "E15");
+    ASSERT_EQ(e15.size(), 3u);
+    EXPECT_NE(e15[1].find("OLEO DE MILHO"), std::string::npos) << e15[1];
+    const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+    EXPECT_NE(log.find("00000000002397    00000000002397"), std::string::npos) << log;
+}
+
 // The programme comes on in the middle of a day: the journal's day starts with its first coupon.
 // The day ends with the programme off again, so its reduction never reaches the journal: the next
 // opening finds that day without its reduction, says so in the base folder's log and keeps the

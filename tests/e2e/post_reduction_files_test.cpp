@@ -895,6 +895,25 @@ TEST_P(PostReductionFiles, AReceiptTheJournalNeverHeardOfCostsNoDayItsFiles) {
     ExpectTheDaysOwnFile(1, 0, 2);
 }
 
+// A withdrawal whose close's answer was spoiled on the line (the printer closed the receipt): the
+// next command completes the journal's receipt with the printer's total, so that its E19 carries
+// the withdrawal's value as subtotal and total.
+TEST_P(PostReductionFiles, AReceiptCloseTheJournalMissedTakesItsTotalFromThePrinter) {
+    Load({.cat52 = true});
+    ASSERT_TRUE(StartDay("01", false));
+    ASSERT_TRUE(Sell());
+    emulator().SetControl({{"match", "0E06"}, {"bad_checksum", "always"}});
+    EXPECT_NE(LOAD_EXPORT(TAVRO_NaoFiscal_Sangria)("1000", 2), 0);
+    emulator().ClearControl();
+    ASSERT_TRUE(SellAndReduce("01032026"));
+    ExpectTheDaysOwnFile(1, 0, 2);
+    const std::string file = data_ + "/TV0" + Serial().substr(Serial().size() - 5) + ".13Q";
+    const auto e19 = RecordsOfType(ReadRecords(file), "E19");
+    ASSERT_EQ(e19.size(), 1u);
+    EXPECT_EQ(Num(e19[0], 67, 80), 1000) << e19[0];
+    EXPECT_EQ(Num(e19[0], 109, 122), 1000) << e19[0];
+}
+
 // An item sale whose answer was spoiled on the line (the printer registered the item): the next
 // command completes the journal's coupon with the printer's item, and the day's files carry the
 // coupon as the printer's reduction does.

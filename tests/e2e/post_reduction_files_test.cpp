@@ -844,7 +844,7 @@ TEST_P(PostReductionFiles, ACouponTheJournalNeverHeardOfCostsNoDayItsFiles) {
             if (c.cancel) {
                 const int r = LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)();
                 if (r != 0) std::fprintf(stderr, "cancellation: %d\n", r);
-                if (r != 0 || !Sell()) return false;
+                if (r != 0 || !SellOne()) return false;
             } else if (LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA",
                                                              "1000", 3, "un", "799", 2, "F",
                                                              1) != 0 ||
@@ -873,7 +873,7 @@ TEST_P(PostReductionFiles, ACloseTheJournalMissedTakesItsTotalFromThePrinter) {
         const std::string date = Format2(day);
         ASSERT_TRUE(StartDay(date, opening));
         emulator().SetControl({{"match", "0A06"}, {"bad_checksum", "always"}});
-        ASSERT_FALSE(Sell()) << "the close fails as far as the program knows";
+        ASSERT_FALSE(SellOne()) << "the close fails as far as the program knows";
         emulator().ClearControl();
         ASSERT_TRUE(SellAndReduce((date + "032026").c_str()));
         ExpectTheDaysOwnFile(day, 0, 2);
@@ -887,7 +887,7 @@ TEST_P(PostReductionFiles, ACloseTheJournalMissedTakesItsTotalFromThePrinter) {
 TEST_P(PostReductionFiles, AReceiptTheJournalNeverHeardOfCostsNoDayItsFiles) {
     Load({.cat52 = true});
     ASSERT_TRUE(StartDay("01", false));
-    ASSERT_TRUE(Sell());
+    ASSERT_TRUE(SellOne());
     emulator().SetControl({{"match", "0E01"}, {"bad_checksum", "always"}});
     EXPECT_NE(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("5000", 2), 0);
     emulator().ClearControl();
@@ -901,7 +901,7 @@ TEST_P(PostReductionFiles, AReceiptTheJournalNeverHeardOfCostsNoDayItsFiles) {
 TEST_P(PostReductionFiles, AReceiptCloseTheJournalMissedTakesItsTotalFromThePrinter) {
     Load({.cat52 = true});
     ASSERT_TRUE(StartDay("01", false));
-    ASSERT_TRUE(Sell());
+    ASSERT_TRUE(SellOne());
     emulator().SetControl({{"match", "0E06"}, {"bad_checksum", "always"}});
     EXPECT_NE(LOAD_EXPORT(TAVRO_NaoFiscal_Sangria)("1000", 2), 0);
     emulator().ClearControl();

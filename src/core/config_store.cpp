@@ -29,7 +29,7 @@ constexpr FieldDef Number(const char* name, int32_t InterfaceConfig::*field) {
     return {name, FieldKind::Number, nullptr, field, nullptr};
 }
 
-// The FISCAL elements in the order a file lists them (and the store looks for them).
+// The FISCAL elements in the order a file lists them; each is read by its name wherever it stands.
 const FieldDef kFiscalFields[] = {
     Number("Version", &InterfaceConfig::Version),
     Switch("CAT52", &InterfaceConfig::CAT52),
@@ -55,8 +55,7 @@ const FieldDef kFiscalFields[] = {
     Switch("SetLocaleParcial", &InterfaceConfig::SetLocaleParcial),
 };
 
-// The signature's key files: read wherever they stand in FISCAL (they came after the ordered list
-// above), and never written back.
+// The signature's key files: read from FISCAL like the settings above, and never written back.
 struct KeyFileDef {
     const char* name;
     std::string InterfaceConfig::*field;
@@ -258,54 +257,40 @@ bool SaveXml(const std::string& path, const XmlFile& file) {
     return platform::WriteFileAtomically(path, w.text);
 }
 
-// Finds children by name, each search starting after the child found last, so elements are
-// expected in the order the file format lists them.
-class ChildCursor {
-public:
-    explicit ChildCursor(pugi::xml_node parent) : parent_(parent) {}
-    pugi::xml_node Find(const char* name) {
-        pugi::xml_node n = last_ ? last_.next_sibling() : parent_.first_child();
-        for (; n; n = n.next_sibling()) {
-            if (n.type() == pugi::node_element && std::string_view(n.name()) == name) {
-                last_ = n;
-                return n;
-            }
-        }
-        return {};
+// The first child element of a name, wherever it stands among its siblings: a file whose
+// elements are in another order than the one the format lists reads the same, and its later
+// elements of the same name are not read.
+pugi::xml_node Child(pugi::xml_node parent, const char* name) {
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element && std::string_view(n.name()) == name) return n;
     }
-
-private:
-    pugi::xml_node parent_;
-    pugi::xml_node last_;
-};
+    return {};
+}
 
 std::string ElementText(pugi::xml_node n) { return Cut(Utf8ToBytes(n.text().get())); }
 
 bool FindFiscal(XmlFile& file, pugi::xml_node& fiscal) {
-    pugi::xml_node root = ChildCursor(file.doc).Find("TAVRO");
+    pugi::xml_node root = Child(file.doc, "TAVRO");
     if (!root) return false;
-    fiscal = ChildCursor(root).Find("FISCAL");
+    fiscal = Child(root, "FISCAL");
     return static_cast<bool>(fiscal);
 }
 
 void ReadEmail(pugi::xml_node email, InterfaceConfig& c) {
-    ChildCursor cur(email);
-    if (auto n = cur.Find("ServidorSMTP")) c.ServidorSMTP = ElementText(n);
-    if (auto n = cur.Find("Port")) c.emailPort = ConfigDecimalValue(ElementText(n));
-    if (auto n = cur.Find("UserNameLogin")) c.UserNameLogin = ElementText(n);
-    if (auto n = cur.Find("Senha")) c.Senha = ElementText(n);
-    if (auto n = cur.Find("RequerAutenticacao"))
+    if (auto n = Child(email, "ServidorSMTP")) c.ServidorSMTP = ElementText(n);
+    if (auto n = Child(email, "Port")) c.emailPort = ConfigDecimalValue(ElementText(n));
+    if (auto n = Child(email, "UserNameLogin")) c.UserNameLogin = ElementText(n);
+    if (auto n = Child(email, "Senha")) c.Senha = ElementText(n);
+    if (auto n = Child(email, "RequerAutenticacao"))
         c.RequerAutenticacao = ConfigDecimalValue(ElementText(n)) > 0 ? 1 : 0;
-    if (auto n = cur.Find("EmailFrom")) c.EmailFrom = ElementText(n);
-    if (auto n = cur.Find("EmailTo")) c.EmailTo = ElementText(n);
+    if (auto n = Child(email, "EmailFrom")) c.EmailFrom = ElementText(n);
+    if (auto n = Child(email, "EmailTo")) c.EmailTo = ElementText(n);
 }
 
 void ReadInstalments(pugi::xml_node table, InterfaceConfig& c, std::vector<std::string>* reasons) {
-    ChildCursor rows(table);
-    while (pugi::xml_node row = rows.Find("PARCELA")) {
-        ChildCursor cur(row);
+    for (pugi::xml_node row = table.child("PARCELA"); row; row = row.next_sibling("PARCELA")) {
         int index = 0;
-        if (auto n = cur.Find("NUMERO")) {
+        if (auto n = Child(row, "NUMERO")) {
             int32_t numero = ConfigDecimalValue(ElementText(n));
             // The table has 24 entries; a row naming another one is left out rather than written
             // over whatever lies next to the table.
@@ -319,9 +304,9 @@ void ReadInstalments(pugi::xml_node table, InterfaceConfig& c, std::vector<std::
             index = numero - 1;
         }
         InstalmentEntry& e = c.PARCELA[static_cast<size_t>(index)];
-        if (auto n = cur.Find("PAGAMENTO")) e.PAGAMENTO = ConfigDecimalValue(ElementText(n));
-        if (auto n = cur.Find("ATRASO")) e.ATRASO = ConfigDecimalValue(ElementText(n));
-        if (auto n = cur.Find("EXPULSAR")) {
+        if (auto n = Child(row, "PAGAMENTO")) e.PAGAMENTO = ConfigDecimalValue(ElementText(n));
+        if (auto n = Child(row, "ATRASO")) e.ATRASO = ConfigDecimalValue(ElementText(n));
+        if (auto n = Child(row, "EXPULSAR")) {
             std::string t = ElementText(n);
             e.EXPULSAR = (!t.empty() && (t[0] == 'B' || t[0] == 'b')) ? 0 : 1;
         }
@@ -437,22 +422,21 @@ int ConfigStore::ReadXml(InterfaceConfig& config, std::vector<std::string>* reas
         if (reasons) reasons->push_back("InterfaceTavro.xml sem TAVRO/FISCAL (" + path + ")");
         return 0;
     }
-    ChildCursor cur(fiscal);
     for (const FieldDef& f : kFiscalFields) {
-        if (pugi::xml_node n = cur.Find(f.name)) ApplyText(config, f, ElementText(n));
+        if (pugi::xml_node n = Child(fiscal, f.name)) ApplyText(config, f, ElementText(n));
     }
     for (const KeyFileDef& k : kKeyFileFields) {
-        if (pugi::xml_node n = ChildCursor(fiscal).Find(k.name)) config.*k.field = ElementText(n);
+        if (pugi::xml_node n = Child(fiscal, k.name)) config.*k.field = ElementText(n);
     }
-    if (pugi::xml_node email = cur.Find("EMAIL")) {
+    if (pugi::xml_node email = Child(fiscal, "EMAIL")) {
         config.emailPresent = 1;
         ReadEmail(email, config);
     }
-    if (pugi::xml_node rede = cur.Find("COPIAREDE")) {
+    if (pugi::xml_node rede = Child(fiscal, "COPIAREDE")) {
         config.copiaRedePresent = 1;
-        if (pugi::xml_node n = ChildCursor(rede).Find("CAMINHO")) config.CAMINHO = ElementText(n);
+        if (pugi::xml_node n = Child(rede, "CAMINHO")) config.CAMINHO = ElementText(n);
     }
-    if (pugi::xml_node table = cur.Find("AUTENTICA_PARCELAS"))
+    if (pugi::xml_node table = Child(fiscal, "AUTENTICA_PARCELAS"))
         ReadInstalments(table, config, reasons);
     return 1;
 }
@@ -478,10 +462,9 @@ bool ConfigStore::WriteXml(const InterfaceConfig& config, std::string* why) {
     }
     pugi::xml_node fiscal;
     if (!FindFiscal(file, fiscal)) return fail(path + " sem TAVRO/FISCAL");
-    ChildCursor cur(fiscal);
     for (const FieldDef& f : kFiscalFields) {
         if (IsVersion(f) || IsBlockRegister(f)) continue;
-        pugi::xml_node n = cur.Find(f.name);
+        pugi::xml_node n = Child(fiscal, f.name);
         if (!n) continue;
         if (f.kind == FieldKind::Text) {
             n.text().set(BytesToUtf8(SavedText(config, f)).c_str());

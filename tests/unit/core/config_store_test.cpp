@@ -167,12 +167,10 @@ TEST_F(ConfigStoreTest, LoadsEveryValueOfAFullDocument) {
     EXPECT_TRUE(Registry().empty());
 }
 
-TEST_F(ConfigStoreTest, MissingAndMisplacedElementsKeepTheirDefaults) {
-    // EAD stands after Path: elements are looked for after the one found last, so once EAD is
-    // found, Path (listed before it) is not seen any more.
+TEST_F(ConfigStoreTest, MissingElementsKeepTheirDefaults) {
     Put(host_,
         Document(
-            "<Version>100</Version><CAT52>1</CAT52><Path>/d/</Path><EAD>1</EAD>\n"
+            "<Version>100</Version><CAT52>1</CAT52><EAD>1</EAD>\n"
             "<AUTENTICA_PARCELAS><PARCELA><NUMERO>2</NUMERO></PARCELA></AUTENTICA_PARCELAS>\n"));
     InterfaceConfig c;
     store_.Load(c);
@@ -187,6 +185,93 @@ TEST_F(ConfigStoreTest, MissingAndMisplacedElementsKeepTheirDefaults) {
     for (const InstalmentEntry& e : c.PARCELA) {
         EXPECT_EQ(e.EXPULSAR, 1);
         EXPECT_EQ(e.PAGAMENTO, 0);
+    }
+}
+
+// Each element is read by its name wherever it stands among its siblings, in FISCAL and in its
+// sections alike, so that a file written in another order than the usual one loses none of its
+// settings; of two elements of one name the first holds.
+TEST_F(ConfigStoreTest, ElementsAreReadByNameWhereverTheyStand) {
+    const std::string email =
+        "<EMAIL><ServidorSMTP>smtp</ServidorSMTP><Port>587</Port><EmailTo>b@x</EmailTo></EMAIL>";
+    const std::string emailReordered =
+        "<EMAIL><EmailTo>b@x</EmailTo><Port>587</Port><ServidorSMTP>smtp</ServidorSMTP></EMAIL>";
+    const std::string rede = "<COPIAREDE><CAMINHO>/rede/</CAMINHO></COPIAREDE>";
+    const std::string parcelas =
+        "<AUTENTICA_PARCELAS><PARCELA><NUMERO>2</NUMERO><PAGAMENTO>20</PAGAMENTO></PARCELA>"
+        "<PARCELA><NUMERO>3</NUMERO><PAGAMENTO>30</PAGAMENTO></PARCELA></AUTENTICA_PARCELAS>";
+    const std::string parcelasReordered =
+        "<AUTENTICA_PARCELAS><PARCELA><PAGAMENTO>20</PAGAMENTO><NUMERO>2</NUMERO></PARCELA>"
+        "<PARCELA><PAGAMENTO>30</PAGAMENTO><NUMERO>3</NUMERO></PARCELA></AUTENTICA_PARCELAS>";
+    struct Case {
+        const char* what;
+        std::string fiscal;
+    };
+    const Case cases[] = {
+        {"the usual order",
+         "<Version>100</Version><EAD>1</EAD><Log>2</Log><Path>/d/</Path><Speed>9600</Speed>" +
+             email + rede + parcelas},
+        {"Path before Log",
+         "<Version>100</Version><EAD>1</EAD><Path>/d/</Path><Log>2</Log><Speed>9600</Speed>" +
+             email + rede + parcelas},
+        {"reversed, in the sections too",
+         parcelasReordered + rede + emailReordered +
+             "<Speed>9600</Speed><Path>/d/</Path><Log>2</Log><EAD>1</EAD><Version>100</Version>"},
+        {"the sections first, a second Log and Path last",
+         emailReordered + parcelas + rede +
+             "<Log>2</Log><Speed>9600</Speed><EAD>1</EAD><Path>/d/</Path><Version>100</Version>"
+             "<Log>0</Log><Path>/x/</Path>"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Put(host_, Document(k.fiscal));
+        InterfaceConfig c;
+        EXPECT_EQ(store_.Load(c), "");
+        EXPECT_EQ(c.Version, 100);
+        EXPECT_EQ(c.EAD, 1);
+        EXPECT_EQ(c.Log, 2);
+        EXPECT_EQ(c.Path, "/d/");
+        EXPECT_EQ(c.Speed, 9600);
+        EXPECT_EQ(c.emailPresent, 1);
+        EXPECT_EQ(c.ServidorSMTP, "smtp");
+        EXPECT_EQ(c.emailPort, 587);
+        EXPECT_EQ(c.EmailTo, "b@x");
+        EXPECT_EQ(c.copiaRedePresent, 1);
+        EXPECT_EQ(c.CAMINHO, "/rede/");
+        EXPECT_EQ(c.PARCELA[0].PAGAMENTO, 0);
+        EXPECT_EQ(c.PARCELA[1].PAGAMENTO, 20);
+        EXPECT_EQ(c.PARCELA[2].PAGAMENTO, 30);
+    }
+}
+
+// A save finds each element as the load does: one that stands out of the usual order is
+// rewritten where it stands, never left stale, and no second element of its name is made.
+TEST_F(ConfigStoreTest, SaveRewritesAnElementWhereverItStands) {
+    const char* const bodies[] = {
+        "<Version>100</Version><Log>2</Log><Path>/d/</Path>\n",
+        "<Version>100</Version><Path>/d/</Path><Log>2</Log>\n",
+        "<Path>/d/</Path><EMAIL><Port>25</Port></EMAIL><Log>2</Log><Version>100</Version>\n",
+        "<Path>/d/</Path><Log>2</Log><Version>100</Version><Log>3</Log>\n",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const std::string before = Document(body);
+        Put(host_, before);
+        InterfaceConfig c;
+        store_.Load(c);
+        ASSERT_EQ(c.Log, 2);
+        c.Log = 1;
+        c.Path = "/novo/";
+        EXPECT_TRUE(store_.SaveKey(c, kConfigKeyLog));
+
+        std::string expected = before;
+        expected.replace(expected.find("<Log>2</Log>"), 12, "<Log>1</Log>");
+        expected.replace(expected.find("<Path>/d/</Path>"), 16, "<Path>/novo/</Path>");
+        EXPECT_EQ(Get(XmlPath(host_)), expected);
+        InterfaceConfig reloaded;
+        store_.Load(reloaded);
+        EXPECT_EQ(reloaded.Log, 1);
+        EXPECT_EQ(reloaded.Path, "/novo/");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/argument_validator.h"
+#include "core/call_log.h"
 #include "core/text_helpers.h"
 #include "downloads/decoder_shims.h"
 #include "downloads/detail_tape_downloads.h"
@@ -103,6 +104,38 @@ const char* const kLogForcedDump =
 const char* const kLogSecondProcessingFailed =
     "ERRO AO PROCESSAR OS BIN\xC1RIOS NA SEGUNDA TENTATIVA";
 const char* const kLogSecondDownloadFailed = "ERRO AO GERAR OS BIN\xC1RIOS NA SEGUNDA TENTATIVA";
+
+// Why an image the caller gave is refused, as the day log says it.
+const char* RefusalText(images::ImageRefusal refusal) {
+    using images::ImageRefusal;
+    switch (refusal) {
+        case ImageRefusal::kNoName:
+            return "nenhum arquivo indicado";
+        case ImageRefusal::kMissing:
+            return "arquivo nao encontrado";
+        case ImageRefusal::kFolder:
+            return "e uma pasta, nao um arquivo";
+        case ImageRefusal::kNotRegularFile:
+            return "nao e um arquivo comum (FIFO ou dispositivo)";
+        case ImageRefusal::kUnreadable:
+            return "arquivo nao pode ser lido";
+        case ImageRefusal::kEmpty:
+            return "arquivo vazio";
+        case ImageRefusal::kNotRecognised:
+            return "conteudo nao reconhecido como imagem da MF ou da MFD";
+        case ImageRefusal::kHeaderCutShort:
+            return "cabecalho incompleto";
+        case ImageRefusal::kSerialNotUsable:
+            return "numero de serie ausente ou invalido";
+        case ImageRefusal::kDumpNameNotAccepted:
+            return "dump da MFD cujo nome nao termina em _0.MFD";
+        case ImageRefusal::kSalesJournalNotUsable:
+            return "arquivo de vendas ilegivel ou de outra impressora";
+        case ImageRefusal::kNone:
+            break;
+    }
+    return "arquivo recusado";
+}
 
 // The output suffixes of one set, as the multiplexer names them.
 std::vector<std::string> SetNames(const std::string& base) {
@@ -286,24 +319,31 @@ void DataFileJob::FillRecord(DataFileJobRecord& r, const char* first, const char
 
 // ---- validation ---------------------------------------------------------------------------------
 
+int DataFileJob::ImageRefused(const char* memory, const std::string& path, const char* why) {
+    session_.Log(std::string("Obter Dados MF MFD: arquivo da ") + memory + " recusado (" +
+                 core::Escaped(path) + "): " + why);
+    return ParameterError(kImageNotUsable);
+}
+
 int DataFileJob::ValidateGivenFiles(DataFileJobRecord& r) {
     if (r.needMf) {
-        if (ReadImageHeader(session_, r.mfPath, r.mfHeader) != 0 ||
-            r.mfHeader.memoryKind != images::kFiscalMemoryImage)
-            return ParameterError(kImageNotUsable);
+        if (ReadImageHeader(session_, r.mfPath, r.mfHeader) != 0)
+            return ImageRefused("MF", r.mfPath, RefusalText(r.mfHeader.refusal));
+        if (r.mfHeader.memoryKind != images::kFiscalMemoryImage)
+            return ImageRefused("MF", r.mfPath, "nao e uma imagem da MF");
     }
     if (!r.needMfd) return 0;
-    if (ReadImageHeader(session_, r.mfdPath, r.mfdHeader) != 0 ||
-        r.mfdHeader.memoryKind == images::kFiscalMemoryImage)
-        return ParameterError(kImageNotUsable);
+    if (ReadImageHeader(session_, r.mfdPath, r.mfdHeader) != 0)
+        return ImageRefused("MFD", r.mfdPath, RefusalText(r.mfdHeader.refusal));
     switch (r.mfdHeader.memoryKind) {
         case images::kDetailTapeImage:
             if (r.needMf) {
                 const bool layoutsMustAgree = r.mfdHeader.layout == 3 || r.mfHeader.layout == 4;
                 if (layoutsMustAgree && r.mfdHeader.layout != r.mfHeader.layout)
-                    return ParameterError(kImageNotUsable);
+                    return ImageRefused("MFD", r.mfdPath, "geracao diferente da imagem da MF");
                 if (Trimmed(r.mfdHeader.serialNumber) != Trimmed(r.mfHeader.serialNumber))
-                    return ParameterError(kImageNotUsable);
+                    return ImageRefused("MFD", r.mfdPath,
+                                        "numero de serie diferente do da imagem da MF");
             }
             return 0;
         case images::kJournalDumpToConvert:
@@ -313,12 +353,16 @@ int DataFileJob::ValidateGivenFiles(DataFileJobRecord& r) {
             return 0;
         case images::kSegmentedDetailTapeFile:
             if (SpreadBackup().ReadDayTrailer(r.mfdPath, r.grandTotal, r.counters, r.dateTime) != 0)
-                return ParameterError(kImageNotUsable);
+                return ImageRefused("MFD", r.mfdPath, "arquivo segmentado sem o fechamento do dia");
             return 0;
         case images::kDetailTapeImageAlone:
-            return r.needMf ? ParameterError(kImageNotUsable) : 0;
+            if (r.needMf)
+                return ImageRefused("MFD", r.mfdPath, "imagem da MFD que nao acompanha a da MF");
+            return 0;
+        case images::kFiscalMemoryImage:
+            return ImageRefused("MFD", r.mfdPath, "e uma imagem da MF, nao da MFD");
         default:
-            return ParameterError(kImageNotUsable);
+            return ImageRefused("MFD", r.mfdPath, "tipo de imagem nao aceito");
     }
 }
 

@@ -147,6 +147,9 @@ private:
     void FillRecord(DataFileJobRecord& record, const char* first, const char* last, int rangeKind,
                     int espXmlMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
     int ValidateGivenFiles(DataFileJobRecord& record);
+    // An image the caller gave is refused: the day log names it and says why; the parameter
+    // word of an unusable image.
+    int ImageRefused(const char* memory, const std::string& path, const char* why);
     int ValidateRange(DataFileJobRecord& record);
     // The second command set: the range's image (68), read as the job's detail tape.
     int DownloadDkrEcfDetailTape(DataFileJobRecord& record, char* progress);

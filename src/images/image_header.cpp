@@ -1,5 +1,6 @@
 #include "images/image_header.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -25,9 +26,24 @@ struct Head {
     }
 };
 
-int Refuse(ImageHeaderInfo& out, std::string why) {
+int Refuse(ImageHeaderInfo& out, ImageRefusal refusal, std::string why) {
+    out.refusal = refusal;
     out.failure = std::move(why);
     return 1;
+}
+
+// Why a file did not open, by the error the opening gave.
+ImageRefusal OpenRefusal(int error) {
+    switch (error) {
+        case ENOENT:
+            return ImageRefusal::kMissing;
+        case EISDIR:
+            return ImageRefusal::kFolder;
+        case EINVAL:
+            return ImageRefusal::kNotRegularFile;
+        default:
+            return ImageRefusal::kUnreadable;
+    }
 }
 
 // The 14 text fields of a stream header, one after the other.
@@ -79,16 +95,17 @@ int32_t LayoutOfModel(const std::string& model) {
 
 int ReadImageHeader(const std::string& path, ImageHeaderInfo& out,
                     const ImageHeaderServices& services) {
-    if (path.empty()) return Refuse(out, "no file named");
+    if (path.empty()) return Refuse(out, ImageRefusal::kNoName, "no file named");
     Head head;
     bool eadAtEnd = false;
     {
         platform::File file = platform::File::Open(path, platform::File::Mode::Read);
-        if (!file) return Refuse(out, "cannot open " + path);
+        if (!file) return Refuse(out, OpenRefusal(file.Error()), "cannot open " + path);
         const int64_t size = file.Size();
-        if (size < 0) return Refuse(out, "cannot read " + path);
+        if (size < 0) return Refuse(out, ImageRefusal::kUnreadable, "cannot read " + path);
+        if (size == 0) return Refuse(out, ImageRefusal::kEmpty, "empty file " + path);
         const int64_t got = file.Read(head.bytes, kHeadBytes);
-        if (got < 0) return Refuse(out, "cannot read " + path);
+        if (got < 0) return Refuse(out, ImageRefusal::kUnreadable, "cannot read " + path);
         head.size = static_cast<size_t>(got);
         char tail[3];
         eadAtEnd = size >= static_cast<int64_t>(kEadLineSize) &&
@@ -103,7 +120,7 @@ int ReadImageHeader(const std::string& path, ImageHeaderInfo& out,
         for (size_t offset : {size_t{0}, size_t{4}}) {
             if (!head.At(offset, tag)) continue;
             if (offset + kStreamHeaderSize > head.size) {
-                return Refuse(out, "stream header cut short");
+                return Refuse(out, ImageRefusal::kHeaderCutShort, "stream header cut short");
             }
             ReadStreamHeaderFields(head.bytes + offset, out);
             out.layout = layout;
@@ -138,7 +155,8 @@ int ReadImageHeader(const std::string& path, ImageHeaderInfo& out,
             }
             std::string folder;
             if (!core::SerialFolderName(out.serialNumber, folder)) {
-                return Refuse(out, "serial number not usable: " + out.serialNumber);
+                return Refuse(out, ImageRefusal::kSerialNotUsable,
+                              "serial number not usable: " + out.serialNumber);
             }
             return 0;
         }
@@ -162,7 +180,9 @@ int ReadImageHeader(const std::string& path, ImageHeaderInfo& out,
         out.layout = 4, out.memoryKind = kJournalDumpToConvert;
         out.sourceKind = gen4Dump ? kSourcePlain : kSourceNumberedBlocks;
         out.eadFlag = eadAtEnd ? 1 : 0;
-        if (!EndsWith(path, "_0.MFD")) return Refuse(out, "journal dump not named *_0.MFD");
+        if (!EndsWith(path, "_0.MFD"))
+            return Refuse(out, ImageRefusal::kDumpNameNotAccepted,
+                          "journal dump not named *_0.MFD");
         return 0;
     }
 
@@ -170,12 +190,16 @@ int ReadImageHeader(const std::string& path, ImageHeaderInfo& out,
     if (head.At(0, "MFD_IND")) {
         out.layout = 2, out.memoryKind = kSalesJournalFile, out.sourceKind = kSourcePlain;
         out.eadFlag = 0;
-        if (!services.pointSalesJournalAt) return Refuse(out, "no sales journal to read it");
+        if (!services.pointSalesJournalAt)
+            return Refuse(out, ImageRefusal::kSalesJournalNotUsable, "no sales journal to read it");
         std::string serial;
         if (services.pointSalesJournalAt(path, serial) != 0) {
-            return Refuse(out, "sales journal refused the file");
+            return Refuse(out, ImageRefusal::kSalesJournalNotUsable,
+                          "sales journal refused the file");
         }
-        if (!UsablePrinterSerial(serial)) return Refuse(out, "sales journal of another printer");
+        if (!UsablePrinterSerial(serial))
+            return Refuse(out, ImageRefusal::kSalesJournalNotUsable,
+                          "sales journal of another printer");
         out.serialNumber = serial;
         return 0;
     }
@@ -189,11 +213,13 @@ int ReadImageHeader(const std::string& path, ImageHeaderInfo& out,
         out.eadFlag = eadAtEnd ? 1 : 0;
         std::string serial;
         if (detailtape::ScanMfdSerialNumber(path, serial) != 0) {
-            return Refuse(out, "detail-tape image without a serial number");
+            return Refuse(out, ImageRefusal::kSerialNotUsable,
+                          "detail-tape image without a serial number");
         }
         std::string folder;
         if (!core::SerialFolderName(serial, folder)) {
-            return Refuse(out, "serial number not usable: " + serial);
+            return Refuse(out, ImageRefusal::kSerialNotUsable,
+                          "serial number not usable: " + serial);
         }
         out.serialNumber = serial;
         return 0;
@@ -204,9 +230,11 @@ int ReadImageHeader(const std::string& path, ImageHeaderInfo& out,
     std::string serial;
     std::string model;
     if (builder.ReadSerialNumber(path, serial, model) != 0) {
-        return Refuse(out, "not a usable image: " + builder.Failure());
+        return Refuse(out, ImageRefusal::kNotRecognised,
+                      "not a usable image: " + builder.Failure());
     }
-    if (!UsablePrinterSerial(serial)) return Refuse(out, "serial number not usable: " + serial);
+    if (!UsablePrinterSerial(serial))
+        return Refuse(out, ImageRefusal::kSerialNotUsable, "serial number not usable: " + serial);
     out.serialNumber = serial;
     out.layout = LayoutOfModel(model);
     out.memoryKind = kFiscalMemoryImage, out.sourceKind = kSourcePlain;

@@ -25,6 +25,22 @@ enum ImageSourceKind : int32_t {
     kSourceDirect = 2,
 };
 
+// Why a file was refused, for the callers that tell their users in their own words.
+enum class ImageRefusal : int32_t {
+    kNone = 0,
+    kNoName,                 // no path given
+    kMissing,                // no such file
+    kFolder,                 // a folder
+    kNotRegularFile,         // a FIFO, a device or a socket: never read
+    kUnreadable,             // the file could not be opened or read
+    kEmpty,                  // no byte in it
+    kNotRecognised,          // no known tag, and no fiscal-memory record stream either
+    kHeaderCutShort,         // a stream header that the file ends inside
+    kSerialNotUsable,        // no serial number, or one that cannot name a folder
+    kDumpNameNotAccepted,    // a generation-IV journal dump whose name does not end in "_0.MFD"
+    kSalesJournalNotUsable,  // a sales journal that cannot be read, or another printer's
+};
+
 // The stream header's text fields keep their full widths (blank-padded as stored); the others are
 // empty until the reader fills them.
 struct ImageHeaderInfo {
@@ -48,6 +64,7 @@ struct ImageHeaderInfo {
     std::string headerKind;       // 1
     // Why the file was refused (empty when it was identified).
     std::string failure;
+    ImageRefusal refusal = ImageRefusal::kNone;
 };
 
 constexpr size_t kStreamHeaderSize = 108;

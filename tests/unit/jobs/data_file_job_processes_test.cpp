@@ -123,5 +123,64 @@ TEST_F(DataFileJobOnFiles, AFifoOrALinkAtAnOutputsNameIsRefusedBeforeTheRunAndLe
     }
 }
 
+// What the job's day log holds: every file of its folder, one after the other.
+std::string LogText(const std::string& folder) {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), {});
+    }
+    return all;
+}
+
+// A detail-tape file the job refuses, whatever kept it from being read, leaves a line in the day
+// log that names the file and says why, beside the parameter word the caller gets.
+TEST_F(DataFileJobOnFiles, ARefusedDetailTapeFileSaysWhyInTheDayLog) {
+    const std::string logFolder = dir.File("log/");
+    std::filesystem::create_directories(logFolder);
+    core.log.Start(logFolder);
+    core.config.Log = 1;
+
+    // A generation-III stream header whose kind, its last character, is '1': a fiscal memory.
+    std::string header = "ZEKTA" + std::string("01012026") + "120000" + kSerial;
+    header.resize(107, ' ');
+    std::ofstream(dir.File("mf_kind1.bin"), std::ios::binary)
+        << header << '1' << std::string(400, '\0');
+    std::ofstream(dir.File("empty.bin"), std::ios::binary);
+    ASSERT_EQ(mkfifo(dir.File("fifo.bin").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.File("folder.bin"));
+    std::ofstream(dir.File("dump.MFD"), std::ios::binary) << "5.00TAVR" << std::string(600, '\0');
+    struct Case {
+        std::string path;
+        const char* why;  // what the line says of it
+    } cases[] = {
+        {dir.File("mf_kind1.bin"), "imagem da MF, nao da MFD"},
+        {dir.File("empty.bin"), "vazio"},
+        {dir.File("fifo.bin"), "FIFO"},
+        {dir.File("folder.bin"), "pasta"},
+        {"/dev/zero", "dispositivo"},
+        {dir.File("dump.MFD"), "_0.MFD"},
+        {dir.File("missing.bin"), "nao encontrado"},
+    };
+    const std::string base = dir.File("out");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const size_t logged = LogText(logFolder).size();
+        core.lastError.Clear();
+        EXPECT_EQ(DataFileJob(core).GetDataFiles("01012026", "31012026", 0, 0, 2, 0, base.c_str(),
+                                                 "", c.path.c_str()),
+                  1);
+        EXPECT_EQ(core.lastError.parameterError, datafilejob::kImageNotUsable);
+        const std::string added = LogText(logFolder).substr(logged);
+        const std::string line = "arquivo da MFD recusado (" + c.path + "): ";
+        const size_t at = added.find(line);
+        EXPECT_NE(at, std::string::npos) << added;
+        if (at != std::string::npos) {
+            EXPECT_NE(added.find(c.why, at + line.size()), std::string::npos) << added;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(base + "_CTP.txt"));
+}
+
 }  // namespace
 }  // namespace jobs

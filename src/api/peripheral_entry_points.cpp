@@ -9,6 +9,7 @@
 
 #include "api/frame.h"
 #include "api/text_output.h"
+#include "link/command_catalogue.h"
 #include "operations/check_station.h"
 #include "operations/image_scanner.h"
 #include "operations/printer_utilities.h"
@@ -40,25 +41,40 @@ int CheckFrame(const char* name, const auto& args, Op op) {
         [&] { return op(CheckStation(Core())); });
 }
 
+// The argument of the raw-line entry points: the application's line, shown as it was given,
+// except that a line carrying a signing key shows the mask in place of the key, as the named key
+// entry points do. Built only when logged, inside the frame's guard.
+struct RawLineArgument {
+    const char* line;
+};
+
+void LogArgs(const RawLineArgument& argument) {
+    if (!Core().LogsLines()) return;
+    const std::string shown =
+        argument.line != nullptr ? printerlink::catalogue::RawLineAsLogged(argument.line) : "";
+    api::LogLine(core::ArgumentLine(api::Style::Standard,
+                                    argument.line != nullptr ? shown.c_str() : nullptr));
+}
+
 }  // namespace
 
 // ---- raw command lines (frame E)
 
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_File(const char* commandLine) {
-    return api::RunFrameE(api::logged::TAVRO_Send_From_File, api::Args(commandLine), [&] {
+    return api::RunFrameE(api::logged::TAVRO_Send_From_File, RawLineArgument{commandLine}, [&] {
         return operations::RawCommands(Core()).SendRawCommand(commandLine);
     });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_File_Bin(const char* commandLine) {
-    return api::RunFrameE(api::logged::TAVRO_Send_From_File_Bin, api::Args(commandLine), [&] {
+    return api::RunFrameE(api::logged::TAVRO_Send_From_File_Bin, RawLineArgument{commandLine}, [&] {
         return operations::RawCommands(Core()).SendRawBinaryCommand(commandLine);
     });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEX(const char* commandLine, char* replyOut) {
     return api::RunFrameE(
-        api::logged::TAVRO_Send_From_FileEX, api::Args(commandLine),
+        api::logged::TAVRO_Send_From_FileEX, RawLineArgument{commandLine},
         [&] {
             std::string reply;
             const int r = operations::RawCommands(Core()).SendRawCommandWithReply(
@@ -72,7 +88,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEX(const char* commandLine, char* r
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut,
                                                  char* replyOut) {
     return api::RunFrameE(
-        api::logged::TAVRO_Send_From_FileEXX, api::Args(commandLine),
+        api::logged::TAVRO_Send_From_FileEXX, RawLineArgument{commandLine},
         [&] {
             std::string status, reply;
             const int r = operations::RawCommands(Core()).SendRawCommandWithStatus(

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/call_log.h"
 #include "link/catalogue_builders.h"
 #include "link/native_frame.h"
 
@@ -75,7 +76,8 @@ TransportStatus SendRawLine(PrinterLink& link, const CommandParams* p, bool& sen
     const int32_t kind = p->variant == 0 ? kFieldRaw : kFieldHexText;
     const std::vector<std::string> params(line.fields.begin() + 2, line.fields.end());
     sent = true;
-    return ExchangeNativeAs(link, line.fields[0], line.fields[1], params, kind);
+    return ExchangeNativeAs(link, line.fields[0], line.fields[1], params, kind,
+                            catalogue::RawLineCarriesKey(p->text[0]));
 }
 
 // Index 3: the line with the status words of its reply.
@@ -116,8 +118,40 @@ constexpr NativeEntry kMechanicsCommands[] = {
     {catalogue::kNativeRawLineWithReply, BuildRawLineWithReply},
 };
 
+// A field as the builder reads it, and, so that no spelling of a key command slips into a log,
+// without the blanks around it.
+std::string FieldForKeyCheck(std::string_view field) {
+    std::string out;
+    for (char c : field) {
+        if (std::isspace(static_cast<unsigned char>(c)) == 0) out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::span<const NativeEntry> NativeMechanicsCommands() { return kMechanicsCommands; }
+
+namespace catalogue {
+
+bool RawLineCarriesKey(std::string_view line) {
+    const std::string code = FieldForKeyCheck(line.substr(0, line.find('|')));
+    return code == "0521" || code == "0525";
+}
+
+std::string RawLineAsLogged(std::string_view line) {
+    const size_t codeEnd = line.find('|');
+    if (!RawLineCarriesKey(line) || codeEnd == std::string_view::npos) return std::string(line);
+    size_t kept = codeEnd + 1;
+    const size_t extensionEnd = line.find('|', kept);
+    if (extensionEnd != std::string_view::npos &&
+        IsCommandWord(FieldForKeyCheck(line.substr(kept, extensionEnd - kept))))
+        kept = extensionEnd + 1;
+    std::string shown(line.substr(0, kept));
+    if (kept < line.size()) shown += core::kMaskedSecret;
+    return shown;
+}
+
+}  // namespace catalogue
 
 }  // namespace printerlink

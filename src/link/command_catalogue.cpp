@@ -53,8 +53,10 @@ TransportStatus ExchangeNative(PrinterLink& link, std::string_view code,
 
 TransportStatus ExchangeNativeAs(PrinterLink& link, std::string_view code,
                                  std::optional<std::string_view> extension,
-                                 std::span<const std::string> params, int32_t paramKind) {
+                                 std::span<const std::string> params, int32_t paramKind,
+                                 bool secret) {
     link.BeginRequest();
+    if (secret) link.MarkRequestSecret();
     const bool fieldsFollowCode = extension.has_value() || !params.empty();
     if (TransportStatus r = AddHex(link, code, fieldsFollowCode ? 1 : 0); r != status::kSuccess)
         return r;

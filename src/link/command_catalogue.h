@@ -216,6 +216,12 @@ inline constexpr int32_t kNativeRawLine = 3;           // the application's line
 inline constexpr int32_t kNativeRawLineWithReply = 4;  // the application's line, reply as text
 // The longest application line the raw-line builders take; a longer one is refused whole.
 inline constexpr size_t kRawLineMaxChars = 4096;
+// Whether an application line names a command that carries a signing key (0521 sets it, 0525
+// enables it): what follows its code stays out of the call's log line and of its frame dumps.
+bool RawLineCarriesKey(std::string_view line);
+// The line as the call's log line shows it: a key-carrying line keeps its code (and its
+// extension when that is a command word) and shows the mask in place of the rest.
+std::string RawLineAsLogged(std::string_view line);
 inline constexpr int32_t kDkrEcfDataGroup = 8;
 inline constexpr int32_t kDkrEcfDataQuery = 1;  // 1A, the DKR/ECF probe
 }  // namespace catalogue
@@ -308,10 +314,11 @@ TransportStatus ExchangeNative(PrinterLink& link, std::string_view code,
                                std::optional<std::string_view> extension,
                                std::span<const std::string> params);
 // The same with every parameter sent as the given field kind (raw text, or hexadecimal text
-// sent as bytes).
+// sent as bytes); `secret`: the request carries key material, which its frame dumps leave out.
 TransportStatus ExchangeNativeAs(PrinterLink& link, std::string_view code,
                                  std::optional<std::string_view> extension,
-                                 std::span<const std::string> params, int32_t paramKind);
+                                 std::span<const std::string> params, int32_t paramKind,
+                                 bool secret = false);
 // DKR/ECF request: code and extension byte, then every parameter followed by '|'.
 TransportStatus ExchangeDkrEcf(PrinterLink& link, std::string_view code, std::string_view extension,
                                std::span<const std::string> params);

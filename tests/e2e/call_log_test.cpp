@@ -86,6 +86,26 @@ std::string SpacedHex(const std::string& bytes) {
     return out;
 }
 
+// Checks that the log holds no piece of any of the keys (as text, as hexadecimal cells, in a
+// dump's cells or ASCII column) and gives the number of dumps that show the command with the
+// bytes behind its code masked: ACK STX, the sequence byte, the two code bytes, then stars.
+int MaskedDumps(const std::string& log, const std::vector<std::string>& keys,
+                const std::string& codeBytes) {
+    for (const std::string& key : keys) {
+        EXPECT_EQ(log.find(key.substr(0, 6)), std::string::npos) << log;
+        EXPECT_EQ(log.find(SpacedHex(key.substr(0, 4))), std::string::npos) << log;
+    }
+    int masked = 0;
+    for (const Dump& d : FrameDumps(log)) {
+        for (const std::string& key : keys) {
+            EXPECT_EQ(d.cells.find(key.substr(0, 4)), std::string::npos) << SpacedHex(d.cells);
+            EXPECT_EQ(d.ascii.find(key.substr(0, 4)), std::string::npos) << d.ascii;
+        }
+        if (d.cells.size() > 5 && d.cells.compare(3, 3, codeBytes + "*") == 0) ++masked;
+    }
+    return masked;
+}
+
 // ---- the key of TAVRO_Enable_DS_Key ---------------------------------------------------------
 
 // The emulator on COM1 and the library loaded with the log level of each case.
@@ -107,8 +127,30 @@ protected:
         return FindExport<Fn>(handle_, name);
     }
 
+    // A fresh load of the library with its own data folder at the given log level, the port
+    // open and the emulator's frames cleared.
+    void Open(int level) {
+        data_ = workDir() + "/DataFiles" + std::to_string(++round_);
+        std::ofstream(workDir() + "/InterfaceTavro.xml")
+            << "<TAVRO><FISCAL><Version>100</Version><Log>" << level << "</Log><Path>" << data_
+            << "/</Path><PortAuto>0</PortAuto></FISCAL></TAVRO>";
+        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+        emulator().ClearFrames();
+    }
+
+    // Closes the port, unloads the library and gives what its day files hold.
+    std::string CloseAndReadLog() {
+        LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
+        dlclose(handle_);
+        handle_ = nullptr;
+        return DayLogText(data_);
+    }
+
     std::string data_;
     void* handle_ = nullptr;
+    int round_ = 0;
 };
 
 // The key reaches the printer as given, and the day log shows the command but none of the key:
@@ -128,17 +170,9 @@ TEST_F(EnableKeyInTheDayLog, TheKeyGoesOutWholeAndStaysOutOfTheLog) {
         {1, {{"match", "0525"}, {"wrong_sequence", "1"}}, "resent after a stray sequence, level 1"},
         {2, {{"match", "0525"}, {"wrong_sequence", "1"}}, "resent after a stray sequence, level 2"},
     };
-    int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        data_ = workDir() + "/DataFiles" + std::to_string(++round);
-        std::ofstream(workDir() + "/InterfaceTavro.xml")
-            << "<TAVRO><FISCAL><Version>100</Version><Log>" << c.level << "</Log><Path>" << data_
-            << "/</Path><PortAuto>0</PortAuto></FISCAL></TAVRO>";
-        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
-        emulator().ClearFrames();
+        Open(c.level);
         if (!c.faults.empty()) emulator().SetControl(c.faults);
 
         // No key was set before: a refusal, and at level 2 the call's lines are kept for that.
@@ -152,22 +186,71 @@ TEST_F(EnableKeyInTheDayLog, TheKeyGoesOutWholeAndStaysOutOfTheLog) {
         }
         EXPECT_EQ(sent, c.faults.empty() ? 1 : 2);
 
-        LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
-        dlclose(handle_);
-        handle_ = nullptr;
-
-        const std::string log = DayLogText(data_);
+        const std::string log = CloseAndReadLog();
         ASSERT_NE(log.find("HLI TAVRO_Enable_DS_Key"), std::string::npos) << log;
-        EXPECT_EQ(log.find(key.substr(0, 6)), std::string::npos) << log;
-        EXPECT_EQ(log.find(SpacedHex(key.substr(0, 4))), std::string::npos) << log;
-        int masked = 0;
-        for (const Dump& d : FrameDumps(log)) {
-            EXPECT_EQ(d.cells.find(key.substr(0, 4)), std::string::npos) << SpacedHex(d.cells);
-            EXPECT_EQ(d.ascii.find(key.substr(0, 4)), std::string::npos) << d.ascii;
-            // The command itself still shows: ACK STX, the sequence byte, 05 25, then stars.
-            if (d.cells.size() > 5 && d.cells.compare(3, 3, "\x05\x25*") == 0) ++masked;
+        EXPECT_EQ(MaskedDumps(log, {key}, "\x05\x25"), sent) << log;
+    }
+}
+
+// The same keys written by the application as raw lines, in every raw form: each line reaches
+// the printer as written, and the day log shows the command but no byte of the key, neither in
+// the call's argument line nor in the dump of any frame that carried it.
+TEST_F(EnableKeyInTheDayLog, AKeyInARawLineGoesOutWholeAndStaysOutOfTheLog) {
+    // Hexadecimal digits, so that the binary form sends the key as these bytes.
+    const std::string key = "7F3A9B2C5D4E6F60";
+    const std::string keyBytes = "\x7F\x3A\x9B\x2C\x5D\x4E\x6F\x60";
+    char reply[40000];
+    char status[64];
+    using Send = std::function<int(const char*)>;
+    const Send plain = [&](const char* l) { return LOAD_EXPORT(TAVRO_Send_From_File)(l); };
+    const Send binary = [&](const char* l) { return LOAD_EXPORT(TAVRO_Send_From_File_Bin)(l); };
+    const Send withReply = [&](const char* l) {
+        return LOAD_EXPORT(TAVRO_Send_From_FileEX)(l, reply);
+    };
+    const Send withStatus = [&](const char* l) {
+        return LOAD_EXPORT(TAVRO_Send_From_FileEXX)(l, status, reply);
+    };
+    const Send withStatusAlias = [&](const char* l) {
+        return Export<decltype(TAVRO_Send_From_FileEXX)>("CTAVRO_Send_From_FileEXX")(l, status,
+                                                                                     reply);
+    };
+    struct Case {
+        const char* what;
+        const Send* send;
+        std::string line;
+        const char* code;         // the command's code as it goes out
+        const std::string* sent;  // the key as the frame carries it
+        int level;
+    } cases[] = {
+        {"set, text", &plain, "0521|0000|" + key, "0521", &key, 1},
+        {"enable, text", &plain, "0525|0000|" + key, "0525", &key, 1},
+        {"set, binary", &binary, "0521|0000|" + key, "0521", &keyBytes, 1},
+        {"enable, binary, level 2", &binary, "0525|0000|" + key, "0525", &keyBytes, 2},
+        {"enable, with reply", &withReply, "0525|0000|" + key, "0525", &key, 1},
+        {"set, with status", &withStatus, "0521|0000|" + key, "0521", &key, 1},
+        {"enable, with status, other name, level 2", &withStatusAlias, "0525|0000|" + key, "0525",
+         &key, 2},
+        {"a tab in the code, a line feed at the end", &plain, "05\t21|0000|" + key + "\n", "0521",
+         &key, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(c.level);
+        const int r = (*c.send)(c.line.c_str());
+        if (c.level == 2) EXPECT_NE(r, 0);
+        int sent = 0;
+        for (const LoggedFrame& f : emulator().Received("COM1")) {
+            if (NativeCommandOf(f.bytes) != c.code) continue;
+            ++sent;
+            EXPECT_NE(f.bytes.find(*c.sent), std::string::npos) << f.Hex();
         }
-        EXPECT_EQ(masked, sent) << log;
+        EXPECT_EQ(sent, 1);
+
+        const std::string log = CloseAndReadLog();
+        // No key was set before, so 0525 is refused, and at level 2 the call's lines are kept.
+        EXPECT_NE(log.find("|0000|********\"}"), std::string::npos) << log;
+        const std::string codeBytes = c.code[3] == '1' ? "\x05\x21" : "\x05\x25";
+        EXPECT_EQ(MaskedDumps(log, {key, keyBytes}, codeBytes), sent) << log;
     }
 }
 

@@ -179,5 +179,29 @@ TEST_F(MechanicsCatalogueTest, ReplyBeyondTheReplyCapacityIsRefusedNotCut) {
     EXPECT_NE(RunLine("0911|0000|1", &reply), 0);
 }
 
+// How the call's log line shows a line: a line whose code sets or enables the signing key keeps
+// its code (and a well-formed extension) and masks the rest, however it is spelled; any other
+// line shows as given.
+TEST(RawLineAsLogged, MasksWhatFollowsTheCodeOfAKeyCommand) {
+    const struct {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"0521|0000|00112233AABBCCDD", "0521|0000|********"},
+        {"0525|0000|chave", "0525|0000|********"},
+        {"05\t21|0000|chave\n", "05\t21|0000|********"},
+        {" 0525 |0000|chave", " 0525 |0000|********"},
+        {"0521|chave", "0521|********"},
+        {"0521|0000|", "0521|0000|"},
+        {"0521", "0521"},
+        {"0701|0000|5", "0701|0000|5"},
+        {"0A18|0521|chave", "0A18|0521|chave"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(catalogue::RawLineAsLogged(c.line), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace printerlink

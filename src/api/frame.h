@@ -167,10 +167,14 @@ void LogResult(int result, const Results& results, bool written, Style style = S
     LogLine(line);
 }
 
-// Runs fn; an escaping exception (memory exhausted) becomes result 1.
+// Every entry point runs inside this: the call's start tick is taken first, so that the duration
+// a call logs is its own whichever frame it follows (a call that never reaches BeginCall would
+// otherwise log the time since an earlier call, or since the machine started); and an escaping
+// exception (memory exhausted) becomes result 1.
 template <class Fn>
 int Guarded(Fn&& fn) noexcept {
     try {
+        Core().MarkCallStart();
         return std::forward<Fn>(fn)();
     } catch (...) {
         return 1;

@@ -22,12 +22,11 @@ void CopyOut(char* out, const std::string& text) {
 
 // TAVRO_Serial_Abrir_PortaAD and ADEX: outputs emptied first, then the detection.
 template <class Detect>
-int RunDetection(const char* name, char* speedOut, char* portOut, bool markStart, Detect detect) {
+int RunDetection(const char* name, char* speedOut, char* portOut, Detect detect) {
     return api::Guarded([&] {
         if (speedOut) speedOut[0] = '\0';
         if (portOut) portOut[0] = '\0';
         session::InterfaceCore& c = Core();
-        if (markStart) c.MarkCallStart();
         api::LogName(name);
         std::string speed, port;
         // A missing buffer is the detection's own parameter error (0x0901, 0x0902).
@@ -51,7 +50,6 @@ int RunDetection(const char* name, char* speedOut, char* portOut, bool markStart
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int speed, int port) {
     return api::Guarded([&] {
         session::InterfaceCore& c = Core();
-        c.MarkCallStart();
         api::LogName(api::logged::TAVRO_Serial_Abrir_Porta);
         api::LogArgs(api::Args(speed, static_cast<int16_t>(port)).In(Style::Tight));
         int r = c.connection.OpenPortSequence(speed, static_cast<int16_t>(port));
@@ -64,7 +62,6 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int speed, int port) {
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int speed, int port) {
     return api::Guarded([&] {
         session::InterfaceCore& c = Core();
-        c.MarkCallStart();
         api::LogName(api::logged::TAVRO_Serial_Abrir_Fechar_Porta_CMD);
         api::LogArgs(api::Args(speed, static_cast<int16_t>(port)).In(Style::Tight));
         int r = c.connection.OpenPerCallSequence(speed, static_cast<int16_t>(port));
@@ -76,7 +73,6 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int speed, int port
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaAD(char* speedOut, char* portOut) {
     return RunDetection(api::logged::TAVRO_Serial_Abrir_PortaAD, speedOut, portOut,
-                        /*markStart=*/true,
                         [](session::InterfaceCore& c, std::string* s, std::string* p) {
                             return c.connection.DetectPortSequence(s, p);
                         });
@@ -84,20 +80,17 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaAD(char* speedOut, char* portOu
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaADEX(char* speedOut, char* portOut) {
     return RunDetection(api::logged::TAVRO_Serial_Abrir_PortaADEX, speedOut, portOut,
-                        /*markStart=*/false,
                         [](session::InterfaceCore& c, std::string* s, std::string* p) {
                             return c.connection.DetectSerialPortQuickSequence(s, p);
                         });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaEx() {
-    Core().MarkCallStart();
     return api::RunFrameE(api::logged::TAVRO_Serial_Abrir_PortaEx, api::NoArgs,
                           [] { return Core().connection.OpenDetectedPort(); });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaEX() {
-    Core().MarkCallStart();
     return api::RunFrameE(api::logged::TAVRO_Serial_Abrir_PortaEX, api::NoArgs,
                           [] { return Core().connection.OpenDetectedPort(); });
 }
@@ -108,7 +101,6 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Fechar_Porta() {
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Obter_Estado_Com() {
-    Core().MarkCallStart();
     return api::RunFrameE(api::logged::TAVRO_Serial_Obter_Estado_Com, api::NoArgs,
                           [] { return printerlink::ToResult(Core().connection.GetLineStatus()); });
 }

@@ -288,7 +288,8 @@ void ReadEmail(pugi::xml_node email, InterfaceConfig& c) {
 }
 
 void ReadInstalments(pugi::xml_node table, InterfaceConfig& c, std::vector<std::string>* reasons) {
-    for (pugi::xml_node row = table.child("PARCELA"); row; row = row.next_sibling("PARCELA")) {
+    for (pugi::xml_node row : table.children("PARCELA")) {
+        if (row.type() != pugi::node_element) continue;
         int index = 0;
         if (auto n = Child(row, "NUMERO")) {
             int32_t numero = ConfigDecimalValue(ElementText(n));

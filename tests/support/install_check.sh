@@ -53,4 +53,26 @@ output="$(cd "$work/run" && TAVRO_REGISTRY_FILE="$work/run/InterfaceTavro.reg" T
 set -e
 echo "$output"
 grep -q "$version" <<<"$output" || fail "the installed pos_demo did not report version $version"
+
+# The README's next step: the installed emulator on COM1 and the sample's whole day against it. The
+# day must go through; only the two signature checks fail, as nothing here configures EAD keys.
+emulator="$prefix/bin/tavro-emulator"
+"$emulator" --device-dir "$work/run/dev" --com 1 --state "$work/run/printer.state" \
+    --ready-file "$work/run/ready" >"$work/run/emulator.out" 2>&1 &
+emulator_pid=$!
+trap 'kill $emulator_pid 2>/dev/null || true; wait $emulator_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do
+    [ -f "$work/run/ready" ] && break
+    sleep 0.05
+done
+[ -f "$work/run/ready" ] || { cat "$work/run/emulator.out"; fail "the installed emulator did not start"; }
+set +e
+output="$(cd "$work/run" && TAVRO_REGISTRY_FILE="$work/run/InterfaceTavro.reg" TAVRO_DEVICE_DIR="$work/run/dev" \
+    TAVRO_USB_DEVICE="$work/run/dev/none" XDG_CONFIG_HOME="$work/run" "$work/pos_demo" 1 2>&1)"
+set -e
+echo "$output"
+failed="$(grep -E -e '-> -?[0-9]+$' <<<"$output" | grep -v -E -e '-> 0$' || true)"
+[ "$(grep -c . <<<"$failed")" -eq 2 ] && ! grep -q -v 'TAVRO_Verificar_Assinatura_Digital' <<<"$failed" ||
+    fail "the installed pos_demo's day against the installed emulator failed: $failed"
+grep -q -E 'TAVRO_RelatorioFiscal_RZEx.* -> 0$' <<<"$output" || fail "the day's reduction Z did not run"
 echo "install check: passed"

@@ -217,6 +217,9 @@ AutoFileJob::Generation AutoFileJob::Generate(const std::string& imagePath) {
 
 AutoFileJob::Generation AutoFileJob::GenerateAndLog(const std::string& imagePath) {
     const Generation generation = Generate(imagePath);
+    // Made from every document as recorded: the day log names the ones the journal missed.
+    if (generation != Generation::NotMade && !generator_.IncompleteDocumentsLine().empty())
+        Log(generator_.IncompleteDocumentsLine());
     switch (generation) {
         case Generation::Made:
             Log(kGeneratedLine);

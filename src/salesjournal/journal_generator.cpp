@@ -1,5 +1,6 @@
 #include "salesjournal/journal_generator.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
@@ -33,6 +34,9 @@ constexpr const char* kTotalsDifferText =
 constexpr const char* kIncompleteText =
     "Arquivo COTEPE n\xE3o gerado devido a falta de Informa\xE7\xF5"
     "es da Jornada Completa";
+// The documents the journal could not record whole, by COO; a document it could not tell.
+constexpr const char* kIncompleteDocumentsText = "DOCUMENTOS INCOMPLETOS NA JORNADA: COO";
+constexpr const char* kUntoldDocumentText = " NAO IDENTIFICADO";
 // The outputs or their renames failed: the files are not there, and the log says so.
 constexpr const char* kOutputsFailedText =
     "Arquivo COTEPE n\xE3o gerado. Falha ao gravar os arquivos";
@@ -366,6 +370,7 @@ int JournalFileGenerator::GenerateFiles(const std::string& image, bool cat52, bo
     keptSintegra_.clear();
     headerGrossSale_ = 0;
     rebuiltGrossSale_ = 0;
+    incompleteLine_.clear();
     lastError_.clear();
 
     Run run;
@@ -418,30 +423,50 @@ int JournalFileGenerator::Generate(Run& run) {
     return Conclude(run, PublishOutputs(run, !failed));
 }
 
-// A journal whose first reduction event names another CRZ than the day expects, or that missed a
-// document or an item, cannot give a day's files: it is logged as corrupt and archived.
+// A journal whose first reduction event names another CRZ than the day expects cannot give a
+// day's files: it is logged as corrupt and archived. One that could not record a document whole
+// still gives them, from every document as recorded; the documents it names go in the log.
 bool JournalFileGenerator::CheckJournalWhole(Run& run) {
     const char* h = run.header.data();
     sealVerified_ = journal_.VerifySeal();
 
     int64_t firstReductionCrz = 0;
     bool seenReduction = false;
+    std::vector<int32_t> incomplete;
     journal_.WalkLog([&](const JournalLogEntry& e) {
-        if (e.tag == kTagEvent && e.record.compare(20, 2, "RZ") == 0) {
-            firstReductionCrz = I32(e.record, 16);
+        if (e.tag != kTagEvent) return true;
+        const Event event(e.record);
+        if (event.denomination == "RZ" && !seenReduction) {
+            firstReductionCrz = event.crz;
             seenReduction = true;
-            return false;
+        } else if (event.denomination == kIncompleteDocumentEvent &&
+                   std::find(incomplete.begin(), incomplete.end(), event.coo) == incomplete.end()) {
+            incomplete.push_back(event.coo);
         }
         return true;
     });
     run.expectedCrz = ReadU32(h + kExpectedCrzOffset);
-    if ((seenReduction ? firstReductionCrz : 0) != static_cast<int64_t>(run.expectedCrz) ||
-        ReadU32(h + kIncompleteFlagOffset) != 0) {
+    if ((seenReduction ? firstReductionCrz : 0) != static_cast<int64_t>(run.expectedCrz)) {
         AppendLog(journal_.BaseFolder(), std::string(kCorruptJournalLogLine) + "\n");
         journal_.ArchiveJournal();
         outcome_ = GenerationOutcome::Corrupt;
         lastError_ = "the journal is corrupt";
         return false;
+    }
+    if (ReadU32(h + kIncompleteFlagOffset) != 0 || !incomplete.empty()) {
+        // A flag without a named document: a journal of an earlier version, or a mark whose
+        // name found no room.
+        incompleteLine_ = kIncompleteDocumentsText;
+        std::sort(incomplete.begin(), incomplete.end());
+        for (int32_t coo : incomplete) {
+            if (coo <= 0) continue;
+            char text[16];
+            std::snprintf(text, sizeof text, " %06d", static_cast<int>(coo));
+            incompleteLine_ += text;
+        }
+        if (incompleteLine_ == kIncompleteDocumentsText ||
+            std::find(incomplete.begin(), incomplete.end(), 0) != incomplete.end())
+            incompleteLine_ += kUntoldDocumentText;
     }
 
     return true;
@@ -642,7 +667,9 @@ bool JournalFileGenerator::WriteLogRecords(Run& run, taxfiles::ReportOutputMux& 
                     WritePayment(run, mux, e.record);
                     break;
                 case kTagEvent:
-                    WriteEvent(run, mux, e.record);
+                    // The mark of an incomplete document is no document.
+                    if (Event(e.record).denomination != kIncompleteDocumentEvent)
+                        WriteEvent(run, mux, e.record);
                     break;
                 default:
                     break;
@@ -947,7 +974,8 @@ int JournalFileGenerator::Conclude(const Run& run, bool published) {
     // makes files short of the reduction: they are made, and the log says they do not agree.
     const bool agree = headerGrossSale_ == rebuiltGrossSale_;
     AppendLog(journal_.PrinterFolder(),
-              std::string(agree ? kGeneratedText : kTotalsDifferText) + "\n" + line + totals);
+              std::string(agree ? kGeneratedText : kTotalsDifferText) + "\n" + line + totals +
+                  (incompleteLine_.empty() ? "" : incompleteLine_ + "\n"));
     outcome_ = agree ? GenerationOutcome::Generated : GenerationOutcome::TotalsDiffer;
     return 0;
 }

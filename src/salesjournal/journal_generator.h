@@ -43,7 +43,7 @@ enum class GenerationOutcome {
     NotRun,
     Generated,      // every asked-for file is under its final name
     TotalsDiffer,   // as Generated, but the journal's gross sale is not the reduction's
-    Corrupt,        // the journal's reduction or its completeness did not hold: archived, no files
+    Corrupt,        // the journal's reduction event is not the day's: archived, no files
     Incomplete,     // no day date, or no fiscal-memory image where one is needed: no files
     NoMemory,       // the SINTEGRA item buffer could not be had
     OutputsFailed,  // an output or its rename failed: no file of this run under a final name
@@ -97,6 +97,9 @@ public:
     // "temp_ctp.log" line gives them.
     int64_t HeaderGrossSale() const { return headerGrossSale_; }
     int64_t RebuiltGrossSale() const { return rebuiltGrossSale_; }
+    // The text of the "temp_ctp.log" line naming the documents of the day the journal could not
+    // record whole (empty when it recorded every one); the files hold each as far as recorded.
+    const std::string& IncompleteDocumentsLine() const { return incompleteLine_; }
     // Why the last generation failed, in words (empty after success).
     const std::string& LastError() const { return lastError_; }
 
@@ -139,6 +142,7 @@ private:
     std::string keptCotepe_, keptPaf_, keptSintegra_;
     int64_t headerGrossSale_ = 0;
     int64_t rebuiltGrossSale_ = 0;
+    std::string incompleteLine_;
     std::string lastError_;
 };
 

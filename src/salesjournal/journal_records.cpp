@@ -159,6 +159,19 @@ bool ReadNamedItem(JournalView& view, uint32_t writePosition, int32_t number, ui
     return item->size() == kItemSize && ItemSlotUsed(*item);
 }
 
+std::string EventRecord(const JournalEvent& event) {
+    std::string record(kEventRecordSize, '\0');
+    PutI32(record, kEventCoo, event.coo);
+    PutI32(record, kEventGnf, event.gnf);
+    PutI32(record, kEventGrg, event.grg);
+    PutI32(record, kEventCdc, event.cdc);
+    PutI32(record, kEventCrz, event.crz);
+    PutText(record, kEventDenomination, event.denomination);
+    PutText(record, kEventDate, event.date);
+    PutText(record, kEventTime, event.time);
+    return record;
+}
+
 }  // namespace
 
 std::string JournalTaxCode(std::string_view codeSent, std::string_view taxTable) {
@@ -204,14 +217,60 @@ JournalStatus JournalRecords::SetIncompleteFlag() {
     });
 }
 
-void JournalRecords::MarkIncomplete() {
+void JournalRecords::PutIncompleteMark(JournalChange& change, int32_t coo) {
+    change.PutU32(kIncompleteFlagOffset, 1);
+    JournalEvent event;
+    event.coo = coo;
+    event.denomination = std::string(kIncompleteDocumentEvent);
+    const uint32_t end = journal_.LogEnd();
+    change.Put(end, std::string(1, kTagEvent) + EventRecord(event));
+    change.PutU32(kLogEndOffset, end + 1 + kEventRecordSize);
+    markedInChange_ = coo;
+}
+
+void JournalRecords::TellMarked(int32_t coo) {
     const std::string why = journal_.LastError();
-    incompletePending_ = SetIncompleteFlag() != JournalStatus::Ok;
+    journal_.Notice(coo != 0 ? "o documento COO " + std::to_string(coo) +
+                                   " ficou incompleto na jornada; os outros documentos do dia "
+                                   "seguem nos arquivos"
+                             : "um documento ficou incompleto na jornada; os outros documentos "
+                               "do dia seguem nos arquivos");
+    journal_.SetLastError(why);
+}
+
+int32_t JournalRecords::SlotCoo() {
+    int32_t coo = 0;
+    journal_.Update([&](JournalView& view, JournalChange&) {
+        const std::string document = view.Read(kDocumentOffset, kDocumentSize);
+        if (document.size() == kDocumentSize) coo = I32(document, kDocCoo);
+        return false;  // read only
+    });
+    return coo;
+}
+
+void JournalRecords::MarkIncomplete(int32_t coo) {
+    const std::string why = journal_.LastError();
+    pendingMarks_.push_back(coo);
+    WritePendingIncompleteMark();
     journal_.SetLastError(why);
 }
 
 void JournalRecords::WritePendingIncompleteMark() {
-    if (incompletePending_) incompletePending_ = SetIncompleteFlag() != JournalStatus::Ok;
+    while (!pendingMarks_.empty()) {
+        const JournalStatus status = journal_.Update([&](JournalView&, JournalChange& change) {
+            PutIncompleteMark(change, pendingMarks_.front());
+            return true;
+        });
+        if (status != JournalStatus::Ok) {
+            // The flag alone grows nothing: the day is known to miss a document even if the
+            // process ends before there is room for its name.
+            SetIncompleteFlag();
+            return;
+        }
+        // Told once stored: the day log shares the disk the journal found full.
+        TellMarked(pendingMarks_.front());
+        pendingMarks_.erase(pendingMarks_.begin());
+    }
 }
 
 JournalStatus JournalRecords::ChangeSlots(const Builder& build) {
@@ -221,6 +280,7 @@ JournalStatus JournalRecords::ChangeSlots(const Builder& build) {
         return JournalStatus::DocumentLost;
     }
     bool wrongDocument = false;
+    markedInChange_ = -1;
     const JournalStatus status = journal_.Update([&](JournalView& view, JournalChange& change) {
         if (kind_ == DocumentKind::NonFiscal) {
             const std::string document = view.Read(kDocumentOffset, kDocumentSize);
@@ -232,11 +292,15 @@ JournalStatus JournalRecords::ChangeSlots(const Builder& build) {
         }
         return build(view, change);
     });
-    if (status == JournalStatus::Ok && !wrongDocument) return status;
+    if (status == JournalStatus::Ok && !wrongDocument) {
+        if (markedInChange_ >= 0) TellMarked(markedInChange_);
+        return status;
+    }
     // Whatever follows for this document would land in the slots of another one, or complete a
-    // document that misses a part.
+    // document that misses a part. The document lost is the one in the slots, unless they hold
+    // another (a non-fiscal record finding a coupon): then it cannot be told.
     documentLost_ = true;
-    MarkIncomplete();
+    MarkIncomplete(wrongDocument ? 0 : SlotCoo());
     if (!wrongDocument) return status;
     journal_.SetLastError("the slots hold no non-fiscal document; its records are not written");
     return JournalStatus::WrongDocument;
@@ -288,7 +352,7 @@ JournalStatus JournalRecords::OpenDocument(int32_t coo, int32_t ccf, int32_t gnf
     if (status != JournalStatus::Ok) {
         // The slots still hold the previous document: this one's records must not reach them.
         documentLost_ = true;
-        MarkIncomplete();
+        MarkIncomplete(coo);
     }
     return status;
 }
@@ -369,7 +433,11 @@ JournalStatus JournalRecords::RecordItem(const JournalItem& in) {
         if (position + kItemSize <= kPaymentOffset) {
             change.PutU32(kItemPositionOffset, position + kItemSize);
         }
-        if (incomplete) change.PutU32(kIncompleteFlagOffset, 1);
+        if (incomplete) {
+            const std::string document = view.Read(kDocumentOffset, kDocumentSize);
+            PutIncompleteMark(change,
+                              document.size() == kDocumentSize ? I32(document, kDocCoo) : 0);
+        }
         return true;
     });
 }
@@ -442,8 +510,10 @@ JournalStatus JournalRecords::RecordItemCancel(int32_t number, int64_t quantity,
         const int64_t itemQuantity = I32(item, kItemQuantity);
         int64_t product = 0;
         if (itemQuantity == 0 || !Multiply(scaled, I64(item, kItemTotal), &product)) {
-            // No share of the total can be worked out: the day is marked incomplete instead.
-            change.PutU32(kIncompleteFlagOffset, 1);
+            // No share of the total can be worked out: the document is marked incomplete instead.
+            const std::string document = view.Read(kDocumentOffset, kDocumentSize);
+            PutIncompleteMark(change,
+                              document.size() == kDocumentSize ? I32(document, kDocCoo) : 0);
             return true;
         }
         const int64_t cancelled = product / itemQuantity;
@@ -542,15 +612,16 @@ JournalStatus JournalRecords::MarkDocumentClosed(bool clearConsumerGivenInMode3)
 }
 
 JournalStatus JournalRecords::CheckCancelledDocument(int32_t coo, int32_t ccf, int32_t gnf) {
-    return journal_.Update([&](JournalView& view, JournalChange& change) {
+    WritePendingIncompleteMark();
+    bool other = false;
+    const JournalStatus status = journal_.Update([&](JournalView& view, JournalChange&) {
         const std::string document = view.Read(kDocumentOffset, kDocumentSize);
-        const bool other =
-            I32(document, kDocCoo) != coo ||
-            (ccf != 0 ? I32(document, kDocCcf) != ccf : I32(document, kDocGnf) != gnf);
-        if (!other || ReadU32(journal_.Header().data() + kIncompleteFlagOffset) == 1) return false;
-        change.PutU32(kIncompleteFlagOffset, 1);
-        return true;
+        other = I32(document, kDocCoo) != coo ||
+                (ccf != 0 ? I32(document, kDocCcf) != ccf : I32(document, kDocGnf) != gnf);
+        return false;  // read only
     });
+    if (status == JournalStatus::Ok && other) MarkIncomplete(coo);
+    return status;
 }
 
 JournalStatus JournalRecords::RecordPayment(std::string_view method, int64_t amount) {
@@ -591,23 +662,6 @@ JournalStatus JournalRecords::RecordPaymentReversal(std::string_view method, int
 }
 
 // ---- the log and the totals -------------------------------------------------------------------
-
-namespace {
-
-std::string EventRecord(const JournalEvent& event) {
-    std::string record(kEventRecordSize, '\0');
-    PutI32(record, kEventCoo, event.coo);
-    PutI32(record, kEventGnf, event.gnf);
-    PutI32(record, kEventGrg, event.grg);
-    PutI32(record, kEventCdc, event.cdc);
-    PutI32(record, kEventCrz, event.crz);
-    PutText(record, kEventDenomination, event.denomination);
-    PutText(record, kEventDate, event.date);
-    PutText(record, kEventTime, event.time);
-    return record;
-}
-
-}  // namespace
 
 JournalStatus JournalRecords::WithdrawEvent(const JournalEvent& event) {
     const std::string tagged = std::string(1, kTagEvent) + EventRecord(event);

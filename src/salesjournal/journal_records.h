@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "salesjournal/sales_journal.h"
 
@@ -70,8 +71,9 @@ public:
     void SetDocumentKind(DocumentKind kind) { kind_ = kind; }
     // True from a record of the current document that was not stored (a full disk, a journal
     // that cannot be opened) or found the slots holding another document, until the next
-    // document opens: its later records are not written, and the journal is marked incomplete,
-    // so that no day's files are made from a journal that misses a part of a document.
+    // document opens: its later records are not written, and that document is marked incomplete
+    // (the day's flag, and an event naming its COO), so that the day's files, made from every
+    // other document as recorded, say which document they may miss.
     bool DocumentLost() const { return documentLost_; }
 
     // --- the current document
@@ -102,7 +104,7 @@ public:
     // The document's status 'S'; with the flag, also what SetDocumentConsumer with mode 4 does,
     // in the same step.
     JournalStatus MarkDocumentClosed(bool clearConsumerGivenInMode3 = false);
-    // Sets the journal-incomplete flag when the slot does not hold that document.
+    // Marks that document incomplete when the slot does not hold it.
     JournalStatus CheckCancelledDocument(int32_t coo, int32_t ccf, int32_t gnf);
     JournalStatus RecordPayment(std::string_view method, int64_t amount);
     JournalStatus RecordPaymentReversal(std::string_view method, int64_t amount);
@@ -142,10 +144,17 @@ private:
     using Builder = std::function<bool(JournalView&, JournalChange&)>;
     // Every change to the current document's slots goes through here (see DocumentLost).
     JournalStatus ChangeSlots(const Builder& build);
-    // Sets the journal-incomplete flag; a flag that cannot be written now is written with the
-    // next record the journal takes.
-    void MarkIncomplete();
+    // Marks the document of that COO (0: one that cannot be told) incomplete: the day's flag and
+    // an event naming it, in one step. A mark that cannot be written now (a full disk) sets the
+    // flag alone if it can, and is written with the next record the journal takes.
+    void MarkIncomplete(int32_t coo);
     void WritePendingIncompleteMark();
+    // The mark, as part of a change; the day log names the document once the mark is stored
+    // (TellMarked).
+    void PutIncompleteMark(JournalChange& change, int32_t coo);
+    void TellMarked(int32_t coo);
+    // The COO of the document in the slots (0: none, or not read).
+    int32_t SlotCoo();
     JournalStatus SetIncompleteFlag();
     JournalStatus ChangeDocument(const std::function<bool(std::string& document)>& edit,
                                  bool forNextDocument = false);
@@ -158,7 +167,10 @@ private:
     SalesJournal& journal_;
     DocumentKind kind_ = DocumentKind::Any;
     bool documentLost_ = false;
-    bool incompletePending_ = false;
+    // Documents whose mark waits for room in the journal.
+    std::vector<int32_t> pendingMarks_;
+    // The document a change being built marks (-1: none).
+    int32_t markedInChange_ = -1;
 };
 
 }  // namespace jobs

@@ -207,14 +207,16 @@ public:
     const std::string& LastError() const { return lastError_; }
     // Puts a reason back (or a record writer's own) after later operations cleared it.
     void SetLastError(std::string text) { lastError_ = std::move(text); }
+    // Tells the day log (through the notice hook) what the journal did on its own; it is also
+    // the last error's text.
+    void Notice(const std::string& text) {
+        lastError_ = text;
+        if (noticeHook_) noticeHook_(text);
+    }
 
 private:
     void Reach(JournalWritePoint point) {
         if (writePointHook_) writePointHook_(point);
-    }
-    void Notice(const std::string& text) {
-        lastError_ = text;
-        if (noticeHook_) noticeHook_(text);
     }
     JournalStatus DoOpen();
     // A journal whose file ends before what its header says it holds (cut short by something

@@ -83,6 +83,8 @@ inline constexpr uint32_t kLogEndOffset = 439;
 inline constexpr uint32_t kItemPositionOffset = 443;
 inline constexpr uint32_t kPaymentPositionOffset = 447;
 inline constexpr Field kVersionField{451, 9};
+// Non-zero when a document of the day could not be recorded whole (each such document is named
+// by a log event of denomination kIncompleteDocumentEvent); the other documents stand as recorded.
 inline constexpr uint32_t kIncompleteFlagOffset = 460;
 inline constexpr uint32_t kExpectedCrzOffset = 464;
 
@@ -114,6 +116,10 @@ inline constexpr char kTagPayment = 'L';
 inline constexpr char kTagEvent = 'T';
 inline constexpr char kTagNonFiscalTotal = 'E';
 inline constexpr char kTagPaymentTotal = 'U';
+
+// The denomination of the event that names, by its COO, a document the journal could not record
+// whole (0: a document it could not tell). It stands for no document of its own: no file shows it.
+inline constexpr std::string_view kIncompleteDocumentEvent = "DI";
 
 // The size of the record a tag names; 0 for a byte that is no tag.
 constexpr uint32_t RecordSizeOfTag(char tag) {

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,18 +189,12 @@ protected:
     // sold (besides `cancelled` coupons cancelled), as the journal's gross sale does.
     void ExpectTheDaysOwnFile(int day, size_t cancelled = 0, int sold = 1) {
         SCOPED_TRACE(day);
-        const char letter = static_cast<char>(day < 10 ? '0' + day : 'A' + day - 10);
-        const std::string file =
-            data_ + "/TV0" + Serial().substr(Serial().size() - 5) + "." + letter + "3Q";
-        ASSERT_TRUE(std::filesystem::is_regular_file(file))
-            << FileContent(PrinterFolder() + "temp_ctp.log")
-            << FileContent(data_ + "/temp_ctp.log");
-        const auto lines = ReadRecords(file);
-        const auto e12 = RecordsOfType(lines, "E12");
-        ASSERT_EQ(e12.size(), 1u);
+        std::vector<std::string> lines, e12;
+        ReadTheDaysFile(day, &lines, &e12);
+        if (HasFatalFailure()) return;
         char date[16];
         std::snprintf(date, sizeof date, "202603%02d", day);
-        EXPECT_EQ(Field(e12[0], 65, 72), date) << FileContent(file);
+        EXPECT_EQ(Field(e12[0], 65, 72), date);
         const int64_t gross = 799 * sold;
         EXPECT_EQ(Num(e12[0], 87, 100), gross);
         const auto e14 = RecordsOfType(lines, "E14");
@@ -214,6 +209,19 @@ protected:
         const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
         EXPECT_NE(log.find(Serial() + "  " + date + "         " + totals), std::string::npos)
             << log;
+    }
+
+    // The COTEPE file of a day of March 2026, which must stand, and its one reduction record.
+    void ReadTheDaysFile(int day, std::vector<std::string>* lines, std::vector<std::string>* e12) {
+        const char letter = static_cast<char>(day < 10 ? '0' + day : 'A' + day - 10);
+        const std::string file =
+            data_ + "/TV0" + Serial().substr(Serial().size() - 5) + "." + letter + "3Q";
+        ASSERT_TRUE(std::filesystem::is_regular_file(file))
+            << FileContent(PrinterFolder() + "temp_ctp.log")
+            << FileContent(data_ + "/temp_ctp.log");
+        *lines = ReadRecords(file);
+        *e12 = RecordsOfType(*lines, "E12");
+        ASSERT_EQ(e12->size(), 1u);
     }
 
     void TearDown() override {
@@ -949,6 +957,81 @@ TEST_P(PostReductionFiles, AnItemTheJournalMissedIsTakenFromThePrinter) {
     EXPECT_NE(e15[1].find("OLEO DE MILHO"), std::string::npos) << e15[1];
     const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
     EXPECT_NE(log.find("00000000002397    00000000002397"), std::string::npos) << log;
+}
+
+// A full disk (no file may grow) while one record of a coupon is written, the coupon's opening or
+// its item: the printer sells it, the journal cannot record it whole. The day still gets its
+// files from every other document (the coupon sold before is in them), its job ends as for any
+// day whose files fall short of the reduction (result 2, its log lines), and the logs name the
+// coupon the journal missed.
+TEST_P(PostReductionFiles, AFullDiskCostsTheDayOnlyTheDocumentItHit) {
+    WriteConfig({.cat52 = true});
+    enum Step { kOpening, kItem };
+    const struct {
+        const char* name;
+        Step failing;
+        bool recorded;  // the coupon's opening reached the journal
+    } cases[] = {{"at the opening", kOpening, false}, {"at the item", kItem, true}};
+    int day = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string date = Format2(day);
+        auto state = emulator().ReadState();
+        const int64_t sold = Counter(state, 1) + 1, hit = sold + 1;
+        ASSERT_TRUE(InProcess([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            auto at = [&](Step step, const std::function<int()>& call) {
+                const rlimit full{0, RLIM_INFINITY}, room{RLIM_INFINITY, RLIM_INFINITY};
+                if (step == c.failing) setrlimit(RLIMIT_FSIZE, &full);
+                const int r = call();
+                if (step == c.failing) setrlimit(RLIMIT_FSIZE, &room);
+                return r;
+            };
+            if (!StartDay(date, false) || !SellOne()) return false;
+            const int results[] = {
+                at(kOpening,
+                   [&] { return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0); }),
+                at(kItem,
+                   [&] {
+                       return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)(
+                           "7891000053508", "OLEO DE SOJA", "1000", 3, "un", "799", 2, "F", 1);
+                   }),
+                LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "799", 2, "", ""),
+                LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), Reduce((date + "032026").c_str())};
+            for (int r : results) {
+                if (r != 0) return false;
+            }
+            return true;
+        }));
+        std::vector<std::string> lines, e12;
+        ReadTheDaysFile(day, &lines, &e12);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Num(e12[0], 87, 100), 2 * 799) << "the reduction, as the printer made it";
+        std::map<int64_t, int64_t> coupons;  // COO: net total
+        for (const std::string& r : RecordsOfType(lines, "E14"))
+            coupons[Num(r, 53, 58)] = Num(r, 109, 122);
+        EXPECT_EQ(coupons[sold], 799) << "the coupon sold before the full disk";
+        EXPECT_EQ(coupons.size(), c.recorded ? 2u : 1u);
+        char coo[16];
+        std::snprintf(coo, sizeof coo, "%06lld", static_cast<long long>(hit));
+        const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+        EXPECT_NE(log.find("ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find(std::string("DOCUMENTOS INCOMPLETOS NA JORNADA: COO ") + coo + "\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(std::filesystem::exists(data_ + "/temp_ctp.log")) << "no day ruled corrupt";
+        const std::string dayLog = FileContent(DayLog());
+        EXPECT_NE(dayLog.find("Arquivo gerado com totais diferentes da Redu\xE7\xE3o Z: jornada "
+                              "799, Redu\xE7\xE3o Z 1598."),
+                  std::string::npos);
+        EXPECT_NE(dayLog.find(std::string("DOCUMENTOS INCOMPLETOS NA JORNADA: COO ") + coo),
+                  std::string::npos);
+        EXPECT_NE(dayLog.find("o documento COO " + std::to_string(hit) + " ficou incompleto"),
+                  std::string::npos);
+        ++day;
+    }
 }
 
 // The programme comes on in the middle of a day: the journal's day starts with its first coupon.

@@ -308,6 +308,73 @@ TEST(JournalGenerator, AJournalThatCannotGiveTheDayGivesNoFilesAndSaysWhyInItsLo
     }
 }
 
+// A day with a document the journal could not record whole (its flag, and the events naming it)
+// still gets its files, from every document as recorded; the log names the documents, and the
+// totals are compared with the reduction's as for any day: a lost coupon shows as totals that
+// differ.
+TEST(JournalGenerator, ADayWithAnIncompleteDocumentGetsItsFilesAndTheLogNamesIt) {
+    const struct {
+        const char* name;
+        std::vector<int32_t> named;  // the COOs of the events
+        const char* grossSale;       // the reduction's
+        GenerationOutcome outcome;
+        const char* line;
+    } cases[] = {
+        {"coupon 102 recorded as far as it went",
+         {102},
+         "4700",
+         GenerationOutcome::Generated,
+         "DOCUMENTOS INCOMPLETOS NA JORNADA: COO 000102\n"},
+        {"a coupon of 8.00 lost whole, and one named twice",
+         {105, 101, 105},
+         "5500",
+         GenerationOutcome::TotalsDiffer,
+         "DOCUMENTOS INCOMPLETOS NA JORNADA: COO 000101 000105\n"},
+        {"a journal of an earlier version: the flag alone",
+         {},
+         "4700",
+         GenerationOutcome::Generated,
+         "DOCUMENTOS INCOMPLETOS NA JORNADA: COO NAO IDENTIFICADO\n"},
+        {"a document that could not be told",
+         {0, 102},
+         "4700",
+         GenerationOutcome::Generated,
+         "DOCUMENTOS INCOMPLETOS NA JORNADA: COO 000102 NAO IDENTIFICADO\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalDay day;
+        day.Write();
+        day.WriteImage();
+        for (int32_t coo : c.named) day.Log('T', journalday::EventRecord(coo, 0, 0, "DI"));
+        ASSERT_EQ(day.journal.Update([](jobs::JournalView&, jobs::JournalChange& change) {
+            change.PutU32(460, 1);
+            return true;
+        }),
+                  jobs::JournalStatus::Ok);
+        ASSERT_EQ(day.journal.SetReductionHeaderData("000000000000012345", "000001", c.grossSale,
+                                                     "000013"),
+                  jobs::JournalStatus::Ok);
+        ASSERT_EQ(day.Generate(true, true, false, false), 0) << day.generator.LastError();
+        EXPECT_EQ(day.generator.Outcome(), c.outcome);
+        const auto lines = ReadRecords(day.Base() + "TV012345.65F");
+        EXPECT_EQ(RecordsOfType(lines, "E14").size(), 2u);
+        EXPECT_EQ(RecordsOfType(lines, "E16").size(), 3u) << "the marks are no documents";
+        EXPECT_TRUE(platform::PathExists(day.Base() + "123456456789ABC1234506052015.txt"));
+        const std::string log = FileContent(day.Printer() + "temp_ctp.log");
+        const bool differ = c.outcome == GenerationOutcome::TotalsDiffer;
+        EXPECT_EQ(
+            log.rfind(differ ? "ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n"
+                             : "ARQUIVO COTEPE GERADO COM SUCESSO\n",
+                      0),
+            0u)
+            << log;
+        EXPECT_EQ(log.substr(log.size() - std::strlen(c.line)), c.line) << log;
+        EXPECT_EQ(day.generator.IncompleteDocumentsLine() + "\n", c.line);
+        EXPECT_FALSE(platform::PathExists(day.Base() + "temp_ctp.log")) << "not ruled corrupt";
+    }
+}
+
 TEST(JournalGenerator, WithoutADayDateAndWithoutTheArchiveFlagTheJournalStays) {
     JournalDay day;
     day.withDayDate = false;

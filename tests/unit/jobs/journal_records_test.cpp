@@ -69,6 +69,22 @@ JournalItem SampleItem(int number, int64_t quantity, char quantityDecimals, int6
     return item;
 }
 
+// The COOs the log's incomplete-document events name, in order; the events leave the log, so
+// that what stays is the documents as recorded.
+std::vector<int32_t> IncompleteDocuments(JournalFile* j) {
+    std::vector<int32_t> coos;
+    std::vector<journaltest::LogRecord> rest;
+    for (auto& r : j->log) {
+        if (r.tag == 'T' && r.record.compare(20, 2, "DI") == 0) {
+            coos.push_back(I32At(r.record, 0));
+        } else {
+            rest.push_back(std::move(r));
+        }
+    }
+    j->log = std::move(rest);
+    return coos;
+}
+
 struct Day {
     testsupport::TempDir dir{"journal-records"};
     platform::FakeClock clock;
@@ -138,7 +154,9 @@ TEST(JournalItemTotal, AProductBeyond64BitsMarksTheDayIncomplete) {
     day.Coupon(101);
     day.Item(1, 1000000, '3', INT64_MAX / 100, '2');
     EXPECT_EQ(I64At(day.Slot(1), kTotal), 0);
-    EXPECT_EQ(day.File().incomplete, 1u);
+    JournalFile j = day.File();
+    EXPECT_EQ(j.incomplete, 1u);
+    EXPECT_EQ(IncompleteDocuments(&j), std::vector<int32_t>{101});
 }
 
 // ---- item numbers -----------------------------------------------------------------------------
@@ -153,7 +171,9 @@ TEST(JournalItems, ANumberOutOfOrderMarksTheDayIncomplete) {
         Day day;
         day.Coupon(101);
         for (int n : c.numbers) day.Item(n, 1000, '3', 100, '2');
-        EXPECT_EQ(day.File().incomplete, c.incomplete) << ::testing::PrintToString(c.numbers);
+        JournalFile j = day.File();
+        EXPECT_EQ(j.incomplete, c.incomplete) << ::testing::PrintToString(c.numbers);
+        EXPECT_EQ(IncompleteDocuments(&j), std::vector<int32_t>(c.incomplete, 101));
     }
 }
 
@@ -421,7 +441,10 @@ TEST(JournalDocument, TheIdentityCheckAndTheClosingMark) {
         Day day;
         ASSERT_EQ(day.records.OpenDocument(101, 1, 0, "20260309"), JournalStatus::Ok);
         ASSERT_EQ(day.records.CheckCancelledDocument(c.coo, c.ccf, c.gnf), JournalStatus::Ok);
-        EXPECT_EQ(day.File().incomplete, c.incomplete) << c.coo << "/" << c.ccf << "/" << c.gnf;
+        JournalFile j = day.File();
+        EXPECT_EQ(j.incomplete, c.incomplete) << c.coo << "/" << c.ccf << "/" << c.gnf;
+        // The document cancelled is the one named, never the one in the slots.
+        EXPECT_EQ(IncompleteDocuments(&j), std::vector<int32_t>(c.incomplete, c.coo));
     }
     Day day;
     day.Coupon(101);
@@ -528,8 +551,10 @@ TEST(JournalLostRecords, AfterARecordIsNotStoredNothingMoreIsWrittenForItsDocume
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0);
 
-        const JournalFile j = day.File();
+        JournalFile j = day.File();
         EXPECT_EQ(j.incomplete, 1u);
+        // Coupon 50, and it alone, is named incomplete.
+        EXPECT_EQ(IncompleteDocuments(&j), std::vector<int32_t>{50});
         // The log: coupon 49 as recorded, then coupon 50 with what came before the failure.
         std::string tags;
         for (const auto& r : j.log) tags += r.tag;
@@ -623,8 +648,9 @@ TEST(JournalLostRecords, AFullDiskAtAnOpeningLosesOnlyThatDocument) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    const JournalFile j = ReadJournalFile(dir.Path() + "/after.dat");
+    JournalFile j = ReadJournalFile(dir.Path() + "/after.dat");
     EXPECT_EQ(j.incomplete, 1u);
+    EXPECT_EQ(IncompleteDocuments(&j), std::vector<int32_t>{50});
     std::string documents;
     for (const auto& r : j.log) {
         if (r.tag == 'M') documents += std::to_string(I32At(r.record, kCoo)) + " ";
@@ -658,6 +684,8 @@ TEST(JournalLostRecords, ANonFiscalRecordIsWrittenOnlyIntoANonFiscalDocument) {
               JournalStatus::Ok);
     JournalFile j = day.File();
     EXPECT_EQ(j.incomplete, 1u);
+    // The receipt the record was for cannot be told from the coupon in the slots.
+    EXPECT_EQ(IncompleteDocuments(&j), std::vector<int32_t>{0});
     EXPECT_TRUE(j.payments.empty());
     EXPECT_EQ(I64At(j.document, kSubtotal), 0);
     EXPECT_EQ(j.document[kDocStatus], 'N');  // the coupon is not taken as cancelled

@@ -585,6 +585,33 @@ JournalStatus JournalRecords::AdjustSubtotal(bool discount, int64_t value, char 
     });
 }
 
+bool JournalRecords::RecordedDue(int64_t* due) {
+    bool read = false;
+    journal_.Update([&](JournalView& view, JournalChange&) {
+        const std::string document = view.Read(kDocumentOffset, kDocumentSize);
+        if (document.size() != kDocumentSize) return false;
+        int64_t sum = 0;
+        for (uint32_t at = kItemOffset; at + kItemSize <= journal_.ItemWritePosition();
+             at += kItemSize) {
+            const std::string item = view.Read(at, kItemSize);
+            if (item.size() != kItemSize) return false;
+            if (ItemSlotUsed(item) && item[kItemStatus] != 'S') sum += I64(item, kItemTotal);
+        }
+        const int64_t subtotal = I64(document, kDocSubtotal);
+        int64_t discount = I64(document, kDocDiscount);
+        if (document[kDocDiscountKind] == kAdjustPercent) discount = subtotal * discount / 10000;
+        int64_t increase = I64(document, kDocIncrease);
+        if (document[kDocIncreaseKind] == kAdjustPercent) {
+            const int64_t base = document[kDocOrder] == 'D' ? subtotal - discount : subtotal;
+            increase = base * increase / 10000;
+        }
+        *due = sum - discount + increase;
+        read = true;
+        return false;  // read only
+    });
+    return read;
+}
+
 JournalStatus JournalRecords::RecordSubtotalDiscount(int64_t value, char kind) {
     return AdjustSubtotal(true, value, kind);
 }

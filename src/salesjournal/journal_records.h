@@ -109,6 +109,13 @@ public:
     JournalStatus RecordPayment(std::string_view method, int64_t amount);
     JournalStatus RecordPaymentReversal(std::string_view method, int64_t amount);
     JournalStatus CommitDocument() { return journal_.CommitDocument(); }
+    // What the document in the slots comes to as recorded: its items' totals (a cancelled item's
+    // left out), less its subtotal discount, plus its subtotal increase. False when the slots
+    // cannot be read.
+    bool RecordedDue(int64_t* due);
+    // The document in the slots misses a part that cannot be told from the printer: it is marked
+    // incomplete, its later records still written.
+    void MarkSlotDocumentIncomplete() { MarkIncomplete(SlotCoo()); }
 
     // --- the log and the reduction's totals
     // Appends the event; an "RZ" replaces the day's earlier "RZ" (a Z repeated after a failure).

@@ -57,6 +57,7 @@ constexpr size_t kItemInformationSlots = 8;
 // The coupon state: four short fields, then the texts of the last five items, latest first.
 constexpr size_t kStateFirstText = 4;
 constexpr size_t kStateItems = 5;
+constexpr size_t kStateDue = 1;  // the amount the coupon comes to
 
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -439,6 +440,34 @@ void SalesJournalWiring::CompleteOpenCouponItems(int32_t printerCoo) {
     }
 }
 
+// A change to the open coupon whose answer was lost (an item cancellation, a subtotal discount
+// or increase) leaves no trace the journal can take whole: the printer tells only what the coupon
+// comes to. Where that differs from what the slots come to, the coupon is marked incomplete
+// rather than given a value the printer did not state.
+void SalesJournalWiring::CheckOpenCouponDue(int32_t printerCoo) {
+    JournalRecords::Day day;
+    if (records_.ReadDay(&day) != JournalStatus::Ok || day.slotCoo != printerCoo ||
+        day.slotCcf == 0 || markedCoo_ == printerCoo)
+        return;
+    printerlink::CommandParams none;
+    printerlink::CommandReply state;
+    const int run = KeepingLastError([&] {
+        return queries::RunNativeCommand(session_, printerlink::catalogue::kNativeFiscalCouponGroup,
+                                         printerlink::catalogue::kCouponState, none, state);
+    });
+    int64_t recorded = 0;
+    if (run != 0 || state.returnCode != 0 || state.slots.size() <= kStateDue ||
+        DigitsOf(state.slots[kStateDue]).empty() || !records_.RecordedDue(&recorded))
+        return;
+    const int64_t due = std::atoll(DigitsOf(state.slots[kStateDue]).c_str());
+    if (due == recorded) return;
+    session_.Log("Jornada de vendas: o cupom COO " + std::to_string(printerCoo) + " soma " +
+                 std::to_string(due) + " na impressora e " + std::to_string(recorded) +
+                 " na jornada");
+    markedCoo_ = printerCoo;
+    records_.MarkSlotDocumentIncomplete();
+}
+
 JournalOwnerData SalesJournalWiring::OwnerData() { return ReadPrinterOwnerData(session_); }
 
 JournalOwnerData ReadPrinterOwnerData(session::InterfaceCore& session) {
@@ -542,7 +571,10 @@ void SalesJournalWiring::FollowPrinter() {
     const char openKind = status[kOpenDocumentDigit];
     if (openKind == kCouponOpen || openKind == kNonFiscalOpen) {
         AdoptOpenDocument(counters, openKind, date);
-        if (openKind == kCouponOpen) CompleteOpenCouponItems(CounterOf(counters, 1));
+        if (openKind == kCouponOpen) {
+            CompleteOpenCouponItems(CounterOf(counters, 1));
+            CheckOpenCouponDue(CounterOf(counters, 1));
+        }
     } else {
         CompleteClosedDocument(CounterOf(counters, 1));
     }

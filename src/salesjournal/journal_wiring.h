@@ -70,6 +70,9 @@ private:
     void AdoptOpenDocument(const std::string& counters, char openKind, const std::string& date);
     void CompleteClosedDocument(int32_t printerCoo);
     void CompleteOpenCouponItems(int32_t printerCoo);
+    // The open coupon marked incomplete when what the printer says it comes to differs from what
+    // the slots come to (a change to it the journal missed).
+    void CheckOpenCouponDue(int32_t printerCoo);
     // The journal's tax code and rounding of an item sold with that tax code; false when the
     // printer's tax table cannot be read (the item is then not recorded).
     bool TaxAndRounding(const std::string& taxCodeSent, JournalItem* item);
@@ -83,6 +86,8 @@ private:
     // Whether the journal followed the printer, and the count of unsettled exchanges then.
     bool followed_ = false;
     uint64_t followedAt_ = 0;
+    // The open coupon this process marked incomplete (marked once).
+    int32_t markedCoo_ = 0;
 };
 
 }  // namespace jobs

@@ -959,6 +959,78 @@ TEST_P(PostReductionFiles, AnItemTheJournalMissedIsTakenFromThePrinter) {
     EXPECT_NE(log.find("00000000002397    00000000002397"), std::string::npos) << log;
 }
 
+// A change to the open coupon whose answer was spoiled on the line (the printer made it): an item
+// cancellation, then the program sells on; a subtotal discount, then the program pays and closes.
+// The printer tells only what the coupon comes to, so the journal cannot take the change whole:
+// the day still gets its files, and the logs name the coupon as incomplete rather than pass its
+// totals off as the printer's.
+TEST_P(PostReductionFiles, ACouponChangeTheJournalMissedMarksTheCoupon) {
+    WriteConfig({.cat52 = true});
+    const struct {
+        const char* name;
+        const char* command;  // the command whose answer is spoiled
+        std::function<int()> change;
+        bool sellsOn;
+        const char* paid;  // what the printer's coupon comes to
+    } cases[] = {
+        {"an item cancellation", "0A18",
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002"); }, true, "1598"},
+        {"a subtotal discount", "0A04",
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("100", 2, 1, 0); },
+         false, "1498"},
+    };
+    int day = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string date = Format2(day);
+        auto state = emulator().ReadState();
+        const int64_t coo = Counter(state, 1) + 1;
+        auto sell = [this] {
+            return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA", "1000", 3,
+                                                         "un", "799", 2, "F", 1);
+        };
+        ASSERT_TRUE(InProcess([&] {
+            if (!StartDay(date, false) ||
+                LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) != 0 || sell() != 0 ||
+                sell() != 0)
+                return false;
+            emulator().SetControl({{"match", c.command}, {"bad_checksum", "always"}});
+            const int spoiled = c.change();
+            emulator().ClearControl();
+            if (spoiled == 0) return false;
+            if (c.sellsOn && sell() != 0) return false;
+            return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", c.paid, 2, "", "") == 0 &&
+                   LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) == 0 &&
+                   Reduce((date + "032026").c_str()) == 0;
+        }));
+        std::vector<std::string> lines, e12;
+        ReadTheDaysFile(day, &lines, &e12);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Num(e12[0], 87, 100), (c.sellsOn ? 3 : 2) * 799)
+            << "the reduction's gross sale, as the printer made it";
+        int64_t net = -1;
+        for (const std::string& r : RecordsOfType(lines, "E14"))
+            if (Num(r, 53, 58) == coo) net = Num(r, 109, 122);
+        char text[16];
+        std::snprintf(text, sizeof text, "%06lld", static_cast<long long>(coo));
+        const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+        EXPECT_NE(log.find(std::string("DOCUMENTOS INCOMPLETOS NA JORNADA: COO ") + text + "\n"),
+                  std::string::npos)
+            << log;
+        // The coupon as recorded may fall short of the printer's: then the day says so too.
+        if (net != std::atoll(c.paid)) {
+            EXPECT_NE(log.find("ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n"),
+                      std::string::npos)
+                << "E14 " << net << "\n"
+                << log;
+        }
+        EXPECT_NE(FileContent(DayLog()).find(
+                      std::string("DOCUMENTOS INCOMPLETOS NA JORNADA: COO ") + text),
+                  std::string::npos);
+        ++day;
+    }
+}
+
 // A full disk (no file may grow) while one record of a coupon is written, the coupon's opening or
 // its item: the printer sells it, the journal cannot record it whole. The day still gets its
 // files from every other document (the coupon sold before is in them), its job ends as for any

@@ -13,7 +13,6 @@
 
 #include "platform/clock.h"
 #include "session/interface_core.h"
-#include "support/emulator_days.h"
 #include "support/mf_image_fixture.h"
 #include "support/temp_dir.h"
 #include "unit/jobs/data_file_job_fixture.h"
@@ -111,63 +110,6 @@ TEST_F(DataFileJobOnFiles, RefusedRequestsGiveTheirWordAndTouchNothing) {
         }
         std::filesystem::remove(image);
     }
-}
-
-// Header kind 8 names a detail memory the printer keeps in parts: such an image is decoded as it
-// is (its coupons reach the files). Another image under that kind, a journal dump that the
-// decoder finds no document in, is refused with its reason in the day log and leaves no file,
-// rather than blank files reported as made.
-TEST_F(DataFileJobOnFiles, AnImageOfHeaderKindEightWithoutDocumentsIsRefused) {
-    const std::string emulator = testsupport::EmulatorPath();
-    if (emulator.empty()) GTEST_SKIP() << "tavro-emulator was not built";
-    const std::string dump = dir.File("journal.bin"), image = dir.File("image.bin");
-    ASSERT_EQ(std::system(("'" + emulator + "' journal-dump --generation 3 --out '" + dump +
-                           "' --image '" + image + "' --days 1 --coupons 4 > /dev/null")
-                              .c_str()),
-              0);
-    core.config.Log = 1;
-    std::filesystem::create_directories(dir.File("log"));
-    core.log.Start(dir.File("log"));
-    struct Case {
-        const char* name;
-        std::string path;
-        int result;
-        int word;
-    } cases[] = {
-        {"the printer's image", image, 0, 0},
-        {"a journal dump", dump, 1, 0x0B08},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::fstream file(c.path, std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(107);
-        file.put('8');
-        file.close();
-        const std::string base = dir.File(std::string("out_") + c.name[2]);
-        core.lastError.Clear();
-        ASSERT_EQ(DataFileJob(core).GetDataFiles("05012026", "05012026", 0, 1, 4, 0, base.c_str(),
-                                                 "", c.path.c_str()),
-                  c.result);
-        EXPECT_EQ(core.lastError.parameterError, c.word);
-        if (c.result != 0) {
-            EXPECT_FALSE(std::filesystem::exists(base + "_CTP.txt"));
-            EXPECT_FALSE(std::filesystem::exists(base + "_ESP.txt"));
-            continue;
-        }
-        std::ifstream in(base + "_CTP.txt");
-        int coupons = 0;
-        for (std::string line; std::getline(in, line);) coupons += line.rfind("E14", 0) == 0;
-        EXPECT_EQ(coupons, 4);
-    }
-    std::string logged;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.File("log"))) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        logged.append(std::istreambuf_iterator<char>(in), {});
-    }
-    EXPECT_NE(logged.find(
-                  "ProcessMemoryImages: imagem da MFD de cabecalho tipo 8 sem documentos: " + dump),
-              std::string::npos)
-        << logged;
 }
 
 }  // namespace

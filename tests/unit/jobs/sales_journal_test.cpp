@@ -277,6 +277,8 @@ TEST(SalesJournalFile, AJournalThatCannotBeOpenedIsNeitherRecreatedNorWritten) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+// Links and FIFOs are what a POSIX system can plant at the name.
+#ifndef _WIN32
 // A link (dangling, or to someone's file) or a FIFO at the journal's name: moved aside as it is,
 // never opened or followed, and a new journal begins, with the reason in "temp_ctp.log" and the
 // day log. Before, every record went nowhere and no day ever got its files, without a word.
@@ -331,6 +333,7 @@ TEST(SalesJournalFile, ALinkOrFifoAtTheJournalsNameIsSetAsideUnopenedAndANewJour
                               "jornada iniciada"});
     }
 }
+#endif
 
 TEST(SalesJournalFile, PositionsOutsideTheirRegionsAreRefusedAndNothingIsWritten) {
     const struct {

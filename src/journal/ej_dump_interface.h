@@ -286,13 +286,23 @@ public:
         if (Unreadable()) return kEJJournalUnreadable;
         if (R.journal == 0 || R.journal > 15 || R.journal != journal) return kEJJournalMismatch;
         if (R.first == 0 && R.firstPage == 1 && R.fromStart == 0) return kEJRangeNotServable;
+        // The request is a packed record whose numbers may sit unaligned: the dumper gets them
+        // through aligned copies.
+        uint32_t first = R.first;
+        uint32_t last = R.last;
         // A range across the printer's COO starting again is reversed only as printed.
-        if (kGenerationIV) dumper_->PlaceOnNumberLine(R.first, R.last);
+        if (kGenerationIV) dumper_->PlaceOnNumberLine(first, last);
+        R.first = first;
+        R.last = last;
         if (Unreadable()) return kEJJournalUnreadable;
         if (R.first > R.last) return kEJRangeNotServable;
-        if (!kGenerationIV && R.numberCycleMode == 1 &&
-            !dumper_->ResolveCooCycle(R.journal, R.first, R.last, R.referenceDay, R.keyKind))
-            return kEJRangeNotServable;
+        if (!kGenerationIV && R.numberCycleMode == 1) {
+            const bool resolved =
+                dumper_->ResolveCooCycle(R.journal, first, last, R.referenceDay, R.keyKind);
+            R.first = first;
+            R.last = last;
+            if (!resolved) return kEJRangeNotServable;
+        }
         uint32_t f = 0;
         uint32_t l = 0;
         dumper_->GetDocumentNumberRange(f, l);

@@ -13,6 +13,17 @@ namespace {
 
 DkrEcfDocuments Documents() { return DkrEcfDocuments(Core()); }
 
+// The item sale of both forms: its four number texts read (arguments 5 to 8), then the sale.
+int SellItem(const char* code, const char* description, const char* taxCode, const char* unit,
+             const char* quantity, const char* quantityDecimals, const char* unitPrice,
+             const char* priceDecimals, const char* kind, operations::DkrEcfOutputs outs) {
+    const api::Numbers n(
+        {{5, quantity}, {6, quantityDecimals}, {7, unitPrice}, {8, priceDecimals}});
+    if (n.Refused()) return 1;
+    return Documents().SellItem(code, description, taxCode, unit, n[0], n[1], n[2], n[3], kind,
+                                outs);
+}
+
 }  // namespace
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom(const char* customerId,
@@ -51,11 +62,8 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item(
         api::Args(code, description, taxCode, unit, quantity, quantityDecimals, unitPrice,
                   priceDecimals, kind),
         [&] {
-            const api::Numbers n(
-                {{5, quantity}, {6, quantityDecimals}, {7, unitPrice}, {8, priceDecimals}});
-            if (n.Refused()) return 1;
-            return Documents().SellItem(code, description, taxCode, unit, n[0], n[1], n[2], n[3],
-                                        kind, {replyData1, replyData2, replyData3});
+            return SellItem(code, description, taxCode, unit, quantity, quantityDecimals, unitPrice,
+                            priceDecimals, kind, {replyData1, replyData2, replyData3});
         },
         api::Outs(replyData1, replyData2, replyData3));
 }
@@ -64,17 +72,14 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_ItemEX(
     const char* code, const char* description, const char* taxCode, const char* unit,
     const char* quantity, const char* quantityDecimals, const char* unitPrice,
     const char* priceDecimals, const char* kind) {
-    return api::RunFrameC(
-        api::logged::TAVRO_DKR_ECF_Fiscal_Vender_ItemEX,
-        api::Args(code, description, taxCode, unit, quantity, quantityDecimals, unitPrice,
-                  priceDecimals, kind),
-        [&] {
-            const api::Numbers n(
-                {{5, quantity}, {6, quantityDecimals}, {7, unitPrice}, {8, priceDecimals}});
-            if (n.Refused()) return 1;
-            return Documents().SellItem(code, description, taxCode, unit, n[0], n[1], n[2], n[3],
-                                        kind, {nullptr, nullptr, nullptr});
-        });
+    return api::RunFrameC(api::logged::TAVRO_DKR_ECF_Fiscal_Vender_ItemEX,
+                          api::Args(code, description, taxCode, unit, quantity, quantityDecimals,
+                                    unitPrice, priceDecimals, kind),
+                          [&] {
+                              return SellItem(code, description, taxCode, unit, quantity,
+                                              quantityDecimals, unitPrice, priceDecimals, kind,
+                                              {nullptr, nullptr, nullptr});
+                          });
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Item(const char* itemNumber,

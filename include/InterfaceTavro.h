@@ -5,6 +5,8 @@
 
 /* Every entry point uses the standard Windows calling convention on
    32-bit Windows, and returns 0 on success or a library result. */
+/* The size given for a buffer that a call fills counts the terminating zero:
+   a buffer of that many bytes holds the longest text the call writes there. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define TAVRO_CALL __stdcall
 #else
@@ -40,14 +42,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Abrir_Porta_Serial(int speed, int port);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_Port(int speed, int port);
 
 /* Looks for the printer on every port and speed; on success the speed and port found come back
-   as texts and the connection stays open. Also exported as TAVRO_Abrir_Porta_SerialAD,
-   TAVRO_Open_Serial_PortAD. */
+   as decimal texts (speedOut 7 bytes, portOut 2 bytes) and the connection stays open. Also
+   exported as TAVRO_Abrir_Porta_SerialAD, TAVRO_Open_Serial_PortAD. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaAD(char* speedOut, char* portOut);
 TAVRO_API int TAVRO_CALL TAVRO_Abrir_Porta_SerialAD(char* speedOut, char* portOut);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_PortAD(char* speedOut, char* portOut);
 
-/* Quick search for a printer on the serial ports; the speed and port found come back as texts.
-   Also exported as TAVRO_Abrir_Porta_SerialADEX, TAVRO_Open_Serial_PortADEX. */
+/* Quick search for a printer on the serial ports; the speed and port found come back as decimal
+   texts (speedOut 7 bytes, portOut 2 bytes). Also exported as TAVRO_Abrir_Porta_SerialADEX,
+   TAVRO_Open_Serial_PortADEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaADEX(char* speedOut, char* portOut);
 TAVRO_API int TAVRO_CALL TAVRO_Abrir_Porta_SerialADEX(char* speedOut, char* portOut);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_PortADEX(char* speedOut, char* portOut);
@@ -76,7 +79,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Comm_Status(void);
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Status_Comunicacao(void);
 
 /* Sets the simplified serial configuration from the low byte of the flag; nothing is sent to the
-   printer. */
+   printer. Arguments: flag the flag whose low byte sets the simplified serial configuration. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int flag);
 
 /* Mode 1 turns the long-command handling on with four time-outs, mode 0 turns it off; any other
@@ -111,11 +114,13 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* valueName, cons
 TAVRO_API int TAVRO_CALL TAVRO_Config_Register_Value(const char* valueName, const char* value);
 
 /* Starts the library's day log in the given folder (empty: the data folder) at level 0, 1, 2,
-   1000 or 2000 and saves the level. Also exported as TAVRO_Sys_Log. */
+   1000 or 2000 and saves the level. Arguments: folder the log folder text, level the level (0,
+   1, 2, 1000 or 2000). Also exported as TAVRO_Sys_Log. */
 TAVRO_API int TAVRO_CALL TAVRO_Log(const char* folder, int level);
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Log(const char* folder, int level);
 
-/* Writes one line of the caller's text into the day log. Also exported as TAVRO_Log_Line. */
+/* Writes one line of the caller's text into the day log. Arguments: text the text written as one
+   log line (null writes nothing). Also exported as TAVRO_Log_Line. */
 TAVRO_API int TAVRO_CALL TAVRO_LogLine(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Log_Line(const char* text);
 
@@ -177,11 +182,12 @@ TAVRO_API int TAVRO_CALL TAVROConfigHabilitaEmulaCMC7(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_Emul_CMC7(int enable);
 
 /* Starts the day log in the folder given, used unchanged, at the given level; the level is not
-   saved. */
+   saved. Arguments: folder the log folder text used unchanged, level the level. */
 TAVRO_API int TAVRO_CALL TAVRO_OCX_Log(const char* folder, int level);
 
-/* Tells the library the host's window so that it can be repainted during long operations. Also
-   exported as TAVRO_Informar_Handle_Janela, TAVRO_Set_Window_Handle. */
+/* Tells the library the host's window so that it can be repainted during long operations.
+   Arguments: windowHandle the host window handle (a pointer-sized handle), stored for repaints.
+   Also exported as TAVRO_Informar_Handle_Janela, TAVRO_Set_Window_Handle. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Informar_Handle_Janela(void* windowHandle);
 TAVRO_API int TAVRO_CALL TAVRO_Informar_Handle_Janela(void* windowHandle);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Window_Handle(void* windowHandle);
@@ -235,8 +241,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_ItemEX(const char* code, const char
 TAVRO_API int TAVRO_CALL TAVRO_Sell_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 
-/* Returns the subtotal of the open fiscal coupon as text. Also exported as
-   TAVRO_Fiscal_Ticket_SubTotal, TAVRO_SubTotal_Cupom_Fiscal. */
+/* Returns the subtotal of the open fiscal coupon as text, in cents (14 bytes: at most 13
+   digits). Also exported as TAVRO_Fiscal_Ticket_SubTotal, TAVRO_SubTotal_Cupom_Fiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Obter_SubTotal(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Ticket_SubTotal(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_SubTotal_Cupom_Fiscal(char* subtotalOut);
@@ -342,14 +348,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Configurar_Codigo_Barras_Mensagem_Venda(int lineN
 TAVRO_API int TAVRO_CALL TAVRO_FiscalConfigCodBarMensagem(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Sale_Message_Barcode(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
 
-/* Closes the fiscal coupon at once with one cash payment of the subtotal, returned as text. Also
-   exported as TAVRO_Fechar_Cupom_Rapidamente, TAVRO_Quick_Close_Ticket. */
+/* Closes the fiscal coupon at once with one cash payment of the subtotal, returned as text in
+   cents (14 bytes: at most 13 digits). Also exported as TAVRO_Fechar_Cupom_Rapidamente,
+   TAVRO_Quick_Close_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Fechar_CupomEx(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_Fechar_Cupom_Rapidamente(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_Quick_Close_Ticket(char* subtotalOut);
 
-/* Closes the fiscal coupon at once with one cash payment of the subtotal, returned as text. Also
-   exported as TAVRO_Quick_Close_TicketEX. */
+/* Closes the fiscal coupon at once with one cash payment of the subtotal, returned as text in
+   cents (14 bytes: at most 13 digits). Also exported as TAVRO_Quick_Close_TicketEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Fechar_CupomEX(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_Quick_Close_TicketEX(char* subtotalOut);
 
@@ -388,8 +395,8 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Ticket(const char* customerId, con
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Sell_Item(const char* totalizer, const char* amount, int amountDecimals);
 
-/* Returns the subtotal of the open non-fiscal receipt as text. Also exported as
-   TAVRO_NonFiscal_Subtotal. */
+/* Returns the subtotal of the open non-fiscal receipt as text, in cents (14 bytes: at most 13
+   digits). Also exported as TAVRO_NonFiscal_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Obter_SubTotal(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Subtotal(char* subtotalOut);
 
@@ -551,13 +558,16 @@ TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Leitura_XEX(void);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Report_XEX(void);
 
 /* Prints the reduction Z that closes the fiscal day, optionally setting the clock; returns the
-   reduction counter. Also exported as TAVRO_Imprimir_Reducao_Z, TAVRO_Print_Report_Z. */
+   reduction counter's four digits (5 bytes; 12 bytes hold a counter past 9999 that a printer of
+   the second command set answers). Also exported as TAVRO_Imprimir_Reducao_Z,
+   TAVRO_Print_Report_Z. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_ReducaoZ(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Reducao_Z(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Report_Z(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
 
 /* Prints the reduction Z; mode 0 or 1 selects the daylight-saving change; returns the reduction
-   counter. Also exported as TAVRO_Print_Report_RZ. */
+   counter's four digits (5 bytes; 12 bytes hold a counter past 9999 that a printer of the second
+   command set answers). Also exported as TAVRO_Print_Report_RZ. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZ(const char* dateText, const char* timeText, int daylightMode, char* reductionCounterOut);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZ(const char* dateText, const char* timeText, int daylightMode, char* reductionCounterOut);
 
@@ -572,28 +582,43 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEX(int daylightMode);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZEX(int daylightMode);
 
 /* Runs a fiscal-memory reading for a range of dates or reductions, printed, into the caller's
-   buffer or into a file. Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
+   buffer or into a file; reportOut receives at most bufferSize bytes with the terminator (a
+   longer reading fails), but on a printer of the second command set at most bufferSize
+   characters and the terminator (bufferSize + 1 bytes), or with bufferSize 0 the whole reading
+   (up to 36,864 bytes). Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_FM_Report(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 
-/* Reads one block of the fiscal-memory reading in binary form. Also exported as
+/* Reads one block of the fiscal-memory reading in binary form (dataOut receives at most 512
+   bytes, as many as dataLengthOut gives). Arguments: flagText the flag text; statusOut the
+   16-bit status out; firstValueOut, secondValueOut the two 32-bit value outs; dataLengthOut the
+   16-bit data length out; dataOut the raw data buffer. Also exported as
    TAVRO_Get_Binary_Fiscal_Memory_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF_Binaria(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Binary_Fiscal_Memory_Report(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
 
-/* Reads the detail-tape memory for a COO range, block by block or into a file. Also exported as
-   TAVRO_EJ_Report. */
+/* Reads the detail-tape memory for a COO range, block by block or into a file (dataOut receives
+   at most 36,862 bytes per call, as many as offset gives back). Arguments: firstCoo, lastCoo the
+   COO range texts; mode the mode; requestType the request type; hexFilePath the hexadecimal text
+   file path; dataOut the raw byte buffer; offset the offset in/out (int32); moreDataOut the
+   more-data flag out (int32). Also exported as TAVRO_EJ_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
-/* Reads the detail-tape memory for a date range, block by block or into a file. Also exported as
-   TAVRO_EJ_Report_By_Date. */
+/* Reads the detail-tape memory for a date range, block by block or into a file (dataOut receives
+   at most 36,862 bytes per call, as many as offset gives back). Arguments: requestType the
+   request type; hexFilePath the hexadecimal text file path; dataOut the raw byte buffer; offset
+   the offset in/out (int32, -1 at the end); moreDataOut the more-data flag out (int32). Also
+   exported as TAVRO_EJ_Report_By_Date. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_Data(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report_By_Date(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
-/* Reads the detail-tape memory for a reduction-counter range, block by block or into a file.
-   Also exported as TAVRO_EJ_Report_By_CRZ. */
+/* Reads the detail-tape memory for a reduction-counter range, block by block or into a file
+   (dataOut receives at most 36,862 bytes per call, as many as offset gives back). Arguments:
+   requestType the request type; hexFilePath the hexadecimal text file path; dataOut the raw byte
+   buffer; offset the offset in/out (int32); moreDataOut the more-data flag out (int32). Also
+   exported as TAVRO_EJ_Report_By_CRZ. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report_By_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
@@ -617,7 +642,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD(const char* rangeStart, const 
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
 
 /* Downloads the printer's memories for a range and writes the tax files asked for, reporting the
-   progress in hundredths of a percent. Also exported as TAVRO_Get_FM_MFD_Data_Progress. */
+   progress in hundredths of a percent. Arguments: progressOut the caller's progress text,
+   written "%d" in hundredths of a percent (6 bytes hold 10000). Also exported as
+   TAVRO_Get_FM_MFD_Data_Progress. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD_Progresso(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data_Progress(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
 
@@ -640,12 +667,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Save_FM_Bin_File(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MF(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Bin_FM_File(const char* fileName);
 
-/* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Get_FM_Bin_File. */
+/* Saves the whole fiscal memory into an image file. Arguments: fileName the path of the
+   fiscal-memory image file. Also exported as TAVRO_Get_FM_Bin_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MF(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_Bin_File(const char* fileName);
 
-/* Returns how many records of each kind the fiscal memory holds. Also exported as
-   TAVRO_Get_Records_Configurations_from_MF. */
+/* Returns how many records of each kind the fiscal memory holds (73 bytes: eighteen 4-digit
+   counts for the record types 17, 1C, 22, 18, 1D, 1F, 1B, 1E, 1A, 20, 23, 24, 25, 26, 27, 28, 29
+   and 2A hexadecimal, in that order). Also exported as TAVRO_Get_Records_Configurations_from_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Quantidade_Registros_da_MF(char* countsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Records_Configurations_from_MF(char* countsOut);
 
@@ -662,8 +691,9 @@ TAVRO_API int TAVRO_CALL TAVRO_AtoCOTEPE_Breaker(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_Separado(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_Breaked(const char* fileName);
 
-/* Splits an Ato COTEPE file into its parts, naming them by the given mode. Also exported as
-   TAVRO_Get_AtoCOTEPE_Breaked_EX, TAVRO_ObterAtoCOTEPESeparadoEX. */
+/* Splits an Ato COTEPE file into its parts, naming them by the given mode. Arguments: namingMode
+   the part naming mode, as the numeric naming mode of TAVRO_Obter_AtoCOTEPE_SeparadoEX. Also
+   exported as TAVRO_Get_AtoCOTEPE_Breaked_EX, TAVRO_ObterAtoCOTEPESeparadoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_Separado_EX(const char* fileName, int namingMode);
 TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_Breaked_EX(const char* fileName, int namingMode);
 TAVRO_API int TAVRO_CALL TAVRO_ObterAtoCOTEPESeparadoEX(const char* fileName, int namingMode);
@@ -688,13 +718,19 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_SPED_Data(const char* spedValue1, const ch
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_PAFECF(const char* pafField1, const char* pafField2, const char* pafField3, const char* pafField4, const char* pafField5, const char* pafField6, const char* pafField7, const char* pafField8);
 TAVRO_API int TAVRO_CALL TAVRO_Config_PAFECF_Data(const char* pafField1, const char* pafField2, const char* pafField3, const char* pafField4, const char* pafField5, const char* pafField6, const char* pafField7, const char* pafField8);
 
-/* Renames the last Ato COTEPE file after the printer's serial number, date and time. Also
-   exported as TAVRO_Config_Rename_Ato_Cotepe. */
+/* Renames the Ato COTEPE file baseName followed by _CTP.txt after the printer's serial number,
+   date and time, in the same folder: namingStyle 0 gives the memoryKind's tag (1 MF, 2 MFD, 3
+   TDM, any other none), the serial number's last 6 characters, _YYYYMMDD_HHMMSS and .txt;
+   namingStyle 1 gives TV0, the serial number's last 5 characters, a dot and day, month and
+   two-digit year one character each (0 to 9, then A for 10 up to V for 31); any other style
+   renames nothing and returns 1. Also exported as TAVRO_Config_Rename_Ato_Cotepe. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Renomeia_Ato_Cotepe(const char* baseName, int memoryKind, int namingStyle);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Rename_Ato_Cotepe(const char* baseName, int memoryKind, int namingStyle);
 
-/* Reads one block of the whole detail-tape memory; call again while more blocks follow. Also
-   exported as TAVRO_Get_Dump_MFD. */
+/* Reads one block of the whole detail-tape memory; call again while more blocks follow.
+   Arguments: blockAddress the block address text in/out (at least 15 bytes); blockOut the block
+   buffer (4,224 bytes serve every firmware); blockSizeOut the block size out (int32);
+   moreBlocksOut the more-blocks character out (S or N). Also exported as TAVRO_Get_Dump_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MFD(char* blockAddress, unsigned char* blockOut, int* blockSizeOut, char* moreBlocksOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Dump_MFD(char* blockAddress, unsigned char* blockOut, int* blockSizeOut, char* moreBlocksOut);
 
@@ -703,234 +739,296 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MFD(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Dump_MFD_File(const char* fileName);
 
 /* Downloads the whole detail-tape memory into a file, reporting the progress in hundredths of a
-   percent. */
+   percent. Arguments: progressOut the caller's progress text, written "%d" in hundredths of a
+   percent (6 bytes hold 10000). */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MFD_Progresso(const char* fileName, char* progressOut);
 
-/* Returns the owner's CNPJ, state and municipal registrations. Also exported as
-   TAVRO_Get_User_Data. */
+/* Returns the owner's CNPJ, state and municipal registrations (49 bytes: CNPJ 18 characters at
+   0, IE 15 at 18, IM 15 at 33, each right-aligned). Also exported as TAVRO_Get_User_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Usuario(char* userDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_User_Data(char* userDataOut);
 
-/* Returns the number of the printer's current owner. Also exported as TAVRO_Get_User_Number. */
+/* Returns the number of the printer's current owner as one character (2 bytes). Also exported as
+   TAVRO_Get_User_Number. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Numero_Usuario(char* userNumberOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_User_Number(char* userNumberOut);
 
-/* Returns the tax-rate table with its totals. Also exported as TAVRO_Get_Vat_Table. */
+/* Returns the tax-rate table with its totals (up to 553 bytes: up to 18 rate rows, then six
+   summary rows F, I, N, FS, IS, NS; rows of 23 characters, a rate row being the code of 2 (T or
+   S and the rate's letter), the rate in hundredths of a percent in 4 digits and the total in
+   cents in 17, a summary row its label in 6 and the total in 17). Also exported as
+   TAVRO_Get_Vat_Table. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Aliquotas(char* taxTableOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Vat_Table(char* taxTableOut);
 
-/* Returns the tax-rate table of the open coupon and its ICMS and ISSQN sums. Also exported as
-   TAVRO_Get_Vat_Table_Ticket, TAVRO_ObterTabelaAliquotasCupom. */
+/* Returns the tax-rate table of the open coupon and its ICMS and ISSQN sums (taxTableOut up to
+   553 bytes in the rows of TAVRO_Obter_Tabela_Aliquotas, icmsTotalOut and issqnTotalOut 18 bytes
+   each, 17 digits); each output may be null. Also exported as TAVRO_Get_Vat_Table_Ticket,
+   TAVRO_ObterTabelaAliquotasCupom. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Aliquotas_Cupom(char* taxTableOut, char* icmsTotalOut, char* issqnTotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Vat_Table_Ticket(char* taxTableOut, char* icmsTotalOut, char* issqnTotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_ObterTabelaAliquotasCupom(char* taxTableOut, char* icmsTotalOut, char* issqnTotalOut);
 
-/* Returns the totals of the open coupon. Also exported as TAVRO_Get_Ticket_Values. */
+/* Returns the totals of the open coupon (280 bytes: 21 amounts in cents, the first in 18 digits,
+   the second in 14, the other nineteen in 13 each). Also exported as TAVRO_Get_Ticket_Values. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valores_Cupom(char* valuesOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Ticket_Values(char* valuesOut);
 
-/* Returns the day's net sale under ICMS. Also exported as TAVRO_Get_ICMS_Liquid_Sale. */
+/* Returns the day's net sale under ICMS in cents (14 bytes: 13 digits). Also exported as
+   TAVRO_Get_ICMS_Liquid_Sale. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Liquida_ICMS(char* amountOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_ICMS_Liquid_Sale(char* amountOut);
 
-/* Returns the day's net sale under ISSQN. Also exported as TAVRO_Get_ISSQN_Liquid_Sale. */
+/* Returns the day's net sale under ISSQN in cents (14 bytes: 13 digits). Also exported as
+   TAVRO_Get_ISSQN_Liquid_Sale. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Liquida_ISSQN(char* amountOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_ISSQN_Liquid_Sale(char* amountOut);
 
-/* Returns the day's ICMS total. Also exported as TAVRO_Get_ICMS_Total. */
+/* Returns the day's ICMS total in cents (14 bytes: 13 digits). Also exported as
+   TAVRO_Get_ICMS_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_ICMS(char* amountOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_ICMS_Total(char* amountOut);
 
-/* Returns the day's ISSQN total. Also exported as TAVRO_Get_ISSQN_Total. */
+/* Returns the day's ISSQN total in cents (14 bytes: 13 digits). Also exported as
+   TAVRO_Get_ISSQN_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_ISSQN(char* amountOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_ISSQN_Total(char* amountOut);
 
-/* Returns the totals of the last fiscal day, for ICMS rates (T) or ISSQN. Also exported as
-   TAVRO_Get_Journal_Total. */
+/* Returns the totals of the reduction Z whose counter reductionCounter gives (a text the call
+   only reads), for ICMS rates (T) or ISSQN (totalsOut up to 602 bytes: CRZ 4 digits at 0, COO 6
+   at 4, CRO 6 at 10, a 14-digit total at 16, the totals F, I, N, FS, IS, NS at 30 and the nine
+   cancellations, discounts and increases at 108 in 13 digits each, three 13-digit closing totals
+   at 225, date DDMMYYYY at 264, time HHMMSS at 272, a 17-digit grand total at 278, then up to 18
+   pairs of a 4-digit rate and a 13-digit total from 295). Arguments: taxKind the kind character
+   (T for ICMS rates, any other for ISSQN). Also exported as TAVRO_Get_Journal_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Jornada(char taxKind, char* reductionCounter, char* totalsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_Total(char taxKind, char* reductionCounter, char* totalsOut);
 
-/* Returns the totals of the last fiscal day. Also exported as TAVRO_Get_Journal_TotalEX. */
+/* Returns the totals of the reduction Z whose counter reductionCounter gives (a text the call
+   only reads), in the layout of TAVRO_Obter_Total_Jornada (totalsOut up to 602 bytes).
+   Arguments: taxKind the kind character, as in TAVRO_Obter_Total_Jornada (the operation is
+   called with a local buffer in its place). Also exported as TAVRO_Get_Journal_TotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_JornadaEX(char taxKind, char* reductionCounter, char* totalsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_TotalEX(char taxKind, char* reductionCounter, char* totalsOut);
 
-/* Returns the payment-method table with its totals. Also exported as TAVRO_Get_Payment_Table. */
+/* Returns the payment-method table with its totals (up to 881 bytes: 20 rows of 44 characters,
+   each the number in 2 digits, the description in 15, two amounts in cents in 13 digits each and
+   the flag S or N). Also exported as TAVRO_Get_Payment_Table. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Pagamentos(char* paymentTableOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Payment_Table(char* paymentTableOut);
 
-/* Returns the non-fiscal totaliser table with its totals. Also exported as
-   TAVRO_Get_NonFiscal_Table. */
+/* Returns the non-fiscal totaliser table with its totals (up to 681 bytes: 20 rows of 34
+   characters, each the number in 2 digits, the name in 15, the total in cents in 13 digits and
+   the count in 4). Also exported as TAVRO_Get_NonFiscal_Table. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_NaoFiscais(char* totalizerTableOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_NonFiscal_Table(char* totalizerTableOut);
 
-/* Returns the management report table. Also exported as TAVRO_Get_ManagerReport_Table,
-   TAVRO_ObterTabelaRelatGerenc. */
+/* Returns the management report table (up to 421 bytes: 20 rows of 21 characters, each the
+   number in 2 digits, the name in 15 and the count in 4). Also exported as
+   TAVRO_Get_ManagerReport_Table, TAVRO_ObterTabelaRelatGerenc. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Relatorios_Gerenciais(char* reportTableOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_ManagerReport_Table(char* reportTableOut);
 TAVRO_API int TAVRO_CALL TAVRO_ObterTabelaRelatGerenc(char* reportTableOut);
 
-/* Returns the day's cancelled totals. Also exported as TAVRO_Get_Void_Total. */
+/* Returns the day's cancelled totals (52 bytes: three amounts in cents of 17 digits each). Also
+   exported as TAVRO_Get_Void_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Cancelado(char* amountsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Void_Total(char* amountsOut);
 
-/* Returns the day's totals of the ICMS, ISSQN and exempt rates. Also exported as
-   TAVRO_Get_Vat_Total. */
+/* Returns the day's totals of the ICMS, ISSQN and exempt rates (52 bytes: three amounts in cents
+   of 17 digits each, in that order). Also exported as TAVRO_Get_Vat_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Aliquotas(char* amountsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Vat_Total(char* amountsOut);
 
-/* Returns the day's gross sale. Also exported as TAVRO_Get_Gross_Amount. */
+/* Returns the day's gross sale in cents (18 bytes: 17 digits). Also exported as
+   TAVRO_Get_Gross_Amount. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Bruto(char* amountOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Gross_Amount(char* amountOut);
 
-/* Returns the day's discount totals. Also exported as TAVRO_Get_Discount_Total. */
+/* Returns the day's discount totals (52 bytes: three amounts in cents of 17 digits each). Also
+   exported as TAVRO_Get_Discount_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Descontos(char* amountsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Discount_Total(char* amountsOut);
 
-/* Returns the day's surcharge totals. Also exported as TAVRO_Get_Increase_Total. */
+/* Returns the day's surcharge totals (52 bytes: three amounts in cents of 17 digits each). Also
+   exported as TAVRO_Get_Increase_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Acrescimos(char* amountsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Increase_Total(char* amountsOut);
 
-/* Returns the printer's identification: make, model, type, serial number and version. Also
-   exported as TAVRO_Get_Printer_Data. */
+/* Returns the printer's identification (109 bytes: five fields of 20 characters, the serial
+   number at 0, two fields of the printer's own at 20 and 40, the model at 60 and one more at 80,
+   then the basic-software version in 8 at 100). Also exported as TAVRO_Get_Printer_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Impressora(char* printerDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Printer_Data(char* printerDataOut);
 
-/* Returns the owner's header lines printed at the top of every document. Also exported as
-   TAVRO_Get_User_Cliche. */
+/* Returns the owner's header lines printed at the top of every document (161 bytes: four lines
+   of 40 characters padded with blanks; a printer of the second command set gives two lines of 40
+   and one of 80). Also exported as TAVRO_Get_User_Cliche. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Cliche_Usuario(char* clicheOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_User_Cliche(char* clicheOut);
 
-/* Returns the owner's header lines in their wide form. Also exported as TAVRO_Get_User_ClicheEX. */
+/* Returns the owner's header lines in their wide form (225 bytes: four lines of 56 characters
+   padded with blanks; a printer of the second command set gives two lines of 56 and one of 112).
+   Also exported as TAVRO_Get_User_ClicheEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Cliche_UsuarioEX(char* clicheOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_User_ClicheEX(char* clicheOut);
 
-/* Returns the date and time the fiscal day began. Also exported as TAVRO_Get_Journal_Date_Time. */
+/* Returns the date and time the fiscal day began (15 bytes: DDMMYYYY then HHMMSS). Also exported
+   as TAVRO_Get_Journal_Date_Time. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Data_Hora_Jornada(char* dateTimeOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_Date_Time(char* dateTimeOut);
 
-/* Returns the printer's ECF number and the store number. Also exported as
-   TAVRO_Get_ECF_Store_Number. */
+/* Returns the printer's ECF number and the store number (8 bytes: the ECF number in 3
+   characters, then the store number in 4). Also exported as TAVRO_Get_ECF_Store_Number. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Numero_ECF_Loja(char* numbersOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_ECF_Store_Number(char* numbersOut);
 
-/* Returns the printer's clock as DDMMYYYY followed by HHMMSS. Also exported as
+/* Returns the printer's clock (15 bytes: DDMMYYYY then HHMMSS). Also exported as
    TAVRO_Get_Real_Time_Clock. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Hora_Relogio(char* dateTimeOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Real_Time_Clock(char* dateTimeOut);
 
-/* Returns the currency symbol the printer uses. Also exported as TAVRO_Get_Currency_Symbol. */
+/* Returns the currency symbol the printer uses (5 bytes: 4 characters, right-aligned). Also
+   exported as TAVRO_Get_Currency_Symbol. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Simbolo_Moeda(char* symbolOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Currency_Symbol(char* symbolOut);
 
-/* Returns whether discounts on ISS items are allowed. Also exported as TAVRO_Get_Iss_Discount. */
+/* Returns whether discounts on ISS items are allowed, as one character (2 bytes). Also exported
+   as TAVRO_Get_Iss_Discount. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Desconto_Iss(char* settingOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Iss_Discount(char* settingOut);
 
-/* Returns the decimal places of quantities and prices. Also exported as
-   TAVRO_Get_Decimal_Places. */
+/* Returns the decimal places of quantities and prices (7 bytes: two 3-digit numbers, quantities
+   first; 9 bytes hold a 4-digit answer). Also exported as TAVRO_Get_Decimal_Places. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Casas_Decimais(char* decimalsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Decimal_Places(char* decimalsOut);
 
-/* Returns the printer's document counters. Also exported as TAVRO_Get_Counters. */
+/* Returns the printer's fourteen document counters in 6 digits each (85 bytes; counter k at
+   offset 6(k-1): 1 COO, 2 CRZ, 3 CRO, 4 GNF, 5 CDC, 6 cancelled non-fiscal operations, 7 GRG, 8
+   CCF, 9 cancelled coupons, 10 CFD, 13 documents not issued, 11, 12 and 14 the printer's own; a
+   counter past 999999 widens its field, and 155 bytes hold any answer). Also exported as
+   TAVRO_Get_Counters. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Contadores(char* countersOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Counters(char* countersOut);
 
-/* Returns the printer's status words as text. Also exported as TAVRO_Get_Printer_Status. */
+/* Returns the printer's status words as text (21 bytes: five words of 4 hexadecimal digits:
+   argument error, library result, printer status, fiscal status, return code). Also exported as
+   TAVRO_Get_Printer_Status. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Impressora(char* statusOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Printer_Status(char* statusOut);
 
-/* Returns the printer and fiscal status bits, the last return code and its message. Also
-   exported as TAVRO_Get_Printer_StatusEX. */
+/* Returns the printer and fiscal status bits, the last return code and its message
+   (printerStatusOut and fiscalStatusOut 17 bytes each, 16 characters 0 or 1 from bit 15 down;
+   returnCodeOut 5 bytes, 4 hexadecimal digits; messageOut 61 bytes). Also exported as
+   TAVRO_Get_Printer_StatusEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ImpressoraEX(char* printerStatusOut, char* fiscalStatusOut, char* returnCodeOut, char* messageOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Printer_StatusEX(char* printerStatusOut, char* fiscalStatusOut, char* returnCodeOut, char* messageOut);
 
-/* Returns the printer's grand total. Also exported as TAVRO_Get_GT. */
+/* Returns the printer's grand total in cents (19 bytes: 18 digits; 21 bytes hold any answer of a
+   printer of the second command set). Also exported as TAVRO_Get_GT. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_GT(char* grandTotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_GT(char* grandTotalOut);
 
-/* Returns how many lines the printer has printed. Also exported as TAVRO_Get_Lines_Printed. */
+/* Returns how many lines the printer has printed (10 bytes: 9 digits). Also exported as
+   TAVRO_Get_Lines_Printed. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas(char* countOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Lines_Printed(char* countOut);
 
-/* Returns how many management report lines were printed. Also exported as
+/* Returns how many management report lines were printed (10 bytes: 9 digits). Also exported as
    TAVRO_Get_MR_Lines_Printed. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_RG(char* countOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_MR_Lines_Printed(char* countOut);
 
-/* Returns how many card voucher lines were printed. Also exported as
+/* Returns how many card voucher lines were printed (10 bytes: 9 digits). Also exported as
    TAVRO_Get_CCD_Lines_Printed. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_CCD(char* countOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_CCD_Lines_Printed(char* countOut);
 
-/* Returns how many sale message lines were printed. Also exported as
+/* Returns how many sale message lines were printed (10 bytes: 9 digits). Also exported as
    TAVRO_Get_Sale_Messages_Printed, TAVRO_ObterLinhasImpressasVendas. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_Vendas(char* countOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Sale_Messages_Printed(char* countOut);
 TAVRO_API int TAVRO_CALL TAVRO_ObterLinhasImpressasVendas(char* countOut);
 
-/* Returns how many payment message lines were printed. Also exported as
+/* Returns how many payment message lines were printed (10 bytes: 9 digits). Also exported as
    TAVRO_Get_Payment_Messages_Printed, TAVRO_ObterLinhasImpressasPagtos. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Linhas_Impressas_Pagamentos(char* countOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Payment_Messages_Printed(char* countOut);
 TAVRO_API int TAVRO_CALL TAVRO_ObterLinhasImpressasPagtos(char* countOut);
 
-/* Returns how many items were sold. Also exported as TAVRO_Get_Total_Items_Sold. */
+/* Returns how many items were sold (10 bytes: 9 digits). Also exported as
+   TAVRO_Get_Total_Items_Sold. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Itens_Vendidos(char* countOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Total_Items_Sold(char* countOut);
 
-/* Returns the fiscal memory's use and free room. Also exported as TAVRO_Get_Fiscal_Memory_Stats,
-   TAVRO_ObterEstadoMemoriaFiscal. */
+/* Returns the fiscal memory's use and free room (19 bytes: two 9-digit numbers). Also exported
+   as TAVRO_Get_Fiscal_Memory_Stats, TAVRO_ObterEstadoMemoriaFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Memoria_Fiscal(char* statsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Fiscal_Memory_Stats(char* statsOut);
 TAVRO_API int TAVRO_CALL TAVRO_ObterEstadoMemoriaFiscal(char* statsOut);
 
-/* Returns the detail-tape memory's use and free room. Also exported as TAVRO_Get_EJ_Stats. */
+/* Returns the detail-tape memory's use and free room (19 bytes: two 9-digit numbers). Also
+   exported as TAVRO_Get_EJ_Stats. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_MFD(char* statsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_EJ_Stats(char* statsOut);
 
-/* Returns how many readings X were printed. Also exported as TAVRO_Get_Report_X_Printed,
-   TAVRO_ObterTotalLeitXImpressas. */
+/* Returns how many readings X were printed (10 bytes: 9 digits). Also exported as
+   TAVRO_Get_Report_X_Printed, TAVRO_ObterTotalLeitXImpressas. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Leituras_X_Impressas(char* countOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Report_X_Printed(char* countOut);
 TAVRO_API int TAVRO_CALL TAVRO_ObterTotalLeitXImpressas(char* countOut);
 
-/* Returns the state of the printer's switches as one character. Also exported as
-   TAVRO_Get_Dipswitch_State. */
+/* Returns the state of the printer's switches as one character, written without a terminator (1
+   byte). Also exported as TAVRO_Get_Dipswitch_State. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Microchaves(char* stateOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Dipswitch_State(char* stateOut);
 
-/* Returns the dates, times and counters of the current fiscal day. Also exported as
-   TAVRO_Get_Journal_Data. */
+/* Returns the dates, times and counters of the current fiscal day (68 bytes: a date DDMMYYYY at
+   0 and time HHMMSS at 8, a second date at 14 and time at 22, six 6-digit counters from 28, then
+   three flags 1 or 0 at 64, 65 and 66; a counter past 999999 widens its field, and 98 bytes hold
+   any answer). Also exported as TAVRO_Get_Journal_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Jornada(char* dayDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_Data(char* dayDataOut);
 
-/* Returns how many characters fit on a printed line. Also exported as TAVRO_Get_Chars_Per_Line. */
+/* Returns how many characters fit on a printed line (4 bytes: 3 digits; 12 bytes hold any
+   answer). Also exported as TAVRO_Get_Chars_Per_Line. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Caracteres_Linha(char* countOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Chars_Per_Line(char* countOut);
 
-/* Returns the operator's name. Also exported as TAVRO_Get_Operator. */
+/* Returns the operator's name (21 bytes: at most 20 characters). Also exported as
+   TAVRO_Get_Operator. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Operador(char* operatorOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Operator(char* operatorOut);
 
-/* Returns the printer's command log and its length. Also exported as TAVRO_Get_Command_Log. */
+/* Returns the printer's command log and its length (logOut 271 bytes: at most 270 characters;
+   lengthOut 4 bytes: 3 digits). Also exported as TAVRO_Get_Command_Log. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Log_Comandos(char* logOut, char* lengthOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Command_Log(char* logOut, char* lengthOut);
 
-/* Returns the number of the last item sold. Also exported as TAVRO_Get_Last_Item_Number. */
+/* Returns the number of the last item sold (4 bytes: 3 digits; 12 bytes hold any answer). Also
+   exported as TAVRO_Get_Last_Item_Number. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Numero_Ultimo_Item(char* itemNumberOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Last_Item_Number(char* itemNumberOut);
 
-/* Returns the code, quantity, tax and values of an item of the open coupon. Also exported as
+/* Returns the code, quantity, tax and values of an item of the open coupon (76 bytes: code 14
+   characters at 0, quantity 8 digits at 14, unit 3 at 22, unit price 12 digits at 25, tax code 2
+   at 37, then total, discount and surcharge in 12 digits each at 39, 51 and 63; a number wider
+   than its field widens it, and 79 bytes hold any answer). Also exported as
    TAVRO_Get_Item_Information. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Item(const char* itemNumber, char* itemInfoOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Item_Information(const char* itemNumber, char* itemInfoOut);
 
-/* Returns the state of the current document. Also exported as TAVRO_Get_Ticket_Status. */
+/* Returns the state of the current document (up to 57 bytes: the kind in 2 digits, alone for
+   kinds 00 and 02 to 04; for an open coupon (01) or non-fiscal receipt (05) eleven values follow
+   in 6, 13, 13, 4, 4, 4, 2, 2, 2, 2 and 2 digits at 2, 8, 21, 34, 38, 42, 46, 48, 50, 52 and 54,
+   the subtotal in cents the 13 digits at 8; a value wider than its field widens it, and 128
+   bytes hold any answer). Also exported as TAVRO_Get_Ticket_Status. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Cupom(char* couponStateOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Ticket_Status(char* couponStateOut);
 
-/* Returns the kind, number, time and value of the last document. Also exported as
-   TAVRO_Get_Last_Doc_Info, TAVRO_ObterInfoUltimoDoc. */
+/* Returns the kind, number, time and value of the last document (31 bytes: kind 2 digits, date
+   DDMMYYYY, time HHMMSS, value in cents 14 digits; a number wider than its field widens it, and
+   48 bytes hold any answer). Also exported as TAVRO_Get_Last_Doc_Info, TAVRO_ObterInfoUltimoDoc. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Ultimo_Documento(char* documentInfoOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Last_Doc_Info(char* documentInfoOut);
 TAVRO_API int TAVRO_CALL TAVRO_ObterInfoUltimoDoc(char* documentInfoOut);
@@ -949,63 +1047,84 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Report_Z_Auto_Mode(int* enabledOut);
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Horario_Verao(int* enabledOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Day_Light_Saving_Mode(int* enabledOut);
 
-/* Returns the library's version text; needs no printer. Also exported as TAVRO_Get_DLL_Version. */
+/* Returns the library's version text as major.minor.patch, 4.1.0 today (6 bytes; 12 bytes hold
+   any later version); needs no printer. Also exported as TAVRO_Get_DLL_Version. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_DLL(char* versionOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_DLL_Version(char* versionOut);
 
-/* Returns the version of the printer's basic software and its date. Also exported as
-   TAVRO_Get_BasicSW_Version. */
+/* Returns the version of the printer's basic software and its date (versionOut 9 bytes, dateOut
+   9 bytes: 8 characters each). Also exported as TAVRO_Get_BasicSW_Version. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_SWBasico(char* versionOut, char* dateOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_BasicSW_Version(char* versionOut, char* dateOut);
 
-/* Returns the version of the printer's basic software with its date and time. Also exported as
-   TAVRO_Get_BasicSW_VersionEX. */
+/* Returns the version of the printer's basic software with its date and time (versionOut 9
+   bytes, dateOut 9 bytes, timeOut 7 bytes). Also exported as TAVRO_Get_BasicSW_VersionEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Versao_SWBasicoEX(char* versionOut, char* dateOut, char* timeOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_BasicSW_VersionEX(char* versionOut, char* dateOut, char* timeOut);
 
-/* Returns the printer's national ECF code and the matching file name. Also exported as
-   TAVRO_Get_ECF_National_Code. */
+/* Returns the printer's national ECF code and the matching file name (codeOut 7 bytes: 6 digits;
+   fileNameOut 33 bytes: the code, 14 characters of the serial number, the date DDMMYYYY and
+   .txt); either output may be null. Also exported as TAVRO_Get_ECF_National_Code. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_Nacional_ECF(char* codeOut, char* fileNameOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_ECF_National_Code(char* codeOut, char* fileNameOut);
 
-/* Returns the rounding-or-truncation setting and the manufacturing flag. Also exported as
+/* Returns the rounding-or-truncation setting and the manufacturing flag (roundingOut and
+   manufacturingOut 2 bytes each: one character). Also exported as
    TAVRO_Get_Round_Trunc_Manufact, TAVRO_ObterArredondaTruncaFab. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arredonda_Trunca_Fabricacao(char* roundingOut, char* manufacturingOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Round_Trunc_Manufact(char* roundingOut, char* manufacturingOut);
 TAVRO_API int TAVRO_CALL TAVRO_ObterArredondaTruncaFab(char* roundingOut, char* manufacturingOut);
 
-/* Returns the printer's firmware build and whether it has a key block. */
+/* Returns the printer's firmware build and whether it has a key block. Arguments: buildOut the
+   3-character firmware build text out (4 bytes); keyBlockOut the key-block flag out (int, 1 or
+   0). */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockOut);
 
-/* Returns the printer's key block signed with the configured key, as 256 hexadecimal digits. */
+/* Returns the printer's key block signed with the configured key, as 256 hexadecimal digits.
+   Arguments: keyOut the signed key block out: 256 upper-case hexadecimal digits (at least 257
+   bytes). */
 TAVRO_API int TAVRO_CALL TAVRO_Get_DS_Key(char* keyOut);
 
-/* Returns the message of a printer return code given as four hexadecimal characters. Also
-   exported as TAVRO_Get_Error_Message. */
+/* Returns the message of a printer return code given as four hexadecimal characters. Arguments:
+   returnCode the return code as four hexadecimal characters; messageOut the message out (61
+   bytes hold the longest). Also exported as TAVRO_Get_Error_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Mensagem_Erro(const char* returnCode, char* messageOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Error_Message(const char* returnCode, char* messageOut);
 
-/* Returns the day's gross sale totals. Also exported as TAVRO_Get_Gross_Sale. */
+/* Returns the day's gross sale totals (grossSaleOut 24 bytes, secondTotalOut 19 bytes: from
+   firmware 244 on at most 14 characters each, below it the first up to 23 characters and the
+   second up to 18 digits). Also exported as TAVRO_Get_Gross_Sale. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Bruta(char* grossSaleOut, char* secondTotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Gross_Sale(char* grossSaleOut, char* secondTotalOut);
 
-/* Returns the day's change total. Also exported as TAVRO_Get_Total_Change. */
+/* Returns the day's change total in cents (14 bytes: 13 digits). Also exported as
+   TAVRO_Get_Total_Change. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Troco(char* amountOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Total_Change(char* amountOut);
 
-/* Not available: always returns 1. */
+/* Not available: always returns 1. Arguments: no operation reads them (the entry point returns 1
+   at once): any pointer or null is accepted. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_MFD(const void* reserved1, const void* reserved2, const void* reserved3, const void* reserved4);
 
-/* Returns the data of the last reduction Z. Also exported as TAVRO_Get_Data_Last_Report_Z. */
+/* Returns the data of the last reduction Z (1,168 bytes: reduction date DDMMYYYY at 0 and time
+   at 8, twelve 6-digit counters from 14 (COO at 20, CRZ at 26, CRO at 32), the grand total in 18
+   digits at 86, nine 17-digit cancellation, discount and increase totals (ICMS, ISSQN,
+   non-fiscal each) at 104, 24 tax-row codes of 5 characters at 257, 24 tax-row totals of 17
+   digits at 383, 20 non-fiscal rows of a 13-digit total and 4-digit count at 817, the tax-row
+   count in 2 digits at 1157 and the movement date at 1159). Also exported as
+   TAVRO_Get_Data_Last_Report_Z. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Ultima_RZ(char* reductionDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Data_Last_Report_Z(char* reductionDataOut);
 
-/* Returns the data of the last reduction Z in the wide form. Also exported as
+/* Returns the data of the last reduction Z in the wide form (1,488 bytes: the 1,167 characters
+   of TAVRO_Obter_Dados_Ultima_RZ, the serial number in 20 at 1167 and 20 non-fiscal totaliser
+   names of 15 characters at 1187, blanks where not known). Also exported as
    TAVRO_Get_Data_Last_Report_ZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Ultima_RZEX(char* reductionDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Data_Last_Report_ZEX(char* reductionDataOut);
 
-/* Returns the coding of the grand total. Also exported as TAVRO_Get_GT_Code. */
+/* Returns the coding of the grand total (11 bytes: at most 10 characters). Also exported as
+   TAVRO_Get_GT_Code. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_GT(char* codeOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_GT_Code(char* codeOut);
 
@@ -1060,7 +1179,10 @@ TAVRO_API int TAVRO_CALL TAVRO_ConfigEspacoEntreDocs(const char* lineCount);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Linhas_Entre_Documentos(const char* lineCount);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Lines_Between_Tickets(const char* lineCount);
 
-/* Sets the spacing between printed lines. Also exported as TAVRO_Configurar_Espaco_Entre_Linhas,
+/* Sets the spacing between printed lines to spacing, a whole number as decimal text in the
+   printer's own line-spacing steps (the library's first printer call sets 30, 36, 38 or 40 by
+   the FlagTV setting; the emulated printer takes 0 to 255 and refuses a text that is not a
+   number with return code 0208). Also exported as TAVRO_Configurar_Espaco_Entre_Linhas,
    TAVRO_Set_Spaces_Between_Lines. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Linhas(const char* spacing);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Espaco_Entre_Linhas(const char* spacing);
@@ -1111,7 +1233,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Set_Clock(const char* dateText, const char* timeT
 /* Loads the signature key into the printer. */
 TAVRO_API int TAVRO_CALL TAVRO_Set_DS_Key(const char* key);
 
-/* Loads the signature key into the printer and returns the fields of its answer. */
+/* Loads the signature key into the printer and returns the fields of its answer (replyField1Out
+   33 bytes, replyField2Out 21, replyField3Out 21, replyField4Out 11, replyField5Out 9). */
 TAVRO_API int TAVRO_CALL TAVRO_Set_DS_KeyEX(const char* key, char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out);
 
 /* Enables the signature key loaded into the printer. */
@@ -1131,8 +1254,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Confirm_Fiscalize(void);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigConfirmFisc(void);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Confirma_Fiscalizacao(void);
 
-/* Confirms the fiscalisation data and returns the fields of the printer's answer. Also exported
-   as TAVRO_ConfigConfirmFiscEX, TAVRO_Config_Confirma_FiscalizacaoEX. */
+/* Confirms the fiscalisation data and returns the fields of the printer's answer (replyField1Out
+   33 bytes, replyField2Out 21, replyField3Out 21, replyField4Out 11, replyField5Out 9,
+   replyField6Out 9). Also exported as TAVRO_ConfigConfirmFiscEX,
+   TAVRO_Config_Confirma_FiscalizacaoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Confirm_FiscalizeEX(char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out, char* replyField6Out);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigConfirmFiscEX(char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out, char* replyField6Out);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Confirma_FiscalizacaoEX(char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out, char* replyField6Out);
@@ -1275,8 +1400,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Cheque_Cancelar_Impressao(void);
 TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Impressao_Cheque(void);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Cancel(void);
 
-/* Reads the CMC7 line of the check in the station (the buffer needs 256 bytes). Also exported as
-   TAVRO_Check_Read_MICR, TAVRO_Ler_Codigo_Cheque. */
+/* Reads the CMC7 line of the check in the station (the buffer needs 256 bytes). Arguments:
+   micrOut the CMC7 text out (256 bytes). Also exported as TAVRO_Check_Read_MICR,
+   TAVRO_Ler_Codigo_Cheque. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Ler_MICR(char* micrOut);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Read_MICR(char* micrOut);
 TAVRO_API int TAVRO_CALL TAVRO_Ler_Codigo_Cheque(char* micrOut);
@@ -1286,7 +1412,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Ler_Codigo_Cheque(char* micrOut);
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Set_Path(const char* folder);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Set_Path(const char* folder);
 
-/* Loads the image printed on authentications; 0 turns it off. */
+/* Loads the image printed on authentications; 0 turns it off. Arguments: enable the enable
+   number (0 turns the bitmap off). */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Aut_Bitmap(int enable, const char* bitmap, const char* secondField);
 
 /* Opens the cash drawer. Also exported as TAVRO_Abrir_Gaveta, TAVRO_Open_Cash_Drawer. */
@@ -1308,7 +1435,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Gaveta(int* openOut);
 TAVRO_API int TAVRO_CALL TAVRO_Impressora_Cortar_Papel(void);
 TAVRO_API int TAVRO_CALL TAVRO_Printer_Paper_Cut(void);
 
-/* Feeds the paper by the given number of lines. Also exported as TAVRO_Printer_Paper_Feed. */
+/* Feeds the paper by the given number of lines. Arguments: lineCount the number of lines. Also
+   exported as TAVRO_Printer_Paper_Feed. */
 TAVRO_API int TAVRO_CALL TAVRO_Impressora_Avancar_Papel(int lineCount);
 TAVRO_API int TAVRO_CALL TAVRO_Printer_Paper_Feed(int lineCount);
 
@@ -1341,8 +1469,8 @@ TAVRO_API int TAVRO_CALL TAVRO_ReAuthenticateEX(void);
 TAVRO_API int TAVRO_CALL TAVRO_Reimprimir_AutenticacaoEX(void);
 
 /* Checks the EAD signature line at the end of a file with the configured public key (mode 1); 0
-   when it matches. Also exported as TAVRO_VerificarAssinaturaDigital,
-   TAVRO_Verify_Digital_Signature. */
+   when it matches. Arguments: mode the mode (1), path the file path. Also exported as
+   TAVRO_VerificarAssinaturaDigital, TAVRO_Verify_Digital_Signature. */
 TAVRO_API int TAVRO_CALL TAVRO_Verificar_Assinatura_Digital(int mode, const char* path);
 TAVRO_API int TAVRO_CALL TAVRO_VerificarAssinaturaDigital(int mode, const char* path);
 TAVRO_API int TAVRO_CALL TAVRO_Verify_Digital_Signature(int mode, const char* path);
@@ -1351,7 +1479,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Verify_Digital_Signature(int mode, const char* pa
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_File(const char* commandLine);
 
 /* Sends a raw printer command written as text and returns the reply (the buffer needs up to
-   36,863 bytes); without a reply buffer nothing is sent and the result is 1. */
+   36,863 bytes); without a reply buffer nothing is sent and the result is 1. Arguments: replyOut
+   the reply text out (up to 36,863 bytes with its terminator). */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEX(const char* commandLine, char* replyOut);
 
 /* Sends a raw printer command with binary parameters written as text. */
@@ -1359,7 +1488,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Send_From_File_Bin(const char* commandLine);
 
 /* Sends a raw printer command written as text and returns its status words (21 bytes) and the
    reply (up to 36,863 bytes); without a reply buffer nothing is sent and the result is 1, the
-   status words still written. Also exported as CTAVRO_Send_From_FileEXX. */
+   status words still written. Arguments: statusOut the status text out ("%04x" five times, 21
+   bytes); replyOut the reply text out (up to 36,863 bytes with its terminator). Also exported as
+   CTAVRO_Send_From_FileEXX. */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
 TAVRO_API int TAVRO_CALL CTAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
 
@@ -1384,28 +1515,32 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Config(int setting1, int setting2, int se
 TAVRO_API int TAVRO_CALL TAVRO_Display_Inicializar(int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Start(int mode);
 
-/* Appends a signature line to a file with the caller's RSA key. Also exported as
-   TAVRO_Display_OLD. */
+/* Appends a signature line to a file with the caller's RSA key. Arguments: filePath the file
+   path; rsaModulus the RSA modulus and rsaExponent the private exponent, 256 hexadecimal digits
+   each; reserved1, reserved2 and reserved3 are not used, so any pointer or null is accepted.
+   Also exported as TAVRO_Display_OLD. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
 
-/* Saves a fiscal-memory reading as a text file for the reading mirror. Also exported as
-   TAVRO_Display_OLD2. */
+/* Saves a fiscal-memory reading as a text file for the reading mirror. Arguments: rangeStart,
+   rangeEnd the range texts; mode the reading mode. Also exported as TAVRO_Display_OLD2. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const char* rangeEnd, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD2(const char* rangeStart, const char* rangeEnd, int mode);
 
-/* Merges the saved fiscal-memory reading into a mirror file. Also exported as
-   TAVRO_Display_OLD3. */
+/* Merges the saved fiscal-memory reading into a mirror file. Arguments: mirrorFile the mirror
+   file path. Also exported as TAVRO_Display_OLD3. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD3(const char* mirrorFile);
 
 /* Starts an image scan and returns the eleven fields of the scanner's answer (eleven buffers of
-   4 bytes). Also exported as TAVRO_Scanner_Start. */
+   4 bytes). Arguments: mode the mode (sent as one byte); slot1Out..slot11Out eleven 4-byte
+   output buffers. Also exported as TAVRO_Scanner_Start. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Iniciar(int mode, unsigned char* slot1Out, unsigned char* slot2Out, unsigned char* slot3Out, unsigned char* slot4Out, unsigned char* slot5Out, unsigned char* slot6Out, unsigned char* slot7Out, unsigned char* slot8Out, unsigned char* slot9Out, unsigned char* slot10Out, unsigned char* slot11Out);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Start(int mode, unsigned char* slot1Out, unsigned char* slot2Out, unsigned char* slot3Out, unsigned char* slot4Out, unsigned char* slot5Out, unsigned char* slot6Out, unsigned char* slot7Out, unsigned char* slot8Out, unsigned char* slot9Out, unsigned char* slot10Out, unsigned char* slot11Out);
 
 /* Reads the next part of the scanned image (the data buffer needs 2,048 bytes, the item buffer
-   4). Also exported as TAVRO_Scanner_Continue. */
+   4). Arguments: dataOut the image data buffer (2,048 bytes); itemOut the 4-byte item buffer.
+   Also exported as TAVRO_Scanner_Continue. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continuar(unsigned char* dataOut, unsigned char* itemOut);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continue(unsigned char* dataOut, unsigned char* itemOut);
 
@@ -1417,33 +1552,40 @@ TAVRO_API int TAVRO_CALL TAVRO_Scanner_End(void);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Cancelar(void);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Void(void);
 
-/* Runs a pre-scan and returns its two values. */
+/* Runs a pre-scan and returns its two values. Arguments: firstValueOut, secondValueOut the two
+   values out. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Pre_Scan(int* firstValueOut, int* secondValueOut);
 
-/* Sets the scanning area. Also exported as TAVRO_Scanner_Config_Area. */
+/* Sets the scanning area. Arguments: left..bottom the area values, each sent as one byte. Also
+   exported as TAVRO_Scanner_Config_Area. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Area(int left, int top, int right, int bottom);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Config_Area(int left, int top, int right, int bottom);
 
-/* Returns the scanning area. Also exported as TAVRO_Scanner_Get_Area. */
+/* Returns the scanning area. Arguments: leftOut..bottomOut the area values out. Also exported as
+   TAVRO_Scanner_Get_Area. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Area(int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Get_Area(int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 
-/* Sets the crop of the given area. Also exported as TAVRO_ScannerConfigRecorte,
+/* Sets the crop of the given area. Arguments: area the area number and left..bottom the crop
+   values, each sent as one byte. Also exported as TAVRO_ScannerConfigRecorte,
    TAVRO_Scanner_Config_Crop. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Recorte(int area, int left, int top, int right, int bottom);
 TAVRO_API int TAVRO_CALL TAVRO_ScannerConfigRecorte(int area, int left, int top, int right, int bottom);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Config_Crop(int area, int left, int top, int right, int bottom);
 
-/* Returns the crop of the given area. Also exported as TAVRO_Scanner_Get_Crop. */
+/* Returns the crop of the given area. Arguments: area the area number; leftOut..bottomOut the
+   crop values out. Also exported as TAVRO_Scanner_Get_Crop. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Recorte(int area, int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Get_Crop(int area, int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 
-/* Clears the crop of the given area. Also exported as TAVRO_Scanner_Void_Crop. */
+/* Clears the crop of the given area. Arguments: area the area number. Also exported as
+   TAVRO_Scanner_Void_Crop. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Apagar_Recorte(int area);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Void_Crop(int area);
 
 /* Opens the serial port of the symbol reader. The parity is a letter code: 'n' none, 'e' or 'p'
-   even, 'o' or 'i' odd (either case); any other value, 0 included, fails. */
+   even, 'o' or 'i' odd (either case); any other value, 0 included, fails. Arguments: speed
+   speed, port port, dataBits data bits, parity parity, stopBits stop bits. */
 TAVRO_API int TAVRO_CALL TAVRO_Open_Scanner_Port(int speed, int port, int dataBits, int parity, int stopBits);
 
 /* Closes the serial port of the symbol reader. */
@@ -1455,7 +1597,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Initialize_Aztec_Interface(void);
 /* Reads one frame from the symbol reader. */
 TAVRO_API int TAVRO_CALL TAVRO_Read_Aztec_Symbol(void);
 
-/* Decodes the header of the frame read and returns its part number. */
+/* Decodes the header of the frame read and returns its part number. Arguments: partIndexOut the
+   part index out. */
 TAVRO_API int TAVRO_CALL TAVRO_Decode_Symbol(int* partIndexOut);
 
 /* Forgets the symbol parts read so far. */
@@ -1464,7 +1607,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Reset_Symbols_Read(void);
 /* Stores the part of the symbol held in the frame read. */
 TAVRO_API int TAVRO_CALL TAVRO_Update_Output_Buffer(void);
 
-/* Returns the assembled symbol data and its length (the data buffer needs up to 309,136 bytes). */
+/* Returns the assembled symbol data and its length (the data buffer needs up to 309,136 bytes).
+   Arguments: dataOut the assembled symbol data out (up to 309,136 bytes); lengthOut its length
+   out. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Output_Buffer(unsigned char* dataOut, int* lengthOut);
 
 /* Returns 1 when every part of the symbol has been read, else 0. */
@@ -1476,10 +1621,12 @@ TAVRO_API int TAVRO_CALL TAVRO_Empty_Symbol_Read_Buffer(void);
 /* Returns non-zero when the symbol reader has data waiting. */
 TAVRO_API int TAVRO_CALL TAVRO_Is_Scanner_Data_Available(void);
 
-/* Sets the symbol reader's frame length (1: 512 bytes, 2: 363 bytes). */
+/* Sets the symbol reader's frame length (1: 512 bytes, 2: 363 bytes). Arguments: frameType the
+   frame type (1: 512-byte frames, 2: 363-byte frames). */
 TAVRO_API int TAVRO_CALL TAVRO_Set_Printer_Type(int frameType);
 
-/* Reads one block of the printer's firmware (the buffer needs 2,048 bytes). Also exported as
+/* Reads one block of the printer's firmware (the buffer needs 2,048 bytes). Arguments:
+   blockNumber the block number text; blockOut the block data out (2,048 bytes). Also exported as
    TAVRO_Download_Firmware. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware(const char* blockNumber, unsigned char* blockOut);
 TAVRO_API int TAVRO_CALL TAVRO_Download_Firmware(const char* blockNumber, unsigned char* blockOut);
@@ -1491,7 +1638,8 @@ TAVRO_API int TAVRO_CALL TAVRO_IniciaDownloadFirmwareDS(void);
 TAVRO_API int TAVRO_CALL TAVRO_Start_Get_Firmware_DS(void);
 
 /* Finishes reading the printer's firmware and returns the closing data (the buffer needs 2,048
-   bytes). Also exported as TAVRO_Download_Firmware_DS. */
+   bytes). Arguments: dataOut the closing data out (2,048 bytes). Also exported as
+   TAVRO_Download_Firmware_DS. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_DS(unsigned char* dataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Download_Firmware_DS(unsigned char* dataOut);
 
@@ -2010,8 +2158,11 @@ TAVRO_API int TAVRO_CALL TAVRODKRECFConfigSimboloMoeda(const char* symbol);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Simbolo_Moeda(const char* symbol);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Simbolo_Moeda(const char* symbol);
 
-/* Sets the clock of a printer of the second command set. Also exported as
-   TAVRODKRECFConfigRelogio, TAVRO_ZRP_Config_Relogio, _TAVRO_ZRP_Config_Relogio. */
+/* Sets the clock of a printer of the second command set: dateText DDMMYYYY (at most 8
+   characters), timeText HHMMSS (at most 6) and flag 1 when the time given is daylight-saving
+   time, else 0 (one character); a longer text or one holding a vertical bar returns 1 and sends
+   nothing. Also exported as TAVRODKRECFConfigRelogio, TAVRO_ZRP_Config_Relogio,
+   _TAVRO_ZRP_Config_Relogio. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigRelogio(const char* dateText, const char* timeText, const char* flag);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
@@ -2048,48 +2199,49 @@ TAVRO_API int TAVRO_CALL TAVRODKRECFObterDados(const char* dataIndex, const char
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Dados(const char* dataIndex, const char* selector, char* dataOut);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Dados(const char* dataIndex, const char* selector, char* dataOut);
 
-/* Writes the basic-software image of a printer of the second command set into a file. Also
-   exported as TAVRODKRECFObterBinarioSB, TAVRO_ZRP_Obter_Binario_SB,
-   _TAVRO_ZRP_Obter_Binario_SB. */
+/* Writes the basic-software image of a printer of the second command set into a file. Arguments:
+   fileName the path of the file written. Also exported as TAVRODKRECFObterBinarioSB,
+   TAVRO_ZRP_Obter_Binario_SB, _TAVRO_ZRP_Obter_Binario_SB. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_SB(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioSB(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_SB(const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_SB(const char* fileName);
 
-/* Writes the fiscal-memory image of a printer of the second command set into a file. Also
-   exported as TAVRODKRECFObterBinarioMF, TAVRO_ZRP_Obter_Binario_MF,
-   _TAVRO_ZRP_Obter_Binario_MF. */
+/* Writes the fiscal-memory image of a printer of the second command set into a file. Arguments:
+   fileName the path of the file written. Also exported as TAVRODKRECFObterBinarioMF,
+   TAVRO_ZRP_Obter_Binario_MF, _TAVRO_ZRP_Obter_Binario_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
-/* Writes the detail-tape memory image of a printer of the second command set into a file. Also
-   exported as TAVRODKRECFObterBinarioMFD, TAVRO_ZRP_Obter_Binario_MFD,
-   _TAVRO_ZRP_Obter_Binario_MFD. */
+/* Writes the detail-tape memory image of a printer of the second command set into a file.
+   Arguments: fileName the path of the file written. Also exported as TAVRODKRECFObterBinarioMFD,
+   TAVRO_ZRP_Obter_Binario_MFD, _TAVRO_ZRP_Obter_Binario_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
-/* Writes the transfer-data image of a printer of the second command set into a file. Also
-   exported as TAVRODKRECFObterBinarioTDM, TAVRO_ZRP_Obter_Binario_TDM,
-   _TAVRO_ZRP_Obter_Binario_TDM. */
+/* Writes the transfer-data image of a printer of the second command set into a file. Arguments:
+   fileName the path of the file written. Also exported as TAVRODKRECFObterBinarioTDM,
+   TAVRO_ZRP_Obter_Binario_TDM, _TAVRO_ZRP_Obter_Binario_TDM. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioTDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
-/* Returns the command-set version of a printer of the second command set (the first buffer 5
-   bytes, the second up to 36,863). Also exported as TAVRODKRECFObterVersaoComandos,
+/* Returns the command-set version of a printer of the second command set (replyData1 5 bytes,
+   replyData2 up to 36,863 bytes). Also exported as TAVRODKRECFObterVersaoComandos,
    TAVRO_ZRP_Obter_Versao_Comandos, _TAVRO_ZRP_Obter_Versao_Comandos. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterVersaoComandos(const char* number, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
 
-/* Writes the XML of fiscal coupons of a printer of the second command set into a file. Also
-   exported as TAVRODKRECFObterXMLCupomFiscal, TAVRO_ZRP_Obter_XML_Cupom_Fiscal,
+/* Writes the XML of fiscal coupons of a printer of the second command set into the file that
+   fileName names (a text the call only reads, so 0 bytes are written to it). Also exported as
+   TAVRODKRECFObterXMLCupomFiscal, TAVRO_ZRP_Obter_XML_Cupom_Fiscal,
    _TAVRO_ZRP_Obter_XML_Cupom_Fiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterXMLCupomFiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);

@@ -3,3 +3,8 @@
 add_test(NAME export_table_is_consistent
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/check_export_table.py
             ${CMAKE_SOURCE_DIR}/src/api/exports.tsv)
+# The size rules of that check, tried on broken copies of the table: a row that fills a buffer
+# without its size fails, and every size the table gives reaches the public header.
+add_test(NAME export_table_size_rules_catch_a_missing_size
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/support/export_table_sizes_test.py
+            ${CMAKE_SOURCE_DIR}/src/api/exports.tsv)

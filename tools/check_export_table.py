@@ -11,7 +11,11 @@ names are for hosts limited to 32 characters, so none may be longer.
 
 Every row also names its parameters (lowerCamelCase C identifiers, one per C
 type, none a keyword of C or C++, none twice) and has a one-sentence summary
-for the application developer; both go into the public header.
+for the application developer; both go into the public header, with the type
+notes. A caller sizes the buffers it passes from that header alone, so every
+entry point that fills an output text states its size ("N bytes") in the
+summary, naming each output when it fills several, and no size stands in the
+notes column, which the header leaves out.
 """
 
 from __future__ import annotations
@@ -52,6 +56,20 @@ PLACEHOLDER = re.compile(r"a[0-9]+\Z")
 # itself, in one sentence, and cites no document of ours.
 SUMMARY_CITATION = re.compile(r"\b(Part [0-9]|[Ss]pec(ification)?\b)")
 
+# The size of a buffer as the summaries state it: "61 bytes", "1,168 bytes", "1 byte".
+SIZE_FORM = re.compile(r"\b[0-9][0-9,]* bytes?\b")
+# Texts that an entry point's prototype takes as char* (an output text in the table) but that
+# the call only reads; the summary says so by naming them.
+READ_ONLY_TEXTS = {
+    ("TAVRO_Obter_Total_Jornada", "reductionCounter"),
+    ("TAVRO_Obter_Total_JornadaEX", "reductionCounter"),
+    ("TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal", "fileName"),
+}
+# The C types of the buffers an unnamed ('?') argument may be.
+BUFFER_TYPES = {"char*", "unsigned char*"}
+# One size that the summary gives for all of an entry point's outputs at once.
+EVERY_OUTPUT = re.compile(r"\b[Ee]ach output buffer\b")
+
 SECOND_SET_CANONICAL = "TAVRO_DKR_ECF_"
 ZRP = "TAVRO_ZRP_"
 UNDERSCORE_ZRP = "_TAVRO_ZRP_"
@@ -68,6 +86,37 @@ def is_contracted(name: str) -> bool:
         return True
     rest = name.split("_")[1:]
     return any(len(re.findall(r"[A-Z][a-z]+", part)) >= 3 for part in rest)
+
+
+def output_texts(entry: gen_exports.EntryPoint) -> list[str]:
+    """The parameters of an entry point's output texts (kind →s) that the call fills."""
+    return [name for kind, name in zip(entry.kinds, entry.params)
+            if gen_exports._base_kind(kind) == "→s" and (entry.canonical, name) not in READ_ONLY_TEXTS]
+
+
+def buffer_size_problems(entry: gen_exports.EntryPoint) -> list[str]:
+    """What the header would leave a caller without: the size of a buffer the call fills."""
+    problems = []
+    outputs = output_texts(entry)
+    if outputs and not SIZE_FORM.search(entry.summary):
+        problems.append(f"fills {', '.join(outputs)} but its summary gives no size (\"N bytes\")")
+    elif len(outputs) > 1 and not EVERY_OUTPUT.search(entry.summary):
+        unnamed = [name for name in outputs if not re.search(rf"\b{name}\b", entry.summary)]
+        if unnamed:
+            problems.append(f"fills several outputs; the summary names no size for {', '.join(unnamed)}")
+    for kind, name in zip(entry.kinds, entry.params):
+        if gen_exports._base_kind(kind) == "→s" and (entry.canonical, name) in READ_ONLY_TEXTS \
+                and not re.search(rf"\b{name}\b", entry.summary):
+            problems.append(f"the summary does not say that {name} is only read")
+    # The unnamed buffers the call fills (texts or bytes) carry their size in the summary or in
+    # the type notes, which the header shows beside it.
+    for kind, ctype, name in zip(entry.kinds, entry.types, entry.params):
+        if gen_exports._base_kind(kind) == gen_exports.UNNAMED_KIND and ctype in BUFFER_TYPES \
+                and name.endswith("Out") and not SIZE_FORM.search(entry.summary + " " + entry.type_notes):
+            problems.append(f"fills {name} but neither its summary nor its type note gives a size")
+    if SIZE_FORM.search(entry.notes):
+        problems.append("a size in the notes column, which the header leaves out; give it in the summary")
+    return problems
 
 
 def check(entries: list[gen_exports.EntryPoint]) -> list[str]:
@@ -113,8 +162,10 @@ def check(entries: list[gen_exports.EntryPoint]) -> list[str]:
             errors.append(f"{where}: {problem}")
         if entry.summary and not entry.summary.endswith("."):
             errors.append(f"{where}: the summary is one sentence ending with '.'")
-        if SUMMARY_CITATION.search(entry.summary):
-            errors.append(f"{where}: the summary cites a document")
+        if SUMMARY_CITATION.search(entry.summary) or SUMMARY_CITATION.search(entry.type_notes):
+            errors.append(f"{where}: the summary or a type note cites a document")
+        for problem in buffer_size_problems(entry):
+            errors.append(f"{where}: {problem}")
         if entry.frame not in gen_exports.FRAMES:
             errors.append(f"{where}: unknown frame '{entry.frame}'")
         if entry.family not in FAMILIES:

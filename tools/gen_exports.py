@@ -143,16 +143,19 @@ def param_problems(params: list[str], types: list[str]) -> list[str]:
     return problems
 
 
+def comment_text_problems(text: str, what: str) -> list[str]:
+    """A text that goes into a C comment of the public header."""
+    problems = []
+    if "*/" in text or "/*" in text:
+        problems.append(f"{what} holds a comment delimiter")
+    if any(ord(ch) < 0x20 or ord(ch) > 0x7E for ch in text):
+        problems.append(f"{what} is not plain printable ASCII")
+    return problems
+
+
 def summary_problems(summary: str) -> list[str]:
     """The summary goes into a C comment of the public header."""
-    problems = []
-    if not summary:
-        problems.append("no summary")
-    if "*/" in summary or "/*" in summary:
-        problems.append("summary holds a comment delimiter")
-    if any(ord(ch) < 0x20 or ord(ch) > 0x7E for ch in summary):
-        problems.append("summary is not plain printable ASCII")
-    return problems
+    return (["no summary"] if not summary else []) + comment_text_problems(summary, "summary")
 
 
 def load_table(path: Path) -> list[EntryPoint]:
@@ -201,7 +204,8 @@ def load_table(path: Path) -> list[EntryPoint]:
             else:
                 raise TableError(f"{where}: {canonical}: unknown argument kind '{kind}'")
         params = [p.strip() for p in cols["params"].split(";")] if cols["params"].strip() else []
-        problems = param_problems(params, types) + summary_problems(cols["summary"].strip())
+        problems = (param_problems(params, types) + summary_problems(cols["summary"].strip())
+                    + comment_text_problems(cols["type_notes"].strip(), "type note"))
         if problems:
             raise TableError(f"{where}: {canonical}: {problems[0]}")
         if UNNAMED_KIND in [_base_kind(k) for k in kinds] and not cols["type_notes"].strip():
@@ -264,9 +268,25 @@ def _params(entry: EntryPoint) -> str:
     return ", ".join(f"{ctype} {name}" for ctype, name in zip(entry.types, entry.params))
 
 
+ARGUMENT_REF = re.compile(r"\ba([0-9]+)\b")
+
+
+def argument_notes(entry: EntryPoint) -> str:
+    """The type notes as the header shows them: each a1, a2, ... named by its parameter, so that
+    what they say of an argument (its role, the size of the buffer it fills) reaches the caller."""
+    def name(match: re.Match) -> str:
+        index = int(match.group(1)) - 1
+        return entry.params[index] if 0 <= index < len(entry.params) else match.group(0)
+    return ARGUMENT_REF.sub(name, entry.type_notes)
+
+
 def _comment(entry: EntryPoint) -> list[str]:
-    """The declaration's comment: the summary, wrapped, then the other names."""
+    """The declaration's comment: the summary, the argument notes, wrapped, then the other
+    names."""
     words = entry.summary.split()
+    if entry.type_notes:
+        notes = argument_notes(entry)
+        words += ["Arguments:"] + (notes if notes.endswith(".") else notes + ".").split()
     if entry.others:
         words += ["Also", "exported", "as"] + [f"{name}," for name in entry.others[:-1]] + [f"{entry.others[-1]}."]
     lines, line = [], "/*"
@@ -288,6 +308,8 @@ def render_header(built: list[EntryPoint]) -> str:
         "",
         "/* Every entry point uses the standard Windows calling convention on",
         "   32-bit Windows, and returns 0 on success or a library result. */",
+        "/* The size given for a buffer that a call fills counts the terminating zero:",
+        "   a buffer of that many bytes holds the longest text the call writes there. */",
         "#if defined(_WIN32) && !defined(_WIN64)",
         "#define TAVRO_CALL __stdcall",
         "#else",

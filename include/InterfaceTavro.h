@@ -583,9 +583,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZEX(int daylightMode);
 
 /* Runs a fiscal-memory reading for a range of dates or reductions, printed, into the caller's
    buffer or into a file; reportOut receives at most bufferSize bytes with the terminator (a
-   longer reading fails), but on a printer of the second command set at most bufferSize
-   characters and the terminator (bufferSize + 1 bytes), or with bufferSize 0 the whole reading
-   (up to 36,864 bytes). Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
+   longer reading fails), but on a printer of the second command set a longer reading is cut to
+   fit (bufferSize - 1 characters and the terminator), or with bufferSize 0 the whole reading (up
+   to 36,864 bytes). Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_FM_Report(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);

@@ -274,7 +274,9 @@ int FiscalMemoryReadings::DkrEcfFiscalMemoryReport(const char* from, const char*
     // The printer's report holds at most this much text.
     if (all.size() > kDkrEcfReportTextMax) all.resize(kDkrEcfReportTextMax);
     if ((mode & fmmode::kToBuffer) != 0) {
-        *text = bufferSize == 0 ? all : all.substr(0, static_cast<size_t>(bufferSize));
+        // The buffer's size counts the terminator, as on the native printer: a size of n
+        // takes n - 1 characters of the reading.
+        *text = bufferSize <= 0 ? all : all.substr(0, static_cast<size_t>(bufferSize) - 1);
         *length = static_cast<int>(all.size());
     }
     if ((mode & fmmode::kToFile) != 0) return WriteReadingFile(file, all);

@@ -205,6 +205,26 @@ TEST_F(DkrEcfUsbTest, ReadingXTextIsGatheredFromEveryBlock) {
     EXPECT_EQ(Requests(), std::vector<std::string>{"14 1|"});
 }
 
+// The ordinary name's buffer size counts the terminator on this printer too: a reading longer
+// than the buffer is cut to fit, and nothing lands past it.
+TEST_F(DkrEcfUsbTest, FiscalMemoryReadingIsCutToTheBufferWithItsTerminator) {
+    const std::string whole = "LEITURA DA MEMORIA FISCAL BLOCO 1\nLEITURA DA MEMORIA FISCAL BLOCO 2\n"
+                              "LEITURA DA MEMORIA FISCAL BLOCO 3\n";
+    char text[64];
+    std::memset(text, 'X', sizeof text);
+    int length = -1;
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Leitura_MF)("1", "2", 0x08, text, "", &length, 8),
+              0);
+    EXPECT_EQ(std::string(text), whole.substr(0, 7));
+    EXPECT_EQ(text[8], 'X');
+    EXPECT_EQ(length, static_cast<int>(whole.size()));
+    // A size of 0 takes the whole reading.
+    static char all[0x9000];
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Leitura_MF)("1", "2", 0x08, all, "", &length, 0),
+              0);
+    EXPECT_EQ(std::string(all), whole);
+}
+
 // The printer refuses a command with its five status bytes; the caller sees 1, then the status
 // query names the refusal by the native code and its message (a reading X's paper out as the
 // reports' own).

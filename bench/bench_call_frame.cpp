@@ -1,11 +1,17 @@
-// Cost of one call through the frame of a no-printer entry point, at log levels 0, 1 and 2.
+// Cost of one call through the frame of a no-printer entry point, at log levels 0, 1 and 2,
+// against a bare call that does the same work without the frame: an out-of-line function, called
+// through a pointer as the entry point is, that copies the same version text into the same
+// buffer. The two alternate round by round (paired_rounds.h), a round being many calls of one.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "paired_rounds.h"
 
 namespace {
 
@@ -41,16 +47,45 @@ Library& Lib() {
     return lib;
 }
 
+// The bare call: the entry point's copy and nothing else.
+char bareVersion[32];
+__attribute__((noinline)) int BareVersionCopy(char* out) {
+    std::strcpy(out, bareVersion);
+    return 0;
+}
+VersionFn volatile bareCall = &BareVersionCopy;
+
 void BM_VersionCall(benchmark::State& state) {
     Library& lib = Lib();
-    lib.log(lib.dir.c_str(), static_cast<int>(state.range(0)));
     char out[32];
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(lib.version(out));
-    }
+    lib.version(bareVersion);
+    lib.log(lib.dir.c_str(), static_cast<int>(state.range(0)));
+    // Enough calls a round for the clock's own cost to vanish; the logging levels write a line
+    // to the day log per call, and take a hundred times as long.
+    const int calls = state.range(0) == 0 ? 20000 : 200;
+    const auto repeat = [calls, &out](VersionFn fn) {
+        return [calls, &out, fn](std::string& error) {
+            for (int i = 0; i < calls; ++i)
+                if (fn(out) != 0) {
+                    error = "the call failed";
+                    return false;
+                }
+            return true;
+        };
+    };
+    benchsupport::PairedRounds(state, benchsupport::Ratio::Times, repeat(lib.version),
+                               repeat(bareCall));
+    state.counters["call_us"] = state.counters["library_ms"] * 1000 / calls;
+    state.counters["bare_call_us"] = state.counters["baseline_ms"] * 1000 / calls;
     lib.log(lib.dir.c_str(), 0);
 }
-BENCHMARK(BM_VersionCall)->Arg(0)->Arg(1)->Arg(2)->ArgName("log_level");
+BENCHMARK(BM_VersionCall)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("log_level")
+    ->Iterations(15)
+    ->UseManualTime();
 
 }  // namespace
 

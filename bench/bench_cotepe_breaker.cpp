@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_bench_support.h"
+#include "paired_rounds.h"
 #include "support/cotepe_fixture.h"
 #include "support/temp_dir.h"
 #include "taxfiles/cotepe_breaker.h"
@@ -42,31 +43,27 @@ bool PlainCopy(const std::string& from, const std::string& to, bool sync) {
     return ok;
 }
 
-void BM_PlainCopy(benchmark::State& state) {
+// The breaker against a plain copy of the file (second argument 1: flushed before it is closed),
+// alternating round by round.
+void BM_Breaker(benchmark::State& state) {
     const benchsupport::BenchImage& file = FileOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-cotepe-copy");
     const bool sync = state.range(1) != 0;
-    for (auto _ : state) {
-        if (!PlainCopy(file.path, work.File("copy.txt"), sync)) {
-            state.SkipWithError("copy failed");
-            return;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
-    state.counters["file_KiB"] = static_cast<double>(file.bytes) / 1024;
-}
-
-void BM_Breaker(benchmark::State& state) {
-    const benchsupport::BenchImage& file = FileOf(static_cast<int>(state.range(0)));
     taxfiles::CotepeBreaker breaker;
     const long rssBefore = benchsupport::PeakRssKiB();
-    for (auto _ : state) {
-        if (breaker.Run(file.path) != 0) {
-            state.SkipWithError(breaker.LastFailure().c_str());
-            return;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [&](std::string& error) {
+            if (breaker.Run(file.path) == 0) return true;
+            error = breaker.LastFailure();
+            return false;
+        },
+        [&](std::string& error) {
+            if (PlainCopy(file.path, work.File("copy.txt"), sync)) return true;
+            error = "copy failed";
+            return false;
+        });
+    state.counters["file_KiB"] = static_cast<double>(file.bytes) / 1024;
     state.counters["parts"] = static_cast<double>(breaker.PartsWritten().size());
     state.counters["peak_rss_growth_KiB"] =
         static_cast<double>(benchsupport::PeakRssKiB() - rssBefore);
@@ -77,6 +74,10 @@ void BM_Breaker(benchmark::State& state) {
 // The file is made before the first timing.
 static const bool kFileMade = (FileOf(1000), true);
 
-BENCHMARK(BM_PlainCopy)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Breaker)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Breaker)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK_MAIN();

@@ -1,24 +1,33 @@
 // The data-file job on given images (a 64 MiB generation-3 detail tape and a fiscal memory of
 // 3,650 reductions, of one printer) with every output on (COTEPE of both memories with PAF-ECF,
 // SINTEGRA, SPED, the XML export and the mirror), against a plain write of as many bytes as its
-// outputs hold. Both rates are given in tape bytes, so that their ratio is the share of the plain
-// write the job reaches; the job's outputs are flushed before they take their names, as the plain
-// write's close flushes it.
+// outputs hold, flushed alike (the job's outputs are flushed before they take their names, as
+// the plain write's close flushes it). Job and plain write alternate round by round in one
+// process (paired_rounds.h); the job runs in a child process of its own that does nothing else,
+// so that its peak memory (peak_rss_MiB) is the job's and not that of the images made here.
 //
 // `bench_data_file_job --write-outputs FOLDER` runs the job once into the folder and stops: the
 // checksums of its outputs before and after a change to the job or the writers show whether any
-// output byte moved.
+// output byte moved. `--make-images FOLDER` writes the two images (mf.bin, tape.bin) into the
+// folder; `--run-job FOLDER MF TAPE` runs the job alone on such images (the child's part here, and
+// what a profiler should watch).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "file_bench_support.h"
 #include "filejobs/data_file_job.h"
+#include "paired_rounds.h"
 #include "platform/clock.h"
 #include "session/interface_core.h"
 #include "support/mf_image_fixture.h"
@@ -60,17 +69,8 @@ const benchsupport::BenchImage& FiscalMemory() {
     return benchsupport::CachedImage("mf.bin", kReductions, [] { return MakeFiscalMemory(); });
 }
 
-// One job run into the folder, its outputs named "job_..."; the bytes of its outputs, or -1.
-int64_t RunJobIn(const std::string& folder) {
-    platform::FakeClock clock;
-    const auto in = [&folder](const char* name) { return folder + "/" + name; };
-    session::InterfaceCore core{
-        session::Environment{&clock, in("host/pos.exe"), in("root"), in("reg.txt"), {}}};
-    const std::string base = in("job");
-    if (jobs::DataFileJob(core).GetDataFiles("01012000", "01012038", 0, 0xFFFB, 11, 0x017F,
-                                             base.c_str(), FiscalMemory().path.c_str(),
-                                             Tape().path.c_str()) != 0)
-        return -1;
+// The bytes of the job's outputs ("job_...") in the folder.
+int64_t OutputBytes(const std::string& folder) {
     int64_t bytes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
@@ -80,55 +80,100 @@ int64_t RunJobIn(const std::string& folder) {
     return bytes;
 }
 
-int64_t RunJob(const testsupport::TempDir& dir) { return RunJobIn(dir.Path()); }
-
-void BM_DataFileJob(benchmark::State& state) {
-    int64_t bytes = 0;
-    // The images are made before anything is measured.
-    Tape();
-    FiscalMemory();
-    const long before = benchsupport::PeakRssKiB();
-    for (auto _ : state) {
-        testsupport::TempDir dir("tavro-bench-job");
-        bytes = RunJob(dir);
-        if (bytes < 0) {
-            state.SkipWithError("the job failed");
-            return;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Tape().bytes));
-    state.counters["output_MiB"] = static_cast<double>(bytes) / (1 << 20);
-    state.counters["peak_rss_growth_MiB"] =
-        static_cast<double>(benchsupport::PeakRssKiB() - before) / 1024;
+// One job run into the folder on the given images, its outputs named "job_..."; the bytes of its
+// outputs, or -1.
+int64_t RunJobIn(const std::string& folder, const std::string& mf, const std::string& tape) {
+    platform::FakeClock clock;
+    const auto in = [&folder](const char* name) { return folder + "/" + name; };
+    session::InterfaceCore core{
+        session::Environment{&clock, in("host/pos.exe"), in("root"), in("reg.txt"), {}}};
+    const std::string base = in("job");
+    if (jobs::DataFileJob(core).GetDataFiles("01012000", "01012038", 0, 0xFFFB, 11, 0x017F,
+                                             base.c_str(), mf.c_str(), tape.c_str()) != 0)
+        return -1;
+    return OutputBytes(folder);
 }
 
-// The ceiling: a plain write of as many bytes as the job's outputs hold.
-void BM_PlainWriteOfJobOutputs(benchmark::State& state) {
-    testsupport::TempDir dir("tavro-bench-job-plain");
-    const int64_t bytes = RunJob(dir);
+// The job in a child process that runs nothing else; its peak memory in KiB, or -1.
+long RunJobInChild(const std::string& folder) {
+    const std::string& mf = FiscalMemory().path;
+    const std::string& tape = Tape().path;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        execl("/proc/self/exe", "bench_data_file_job", "--run-job", folder.c_str(), mf.c_str(),
+              tape.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+void BM_DataFileJobAgainstPlainWrite(benchmark::State& state) {
+    // The images are made, and the output size learnt, before anything is measured.
+    Tape();
+    FiscalMemory();
+    testsupport::TempDir sizing("tavro-bench-job");
+    const int64_t bytes = RunJobIn(sizing.Path(), FiscalMemory().path, Tape().path);
     if (bytes < 0) {
         state.SkipWithError("the job failed");
         return;
     }
-    const std::string path = dir.File("plain.txt");
-    for (auto _ : state) {
-        if (!benchsupport::PlainWrite(path, bytes)) {
-            state.SkipWithError("the plain file could not be written");
-            return;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Tape().bytes));
+    std::vector<double> peakMiB;
+    const std::string plain = sizing.File("plain.txt");
+    std::unique_ptr<testsupport::TempDir> jobDir;
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [&](std::string& error) {
+            jobDir = std::make_unique<testsupport::TempDir>("tavro-bench-job");
+            const long peak = RunJobInChild(jobDir->Path());
+            if (peak < 0 || OutputBytes(jobDir->Path()) != bytes) {
+                error = "the job failed in its child process";
+                return false;
+            }
+            peakMiB.push_back(static_cast<double>(peak) / 1024);
+            return true;
+        },
+        [&](std::string& error) {
+            if (benchsupport::PlainWrite(plain, bytes)) return true;
+            error = "the plain file could not be written";
+            return false;
+        },
+        // What a side wrote goes before the next side, outside the timing.
+        [&](bool) {
+            jobDir.reset();
+            std::filesystem::remove(plain);
+        });
     state.counters["output_MiB"] = static_cast<double>(bytes) / (1 << 20);
+    state.counters["tape_MiB"] = static_cast<double>(Tape().bytes) / (1 << 20);
+    if (!peakMiB.empty()) {
+        state.counters["job_peak_rss_MiB"] = *std::max_element(peakMiB.begin(), peakMiB.end());
+    }
 }
 
-BENCHMARK(BM_DataFileJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_PlainWriteOfJobOutputs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DataFileJobAgainstPlainWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string_view(argv[1]) == "--run-job")
+        return RunJobIn(argv[2], argv[3], argv[4]) < 0 ? 1 : 0;
+    if (argc == 3 && std::string_view(argv[1]) == "--make-images") {
+        const std::string mf = std::string(argv[2]) + "/mf.bin";
+        const std::string tape = std::string(argv[2]) + "/tape.bin";
+        std::filesystem::copy_file(FiscalMemory().path, mf);
+        std::filesystem::copy_file(Tape().path, tape);
+        std::printf("%s %s\n", mf.c_str(), tape.c_str());
+        return 0;
+    }
     if (argc >= 3 && std::string_view(argv[1]) == "--write-outputs") {
-        const int64_t bytes = RunJobIn(argv[2]);
+        const int64_t bytes = RunJobIn(argv[2], FiscalMemory().path, Tape().path);
         if (bytes < 0) {
             std::fprintf(stderr, "bench_data_file_job: the job failed\n");
             return 1;

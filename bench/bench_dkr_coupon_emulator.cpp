@@ -1,7 +1,7 @@
 // A coupon item through the shared library on the same emulator in both command sets: the
 // native item (TAVRO_Fiscal_Vender_Item on COM1) against the second set's item
-// (TAVRO_DKR_ECF_Fiscal_Vender_ItemEX on the USB printer). Items per second of each, in one run;
-// the second set's goal is at least 0.8 of the native rate.
+// (TAVRO_DKR_ECF_Fiscal_Vender_ItemEX on the USB printer), a whole coupon of each alternating
+// round by round in one run; the second set's goal is at least 0.8 of the native rate.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,6 +11,7 @@
 
 #include "InterfaceTavro.h"
 #include "bench/emulator_child.h"
+#include "bench/paired_rounds.h"
 
 #ifndef TAVRO_LIBRARY_DIR
 #define TAVRO_LIBRARY_DIR ""
@@ -35,70 +36,53 @@ bool SwitchPort(int port) {
     return open(115200, port) == 0;
 }
 
-void Report(benchmark::State& state, double cpu) {
-    const double items = double(state.iterations()) * kItems;
-    state.counters["library_cpu_us_per_item"] = items > 0 ? cpu * 1e6 / items : 0.0;
-    state.counters["items_per_s"] =
-        benchmark::Counter(items, benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
-}
-
-void BM_NativeCouponItems(benchmark::State& state) {
-    auto open = EXPORT(TAVRO_Fiscal_Abrir_Cupom);
-    auto sell = EXPORT(TAVRO_Fiscal_Vender_Item);
-    auto pay = EXPORT(TAVRO_Fiscal_Pagamento);
-    auto close = EXPORT(TAVRO_Fiscal_Fechar_Cupom);
-    if (!open || !sell || !pay || !close || !SwitchPort(1)) {
-        state.SkipWithError("the native printer is not at hand");
+// A coupon of kItems items, opened, paid and closed, in the second set over USB (the library's
+// side) and in the native set over COM1 (the baseline), alternating round by round; the port
+// changes hands outside the timing.
+void BM_DkrEcfCouponAgainstNative(benchmark::State& state) {
+    auto openNative = EXPORT(TAVRO_Fiscal_Abrir_Cupom);
+    auto sellNative = EXPORT(TAVRO_Fiscal_Vender_Item);
+    auto payNative = EXPORT(TAVRO_Fiscal_Pagamento);
+    auto closeNative = EXPORT(TAVRO_Fiscal_Fechar_Cupom);
+    auto openDkr = EXPORT(TAVRO_DKR_ECF_Fiscal_Abrir_CupomEX);
+    auto sellDkr = EXPORT(TAVRO_DKR_ECF_Fiscal_Vender_ItemEX);
+    auto payDkr = EXPORT(TAVRO_DKR_ECF_Fiscal_PagamentoEX);
+    auto closeDkr = EXPORT(TAVRO_DKR_ECF_Fiscal_Fechar_CupomEX);
+    if (!openNative || !sellNative || !payNative || !closeNative || !openDkr || !sellDkr ||
+        !payDkr || !closeDkr) {
+        state.SkipWithError("an entry point is missing");
         return;
     }
-    double cpu = 0;
-    for (auto _ : state) {
-        bool ok = open("", "", "", "", 0) == 0;
-        const double start = bench::ThreadCpuSeconds();
-        for (int i = 0; ok && i < kItems; ++i)
-            ok = sell("7891000100103", "Item de teste", "1000", 3, "un", "199", 2, "F", 1) == 0;
-        cpu += bench::ThreadCpuSeconds() - start;
-        state.PauseTiming();
-        ok = ok && pay("01", "100000", 2, "", "") == 0 && close(0, 0) == 0;
-        state.ResumeTiming();
-        if (!ok) {
-            state.SkipWithError("the native coupon failed");
-            break;
-        }
-    }
-    Report(state, cpu);
+    bool portOpened = true;
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [&](std::string& error) {
+            bool ok = portOpened && openDkr("", "", "") == 0;
+            for (int i = 0; ok && i < kItems; ++i)
+                ok = sellDkr("7891000100103", "Item de teste", "F", "un", "1000", "3", "199", "2",
+                             "A") == 0;
+            ok = ok && payDkr("1", "100000", "1", "", "1") == 0 && closeDkr("0", "0", "") == 0;
+            if (!ok) error = "the DKR/ECF coupon failed";
+            return ok;
+        },
+        [&](std::string& error) {
+            bool ok = portOpened && openNative("", "", "", "", 0) == 0;
+            for (int i = 0; ok && i < kItems; ++i)
+                ok = sellNative("7891000100103", "Item de teste", "1000", 3, "un", "199", 2, "F",
+                                1) == 0;
+            ok = ok && payNative("01", "100000", 2, "", "") == 0 && closeNative(0, 0) == 0;
+            if (!ok) error = "the native coupon failed";
+            return ok;
+        },
+        [&](bool library) { portOpened = SwitchPort(library ? 0 : 1); });
+    state.counters["dkr_items_per_s"] = kItems / state.counters["library_ms"] * 1e3;
+    state.counters["native_items_per_s"] = kItems / state.counters["baseline_ms"] * 1e3;
 }
 
-void BM_DkrEcfCouponItems(benchmark::State& state) {
-    auto open = EXPORT(TAVRO_DKR_ECF_Fiscal_Abrir_CupomEX);
-    auto sell = EXPORT(TAVRO_DKR_ECF_Fiscal_Vender_ItemEX);
-    auto pay = EXPORT(TAVRO_DKR_ECF_Fiscal_PagamentoEX);
-    auto close = EXPORT(TAVRO_DKR_ECF_Fiscal_Fechar_CupomEX);
-    if (!open || !sell || !pay || !close || !SwitchPort(0)) {
-        state.SkipWithError("the DKR/ECF printer is not at hand");
-        return;
-    }
-    double cpu = 0;
-    for (auto _ : state) {
-        bool ok = open("", "", "") == 0;
-        const double start = bench::ThreadCpuSeconds();
-        for (int i = 0; ok && i < kItems; ++i)
-            ok = sell("7891000100103", "Item de teste", "F", "un", "1000", "3", "199", "2", "A") ==
-                 0;
-        cpu += bench::ThreadCpuSeconds() - start;
-        state.PauseTiming();
-        ok = ok && pay("1", "100000", "1", "", "1") == 0 && close("0", "0", "") == 0;
-        state.ResumeTiming();
-        if (!ok) {
-            state.SkipWithError("the DKR/ECF coupon failed");
-            break;
-        }
-    }
-    Report(state, cpu);
-}
-
-BENCHMARK(BM_NativeCouponItems)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DkrEcfCouponItems)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DkrEcfCouponAgainstNative)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 

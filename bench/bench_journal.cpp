@@ -1,9 +1,10 @@
 // Delivery of every page of a saved 32 MiB generation-1/2 journal dump, against a plain read of
-// the same file. The dump is written by the emulator's own journal writer (compiled in here), so
-// the reader runs on data it did not make. Peak memory is reported to show that it does not grow
-// with the dump beyond the window cache. The generation-III and IV rebuilds run the same way on
-// dumps the emulator program writes, with their texts written whole (second argument 0) and as
-// references to the end table (1), as the downloads ask for date ranges.
+// the same file, the two alternating round by round (paired_rounds.h). The dump is written by the
+// emulator's own journal writer (compiled in here), so the reader runs on data it did not make.
+// Peak memory is reported to show that it does not grow with the dump beyond the window cache. The
+// generation-III and IV rebuilds run the same way on dumps the emulator program writes, with their
+// texts written whole (second argument 0) and as references to the end table (1), as the downloads
+// ask for date ranges.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include "DUMP_III/source/ej_document_dumper_iii.h"
 #include "DUMP_IV/source/ej_document_dumper_iv.h"
 #include "journal/ej_interface_12.h"
+#include "paired_rounds.h"
 #include "tools/emulator/journal_dump_writer.cpp"  // the writer is self-contained code
 
 namespace {
@@ -86,99 +88,109 @@ long PeakRssKiB() {
     return u.ru_maxrss;
 }
 
-void ReadPlain(benchmark::State& state, const Dump& dump) {
+bool ReadPlain(const Dump& dump, std::string& error) {
     std::vector<char> buffer(1 << 16);
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(dump.path.c_str(), "rb");
-        size_t total = 0;
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
-        std::fclose(f);
-        benchmark::DoNotOptimize(total);
+    std::FILE* f = std::fopen(dump.path.c_str(), "rb");
+    if (f == nullptr) {
+        error = "the dump does not open";
+        return false;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dump.bytes));
+    size_t total = 0;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
+    std::fclose(f);
+    benchmark::DoNotOptimize(total);
+    return true;
 }
 
-void BM_PlainRead(benchmark::State& state) {
-    ReadPlain(state, DumpOf(static_cast<int>(state.range(0))));
-}
-
-void BM_DeliverAllPages(benchmark::State& state) {
-    const Dump& dump = DumpOf(static_cast<int>(state.range(0)));
+struct Delivery {
     uint64_t pages = 0;
     uint64_t streamBytes = 0;
-    const long rssBefore = PeakRssKiB();
-    for (auto _ : state) {
-        journal::EJInterface_12 ej;
-        ej.OpenGen2Dump(dump.path);
-        ej.SelectGeneration(2);
-        journal::EJDateRangeRequest d;
-        d.firstDay = 0;
-        journal::EJToDayNumber(d.lastDay, 1, 1, 2038);
-        d.journal = ej.ReadJournalNumber();
-        d.producePage = 1;
-        d.firstPage = 1;
-        pages = streamBytes = 0;
-        for (;;) {
-            journal::EJRangeReply reply;
-            if (ej.QueryDateRange(d, reply) != 0) {
-                state.SkipWithError(ej.LastError().c_str());
-                return;
-            }
-            ++pages;
-            streamBytes += reply.length;
-            if (reply.status == 0) break;
-            d.firstPage = 0;
+};
+
+// A request for every day of the journal, its pages from the first.
+template <class Request, class Number>
+void WholeRange(Request& d, Number journalNumber) {
+    d.firstDay = 0;
+    journal::EJToDayNumber(d.lastDay, 1, 1, 2038);
+    d.journal = journalNumber;
+    d.producePage = 1;
+    d.firstPage = 1;
+}
+
+// Asks for page after page of the range until the last; false with the reader's reason.
+template <class Reply, class Interface, class Request>
+bool AllPages(Interface& ej, Request& d, Delivery& delivery, std::string& error) {
+    delivery = {};
+    for (;;) {
+        Reply reply;
+        if (ej.QueryDateRange(d, reply) != 0) {
+            error = ej.LastError();
+            return false;
         }
-        ej.Close();
+        ++delivery.pages;
+        delivery.streamBytes += reply.length;
+        if (reply.status == 0) return true;
+        d.firstPage = 0;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dump.bytes));
-    state.counters["pages"] = static_cast<double>(pages);
-    state.counters["stream_MiB"] = static_cast<double>(streamBytes) / (1 << 20);
+}
+
+void Report(benchmark::State& state, const Dump& dump, const Delivery& last, long rssBefore) {
+    state.counters["dump_MiB"] = static_cast<double>(dump.bytes) / (1 << 20);
+    state.counters["pages"] = static_cast<double>(last.pages);
+    state.counters["stream_MiB"] = static_cast<double>(last.streamBytes) / (1 << 20);
     state.counters["peak_rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024;
 }
 
+// Every page of a generation-1/2 dump, against a plain read of it, alternating round by round.
+void BM_DeliverAllPages(benchmark::State& state) {
+    const Dump& dump = DumpOf(static_cast<int>(state.range(0)));
+    Delivery last;
+    const long rssBefore = PeakRssKiB();
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [&](std::string& error) {
+            journal::EJInterface_12 ej;
+            ej.OpenGen2Dump(dump.path);
+            ej.SelectGeneration(2);
+            journal::EJDateRangeRequest d;
+            WholeRange(d, ej.ReadJournalNumber());
+            const bool delivered = AllPages<journal::EJRangeReply>(ej, d, last, error);
+            ej.Close();
+            return delivered;
+        },
+        [&](std::string& error) { return ReadPlain(dump, error); });
+    Report(state, dump, last, rssBefore);
+}
+
+// Every page of a generation-3 or 4 rebuild (texts whole or as references, the second argument),
+// against a plain read of its own dump, alternating round by round.
 template <class Interface, class Dumper, class Reply>
 void DeliverGen34(benchmark::State& state, int generation) {
     const Dump& dump = Gen34DumpOf(generation, static_cast<int>(state.range(0)));
-    uint64_t pages = 0;
-    uint64_t streamBytes = 0;
+    Delivery last;
     const long rssBefore = PeakRssKiB();
     auto ej = std::make_unique<Interface>();
     Dumper dumper(*ej);
     ej->AttachDumper(&dumper);
-    for (auto _ : state) {
-        ej->OpenDump(dump.path);
-        if (ej->InitEngine() != 0) {
-            state.SkipWithError(ej->LastError().c_str());
-            return;
-        }
-        journal::EJDateRangeRequestIII d;
-        d.firstDay = 0;
-        journal::EJToDayNumber(d.lastDay, 1, 1, 2038);
-        d.journal = dumper.ReadJournalNumber();
-        d.producePage = 1;
-        d.firstPage = 1;
-        d.reportRange = 1;
-        d.textReferences = static_cast<uint8_t>(state.range(1));
-        pages = streamBytes = 0;
-        for (;;) {
-            Reply reply;
-            if (ej->QueryDateRange(d, reply) != 0) {
-                state.SkipWithError(ej->LastError().c_str());
-                return;
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [&](std::string& error) {
+            ej->OpenDump(dump.path);
+            if (ej->InitEngine() != 0) {
+                error = ej->LastError();
+                return false;
             }
-            ++pages;
-            streamBytes += reply.length;
-            if (reply.status == 0) break;
-            d.firstPage = 0;
-        }
-        ej->Close();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dump.bytes));
-    state.counters["pages"] = static_cast<double>(pages);
-    state.counters["stream_MiB"] = static_cast<double>(streamBytes) / (1 << 20);
-    state.counters["peak_rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024;
+            journal::EJDateRangeRequestIII d;
+            WholeRange(d, dumper.ReadJournalNumber());
+            d.reportRange = 1;
+            d.textReferences = static_cast<uint8_t>(state.range(1));
+            const bool delivered = AllPages<Reply>(*ej, d, last, error);
+            ej->Close();
+            return delivered;
+        },
+        [&](std::string& error) { return ReadPlain(dump, error); });
+    Report(state, dump, last, rssBefore);
 }
 
 void BM_DeliverAllPagesGen3(benchmark::State& state) {
@@ -189,30 +201,27 @@ void BM_DeliverAllPagesGen4(benchmark::State& state) {
     DeliverGen34<journal::EJInterface_IV, journal::EJDocumentDumper_IV, journal::EJPageReply>(state,
                                                                                               4);
 }
-void BM_PlainReadGen3(benchmark::State& state) {
-    ReadPlain(state, Gen34DumpOf(3, static_cast<int>(state.range(0))));
-}
-// The IV rebuild is set against a read of its own dump, not of the III one.
-void BM_PlainReadGen4(benchmark::State& state) {
-    ReadPlain(state, Gen34DumpOf(4, static_cast<int>(state.range(0))));
-}
 
 }  // namespace
 
-// Rates by the wall clock: every delivery builds documents on worker threads, so
-// the calling thread's processor time would understate what a caller waits.
-BENCHMARK(BM_PlainReadGen3)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Times by the wall clock: every delivery builds documents on worker threads, so the calling
+// thread's processor time would understate what a caller waits.
 BENCHMARK(BM_DeliverAllPagesGen3)
     ->Args({32, 0})
     ->Args({32, 1})
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_PlainReadGen4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->UseManualTime();
 BENCHMARK(BM_DeliverAllPagesGen4)
     ->Args({32, 0})
     ->Args({32, 1})
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_PlainRead)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DeliverAllPages)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->UseManualTime();
+BENCHMARK(BM_DeliverAllPages)
+    ->Arg(8)
+    ->Arg(32)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK_MAIN();

@@ -18,6 +18,7 @@
 #include "downloads/decoder_shims.h"
 #include "file_bench_support.h"
 #include "fiscalmemory/mf_image_splitter.h"
+#include "paired_rounds.h"
 #include "support/mf_image_fixture.h"
 #include "support/temp_dir.h"
 
@@ -61,40 +62,43 @@ const benchsupport::BenchImage& ImageOf(int reductions) {
 
 using benchsupport::PeakRssKiB;
 
-void BM_PlainRead(benchmark::State& state) {
-    const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
+bool PlainReadOf(const benchsupport::BenchImage& image, std::string& error) {
     std::vector<char> buffer(1 << 16);
-    for (auto _ : state) benchmark::DoNotOptimize(benchsupport::PlainRead(image.path, buffer));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
-    state.counters["image_KiB"] = static_cast<double>(image.bytes) / 1024;
+    if (benchsupport::PlainRead(image.path, buffer) == image.bytes) return true;
+    error = "the plain read failed";
+    return false;
 }
 
+// The split alone, against a plain read of the image, alternating round by round.
 void BM_SplitOnly(benchmark::State& state) {
     const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-mf-work");
-    for (auto _ : state) {
-        if (jobs::SplitMfImage(image.path, work.Path(), 4) != 0) {
-            state.SkipWithError("split failed");
-            return;
-        }
-    }
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [&](std::string& error) {
+            if (jobs::SplitMfImage(image.path, work.Path(), 4) == 0) return true;
+            error = "split failed";
+            return false;
+        },
+        [&](std::string& error) { return PlainReadOf(image, error); });
     fiscalmemory::DeleteRecordFiles(work.Path());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
+    state.counters["image_KiB"] = static_cast<double>(image.bytes) / 1024;
 }
 
+// The split with the reading text written, against a plain read of the image, alternating
+// round by round.
 void BM_SplitAndWriteReadingText(benchmark::State& state) {
     const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-mf-work");
     const long rssBefore = PeakRssKiB();
-    for (auto _ : state) {
-        std::string why;
-        if (jobs::WriteMfReadingText(image.path, work.Path(), work.File("lmf.txt"), 0, {}, &why) !=
-            0) {
-            state.SkipWithError(why.c_str());
-            return;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [&](std::string& error) {
+            return jobs::WriteMfReadingText(image.path, work.Path(), work.File("lmf.txt"), 0, {},
+                                            &error) == 0;
+        },
+        [&](std::string& error) { return PlainReadOf(image, error); });
+    state.counters["image_KiB"] = static_cast<double>(image.bytes) / 1024;
     state.counters["text_KiB"] =
         static_cast<double>(std::filesystem::file_size(work.File("lmf.txt"))) / 1024;
     state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);
@@ -105,7 +109,16 @@ void BM_SplitAndWriteReadingText(benchmark::State& state) {
 // Images are made before the first timing, so that their making counts in no memory figure.
 static const bool kImagesMade = (ImageOf(365), ImageOf(3650), true);
 
-BENCHMARK(BM_PlainRead)->Arg(365)->Arg(3650)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SplitOnly)->Arg(365)->Arg(3650)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SplitAndWriteReadingText)->Arg(365)->Arg(3650)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitOnly)
+    ->Arg(365)
+    ->Arg(3650)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_SplitAndWriteReadingText)
+    ->Arg(365)
+    ->Arg(3650)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK_MAIN();

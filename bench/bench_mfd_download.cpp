@@ -5,7 +5,7 @@
 //   frame overhead (bytes on the line that are not payload) beside it;
 // - unpaced over the pseudo-terminal: MB/s of payload, against a bare client that asks the
 //   emulator for the same blocks with hand-made frames and only waits for each reply's end (the
-//   emulator's own throughput over the same line).
+//   emulator's own throughput over the same line), the two alternating round by round.
 // Each benchmark starts its own emulator with the tape filled at start.
 
 #include <benchmark/benchmark.h>
@@ -26,6 +26,7 @@
 #endif
 
 #include "bench/emulator_child.h"
+#include "bench/paired_rounds.h"
 #include "support/frames.h"
 
 namespace {
@@ -174,51 +175,64 @@ private:
     uint8_t sequence_ = 0x80;
 };
 
+// The library's dump and the bare client's (the same blocks with hand-made frames, the library's
+// port closed meanwhile) alternate round by round, each over the same emulator and line.
 void BM_DumpUnpaced(benchmark::State& state) {
     Bench b;
     if (!b.Start(state, {})) return;
-    double libraryBytes = 0, librarySeconds = 0;
-    size_t blocks = 0;
-    for (auto _ : state) {
-        std::filesystem::remove(b.Target());
-        const auto start = std::chrono::steady_clock::now();
-        if (b.dump(b.Target().c_str()) != 0) {
-            state.SkipWithError("the dump failed");
-            return;
-        }
-        librarySeconds += Seconds(start);
-        const size_t size = std::filesystem::file_size(b.Target());
-        libraryBytes += double(size);
-        blocks = (size - kClosing) / (kBlock + 4);
-    }
-    // The bare client over the same line, with the library's port closed.
+    using OpenPort = int(int, int);
     using ClosePort = int();
-    bench::LibraryExport<ClosePort>(b.library, "TAVRO_Serial_Fechar_Porta")();
-    BareClient client;
-    if (!client.Open(b.emulator.DeviceDir() + "/COM1")) {
-        state.SkipWithError("COM1 did not open for the bare client");
+    auto* open = bench::LibraryExport<OpenPort>(b.library, "TAVRO_Serial_Abrir_Porta");
+    auto* close = bench::LibraryExport<ClosePort>(b.library, "TAVRO_Serial_Fechar_Porta");
+    if (open == nullptr || close == nullptr) {
+        state.SkipWithError("no port entry points");
         return;
     }
-    const auto start = std::chrono::steady_clock::now();
-    double bareBytes = 0;
-    for (int round = 0; round < 3; ++round) {
-        if (client.Ask(0x0002, "") == 0) {
-            state.SkipWithError("the emulator did not answer the bare client");
-            return;
-        }
-        client.Ask(0x0000, "1");
-        for (size_t i = 1; i < blocks; ++i) client.Ask(0x0001, "");
-        client.Ask(0x0003, "");
-        bareBytes += double(blocks * (kBlock + 4) + kClosing);
-    }
-    const double bareSeconds = Seconds(start);
-    state.counters["library_MB_per_s"] = libraryBytes / librarySeconds / 1e6;
-    state.counters["bare_client_MB_per_s"] = bareBytes / bareSeconds / 1e6;
-    state.counters["library_share_pct"] =
-        100.0 * (libraryBytes / librarySeconds) / (bareBytes / bareSeconds);
+    size_t blocks = 0;
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [&](std::string& error) {
+            if (b.dump(b.Target().c_str()) != 0) {
+                error = "the dump failed";
+                return false;
+            }
+            blocks = (std::filesystem::file_size(b.Target()) - kClosing) / (kBlock + 4);
+            return true;
+        },
+        [&](std::string& error) {
+            BareClient client;
+            if (!client.Open(b.emulator.DeviceDir() + "/COM1")) {
+                error = "COM1 did not open for the bare client";
+                return false;
+            }
+            if (client.Ask(0x0002, "") == 0) {
+                error = "the emulator did not answer the bare client";
+                return false;
+            }
+            client.Ask(0x0000, "1");
+            for (size_t i = 1; i < blocks; ++i) client.Ask(0x0001, "");
+            client.Ask(0x0003, "");
+            return true;
+        },
+        // The port goes from one side to the other outside the timing: the library's is closed
+        // while the bare client asks, and open again for the library's dump.
+        [&, libraryHoldsPort = true](bool library) mutable {
+            std::filesystem::remove(b.Target());
+            if (library != libraryHoldsPort) {
+                if (library) {
+                    open(115200, 1);
+                } else {
+                    close();
+                }
+                libraryHoldsPort = library;
+            }
+        });
+    const double payload = double(blocks * (kBlock + 4) + kClosing);
+    state.counters["library_MB_per_s"] = payload / state.counters["library_ms"] / 1e3;
+    state.counters["bare_client_MB_per_s"] = payload / state.counters["baseline_ms"] / 1e3;
     state.counters["blocks"] = double(blocks);
 }
-BENCHMARK(BM_DumpUnpaced)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DumpUnpaced)->Iterations(9)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -1,10 +1,10 @@
 // Peripherals through the shared library against the emulator over pseudo-terminals:
 // - a symbol of 556 parts (509 bytes each in 512-byte frames, 283 KB) read, decoded and assembled
 //   from the emulator's symbol reader, against a plain read of the same bytes from the same kind
-//   of reader (the goal: at least a quarter of the plain rate), with the library's processor time
-//   as a share of the wall time (it waits on the port, it does not spin);
+//   of reader (the goal: at least a quarter of the plain rate);
 // - raw command lines per second against the same command as a native exchange of the library
 //   (the goal: 90 %).
+// Each measure alternates the library's side and its baseline round by round (paired_rounds.h).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/emulator_child.h"
+#include "bench/paired_rounds.h"
 
 #ifndef TAVRO_LIBRARY_DIR
 #define TAVRO_LIBRARY_DIR ""
@@ -99,15 +100,10 @@ std::string FramesFile() {
     return path;
 }
 
-void ReportTransfer(benchmark::State& state, double seconds, double cpu, long bytes) {
-    state.counters["bytes_per_s"] = seconds > 0 ? double(bytes) / seconds : 0.0;
-    state.counters["cpu_share"] = seconds > 0 ? cpu / seconds : 0.0;
-}
-
 // The library's reader steps: open, then per frame read, decode and store; the timing starts
-// with the first frame's bytes. Argument: the reader's pause after each frame in milliseconds
+// with the first frame's bytes. Milliseconds, or -1. pauseMs: the reader's pause after each frame
 // (1: a reader slower than the line, where the library should mostly sleep).
-void BM_SymbolAssembledOverPty(benchmark::State& state) {
+double SymbolAssembled(long pauseMs, std::string& error) {
     using Open = int(int, int, int, int, int);
     using NoArgs = int();
     using Decode = int(int*);
@@ -122,114 +118,116 @@ void BM_SymbolAssembledOverPty(benchmark::State& state) {
     auto* complete = bench::LibraryExport<NoArgs>(g_library, "TAVRO_Is_Read_Completed");
     auto* output = bench::LibraryExport<Output>(g_library, "TAVRO_Get_Output_Buffer");
     std::vector<unsigned char> data(309136);
-    double seconds = 0, cpu = 0;
-    for (auto _ : state) {
-        ReaderFeed feed(FramesFile(), long(state.range(0)));
-        if (!feed.ready() || open(115200, kReaderPort, 8, 'n', 1) != 0) {
-            state.SkipWithError("the reader did not open");
-            break;
-        }
-        init();
-        while (available() == 0) ::usleep(1000);
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = bench::ThreadCpuSeconds();
-        for (int p = 0; p < kParts; ++p) {
-            read();
-            int part = -1;
-            if (decode(&part) != 0) break;
-            store();
-        }
-        int length = 0;
-        output(data.data(), &length);
-        cpu += bench::ThreadCpuSeconds() - cpuStart;
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        seconds += elapsed;
-        state.SetIterationTime(elapsed);
-        close();
-        if (complete() != 1 || length != kParts * kData) {
-            state.SkipWithError("the symbol did not come whole");
-            break;
-        }
+    ReaderFeed feed(FramesFile(), pauseMs);
+    if (!feed.ready() || open(115200, kReaderPort, 8, 'n', 1) != 0) {
+        error = "the reader did not open";
+        return -1;
     }
-    ReportTransfer(state, seconds, cpu, long(state.iterations()) * kParts * kFrame);
+    init();
+    while (available() == 0) ::usleep(1000);
+    const auto start = std::chrono::steady_clock::now();
+    for (int p = 0; p < kParts; ++p) {
+        read();
+        int part = -1;
+        if (decode(&part) != 0) break;
+        store();
+    }
+    int length = 0;
+    output(data.data(), &length);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    close();
+    if (complete() != 1 || length != kParts * kData) {
+        error = "the symbol did not come whole";
+        return -1;
+    }
+    return ms;
 }
-BENCHMARK(BM_SymbolAssembledOverPty)
+
+// The same bytes read plainly from the reader's port, as fast as they come; milliseconds or -1.
+double SymbolPlainTransfer(std::string& error) {
+    std::vector<char> buffer(65536);
+    ReaderFeed feed(FramesFile());
+    const int fd = feed.ready() ? ::open(feed.path().c_str(), O_RDONLY | O_NOCTTY) : -1;
+    if (fd < 0) {
+        error = "the reader did not open";
+        return -1;
+    }
+    long got = 0;
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, 5000);
+    const auto start = std::chrono::steady_clock::now();
+    while (got < long(kParts) * kFrame) {
+        if (::poll(&p, 1, 2000) <= 0) break;
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        got += n;
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ::close(fd);
+    if (got != long(kParts) * kFrame) {
+        error = "the bytes did not come whole";
+        return -1;
+    }
+    return ms;
+}
+
+// The symbol read and assembled by the library against the plain read of its bytes, alternating
+// round by round.
+void BM_SymbolAssembledAgainstPlainRead(benchmark::State& state) {
+    const long pauseMs = long(state.range(0));
+    benchsupport::PairedTimedRounds(
+        state, benchsupport::Ratio::Share,
+        [pauseMs](std::string& error) { return SymbolAssembled(pauseMs, error); },
+        [](std::string& error) { return SymbolPlainTransfer(error); });
+    state.counters["library_MB_per_s"] =
+        double(kParts) * kFrame / state.counters["library_ms"] / 1e3;
+    state.counters["plain_MB_per_s"] =
+        double(kParts) * kFrame / state.counters["baseline_ms"] / 1e3;
+}
+BENCHMARK(BM_SymbolAssembledAgainstPlainRead)
     ->Arg(0)
     ->Arg(1)
+    ->ArgName("reader_pause_ms")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
-// The same bytes read plainly from the reader's port, as fast as they come.
-void BM_SymbolPlainTransferOverPty(benchmark::State& state) {
-    double seconds = 0, cpu = 0;
-    std::vector<char> buffer(65536);
-    for (auto _ : state) {
-        ReaderFeed feed(FramesFile());
-        const int fd = feed.ready() ? ::open(feed.path().c_str(), O_RDONLY | O_NOCTTY) : -1;
-        if (fd < 0) {
-            state.SkipWithError("the reader did not open");
-            break;
-        }
-        long got = 0;
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, 5000);
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = bench::ThreadCpuSeconds();
-        while (got < long(kParts) * kFrame) {
-            if (::poll(&p, 1, 2000) <= 0) break;
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n <= 0) break;
-            got += n;
-        }
-        cpu += bench::ThreadCpuSeconds() - cpuStart;
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        seconds += elapsed;
-        state.SetIterationTime(elapsed);
-        ::close(fd);
-        if (got != long(kParts) * kFrame) {
-            state.SkipWithError("the bytes did not come whole");
-            break;
-        }
-    }
-    ReportTransfer(state, seconds, cpu, long(state.iterations()) * kParts * kFrame);
-}
-BENCHMARK(BM_SymbolPlainTransferOverPty)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+// One paper feed of a line as a raw command line, against the library's own paper-feed command:
+// the same request on the wire. A round is kCommands of one kind; the two alternate.
+constexpr int kCommands = 50;
 
-// One paper feed of a line as a raw command line, and as the library's own paper-feed command:
-// the same request on the wire.
-void BM_RawLine(benchmark::State& state) {
+void BM_RawLineAgainstPaperFeed(benchmark::State& state) {
     using Line = int(const char*);
-    auto* send = bench::LibraryExport<Line>(g_library, "TAVRO_Send_From_File");
-    for (auto _ : state) {
-        if (send("0701|0000|1") != 0) {
-            state.SkipWithError("the line failed");
-            break;
-        }
-    }
-    state.counters["commands_per_s"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_RawLine)->UseRealTime();
-
-void BM_NativePaperFeed(benchmark::State& state) {
     using Feed = int(int);
+    auto* send = bench::LibraryExport<Line>(g_library, "TAVRO_Send_From_File");
     auto* feed = bench::LibraryExport<Feed>(g_library, "TAVRO_Impressora_Avancar_Papel");
-    for (auto _ : state) {
-        if (feed(1) != 0) {
-            state.SkipWithError("the feed failed");
-            break;
-        }
-    }
-    state.counters["commands_per_s"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [send](std::string& error) {
+            for (int i = 0; i < kCommands; ++i)
+                if (send("0701|0000|1") != 0) {
+                    error = "the line failed";
+                    return false;
+                }
+            return true;
+        },
+        [feed](std::string& error) {
+            for (int i = 0; i < kCommands; ++i)
+                if (feed(1) != 0) {
+                    error = "the feed failed";
+                    return false;
+                }
+            return true;
+        });
+    state.counters["raw_lines_per_s"] = kCommands / state.counters["library_ms"] * 1e3;
+    state.counters["paper_feeds_per_s"] = kCommands / state.counters["baseline_ms"] * 1e3;
 }
-BENCHMARK(BM_NativePaperFeed)->UseRealTime();
+BENCHMARK(BM_RawLineAgainstPaperFeed)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 }  // namespace
 

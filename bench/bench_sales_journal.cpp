@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "paired_rounds.h"
 #include "salesjournal/journal_records.h"
 #include "salesjournal/sales_journal.h"
 #include "salesjournal/sales_journal_layout.h"
@@ -75,61 +76,76 @@ std::string PlainSha1(const std::string& path) {
     return std::string(reinterpret_cast<char*>(digest), length);
 }
 
-// One record operation: the expected CRZ of the header, a new value each time.
-void BM_JournalChange(benchmark::State& state) {
+// A round of kChanges of each side.
+constexpr int kChanges = 20;
+
+// One record operation (the expected CRZ of the header, a new value each time), against what a
+// change cannot do without: four bytes written, one fsync, one SHA-1 of the whole file;
+// alternating round by round.
+void BM_JournalChangeAgainstFsyncPlusSha1(benchmark::State& state) {
     Journal j(static_cast<int>(state.range(0)));
-    uint32_t crz = 0;
-    for (auto _ : state) {
-        if (j.journal.SetDayOpeningCrz(++crz) != jobs::JournalStatus::Ok) {
-            state.SkipWithError(j.journal.LastError().c_str());
-            return;
-        }
-    }
+    Journal bare(static_cast<int>(state.range(0)));
+    const int fd = ::open(bare.path.c_str(), O_RDWR);
+    uint32_t crz = 0, value = 0;
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Times,
+        [&](std::string& error) {
+            for (int i = 0; i < kChanges; ++i)
+                if (j.journal.SetDayOpeningCrz(++crz) != jobs::JournalStatus::Ok) {
+                    error = j.journal.LastError();
+                    return false;
+                }
+            return true;
+        },
+        [&](std::string& error) {
+            for (int i = 0; i < kChanges; ++i) {
+                ++value;
+                if (::pwrite(fd, &value, sizeof value, jobs::journal::kExpectedCrzOffset) != 4 ||
+                    ::fsync(fd) != 0) {
+                    error = "write failed";
+                    return false;
+                }
+                benchmark::DoNotOptimize(PlainSha1(bare.path));
+            }
+            return true;
+        });
+    ::close(fd);
     if (!j.journal.SealValid()) state.SkipWithError("the seal broke");
     state.counters["journal_KiB"] = static_cast<double>(j.Bytes()) / 1024;
-}
-
-// What a change cannot do without: four bytes written, one fsync, one SHA-1 of the whole file.
-void BM_FsyncPlusSha1(benchmark::State& state) {
-    Journal j(static_cast<int>(state.range(0)));
-    const int fd = ::open(j.path.c_str(), O_RDWR);
-    uint32_t value = 0;
-    for (auto _ : state) {
-        ++value;
-        if (::pwrite(fd, &value, sizeof value, jobs::journal::kExpectedCrzOffset) != 4 ||
-            ::fsync(fd) != 0) {
-            state.SkipWithError("write failed");
-            break;
-        }
-        benchmark::DoNotOptimize(PlainSha1(j.path));
-    }
-    ::close(fd);
-    state.counters["journal_KiB"] = static_cast<double>(j.Bytes()) / 1024;
+    state.counters["change_ms"] = state.counters["library_ms"] / kChanges;
+    state.counters["fsync_sha1_ms"] = state.counters["baseline_ms"] / kChanges;
 }
 
 // The seal of a day's journal checked (the journal digested, the seal read) against a plain
-// SHA-1 of the file.
-void BM_SealCheck(benchmark::State& state) {
+// SHA-1 of the file, alternating round by round.
+void BM_SealCheckAgainstSha1(benchmark::State& state) {
     Journal j(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        if (!j.journal.VerifySeal()) {
-            state.SkipWithError("the seal does not match");
-            return;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * j.Bytes());
-}
-
-void BM_PlainSha1(benchmark::State& state) {
-    Journal j(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(PlainSha1(j.path));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * j.Bytes());
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Times,
+        [&](std::string& error) {
+            if (j.journal.VerifySeal()) return true;
+            error = "the seal does not match";
+            return false;
+        },
+        [&](std::string&) {
+            benchmark::DoNotOptimize(PlainSha1(j.path));
+            return true;
+        });
+    state.counters["journal_KiB"] = static_cast<double>(j.Bytes()) / 1024;
 }
 
 }  // namespace
 
-BENCHMARK(BM_JournalChange)->Arg(0)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FsyncPlusSha1)->Arg(0)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SealCheck)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSha1)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalChangeAgainstFsyncPlusSha1)
+    ->Arg(0)
+    ->Arg(1024)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_SealCheckAgainstSha1)
+    ->Arg(1024)
+    ->Arg(8192)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK_MAIN();

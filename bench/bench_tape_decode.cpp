@@ -1,8 +1,9 @@
 // Decoding a generation-3 detail-tape dump (numbered 4,224-byte blocks) into every output of a
 // file run, against a plain read of the same file and a plain write of as many bytes as the
-// outputs hold. The image is written from the documented layout by the test fixture, not by the
-// decoder. Peak memory growth is reported for an 8 MiB and a 64 MiB image: the same figure for
-// both shows that nothing grows with the image.
+// outputs hold, each alternating with its baseline round by round (paired_rounds.h). The image
+// is written from the documented layout by the test fixture, not by the decoder. Peak memory
+// growth is reported for an 8 MiB and a 64 MiB image: the same figure for both shows that
+// nothing grows with the image.
 //
 // `bench_tape_decode --write-outputs FOLDER [IMAGE]` writes the outputs of one run (of the 8 MiB
 // image, or of the generation-3 image given) into the folder and stops: their checksums before
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -21,6 +23,7 @@
 
 #include "downloads/decoder_shims.h"
 #include "file_bench_support.h"
+#include "paired_rounds.h"
 #include "platform/fs.h"
 #include "support/every_output.h"
 #include "support/temp_dir.h"
@@ -41,27 +44,28 @@ const benchsupport::BenchImage& ImageOf(int mib) {
 
 using benchsupport::PeakRssKiB;
 
-void BM_PlainRead(benchmark::State& state) {
-    const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
-    std::vector<char> buffer(1 << 16);
-    for (auto _ : state) benchmark::DoNotOptimize(benchsupport::PlainRead(image.path, buffer));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
-}
-
 struct NullSink : detailtape::DocumentSink {
     void OnFailure(std::string_view) override {}
 };
 
+// The decoding alone (no output), against a plain read of the image, alternating round by round.
 void BM_DecodeOnly(benchmark::State& state) {
     const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        NullSink sink;
-        if (jobs::DecodeDetailTape(&sink, image.path, 1, 3) != 0) {
-            state.SkipWithError("decode failed");
-            return;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
+    std::vector<char> buffer(1 << 16);
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [&](std::string& error) {
+            NullSink sink;
+            if (jobs::DecodeDetailTape(&sink, image.path, 1, 3) == 0) return true;
+            error = "decode failed";
+            return false;
+        },
+        [&](std::string& error) {
+            if (benchsupport::PlainRead(image.path, buffer) == image.bytes) return true;
+            error = "the plain read failed";
+            return false;
+        });
+    state.counters["image_MiB"] = static_cast<double>(image.bytes) / (1 << 20);
 }
 
 // Decodes the image into every output of a run under the base name; the bytes the outputs hold,
@@ -91,30 +95,11 @@ int64_t DecodeIntoAllOutputs(const std::string& imagePath, const std::string& ba
     return bytes;
 }
 
+// The decoding into every output, against a plain write of as many bytes as its outputs hold
+// (measured by one run first), in 64 KiB blocks, alternating round by round.
 void BM_DecodeIntoAllOutputs(benchmark::State& state) {
     const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-tape-work");
-    const long rssBefore = PeakRssKiB();
-    int64_t outputBytes = 0;
-    for (auto _ : state) {
-        std::string why;
-        outputBytes = DecodeIntoAllOutputs(image.path, work.File("run"), work.Path(), why);
-        if (outputBytes < 0) {
-            state.SkipWithError(why.c_str());
-            return;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
-    state.counters["output_MiB"] = static_cast<double>(outputBytes) / (1 << 20);
-    state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);
-}
-
-// The ceiling of the run above: a plain write of as many bytes as its outputs hold (measured by
-// one run first), in 64 KiB blocks. Its rate is given in image bytes, as the run's is, so that the
-// two figures compare.
-void BM_PlainWriteOfOutputs(benchmark::State& state) {
-    const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
-    testsupport::TempDir work("tavro-bench-tape-plain");
     std::string why;
     const int64_t outputBytes =
         DecodeIntoAllOutputs(image.path, work.File("run"), work.Path(), why);
@@ -122,15 +107,25 @@ void BM_PlainWriteOfOutputs(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    const std::string path = work.File("plain.txt");
-    for (auto _ : state) {
-        if (!benchsupport::PlainWrite(path, outputBytes)) {
-            state.SkipWithError("the plain file could not be written");
-            return;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.bytes));
+    const long rssBefore = PeakRssKiB();
+    testsupport::TempDir plainDir("tavro-bench-tape-plain");
+    const std::string plain = plainDir.File("plain.txt");
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [&](std::string& error) {
+            return DecodeIntoAllOutputs(image.path, work.File("run"), work.Path(), error) >= 0;
+        },
+        [&](std::string& error) {
+            if (benchsupport::PlainWrite(plain, outputBytes)) return true;
+            error = "the plain file could not be written";
+            return false;
+        },
+        [&](bool) {
+            benchsupport::EmptyFolder(work.Path());
+            std::filesystem::remove(plain);
+        });
     state.counters["output_MiB"] = static_cast<double>(outputBytes) / (1 << 20);
+    state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);
 }
 
 // The --write-outputs mode: 0 when every output was written.
@@ -147,17 +142,20 @@ int WriteOutputs(const std::string& folder, const char* imagePath) {
     return 0;
 }
 
-// Rates by the wall clock: a run's outputs are flushed to the disk before they take their names,
+// Times by the wall clock: a run's outputs are flushed to the disk before they take their names,
 // and that wait is part of what a file run costs.
-BENCHMARK(BM_PlainRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeOnly)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeOnly)
+    ->Arg(8)
+    ->Arg(64)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_DecodeIntoAllOutputs)
     ->Arg(8)
     ->Arg(64)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
-BENCHMARK(BM_PlainWriteOfOutputs)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->UseManualTime();
 
 }  // namespace
 

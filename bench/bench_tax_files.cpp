@@ -7,9 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "file_bench_support.h"
+#include "paired_rounds.h"
 #include "platform/fs.h"
 #include "support/temp_dir.h"
 #include "taxfiles/report_output_mux.h"
@@ -101,39 +103,45 @@ int64_t RunDays(const testsupport::TempDir& dir, int days) {
     return bytes;
 }
 
+// Every tax file of the days, against writing as many bytes as they hold in 64 KiB blocks with
+// nothing else to do, alternating round by round.
 void BM_AllTaxFiles(benchmark::State& state) {
     testsupport::TempDir dir("tavro-bench-tax");
-    const long rssBefore = PeakRssKiB();
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        bytes = RunDays(dir, static_cast<int>(state.range(0)));
-        if (bytes < 0) {
-            state.SkipWithError("a tax file could not be written");
-            return;
-        }
+    testsupport::TempDir plainDir("tavro-bench-tax-plain");
+    const int days = static_cast<int>(state.range(0));
+    const int64_t bytes = RunDays(plainDir, days);
+    if (bytes < 0) {
+        state.SkipWithError("a tax file could not be written");
+        return;
     }
-    state.SetBytesProcessed(state.iterations() * bytes);
-    state.SetItemsProcessed(state.iterations() * state.range(0) * kCouponsPerDay);
+    const std::string plain = plainDir.File("plain.txt");
+    const long rssBefore = PeakRssKiB();
+    benchsupport::PairedRounds(
+        state, benchsupport::Ratio::Share,
+        [&](std::string& error) {
+            if (RunDays(dir, days) >= 0) return true;
+            error = "a tax file could not be written";
+            return false;
+        },
+        [&](std::string& error) {
+            if (benchsupport::PlainWrite(plain, bytes)) return true;
+            error = "the plain file could not be written";
+            return false;
+        },
+        [&](bool) {
+            benchsupport::EmptyFolder(dir.Path());
+            std::filesystem::remove(plain);
+        });
     state.counters["files_KiB"] = static_cast<double>(bytes) / 1024;
     state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);
 }
 
-// Writing as many bytes as the tax files hold, in 64 KiB blocks, with nothing else to do.
-void BM_PlainWrite(benchmark::State& state) {
-    testsupport::TempDir dir("tavro-bench-tax-plain");
-    const int64_t bytes = RunDays(dir, static_cast<int>(state.range(0)));
-    const std::string path = dir.File("plain.txt");
-    for (auto _ : state) {
-        if (!benchsupport::PlainWrite(path, bytes)) {
-            state.SkipWithError("the plain file could not be written");
-            return;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * bytes);
-}
-
 }  // namespace
 
-BENCHMARK(BM_PlainWrite)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AllTaxFiles)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllTaxFiles)
+    ->Arg(5)
+    ->Arg(50)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -86,6 +87,14 @@ inline bool PlainWrite(const std::string& path, int64_t bytes) {
     ok = f.Sync() && f.Close() && ok;
     const std::string folder = platform::ParentFolder(path);
     return platform::SyncToDisk(folder.empty() ? "." : folder, true) && ok;
+}
+
+// Removes everything in the folder and leaves it empty: what one side of a pair wrote goes
+// before the next side, outside the timing, so that neither pays for the other's files.
+inline void EmptyFolder(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        std::filesystem::remove_all(entry.path(), ec);
 }
 
 }  // namespace benchsupport

@@ -4,15 +4,34 @@
  * fiscal coupon, shows the printer's status and counters before and after, ends the day with a
  * reading X and a reduction Z, asks for the day's tax files and checks their EAD signatures, and
  * downloads the fiscal memory and the detail-tape memory into image files. Texts are in the host
- * code page (Latin-1). It exits with 1 when any step failed. */
+ * code page (Latin-1). It exits with 1 when any step failed.
+ *
+ *   pos_demo [PORT [FOLDER]]    PORT 1 (COM1) by default; the day's tax files and memory images
+ *                               go into FOLDER ("pos_demo_files" by default), made when missing */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#ifdef _WIN32
+#include <direct.h>
+#define make_folder(path) _mkdir(path)
+#else
+#include <sys/stat.h>
+#define make_folder(path) mkdir(path, 0777)
+#endif
 
 #include "InterfaceTavro.h"
 
 /* How many steps failed: the program's exit status says whether the whole walk went through. */
 static int failures = 0;
+
+/* The folder the program's files go into. */
+static const char* folder = "pos_demo_files";
+
+/* The name of one of the program's files, in its folder. */
+static const char* in_folder(char* path, size_t size, const char* name) {
+    snprintf(path, size, "%s/%s", folder, name);
+    return path;
+}
 
 static int step(const char* what, int result) {
     printf("  %-52s -> %d\n", what, result);
@@ -41,10 +60,11 @@ static void tax_files(const char* day) {
     static const char* const suffixes[] = {"_CTP.txt",  "_PAF.txt", "_SIN.txt",
                                            "_SPED.txt", "_.xml",    "_ESP.txt"};
     static const char* const signed_suffixes[] = {"_CTP.txt", "_ESP.txt"};
-    const char* base = "day_files";
-    char path[256];
+    char base[256];
+    char path[300];
     size_t i;
 
+    in_folder(base, sizeof base, "day_files");
     printf("Tax files of the day %s\n", day);
     /* The establishment, SPED and software-house texts the files carry. */
     step("TAVRO_Config_Dados_Sintegra",
@@ -67,7 +87,7 @@ static void tax_files(const char* day) {
         show_file(path);
     }
     for (i = 0; i < sizeof signed_suffixes / sizeof signed_suffixes[0]; i++) {
-        char what[96];
+        char what[360];
         snprintf(path, sizeof path, "%s%s", base, signed_suffixes[i]);
         snprintf(what, sizeof what, "TAVRO_Verificar_Assinatura_Digital(1, \"%s\")", path);
         step(what, TAVRO_Verificar_Assinatura_Digital(1, path));
@@ -107,7 +127,7 @@ static int sell_coupon(void) {
          TAVRO_Fiscal_Desconto_Acrescimo_Item("100", 2, 1, 0));
     if (step("TAVRO_Fiscal_Obter_SubTotal", TAVRO_Fiscal_Obter_SubTotal(subtotal)) == 0)
         printf("  subtotal %s (cents)\n", subtotal);
-    step("TAVRO_Fiscal_Pagamento (card, R$ 20,00)",
+    step("TAVRO_Fiscal_Pagamento (cheque, R$ 20,00)",
          TAVRO_Fiscal_Pagamento("02", "2000", 2, "", ""));
     step("TAVRO_Fiscal_Pagamento (cash, R$ 100,00)",
          TAVRO_Fiscal_Pagamento("01", "10000", 2, "", ""));
@@ -124,7 +144,13 @@ int main(int argc, char** argv) {
     char found[16] = {0};
     char clock[16] = {0};
     char day[9] = {0};
+    char path[300];
 
+    if (argc > 2) folder = argv[2];
+
+    /* An existing folder is fine; any other failure shows in the first file that cannot be made. */
+    make_folder(folder);
+    printf("Files of the day go into %s/\n", folder);
     printf("Library\n");
     step("TAVRO_Obter_Versao_DLL", TAVRO_Obter_Versao_DLL(version));
     printf("  version %s\n", version);
@@ -157,13 +183,13 @@ int main(int argc, char** argv) {
     tax_files(day);
     printf("Memories\n");
     step("TAVRO_Salvar_Binario_MF(\"fiscal_memory.bin\")",
-         TAVRO_Salvar_Binario_MF("fiscal_memory.bin"));
-    show_file("fiscal_memory.bin");
+         TAVRO_Salvar_Binario_MF(in_folder(path, sizeof path, "fiscal_memory.bin")));
+    show_file(path);
     step("TAVRO_Obter_Arquivo_Binario_MFD(\"detail_tape.bin\")",
-         TAVRO_Obter_Arquivo_Binario_MFD("detail_tape.bin"));
-    show_file("detail_tape.bin");
+         TAVRO_Obter_Arquivo_Binario_MFD(in_folder(path, sizeof path, "detail_tape.bin")));
+    show_file(path);
     step("TAVRO_Serial_Fechar_Porta", TAVRO_Serial_Fechar_Porta());
-    if (step("TAVRO_Serial_Abrir_PortaADEX(speed, port)",
+    if (step("TAVRO_Serial_Abrir_PortaADEX (search the serial ports)",
              TAVRO_Serial_Abrir_PortaADEX(speed, found)) == 0) {
         printf("  detected a printer on COM%s at %s bit/s\n", found, speed);
         step("TAVRO_Serial_Fechar_Porta", TAVRO_Serial_Fechar_Porta());

@@ -7,15 +7,20 @@
 # tax files with the demo's public key among them) and where the day log and the frame log are,
 # and ends with one line that says whether the demo passed. The raw logs stay in their files.
 # Exits 1 when a step of pos_demo failed, a file it should have made is missing or a check fails.
+# A folder made under /tmp is removed when the demo passes and kept when it fails; a WORK given
+# is always kept.
 set -euo pipefail
 BUILD="$(cd "$1" && pwd)"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 if [ -n "${2:-}" ]; then
     mkdir "$2"
     WORK="$(cd "$2" && pwd)"
+    KEEP=1
 else
     WORK="$(mktemp -d /tmp/tavro-demo-XXXXXX)"
+    KEEP=""
 fi
+PASSED=""
 mkdir -p "$WORK/DataFiles" "$WORK/printer" "$WORK/keys"
 # CAT52 on: after the reduction Z the library writes the day's COTEPE file from its sales journal.
 # EAD on: the data-file job signs the COTEPE file and the mirror it writes. No EMAIL section: the
@@ -45,7 +50,12 @@ XML
     --usb "$WORK/printer/dev/usb-printer" --state "$WORK/printer/printer.state" \
     --log "$WORK/printer/frames.log" --ready-file "$WORK/printer/ready" >"$WORK/printer/emulator.out" 2>&1 &
 EMULATOR=$!
-trap 'kill $EMULATOR 2>/dev/null || true; wait $EMULATOR 2>/dev/null || true' EXIT
+finish() {
+    kill $EMULATOR 2>/dev/null || true
+    wait $EMULATOR 2>/dev/null || true
+    if [ -n "$PASSED" ] && [ -z "$KEEP" ]; then rm -rf "$WORK"; fi
+}
+trap finish EXIT
 for _ in $(seq 1 100); do
     [ -f "$WORK/printer/ready" ] && break
     kill -0 $EMULATOR 2>/dev/null || { cat "$WORK/printer/emulator.out"; exit 1; }
@@ -86,10 +96,10 @@ expect_file "last reduction's data" "$WORK/DataFiles" LReductionData.dat
 expect_file "sales journal's archive" "$WORK/DataFiles" 'TVDAT*.zip'
 expect_file "post-reduction job's outcome" "$WORK/DataFiles" temp_ctp.log
 for suffix in _CTP.txt _PAF.txt _SIN.txt _SPED.txt _.xml _ESP.txt; do
-    expect_file "data-file job's $suffix" "$WORK" "day_files$suffix"
+    expect_file "data-file job's $suffix" "$WORK/pos_demo_files" "day_files$suffix"
 done
-expect_file "fiscal memory image" "$WORK" fiscal_memory.bin
-expect_file "detail-tape memory image" "$WORK" detail_tape.bin
+expect_file "fiscal memory image" "$WORK/pos_demo_files" fiscal_memory.bin
+expect_file "detail-tape memory image" "$WORK/pos_demo_files" detail_tape.bin
 
 echo
 echo "== checks"
@@ -110,18 +120,24 @@ check "the post-reduction job made the journal's COTEPE file" \
 check "the sales journal was archived whole, not as faulty" \
     bash -c '! find "$1" -name "TVDAT_ERRO*" | grep -q .' _ "$WORK/DataFiles"
 check "EAD line of day_files_CTP.txt and day_files_ESP.txt (openssl, public key)" \
-    bash -c 'cd "$1" && "$2/ead_check.sh" keys/ead_publica.pem day_files_CTP.txt day_files_ESP.txt' \
+    bash -c 'cd "$1" && "$2/ead_check.sh" keys/ead_publica.pem pos_demo_files/day_files_CTP.txt pos_demo_files/day_files_ESP.txt' \
     _ "$WORK" "$HERE"
 check "EAD line of day_files_CTP.txt (the library's own check)" \
-    grep -q -E 'TAVRO_Verificar_Assinatura_Digital\(1, "day_files_CTP.txt"\) +-> 0$' "$WORK/pos_demo.out"
+    grep -q -E 'TAVRO_Verificar_Assinatura_Digital\(1, "pos_demo_files/day_files_CTP.txt"\) +-> 0$' "$WORK/pos_demo.out"
 
+[ "$status" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$checks_failed" -eq 0 ] && PASSED=1
 echo
 echo "== where it all is"
-echo "  day log      $(ls "$WORK"/DataFiles/tvlog_*.txt 2>/dev/null | head -n 1)"
-echo "  frame log    $WORK/printer/frames.log (what the emulated printer received and sent)"
-echo "  everything   $WORK"
+if [ -n "$PASSED" ] && [ -z "$KEEP" ]; then
+    echo "  nowhere: $WORK is removed, as the demo passed (./run demo FOLDER keeps the day in FOLDER)"
+else
+    echo "  day log      $(ls "$WORK"/DataFiles/tvlog_*.txt 2>/dev/null | head -n 1)"
+    echo "  frame log    $WORK/printer/frames.log (what the emulated printer received and sent)"
+    echo "  day's files  $WORK/pos_demo_files"
+    echo "  everything   $WORK (kept)"
+fi
 echo
-if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$checks_failed" -eq 0 ]; then
+if [ -n "$PASSED" ]; then
     echo "run_demo: PASSED: $steps steps returned 0, every file is there, every check passed"
     exit 0
 fi

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "InterfaceTavro.h"
+#include "core/argument_validator.h"
 #include "core/call_log.h"
 #include "logged_names.h"
 #include "session/interface_core.h"
@@ -47,9 +48,37 @@ inline void LogName(const char* name) {
     session::InterfaceCore& c = Core();
     if (c.LogsLines()) c.Log(std::string("HLI ") + name);
 }
+// The parameter-error word of the last-error record when the current call began: a word still
+// there after the call is an earlier call's, unless an argument check of this call raised it.
+inline int& ParameterErrorAtCallStart() {
+    static int word = 0;
+    return word;
+}
+
+// After the result line of a failed call that was refused for an argument: which argument and
+// why, on a line of its own (the result line stays as it always was).
+inline void LogRefusal(session::InterfaceCore& c) {
+    const int word = c.lastError.parameterError;
+    if (word == 0) return;
+    const core::ArgumentRefusal& refusal = core::LastArgumentRefusal();
+    const bool checked = refusal.kind != 0 && refusal.kind * 256 + refusal.argumentNumber == word;
+    if (!checked && word == ParameterErrorAtCallStart()) return;
+    // A missing text and a number that is none are the only kinds no other word shares, so the
+    // word alone names their argument; any other word an argument check did not raise is shown
+    // as it is.
+    const int32_t kind = (word >> 8) & 0xFF;
+    const bool plain = kind == core::kArgumentMissing || kind == core::kArgumentBadNumber;
+    if (checked || plain)
+        c.Log(core::RefusalLine(word, kind, word & 0xFF));
+    else
+        c.Log(core::RefusalLine(word, 0, 0));
+}
+
 inline void LogLine(const CallLogLine& line) {
     session::InterfaceCore& c = Core();
-    if (c.LogsLines()) c.Log(line.Str());
+    if (!c.LogsLines()) return;
+    c.Log(line.Str());
+    if (line.IsResultLine() && line.Result() != 0) LogRefusal(c);
 }
 
 // The inputs of an argument line. The values are kept as the wrapper got them and become a
@@ -169,12 +198,16 @@ void LogResult(int result, const Results& results, bool written, Style style = S
 
 // Every entry point runs inside this: the call's start tick is taken first, so that the duration
 // a call logs is its own whichever frame it follows (a call that never reaches BeginCall would
-// otherwise log the time since an earlier call, or since the machine started); and an escaping
-// exception (memory exhausted) becomes result 1.
+// otherwise log the time since an earlier call, or since the machine started); the refusal an
+// earlier call left is set aside, so that only this call's shows after its result line; and an
+// escaping exception (memory exhausted) becomes result 1.
 template <class Fn>
 int Guarded(Fn&& fn) noexcept {
     try {
-        Core().MarkCallStart();
+        session::InterfaceCore& c = Core();
+        c.MarkCallStart();
+        core::LastArgumentRefusal() = {};
+        ParameterErrorAtCallStart() = c.lastError.parameterError;
         return std::forward<Fn>(fn)();
     } catch (...) {
         return 1;

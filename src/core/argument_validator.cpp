@@ -198,4 +198,9 @@ int ArgumentValidator::Check(int argumentNumber, const char* value, int mask,
     return 0;
 }
 
+ArgumentRefusal& LastArgumentRefusal() {
+    static ArgumentRefusal last;
+    return last;
+}
+
 }  // namespace core

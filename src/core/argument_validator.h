@@ -43,6 +43,15 @@ enum ArgumentCheck : int {
     kCheckUsableFile = 0x40,
 };
 
+// The last argument check that failed, for the call's day log to name the argument and what was
+// wrong with it; the frame forgets it at the start of every call. One record for the process, as
+// calls never overlap.
+struct ArgumentRefusal {
+    int32_t kind = 0;  // 0: none since it was forgotten
+    int32_t argumentNumber = 0;
+};
+ArgumentRefusal& LastArgumentRefusal();
+
 class ArgumentValidator {
 public:
     void Reset() {
@@ -72,6 +81,7 @@ private:
     int Fail(int32_t kind, int argumentNumber) {
         kind_ = kind;
         argumentNumber_ = argumentNumber;
+        LastArgumentRefusal() = {kind, argumentNumber};
         return 1;
     }
 

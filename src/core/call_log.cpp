@@ -1,6 +1,9 @@
 #include "core/call_log.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "core/argument_validator.h"
 
 namespace core {
 
@@ -9,7 +12,39 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr std::string_view kNull = "(null)";
 
+const char* ArgumentFailureText(int32_t kind) {
+    switch (kind) {
+        case kArgumentMissing:
+            return "missing (null)";
+        case kArgumentBadDate:
+            return "not a valid date";
+        case kArgumentBadTime:
+            return "not a valid time";
+        case kArgumentMissingOrEmpty:
+            return "missing or empty";
+        case kArgumentUnusableFile:
+            return "a file that can be neither read nor created";
+        case kArgumentBadText:
+            return "holds a character that separates the fields or lines of its file";
+        case kArgumentBadNumber:
+            return "no number its field takes";
+        default:
+            return "refused";
+    }
+}
+
 }  // namespace
+
+std::string RefusalLine(int parameterErrorWord, int32_t kind, int32_t argumentNumber) {
+    char line[160];
+    const unsigned word = static_cast<unsigned>(parameterErrorWord) & 0xFFFFu;
+    if (kind == 0)
+        std::snprintf(line, sizeof line, "Parameter error %04X", word);
+    else
+        std::snprintf(line, sizeof line, "Parameter error %04X: argument %d: %s", word,
+                      static_cast<int>(argumentNumber), ArgumentFailureText(kind));
+    return line;
+}
 
 void AppendEscaped(std::string& out, std::string_view text, size_t limit) {
     for (const char c : text) {

@@ -79,6 +79,15 @@ public:
     // The finished line, cut to what the shared buffer holds.
     std::string Str() const;
 
+    // A result line ("HLO {") knows the result it shows, so that whatever logs it can follow a
+    // refusal with its reason.
+    void SetResult(int result) {
+        isResult_ = true;
+        result_ = result;
+    }
+    bool IsResultLine() const { return isResult_; }
+    int Result() const { return result_; }
+
 private:
     void Item(std::string_view value, bool escape);
 
@@ -97,6 +106,8 @@ private:
     std::string line_;
     Style style_;
     bool first_ = true;
+    bool isResult_ = false;
+    int result_ = 0;
 };
 
 // "HLI {" with the given style and the values as its items.
@@ -112,9 +123,16 @@ template <class... Values>
 CallLogLine ResultLine(int result, CallLogLine::Style style = CallLogLine::Style::Standard,
                        const Values&... values) {
     CallLogLine line("HLO {", style);
+    line.SetResult(result);
     line.Number(result);
     line.Items(values...);
     return line;
 }
+
+// The line that follows the result line of a call refused for one of its arguments:
+// "Parameter error 0A02: argument 2: <what was wrong>", from the parameter-error word and the
+// failed check's kind and argument; with kind 0 (a word that names no argument) the word shows
+// alone. It is a line of its own, so that the result lines read as they always did.
+std::string RefusalLine(int parameterErrorWord, int32_t kind, int32_t argumentNumber);
 
 }  // namespace core

@@ -41,9 +41,10 @@ inline constexpr const char* kConfigPrinterBlockKey = "DS_ChavePrivada";
 // way: never written back, never dumped, never logged. Without it the library's own applies.
 inline constexpr const char* kConfigJournalIntegrityMask = "JournalIntegrityMask";
 
-// Whether a setting's value is a secret: the e-mail password and the seal mask. Its value may go
-// back to the application that asks for it, but a log line shows kMaskedSecret in its place.
-// Names compare without regard to ASCII case, as the registry's value names do.
+// Whether a setting's value is a secret: the e-mail password, the seal mask and the two private
+// keys. Its value may go back to the application that asks for it, but a log line shows
+// kMaskedSecret in its place. Names compare without regard to ASCII case, as the registry's value
+// names do, and without the blanks, tabs and line ends around them.
 bool IsSecretSetting(std::string_view name);
 
 }  // namespace core

@@ -547,6 +547,12 @@ void ConfigStore::AfterSave(const InterfaceConfig& config) {
 }
 
 bool IsSecretSetting(std::string_view name) {
+    // A name padded with blanks or tabs still names the secret to whoever reads it back (an
+    // application's own trimming, a registry editor), so it is masked all the same.
+    constexpr std::string_view kBlanks = " \t\r\n\v\f";
+    const size_t first = name.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return false;
+    name = name.substr(first, name.find_last_not_of(kBlanks) - first + 1);
     const auto same = [&](std::string_view secret) {
         if (secret.size() != name.size()) return false;
         for (size_t i = 0; i < secret.size(); ++i) {
@@ -556,7 +562,8 @@ bool IsSecretSetting(std::string_view name) {
         }
         return true;
     };
-    return same("Senha") || same(kConfigJournalIntegrityMask);
+    return same("Senha") || same(kConfigJournalIntegrityMask) || same(kConfigEadPrivateKey) ||
+           same(kConfigPrinterBlockKey);
 }
 
 std::string RegistryProblem(const platform::RegistryKey& key) {

@@ -578,6 +578,7 @@ int DataFileJob::DownloadDetailTape(DataFileJobRecord& r, int firmware, char* pr
     }
 
     DetailTapeDownloads downloads(s);
+    r.mfdCutToRange = r.wholeDump ? 0 : 1;
     if (r.wholeDump) {
         FrameTraceOff quiet(s);
         if (downloads.DownloadMfdDumpFile(r.mfdPath.c_str(), progress) != 0) return kFailed;
@@ -655,6 +656,7 @@ int DataFileJob::DownloadDkrEcfDetailTape(DataFileJobRecord& r, char* progress) 
     // A generation-4 printer hands its memory in parts as a journal dump: processing converts
     // it, as it does a dump the caller gives.
     r.wholeDump = r.mfdHeader.memoryKind == images::kJournalDumpToConvert ? 1 : 0;
+    r.mfdCutToRange = r.wholeDump ? 0 : 1;
     return 0;
 }
 
@@ -681,6 +683,9 @@ int DataFileJob::DownloadMemoryImages(DataFileJobRecord& r, char* progress,
         r.mfHeader = images::ImageHeaderInfo{};
         if (ReadImageHeader(s, r.mfPath, r.mfHeader) != 0) return ParameterError(kImageNotUsable);
         r.mfDownloaded = 1;
+        // The second set reads the range asked; the native block and record forms the whole
+        // memory.
+        r.mfCutToRange = s.connection.UsesNativeProtocol() ? 0 : 1;
     }
     if (r.needMfd) {
         if (int e = DownloadDetailTape(r, firmware, progress, tag); e != 0) return e;
@@ -806,6 +811,7 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
     if (r.needMf) {
         result = SplitMfImage(r.mfPath, scratch.Path(), r.mfHeader.layout, &why);
         if (result == 0) {
+            mux.SetFeedCutToRange(r.mfCutToRange != 0);
             taxfiles::FiscalMemoryRecordSink memory(mux, FiscalMemorySourceKind(r),
                                                     {r.needMfd == 0});
             result = BuildMfTaxRecords(memory, {}, scratch.Path(), r.mfPath, r.mfHeader.layout);
@@ -817,6 +823,7 @@ int DataFileJob::ProcessMemoryImages(DataFileJobRecord& r) {
     if (result == 0) {
         if (r.needMfd) {
             mux.OnCtpClearPeriod(0);
+            mux.SetFeedCutToRange(r.mfdCutToRange != 0);
             // With the fiscal memory read first, the printer is identified by it; its reductions
             // are written where the tape meets them, 60M and C405 among them.
             options.identification = r.needMf == 0;
@@ -1014,6 +1021,7 @@ int DataFileJob::SecondAttempt(DataFileJobRecord& r, char* progress, bool& noMov
     r.mfdHeader = second.mfdHeader;
     r.mfdPath = second.mfdPath;
     r.wholeDump = second.wholeDump;
+    r.mfdCutToRange = second.mfdCutToRange;
     if (e == 0) {
         r.counters = second.counters;
         r.grandTotal = second.grandTotal;

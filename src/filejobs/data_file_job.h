@@ -58,6 +58,11 @@ struct DataFileJobRecord {
     int32_t extended = 0;
     // The fiscal-memory image at mfPath was downloaded by this run (not left by an earlier one).
     uint8_t mfDownloaded = 0;
+    // The image at mfPath / mfdPath is the printer's own reading of the range, downloaded by this
+    // run: it holds the range and nothing else. Images the caller names, whole memories and dumps
+    // hold more, and the range is applied to their records.
+    uint8_t mfCutToRange = 0;
+    uint8_t mfdCutToRange = 0;
     // What the printer said of itself and of its owner at the download, for a run that reads no
     // fiscal memory (which names them itself): the owner's CNPJ and IE, the model and the basic
     // software reach every file. Empty until read.

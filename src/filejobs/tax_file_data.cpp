@@ -1,8 +1,10 @@
 #include "filejobs/tax_file_data.h"
 
+#include <climits>
+#include <string_view>
+
 #include "core/argument_validator.h"
 #include "core/text_helpers.h"
-#include "queries/query_support.h"
 #include "salesjournal/sales_journal.h"
 
 namespace jobs {
@@ -19,10 +21,37 @@ constexpr int kSpedTextArgument = 5;
 // The eighth PAF-ECF text is reported as argument 10.
 constexpr int kPafArgumentNumbers[8] = {1, 2, 3, 4, 5, 6, 7, 10};
 
-long DigitsValue(const char* text) {
-    std::string digits = text != nullptr ? std::string(text).substr(0, kSpedDigitsFrom) : "";
+// The widest value each SPED number may take, in argument order: the cash register (C400's
+// ECF_CX, three digits), the taxed items' tax situation (CST_ICMS, three) and the sales' CFOP
+// (four), both in C470 and C490; the fourth is kept as a 32-bit number.
+constexpr std::array<int32_t, 4> kSpedMaxima = {999, 999, 9999, INT32_MAX};
+
+// The text of the second and third SPED numbers: the digits among their first five characters
+// ("12.3-45" is 123), so that a code written with its dots still reads.
+std::string SpedCodeDigits(const char* text) {
+    std::string digits = std::string(text).substr(0, kSpedDigitsFrom);
     core::KeepDigits(digits);
-    return queries::DecimalValue(digits);
+    return digits;
+}
+
+// One SPED number: an empty or missing text is "not given", 0. Otherwise it must be a number its
+// field can hold, and not negative ("-5" is no cash register, rather than 5); a text with no
+// digit to read or with a '|' names none. The two codes are read from the digits among their
+// first five characters, unless a '|' or a minus before them says the text is something else.
+// 0 with the value, or 1 with the failure in the validator.
+int ReadSpedNumber(core::ArgumentValidator& validator, int argument, const char* text,
+                   int32_t& value) {
+    value = 0;
+    if (text == nullptr || text[0] == '\0') return 0;
+    const core::NumberRange range{kSpedMaxima[static_cast<size_t>(argument - 1)], false};
+    const bool code = argument == 2 || argument == 3;
+    const std::string_view given(text);
+    const size_t lead = given.find_first_not_of(" \t\n\v\f\r");
+    const bool readAsGiven = !code || given.find('|') != std::string_view::npos ||
+                             (lead != std::string_view::npos && given[lead] == '-');
+    // Read as given, such a code fails as the reader fails it.
+    if (readAsGiven) return validator.CheckNumber(argument, text, range, value);
+    return validator.CheckNumber(argument, SpedCodeDigits(text).c_str(), range, value);
 }
 
 }  // namespace
@@ -41,15 +70,21 @@ int StoreSintegraData(session::InterfaceCore& session, const std::array<const ch
 int StoreSpedData(session::InterfaceCore& session, const char* t1, const char* t2, const char* t3,
                   const char* t4, const char* t5) {
     auto text = [](const char* t) { return t != nullptr ? std::string(t) : std::string(); };
+    core::ArgumentValidator validator;
+    std::array<int32_t, 4> numbers{};
+    const std::array<const char*, 4> given = {t1, t2, t3, t4};
+    for (size_t i = 0; i < given.size(); ++i) {
+        if (ReadSpedNumber(validator, static_cast<int>(i + 1), given[i], numbers[i]) != 0) {
+            session.SetLastError(validator.ErrorCode(), 0, 0, 0, 0);
+            return 1;
+        }
+    }
     if (text(t5).substr(0, kSpedTextChars).find_first_of("|\r\n") != std::string::npos) {
         session.SetLastError(core::kArgumentBadText * 256 + kSpedTextArgument, 0, 0, 0, 0);
         return 1;
     }
     session::TaxFileData& data = session.taxFileData;
-    data.spedNumbers[0] = static_cast<int32_t>(queries::DecimalValue(text(t1)));
-    data.spedNumbers[1] = static_cast<int32_t>(DigitsValue(t2));
-    data.spedNumbers[2] = static_cast<int32_t>(DigitsValue(t3));
-    data.spedNumbers[3] = static_cast<int32_t>(queries::DecimalValue(text(t4)));
+    data.spedNumbers = numbers;
     data.spedText = text(t5).substr(0, kSpedTextChars);
     return 0;
 }

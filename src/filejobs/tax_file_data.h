@@ -23,10 +23,14 @@ inline constexpr std::array<size_t, 8> kPafWidths = {14, 14, 14, 40, 40, 10, 32,
 // at their widths.
 int StoreSintegraData(session::InterfaceCore& session, const std::array<const char*, 11>& texts);
 
-// SPED: the number of t1, the number of the digits among the first five characters of t2 and of
-// t3, the number of t4, the first two characters of t5. A missing text counts as empty. Those
-// characters go into a '|'-separated SPED line as they are: one that is '|' or a line end is a
-// parameter error (argument 5, kind 9), and nothing is stored; 0 or 1.
+// SPED: the number of t1 (the printer's cash-register number), the number of the digits among
+// the first five characters of t2 (the taxed items' CST) and of t3 (the CFOP), the number of t4,
+// the first two characters of t5; a missing or empty number text is "not given" and stores 0.
+// Each number must fit its SPED field (three digits, three, four; t4 a 32-bit number) and not be
+// negative, and a number text with no digit or with a '|' names none: such a text is a parameter
+// error (kind 10, its argument number). The t5 characters go into a '|'-separated SPED line as
+// they are: one that is '|' or a line end is a parameter error (argument 5, kind 9). An error
+// stores nothing; 0 or 1.
 int StoreSpedData(session::InterfaceCore& session, const char* t1, const char* t2, const char* t3,
                   const char* t4, const char* t5);
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "core/call_log.h"
 #include "platform/serial_port.h"
 
 namespace printerlink {
@@ -12,13 +14,33 @@ constexpr uint32_t kWriteSlackMs = 1500;
 // The scanner port gives a frame that is arriving this long before taking what is there.
 constexpr uint32_t kPendingSettleMs = 100;
 
+// What the day log says of the device behind COMn: its path, whether it opened (else the
+// system's reason) and, when it is the fallback, why the device folder did not give it. A
+// forgotten TAVRO_DEVICE_DIR or a wrong port number otherwise shows only as a silent printer.
+std::string DeviceLine(int portNumber, const platform::SerialDeviceChoice& device, int osError,
+                       bool opened) {
+    char head[32];
+    std::snprintf(head, sizeof head, "COM%02d: device ", portNumber);
+    std::string line = head + core::Escaped(device.path);
+    line += opened ? " opened" : std::string(" not opened: ") + std::strerror(osError);
+    if (device.fallback) {
+        line += device.deviceDir.empty() ? " (fallback: TAVRO_DEVICE_DIR is not set)"
+                                         : " (fallback: " + core::Escaped(device.deviceDir) +
+                                               " has no COM" + std::to_string(portNumber) + ")";
+    }
+    return line;
+}
+
 // A line another process holds is "open failed" (2), as the system's own refusal of a port in
-// use always was; *busy tells the caller why.
+// use always was; *busy tells the caller why. *deviceLine tells where the port led.
 std::unique_ptr<platform::BytePort> OpenPlatformSerialPort(int portNumber, TransportStatus& result,
-                                                           bool* busy) {
+                                                           bool* busy, std::string* deviceLine) {
     platform::SerialOpenError error = platform::SerialOpenError::kNone;
-    auto port = platform::SerialPort::Open(portNumber, error);
+    const platform::SerialDeviceChoice device = platform::ChooseSerialDevice(portNumber);
+    int osError = 0;
+    auto port = platform::SerialPort::OpenPath(device.path, error, &osError);
     *busy = error == platform::SerialOpenError::kBusy;
+    *deviceLine = DeviceLine(portNumber, device, osError, port != nullptr);
     if (!port) {
         result = error == platform::SerialOpenError::kMissing ? status::kNoSuchPort
                                                               : status::kOpenFailed;
@@ -82,8 +104,10 @@ TransportStatus SerialTransport::Open(const PortParams& params) {
     if (params.port < 1 || params.port > 255) return fail(status::kNoSuchPort);
     TransportStatus openResult = status::kOpenFailed;
     bool busy = false;
+    std::string deviceLine;
     auto port = opener_ ? opener_(params.port, openResult)
-                        : OpenPlatformSerialPort(params.port, openResult, &busy);
+                        : OpenPlatformSerialPort(params.port, openResult, &busy, &deviceLine);
+    if (!deviceLine.empty()) LogLine(deviceLine);
     if (!port) {
         if (busy) {
             std::snprintf(line, sizeof line, "Port Busy: COM%02d is in use by another process",
@@ -127,6 +151,7 @@ TransportStatus SerialTransport::Open(const PortParams& params) {
     if (!io_.Port()->ConfigureLine(settings)) return fail(status::kSettingsFailed);
 
     speed_ = params.speed;
+    port_ = params.port;
     state_ = kStateIdle;
     return status::kSuccess;
 }
@@ -199,6 +224,14 @@ TransportStatus SerialTransport::Exchange(bool keepSequence) {
     if (result != status::kSuccess) return result;
 
     const NativeReadOptions options{true, true};
+    const uint32_t start = services_.clock.TickMs();
+    // Whether any byte came back: a reply, a NAK, a stall or garbage.
+    bool heard = false;
+    auto read = [&] {
+        TransportStatus r = ReadNativeReply(options);
+        heard = heard || r != status::kNoReply || lastStoredCount_ > 0;
+        return r;
+    };
     result = status::kNoReply;
     for (int attempt = 0; attempt < 3; ++attempt) {
         TransportStatus written = WriteFrame(frame);
@@ -209,7 +242,7 @@ TransportStatus SerialTransport::Exchange(bool keepSequence) {
             }
             return written;
         }
-        result = ReadNativeReply(options);
+        result = read();
         if (result == status::kNak || (result == status::kNoReply && lastStoredCount_ == 0)) {
             continue;
         }
@@ -231,8 +264,9 @@ TransportStatus SerialTransport::Exchange(bool keepSequence) {
             return line != status::kSuccess ? line : status::kWriteTimeoutOrBadLead;
         }
         if (written != status::kSuccess) return written;
-        result = ReadNativeReply(options);
+        result = read();
     }
+    if (result == status::kNoReply && !heard) LogSilence(port_, services_.clock.TickMs() - start);
 
     if (result == status::kSuccess && (reply_.empty() || reply_[0] != sequence)) {
         return status::kWrongSequence;

@@ -64,6 +64,7 @@ private:
     TransportStatus WriteFrame(const std::vector<uint8_t>& frame);
 
     PortOpener opener_;
+    int32_t port_ = 0;  // the COM number of the last successful open
     int32_t perByteWriteMs_ = 0;
     int32_t speed_ = 0;
     uint8_t simplified_ = 0;

@@ -1,5 +1,7 @@
 #include "link/transport_base.h"
 
+#include <cstdio>
+
 namespace printerlink {
 namespace {
 
@@ -16,6 +18,23 @@ TransportBase::TransportBase(LinkServices& services, size_t bufferSize, uint32_t
 
 void TransportBase::LogLine(const std::string& text) {
     if (services_.log != nullptr) services_.log->WriteLine(text.c_str(), logLevel_);
+}
+
+void TransportBase::LogSilence(int32_t port, uint32_t elapsedMs) {
+    // Tenths of a second, shown only when there are any: "15 s", "2.5 s".
+    const unsigned tenths = static_cast<unsigned>(elapsedMs / 100);
+    char seconds[24];
+    if (tenths % 10 == 0)
+        std::snprintf(seconds, sizeof seconds, "%u s", tenths / 10);
+    else
+        std::snprintf(seconds, sizeof seconds, "%u.%u s", tenths / 10, tenths % 10);
+    char line[64];
+    if (port > 0)
+        std::snprintf(line, sizeof line, "COM%02d: no answer in %s", static_cast<int>(port),
+                      seconds);
+    else
+        std::snprintf(line, sizeof line, "USB: no answer in %s", seconds);
+    LogLine(line);
 }
 
 void TransportBase::LogDump(const char* title, std::span<const uint8_t> bytes,

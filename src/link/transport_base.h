@@ -110,6 +110,9 @@ protected:
     void SaveRequest() { saved_ = request_; }
     void LogLine(const std::string& text);
     void LogDump(const char* title, std::span<const uint8_t> bytes, bool nativeCommandSet);
+    // "COMnn: no answer in N s" (port 0: "USB: ..."): an exchange that heard not one byte back,
+    // after all its attempts. Without it a silent printer shows only as frames going out.
+    void LogSilence(int32_t port, uint32_t elapsedMs);
 
     // The reply state machine over the port: lead, after-ACK, frame, checksum. Results 0, 6, 9,
     // 22, 24, 27, 28. lastStoredCount_ tells how many bytes the reply stored.

@@ -1,7 +1,9 @@
 #include "link/usb_transport.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "core/call_log.h"
 #include "platform/usb_device.h"
 
 namespace printerlink {
@@ -26,13 +28,15 @@ void UsbTransport::SetDeviceFinder(DeviceFinder finder) { finder_ = std::move(fi
 
 bool UsbTransport::UsesDkrEcf() const { return services_.protocolVariant == 1; }
 
-TransportStatus UsbTransport::DiscoverDevice(bool* busy) {
+TransportStatus UsbTransport::DiscoverDevice(bool* busy, bool logSearch) {
     std::unique_ptr<platform::BytePort> port;
     bool held = false;
     if (finder_) {
         port = finder_();
     } else {
-        port = platform::OpenFirstUsbPrinter(&held);
+        platform::UsbSearch search;
+        port = platform::OpenFirstUsbPrinter(&held, &search);
+        if (logSearch) LogSearch(search);
     }
     if (busy != nullptr) *busy = held;
     if (!port) return status::kNotOpen;
@@ -41,12 +45,23 @@ TransportStatus UsbTransport::DiscoverDevice(bool* busy) {
     return status::kSuccess;
 }
 
+void UsbTransport::LogSearch(const platform::UsbSearch& search) {
+    for (const auto& [path, error] : search.refused) {
+        LogLine("USB: device " + core::Escaped(path) + " not opened: " + std::strerror(error));
+    }
+    if (!search.opened.empty()) {
+        LogLine("USB: device " + core::Escaped(search.opened) + " opened");
+    } else if (search.refused.empty()) {
+        LogLine("USB: no device at " + core::Escaped(platform::UsbPrinterSearchText()));
+    }
+}
+
 TransportStatus UsbTransport::Open() {
     LogLine("Trying Connect USB");
     LogLine(UsesDkrEcf() ? "ZRP Protocol" : "Tavro Protocol");
     if (state_ == kStateIdle) return status::kAlreadyOpen;
     bool busy = false;
-    if (DiscoverDevice(&busy) != status::kSuccess) {
+    if (DiscoverDevice(&busy, true) != status::kSuccess) {
         // Held by another process: "no printer" (3), as for a printer that is not there; the
         // log says which.
         if (busy) LogLine("Port Busy: the USB printer is in use by another process");
@@ -194,6 +209,7 @@ TransportStatus UsbTransport::SynHandshake() {
         if (elapsed >= kReplyByteTimeoutMs) return status::kNoReply;
         uint8_t first = 0;
         if (io_.ReadByte(first, kReplyByteTimeoutMs - elapsed) != status::kSuccess) {
+            LogSilence(0, clock.TickMs() - start);
             return status::kNoReply;
         }
         if (first == ctl::kSyn) {
@@ -275,17 +291,23 @@ TransportStatus UsbTransport::Exchange(bool keepSequence) {
     if (result != status::kSuccess) return result;
 
     const NativeReadOptions nativeOptions{false, false};
+    const uint32_t start = services_.clock.TickMs();
+    // Whether any byte came back to any attempt.
+    bool heard = false;
     auto readReply = [&]() -> TransportStatus {
-        if (!dkr) return ReadNativeReply(nativeOptions);
-        TransportStatus r = ReadDkrEcfReply();
-        if (r == status::kSuccess && reply_.size() == 1 && reply_[0] == ctl::kAck) {
+        TransportStatus r = dkr ? ReadDkrEcfReply() : ReadNativeReply(nativeOptions);
+        if (dkr && r == status::kSuccess && reply_.size() == 1 && reply_[0] == ctl::kAck) {
             // Accepted; the reply itself is fetched by enquiry. The ACK counts as stored, so a
             // failed enquiry never sends the accepted command a second time.
             dkr_.enquiryCounter = 0;
             r = Enquire(0);
             if (lastStoredCount_ == 0) lastStoredCount_ = 1;
         }
+        heard = heard || r != status::kNoReply || lastStoredCount_ > 0;
         return r;
+    };
+    auto logIfSilent = [&] {
+        if (result == status::kNoReply && !heard) LogSilence(0, services_.clock.TickMs() - start);
     };
 
     result = status::kNoReply;
@@ -299,6 +321,7 @@ TransportStatus UsbTransport::Exchange(bool keepSequence) {
         result = readReply();
         if (!dkr && firstExchange_ != 0) {
             if (result != status::kSuccess) {
+                logIfSilent();
                 LogLine("Printer Not Detected.");
                 return result;
             }
@@ -314,6 +337,7 @@ TransportStatus UsbTransport::Exchange(bool keepSequence) {
         if (written != status::kSuccess) return written;
         result = readReply();
     }
+    logIfSilent();
 
     if (result == status::kSuccess) {
         // A native reply to another request, or a DKR/ECF re-synchronisation instead of a reply:

@@ -11,6 +11,7 @@
 #include "link/dkr_ecf_frame.h"
 #include "link/transport_base.h"
 #include "platform/byte_port.h"
+#include "platform/usb_device.h"
 
 namespace printerlink {
 
@@ -62,8 +63,10 @@ public:
 private:
     bool UsesDkrEcf() const;
     // Opens the first device that answers; the state becomes 1 unless an exchange runs. *busy:
-    // none opened because another process holds the printer.
-    TransportStatus DiscoverDevice(bool* busy = nullptr);
+    // none opened because another process holds the printer. logSearch: the day log names the
+    // device opened, or why none was.
+    TransportStatus DiscoverDevice(bool* busy = nullptr, bool logSearch = false);
+    void LogSearch(const platform::UsbSearch& search);
     TransportStatus WriteFrame(const std::vector<uint8_t>& frame);
     TransportStatus ReadDkrEcfReply();
     // Feeds the parser until the reply form is read whole or turns out bad: a data area in runs

@@ -48,29 +48,41 @@ bool SpeedConstant(int32_t speed, speed_t& constant) {
 
 }  // namespace
 
-std::string SerialDevicePath(int portNumber) {
+SerialDeviceChoice ChooseSerialDevice(int portNumber) {
+    SerialDeviceChoice choice;
     const std::string name = "COM" + std::to_string(portNumber);
     const char* folder = std::getenv("TAVRO_DEVICE_DIR");
     if (folder != nullptr && folder[0] != '\0') {
+        choice.deviceDir = folder;
         std::string entry = JoinPath(folder, name);
         struct stat st {};
         // The entry is normally a symbolic link; it counts even when its target has gone, so
         // that opening it reports the missing device.
-        if (::lstat(entry.c_str(), &st) == 0) return entry;
+        if (::lstat(entry.c_str(), &st) == 0) {
+            choice.path = std::move(entry);
+            return choice;
+        }
     }
-    return "/dev/ttyS" + std::to_string(portNumber - 1);
+    choice.path = "/dev/ttyS" + std::to_string(portNumber - 1);
+    choice.fallback = true;
+    return choice;
 }
 
-std::unique_ptr<SerialPort> SerialPort::Open(int portNumber, SerialOpenError& error) {
+std::string SerialDevicePath(int portNumber) { return ChooseSerialDevice(portNumber).path; }
+
+std::unique_ptr<SerialPort> SerialPort::Open(int portNumber, SerialOpenError& error, int* osError) {
+    if (osError != nullptr) *osError = 0;
     if (portNumber < 1) {
         error = SerialOpenError::kMissing;
         return nullptr;
     }
-    return OpenPath(SerialDevicePath(portNumber), error);
+    return OpenPath(SerialDevicePath(portNumber), error, osError);
 }
 
-std::unique_ptr<SerialPort> SerialPort::OpenPath(const std::string& path, SerialOpenError& error) {
+std::unique_ptr<SerialPort> SerialPort::OpenPath(const std::string& path, SerialOpenError& error,
+                                                 int* osError) {
     const int fd = OpenDeviceExclusively(path);
+    if (osError != nullptr) *osError = fd < 0 ? errno : 0;
     if (fd < 0) {
         // EBUSY: another process holds the line (its lock, or its exclusive terminal).
         error = errno == EBUSY                                           ? SerialOpenError::kBusy

@@ -11,7 +11,16 @@
 
 namespace platform {
 
-// The device path that stands for COM<portNumber> (portNumber >= 1).
+// The device that stands for COM<portNumber> (portNumber >= 1), and whether it is the fallback
+// /dev/ttyS{n-1}: chosen because $TAVRO_DEVICE_DIR is not set (deviceDir empty) or holds no entry
+// COMn. A caller that forgot the variable, or named the wrong port, learns it from this.
+struct SerialDeviceChoice {
+    std::string path;
+    bool fallback = false;
+    std::string deviceDir;  // the value of $TAVRO_DEVICE_DIR ("" when not set)
+};
+SerialDeviceChoice ChooseSerialDevice(int portNumber);
+// ChooseSerialDevice(portNumber).path
 std::string SerialDevicePath(int portNumber);
 
 enum class SerialOpenError {
@@ -24,9 +33,12 @@ enum class SerialOpenError {
 class SerialPort : public NativePort {
 public:
     // Opens COM<portNumber> for reading and writing, exclusively, non-blocking; kBusy while
-    // another process holds it.
-    static std::unique_ptr<SerialPort> Open(int portNumber, SerialOpenError& error);
-    static std::unique_ptr<SerialPort> OpenPath(const std::string& path, SerialOpenError& error);
+    // another process holds it. *osError (when given) receives the system's reason of a failure
+    // as an errno value (0 when the open succeeded or no device was asked for).
+    static std::unique_ptr<SerialPort> Open(int portNumber, SerialOpenError& error,
+                                            int* osError = nullptr);
+    static std::unique_ptr<SerialPort> OpenPath(const std::string& path, SerialOpenError& error,
+                                                int* osError = nullptr);
 
     // Raw 8-bit line: speed, parity, data and stop bits; no flow control by RTS/CTS or XON/XOFF;
     // RTS off and, unless simplified, DTR on. False when the line refuses the settings.

@@ -9,9 +9,23 @@
 
 namespace platform {
 
-std::vector<std::string> UsbPrinterDevicePaths() {
+namespace {
+
+std::string UsbPattern() {
     const char* named = std::getenv("TAVRO_USB_DEVICE");
-    const std::string pattern = (named != nullptr && named[0] != '\0') ? named : "/dev/usb/lp*";
+    return (named != nullptr && named[0] != '\0') ? named : "/dev/usb/lp*";
+}
+
+}  // namespace
+
+std::string UsbPrinterSearchText() {
+    const char* named = std::getenv("TAVRO_USB_DEVICE");
+    return named != nullptr && named[0] != '\0' ? "TAVRO_USB_DEVICE " + UsbPattern()
+                                                : UsbPattern() + " (TAVRO_USB_DEVICE is not set)";
+}
+
+std::vector<std::string> UsbPrinterDevicePaths() {
+    const std::string pattern = UsbPattern();
     std::vector<std::string> paths;
     glob_t found{};
     if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
@@ -21,8 +35,9 @@ std::vector<std::string> UsbPrinterDevicePaths() {
     return paths;
 }
 
-std::unique_ptr<UsbDevice> UsbDevice::Open(const std::string& path, bool* busy) {
+std::unique_ptr<UsbDevice> UsbDevice::Open(const std::string& path, bool* busy, int* osError) {
     const int fd = OpenDeviceExclusively(path);
+    if (osError != nullptr) *osError = fd < 0 ? errno : 0;
     if (busy != nullptr) *busy = fd < 0 && errno == EBUSY;
     if (fd < 0) return nullptr;
     // A terminal standing in for the printer (the emulator's pseudo-terminal) must carry the

@@ -5,15 +5,18 @@
 
 namespace platform {
 
-std::unique_ptr<UsbDevice> OpenFirstUsbPrinter(bool* busy) {
+std::unique_ptr<UsbDevice> OpenFirstUsbPrinter(bool* busy, UsbSearch* search) {
     bool held = false;
     for (const auto& path : UsbPrinterDevicePaths()) {
         bool thisHeld = false;
-        auto device = UsbDevice::Open(path, &thisHeld);
+        int osError = 0;
+        auto device = UsbDevice::Open(path, &thisHeld, &osError);
         if (device) {
             if (busy != nullptr) *busy = false;
+            if (search != nullptr) search->opened = path;
             return device;
         }
+        if (search != nullptr) search->refused.emplace_back(path, osError);
         held = held || thisHeld;
     }
     if (busy != nullptr) *busy = held;

@@ -42,7 +42,10 @@ FixedWidthRecord& FixedWidthRecord::Text(std::string_view value, std::size_t wid
     const std::size_t used = value.size() < width ? value.size() : width;
     const std::size_t at = body_.size();
     body_.resize(at + width, ' ');
-    for (std::size_t i = 0; i < used; ++i) body_[at + i] = Printable(value[i]);
+    // Through one pointer taken once: the stores cannot then make the compiler read the string's
+    // own pointer again for every character.
+    char* const text = body_.data() + at;
+    for (std::size_t i = 0; i < used; ++i) text[i] = Printable(value[i]);
     return *this;
 }
 

@@ -16,9 +16,9 @@ public:
         last_ = last;
         kind_ = kind;
     }
-    // For the generations whose records carry no usable key: the filter stays open whatever
-    // range is set.
-    void SwitchOff() { off_ = true; }
+    // Open: everything passes whatever range is set (records the printer already cut to the
+    // range); closed again, the range applies.
+    void SetOpen(bool open) { off_ = open; }
 
     bool Passes(int dayNumber, int64_t number) const {
         if (off_) return true;

@@ -159,7 +159,8 @@ ReportOutputMux::ReportOutputMux(int generationCode) {
     if (generationCode == 3) reductionCapacity_ = 3500;
     if (generationCode == 4) {
         reductionCapacity_ = 3650;
-        filter_.SwitchOff();
+        printerCutsRanges_ = true;
+        SetFeedCutToRange(true);
     }
 }
 

@@ -32,8 +32,9 @@ namespace taxfiles {
 
 class ReportOutputMux {
 public:
-    // Generation code 3 gives the writers room for 3,500 reductions, 4 for 3,650 (and switches
-    // the range filter off: those images key nothing the filter could use), any other 3,000.
+    // Generation code 3 gives the writers room for 3,500 reductions, 4 for 3,650, any other
+    // 3,000. A multiplexer of code 4 starts taking the memory fed as cut to the range (see
+    // SetFeedCutToRange).
     explicit ReportOutputMux(int generationCode);
     ~ReportOutputMux();
     ReportOutputMux(const ReportOutputMux&) = delete;
@@ -45,6 +46,11 @@ public:
     // Kind 0: day numbers since 2000-01-01; 1: numbers (CRZ or COO as the decoder keys them);
     // 2: everything. The COTEPE and PAF-ECF writers get the range too (dates as YYYYMMDD).
     void SetRange(int64_t first, int64_t last, int kind);
+    // Whether the memory fed from here on holds the range and nothing else. A generation-4
+    // printer's own range reading does: its records pass the filter unasked, as it cut them. Any
+    // memory that holds more (an image file, a whole memory, a converted dump) is filtered, of
+    // every generation. Earlier generations' readings are filtered whatever this says.
+    void SetFeedCutToRange(bool cut) { filter_.SetOpen(cut && printerCutsRanges_); }
     // 0 off, 1 fiscal memory, 2 detail tape, 3 both, 4 reduction-Z range, 5 fiscal memory
     // (extended). Returns 0.
     int SetCotepeMode(int mode);
@@ -304,6 +310,8 @@ private:
 
     int reductionCapacity_ = 3000;
     RangeFilter filter_;
+    // A generation whose printer's range readings hold the range alone.
+    bool printerCutsRanges_ = false;
     int cotepeMode_ = 0;
     int espMask_ = 0;
     int xmlMask_ = 0xFFFF;

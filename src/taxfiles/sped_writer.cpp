@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
+#include "core/text_helpers.h"
 #include "taxfiles/fixed_width_record.h"
 #include "taxfiles/number_text.h"
 #include "taxfiles/tax_dates.h"
@@ -38,11 +38,36 @@ std::string DdMmYyyy(const std::string& yyyymmdd) {
     return yyyymmdd.substr(6, 2) + yyyymmdd.substr(4, 2) + yyyymmdd.substr(0, 4);
 }
 
-std::string Padded(int value, int digits) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%0*d", digits, value);
+// A number field of the layout holds at most `digits` digits and no sign: a value it cannot hold
+// leaves the field empty rather than print wider, or print another number.
+bool Fits(int64_t value, int digits) { return value >= 0 && value < core::PowerOfTen(digits); }
+
+// A code of exactly that many digits, zero-filled.
+std::string Padded(int64_t value, int digits) {
+    std::string text;
+    if (Fits(value, digits)) AppendZeroFilled(text, static_cast<uint64_t>(value), digits);
     return text;
 }
+
+// A number of at most that many digits.
+void AppendBounded(std::string& out, int64_t value, int digits) {
+    if (Fits(value, digits)) AppendNumber(out, value);
+}
+
+std::string Bounded(int64_t value, int digits) {
+    std::string text;
+    AppendBounded(text, value, digits);
+    return text;
+}
+
+// The widths of the number fields the layout bounds.
+constexpr int kCashRegisterDigits = 3;  // C400 ECF_CX
+constexpr int kCstDigits = 3;           // C470 and C490 CST_ICMS
+constexpr int kCfopDigits = 4;          // C470 and C490 CFOP
+constexpr int kCroDigits = 3;           // C405 CRO
+constexpr int kCrzDigits = 6;           // C405 CRZ
+constexpr int kCooDigits = 9;           // C405 NUM_COO_FIN, C460 NUM_DOC
+constexpr int kTaxIdDigits = 14;        // C460 CPF_CNPJ
 
 int64_t Thousandths(int64_t quantity, int decimals) {
     if (decimals < 0 || decimals > 3) return quantity;
@@ -104,8 +129,8 @@ std::string SpedWriter::Amount(int64_t value, int decimals) {
 
 void SpedWriter::SetParameters(const SpedParameters& parameters) {
     parameters_ = parameters;
-    taxedCstText_ = Padded(parameters.taxedCst, 3);
-    cfopText_ = Padded(parameters.cfop, 4);
+    taxedCstText_ = Padded(parameters.taxedCst, kCstDigits);
+    cfopText_ = Padded(parameters.cfop, kCfopDigits);
 }
 
 // "01T1800" taxed at 18.00 %, "F1" substitution, "I1" exempt, "N1" not taxed; ISS totalisers
@@ -185,7 +210,7 @@ void SpedWriter::AddDocument(const CouponValues& v) {
     line_ = "|C460|";
     line_ += Model();
     line_ += currentCancelled_ ? "|02|" : "|00|";
-    AppendNumber(line_, v.coo);
+    AppendBounded(line_, v.coo, kCooDigits);
     if (currentCancelled_) {
         line_ += "|||||||\r\n";
     } else {
@@ -194,7 +219,7 @@ void SpedWriter::AddDocument(const CouponValues& v) {
         line_ += '|';
         AppendAmount(line_, v.netTotal, 2);
         line_ += "|||";
-        if (v.consumerTaxId > 0) AppendNumber(line_, v.consumerTaxId);
+        if (v.consumerTaxId > 0) AppendBounded(line_, v.consumerTaxId, kTaxIdDigits);
         line_ += '|';
         AppendClean(line_, v.consumerName, 60);
         line_ += "|\r\n";
@@ -428,9 +453,10 @@ bool SpedWriter::WriteDays(const std::map<int64_t, Day>& days) {
         const SintegraReduction& r = next->second;
         const auto found = days.find(r.crz);
         const Day& day = found == days.end() ? kEmpty : found->second;
-        ok = ok && Line({"C405", DdMmYyyy(DateTextFromDayNumber(r.dayNumber)),
-                         std::to_string(r.cro), std::to_string(r.crz), std::to_string(r.coo),
-                         Amount(r.grandTotal, 2), Amount(r.grossSale, 2)});
+        ok = ok &&
+             Line({"C405", DdMmYyyy(DateTextFromDayNumber(r.dayNumber)), Bounded(r.cro, kCroDigits),
+                   Bounded(r.crz, kCrzDigits), Bounded(r.coo, kCooDigits), Amount(r.grandTotal, 2),
+                   Amount(r.grossSale, 2)});
         for (const auto& [code, t] : day.totalisers) {
             ok = ok && Line({"C420", code, Amount(t.value, 2), "", ""});
             for (const auto& [item, s] : t.items) {
@@ -468,8 +494,9 @@ bool SpedWriter::Close() {
     FinishDocument();
     bool ok = !spools_.Failed() && output_.Open(outputPath_);
     ok = ok && Line({"C400", Model(), Clean(model_, 20), Clean(serial_, 21),
-                     std::to_string(parameters_.cashRegister != 0 ? parameters_.cashRegister
-                                                                  : NumberOfDigits(ecfNumber_))});
+                     Bounded(parameters_.cashRegister != 0 ? parameters_.cashRegister
+                                                           : NumberOfDigits(ecfNumber_),
+                             kCashRegisterDigits)});
     std::map<int64_t, Day> days;
     ok = ok && SumDays(days) && WriteDays(days);
     ok = ok && output_.Commit();

@@ -516,6 +516,79 @@ TEST_F(DataFileJob, EveryParameterErrorLeavesItsWord) {
     EXPECT_EQ(Status().substr(0, 4), "0905");
 }
 
+// The SPED settings through their exported name: a value its SPED field cannot hold (the cash
+// register's three digits, the CST's three, the CFOP's four, the fourth a 32-bit number), a
+// negative one, or a text that names no number is refused with its argument's word and changes
+// nothing; an accepted one reaches the file exactly, an empty one as "not given". Each setting is
+// followed by a run on a journal image, whose SPED file shows what is stored.
+TEST_F(DataFileJob, SpedSettingsItsFieldsCannotHoldAreRefusedAndStoreNothing) {
+    const std::string tape = Path("sped-tape.bin"), dump = Path("sped-dump.bin");
+    ASSERT_EQ(
+        std::system((std::string("'") + TAVRO_EMULATOR_PATH + "' journal-dump --generation 3 " +
+                     "--days 1 --coupons 4 --out '" + dump + "' --image '" + tape + "' > /dev/null")
+                        .c_str()),
+        0);
+    struct Case {
+        const char *t1, *t2, *t3, *t4, *t5;
+        const char* word;  // "" when stored
+        // What the file shows after it: C400's ECF_CX, the taxed items' CST, the CFOP.
+        const char *cashRegister, *cst, *cfop;
+    } cases[] = {
+        {"7", "020", "5102", "0", "2C", "", "7", "020", "5102"},
+        {"-5", "99999", "99999", "99999999999", "2C", "0a01", "7", "020", "5102"},
+        {"1000", "1", "1", "1", "2D", "0a01", "7", "020", "5102"},
+        {"abc", "1", "1", "1", "2D", "0a01", "7", "020", "5102"},
+        {"1|0", "1", "1", "1", "2D", "0a01", "7", "020", "5102"},
+        {"8", "1000", "5102", "0", "2D", "0a02", "7", "020", "5102"},
+        {"8", "99999", "5102", "0", "2D", "0a02", "7", "020", "5102"},
+        {"8", "abc", "5102", "0", "2D", "0a02", "7", "020", "5102"},
+        {"8", "-20", "5102", "0", "2D", "0a02", "7", "020", "5102"},
+        {"8", "0|20", "5102", "0", "2D", "0a02", "7", "020", "5102"},
+        {"8", "020", "99999", "0", "2D", "0a03", "7", "020", "5102"},
+        {"8", "020", "-5102", "0", "2D", "0a03", "7", "020", "5102"},
+        {"8", "020", "5102", "99999999999", "2D", "0a04", "7", "020", "5102"},
+        {"8", "020", "5102", "-1", "2D", "0a04", "7", "020", "5102"},
+        // The codes' digits among their first five characters; the leading digits of the others.
+        {"12abc", "12.3-45", "5.4056", "3x", "2D", "", "12", "123", "5405"},
+        {"999", "999", "9999", "2147483647", "2D", "", "999", "999", "9999"},
+        // Nothing given: the printer's own number in the shop (a tape alone names none), codes
+        // of zero.
+        {"", "", "", "", "", "", "0", "000", "0000"},
+    };
+    // The session's first call to the printer comes before the table: its detection exchanges
+    // would stand in the status in place of the first refusal's word.
+    Status();
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.t1) + " " + c.t2 + " " + c.t3 + " " + c.t4);
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Config_Dados_SPED)(c.t1, c.t2, c.t3, c.t4, c.t5),
+                  c.word[0] == '\0' ? 0 : 1);
+        if (c.word[0] != '\0') EXPECT_EQ(Status().substr(0, 4), c.word);
+        const std::string base = Path("sped" + std::to_string(++run));
+        ASSERT_EQ(JobOnFiles("05012026", "05012026", 0, 0, 0, 0x0100, base, "", tape), 0)
+            << Status();
+        int taxed = 0, analytic = 0;
+        for (const std::string& line :
+             taxfiles::testing::ReadRecords(ReportOutputMux::SpedName(base))) {
+            const std::vector<std::string> f = taxruns::SpedFields(line);
+            if (f.at(0) == "C400") EXPECT_EQ(f.at(4), c.cashRegister) << line;
+            // The taxed items and their analytic lines: those with a rate.
+            if (f.at(0) == "C470" && !f.at(8).empty()) {
+                ++taxed;
+                EXPECT_EQ(f.at(6), c.cst) << line;
+                EXPECT_EQ(f.at(7), c.cfop) << line;
+            }
+            if (f.at(0) == "C490" && !f.at(3).empty()) {
+                ++analytic;
+                EXPECT_EQ(f.at(1), c.cst) << line;
+                EXPECT_EQ(f.at(2), c.cfop) << line;
+            }
+        }
+        EXPECT_GT(taxed, 0);
+        EXPECT_GT(analytic, 0);
+    }
+}
+
 // The binaries' entry point refuses what the job refuses, with the same word, and downloads
 // nothing; the word is still there for the status query after it.
 TEST_F(DataFileJob, TheBinariesRefusalKeepsItsWordAndSendsNothing) {

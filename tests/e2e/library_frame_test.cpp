@@ -231,6 +231,40 @@ TEST_F(LibraryFrame, SecretRegistryValuesReachTheCallerButTheLogShowsThemMasked)
     EXPECT_NE(reg.find("JournalIntegrityMask=dword:77441122"), std::string::npos) << reg;
 }
 
+// A secret's name padded with blanks or tabs (on either side, in any case) is the
+// secret's all the same: the log shows the value masked, as for the two private keys.
+TEST_F(LibraryFrame, PaddedSecretNamesAreMaskedToo) {
+    WriteConfig(1);
+    Load();
+    const struct {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"Senha ", "731952"},
+        {" Senha", "731953"},
+        {"\tSENHA\t", "731954"},
+        {" \t senha \t ", "731955"},
+        {"  JournalIntegrityMask", "731956"},
+        {"journalintegritymask\t", "731957"},
+        {"EAD_ChavePrivada", "731958"},
+        {" ds_chaveprivada ", "731959"},
+    };
+    char value[1100] = {};
+    for (const auto& c : cases) {
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Valor_Registro)(c.name, c.value), 0) << c.value;
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Valor_Registro)(c.name, value), 0) << c.value;
+    }
+    // Padding makes no other name a secret.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Valor_Registro)(" Senha2 ", "731960"), 0);
+    Unload();
+    const std::string log = ReadFile(DayFile());
+    for (const auto& c : cases) EXPECT_EQ(log.find(c.value), std::string::npos) << c.value;
+    const std::vector<std::string> lines = Unstamped(log);
+    EXPECT_TRUE(Contains(lines, "HLI {\"Senha \", \"********\"}")) << log;
+    EXPECT_TRUE(Contains(lines, "HLI {\"\\tSENHA\\t\", \"********\"}")) << log;
+    EXPECT_TRUE(Contains(lines, "HLI {\" Senha2 \", \"731960\"}")) << log;
+}
+
 // A registry file far past a key's size is neither parsed nor replaced: a value read is missing
 // and a value set does not reach it, and the day log says why beside each call.
 TEST_F(LibraryFrame, OversizedRegistryFileIsSaidSoInTheDayLogAndLeftAlone) {

@@ -119,6 +119,24 @@ TEST_F(SerialLink, OpeningAPortWithoutPrinterFails) {
     EXPECT_NE(log.find("Trying Connect COM07 - BAUD:115200 bps"), std::string::npos) << log;
     EXPECT_EQ(log.find("LLO"), std::string::npos) << log;
     EXPECT_NE(log.find("HLO {\"1\"}"), std::string::npos) << log;
+    // The device the port led to, and the system's reason it did not open.
+    EXPECT_NE(log.find("COM07: device " + emulator().deviceDir() +
+                       "/COM7 not opened: No such file or directory\n"),
+              std::string::npos)
+        << log;
+}
+
+// A port the device folder does not hold falls back to /dev/ttyS{n-1}, and the day log says so
+// (COM255: no machine has /dev/ttyS254).
+TEST_F(SerialLink, APortTheDeviceFolderLacksIsNamedAsTheFallback) {
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 255), 1);
+    const std::string log = UnloadAndReadDayLog();
+    EXPECT_NE(log.find("Trying Connect COM255 - BAUD:115200 bps\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("COM255: device /dev/ttyS254 not opened: No such file or directory "
+                       "(fallback: " +
+                       emulator().deviceDir() + " has no COM255)\n"),
+              std::string::npos)
+        << log;
 }
 
 // --- one port, one program --------------------------------------------------------------------
@@ -270,6 +288,11 @@ TEST_F(SerialLink, SilentPrinterEndsWithNoReply) {
     EXPECT_EQ(count("LLO\n\t000: 15 "), 3u) << log;
     EXPECT_EQ(count("LLI"), 0u) << log;
     EXPECT_EQ(count("HLO {\"1\"}"), 1u) << log;
+    // The device that opened, and that nothing came back from it in all that time.
+    EXPECT_EQ(count("COM01: device " + emulator().deviceDir() + "/COM1 opened\n"), 1u) << log;
+    // Six waits of 2.5 s; a loaded machine may add a little.
+    EXPECT_TRUE(std::regex_search(log, std::regex("COM01: no answer in 1[5-9](\\.[0-9])? s\n")))
+        << log;
 }
 
 TEST_F(SerialLink, QuickDetectionFindsTheSerialPort) {

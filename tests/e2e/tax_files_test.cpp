@@ -4,16 +4,21 @@
 // of ranges (support/tax_file_runs.h), each file signed and its signature checked by the exported
 // check; the fiscal memory's reductions against the detail tape's; a cut copy of the tape.
 //
-// One play per generation serves every case of the suite. The multiplexer of generation 4 applies
-// no range filter (a generation-4 run takes its range from the printer): there a ranged run decodes
-// the printer's own range reading, downloaded as the file jobs download it.
+// One play per generation serves every case of the suite. A generation-4 run that downloads its
+// range takes it as the printer cut it (the multiplexer applies no filter to it): there a ranged
+// run decodes the printer's own range reading, downloaded as the file jobs download it. The
+// printer's whole memory holds more than any range, and the range is applied to it: a run on it
+// gives the range's documents only, of either generation, through the multiplexer and through
+// the job's exported name.
 
 #include <dlfcn.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,7 @@ namespace e2e {
 namespace {
 
 namespace taxruns = testsupport::taxruns;
+using taxfiles::ReportOutputMux;
 
 // The library loaded by name with a configuration of its own in `folder` (its DataFiles folder
 // holds the public EAD key), the port open on the emulator's COM1; and the till that sells
@@ -89,6 +95,14 @@ private:
     void* handle_ = nullptr;
     int opened_ = -1;
 };
+
+// The exported check of a file's EAD line.
+std::function<int(const std::string&)> SignatureCheck(LoadedLibrary& library) {
+    return [&library](const std::string& path) {
+        return library.Export<decltype(TAVRO_Verificar_Assinatura_Digital)>(
+            "TAVRO_Verificar_Assinatura_Digital")(1, path.c_str());
+    };
+}
 
 struct Generation {
     const char* profile;
@@ -183,13 +197,54 @@ TEST_P(TaxFilesFromTheEmulator, EachRangeGivesTheFilesOfItsDocumentsSignedAndAdd
     ASSERT_EQ(header.layout, GetParam().layout);
     LoadedLibrary library(printer_->emulator, printer_->folder.Path());
     ASSERT_TRUE(library.Ready());
-    auto verify = [&](const std::string& path) {
-        return library.Export<decltype(TAVRO_Verificar_Assinatura_Digital)>(
-            "TAVRO_Verificar_Assinatura_Digital")(1, path.c_str());
-    };
+    const auto verify = SignatureCheck(library);
     taxruns::CheckEveryRangeRun(
         printer_->played, header.layout, [&](const taxruns::RangeRun& run) { return ImageOf(run); },
-        output_.Path(), printer_->keys, verify, printer_->facts);
+        output_.Path(), printer_->keys, verify, printer_->facts, {},
+        [&](const taxruns::RangeRun& run) { return ImageOf(run) != printer_->tape; });
+}
+
+TEST_P(TaxFilesFromTheEmulator, TheWholeMemoryGivesEachRangesDocumentsOnly) {
+    LoadedLibrary library(printer_->emulator, printer_->folder.Path());
+    ASSERT_TRUE(library.Ready());
+    const auto verify = SignatureCheck(library);
+    taxruns::CheckEveryRangeRun(
+        printer_->played, GetParam().layout,
+        [&](const taxruns::RangeRun&) { return printer_->tape; }, output_.Path(), printer_->keys,
+        verify, printer_->facts);
+
+    // The job given the whole memory back: the second day by its date, and a COO range of the
+    // first day, hold that day's and that range's documents alone.
+    const testsupport::PlayedDays& played = printer_->played;
+    const auto job = library.Export<decltype(TAVRO_Obter_Dados_Arquivos_MF_MFD)>(
+        "TAVRO_Obter_Dados_Arquivos_MF_MFD");
+    const std::string byDate = output_.File("whole-by-date");
+    ASSERT_EQ(job(played.dateText[1], played.dateText[1], 0, 0xFF, 2, 0x7F, byDate.c_str(), "",
+                  printer_->tape.c_str()),
+              0);
+    std::set<int64_t> coupons, documents;
+    for (const testsupport::PlayedDocument& d : played.Of(played.dayNumber[1])) {
+        documents.insert(d.coo);
+        if (d.kind == testsupport::PlayedDocument::kCoupon) coupons.insert(d.coo);
+    }
+    const auto ctp = taxfiles::testing::ReadRecords(ReportOutputMux::CotepeName(byDate));
+    std::set<int64_t> written =
+        taxruns::NumbersAt(taxfiles::testing::RecordsOfType(ctp, "E14"), 53, 58);
+    written.erase(0);  // the blank records
+    EXPECT_EQ(written, coupons);
+    EXPECT_EQ(taxruns::MirrorCoos(ReportOutputMux::MirrorName(byDate)), documents);
+    const auto sin = taxfiles::testing::ReadRecords(ReportOutputMux::SintegraName(byDate));
+    EXPECT_EQ(taxfiles::testing::RecordsOfType(sin, "60M").size(), 1u);
+
+    const std::vector<testsupport::PlayedDocument> first = played.Of(played.dayNumber[0]);
+    const std::string from = std::to_string(first.at(1).coo), to = std::to_string(first.at(3).coo);
+    const std::string byCoo = output_.File("whole-by-coo");
+    ASSERT_EQ(
+        job(from.c_str(), to.c_str(), 2, 0xFF, 0, 0, byCoo.c_str(), "", printer_->tape.c_str()), 0);
+    std::set<int64_t> inRange;
+    for (const testsupport::PlayedDocument& d : played.documents)
+        if (d.coo >= first.at(1).coo && d.coo <= first.at(3).coo) inRange.insert(d.coo);
+    EXPECT_EQ(taxruns::MirrorCoos(ReportOutputMux::MirrorName(byCoo)), inRange);
 }
 
 TEST_P(TaxFilesFromTheEmulator, TheFiscalMemorysReductionsAgreeWithTheDetailTapes) {

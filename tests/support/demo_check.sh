@@ -34,18 +34,26 @@ grep -q "ARQUIVO COTEPE GERADO COM SUCESSO" "$(one "$data" -name temp_ctp.log)" 
     fail "temp_ctp.log does not report the COTEPE file made"
 grep -a -q "FLAG DE ENVIO DE EMAIL IGUAL A FALSE" "$data"/tvlog_*.txt ||
     fail "the day log does not say that mail is off"
+files="$work/pos_demo_files"
 for suffix in _CTP.txt _PAF.txt _SIN.txt _SPED.txt _.xml _ESP.txt; do
-    [ -s "$work/day_files$suffix" ] || fail "the data-file job did not write day_files$suffix"
+    [ -s "$files/day_files$suffix" ] || fail "the data-file job did not write day_files$suffix"
 done
+for image in fiscal_memory.bin detail_tape.bin; do
+    [ -s "$files/$image" ] || fail "pos_demo did not write $image into its folder"
+done
+# pos_demo writes only into its own folder.
+[ -z "$(find "$work" -maxdepth 1 -type f \( -name 'day_files*' -o -name '*.bin' \))" ] ||
+    fail "pos_demo wrote files of the day outside pos_demo_files"
+
 
 key="$work/keys/ead_publica.pem"
-"$examples/ead_check.sh" "$key" "$work/day_files_CTP.txt" "$work/day_files_ESP.txt" ||
+"$examples/ead_check.sh" "$key" "$files/day_files_CTP.txt" "$files/day_files_ESP.txt" ||
     fail "an EAD line does not check"
-grep -a -q -E 'TAVRO_Verificar_Assinatura_Digital\(1, "day_files_CTP.txt"\) +-> 0$' "$work/pos_demo.out" ||
+grep -a -q -E 'TAVRO_Verificar_Assinatura_Digital\(1, "pos_demo_files/day_files_CTP.txt"\) +-> 0$' "$work/pos_demo.out" ||
     fail "the library's own check of the COTEPE file's EAD line did not pass"
 # The check must tell a changed file from the signed one.
 tampered="$work/tampered_CTP.txt"
-cp "$work/day_files_CTP.txt" "$tampered"
+cp "$files/day_files_CTP.txt" "$tampered"
 printf 'X' | dd of="$tampered" bs=1 seek=10 conv=notrunc status=none
 if "$examples/ead_check.sh" "$key" "$tampered" >/dev/null; then
     fail "the EAD check passed a changed file"

@@ -172,11 +172,14 @@ inline const char* NameOf(Sources s) {
 // printer's facts, the run is set up as the data-file job sets it: the identity setters get what
 // the images do not carry (the model, the printer's number in the shop), the serial comes from
 // the images, the generation-1/2 tape gets the printer's tax table; with the fiscal memory, its
-// reductions are read first and written where the tape meets them.
+// reductions are read first and written where the tape meets them. An image the printer cut to
+// the run's range (its range reading) is fed as the file job feeds its ranged download; any other
+// holds more than the range.
 inline Decoded DecodeWithEveryOutput(const std::string& image, int layout, const RangeRun& run,
                                      const std::string& base, const std::string& workFolder,
                                      const PrinterFacts* printer = nullptr,
-                                     Sources sources = Sources::kTapeAlone) {
+                                     Sources sources = Sources::kTapeAlone,
+                                     bool cutByPrinter = false) {
     ReportOutputMux mux(GenerationCodeOf(layout));
     mux.SetRange(run.first, run.last, run.kind);
     mux.SetCtpSkipFillers(true);
@@ -201,6 +204,7 @@ inline Decoded DecodeWithEveryOutput(const std::string& image, int layout, const
             out.why = "the fiscal memory could not be split";
             return out;
         }
+        mux.SetFeedCutToRange(false);
         taxfiles::FiscalMemoryRecordSink memory(mux, "TDM", {false});
         if (jobs::BuildMfTaxRecords(memory, {}, records, printer->fiscalMemory, header.layout) !=
             0) {
@@ -211,6 +215,7 @@ inline Decoded DecodeWithEveryOutput(const std::string& image, int layout, const
         options.identification = false;
         rates = &mux.TaxRates();
     }
+    mux.SetFeedCutToRange(cutByPrinter);
     taxfiles::DetailTapeRecordSink sink(mux, options);
     out.decoded = jobs::DecodeDetailTape(&sink, image, run.keyByCoo, layout, &out.why, rates);
     out.closed = mux.Close(base, "", "");
@@ -1116,7 +1121,8 @@ inline void CheckEveryRangeRun(const PlayedDays& played, int layout,
                                const std::function<std::string(const RangeRun&)>& imageOf,
                                const std::string& outputFolder, const taxfiles::EadKeyFiles& keys,
                                const std::function<int(const std::string&)>& verify,
-                               const PrinterFacts& printer, const TapeRecords& tape = {}) {
+                               const PrinterFacts& printer, const TapeRecords& tape = {},
+                               const std::function<bool(const RangeRun&)>& cutByPrinter = {}) {
     int number = 0;
     for (const Sources sources : {Sources::kTapeAlone, Sources::kWithFiscalMemory}) {
         for (const RangeRun& run : RangeRuns(played)) {
@@ -1125,7 +1131,8 @@ inline void CheckEveryRangeRun(const PlayedDays& played, int layout,
             std::filesystem::create_directories(work);
             const std::string base = work + "/run";
             const Decoded decoded =
-                DecodeWithEveryOutput(imageOf(run), layout, run, base, work, &printer, sources);
+                DecodeWithEveryOutput(imageOf(run), layout, run, base, work, &printer, sources,
+                                      cutByPrinter && cutByPrinter(run));
             ASSERT_EQ(decoded.decoded, 0) << decoded.why;
             ASSERT_EQ(decoded.closed, 0);
             CheckRunFiles(base, played, run, tape, sources);

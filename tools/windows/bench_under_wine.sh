@@ -3,7 +3,7 @@
 # same machine, as ratios (Windows speed over Linux speed; 1 is as fast):
 #   bench_under_wine.sh <Linux build> <Windows build>
 # - a call of a no-printer entry point (TAVRO_Obter_Versao_DLL at log level 0), loaded by name:
-#   bench_call_frame's BM_VersionCall/log_level:0 against win_bench's call_ns;
+#   bench_call_frame's BM_VersionCall/log_level:0 (its call_us) against win_bench's call_ns;
 # - native status exchanges a second through the library's printer link with the same emulator
 #   behind it: bench_link_emulator's BM_StatusExchangeOverPty (a pseudo-terminal) against
 #   win_bench's exchanges_per_s (the Wine COM mapping of that pseudo-terminal).
@@ -12,7 +12,7 @@ linux="$1" win="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-"$linux/bench/bench_call_frame" --benchmark_filter='BM_VersionCall/log_level:0$' \
+"$linux/bench/bench_call_frame" --benchmark_filter='BM_VersionCall/log_level:0/' \
     --benchmark_format=json >"$out/call.json"
 "$linux/bench/bench_link_emulator" --benchmark_filter='BM_StatusExchangeOverPty' \
     --benchmark_format=json >"$out/link.json" 2>/dev/null
@@ -25,8 +25,7 @@ out = sys.argv[1]
 def bench(name):
     with open(f"{out}/{name}.json") as f:
         return json.load(f)["benchmarks"][0]
-call = bench("call")
-linux_ns = call["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[call["time_unit"]]
+linux_ns = bench("call")["call_us"] * 1e3
 linux_rate = bench("link")["exchanges_per_s"]
 win = dict(line.split() for line in open(f"{out}/win.txt") if line.strip())
 win_ns, win_rate = float(win["call_ns"]), float(win["exchanges_per_s"])

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/win_error.h"
+
 namespace platform {
 namespace {
 
@@ -30,22 +32,31 @@ bool CannotReportLines(DWORD error) {
 
 }  // namespace
 
-std::string SerialDevicePath(int portNumber) { return "\\\\.\\COM" + std::to_string(portNumber); }
+SerialDeviceChoice ChooseSerialDevice(int portNumber) {
+    SerialDeviceChoice choice;
+    choice.path = "\\\\.\\COM" + std::to_string(portNumber);
+    return choice;
+}
 
-std::unique_ptr<SerialPort> SerialPort::Open(int portNumber, SerialOpenError& error) {
+std::string SerialDevicePath(int portNumber) { return ChooseSerialDevice(portNumber).path; }
+
+std::unique_ptr<SerialPort> SerialPort::Open(int portNumber, SerialOpenError& error, int* osError) {
+    if (osError != nullptr) *osError = 0;
     if (portNumber < 1) {
         error = SerialOpenError::kMissing;
         return nullptr;
     }
-    return OpenPath(SerialDevicePath(portNumber), error);
+    return OpenPath(SerialDevicePath(portNumber), error, osError);
 }
 
-std::unique_ptr<SerialPort> SerialPort::OpenPath(const std::string& path, SerialOpenError& error) {
+std::unique_ptr<SerialPort> SerialPort::OpenPath(const std::string& path, SerialOpenError& error,
+                                                 int* osError) {
     // Not shared: a second open of the same line is refused while we hold it.
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
+        if (osError != nullptr) *osError = win32::ErrnoOf(e);
         // A port another process holds answers "access denied".
         error = (e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION) ? SerialOpenError::kBusy
                 : (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
@@ -54,6 +65,7 @@ std::unique_ptr<SerialPort> SerialPort::OpenPath(const std::string& path, Serial
         return nullptr;
     }
     SetupComm(h, 4096, 4096);
+    if (osError != nullptr) *osError = 0;
     error = SerialOpenError::kNone;
     return std::make_unique<SerialPort>(h, true);
 }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "platform/win32/win_error.h"
+
 namespace platform {
 namespace {
 
@@ -45,15 +47,16 @@ std::vector<std::string> UsbPrinterDevicePaths() {
     return paths;
 }
 
-std::unique_ptr<UsbDevice> UsbDevice::Open(const std::string& path, bool* busy) {
+std::string UsbPrinterSearchText() { return "the USB printer interfaces"; }
+
+std::unique_ptr<UsbDevice> UsbDevice::Open(const std::string& path, bool* busy, int* osError) {
     // Not shared (share mode 0): while we hold the printer, another process's open fails with a
     // sharing violation, so two programs never interleave their frames.
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OVERLAPPED, nullptr);
-    if (busy != nullptr) {
-        const DWORD e = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-        *busy = e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED;
-    }
+    const DWORD e = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (busy != nullptr) *busy = e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED;
+    if (osError != nullptr) *osError = win32::ErrnoOf(e);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<UsbDevice>(h, false);
 }

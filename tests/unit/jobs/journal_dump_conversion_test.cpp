@@ -18,6 +18,7 @@
 #include "downloads/decoder_shims.h"
 #include "downloads/detail_tape_downloads.h"
 #include "downloads/journal_dump_reader.h"
+#include "filejobs/data_file_job.h"
 #include "platform/staged_file.h"
 #include "support/decoded_events.h"
 #include "support/emulator_days.h"
@@ -647,6 +648,91 @@ TEST_F(JournalDumpConversion, AGenerationFourDumpIsReadInPlaceThroughItsAreas) {
         EXPECT_EQ(gen4_->Area(2).end, c.second.end);
         EXPECT_EQ(reader.JournalPath(), dump);
         EXPECT_FALSE(std::filesystem::exists(Linear()));
+    }
+}
+
+// What a run on a given detail tape wrote of its documents and its period.
+struct GivenTapeRun {
+    int result = -1;
+    std::set<int> coupons;   // E14's COO
+    int reductions = 0;      // SINTEGRA's 60M
+    std::string period;      // E01's first and last date, YYYYMMDD twice
+    std::set<int> mirrored;  // the COO of each document in the mirror
+};
+
+GivenTapeRun RunOnGivenTape(session::InterfaceCore& core, const std::string& tape,
+                            const std::string& base, const char* first, const char* last,
+                            int rangeKind, int espXmlMask, int cotepeKind, int sintegraSpedMask) {
+    GivenTapeRun run;
+    for (const char* suffix : {"_CTP.txt", "_SIN.txt", "_ESP.txt"})
+        std::filesystem::remove(base + suffix);
+    run.result = DataFileJob(core).GetDataFiles(first, last, rangeKind, espXmlMask, cotepeKind,
+                                                sintegraSpedMask, base.c_str(), "", tape.c_str());
+    std::ifstream cotepe(base + "_CTP.txt");
+    for (std::string line; std::getline(cotepe, line);) {
+        if (line.rfind("E01", 0) == 0 && line.size() >= 143) run.period = line.substr(127, 16);
+        if (line.rfind("E14", 0) == 0 && line.size() >= 58)
+            run.coupons.insert(std::stoi(line.substr(52, 6)));
+    }
+    std::ifstream sintegra(base + "_SIN.txt");
+    for (std::string line; std::getline(sintegra, line);)
+        run.reductions += line.rfind("60M", 0) == 0;
+    std::ifstream mirror(base + "_ESP.txt");
+    for (std::string line; std::getline(mirror, line);) {
+        if (line.size() == 56 && line.compare(46, 4, "COO:") == 0)
+            run.mirrored.insert(std::stoi(line.substr(50, 6)));
+    }
+    return run;
+}
+
+// A detail tape the caller gives holds the printer's whole memory, an image as much as a journal
+// dump, of generation 3 as of generation 4: the run takes the asked range's documents from it and
+// nothing else, the image the same as the dump of the same memory. Three days of five coupons and
+// a reduction each, the COO counting on from 999990.
+TEST_F(JournalDumpConversion, AGivenImageOrDumpGivesTheRangesDocumentsOnlyOfEitherGeneration) {
+    const std::string emulator = testsupport::EmulatorPath();
+    if (emulator.empty()) GTEST_SKIP() << "tavro-emulator was not built";
+    for (const char* generation : {"3", "4"}) {
+        SCOPED_TRACE(std::string("generation ") + generation);
+        const std::string dump = dir_.File(std::string("d") + generation + ".bin");
+        const std::string image = dir_.File(std::string("i") + generation + ".bin");
+        ASSERT_EQ(std::system(("'" + emulator + "' journal-dump --generation " + generation +
+                               " --days 3 --coupons 5 --first-number 999990 --out '" + dump +
+                               "' --image '" + image + "' > /dev/null")
+                                  .c_str()),
+                  0);
+        const std::string base = dir_.File(std::string("out") + generation);
+
+        // The middle day by its date: its five coupons, its reduction, a period of that day.
+        const GivenTapeRun fromDump =
+            RunOnGivenTape(Session(), dump, base, "06012026", "06012026", 0, 0xFFFB, 4, 0x017F);
+        const GivenTapeRun fromImage =
+            RunOnGivenTape(Session(), image, base, "06012026", "06012026", 0, 0xFFFB, 4, 0x017F);
+        for (const GivenTapeRun* run : {&fromDump, &fromImage}) {
+            SCOPED_TRACE(run == &fromDump ? "the dump" : "the image");
+            EXPECT_EQ(run->result, 0);
+            EXPECT_EQ(run->coupons.size(), 5u);
+            EXPECT_EQ(run->reductions, 1);
+            EXPECT_EQ(run->period, "2026010620260106");
+            EXPECT_EQ(run->mirrored.size(), 7u) << "five coupons, the reading X and the Z";
+        }
+        EXPECT_EQ(fromImage.coupons, fromDump.coupons);
+        EXPECT_EQ(fromImage.mirrored, fromDump.mirrored);
+
+        // Two COO of the first day, in the mirror alone.
+        const std::set<int> two = {999992, 999993};
+        EXPECT_EQ(RunOnGivenTape(Session(), dump, base, "999992", "999993", 2, 0xFF, 0, 0).mirrored,
+                  two);
+        const GivenTapeRun cooRange =
+            RunOnGivenTape(Session(), image, base, "999992", "999993", 2, 0xFF, 0, 0);
+        EXPECT_EQ(cooRange.result, 0);
+        EXPECT_EQ(cooRange.mirrored, two);
+
+        // A COO range that holds no document: none of the memory's.
+        const GivenTapeRun none =
+            RunOnGivenTape(Session(), image, base, "500000", "500001", 2, 0xFF, 0, 0);
+        EXPECT_EQ(none.result, 0);
+        EXPECT_TRUE(none.mirrored.empty()) << none.mirrored.size() << " documents";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log_sink.h"
 #include "link/native_frame.h"
 #include "link/printer_link.h"
 #include "link/serial_transport.h"
@@ -24,6 +25,23 @@
 namespace linktest {
 
 using Bytes = std::vector<uint8_t>;
+
+// A day log that keeps the lines the link writes (a frame dump as its title alone).
+class RecordingLog final : public core::LogSink {
+public:
+    std::vector<std::string> lines;
+    void WriteLine(const char* text, uint8_t) override { lines.emplace_back(text); }
+    void WriteHexDump(const char* title, const uint8_t*, int, uint8_t, bool) override {
+        lines.emplace_back(title);
+    }
+    bool IsOn() const override { return true; }
+    // How many lines hold `text`.
+    size_t Count(const std::string& text) const {
+        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+            return l.find(text) != std::string::npos;
+        }));
+    }
+};
 
 struct FakeLine {
     struct Pending {

@@ -15,6 +15,7 @@
 
 #include "link/printer_link.h"
 #include "link/serial_transport.h"
+#include "link/usb_transport.h"
 #include "platform/serial_port.h"
 #include "platform/usb_device.h"
 #include "support/scoped_env.h"
@@ -209,6 +210,86 @@ TEST(DeviceLockTest, AHeldLineIsBusyForEveryOtherOpenUntilItsHolderGoes) {
     EXPECT_EQ(error, platform::SerialOpenError::kBusy);
     device.reset();
     EXPECT_NE(platform::SerialPort::Open(6, error), nullptr);
+}
+
+// What a transport of its own writes to the day log while it opens, and the open's result.
+struct OpenLog {
+    int result;
+    std::vector<std::string> lines;
+};
+template <class Transport>
+OpenLog OpenLogged(const printerlink::PortParams& params) {
+    printerlink::LinkServices services(platform::SystemClock());
+    linktest::RecordingLog log;
+    services.log = &log;
+    Transport transport(services);
+    const int result = printerlink::ToResult(transport.Open(params));
+    return {result, log.lines};
+}
+
+// The day log names the device behind COMn, the system's reason when it does not open, and when
+// it is the /dev/ttyS fallback, why: a forgotten TAVRO_DEVICE_DIR, or a port it does not hold.
+TEST(DeviceLogTest, SerialOpenNamesTheDeviceTheFallbackAndTheSystemsReason) {
+    PseudoTerminal pty;
+    TempFolder folder;
+    const std::string dir = folder.Path();
+    std::filesystem::create_symlink(pty.SlavePath(), dir + "/COM3");
+    std::filesystem::create_symlink(dir + "/gone", dir + "/COM7");
+    std::filesystem::create_directory(dir + "/COM4");
+    struct Case {
+        int port;
+        const char* deviceDir;  // nullptr: not set
+        int result;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {3, dir.c_str(), 0, "COM03: device " + dir + "/COM3 opened"},
+        {7, dir.c_str(), 4, "COM07: device " + dir + "/COM7 not opened: No such file or directory"},
+        {4, dir.c_str(), 2, "COM04: device " + dir + "/COM4 not opened: Is a directory"},
+        {255, dir.c_str(), 4,
+         "COM255: device /dev/ttyS254 not opened: No such file or directory (fallback: " + dir +
+             " has no COM255)"},
+        {255, nullptr, 4,
+         "COM255: device /dev/ttyS254 not opened: No such file or directory (fallback: "
+         "TAVRO_DEVICE_DIR is not set)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScopedEnv env("TAVRO_DEVICE_DIR", c.deviceDir);
+        const OpenLog opened = OpenLogged<printerlink::SerialTransport>(
+            printerlink::PortParams{static_cast<int16_t>(c.port), 115200, 'n', 8, 1});
+        EXPECT_EQ(opened.result, c.result);
+        // Right after the attempt's own line.
+        ASSERT_EQ(opened.lines.size(), 2u);
+        EXPECT_EQ(opened.lines[1], c.line);
+    }
+}
+
+TEST(DeviceLogTest, UsbOpenNamesTheDeviceOrWhyNoneOpened) {
+    PseudoTerminal pty;
+    TempFolder folder;
+    const std::string dir = folder.Path();
+    std::filesystem::create_symlink(pty.SlavePath(), dir + "/lp0");
+    std::filesystem::create_directory(dir + "/bad0");
+    struct Case {
+        std::string pattern;
+        int result;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {dir + "/lp*", 0, "USB: device " + dir + "/lp0 opened"},
+        {dir + "/bad*", 3, "USB: device " + dir + "/bad0 not opened: Is a directory"},
+        {dir + "/none*", 3, "USB: no device at TAVRO_USB_DEVICE " + dir + "/none*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScopedEnv env("TAVRO_USB_DEVICE", c.pattern);
+        const OpenLog opened = OpenLogged<printerlink::UsbTransport>(printerlink::PortParams{});
+        EXPECT_EQ(opened.result, c.result);
+        // After "Trying Connect USB" and the command set's line.
+        ASSERT_EQ(opened.lines.size(), 3u);
+        EXPECT_EQ(opened.lines[2], c.line);
+    }
 }
 
 TEST(UsbDeviceTest, DevicePathsComeFromTheVariableAsAGlob) {

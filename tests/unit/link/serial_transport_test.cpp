@@ -164,6 +164,34 @@ TEST_F(SerialLinkTest, SilentPrinterGetsThreeFramesAndThreeLoneNaks) {
     EXPECT_LE(link_.serial->readCalls, 6 * 2);
 }
 
+// A printer that sends back nothing at all is named in the day log, with the time it was given
+// (three frames and three lone NAKs, 2.5 s each); one that answers, even with refusals or a reply
+// cut short, is not.
+TEST_F(SerialLinkTest, SilentPrinterIsNamedInTheDayLogWithTheTimeItWasGiven) {
+    linktest::RecordingLog log;
+    linktest::Link().SetLogSink(&log);
+    linktest::Link().SetLogLevel(1);
+    OpenCom1();
+    EXPECT_EQ(RunNative("0001"), 6);
+    EXPECT_EQ(log.Count("COM01: no answer in 15 s"), 1u);
+    // The line follows the exchange's frames.
+    EXPECT_EQ(log.lines.back(), "COM01: no answer in 15 s");
+
+    link_.serial->defaultAnswer = [](const Bytes&) { return Bytes{0x15}; };
+    EXPECT_EQ(RunNative("0001"), 24);
+    link_.serial->defaultAnswer = [](const Bytes& w) {
+        Bytes reply = StatusReply(SequenceOf(w));
+        reply.resize(reply.size() / 2);
+        return reply;
+    };
+    EXPECT_EQ(RunNative("0001"), 6);
+    link_.serial->defaultAnswer = nullptr;
+    link_.serial->Reply(EchoStatus());
+    EXPECT_EQ(RunNative("0001"), 0);
+    EXPECT_EQ(log.Count("no answer"), 1u);
+    linktest::Link().SetLogSink(nullptr);
+}
+
 TEST_F(SerialLinkTest, ByteJustInsideTheTimeoutIsTaken) {
     OpenCom1();
     link_.serial->Reply([&](const Bytes& w) {

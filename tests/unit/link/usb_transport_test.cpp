@@ -297,6 +297,24 @@ TEST_F(UsbLinkTest, NativeFirstExchangeFailsAtOnce) {
     EXPECT_EQ(link_.usb->writes[0][0], 0x06);
 }
 
+// A USB printer that sends nothing back is named in the day log: to the handshake of the second
+// set, and to a native request.
+TEST_F(UsbLinkTest, SilentPrinterIsNamedInTheDayLog) {
+    linktest::RecordingLog log;
+    linktest::Link().SetLogSink(&log);
+    linktest::Link().SetLogLevel(1);
+    linktest::Link().SetProtocolVariant(1);
+    EXPECT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 6);
+    EXPECT_EQ(log.Count("USB: no answer in 2.5 s"), 1u);
+    ASSERT_EQ(linktest::Link().Close(), 0);
+    linktest::Link().SetProtocolVariant(0);
+    ASSERT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 0);
+    EXPECT_EQ(RunNative("0001"), 6);
+    EXPECT_EQ(log.Count("USB: no answer in 2.5 s"), 2u);
+    EXPECT_EQ(log.lines.back(), "Printer Not Detected.");
+    linktest::Link().SetLogSink(nullptr);
+}
+
 TEST_F(UsbLinkTest, NativeRepliesOverUsbAreNotChecksumCompared) {
     linktest::Link().SetProtocolVariant(0);
     ASSERT_EQ(linktest::Link().Open(PortParams{0, 0, 'n', 8, 1}), 0);

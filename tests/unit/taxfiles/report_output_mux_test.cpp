@@ -122,6 +122,9 @@ TEST_F(MuxTest, TheRangeFilterLetsThroughByDayOrByNumber) {
         int kind;
         RecordKey key;
         bool passes;
+        // What the run says of the memory it feeds: -1 nothing, 0 it holds more than the range,
+        // 1 the printer cut it to the range.
+        int feedCut = -1;
     };
     const Case cases[] = {
         {"day inside", 2, 5600, 5610, 0, {5604, 99}, true},
@@ -135,9 +138,15 @@ TEST_F(MuxTest, TheRangeFilterLetsThroughByDayOrByNumber) {
         {"an unknown kind filters nothing", 2, 10, 12, 7, {1, 1}, true},
         {"generation 4 switches the filter off", 4, 10, 12, 1, {1, 13}, true},
         {"generation 3 keeps it", 3, 10, 12, 1, {1, 13}, false},
+        {"generation 4 fed a memory that holds more", 4, 10, 12, 1, {1, 13}, false, 0},
+        {"generation 4 fed more, inside", 4, 10, 12, 1, {1, 12}, true, 0},
+        {"generation 4 fed more, by day", 4, 5600, 5603, 0, {5604, 11}, false, 0},
+        {"generation 4 fed its printer's cut", 4, 10, 12, 1, {1, 13}, true, 1},
+        {"generation 3 fed its printer's cut", 3, 10, 12, 1, {1, 13}, false, 1},
     };
     for (const Case& c : cases) {
         ReportOutputMux mux(c.generation);
+        if (c.feedCut >= 0) mux.SetFeedCutToRange(c.feedCut == 1);
         mux.SetCotepeMode(3);
         mux.SetPafEnabled(true);
         mux.SetCtpSkipFillers(true);

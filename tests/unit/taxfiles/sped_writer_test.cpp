@@ -387,5 +387,75 @@ TEST_F(SpedTest, FieldsNeverHoldTheSeparator) {
     }
 }
 
+// Each number field the layout bounds (ECF_CX 3 digits, CST_ICMS exactly 3, CFOP exactly 4, CRO 3,
+// CRZ 6, COO 9, CPF_CNPJ 14) holds its value when the value fits, and is left empty rather than
+// printed wider, negative or as another number when it does not.
+TEST_F(SpedTest, ANumberItsFieldCannotHoldLeavesTheFieldEmpty) {
+    struct Numbers {
+        // The coupon's COO, the reduction's COO, CRZ and CRO, the buyer's CPF or CNPJ.
+        int64_t coo, zCoo, crz, cro, taxId;
+    };
+    struct Case {
+        const char* what;
+        SpedParameters parameters;
+        const char* ecfNumber;
+        Numbers n;
+        // C400 ECF_CX, C470's and C490's CST and CFOP, C405 CRO CRZ COO, C460 NUM_DOC CPF_CNPJ,
+        // joined by '/'.
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"every field at its widest",
+         {999, 999, 9999, 0, ""},
+         "7",
+         {999999999, 999999999, 999999, 999, 99999999999999},
+         "999/999/9999/999/999999/999999999/999999999/99999999999999"},
+        {"the ECF number when no cash register was given",
+         {0, 20, 5102, 0, ""},
+         "001",
+         {5, 5, 1, 1, 0},
+         "1/020/5102/1/1/5/5/"},
+        {"every field past its width",
+         {1000, 1000, 10000, 0, ""},
+         "7",
+         {5, 1000000000, 1000000, 1000, 100000000000000},
+         "//////5/"},
+        {"negatives", {-5, -1, -5102, 0, ""}, "7", {5, 5, 1, 1, 0}, "///1/1/5/5/"},
+        {"an ECF number past the cash register's width",
+         {0, 0, 5102, 0, ""},
+         "1234",
+         {5, 5, 1, 1, 0},
+         "/000/5102/1/1/5/5/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpedWriter sped;
+        sped.SetParameters(c.parameters);
+        sped.SetEquipment("MODELO ECF", "BE091234567890123456", c.ecfNumber);
+        ASSERT_TRUE(sped.Open(Path(), dir.Path()));
+        CouponValues coupon = Coupon(c.n.coo, 1000);
+        coupon.consumerTaxId = c.n.taxId;
+        sped.AddDocument(coupon);
+        sped.AddItem(Item(c.n.coo, 1, "A1", "01T1800", 1000));
+        SintegraReduction z = Reduction(kDay, c.n.coo, c.n.zCoo, c.n.crz);
+        z.cro = c.n.cro;
+        sped.AddReduction(z);
+        ASSERT_TRUE(sped.Close());
+        std::map<std::string, std::vector<std::string>> at;
+        for (const std::string& line : testing::ReadRecords(Path())) {
+            std::vector<std::string> f = Fields(line);
+            at[f.at(0)] = f;
+        }
+        ASSERT_EQ(at.size(), 7u) << "C400 C405 C420 C425 C460 C470 C490";
+        EXPECT_EQ(at["C470"].at(6), at["C490"].at(1)) << "the CST";
+        EXPECT_EQ(at["C470"].at(7), at["C490"].at(2)) << "the CFOP";
+        const std::string shown = at["C400"].at(4) + "/" + at["C470"].at(6) + "/" +
+                                  at["C470"].at(7) + "/" + at["C405"].at(2) + "/" +
+                                  at["C405"].at(3) + "/" + at["C405"].at(4) + "/" +
+                                  at["C460"].at(3) + "/" + at["C460"].at(8);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace taxfiles

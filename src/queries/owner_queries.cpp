@@ -1,6 +1,8 @@
 #include "queries/owner_queries.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
@@ -28,6 +30,7 @@ constexpr size_t kImSlot = 7;
 constexpr size_t kEcfNumberSlot = 8;
 constexpr size_t kStoreNumberSlot = 9;
 constexpr size_t kDecimalTextWidth = 4;
+constexpr size_t kRegistrationDateSlot = 10;
 constexpr size_t kUserNumberSlot = 11;
 constexpr size_t kClicheLines = 4;
 constexpr size_t kClicheWidth = 40;
@@ -88,22 +91,42 @@ int OwnerQueries::GetUserData(std::string* userData) {
     return 0;
 }
 
-int OwnerQueries::GetUserNumber(std::string* number) {
-    if (RequireOutputs(session_, {number}) != 0) return kResultFailed;
+int OwnerQueries::UserFields(const char* operation, std::vector<std::string>& fields) {
     if (!session_.connection.UsesNativeProtocol()) {
-        // Field 12 of the user answer.
         std::string answer;
         if (int r = session_.connection.DkrEcfGetData(99, "15", answer); r != 0) return r;
-        const std::vector<std::string> fields = core::SeparatedFields(answer + "|", '|');
-        if (fields.size() < 12) return ReplyOutOfShape(session_, "GetUserNumber");
-        *number = RightAligned(fields[11], 1);
+        fields = core::SeparatedFields(answer + "|", '|');
+        if (fields.size() <= kUserNumberSlot) return ReplyOutOfShape(session_, operation);
         return 0;
     }
     CommandReply reply;
     if (int r = ReadUserData(reply); r != 0) return r;
-    if (RequireSlots(session_, reply, kUserNumberSlot + 1, "GetUserNumber") != 0)
-        return kResultFailed;
-    *number = RightAligned(Slot(reply, kUserNumberSlot), 1);
+    if (RequireSlots(session_, reply, kUserNumberSlot + 1, operation) != 0) return kResultFailed;
+    fields = std::move(reply.slots);
+    return 0;
+}
+
+int OwnerQueries::GetUserNumber(std::string* number) {
+    if (RequireOutputs(session_, {number}) != 0) return kResultFailed;
+    std::vector<std::string> fields;
+    if (int r = UserFields("GetUserNumber", fields); r != 0) return r;
+    *number = RightAligned(fields[kUserNumberSlot], 1);
+    return 0;
+}
+
+int OwnerQueries::GetUserRegistration(std::string* date, std::string* number) {
+    if (RequireOutputs(session_, {date, number}) != 0) return kResultFailed;
+    std::vector<std::string> fields;
+    if (int r = UserFields("GetUserRegistration", fields); r != 0) return r;
+    *date = fields[kRegistrationDateSlot];
+    if (!session_.connection.UsesNativeProtocol()) {
+        // A field of the second set's answer that is no date gives none rather than a guess.
+        const bool isDate =
+            date->size() == 8 &&
+            std::all_of(date->begin(), date->end(), [](char c) { return core::IsDigitChar(c); });
+        if (!isDate) date->clear();
+    }
+    *number = fields[kUserNumberSlot];
     return 0;
 }
 

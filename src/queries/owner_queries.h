@@ -3,6 +3,7 @@
 // decimal places, rounding or truncation. Outputs as in status_queries.h.
 
 #include <string>
+#include <vector>
 
 #include "link/printer_command.h"
 #include "session/interface_core.h"
@@ -50,11 +51,17 @@ public:
     int GetRoundTruncManufacturing(std::string* rounding, std::string* manufacturing);
     // InterfaceCore::GetRoundTruncManufacturingCached: the same, asked of the printer once.
     int GetRoundTruncManufacturingCached(std::string* rounding, std::string* manufacturing);
-    // The user-data reply, through the reply cache (the sales journal takes the registration date
-    // and user number from it).
-    int ReadUserData(printerlink::CommandReply& reply);
+    // The user's registration date (DDMMYYYY, as the printer keeps it) and user number: slots 11
+    // and 12 of the user-data reply, through the reply cache; on the second command set fields 11
+    // and 12 of the owner's answer, which lists the user data in the same order.
+    int GetUserRegistration(std::string* date, std::string* number);
 
 private:
+    // The user-data reply, through the reply cache.
+    int ReadUserData(printerlink::CommandReply& reply);
+    // The user data in the reply's order, at least up to the user number: the reply's slots, or
+    // on the second command set the fields of the owner's answer (99, "15"); 1 on failure.
+    int UserFields(const char* operation, std::vector<std::string>& fields);
     // The four cliché lines, each cut and padded to width.
     int ClicheLines(const char* operation, std::string* cliche, size_t width);
     // The data query that answers the same on the second command set.

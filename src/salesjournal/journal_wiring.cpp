@@ -28,8 +28,6 @@ constexpr size_t kIeChars = 15;
 constexpr size_t kUserNameChars = 40;
 constexpr size_t kUserAddressAt = 80;
 constexpr size_t kUserAddressChars = 80;
-constexpr size_t kRegistrationDateSlot = 10;
-constexpr size_t kUserNumberSlot = 11;
 constexpr size_t kPaymentNameChars = 15;
 // Payment table rows: number 2, name 15, the day's amount 13, the open coupon's 13, a flag.
 constexpr size_t kPaymentRowChars = 44;
@@ -494,15 +492,13 @@ JournalOwnerData ReadPrinterOwnerData(session::InterfaceCore& session) {
         }
         owner.registrationDate = "00000000";
         owner.userNumber = "01";
-        printerlink::CommandReply reply;
-        if (ownerQueries.ReadUserData(reply) == 0 && reply.slots.size() > kUserNumberSlot) {
-            const std::string& date = reply.slots[kRegistrationDateSlot];  // DDMMYYYY
+        std::string date, user;  // DDMMYYYY
+        if (ownerQueries.GetUserRegistration(&date, &user) == 0) {
             if (date.size() >= 8) {
                 owner.registrationDate = date.substr(4, 4) + date.substr(2, 2) + date.substr(0, 2);
             }
             char number[16];
-            std::snprintf(number, sizeof number, "%2.2d",
-                          std::atoi(reply.slots[kUserNumberSlot].c_str()));
+            std::snprintf(number, sizeof number, "%2.2d", std::atoi(user.c_str()));
             owner.userNumber = number;
         }
         owner.cro = "000000";

@@ -271,6 +271,13 @@ TEST_F(DkrEcfConfigurationTest, ReductionZClosesTheDay) {
     EXPECT_EQ(std::strtol(Data("99", "08").substr(7).c_str(), nullptr, 10), crz + 1);
     EXPECT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_RZEX)("", "", "0"), 1);
     EXPECT_EQ(Code().substr(0, 4), "0801");
+    // No document opens on the reduction's date, until the printer's clock reaches the next one.
+    EXPECT_EQ(OpenCoupon(), 1);
+    EXPECT_EQ(Code(), "0801 Comando invalido com jornada fiscal fechada");
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Abrir_ComprovanteEX)("", "", ""), 1);
+    EXPECT_EQ(Code().substr(0, 4), "0801");
+    MoveToTheNextDate();
+    EXPECT_EQ(OpenCoupon(), 0);
 }
 
 // The reduction Z by its everyday name on this printer: the second set's 15 with the caller's

@@ -369,6 +369,38 @@ TEST_F(DkrEcfKeptTextsTest, AReceiptIsPaidAndTheTableHoldsItsTotaliser) {
         EXPECT_EQ(table.substr(row * 36, 36), "  000000000000000000                ") << row;
 }
 
+// A printer of 48 columns that lets discounts fall on ISS items.
+class DkrEcfSettingsTest : public DkrEcfUsbSession {
+protected:
+    std::map<std::string, std::string> PrinterState() const override {
+        return {{"chars_per_line", "48"}, {"iss_discount", "S"}};
+    }
+};
+
+// The settings the ordinary names read on a printer of the second command set come from its data
+// queries, in the forms the native printer's answers give.
+TEST_F(DkrEcfSettingsTest, EverydaySettingQueriesAnswerThroughTheDataQueries) {
+    struct Case {
+        const char* name;
+        int (*call)(char*);
+        const char* request;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"TAVRO_Obter_Caracteres_Linha", LOAD_EXPORT(TAVRO_Obter_Caracteres_Linha), "1A 99|05|",
+         "048"},
+        {"TAVRO_Obter_Desconto_Iss", LOAD_EXPORT(TAVRO_Obter_Desconto_Iss), "1A 99|16|", "S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator().ClearFrames();
+        char out[64] = "x";
+        ASSERT_EQ(c.call(out), 0) << Status();
+        EXPECT_STREQ(out, c.expected);
+        EXPECT_EQ(Requests(), std::vector<std::string>{c.request});
+    }
+}
+
 // The drawer and the paper cut by their everyday names reach a printer of the second command set
 // as its own commands.
 TEST_F(DkrEcfUsbTest, EverydayDrawerAndCutNamesSendTheSecondSetsCommands) {

@@ -43,7 +43,7 @@ protected:
         EmulatorOptions o;
         o.comPort = 1;
         o.usbProtocol = "dkr";
-        o.state = {{"dkr_block_bytes", "300"}};
+        o.state = {{"dkr_block_bytes", "300"}, {"user_since", "17022025"}};
         return o;
     }
     int PortNumber() const override { return 0; }
@@ -144,6 +144,26 @@ TEST_F(DkrEcfJob, TaxFilesOfTheDayMatchItsReductionAndTheNativeLink) {
               0)
         << Status();
     EXPECT_EQ(RunFiles(usb), RunFiles(native));
+}
+
+// A tape-only run names the printer's current user in E02 from what the printer keeps: the date
+// the user was registered on it and the user's number, over either link.
+TEST_F(DkrEcfJob, TheCurrentUserCarriesThePrintersRegistrationDate) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    for (const bool usb : {true, false}) {
+        SCOPED_TRACE(usb ? "second set" : "native set");
+        if (!usb) SwitchToTheNativeLink();
+        const std::string base = Path(usb ? "user_usb" : "user_native");
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0, kCotepeTape,
+                                                        0, base.c_str()),
+                  0)
+            << Status();
+        const auto e02 = RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(base)), "E02");
+        ASSERT_EQ(e02.size(), 1u);
+        EXPECT_EQ(Field(e02[0], 233, 240), "20250217") << e02[0];
+        EXPECT_EQ(Field(e02[0], 271, 272), "01") << e02[0];
+    }
 }
 
 // Every output of a tape-only run (the mirror, the XML export, SINTEGRA and SPED, with the printer,

@@ -84,8 +84,9 @@ std::vector<int> Reductions(const Image& image) {
 // the two-day cases are on the slow list.
 class FiscalMemoryDownload : public PrinterSession {
 protected:
-    // A day of two coupons closed by a reduction Z.
+    // A day of two coupons closed by a reduction Z, on the date after the last reduction's.
     void BusinessDay() {
+        if (!State("last_z_date").empty()) MoveToTheNextDate();
         SellCoupon("1000");
         SellCoupon("250");
         char counter[16] = {};

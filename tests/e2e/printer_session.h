@@ -11,6 +11,7 @@
 
 #include "e2e/emulator_fixture.h"
 #include "e2e/library_fixture.h"
+#include "support/next_date.h"
 
 namespace e2e {
 
@@ -94,6 +95,15 @@ protected:
             0);
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)(payment, price, 2, "", ""), 0);
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    }
+
+    // The printer's clock at 08:00 of the day after its last reduction Z, its daylight saving as
+    // it was: a printer opens no document on the date of the reduction that closed its day.
+    void MoveToTheNextDate() {
+        const std::string next = testsupport::NextDateDdMmYyyy(State("last_z_date"));
+        ASSERT_FALSE(next.empty()) << "no reduction Z yet";
+        const int daylight = State("daylight_saving") == "1" ? 1 : 0;
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)(next.c_str(), "080000", daylight), 0);
     }
 
     // CountersText: fourteen "%06d" counters (1 COO, 2 CRZ, 8 CCF).

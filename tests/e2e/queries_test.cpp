@@ -284,7 +284,8 @@ TEST_F(OlderFirmwareQueries, GrossSaleOfTheLastReductionComesFromItsReading) {
     char counter[16] = {};
     ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', counter), 0);
     const std::string crz = Counters().substr(8, 4);  // counter 2, in the reading's four digits
-    PrinterSession::SellCoupon("700");                // the next day's gross so far
+    MoveToTheNextDate();
+    PrinterSession::SellCoupon("700");  // the next day's gross so far
 
     emulator().ClearFrames();
     char gross[32] = "unchanged", reduction[32] = "unchanged";

@@ -50,6 +50,15 @@ TEST_F(FiscalDay, OpeningCouponsReadingAndReductionCloseTheDay) {
     ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', counter), 1);
     EXPECT_EQ(LastReturnCode(), "0801");
     EXPECT_EQ(Crz(), crz + 1);
+    // Nor does a document open on the reduction's date, fiscal or not, until the printer's clock
+    // reaches the next date.
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 1);
+    EXPECT_EQ(LastReturnCode(), "0801");
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("500", 2), 1);
+    EXPECT_EQ(LastReturnCode(), "0801");
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(), 1);
+    EXPECT_EQ(Coo(), coo + 5);
+    MoveToTheNextDate();
     SellCoupon("300");
     EXPECT_EQ(Coo(), coo + 6);  // a round trip: the printer has saved the close before it
     EXPECT_EQ(State("day_open"), "1");
@@ -73,6 +82,7 @@ TEST_F(FiscalDay, ReductionFormsByModeChooseDaylightSaving) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!State("last_z_date").empty()) MoveToTheNextDate();
         SellCoupon();
         const int crz = Crz();
         ASSERT_EQ(c.reduce(), 0);

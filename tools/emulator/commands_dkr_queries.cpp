@@ -104,6 +104,9 @@ DataQueryHandler StateAnswer(const char* key) {
 void RegisterDkrQueryCommands(CommandTable& table) {
     table.AddDataQuery(99, "14", CommandLog);
     table.AddDataQuery(99, "20", StateAnswer("paper_cut"));
+    // The settings the native set answers by 0905 and 0513, from the same keys.
+    table.AddDataQuery(99, "05", StateAnswer("chars_per_line"));
+    table.AddDataQuery(99, "16", StateAnswer("iss_discount"));
     table.AddDataQuery(99, "37", BasicSoftwareVersions);
     // The NFC-e texts of the last document, as the printer keeps them (none: empty).
     table.AddDataQuery(99, "55", StateAnswer("nfce_xml_55"));

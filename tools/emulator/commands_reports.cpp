@@ -17,8 +17,7 @@ namespace emulator {
 
 namespace {
 
-constexpr uint16_t kRcDayOpen = 0x0802;    // "Comando invalido com jornada fiscal aberta"
-constexpr uint16_t kRcDayClosed = 0x0801;  // "Comando invalido com jornada fiscal fechada"
+constexpr uint16_t kRcDayOpen = 0x0802;  // "Comando invalido com jornada fiscal aberta"
 
 // Last-document types of the reports (the coupon's are 1 and 2).
 constexpr int kDocReadingX = 3;
@@ -272,6 +271,9 @@ NativeResult OpenDay(CommandContext& context, const NativeRequest& request) {
     if (CouponOpen(context)) return Refused(kRcWrongState);
     if (s.GetInt("reduction_z_pending")) return Refused(kRcDayMustClose);
     if (s.GetInt("day_open")) return Refused(kRcDayOpen);
+    // The day the reduction closed opens again only on another date.
+    if (uint16_t rc = DocumentOpeningRefusal(s, PrinterNow(context).date); rc != kRcOk)
+        return Refused(rc);
     // The opening prints a reading X, the day's first document.
     const int64_t coo = PrintDocument(context, kDocReadingX, 0);
     const DateTime now = PrinterNow(context);

@@ -383,11 +383,19 @@ uint16_t FiscalState::CheckSelling() const {
     return kRcOk;
 }
 
+uint16_t DocumentOpeningRefusal(const PrinterState& state, const std::string& printerDate) {
+    if (state.GetInt("reduction_z_pending")) return kRcDayMustClose;
+    if (!state.GetInt("day_open") && state.GetInt("day_z_done") &&
+        state.Get("last_z_date") == printerDate)
+        return kRcDayClosed;
+    return kRcOk;
+}
+
 uint16_t FiscalState::OpenCoupon() {
     if (coupon_.open) return kRcWrongState;
     // A non-fiscal document (low four bits 8) must be closed or cancelled first.
     if ((state_.GetHexWord("fiscal_status", 0xC000) & 0x0F) == 8) return kRcWrongState;
-    if (state_.GetInt("reduction_z_pending")) return kRcDayMustClose;
+    if (uint16_t rc = DocumentOpeningRefusal(state_, PrinterDate()); rc != kRcOk) return rc;
     const int64_t coo = state_.Counter(kCounterCoo) + 1;
     const int64_t ccf = state_.Counter(kCounterCcf) + 1;
     if (coo > 999999) return kRcValueTooLarge;

@@ -24,6 +24,7 @@ constexpr uint16_t kRcNumericField = 0x0208;     // "Campo numerico invalido"
 constexpr uint16_t kRcBooleanField = 0x020F;     // "Campo booleano invalido"
 constexpr uint16_t kRcFieldSize = 0x0210;        // "Campo com tamanho invalido"
 constexpr uint16_t kRcDayMustClose = 0x0804;     // "Jornada fiscal deve ser fechada"
+constexpr uint16_t kRcDayClosed = 0x0801;        // "Comando invalido com jornada fiscal fechada"
 constexpr uint16_t kRcValueTooLarge = 0x0901;    // "Valor muito grande"
 constexpr uint16_t kRcTooManyItems = 0x0903;     // "Itens em excesso"
 constexpr uint16_t kRcTooManyPayments = 0x0906;  // "Meios de pagamento em excesso"
@@ -163,6 +164,12 @@ struct LastDocument {
     std::string time = "000000";
     int64_t value = 0;
 };
+
+// Whether a document (fiscal or not) may open on the printer's date DDMMYYYY: kRcDayMustClose
+// while a reduction Z is overdue; kRcDayClosed on the date of the reduction Z that closed the last
+// day, since a printer stays blocked after its reduction until its clock reaches another date;
+// kRcOk otherwise.
+uint16_t DocumentOpeningRefusal(const PrinterState& state, const std::string& printerDate);
 
 class FiscalState {
 public:

@@ -187,7 +187,7 @@ std::vector<std::string> NonFiscalState::StatusFields() const {
 
 uint16_t NonFiscalState::OpenDocument(NonFiscalKind kind, int counter) {
     if (kind_ != NonFiscalKind::None || CouponOpen()) return kRcWrongState;
-    if (state_.GetInt("reduction_z_pending")) return kRcDayMustClose;
+    if (uint16_t rc = DocumentOpeningRefusal(state_, Date()); rc != kRcOk) return rc;
     const int64_t coo = state_.Counter(kCounterCoo) + 1;
     if (coo > 999999) return kRcValueTooLarge;
     state_.SetCounter(kCounterCoo, coo);

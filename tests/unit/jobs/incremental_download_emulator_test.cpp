@@ -9,9 +9,11 @@
 #include "downloads/fiscal_memory_downloads.h"
 #include "e2e/emulator_fixture.h"
 #include "operations/reports.h"
+#include "queries/configuration_queries.h"
 #include "queries/status_queries.h"
 #include "session/interface_core.h"
 #include "support/mf_image_fixture.h"
+#include "support/next_date.h"
 
 namespace jobs {
 namespace {
@@ -61,6 +63,14 @@ protected:
         ASSERT_EQ(operations::ReportOperations(*session_).PrintReductionZ(
                       ddmmyyyy.c_str(), time.c_str(), 's', &crz, log),
                   0);
+        closedOn_ = ddmmyyyy;
+    }
+    // The printer's clock to the date after the last day closed: a printer opens no document on
+    // the date of the reduction that closed its day.
+    void MoveToTheNextDate() {
+        const std::string next = testsupport::NextDateDdMmYyyy(closedOn_);
+        ASSERT_FALSE(next.empty());
+        ASSERT_EQ(queries::ConfigurationQueries(*session_).SetClock(next.c_str(), "080000", 0), 0);
     }
 
     FiscalMemoryDownloads Downloads() { return FiscalMemoryDownloads(*session_); }
@@ -76,6 +86,7 @@ protected:
     }
 
     std::unique_ptr<session::InterfaceCore> session_;
+    std::string closedOn_;  // DDMMYYYY
 };
 
 TEST_F(IncrementalDownload, SecondDayAppendsOnlyItsRecords) {
@@ -85,6 +96,7 @@ TEST_F(IncrementalDownload, SecondDayAppendsOnlyItsRecords) {
     const std::string firstDay = testsupport::ReadFileBytes(path);
     ASSERT_FALSE(firstDay.empty());
 
+    MoveToTheNextDate();
     ASSERT_EQ(operations::ReportOperations(*session_).OpenDay(), 0);
     CloseDay();
     emulator().ClearFrames();

@@ -188,7 +188,8 @@ TEST_F(FiscalMemoryPrinter, EveryDayOpeningAndReductionZAppendRecords) {
     EXPECT_EQ(cash[4].substr(2, 8), "Dinheiro");
     EXPECT_EQ(ByteReader(cash[4], 17).I64(), 1250);
 
-    // The next day: a new opening with CRZ 2.
+    // The next day, on the next date: a new opening with CRZ 2.
+    state.SetInt("clock_offset_s", 24 * 3600);
     SellCoupon();
     EXPECT_EQ(Types().back(), kMfDayOpening);
 }
@@ -419,7 +420,8 @@ TEST_F(FiscalMemoryPrinter, PrintedReadingIsADocument) {
     EXPECT_EQ(printed.data, std::vector<std::string>{"N"});
     EXPECT_GT(printed.interimFrames, 0);
     EXPECT_EQ(state.Counter(1), coo + 1);
-    // Not while a coupon is open.
+    // Not while a coupon is open (on the next date: the reduction closed this one).
+    state.SetInt("clock_offset_s", 24 * 3600);
     Ok({0x0A01, 0x0000, {"", ""}});
     EXPECT_EQ(Run({0x0910, 0x0001, {"", "", "01012026", "31122026"}}).returnCode, 0x0101);
 }

@@ -29,6 +29,15 @@ TEST(MemoryFill, PlaysCouponsUntilTheTapeHoldsTheSize) {
     // The whole tape is documents: the walk ends at its last byte.
     EXPECT_EQ(entries.back().offset + entries.back().size, tape.size());
     EXPECT_EQ(FiscalMemory(state).LastCrz(), static_cast<uint32_t>(state.Counter(2)));
+    // Each day on a date of its own, every one before the host's: the host's next coupon opens.
+    uint16_t previous = 0;
+    for (const ReductionFigures& z : FiscalMemory(state).Reductions()) {
+        EXPECT_GT(z.movementDay, previous) << z.crz;
+        previous = z.movementDay;
+    }
+    EXPECT_LT(previous, DayOf("15012026"));
+    CommandContext context{state, 1768471200, 0};
+    EXPECT_EQ(table.RunNative(context, NativeCommand(0x0A01, 0x0000, {"", ""})).returnCode, kRcOk);
 }
 
 TEST(MemoryFill, RefusesWhileADocumentIsOpen) {

@@ -16,7 +16,7 @@ namespace {
 
 class ReportPrinter : public NativeCommandTest {
 protected:
-    NativeResult Run(const Command& c) { return RunAt(c, kHostEpoch); }
+    NativeResult Run(const Command& c) { return RunAt(c, now); }
     uint16_t Code(const Command& c) { return Run(c).returnCode; }
     void Ok(const Command& c) { EXPECT_EQ(Run(c).returnCode, kRcOk) << CodeText(c.code); }
     // One coupon of 10,00 in tax Ta, paid in cash.
@@ -26,7 +26,18 @@ protected:
         Ok({0x0A05, 0x0000, {"1", "1000", "", ""}});
         Ok({0x0A06, 0x0001, {}});
     }
-    int64_t DayTotal(const char* name) { return FiscalState(state, kHostEpoch).DayTotal(name); }
+    int64_t DayTotal(const char* name) { return FiscalState(state, now).DayTotal(name); }
+    // A DKR/ECF command's refusal as the native return code it carries (0 when taken).
+    uint16_t DkrCode(uint8_t command, std::vector<std::string> params) {
+        DkrRequest request;
+        request.command = command;
+        request.params = std::move(params);
+        CommandContext context{state, now, 0};
+        const DkrStatus status = table.RunDkr(context, request).status;
+        return static_cast<uint16_t>(status.field6 << 8 | status.subcode);
+    }
+
+    int64_t now = kHostEpoch;  // the host's clock
 };
 
 std::string Fmt4(int64_t n) {
@@ -77,8 +88,19 @@ TEST_F(ReportPrinter, ReductionClosesTheDayAndTheNextDocumentOpensANewOne) {
     EXPECT_EQ(state.GetInt("day_z_done"), 1);
     EXPECT_EQ(state.Get("last_z_date"), "15012026");
 
-    // The day is closed: no second reduction until a document opens the next day.
+    // The day is closed: no second reduction until a document opens the next day, and no
+    // document of either command set opens on the reduction's date.
     EXPECT_EQ(Code(ReductionZ()), 0x0801);
+    for (const Command& opening : {Command{0x0A01, 0x0000, {"", ""}}, Command{0x0E01, 0x0000, {}},
+                                   Command{0x0E01, 0x0004, {"01"}}, kOpenDay})
+        EXPECT_EQ(Code(opening), 0x0801) << CodeText(opening.code);
+    EXPECT_EQ(DkrCode(0x01, {"", "", ""}), 0x0801);
+    EXPECT_EQ(DkrCode(0x10, {"", "", ""}), 0x0801);
+    EXPECT_EQ(state.Counter(kCounterCoo), coo + 1);
+    EXPECT_EQ(Code(kReadingX), kRcOk) << "a reading opens no day";
+    now = kHostEpoch + 14 * 3600 - 1;  // still 15/01 at 23:59:59
+    EXPECT_EQ(Code({0x0A01, 0x0000, {"", ""}}), 0x0801);
+    now = kHostEpoch + 14 * 3600;  // 16/01 at midnight
     SellCoupon();
     EXPECT_EQ(state.GetInt("day_open"), 1);
     EXPECT_EQ(state.GetInt("day_z_done"), 0);

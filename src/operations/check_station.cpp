@@ -321,14 +321,24 @@ int CheckStation::ConfigureCheckParameters(int32_t index, int32_t variant, const
     if (!session_.connection.UsesNativeProtocol())
         return SecondCommandSet("ConfigureCheckParameters");
     if (int r = RequireSlipModel(); r != 0) return r;
+    // The bank and the positions are numbers that go as their leading digits; a position the
+    // first table lets the caller leave empty stays empty.
+    constexpr core::NumberRange kNumberRange{INT32_MAX, /*minusOneIsEmpty=*/false};
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
-    if (v.Check(1, bank, core::kCheckNotEmpty)) return ArgumentFailed();
-    for (size_t i = 0; i < positions.size(); ++i)
-        if (v.Check(static_cast<int>(i) + 2, positions[i], positionCheck)) return ArgumentFailed();
+    int32_t unused = 0;
+    if (v.Check(1, bank, core::kCheckNotEmpty) || v.CheckNumber(1, bank, kNumberRange, unused))
+        return ArgumentFailed();
+    std::vector<std::string> texts{std::string(core::LeadingDecimalDigits(bank))};
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const int argument = static_cast<int>(i) + 2;
+        if (v.Check(argument, positions[i], positionCheck)) return ArgumentFailed();
+        if (*positions[i] != '\0' &&
+            v.CheckNumber(argument, positions[i], kNumberRange, unused) != 0)
+            return ArgumentFailed();
+        texts.emplace_back(core::LeadingDecimalDigits(positions[i]));
+    }
     if (int r = SettleStation(true, false); r != 0) return r;
-    std::vector<std::string> texts{bank};
-    texts.insert(texts.end(), positions.begin(), positions.end());
     return Station(index, variant, std::move(texts));
 }
 

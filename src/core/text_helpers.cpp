@@ -203,18 +203,42 @@ int64_t ParseHex(std::string_view text) {
     return std::strtoll(copy.c_str(), nullptr, 16);
 }
 
-std::optional<int64_t> LeadingDecimalNumber(std::string_view text) {
-    constexpr int64_t kHeld = 1000000000000000000;  // 10^18
+namespace {
+
+// Where the reading of a number text stands: its sign and its leading digits, or nothing.
+struct LeadingDigitsRead {
+    bool negative = false;
+    std::string_view digits;
+};
+
+std::optional<LeadingDigitsRead> ReadLeadingDigits(std::string_view text) {
     if (text.find('|') != std::string_view::npos) return std::nullopt;
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    const bool negative = i < text.size() && text[i] == '-';
+    LeadingDigitsRead read;
+    read.negative = i < text.size() && text[i] == '-';
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    if (i >= text.size() || !IsDigitChar(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    std::size_t end = i;
+    while (end < text.size() && IsDigitChar(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == i) return std::nullopt;
+    read.digits = text.substr(i, end - i);
+    return read;
+}
+
+}  // namespace
+
+std::optional<int64_t> LeadingDecimalNumber(std::string_view text) {
+    constexpr int64_t kHeld = 1000000000000000000;  // 10^18
+    const std::optional<LeadingDigitsRead> read = ReadLeadingDigits(text);
+    if (!read) return std::nullopt;
     int64_t value = 0;
-    for (; i < text.size() && IsDigitChar(static_cast<unsigned char>(text[i])); ++i)
-        value = value >= kHeld / 10 ? kHeld : value * 10 + (text[i] - '0');
-    return negative ? -value : value;
+    for (char c : read->digits) value = value >= kHeld / 10 ? kHeld : value * 10 + (c - '0');
+    return read->negative ? -value : value;
+}
+
+std::string_view LeadingDecimalDigits(std::string_view text) {
+    const std::optional<LeadingDigitsRead> read = ReadLeadingDigits(text);
+    return read ? read->digits : std::string_view();
 }
 
 int LittleEndianToInt(std::span<const uint8_t> bytes, int32_t& value) {

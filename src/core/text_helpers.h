@@ -81,6 +81,9 @@ int64_t ParseHex(std::string_view text);
 // the second command set, and a number holding one was meant as something else ("1|00" is not 1).
 // A value beyond 18 digits is held at +/-10^18, which no field takes.
 std::optional<int64_t> LeadingDecimalNumber(std::string_view text);
+// The digits that reading takes, as the caller wrote them ("007" of " 007abc"), for a field that
+// goes to the printer as text; empty when the text is no number.
+std::string_view LeadingDecimalDigits(std::string_view text);
 // The value of the bytes, least significant first (bytes after the fourth do not fit and are
 // ignored). Returns 1.
 int LittleEndianToInt(std::span<const uint8_t> bytes, int32_t& value);

@@ -382,14 +382,18 @@ int DataFileJob::ValidateRange(DataFileJobRecord& r) {
             break;
         case 1:
         case 2: {
-            // Only digits count as a number: "abc" is refused, never read as 0.
-            const long first = AllDigits(r.firstText) ? queries::DecimalValue(r.firstText) : -1;
-            const long last = AllDigits(r.lastText) ? queries::DecimalValue(r.lastText) : -1;
-            const long lowest = r.rangeKind == 1 ? 0 : 1;
-            const long highest = r.rangeKind == 1 ? 9999 : 999999;
+            // Only digits count as a number: "abc" is refused, never read as 0. A first number
+            // past the highest leaves the range empty; it is never read as a lower one.
+            const auto read = [](const std::string& text) -> int64_t {
+                return AllDigits(text) ? core::LeadingDecimalNumber(text).value_or(-1) : -1;
+            };
+            const int64_t first = read(r.firstText);
+            const int64_t last = read(r.lastText);
+            const int64_t lowest = r.rangeKind == 1 ? 0 : 1;
+            const int64_t highest = r.rangeKind == 1 ? 9999 : 999999;
             if (first < 0) return ParameterError(kFirstNumberInvalid);
             if (last < lowest || last > highest) return ParameterError(kLastNumberInvalid);
-            r.firstNumber = static_cast<int32_t>(std::min<long>(first, highest + 1));
+            r.firstNumber = static_cast<int32_t>(std::min<int64_t>(first, highest + 1));
             r.lastNumber = static_cast<int32_t>(last);
             break;
         }

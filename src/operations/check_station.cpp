@@ -186,16 +186,17 @@ int CheckStation::ArgumentFailed() {
 
 int CheckStation::CheckPrintArguments(const char* bank, const char* amount, const char* payee,
                                       const char* city, const char* date, const char* extra,
-                                      int32_t& value) {
+                                      int32_t& bankNumber, int32_t& value) {
     // A check's amount is never negative, and one the printer's 32-bit field cannot hold is
     // refused rather than printed as another.
     constexpr core::NumberRange kAmountRange{INT32_MAX, /*minusOneIsEmpty=*/false};
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
-    if (v.Check(1, bank, core::kCheckNotEmpty) || v.Check(2, amount, core::kCheckNotEmpty) ||
-        v.CheckNumber(2, amount, kAmountRange, value) || v.Check(4, payee, core::kCheckPresent) ||
-        v.Check(5, city, core::kCheckPresent) || v.Check(6, date, core::kCheckPresent) ||
-        v.Check(7, extra, core::kCheckPresent))
+    if (v.Check(1, bank, core::kCheckNotEmpty) ||
+        v.CheckNumber(1, bank, kAmountRange, bankNumber) ||
+        v.Check(2, amount, core::kCheckNotEmpty) || v.CheckNumber(2, amount, kAmountRange, value) ||
+        v.Check(4, payee, core::kCheckPresent) || v.Check(5, city, core::kCheckPresent) ||
+        v.Check(6, date, core::kCheckPresent) || v.Check(7, extra, core::kCheckPresent))
         return ArgumentFailed();
     return 0;
 }
@@ -320,14 +321,24 @@ int CheckStation::ConfigureCheckParameters(int32_t index, int32_t variant, const
     if (!session_.connection.UsesNativeProtocol())
         return SecondCommandSet("ConfigureCheckParameters");
     if (int r = RequireSlipModel(); r != 0) return r;
+    // The bank and the positions are numbers that go as their leading digits; a position the
+    // first table lets the caller leave empty stays empty.
+    constexpr core::NumberRange kNumberRange{INT32_MAX, /*minusOneIsEmpty=*/false};
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
-    if (v.Check(1, bank, core::kCheckNotEmpty)) return ArgumentFailed();
-    for (size_t i = 0; i < positions.size(); ++i)
-        if (v.Check(static_cast<int>(i) + 2, positions[i], positionCheck)) return ArgumentFailed();
+    int32_t unused = 0;
+    if (v.Check(1, bank, core::kCheckNotEmpty) || v.CheckNumber(1, bank, kNumberRange, unused))
+        return ArgumentFailed();
+    std::vector<std::string> texts{std::string(core::LeadingDecimalDigits(bank))};
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const int argument = static_cast<int>(i) + 2;
+        if (v.Check(argument, positions[i], positionCheck)) return ArgumentFailed();
+        if (*positions[i] != '\0' &&
+            v.CheckNumber(argument, positions[i], kNumberRange, unused) != 0)
+            return ArgumentFailed();
+        texts.emplace_back(core::LeadingDecimalDigits(positions[i]));
+    }
     if (int r = SettleStation(true, false); r != 0) return r;
-    std::vector<std::string> texts{bank};
-    texts.insert(texts.end(), positions.begin(), positions.end());
     return Station(index, variant, std::move(texts));
 }
 
@@ -347,8 +358,9 @@ int CheckStation::PrintCheck(const char* bank, const char* amount, int mode, con
                              const char* city, const char* date, const char* extra) {
     if (!session_.connection.UsesNativeProtocol()) return SecondCommandSet("PrintCheck");
     if (int r = RequireSlipModel(); r != 0) return r;
-    int32_t value = 0;
-    if (CheckPrintArguments(bank, amount, payee, city, date, extra, value) != 0) return 1;
+    int32_t bankNumber = 0, value = 0;
+    if (CheckPrintArguments(bank, amount, payee, city, date, extra, bankNumber, value) != 0)
+        return 1;
     std::string status;
     if (int r = SettleStation(true, true, &status); r != 0) return r;
     int firmware = 0;
@@ -367,10 +379,10 @@ int CheckStation::PrintCheck(const char* bank, const char* amount, int mode, con
         extraSecond = extraText.substr(kExtraChars);
         session_.codePage.Translate(extraSecond);
     }
-    return Station(
-        catalogue::kStationPrintCheck, 0,
-        {"", bank, queries::Format("%d", value), ToPrinter(payee, kPayeeChars),
-         ToPrinter(city, kCityChars), extraFirst, extraSecond, ToPrinter(date, kDateChars)});
+    return Station(catalogue::kStationPrintCheck, 0,
+                   {"", std::string(core::LeadingDecimalDigits(bank)), queries::Format("%d", value),
+                    ToPrinter(payee, kPayeeChars), ToPrinter(city, kCityChars), extraFirst,
+                    extraSecond, ToPrinter(date, kDateChars)});
 }
 
 int CheckStation::SetCheckLayoutFolder(const char* folder) {
@@ -387,8 +399,9 @@ int CheckStation::PrintCheckFromLayoutFile(const char* bank, const char* amount,
     session::InterfaceCore& s = session_;
     if (!s.connection.UsesNativeProtocol()) return SecondCommandSet("PrintCheckFromLayoutFile");
     // The amount is read here too, so that a bad one sends not even the layout.
-    int32_t value = 0;
-    if (CheckPrintArguments(bank, amount, payee, city, date, extra, value) != 0) return 1;
+    int32_t requested = 0, value = 0;
+    if (CheckPrintArguments(bank, amount, payee, city, date, extra, requested, value) != 0)
+        return 1;
     if (int r = SettleStation(true, false); r != 0) return r;
 
     using Layout = session::CheckLayoutState;
@@ -416,7 +429,6 @@ int CheckStation::PrintCheckFromLayoutFile(const char* bank, const char* amount,
         return queries::kResultFailed;
     }
 
-    const long requested = queries::DecimalValue(bank);
     bool found[2] = {false, false};
     LineReader reader(file);
     std::string line;

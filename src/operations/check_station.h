@@ -94,11 +94,12 @@ private:
     int ConfigureCheckParameters(int32_t index, int32_t variant, const char* bank,
                                  std::span<const char* const> positions, int positionCheck);
     int ArgumentFailed();
-    // The arguments of a check print: bank and amount not empty, the amount a number of 0 up to
-    // 2,147,483,647 (its leading digits count), the four texts present. 0 with the amount, or the
-    // first failure stored and 1.
+    // The arguments of a check print: bank and amount numbers of 0 up to 2,147,483,647 (their
+    // leading digits count), the four texts present. 0 with the bank and amount, or the first
+    // failure stored and 1.
     int CheckPrintArguments(const char* bank, const char* amount, const char* payee,
-                            const char* city, const char* date, const char* extra, int32_t& value);
+                            const char* city, const char* date, const char* extra,
+                            int32_t& bankNumber, int32_t& value);
     int BadStation();
     std::string ToPrinter(const char* text, size_t width);
     int SecondCommandSet(const char* operation);

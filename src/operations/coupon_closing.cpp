@@ -97,12 +97,13 @@ int CouponOperations::AddPayment(const char* payment, const char* value, int dec
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
     if (!Native()) {
+        int32_t amount = 0;
+        if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
         int number = 0;
-        if (int r = DkrEcfPaymentNumber(payment, /*cutName=*/true, number); r != 0) return r;
+        if (int r = DkrEcfPaymentNumber(1, payment, /*cutName=*/true, number); r != 0) return r;
         std::string message = std::string(line1) + line2;
         session_.codePage.Translate(message);
-        return DkrEcfDocuments(session_).AddPayment(number, std::atoi(scaled.c_str()), 1,
-                                                    message.c_str(), 1);
+        return DkrEcfDocuments(session_).AddPayment(number, amount, 1, message.c_str(), 1);
     }
 
     std::string lines[2];

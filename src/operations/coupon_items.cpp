@@ -67,11 +67,18 @@ std::string TaxLetterCode(std::string_view tax, bool addedFields) {
     return code;
 }
 
-// The tax code sent for a tax argument: a rate (a leading digit) is looked up in the printer's
-// tax table, "ZZ" when no row carries it; 0, or the table query's failure.
-int TaxCodeOf(CouponLookups& lookups, const char* tax, bool addedFields, std::string& code) {
+constexpr int32_t kMaxTaxRate = 9999;  // 99.99 %, the widest a rate's four digits hold
+
+bool IsRateForm(const char* tax) {
+    return tax != nullptr && core::IsDigitChar(static_cast<unsigned char>(tax[0]));
+}
+
+// The tax code sent for a tax argument: a rate (a leading digit, read as `rate`) is looked up in
+// the printer's tax table, "ZZ" when no row carries it; 0, or the table query's failure.
+int TaxCodeOf(CouponLookups& lookups, const char* tax, int32_t rateRead, bool addedFields,
+              std::string& code) {
     const std::string_view argument(tax);
-    if (argument.empty() || !core::IsDigitChar(static_cast<unsigned char>(argument[0]))) {
+    if (!IsRateForm(tax)) {
         code = TaxLetterCode(argument, addedFields);
         return 0;
     }
@@ -79,7 +86,7 @@ int TaxCodeOf(CouponLookups& lookups, const char* tax, bool addedFields, std::st
     std::string table;
     if (int r = lookups.VatTable(table); r != 0) return r;
     char rate[16];
-    std::snprintf(rate, sizeof rate, "%4.4d", std::atoi(tax));
+    std::snprintf(rate, sizeof rate, "%4.4d", static_cast<int>(rateRead));
     for (std::size_t row = 0; row + 6 <= table.size() && table[row] != '\0'; row += kTaxRowChars) {
         if (table.compare(row + 2, 4, rate) == 0) {
             code = table.substr(row, 2);
@@ -107,6 +114,11 @@ bool RescaleNumberText(const char* text, int fromDecimals, int toDecimals, std::
     core::TrimLeadingZeros(digits);
     return core::RescaleDecimalText(digits, out, kMaxNumberDigits, fromDecimals, toDecimals) == 0 &&
            !out.empty();
+}
+
+int CouponOperations::ReadTaxRate(const char* tax, int32_t& rate) {
+    rate = 0;
+    return IsRateForm(tax) ? ReadNumber(8, tax, rate, kMaxTaxRate) : 0;
 }
 
 int CouponOperations::RunCoupon(int32_t index, const CommandParams& params, CommandReply& reply) {
@@ -236,6 +248,8 @@ int CouponOperations::SellItem(const char* code, const char* description, const 
                                int priceDecimals, const char* tax, int rounding) {
     if (CheckItemArguments(session_.validator, code, description, quantity, unit, price, tax))
         return ArgumentFailed();
+    int32_t rate = 0;
+    if (int r = ReadTaxRate(tax, rate); r != 0) return r;
     if (!Native()) {
         std::string text = CutText(description, kDescriptionChars);
         core::RemoveControlChars(text);
@@ -252,7 +266,7 @@ int CouponOperations::SellItem(const char* code, const char* description, const 
         return BadNumber(6);
 
     std::string taxCode;
-    if (int r = TaxCodeOf(lookups_, tax, false, taxCode); r != 0) return r;
+    if (int r = TaxCodeOf(lookups_, tax, rate, false, taxCode); r != 0) return r;
 
     std::string descriptionSent = ToPrinterText(CutText(description, kDescriptionChars));
     core::RemoveControlChars(descriptionSent);
@@ -296,6 +310,8 @@ int CouponOperations::SellItemWithAddedFields(const char* code, const char* desc
     if (quantityDecimals < 0 || quantityDecimals > 9) return BadNumber(4);
     if (!RescaleNumberText(price, priceDecimals, priceDecimals, unusedScaled)) return BadNumber(6);
     if (priceDecimals < 0 || priceDecimals > 9) return BadNumber(7);
+    int32_t rate = 0;
+    if (int r = ReadTaxRate(tax, rate); r != 0) return r;
     if (!Native()) {
         std::string text = CutText(description, kDescriptionChars);
         core::RemoveControlChars(text);
@@ -304,7 +320,7 @@ int CouponOperations::SellItemWithAddedFields(const char* code, const char* desc
     }
 
     std::string taxCode;
-    if (int r = TaxCodeOf(lookups_, tax, true, taxCode); r != 0) return r;
+    if (int r = TaxCodeOf(lookups_, tax, rate, true, taxCode); r != 0) return r;
 
     const std::string descriptionSent = ToPrinterText(CutText(description, kDescriptionChars));
     const std::string unitSent = UnitText(unit);
@@ -361,8 +377,10 @@ int CouponOperations::DiscountOrIncreaseItem(const char* value, int decimals, in
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
     if (!Native()) {
-        return DkrEcfDocuments(session_).DiscountOrIncreaseItem(
-            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()), 0);
+        int32_t amount = 0;
+        if (int r = ReadNumber(1, scaled.c_str(), amount); r != 0) return r;
+        return DkrEcfDocuments(session_).DiscountOrIncreaseItem(isDiscount == 0 ? 1 : 0,
+                                                                isPercent == 0 ? 1 : 0, amount, 0);
     }
 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 5 : 6);
@@ -382,10 +400,13 @@ int CouponOperations::DiscountOrIncreaseItemByNumber(const char* item, const cha
     if (!ItemNumberInForm(item, false)) return BadNumber(1);
     std::string scaled;
     if (!RescaleNumberText(value, isPercent != 0 ? 2 : decimals, 2, scaled)) return BadNumber(2);
+    int32_t number = 0;
+    if (int r = ReadNumber(1, item, number); r != 0) return r;
     if (!Native()) {
+        int32_t amount = 0;
+        if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
         return DkrEcfDocuments(session_).DiscountOrIncreaseItem(
-            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()),
-            std::atoi(item));
+            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, amount, number);
     }
 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 3 : 4);
@@ -393,8 +414,7 @@ int CouponOperations::DiscountOrIncreaseItemByNumber(const char* item, const cha
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponItemAdjustmentByNumber, params, reply); r != 0)
         return r;
-    JournalAdjustment(true, isDiscount, std::atoi(item), ToNumber(scaled),
-                      isPercent != 0 ? '%' : '$');
+    JournalAdjustment(true, isDiscount, number, ToNumber(scaled), isPercent != 0 ? '%' : '$');
     return AfterAdjustment();
 }
 
@@ -406,8 +426,10 @@ int CouponOperations::DiscountOrIncreaseSubtotal(const char* value, int decimals
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
     if (!Native()) {
-        return DkrEcfDocuments(session_).DiscountOrIncreaseSubtotal(
-            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()));
+        int32_t amount = 0;
+        if (int r = ReadNumber(1, scaled.c_str(), amount); r != 0) return r;
+        return DkrEcfDocuments(session_).DiscountOrIncreaseSubtotal(isDiscount == 0 ? 1 : 0,
+                                                                    isPercent == 0 ? 1 : 0, amount);
     }
 
     std::string subtotal;
@@ -433,9 +455,9 @@ int CouponOperations::CancelItem(const char* item) {
     v.Reset();
     if (v.Check(1, item, core::kCheckPresent)) return ArgumentFailed();
     if (!ItemNumberInForm(item, false)) return BadNumber(1);
-    if (!Native()) {
-        return DkrEcfDocuments(session_).CancelItemOrLast(std::atoi(item));
-    }
+    int32_t number = 0;
+    if (int r = ReadNumber(1, item, number); r != 0) return r;
+    if (!Native()) return DkrEcfDocuments(session_).CancelItemOrLast(number);
 
     CommandParams params{5, {item}};
     CommandReply reply;
@@ -443,7 +465,7 @@ int CouponOperations::CancelItem(const char* item) {
     if (JournalOn() && session_.ResolvePrinterFolder()) {
         CouponJournalRecord record;
         record.kind = CouponJournalRecord::Kind::kItemCancel;
-        record.number = std::atoi(item);
+        record.number = number;
         Journal(record);
     }
     return AfterAdjustment();
@@ -461,15 +483,20 @@ int CouponOperations::CancelItemDiscountOrIncreaseByNumber(const char* item, int
     v.Reset();
     if (v.Check(1, item, core::kCheckPresent)) return ArgumentFailed();
     if (!ItemNumberInForm(item, true)) return BadNumber(1);
+    // An empty item number is the last item's: 0 on the second set.
+    int32_t number = 0;
+    if (*item != '\0') {
+        if (int r = ReadNumber(1, item, number); r != 0) return r;
+    }
     if (!Native()) {
         return DkrEcfDocuments(session_).CancelItemDiscountOrIncrease(isDiscount == 0 ? 1 : 0,
-                                                                      std::atoi(item));
+                                                                      number);
     }
 
     CommandParams params{isDiscount != 0 ? 1 : 2, {item}};
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponCancellation, params, reply); r != 0) return r;
-    JournalAdjustment(true, isDiscount, std::atoi(item), -1, 'x');
+    JournalAdjustment(true, isDiscount, number, -1, 'x');
     return AfterAdjustment();
 }
 
@@ -493,9 +520,11 @@ int CouponOperations::CancelItemPartially(const char* item, const char* quantity
     if (!RescaleNumberText(quantity, decimals, DecimalsOf(session_.caches.decimalPlacesQuantity),
                            scaled))
         return BadNumber(2);
+    int32_t number = 0, amount = 0;
+    if (int r = ReadNumber(1, item, number); r != 0) return r;
     if (!Native()) {
-        return DkrEcfDocuments(session_).CancelItemPartially(std::atoi(item),
-                                                             std::atoi(scaled.c_str()));
+        if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
+        return DkrEcfDocuments(session_).CancelItemPartially(number, amount);
     }
 
     CommandParams params{0, {item, scaled}};
@@ -503,7 +532,7 @@ int CouponOperations::CancelItemPartially(const char* item, const char* quantity
     if (int r = RunCoupon(catalogue::kCouponPartialCancel, params, reply); r != 0) return r;
     CouponJournalRecord record;
     record.kind = CouponJournalRecord::Kind::kItemCancel;
-    record.number = std::atoi(item);
+    record.number = number;
     record.quantity = ToNumber(quantity);
     record.decimals = decimals;
     Journal(record);
@@ -516,17 +545,9 @@ int CouponOperations::DkrEcfSellItem(const char* code, const std::string& descri
                                      const char* quantity, int quantityDecimals, const char* unit,
                                      const char* price, int priceDecimals, const char* tax,
                                      const char* kind) {
-    std::string taxCode;
-    core::FormatTaxCodeIndex(tax, taxCode);
-    // A rate given as a number ("1800") names the printer's rate of that value.
-    if (taxCode.empty()) {
-        if (int r = queries::DkrEcfData(session_).FindTaxRateCode(tax, taxCode); r != 0) return r;
-    }
-    std::string codeSent = code;
-    if (codeSent.size() == 1) codeSent = "00" + codeSent;
-    if (codeSent.size() == 2) codeSent = "0" + codeSent;
     // The printer takes two or three decimals as given; any other count is brought to three for
-    // the quantity and two for the price.
+    // the quantity and two for the price. Every number is read before the printer is asked
+    // anything.
     std::string q = quantity, pr = price;
     int qd = quantityDecimals, pd = priceDecimals;
     if (qd != 2 && qd != 3) {
@@ -537,9 +558,24 @@ int CouponOperations::DkrEcfSellItem(const char* code, const std::string& descri
         if (!RescaleNumberText(price, pd, 2, pr)) return BadNumber(6);
         pd = 2;
     }
+    int32_t quantitySent = 0, priceSent = 0, rate = 0;
+    if (int r = ReadNumber(3, q.c_str(), quantitySent); r != 0) return r;
+    if (int r = ReadNumber(6, pr.c_str(), priceSent); r != 0) return r;
+    if (int r = ReadTaxRate(tax, rate); r != 0) return r;
+    std::string taxCode;
+    core::FormatTaxCodeIndex(tax, taxCode);
+    // A rate given as a number ("1800") names the printer's rate of that value.
+    if (taxCode.empty()) {
+        if (int r = queries::DkrEcfData(session_).FindTaxRateCode(std::to_string(rate), taxCode);
+            r != 0)
+            return r;
+    }
+    std::string codeSent = code;
+    if (codeSent.size() == 1) codeSent = "00" + codeSent;
+    if (codeSent.size() == 2) codeSent = "0" + codeSent;
     return DkrEcfDocuments(session_).SellItem(codeSent.c_str(), description.c_str(),
-                                              taxCode.c_str(), unit, std::atoi(q.c_str()), qd,
-                                              std::atoi(pr.c_str()), pd, kind);
+                                              taxCode.c_str(), unit, quantitySent, qd, priceSent,
+                                              pd, kind);
 }
 
 }  // namespace operations

@@ -84,6 +84,10 @@ private:
     int DkrEcfSaleMessage(const MessageLines& given);
     // The application message as the second command set keeps it.
     int DkrEcfApplicationMessage(const char* line1, const char* line2);
+    // The rate of a tax argument given as a rate (a leading digit: "1800" is 18.00 %), in
+    // hundredths, read as every number the caller gives; 0 for a tax code. A rate beyond 99.99 %
+    // or one with a '|' is the tax argument's bad-number word.
+    int ReadTaxRate(const char* tax, int32_t& rate);
     // An item as the second command set takes it.
     int DkrEcfSellItem(const char* code, const std::string& description, const char* quantity,
                        int quantityDecimals, const char* unit, const char* price, int priceDecimals,

@@ -29,10 +29,13 @@ int DocumentSteps::DkrEcfNotAvailable(const char* operation) {
     return queries::DkrEcfBranchMissing(session_, operation);
 }
 
-int DocumentSteps::DkrEcfPaymentNumber(const char* payment, bool cutName, int& number) {
+int DocumentSteps::DkrEcfPaymentNumber(int argumentNumber, const char* payment, bool cutName,
+                                       int& number) {
     std::string name = payment;
     if (name.size() < 3) {
-        number = std::atoi(name.c_str());
+        int32_t read = 0;
+        if (int r = ReadNumber(argumentNumber, payment, read); r != 0) return r;
+        number = read;
         return 0;
     }
     if (cutName) {
@@ -48,6 +51,23 @@ int DocumentSteps::DkrEcfPaymentNumber(const char* payment, bool cutName, int& n
 int DocumentSteps::ArgumentFailed() {
     session_.SetLastError(session_.validator.ErrorCode(), 0, 0, 0, 0);
     return 1;
+}
+
+int DocumentSteps::ReadNumber(int argumentNumber, const char* text, int32_t& number,
+                              int32_t maximum) {
+    const core::NumberRange range{maximum, /*minusOneIsEmpty=*/false};
+    if (session_.validator.CheckNumber(argumentNumber, text, range, number) == 0) return 0;
+    return text == nullptr ? ArgumentFailed() : BadNumber(argumentNumber);
+}
+
+int DocumentSteps::OptionalNumberText(int argumentNumber, const char* text, std::string& digits,
+                                      int32_t& number, int32_t maximum) {
+    digits.clear();
+    number = 0;
+    if (text == nullptr || *text == '\0') return 0;
+    if (int r = ReadNumber(argumentNumber, text, number, maximum); r != 0) return r;
+    digits = core::LeadingDecimalDigits(text);
+    return 0;
 }
 
 int DocumentSteps::BadNumber(int argumentNumber) {

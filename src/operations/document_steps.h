@@ -4,6 +4,7 @@
 // native outcome rule, the sales-journal seam, the LongCommandMode counters query after an
 // adjustment, the segmented detail-tape copy after a close, and the payment lines.
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -30,10 +31,23 @@ protected:
     // A DKR/ECF step that is not available: result 1, and the last-error record
     // says the command is not valid.
     int DkrEcfNotAvailable(const char* operation);
-    // The second set's payment number: a text under 3 characters is the number itself; a longer
-    // one is a method name looked up in the printer's payment table (cut to 15 characters without
-    // trailing blanks first when cutName). A name the table lacks returns the look-up's 1.
-    int DkrEcfPaymentNumber(const char* payment, bool cutName, int& number);
+    // The second set's payment number: a text under 3 characters is the number itself (read as
+    // ReadNumber reads it, the argument's word when it is none); a longer one is a method name
+    // looked up in the printer's payment table (cut to 15 characters without trailing blanks
+    // first when cutName). A name the table lacks returns the look-up's 1.
+    int DkrEcfPaymentNumber(int argumentNumber, const char* payment, bool cutName, int& number);
+    // A number the caller gives as a text, read as every path to either command set reads it
+    // (ArgumentValidator::CheckNumber: "12abc" is 12): 0 with the number; 1 with the argument's
+    // bad-number word for a text that is no number of 0..maximum (no leading digit, a '|', a
+    // negative, a value beyond the field), the missing-argument word for a null text. Nothing
+    // is ever cut or held to the bound and sent as another number.
+    int ReadNumber(int argumentNumber, const char* text, int32_t& number,
+                   int32_t maximum = INT32_MAX);
+    // A number field the caller may leave out: a null or empty text keeps its meaning (digits
+    // "", number 0); any other text is read as ReadNumber reads it, with its leading digits as
+    // the caller wrote them for the native printer's text field ("007abc" goes as "007").
+    int OptionalNumberText(int argumentNumber, const char* text, std::string& digits,
+                           int32_t& number, int32_t maximum = INT32_MAX);
     // A failed argument check: its word in the last-error record, result 1.
     int ArgumentFailed();
     int BadNumber(int argumentNumber);

@@ -59,13 +59,18 @@ int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value,
         return ArgumentFailed();
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    // The instalments and the COO may be left empty or null: the native printer gets an empty
+    // field, the second set 0 instalments (it takes no COO here).
+    int32_t count = 0, unused = 0;
+    std::string installmentsSent, cooSent;
+    if (int r = OptionalNumberText(4, installments, installmentsSent, count); r != 0) return r;
+    if (int r = OptionalNumberText(5, coo, cooSent, unused); r != 0) return r;
     if (!Native()) {
         // The printer counts the voucher's payment among the coupon's card payments; the method
         // goes as the second number.
         int number = 0;
-        if (int r = DkrEcfPaymentNumber(payment, /*cutName=*/false, number); r != 0) return r;
-        return DkrEcfDocuments(session_).OpenCardVoucher(
-            1, number, std::atoi(installments ? installments : ""), 1, "", "", "");
+        if (int r = DkrEcfPaymentNumber(1, payment, /*cutName=*/false, number); r != 0) return r;
+        return DkrEcfDocuments(session_).OpenCardVoucher(1, number, count, 1, "", "", "");
     }
 
     if (session_.PendingProcessKind() != 0) session_.DeleteProcessMarker();
@@ -74,27 +79,36 @@ int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value,
     if (int r = PaymentCodeOf(lookups_, payment, code, table); r != 0) return r;
     int variant = 0;
     if (int r = CardVoucherVariant(kVoucherOpen, variant); r != 0) return r;
-    CommandParams params{variant, {code, scaled, CutText(installments, 255), CutText(coo, 255)}};
+    CommandParams params{variant, {code, scaled, installmentsSent, cooSent}};
     CommandReply reply;
     return Run(catalogue::kNonFiscalCardVoucher, params, reply);
 }
 
 int NonFiscalOperations::CancelCardVoucher(const char* payment, const char* value, int decimals,
                                            const char* installments, const char* coo) {
-    if (!Native()) {
-        if (coo == nullptr || *coo == '\0') return 1;
-        return DkrEcfDocuments(session_).CancelCardVoucher(std::atoi(coo), "", "", "");
-    }
-    std::string code, scaled;
+    session_.validator.Reset();
+    // The numbers are read alike on both sets, also those the second set's command does not
+    // carry. The method and amount go together or not at all; the instalments and COO may be left
+    // empty (the native printer gets empty fields).
     const bool given = payment != nullptr && *payment != '\0' && value != nullptr && *value != '\0';
+    std::string scaled;
+    if (given && !RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    int32_t cooNumber = 0, unused = 0;
+    std::string installmentsSent, cooSent;
+    if (int r = OptionalNumberText(4, installments, installmentsSent, unused); r != 0) return r;
+    if (int r = OptionalNumberText(5, coo, cooSent, cooNumber); r != 0) return r;
+    if (!Native()) {
+        if (cooSent.empty()) return 1;
+        return DkrEcfDocuments(session_).CancelCardVoucher(cooNumber, "", "", "");
+    }
+    std::string code;
     if (given) {
-        if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
         std::string table;
         if (int r = PaymentCodeOf(lookups_, payment, code, table); r != 0) return r;
     }
     int variant = 0;
     if (int r = CardVoucherVariant(kVoucherCancel, variant); r != 0) return r;
-    CommandParams params{variant, {code, scaled, CutText(installments, 255), CutText(coo, 255)}};
+    CommandParams params{variant, {code, scaled, installmentsSent, cooSent}};
     CommandReply reply;
     return Run(catalogue::kNonFiscalCardVoucher, params, reply);
 }
@@ -147,15 +161,17 @@ int NonFiscalOperations::OpenManagementReport(const char* report) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(1, report, core::kCheckPresent)) return ArgumentFailed();
-    if (!Native()) return DkrEcfDocuments(session_).OpenManagementReport(std::atoi(report));
+    int32_t number = 0;
+    if (int r = ReadNumber(1, report, number); r != 0) return r;
+    if (!Native()) return DkrEcfDocuments(session_).OpenManagementReport(number);
     if (session_.PendingProcessKind() != 0) session_.DeleteProcessMarker();
     session_.nonFiscal.blankLines = 0;
     int firmware = 0;
     if (int r = lookups_.Firmware(firmware); r != 0) return r;
     if (firmware < kFirmwareReportCheck && session_.nonFiscal.spreadBackupDayOpeningCheck)
         session_.nonFiscal.spreadBackupDayOpeningCheck();
-    // The number goes as the application wrote it: "001" is report 1, not report 0.
-    CommandParams params{4, {report}};
+    // The number goes as the application wrote its digits: "001" is report 1, not report 0.
+    CommandParams params{4, {std::string(core::LeadingDecimalDigits(report))}};
     CommandReply reply;
     return Run(catalogue::kNonFiscalOpen, params, reply);
 }
@@ -413,8 +429,9 @@ int NonFiscalOperations::WithdrawalOrChangeFund(bool withdrawal, const char* val
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
     if (!Native()) {
-        return DkrEcfDocuments(session_).WithdrawalOrChangeFund(withdrawal ? 2 : 1,
-                                                                std::atoi(scaled.c_str()), "");
+        int32_t amount = 0;
+        if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
+        return DkrEcfDocuments(session_).WithdrawalOrChangeFund(withdrawal ? 2 : 1, amount, "");
     }
     // The marker stands for a receipt this operation may have opened. A step the printer
     // refused opened nothing (a refused opening may even mean another document is open, which

@@ -154,20 +154,23 @@ int NonFiscalOperations::SellNonFiscalItem(const char* totalizer, const char* va
     std::string scaled;
     const std::string cut = CutText(value, kItemValueChars);
     if (!RescaleNumberText(cut.c_str(), decimals, 2, scaled)) return BadNumber(2);
+    int32_t totalizerNumber = 0;
+    if (int r = ReadNumber(1, totalizer, totalizerNumber); r != 0) return r;
     if (!Native()) {
-        return DkrEcfDocuments(session_).SellNonFiscalItem(std::atoi(totalizer),
-                                                           std::atoi(scaled.c_str()));
+        int32_t amount = 0;
+        if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
+        return DkrEcfDocuments(session_).SellNonFiscalItem(totalizerNumber, amount);
     }
 
-    // The totaliser goes as the application wrote it: "001" is totaliser 1, not totaliser 0.
-    const std::string number = totalizer;
+    // The totaliser goes as the application wrote its digits: "001" is totaliser 1, not 0.
+    const std::string number(core::LeadingDecimalDigits(totalizer));
     CommandParams params{0, {number, scaled}};
     CommandReply reply;
     if (int r = Run(catalogue::kNonFiscalSellItem, params, reply); r != 0) return r;
     std::string table;
     if (JournalOn() && facts_.TotalizerTable(table) == 0) {
         char key[8];
-        std::snprintf(key, sizeof key, "%02d", std::atoi(number.c_str()) % 100);
+        std::snprintf(key, sizeof key, "%02d", static_cast<int>(totalizerNumber % 100));
         for (std::size_t row = 0; row + 2 <= table.size(); row += kTotalizerRowChars) {
             if (table.compare(row, 2, key) != 0) continue;
             CouponJournalRecord record;
@@ -232,8 +235,10 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalItem(const char* value, int 
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
     if (!Native()) {
-        return DkrEcfDocuments(session_).DiscountOrIncreaseItem(
-            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()), 0);
+        int32_t amount = 0;
+        if (int r = ReadNumber(1, scaled.c_str(), amount); r != 0) return r;
+        return DkrEcfDocuments(session_).DiscountOrIncreaseItem(isDiscount == 0 ? 1 : 0,
+                                                                isPercent == 0 ? 1 : 0, amount, 0);
     }
 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 5 : 6);
@@ -255,18 +260,20 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalItemByNumber(const char* ite
     // A percentage by item number already carries two decimals, as on the coupon.
     std::string scaled;
     if (!RescaleNumberText(value, isPercent != 0 ? 2 : decimals, 2, scaled)) return BadNumber(2);
+    int32_t number = 0;
+    if (int r = ReadNumber(1, item, number); r != 0) return r;
     if (!Native()) {
+        int32_t amount = 0;
+        if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
         return DkrEcfDocuments(session_).DiscountOrIncreaseItem(
-            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()),
-            std::atoi(item));
+            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, amount, number);
     }
 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 3 : 4);
     CommandParams params{variant, {scaled, item}};
     CommandReply reply;
     if (int r = Run(catalogue::kNonFiscalItemAdjustmentByNumber, params, reply); r != 0) return r;
-    JournalAdjustment(true, isDiscount, std::atoi(item), ToNumber(scaled),
-                      isPercent != 0 ? '%' : '$');
+    JournalAdjustment(true, isDiscount, number, ToNumber(scaled), isPercent != 0 ? '%' : '$');
     return AfterAdjustment();
 }
 
@@ -278,8 +285,10 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalSubtotal(const char* value, 
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
     if (!Native()) {
-        return DkrEcfDocuments(session_).DiscountOrIncreaseSubtotal(
-            isDiscount == 0 ? 1 : 0, isPercent == 0 ? 1 : 0, std::atoi(scaled.c_str()));
+        int32_t amount = 0;
+        if (int r = ReadNumber(1, scaled.c_str(), amount); r != 0) return r;
+        return DkrEcfDocuments(session_).DiscountOrIncreaseSubtotal(isDiscount == 0 ? 1 : 0,
+                                                                    isPercent == 0 ? 1 : 0, amount);
     }
 
     const bool journalOn = JournalOn();
@@ -311,13 +320,14 @@ int NonFiscalOperations::AddNonFiscalPayment(const char* payment, const char* va
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
     if (!Native()) {
+        int32_t amount = 0;
+        if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
         // A method named in full is looked up whole (the coupon's payment cuts it).
         int number = 0;
-        if (int r = DkrEcfPaymentNumber(payment, /*cutName=*/false, number); r != 0) return r;
+        if (int r = DkrEcfPaymentNumber(1, payment, /*cutName=*/false, number); r != 0) return r;
         std::string message = std::string(line1) + line2;
         session_.codePage.Translate(message);
-        return DkrEcfDocuments(session_).AddPayment(number, std::atoi(scaled.c_str()), 1,
-                                                    message.c_str(), 1);
+        return DkrEcfDocuments(session_).AddPayment(number, amount, 1, message.c_str(), 1);
     }
 
     std::string lines[2];
@@ -357,16 +367,16 @@ int NonFiscalOperations::CancelNonFiscalItem(const char* item) {
     v.Reset();
     if (v.Check(1, item, core::kCheckNotEmpty)) return ArgumentFailed();
     if (!ItemNumberInForm(item)) return BadNumber(1);
-    if (!Native()) {
-        return DkrEcfDocuments(session_).CancelItemOrLast(std::atoi(item));
-    }
+    int32_t number = 0;
+    if (int r = ReadNumber(1, item, number); r != 0) return r;
+    if (!Native()) return DkrEcfDocuments(session_).CancelItemOrLast(number);
 
     CommandParams params{5, {item}};
     CommandReply reply;
     if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) return r;
     CouponJournalRecord record;
     record.kind = CouponJournalRecord::Kind::kItemCancel;
-    record.number = std::atoi(item);
+    record.number = number;
     Journal(record);
     return 0;
 }
@@ -384,15 +394,20 @@ int NonFiscalOperations::CancelNonFiscalItemDiscountOrIncreaseByNumber(const cha
     v.Reset();
     if (v.Check(1, item, core::kCheckPresent)) return ArgumentFailed();
     if (*item != '\0' && !ItemNumberInForm(item)) return BadNumber(1);
+    // An empty item number is the last item's: 0 on the second set.
+    int32_t number = 0;
+    if (*item != '\0') {
+        if (int r = ReadNumber(1, item, number); r != 0) return r;
+    }
     if (!Native()) {
         return DkrEcfDocuments(session_).CancelItemDiscountOrIncrease(isDiscount == 0 ? 1 : 0,
-                                                                      std::atoi(item));
+                                                                      number);
     }
 
     CommandParams params{isDiscount != 0 ? 1 : 2, {item}};
     CommandReply reply;
     if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) return r;
-    JournalAdjustment(true, isDiscount, std::atoi(item), -1, 'x');
+    JournalAdjustment(true, isDiscount, number, -1, 'x');
     return 0;
 }
 
@@ -418,17 +433,19 @@ int NonFiscalOperations::CancelNonFiscalPayment(const char* fromPayment, const c
     if (v.Check(1, fromPayment, core::kCheckNotEmpty) ||
         v.Check(2, toPayment, core::kCheckNotEmpty) || v.Check(3, value, core::kCheckNotEmpty))
         return ArgumentFailed();
-    int firmware = 0;
-    if (int r = lookups_.Firmware(firmware); r != 0) return r;
     std::string scaled;
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(3);
+    int firmware = 0;
     if (!Native()) {
+        int32_t amount = 0;
+        if (int r = ReadNumber(3, scaled.c_str(), amount); r != 0) return r;
+        if (int r = lookups_.Firmware(firmware); r != 0) return r;
         int from = 0, to = 0;
-        if (int r = DkrEcfPaymentNumber(fromPayment, /*cutName=*/false, from); r != 0) return r;
-        if (int r = DkrEcfPaymentNumber(toPayment, /*cutName=*/false, to); r != 0) return r;
-        return DkrEcfDocuments(session_).CancelNonFiscalPayment(from, to, std::atoi(scaled.c_str()),
-                                                                1, "");
+        if (int r = DkrEcfPaymentNumber(1, fromPayment, /*cutName=*/false, from); r != 0) return r;
+        if (int r = DkrEcfPaymentNumber(2, toPayment, /*cutName=*/false, to); r != 0) return r;
+        return DkrEcfDocuments(session_).CancelNonFiscalPayment(from, to, amount, 1, "");
     }
+    if (int r = lookups_.Firmware(firmware); r != 0) return r;
 
     std::string fromCode, toCode, table;
     if (int r = PaymentCodeOf(lookups_, fromPayment, fromCode, table); r != 0) return r;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/config_store.h"
+#include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "queries/dkr_ecf_configuration.h"
 #include "queries/dkr_ecf_data.h"
@@ -82,6 +83,17 @@ bool ConfigurationQueries::TextsPresent(std::initializer_list<const char*> texts
     return true;
 }
 
+bool ConfigurationQueries::NumberTexts(std::initializer_list<const char*> texts,
+                                       std::vector<std::string>& digits) {
+    int number = 1;
+    for (const char* text : texts) {
+        int32_t unused = 0;
+        if (ReadCallerNumber(session_, number++, text, INT32_MAX, unused) != 0) return false;
+        digits.emplace_back(core::LeadingDecimalDigits(text));
+    }
+    return true;
+}
+
 int ConfigurationQueries::NativeLinkOnly(const char* operation) {
     if (session_.connection.UsesNativeProtocol()) return 0;
     return DkrEcfBranchMissing(session_, operation);
@@ -106,8 +118,8 @@ int ConfigurationQueries::ConfigureLineSpacing(const char* value, int preset) {
     if (!TextsPresent({value})) return kResultFailed;
     if (int r = NativeLinkOnly("ConfigureLineSpacing"); r != 0) return r;
     CommandParams params;
+    if (!NumberTexts({value}, params.text)) return kResultFailed;
     params.variant = preset == 1 ? 1 : 0;
-    params.text = {value};
     return RunConfiguration(cat::kNativeLineSpacing, params);
 }
 
@@ -115,7 +127,7 @@ int ConfigurationQueries::SetDocumentSpacing(const char* value) {
     if (!TextsPresent({value})) return kResultFailed;
     if (int r = NativeLinkOnly("SetDocumentSpacing"); r != 0) return r;
     CommandParams params;
-    params.text = {value};
+    if (!NumberTexts({value}, params.text)) return kResultFailed;
     return RunConfiguration(cat::kConfigDocumentSpacing, params);
 }
 
@@ -182,7 +194,7 @@ int ConfigurationQueries::SetDecimalPlaces(const char* quantity, const char* pri
     if (!TextsPresent({quantity, price})) return kResultFailed;
     if (int r = NativeLinkOnly("SetDecimalPlaces"); r != 0) return r;
     CommandParams params;
-    params.text = {quantity, price};
+    if (!NumberTexts({quantity, price}, params.text)) return kResultFailed;
     const int r = RunConfiguration(cat::kConfigDecimalPlaces, params);
     // The coupon reads the decimal places once; after a change they are read again.
     if (r == 0) session_.caches.decimalPlacesRead = 0;

@@ -11,6 +11,7 @@
 // (the automatic-Z mode reads as off there).
 
 #include <string>
+#include <vector>
 
 #include "session/interface_core.h"
 
@@ -115,6 +116,10 @@ private:
     int RunConfiguration(int index, const printerlink::CommandParams& params);
     // Every text present, the first missing one stored as its parameter-error word.
     bool TextsPresent(std::initializer_list<const char*> texts);
+    // Number texts, counted from argument 1 as TextsPresent counts them, read as every number
+    // the caller gives (ReadCallerNumber): true with each one's leading digits as the caller wrote
+    // them ("001" stays "001"), or false with the first that is no number stored as the error.
+    bool NumberTexts(std::initializer_list<const char*> texts, std::vector<std::string>& digits);
     // 0 on a link of the native set. On a DKR/ECF link, where this operation's commands are not
     // built, the not-supported word is stored and 1 given before anything is sent.
     int NativeLinkOnly(const char* operation);

@@ -28,6 +28,7 @@ constexpr size_t kPaymentRowWidth = 44;
 constexpr size_t kPaymentRows = 20;
 constexpr size_t kPaymentDescriptionOffset = 2;
 constexpr size_t kPaymentDescriptionWidth = 15;
+constexpr int32_t kMaxTaxRate = 9999;  // 99.99 %, the widest a rate's four digits hold
 
 std::string Trimmed(std::string text) {
     core::TrimLeadingBlanks(text);
@@ -74,9 +75,11 @@ constexpr int kDkrEcfPaymentPositions = 20;
 int ConfigurationQueries::AddVat(const char* rate, int iss) {
     session::InterfaceCore& s = session_;
     if (!TextsPresent({rate})) return kResultFailed;
+    // A rate once registered cannot be taken off the printer: one that is no rate is refused.
+    int32_t value = 0;
+    if (int r = ReadCallerNumber(s, 1, rate, kMaxTaxRate, value); r != 0) return r;
     if (!s.connection.UsesNativeProtocol()) {
         DkrEcfConfiguration config(s);
-        const int value = static_cast<int>(DecimalValue(rate));
         const int r = FirstFreePosition(1, kDkrEcfTablePositions, [&](int position) {
             return config.ConfigureTaxRate(position, iss != 0 ? "S" : "T", value);
         });
@@ -85,7 +88,7 @@ int ConfigurationQueries::AddVat(const char* rate, int iss) {
     }
     CommandParams params;
     params.variant = iss != 0 ? 2 : 1;
-    params.text = {rate};
+    params.text = {std::string(core::LeadingDecimalDigits(rate))};
     CommandReply reply;
     const int r =
         RunTableCommand(cat::kNativeConfigurationGroup, cat::kConfigAddTaxRate, params, reply);
@@ -112,12 +115,15 @@ int ConfigurationQueries::AddPaymentMethod(int linked, const char* number,
                                            const char* description) {
     session::InterfaceCore& s = session_;
     if (!TextsPresent({number, description})) return kResultFailed;
+    int32_t position = 0;
+    if (int r = ReadCallerNumber(s, 2, number, INT32_MAX, position); r != 0) return r;
     if (!s.connection.UsesNativeProtocol())
-        return DkrEcfConfiguration(s).ConfigurePaymentMethod(static_cast<int>(DecimalValue(number)),
-                                                             description, linked != 0 ? 1 : 0);
+        return DkrEcfConfiguration(s).ConfigurePaymentMethod(position, description,
+                                                             linked != 0 ? 1 : 0);
     CommandParams params;
     params.variant = linked != 0 ? 1 : 0;
-    params.text = {number, ForPrinter(description, kDescriptionWidth)};
+    params.text = {std::string(core::LeadingDecimalDigits(number)),
+                   ForPrinter(description, kDescriptionWidth)};
     CommandReply reply;
     const int r =
         RunTableCommand(cat::kNativeConfigurationGroup, cat::kConfigAddPayment, params, reply);
@@ -182,7 +188,7 @@ int ConfigurationQueries::DeleteVat(const char* position) {
     if (!TextsPresent({position})) return kResultFailed;
     if (int r = NativeLinkOnly("DeleteVat"); r != 0) return r;
     CommandParams params;
-    params.text = {position};
+    if (!NumberTexts({position}, params.text)) return kResultFailed;
     const int r = RunConfiguration(cat::kConfigDeleteTaxRate, params);
     session_.caches.vatTable = "#";
     return r;
@@ -192,7 +198,7 @@ int ConfigurationQueries::DeleteManagerReport(const char* position) {
     if (!TextsPresent({position})) return kResultFailed;
     if (int r = NativeLinkOnly("DeleteManagerReport"); r != 0) return r;
     CommandParams params;
-    params.text = {position};
+    if (!NumberTexts({position}, params.text)) return kResultFailed;
     return RunConfiguration(cat::kConfigDeleteReport, params);
 }
 
@@ -200,7 +206,7 @@ int ConfigurationQueries::DeletePayment(const char* position) {
     if (!TextsPresent({position})) return kResultFailed;
     if (int r = NativeLinkOnly("DeletePayment"); r != 0) return r;
     CommandParams params;
-    params.text = {position};
+    if (!NumberTexts({position}, params.text)) return kResultFailed;
     const int r = RunConfiguration(cat::kConfigDeletePayment, params);
     session_.caches.paymentTable = "#";
     return r;
@@ -210,7 +216,7 @@ int ConfigurationQueries::DeleteNonFiscalTotalizer(const char* position) {
     if (!TextsPresent({position})) return kResultFailed;
     if (int r = NativeLinkOnly("DeleteNonFiscalTotalizer"); r != 0) return r;
     CommandParams params;
-    params.text = {position};
+    if (!NumberTexts({position}, params.text)) return kResultFailed;
     const int r = RunConfiguration(cat::kConfigDeleteTotalizer, params);
     session_.caches.nonFiscalTotalizerTable = "#";
     return r;

@@ -66,11 +66,14 @@ int JournalQueries::GetJournalTotals(char kind, const char* reductionCounter, st
         session_.SetLastError(core::kArgumentMissing * 256 + 3, 0, 0, 0, 0);
         return kResultFailed;
     }
-    const std::string crz(reductionCounter, strnlen(reductionCounter, kCrzMax + 1));
-    if (crz.size() > kCrzMax) {
+    const std::string given(reductionCounter, strnlen(reductionCounter, kCrzMax + 1));
+    if (given.size() > kCrzMax) {
         session_.SetLastError(core::kArgumentMissingOrEmpty * 256 + 2, 0, 0, 0, 0);
         return kResultFailed;
     }
+    int32_t counter = 0;
+    if (ReadCallerNumber(session_, 2, given.c_str(), INT32_MAX, counter) != 0) return kResultFailed;
+    const std::string crz(core::LeadingDecimalDigits(given));
     if (!session_.connection.UsesNativeProtocol()) return DkrEcfJournalTotals(kind, crz, totals);
     CommandParams params;
     params.variant = static_cast<unsigned char>(kind);

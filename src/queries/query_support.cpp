@@ -103,6 +103,14 @@ const std::string& Slot(const printerlink::CommandReply& reply, size_t index) {
     return index < reply.slots.size() ? reply.slots[index] : kEmpty;
 }
 
+int ReadCallerNumber(session::InterfaceCore& session, int argumentNumber, const char* text,
+                     int32_t maximum, int32_t& number) {
+    const core::NumberRange range{maximum, /*minusOneIsEmpty=*/false};
+    if (session.validator.CheckNumber(argumentNumber, text, range, number) == 0) return 0;
+    session.SetLastError(session.validator.ErrorCode(), 0, 0, 0, 0);
+    return kResultFailed;
+}
+
 long DecimalValue(std::string_view text) {
     // A 32-bit conversion on every system, as the printer's numbers are read on 32-bit Windows: a
     // value beyond it stops at the bound (a 64-bit long would wrap when cut to 32 bits).

@@ -39,6 +39,13 @@ int RunDkrEcfCommand(session::InterfaceCore& session, int32_t group, int32_t ind
 // 28 for a printing error when the operation lets it through; 1 otherwise.
 int NativeOutcome(int runResult, const printerlink::CommandReply& reply, bool printingErrorPasses);
 
+// A number the caller gives as a text, read as every path to either command set reads it
+// (ArgumentValidator::CheckNumber: "12abc" is 12): 0 with the number; 1 for a text that is no
+// number of 0..maximum (no leading digit, a '|', a negative, a value beyond the field), its
+// parameter-error word stored as the last error. Nothing is held to the bound.
+int ReadCallerNumber(session::InterfaceCore& session, int argumentNumber, const char* text,
+                     int32_t maximum, int32_t& number);
+
 // Every output must be given: the first missing one stores kind 1 * 256 + its argument number
 // (counted from 1 in the order given) and gives 1.
 int RequireOutputs(session::InterfaceCore& session, std::initializer_list<const void*> outputs);

@@ -412,8 +412,10 @@ int StatusQueries::GetItemInformation(const char* itemNumber, std::string* info)
         s.SetLastError(s.validator.ErrorCode(), 0, 0, 0, 0);
         return kResultFailed;
     }
+    int32_t item = 0;
+    if (ReadCallerNumber(s, 1, itemNumber, INT32_MAX, item) != 0) return kResultFailed;
     if (RequireOutputs(s, {info, info}) != 0) return kResultFailed;
-    if (!s.connection.UsesNativeProtocol()) return DkrEcfItemInformation(itemNumber, info);
+    if (!s.connection.UsesNativeProtocol()) return DkrEcfItemInformation(item, info);
     if (s.caches.itemQueryOfDocumentDone == 0) {
         std::string ticket;
         if (int r = GetTicketStatus(&ticket); r != 0) return r;
@@ -427,7 +429,7 @@ int StatusQueries::GetItemInformation(const char* itemNumber, std::string* info)
         s.caches.itemQueryOfDocumentDone = 1;
     }
     CommandReply reply;
-    const std::string number(itemNumber);
+    const std::string number(core::LeadingDecimalDigits(itemNumber));
     const int r =
         NativeOutcome(SendQuery(cat::kNativeItemInformation, 0, reply, &number), reply, true);
     if (r != 0) return r;
@@ -436,9 +438,8 @@ int StatusQueries::GetItemInformation(const char* itemNumber, std::string* info)
     return 0;
 }
 
-int StatusQueries::DkrEcfItemInformation(const char* itemNumber, std::string* info) {
+int StatusQueries::DkrEcfItemInformation(int32_t number, std::string* info) {
     std::string answer;
-    const int number = static_cast<int>(DecimalValue(itemNumber));
     if (int r = DkrEcfData(session_).GetDataPair(32, number, answer); r != 0) return r;
     if (answer.empty() || answer.back() != '|') answer += '|';
     // Empty fields are kept: an item without a unit must not move its price into the unit.

@@ -94,7 +94,7 @@ private:
                   const std::string* text = nullptr);
     // The second set's branches.
     int DkrEcfTicketStatus(std::string* status);
-    int DkrEcfItemInformation(const char* itemNumber, std::string* info);
+    int DkrEcfItemInformation(int32_t itemNumber, std::string* info);
     int DkrEcfJournalDateTime(std::string* dateTime);
     // The date (DDMMYYYY) and time (HHMMSS) of the day's first document, from its mirror.
     int FirstDocumentOfDayDateTime(std::string& date, std::string& time);

@@ -29,20 +29,7 @@ protected:
         std::vector<std::vector<std::string>> out;
         for (const LoggedFrame& f : emulator().Received("COM1")) {
             if (f.kind != "native" || NativeCommandOf(f.bytes) != code) continue;
-            const std::size_t end = f.bytes.rfind('\x03');
-            std::vector<std::string> fields;
-            for (std::size_t at = f.bytes.find('\x1C'); at != std::string::npos && at < end;) {
-                const std::size_t next = f.bytes.find('\x1C', at + 1);
-                std::string plain;
-                for (std::size_t i = at + 1; i < std::min(next, end); ++i) {
-                    if (f.bytes[i] == '\x1B' && i + 1 < end) ++i;
-                    plain += f.bytes[i];
-                }
-                fields.push_back(plain);
-                at = next;
-            }
-            if (!fields.empty()) fields.erase(fields.begin());
-            out.push_back(fields);
+            out.push_back(NativeParamsOf(f.bytes));
         }
         return out;
     }

@@ -104,6 +104,23 @@ std::string DkrRequestFrame(uint8_t sequence, uint8_t command, uint8_t extension
         testsupport::frames::DkrRequest(sequence, command, extension, fields));
 }
 
+std::vector<std::string> NativeParamsOf(std::string_view frame) {
+    const std::size_t end = frame.rfind('\x03');
+    std::vector<std::string> fields;
+    for (std::size_t at = frame.find('\x1C'); at != std::string_view::npos && at < end;) {
+        const std::size_t next = frame.find('\x1C', at + 1);
+        std::string plain;
+        for (std::size_t i = at + 1; i < std::min(next, end); ++i) {
+            if (frame[i] == '\x1B' && i + 1 < end) ++i;
+            plain += frame[i];
+        }
+        fields.push_back(plain);
+        at = next;
+    }
+    if (!fields.empty()) fields.erase(fields.begin());
+    return fields;
+}
+
 std::string NativeCommandOf(std::string_view frame) {
     size_t i = 0;
     if (i < frame.size() && frame[i] == 0x06) ++i;

@@ -155,5 +155,8 @@ std::string DkrRequestFrame(uint8_t sequence, uint8_t command, uint8_t extension
 // The command code of a native request frame ("0001"; a leading ACK is skipped), "" when it has
 // none.
 std::string NativeCommandOf(std::string_view frame);
+// The parameters of a native request frame as the printer reads them: each field after FS up to
+// ETX with its escapes undone, the extension word left out.
+std::vector<std::string> NativeParamsOf(std::string_view frame);
 
 }  // namespace e2e

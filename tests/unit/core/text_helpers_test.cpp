@@ -463,5 +463,21 @@ TEST(TextHelpersTest, BusyWaitClockTicksWaitsOnTheInjectedClock) {
     EXPECT_LE(drifting.sleptMs, 100u);
 }
 
+// The digits a number field takes as text are exactly those the number was read from: written
+// as the caller wrote them ("007"), and none where the reading finds no number.
+TEST(TextHelpersTest, LeadingDecimalDigitsAreWhatTheNumberIsReadFrom) {
+    struct Case {
+        const char* text;
+        const char* digits;
+    };
+    for (const Case& c :
+         {Case{"007abc", "007"}, Case{" +12", "12"}, Case{"4294967396", "4294967396"},
+          Case{"-500", "500"}, Case{"abc", ""}, Case{"", ""}, Case{"1|00", ""}, Case{"- 5", ""}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(LeadingDecimalDigits(c.text), c.digits);
+        EXPECT_EQ(LeadingDecimalNumber(c.text).has_value(), *c.digits != '\0');
+    }
+}
+
 }  // namespace
 }  // namespace core

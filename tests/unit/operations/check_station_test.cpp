@@ -188,6 +188,50 @@ TEST_F(CheckStationTest, CheckAmountAndExtraTextsByMode) {
     }
 }
 
+// The bank is a number like the amount: its leading digits go out as written, and a text that is
+// no bank refuses the check before any station command.
+TEST_F(CheckStationTest, CheckBankIsItsLeadingDigitsOrRefused) {
+    struct Case {
+        const char* bank;
+        int result;
+        const char* sent;
+    };
+    for (const Case& c : {Case{"0341x", 0, "0341"}, Case{"abc", 1, ""}, Case{"3|41", 1, ""},
+                          Case{"-341", 1, ""}, Case{"4294967637", 1, ""}}) {
+        SCOPED_TRACE(c.bank);
+        printer->received.clear();
+        Core().lastError.Clear();
+        EXPECT_EQ(Station().PrintCheck(c.bank, "100", 0, "Fulano", "Curitiba", "15/12/2026", ""),
+                  c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(SentOf("EE10").params[0], c.sent);
+        } else {
+            EXPECT_EQ(Core().lastError.parameterError, 0xA01);
+            EXPECT_TRUE(StationCodes().empty());
+        }
+    }
+}
+
+// The check tables' bank and positions are numbers too; the first table's empty positions stay
+// empty.
+TEST_F(CheckStationTest, CheckTablePositionsAreTheirLeadingDigitsOrRefused) {
+    const std::array<const char*, 6> given{"001x", "", "12", "3", "4", "5"};
+    ASSERT_EQ(Station().ConfigureCheckParameters1("0341 ", given), 0);
+    EXPECT_EQ(SentOf("EE18").params,
+              (std::vector<std::string>{"0341", "001", "", "12", "3", "4", "5"}));
+    for (const char* bad : {"abc", "1|2", "-3", "4294967297"}) {
+        SCOPED_TRACE(bad);
+        printer->received.clear();
+        const std::array<const char*, 6> positions{"1", "2", bad, "4", "5", "6"};
+        EXPECT_EQ(Station().ConfigureCheckParameters1("341", positions), 1);
+        EXPECT_EQ(Core().lastError.parameterError, 0xA04);
+        EXPECT_TRUE(StationCodes().empty());
+        EXPECT_EQ(Station().ConfigureCheckParameters1(bad, given), 1);
+        EXPECT_EQ(Core().lastError.parameterError, 0xA01);
+        EXPECT_TRUE(StationCodes().empty());
+    }
+}
+
 TEST_F(CheckStationTest, CheckGateOfOldFirmwareWithADocumentOpen) {
     Printer("QX-R5000 LM", 278);
     Core().lastError.Clear();

@@ -63,7 +63,7 @@ TEST_F(DkrEcfCanonicalTest, FiscalMemoryReportModesPickKindFormatAndOutput) {
     ASSERT_EQ(readings.PrintFiscalMemoryReport("01012024", "31012024", fmmode::kToBuffer | 1, &text,
                                                "", &length, 5),
               0);
-    EXPECT_EQ(text, "RELAT") << "at most the buffer size";
+    EXPECT_EQ(text, "RELA") << "the buffer's size holds the terminator";
     EXPECT_EQ(length, 12) << "the whole text's length";
     ASSERT_EQ(readings.PrintFiscalMemoryReport("1", "9", fmmode::kToFile | 2, nullptr,
                                                Path("mf.txt").c_str(), nullptr, 0),

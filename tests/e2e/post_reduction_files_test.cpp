@@ -1113,7 +1113,8 @@ TEST_P(PostReductionFiles, ACouponChangeTheJournalMissedIsTakenFromThePrinterWhe
         const char* command;  // the command whose answer is spoiled
         std::function<int()> change;
         bool sellsOn;
-        bool told;  // the printer tells the change whole
+        bool told;                    // the printer tells the change whole
+        std::function<int()> before;  // a change made whole first (none when empty)
     } cases[] = {
         {"an item cancellation", "0A18",
          [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002"); }, true, true},
@@ -1126,6 +1127,14 @@ TEST_P(PostReductionFiles, ACouponChangeTheJournalMissedIsTakenFromThePrinterWhe
         {"an item discount", "0A04",
          [this] { return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("100", 2, 1, 0); }, true,
          true},
+        {"an item discount taken back", "0A18",
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_Item)(1); }, true,
+         true,
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("100", 2, 1, 0); }},
+        {"a subtotal increase taken back", "0A18",
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Acrescimo_Desconto_Subtotal)(0); },
+         false, true,
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("40", 2, 0, 0); }},
         {"a partial item cancellation", "0A15",
          [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item_Parcial)("002", "500", 3); }, false,
          false},
@@ -1144,7 +1153,7 @@ TEST_P(PostReductionFiles, ACouponChangeTheJournalMissedIsTakenFromThePrinterWhe
         ASSERT_TRUE(InProcess([&] {
             if (!StartDay(date, false) ||
                 LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) != 0 || sell() != 0 ||
-                sell() != 0)
+                sell() != 0 || (c.before && c.before() != 0))
                 return false;
             emulator().SetControl({{"match", c.command}, {"bad_checksum", "always"}});
             const int spoiled = c.change();

@@ -122,13 +122,13 @@ int CouponOperations::AddPayment(const char* payment, const char* value, int dec
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponPayment, params, reply); r != 0) return r;
     if (journalOn) {
-        JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
         if ((reply.fiscalStatus & 0x0F) == 0) {
-            CouponJournalRecord closed;
-            closed.kind = CouponJournalRecord::Kind::kDocumentClosed;
-            closed.resetConsumer = true;
-            Journal(closed);
+            CouponJournalRecord::Closing closing;
+            closing.subtotal = ToNumber(subtotal);
+            closing.markClosed = true;
+            JournalClosing(closing, /*resetConsumer=*/true);
         } else {
+            JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
             JournalPayment(table, code, ToNumber(scaled));
         }
     }
@@ -422,15 +422,15 @@ int CouponOperations::CloseFiscalCoupon(int firstFlag, int secondFlag) {
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponClose, params, reply); r != 0) return r;
     if (JournalOn()) {
-        JournalValue(CouponJournalRecord::Kind::kFinalTotal,
-                     reply.slots.size() > 1 ? ToNumber(reply.slots[1]) : 0);
+        CouponJournalRecord::Closing closing;
+        closing.finalTotal = reply.slots.size() > 1 ? ToNumber(reply.slots[1]) : 0;
         std::string counters;
-        if (lookups_.Counters(counters) == 0 && counters.size() >= 48) {
-            CouponJournalRecord check;
-            check.kind = CouponJournalRecord::Kind::kCancelledCheck;
-            check.coo = ToNumber(counters.substr(0, 6));
-            check.ccf = ToNumber(counters.substr(42, 6));
-            Journal(check);
+        closing.checkIdentity = lookups_.Counters(counters) == 0 && counters.size() >= 48;
+        if (closing.checkIdentity) {
+            JournalClosing(closing, false, ToNumber(counters.substr(0, 6)),
+                           ToNumber(counters.substr(42, 6)));
+        } else {
+            JournalClosing(closing);
         }
     }
     return SyncSpreadBackup();
@@ -466,6 +466,19 @@ struct CancelFigures {
     std::string counters;
 };
 
+// The cancellation's closing records: with the figures read, the coupon's subtotal as its total
+// and the check that the slots hold it; always the cancelled mark.
+CouponJournalRecord::Closing CancelClosing(const CancelFigures& figures) {
+    CouponJournalRecord::Closing closing;
+    closing.markClosed = true;
+    if (figures.available) {
+        closing.subtotal = ToNumber(figures.subtotal);
+        closing.finalTotal = closing.subtotal;
+        closing.checkIdentity = true;
+    }
+    return closing;
+}
+
 }  // namespace
 
 int CouponOperations::CancelFiscalCoupon() {
@@ -491,19 +504,9 @@ int CouponOperations::CancelFiscalCoupon() {
     CommandReply reply;
     if (int r = RunCoupon(catalogue::kCouponCancellation, params, reply); r != 0) return r;
     if (journalOn) {
-        if (figures.available) {
-            JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(figures.subtotal));
-            JournalValue(CouponJournalRecord::Kind::kFinalTotal, ToNumber(figures.subtotal));
-            CouponJournalRecord check;
-            check.kind = CouponJournalRecord::Kind::kCancelledCheck;
-            check.coo = ToNumber(figures.counters.substr(0, 6));
-            check.ccf = ToNumber(figures.counters.substr(42, 6));
-            Journal(check);
-        }
-        CouponJournalRecord closed;
-        closed.kind = CouponJournalRecord::Kind::kDocumentClosed;
-        closed.resetConsumer = figures.couponOpen;
-        Journal(closed);
+        JournalClosing(CancelClosing(figures), figures.couponOpen,
+                       figures.available ? ToNumber(figures.counters.substr(0, 6)) : 0,
+                       figures.available ? ToNumber(figures.counters.substr(42, 6)) : 0);
     }
     if (int r = AfterAdjustment(); r != 0) return r;
     return SyncSpreadBackup();
@@ -582,19 +585,8 @@ int CouponOperations::CancelFiscalCouponAuto() {
     }
     if (r != 0) return r;
     if (journalOn) {
-        if (figures.available) {
-            JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(figures.subtotal));
-            JournalValue(CouponJournalRecord::Kind::kFinalTotal, ToNumber(figures.subtotal));
-            CouponJournalRecord check;
-            check.kind = CouponJournalRecord::Kind::kCancelledCheck;
-            check.coo = coo;
-            check.ccf = ToNumber(counters.substr(42, 6));
-            Journal(check);
-        }
-        CouponJournalRecord closed;
-        closed.kind = CouponJournalRecord::Kind::kDocumentClosed;
-        closed.resetConsumer = figures.couponOpen;
-        Journal(closed);
+        JournalClosing(CancelClosing(figures), figures.couponOpen, coo,
+                       ToNumber(counters.substr(42, 6)));
     }
     if (int after = AfterAdjustment(); after != 0) return after;
     return SyncSpreadBackup();

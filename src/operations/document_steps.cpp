@@ -100,6 +100,17 @@ void DocumentSteps::JournalValue(session::CouponJournalRecord::Kind kind, int64_
     Journal(record);
 }
 
+void DocumentSteps::JournalClosing(const session::CouponJournalRecord::Closing& closing,
+                                   bool resetConsumer, int64_t coo, int64_t ccf) {
+    session::CouponJournalRecord record;
+    record.kind = session::CouponJournalRecord::Kind::kClosing;
+    record.closing = closing;
+    record.resetConsumer = resetConsumer;
+    record.coo = coo;
+    record.ccf = ccf;
+    Journal(record);
+}
+
 void DocumentSteps::JournalAdjustment(bool onItem, int isDiscount, int64_t number, int64_t value,
                                       char mark) {
     using Kind = session::CouponJournalRecord::Kind;

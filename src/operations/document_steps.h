@@ -56,8 +56,12 @@ protected:
     // (the record seam of the coupon, or the event seam of the non-fiscal documents).
     bool JournalOn() const;
     void Journal(const session::CouponJournalRecord& record);
-    // A record that carries only a value (subtotal, final total).
+    // A record that carries only a value (a subtotal).
     void JournalValue(session::CouponJournalRecord::Kind kind, int64_t value);
+    // A document's closing records, which the journal takes in one step; coo and ccf name the
+    // document closed when closing.checkIdentity.
+    void JournalClosing(const session::CouponJournalRecord::Closing& closing,
+                        bool resetConsumer = false, int64_t coo = 0, int64_t ccf = 0);
     // An item or subtotal discount or surcharge (value -1 and mark 'x' when cancelled).
     void JournalAdjustment(bool onItem, int isDiscount, int64_t number, int64_t value, char mark);
     // A payment record under the payment table's name for the code; the cached table is read

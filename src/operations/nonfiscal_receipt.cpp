@@ -344,15 +344,16 @@ int NonFiscalOperations::AddNonFiscalPayment(const char* payment, const char* va
     CommandReply reply;
     if (int r = Run(catalogue::kNonFiscalPayment, params, reply); r != 0) return r;
     if (journalOn) {
-        JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
         if ((reply.fiscalStatus & 0x0F) == 0) {
-            CouponJournalRecord closed;
-            closed.kind = CouponJournalRecord::Kind::kDocumentClosed;
-            Journal(closed);
+            CouponJournalRecord::Closing closing;
+            closing.subtotal = ToNumber(subtotal);
+            closing.markClosed = true;
+            JournalClosing(closing);
             std::string info;
             if (int r = lookups_.LastDocumentInfo(info); r == 28) return 28;
             if (int r = JournalEvent("CN", 0, 0); r != 0) return r;
         } else {
+            JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
             JournalPayment(table, code, ToNumber(scaled));
         }
     }
@@ -465,12 +466,13 @@ int NonFiscalOperations::CancelNonFiscalPayment(const char* fromPayment, const c
 // ---- receipt cancellation -----------------------------------------------------------------
 
 void NonFiscalOperations::JournalCancelled(bool subtotalRead, const std::string& subtotal) {
-    CouponJournalRecord closed;
-    closed.kind = CouponJournalRecord::Kind::kDocumentClosed;
-    Journal(closed);
-    if (!subtotalRead) return;
-    JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
-    JournalValue(CouponJournalRecord::Kind::kFinalTotal, ToNumber(subtotal));
+    CouponJournalRecord::Closing closing;
+    closing.markClosed = true;
+    if (subtotalRead) {
+        closing.subtotal = ToNumber(subtotal);
+        closing.finalTotal = closing.subtotal;
+    }
+    JournalClosing(closing);
 }
 
 int NonFiscalOperations::CancelNonFiscalReceipt() {
@@ -597,8 +599,10 @@ int NonFiscalOperations::CloseNonFiscalReceipt(int cut) {
         std::string type;
         if (LastDocumentType(type) == 28) return 28;
         if (type == "24") {
-            JournalValue(CouponJournalRecord::Kind::kFinalTotal, ToNumber(subtotal));
-            JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
+            CouponJournalRecord::Closing closing;
+            closing.finalTotal = ToNumber(subtotal);
+            closing.subtotal = closing.finalTotal;
+            JournalClosing(closing);
         }
         int r = 0;
         if (type == "27" || type == "28")

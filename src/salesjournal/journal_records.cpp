@@ -159,6 +159,12 @@ bool ReadNamedItem(JournalView& view, uint32_t writePosition, int32_t number, ui
     return item->size() == kItemSize && ItemSlotUsed(*item);
 }
 
+// The document record is that document: its COO, and its CCF when one is given, else its GNF.
+bool HoldsDocument(const std::string& document, int32_t coo, int32_t ccf, int32_t gnf) {
+    return document.size() == kDocumentSize && I32(document, kDocCoo) == coo &&
+           (ccf != 0 ? I32(document, kDocCcf) == ccf : I32(document, kDocGnf) == gnf);
+}
+
 std::string EventRecord(const JournalEvent& event) {
     std::string record(kEventRecordSize, '\0');
     PutI32(record, kEventCoo, event.coo);
@@ -526,20 +532,53 @@ JournalStatus JournalRecords::RecordItemCancel(int32_t number, int64_t quantity,
     });
 }
 
-JournalStatus JournalRecords::SetDocumentSubtotal(int64_t amount) {
-    return ChangeDocument([&](std::string& document) {
-        if (I64(document, kDocSubtotal) != 0) return false;
-        PutI64(document, kDocSubtotal, amount);
+JournalStatus JournalRecords::CloseDocument(const JournalClosing& closing) {
+    return ChangeSlots([&](JournalView& view, JournalChange& change) {
+        std::string document = view.Read(kDocumentOffset, kDocumentSize);
+        if (document.size() != kDocumentSize) return false;
+        if (closing.checkIdentity &&
+            !HoldsDocument(document, closing.coo, closing.ccf, closing.gnf)) {
+            // The slots hold another document: the one closed is marked, the other left alone.
+            PutIncompleteMark(change, closing.coo);
+            return true;
+        }
+        bool changed = false;
+        if (closing.subtotal && I64(document, kDocSubtotal) == 0) {
+            PutI64(document, kDocSubtotal, *closing.subtotal);
+            changed = true;
+        }
+        if (closing.finalTotal && I64(document, kDocFinalTotal) == 0) {
+            PutI64(document, kDocFinalTotal, *closing.finalTotal);
+            changed = true;
+        }
+        if (closing.markClosed && document[kDocStatus] != 'S') {
+            document[kDocStatus] = 'S';
+            changed = true;
+        }
+        if (closing.markClosed && closing.clearConsumerGivenInMode3 &&
+            I32(document, kDocConsumerMode) == 3) {
+            PutText(document, kDocConsumerName, "");
+            PutText(document, kDocConsumerTaxId, TaxIdText(""));
+            PutI32(document, kDocConsumerCoo, 0);
+            PutI32(document, kDocConsumerMode, 1);
+            changed = true;
+        }
+        if (!changed) return false;
+        change.Put(kDocumentOffset, std::move(document));
         return true;
     });
 }
 
+JournalStatus JournalRecords::SetDocumentSubtotal(int64_t amount) {
+    JournalClosing closing;
+    closing.subtotal = amount;
+    return CloseDocument(closing);
+}
+
 JournalStatus JournalRecords::SetDocumentFinalTotal(int64_t amount) {
-    return ChangeDocument([&](std::string& document) {
-        if (I64(document, kDocFinalTotal) != 0) return false;
-        PutI64(document, kDocFinalTotal, amount);
-        return true;
-    });
+    JournalClosing closing;
+    closing.finalTotal = amount;
+    return CloseDocument(closing);
 }
 
 JournalStatus JournalRecords::AdjustSubtotal(bool discount, int64_t value, char kind) {
@@ -585,31 +624,53 @@ JournalStatus JournalRecords::AdjustSubtotal(bool discount, int64_t value, char 
     });
 }
 
-bool JournalRecords::RecordedDue(int64_t* due) {
+bool JournalRecords::ReadSlotDocument(SlotDocument* out) {
     bool read = false;
     journal_.Update([&](JournalView& view, JournalChange&) {
         const std::string document = view.Read(kDocumentOffset, kDocumentSize);
         if (document.size() != kDocumentSize) return false;
-        int64_t sum = 0;
+        SlotDocument slot;
+        slot.subtotal = I64(document, kDocSubtotal);
+        slot.discount = I64(document, kDocDiscount);
+        slot.discountKind = document[kDocDiscountKind];
+        slot.increase = I64(document, kDocIncrease);
+        slot.increaseKind = document[kDocIncreaseKind];
+        slot.order = document[kDocOrder];
         for (uint32_t at = kItemOffset; at + kItemSize <= journal_.ItemWritePosition();
              at += kItemSize) {
             const std::string item = view.Read(at, kItemSize);
             if (item.size() != kItemSize) return false;
-            if (ItemSlotUsed(item) && item[kItemStatus] != 'S') sum += I64(item, kItemTotal);
+            if (!ItemSlotUsed(item)) continue;
+            SlotItem entry;
+            entry.number = I32(item, kItemNumber);
+            entry.total = I64(item, kItemTotal);
+            entry.discount = I64(item, kItemDiscount);
+            entry.increase = I64(item, kItemIncrease);
+            entry.status = item[kItemStatus];
+            slot.items.push_back(entry);
         }
-        const int64_t subtotal = I64(document, kDocSubtotal);
-        int64_t discount = I64(document, kDocDiscount);
-        if (document[kDocDiscountKind] == kAdjustPercent) discount = subtotal * discount / 10000;
-        int64_t increase = I64(document, kDocIncrease);
-        if (document[kDocIncreaseKind] == kAdjustPercent) {
-            const int64_t base = document[kDocOrder] == 'D' ? subtotal - discount : subtotal;
-            increase = base * increase / 10000;
-        }
-        *due = sum - discount + increase;
+        *out = std::move(slot);
         read = true;
         return false;  // read only
     });
     return read;
+}
+
+bool JournalRecords::RecordedDue(int64_t* due) {
+    SlotDocument slot;
+    if (!ReadSlotDocument(&slot)) return false;
+    int64_t sum = 0;
+    for (const SlotItem& item : slot.items)
+        if (item.status != 'S') sum += item.total;
+    int64_t discount = slot.discount;
+    if (slot.discountKind == kAdjustPercent) discount = slot.subtotal * discount / 10000;
+    int64_t increase = slot.increase;
+    if (slot.increaseKind == kAdjustPercent) {
+        const int64_t base = slot.order == 'D' ? slot.subtotal - discount : slot.subtotal;
+        increase = base * increase / 10000;
+    }
+    *due = sum - discount + increase;
+    return true;
 }
 
 JournalStatus JournalRecords::RecordSubtotalDiscount(int64_t value, char kind) {
@@ -621,30 +682,17 @@ JournalStatus JournalRecords::RecordSubtotalIncrease(int64_t value, char kind) {
 }
 
 JournalStatus JournalRecords::MarkDocumentClosed(bool clearConsumerGivenInMode3) {
-    return ChangeDocument([&](std::string& document) {
-        bool changed = false;
-        if (document[kDocStatus] != 'S') {
-            document[kDocStatus] = 'S';
-            changed = true;
-        }
-        if (clearConsumerGivenInMode3 && I32(document, kDocConsumerMode) == 3) {
-            PutText(document, kDocConsumerName, "");
-            PutText(document, kDocConsumerTaxId, TaxIdText(""));
-            PutI32(document, kDocConsumerCoo, 0);
-            PutI32(document, kDocConsumerMode, 1);
-            changed = true;
-        }
-        return changed;
-    });
+    JournalClosing closing;
+    closing.markClosed = true;
+    closing.clearConsumerGivenInMode3 = clearConsumerGivenInMode3;
+    return CloseDocument(closing);
 }
 
 JournalStatus JournalRecords::CheckCancelledDocument(int32_t coo, int32_t ccf, int32_t gnf) {
     WritePendingIncompleteMark();
     bool other = false;
     const JournalStatus status = journal_.Update([&](JournalView& view, JournalChange&) {
-        const std::string document = view.Read(kDocumentOffset, kDocumentSize);
-        other = I32(document, kDocCoo) != coo ||
-                (ccf != 0 ? I32(document, kDocCcf) != ccf : I32(document, kDocGnf) != gnf);
+        other = !HoldsDocument(view.Read(kDocumentOffset, kDocumentSize), coo, ccf, gnf);
         return false;  // read only
     });
     if (status == JournalStatus::Ok && other) MarkIncomplete(coo);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,22 @@ struct JournalEvent {
     std::string denomination;  // "LX", "MF", "RZ", "CC", "RG", "CN", "NC"
     std::string date;          // YYYYMMDD
     std::string time;          // HHMMSS
+};
+
+// What a document's close, the payment that ends it or its cancellation records of it. Every part
+// given reaches the journal in one step, so that no stop between them leaves a document half
+// closed (a cancelled coupon that reads as a sale).
+struct JournalClosing {
+    std::optional<int64_t> subtotal;    // stored unless the document has one already
+    std::optional<int64_t> finalTotal;  // likewise
+    // The slots must hold this document (COO, and the CCF when given, else the GNF); when they
+    // hold another, that document is marked incomplete and nothing is written into the other's
+    // slots.
+    bool checkIdentity = false;
+    int32_t coo = 0, ccf = 0, gnf = 0;
+    bool markClosed = false;  // status 'S'
+    // With markClosed: what SetDocumentConsumer with mode 4 does.
+    bool clearConsumerGivenInMode3 = false;
 };
 
 // The kinds of a subtotal adjustment and of an item adjustment.
@@ -95,6 +112,8 @@ public:
     // A quantity of zero or below cancels the whole item; otherwise that quantity (at the given
     // decimals) of it.
     JournalStatus RecordItemCancel(int32_t item, int64_t quantity, int decimals);
+    // The closing records of the document, in one step.
+    JournalStatus CloseDocument(const JournalClosing& closing);
     // The first value of a document stays.
     JournalStatus SetDocumentSubtotal(int64_t amount);
     JournalStatus SetDocumentFinalTotal(int64_t amount);
@@ -109,6 +128,25 @@ public:
     JournalStatus RecordPayment(std::string_view method, int64_t amount);
     JournalStatus RecordPaymentReversal(std::string_view method, int64_t amount);
     JournalStatus CommitDocument() { return journal_.CommitDocument(); }
+    // The document in the slots as recorded, to be set against the printer's.
+    struct SlotItem {
+        int32_t number = 0;
+        int64_t total = 0;  // after its discount and increase
+        int64_t discount = 0;
+        int64_t increase = 0;
+        char status = 'N';  // 'S' cancelled, 'P' partly cancelled
+    };
+    struct SlotDocument {
+        int64_t subtotal = 0;
+        int64_t discount = 0;  // as given: an amount, or hundredths of a percent
+        char discountKind = ' ';
+        int64_t increase = 0;
+        char increaseKind = ' ';
+        char order = ' ';
+        std::vector<SlotItem> items;  // the slots written, in order
+    };
+    // False when the slots cannot be read.
+    bool ReadSlotDocument(SlotDocument* document);
     // What the document in the slots comes to as recorded: its items' totals (a cancelled item's
     // left out), less its subtotal discount, plus its subtotal increase. False when the slots
     // cannot be read.

@@ -52,10 +52,23 @@ constexpr std::string_view kLastCouponCancelled = "02";
 constexpr std::string_view kLastReceiptClosed = "24";
 // The item query: code, quantity, unit, unit price, tax code, total, discount, surcharge.
 constexpr size_t kItemInformationSlots = 8;
+constexpr size_t kItemTotalSlot = 5;
+constexpr size_t kItemDiscountSlot = 6;
+constexpr size_t kItemIncreaseSlot = 7;
+// The coupon status: COO, amount due, amount paid, items, cancelled items, payments, the
+// subtotal's adjustment (0 none, 1 discount, 2 increase), ...
+constexpr size_t kStatusDueSlot = 1;
+constexpr size_t kStatusItemsSlot = 3;
+constexpr size_t kStatusCancelledItemsSlot = 4;
+constexpr size_t kStatusAdjustmentSlot = 6;
+// An adjustment taken back, and an item's adjustment as an amount.
+constexpr char kAdjustTakenBack = 'x';
+constexpr char kItemAdjustAmount = '$';
 // The coupon state: four short fields, then the texts of the last five items, latest first.
 constexpr size_t kStateFirstText = 4;
 constexpr size_t kStateItems = 5;
-constexpr size_t kStateDue = 1;  // the amount the coupon comes to
+constexpr size_t kStateFirstNet = kStateFirstText + kStateItems;  // the five items' nets
+constexpr size_t kStateDue = 1;                                   // the amount the coupon comes to
 
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -339,16 +352,18 @@ void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
                                        r.name.substr(0, kPaymentNameChars), -r.value)
                                  : records_.RecordPayment(PaymentName(r.name), r.value);
             break;
-        case Kind::kFinalTotal:
-            status = records_.SetDocumentFinalTotal(r.value);
+        case Kind::kClosing: {
+            JournalClosing closing;
+            closing.subtotal = r.closing.subtotal;
+            closing.finalTotal = r.closing.finalTotal;
+            closing.checkIdentity = r.closing.checkIdentity;
+            closing.coo = static_cast<int32_t>(r.coo);
+            closing.ccf = static_cast<int32_t>(r.ccf);
+            closing.markClosed = r.closing.markClosed;
+            closing.clearConsumerGivenInMode3 = r.resetConsumer;
+            status = records_.CloseDocument(closing);
             break;
-        case Kind::kDocumentClosed:
-            status = records_.MarkDocumentClosed(r.resetConsumer);
-            break;
-        case Kind::kCancelledCheck:
-            status = records_.CheckCancelledDocument(static_cast<int32_t>(r.coo),
-                                                     static_cast<int32_t>(r.ccf), 0);
-            break;
+        }
     }
     Note(status);
 }
@@ -431,10 +446,142 @@ void SalesJournalWiring::CompleteOpenCouponItems(int32_t printerCoo) {
         session_.Log("Jornada de vendas: o item " + std::to_string(n) + " do cupom COO " +
                      std::to_string(printerCoo) + " vem da impressora");
         Note(records_.RecordItem(item));
-        const int64_t discount = std::atoll(f[6].c_str());
-        const int64_t increase = std::atoll(f[7].c_str());
+        const int64_t discount = std::atoll(f[kItemDiscountSlot].c_str());
+        const int64_t increase = std::atoll(f[kItemIncreaseSlot].c_str());
         if (discount > 0) Note(records_.RecordItemDiscount(n, discount, kAdjustAmount));
         if (increase > 0) Note(records_.RecordItemIncrease(n, increase, kAdjustAmount));
+    }
+}
+
+// Changes to the open coupon whose answers were lost (an item's discount or increase given or
+// taken back, an item cancelled, a subtotal discount or increase given or taken back) are taken
+// from the printer where its state tells them whole, and only while the slots hold every item the
+// printer counts. Each recorded item is set against the printer's item query of the same number
+// when both price it alike before its adjustments: its discount and increase. An item is
+// cancelled when the coupon's state shows it (one of the last five) at nothing while its price
+// and adjustments come to something, and only when those found, with the cancellations recorded,
+// make the printer's count of cancelled items. The subtotal's adjustment, while the slots record
+// none, takes its kind from the coupon's status and its amount from what the coupon comes to
+// less what its items come to. Anything else (a partial cancellation, an item priced otherwise,
+// an adjustment recorded otherwise) is left to the check of what the coupon comes to, which marks
+// the coupon incomplete.
+void SalesJournalWiring::CompleteOpenCouponChanges(int32_t printerCoo) {
+    JournalRecords::Day day;
+    JournalRecords::SlotDocument slot;
+    if (records_.ReadDay(&day) != JournalStatus::Ok || day.slotCoo != printerCoo ||
+        day.slotCcf == 0 || markedCoo_ == printerCoo || !records_.ReadSlotDocument(&slot))
+        return;
+    printerlink::CommandParams none;
+    printerlink::CommandReply status, state;
+    const int run = KeepingLastError([&] {
+        const int r =
+            queries::RunNativeCommand(session_, printerlink::catalogue::kNativeFiscalCouponGroup,
+                                      printerlink::catalogue::kNativeCouponStatus, none, status);
+        return r != 0 ? r
+                      : queries::RunNativeCommand(
+                            session_, printerlink::catalogue::kNativeFiscalCouponGroup,
+                            printerlink::catalogue::kCouponState, none, state);
+    });
+    if (run != 0 || status.returnCode != 0 || state.returnCode != 0 ||
+        status.slots.size() <= kStatusAdjustmentSlot ||
+        state.slots.size() < kStateFirstNet + kStateItems ||
+        DigitsOf(status.slots[kStatusDueSlot]).empty())
+        return;
+    const int64_t printerCancelled = std::atoll(status.slots[kStatusCancelledItemsSlot].c_str());
+    if (std::atoll(status.slots[kStatusItemsSlot].c_str()) + printerCancelled !=
+        static_cast<int64_t>(slot.items.size()))
+        return;
+    struct Compared {
+        int32_t number;
+        int64_t total, discount, increase;
+        bool alike;      // priced alike before its adjustments, recorded whole
+        bool cancelled;  // found cancelled on the printer, recorded standing
+    };
+    std::vector<Compared> items;
+    int64_t recordedCancelled = 0, foundCancelled = 0;
+    for (size_t k = 0; k < slot.items.size(); ++k) {
+        const JournalRecords::SlotItem& recorded = slot.items[k];
+        if (recorded.number <= 0) return;
+        printerlink::CommandParams params{0, {std::to_string(recorded.number)}};
+        printerlink::CommandReply reply;
+        const int read = KeepingLastError([&] {
+            return queries::RunNativeCommand(session_, printerlink::catalogue::kNativeQueryGroup,
+                                             printerlink::catalogue::kNativeItemInformation, params,
+                                             reply);
+        });
+        if (read != 0 || reply.returnCode != 0 || reply.slots.size() < kItemInformationSlots)
+            return;
+        Compared c{recorded.number,
+                   std::atoll(reply.slots[kItemTotalSlot].c_str()),
+                   std::atoll(reply.slots[kItemDiscountSlot].c_str()),
+                   std::atoll(reply.slots[kItemIncreaseSlot].c_str()),
+                   false,
+                   false};
+        c.alike = recorded.status == 'N' &&
+                  recorded.total + recorded.discount - recorded.increase == c.total;
+        // The coupon's state gives the net of its last five items, the latest first.
+        const size_t back = slot.items.size() - 1 - k;
+        const std::string net =
+            back < kStateItems ? DigitsOf(state.slots[kStateFirstNet + back]) : std::string();
+        c.cancelled = c.alike && !net.empty() && std::atoll(net.c_str()) == 0 &&
+                      c.total - c.discount + c.increase != 0;
+        if (recorded.status == 'S') ++recordedCancelled;
+        if (c.cancelled) ++foundCancelled;
+        items.push_back(c);
+    }
+    const bool cancellationsTold = recordedCancelled + foundCancelled == printerCancelled;
+    int64_t itemsNet = 0;  // what the printer's items come to
+    for (size_t k = 0; k < items.size(); ++k) {
+        const Compared& c = items[k];
+        const JournalRecords::SlotItem& recorded = slot.items[k];
+        const bool standing = c.cancelled ? false : recorded.status != 'S';
+        if (standing) itemsNet += c.total - c.discount + c.increase;
+        if (!c.alike) continue;
+        const std::string which =
+            "o item " + std::to_string(c.number) + " do cupom COO " + std::to_string(printerCoo);
+        if (c.cancelled) {
+            if (!cancellationsTold) continue;
+            session_.Log("Jornada de vendas: " + which + " foi cancelado na impressora");
+            Note(records_.RecordItemCancel(c.number, 0, 0));
+            continue;
+        }
+        auto follow = [&](bool isDiscount, int64_t recordedValue, int64_t printerValue) {
+            if (recordedValue == printerValue) return;
+            session_.Log("Jornada de vendas: " + which + " tem " +
+                         (isDiscount ? "desconto " : "acrescimo ") + std::to_string(printerValue) +
+                         " na impressora");
+            auto adjust = [&](int64_t value, char kind) {
+                return isDiscount ? records_.RecordItemDiscount(c.number, value, kind)
+                                  : records_.RecordItemIncrease(c.number, value, kind);
+            };
+            if (recordedValue != 0) Note(adjust(-1, kAdjustTakenBack));
+            if (printerValue > 0) Note(adjust(printerValue, kItemAdjustAmount));
+        };
+        follow(true, recorded.discount, c.discount);
+        follow(false, recorded.increase, c.increase);
+    }
+    if (!cancellationsTold) return;
+    // The subtotal's adjustment: the coupon's status says which (0 none, 1 discount, 2 increase).
+    const int adjustment = std::atoi(status.slots[kStatusAdjustmentSlot].c_str());
+    const int64_t due = std::atoll(DigitsOf(status.slots[kStatusDueSlot]).c_str());
+    const bool discountRecorded = slot.discount > 0, increaseRecorded = slot.increase > 0;
+    const std::string coupon = "o cupom COO " + std::to_string(printerCoo);
+    if (adjustment == 0 && discountRecorded != increaseRecorded) {
+        session_.Log("Jornada de vendas: " + coupon + " nao tem " +
+                     (discountRecorded ? "desconto" : "acrescimo") + " no subtotal na impressora");
+        Note(discountRecorded ? records_.RecordSubtotalDiscount(-1, kAdjustTakenBack)
+                              : records_.RecordSubtotalIncrease(-1, kAdjustTakenBack));
+    } else if ((adjustment == 1 || adjustment == 2) && !discountRecorded && !increaseRecorded) {
+        const int64_t amount = adjustment == 1 ? itemsNet - due : due - itemsNet;
+        if (amount <= 0) return;
+        session_.Log("Jornada de vendas: " + coupon + " tem " +
+                     (adjustment == 1 ? "desconto " : "acrescimo ") + std::to_string(amount) +
+                     " no subtotal na impressora");
+        JournalClosing subtotal;
+        subtotal.subtotal = itemsNet;
+        Note(records_.CloseDocument(subtotal));
+        Note(adjustment == 1 ? records_.RecordSubtotalDiscount(amount, kAdjustAmount)
+                             : records_.RecordSubtotalIncrease(amount, kAdjustAmount));
     }
 }
 
@@ -569,23 +716,33 @@ void SalesJournalWiring::FollowPrinter() {
         AdoptOpenDocument(counters, openKind, date);
         if (openKind == kCouponOpen) {
             CompleteOpenCouponItems(CounterOf(counters, 1));
+            CompleteOpenCouponChanges(CounterOf(counters, 1));
             CheckOpenCouponDue(CounterOf(counters, 1));
         }
     } else {
-        CompleteClosedDocument(CounterOf(counters, 1));
+        CompleteClosedDocument(counters);
     }
 }
 
 // The printer closed the document the slots hold (it is its last document, nothing open since)
 // but the journal missed the close's totals (a close whose answer was lost, or a program killed
-// before recording it): they are taken from the printer's last document.
-void SalesJournalWiring::CompleteClosedDocument(int32_t printerCoo) {
+// before recording it): they are taken from the printer's last document. A coupon the printer
+// cancelled (its last document a cancelled coupon: the slots' own COO when it was cancelled
+// open, the next COO with no coupon since when it was cancelled after its close) is marked
+// cancelled, whatever totals the slots hold, in one step with the totals it lacks.
+void SalesJournalWiring::CompleteClosedDocument(const std::string& counters) {
+    const int32_t printerCoo = CounterOf(counters, 1);
     JournalRecords::Day day;
-    if (records_.ReadDay(&day) != JournalStatus::Ok || day.slotCoo == 0 ||
-        day.slotCoo != printerCoo || day.slotStatus != 'N')
+    if (records_.ReadDay(&day) != JournalStatus::Ok || day.slotCoo == 0 || day.slotStatus != 'N')
         return;
     const bool coupon = day.slotCcf != 0;
-    if (coupon ? day.slotFinalTotal != 0 : day.slotFinalTotal != 0 && day.slotSubtotal != 0) return;
+    const bool itsLast = day.slotCoo == printerCoo;
+    const bool cancelledAfter =
+        coupon && day.slotCoo + 1 == printerCoo && day.slotCcf == CounterOf(counters, 8);
+    if (!itsLast && !cancelledAfter) return;
+    const bool totalsMissing =
+        coupon ? day.slotFinalTotal == 0 : day.slotFinalTotal == 0 || day.slotSubtotal == 0;
+    if (!coupon && !totalsMissing) return;
     std::string last;  // "%02d%08ld%06ld%014ld": type, date, time, value
     if (KeepingLastError(
             [&] { return queries::StatusQueries(session_).GetLastDocumentInfo(&last); }) != 0 ||
@@ -593,19 +750,31 @@ void SalesJournalWiring::CompleteClosedDocument(int32_t printerCoo) {
         return;
     const std::string type = last.substr(0, 2);
     const int64_t value = std::atoll(last.substr(kLastDocumentValueAt).c_str());
-    if (coupon && type == kLastCouponClosed) {
+    if (coupon && type == kLastCouponCancelled) {
+        session_.Log("Jornada de vendas: o cupom COO " + std::to_string(day.slotCoo) +
+                     " foi cancelado na impressora");
+        JournalClosing closing;
+        closing.markClosed = true;
+        closing.clearConsumerGivenInMode3 = true;
+        // Cancelled open, the coupon is gone from the printer with its figures: its total is
+        // what its record comes to (a part the record missed has marked it incomplete already).
+        int64_t due = 0;
+        if (totalsMissing && records_.RecordedDue(&due)) {
+            closing.subtotal = due;
+            closing.finalTotal = due;
+        }
+        Note(records_.CloseDocument(closing));
+    } else if (itsLast && totalsMissing && coupon && type == kLastCouponClosed) {
         session_.Log("Jornada de vendas: o total do cupom COO " + std::to_string(day.slotCoo) +
                      " vem da impressora");
         Note(records_.SetDocumentFinalTotal(value));
-    } else if (coupon && type == kLastCouponCancelled) {
-        session_.Log("Jornada de vendas: o cupom COO " + std::to_string(day.slotCoo) +
-                     " foi cancelado na impressora");
-        Note(records_.MarkDocumentClosed(true));
-    } else if (!coupon && type == kLastReceiptClosed) {
+    } else if (itsLast && !coupon && type == kLastReceiptClosed) {
         session_.Log("Jornada de vendas: os totais do comprovante COO " +
                      std::to_string(day.slotCoo) + " vem da impressora");
-        Note(records_.SetDocumentFinalTotal(value));
-        Note(records_.SetDocumentSubtotal(value));
+        JournalClosing closing;
+        closing.subtotal = value;
+        closing.finalTotal = value;
+        Note(records_.CloseDocument(closing));
     }
 }
 

@@ -68,8 +68,9 @@ private:
     // went unanswered, the journal takes the printer's day (EnsureDay) and open document.
     void FollowPrinter();
     void AdoptOpenDocument(const std::string& counters, char openKind, const std::string& date);
-    void CompleteClosedDocument(int32_t printerCoo);
+    void CompleteClosedDocument(const std::string& counters);
     void CompleteOpenCouponItems(int32_t printerCoo);
+    void CompleteOpenCouponChanges(int32_t printerCoo);
     // The open coupon marked incomplete when what the printer says it comes to differs from what
     // the slots come to (a change to it the journal missed).
     void CheckOpenCouponDue(int32_t printerCoo);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace session {
@@ -61,9 +62,17 @@ struct CouponJournalRecord {
         kSubtotalDiscount,  // value (-1: cancelled), mark
         kSubtotalIncrease,  // as kSubtotalDiscount
         kPayment,           // name, value
-        kFinalTotal,        // value
-        kDocumentClosed,    // resetConsumer
-        kCancelledCheck,    // coo, ccf
+        // A document's closing records, written in one step: closing, and with
+        // closing.checkIdentity the coo and ccf the slots must hold, resetConsumer with
+        // closing.markClosed.
+        kClosing,
+    };
+    // What a close, a payment that ends the document or a cancellation records.
+    struct Closing {
+        std::optional<int64_t> subtotal;
+        std::optional<int64_t> finalTotal;
+        bool checkIdentity = false;  // the document closed is coo/ccf
+        bool markClosed = false;     // closed by a cancellation or by its payment
     };
     Kind kind = Kind::kOpenDocument;
     int64_t number = 0;
@@ -85,6 +94,7 @@ struct CouponJournalRecord {
     std::string id;
     std::string date;
     std::string text;
+    Closing closing;
 };
 
 struct CouponState {

@@ -7,7 +7,9 @@
 // has none when the journal was changed behind the library's back.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,12 @@ struct Programmes {
 
 int64_t Num(const std::string& r, size_t from, size_t to) {
     return std::atoll(Field(r, from, to).c_str());
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 std::string Format2(int n) {
@@ -112,15 +121,10 @@ protected:
     }
     static int64_t Crz(std::map<std::string, std::string>& state) { return Counter(state, 2); }
 
-    // Runs the calls in a process of their own that loads the library afresh, as a point-of-sale
-    // program does; true when every call of `calls` went as it expected. With killWhen, the
-    // process is killed (-9) once the printer's state passes that test and `delayUs` more have
-    // passed (or it ends first).
-    bool InProcess(const std::function<bool()>& calls, const PrinterStateTest& killWhen = {},
-                   int delayUs = 0) {
-        emulator().ClearFrames();
+    // A process of its own that loads the library afresh, as a point-of-sale program does, runs
+    // the calls and ends (0 when they went as expected); its id, or -1.
+    pid_t StartProgram(const std::function<bool()>& calls) {
         const pid_t child = fork();
-        if (child < 0) return false;
         if (child == 0) {
             handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
             bool ok = handle_ != nullptr && LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1) == 0;
@@ -128,6 +132,18 @@ protected:
             if (ok) LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
             _exit(ok ? 0 : 1);
         }
+        return child;
+    }
+
+    // Runs the calls in a process of their own that loads the library afresh, as a point-of-sale
+    // program does; true when every call of `calls` went as it expected. With killWhen, the
+    // process is killed (-9) once the printer's state passes that test and `delayUs` more have
+    // passed (or it ends first).
+    bool InProcess(const std::function<bool()>& calls, const PrinterStateTest& killWhen = {},
+                   int delayUs = 0) {
+        emulator().ClearFrames();
+        const pid_t child = StartProgram(calls);
+        if (child < 0) return false;
         if (killWhen) {
             for (int waited = 0; waited < 20000; ++waited) {
                 auto state = emulator().ReadState();
@@ -146,6 +162,79 @@ protected:
         // The printer sees the program go before the next one comes, as with a real restart.
         emulator().WaitForLog("host closed the device");
         return killWhen || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    // Runs the calls in a process of their own, as InProcess does, and kills it (-9) once the
+    // printer has answered the command (four hexadecimal digits) while the journal's lock is held:
+    // the program stops between the printer's reply and its first journal record of it. The reply
+    // is held back a moment, so that the lock is taken while the program waits for it.
+    bool KilledAfterTheReply(const std::string& command, const std::function<bool()>& calls) {
+        emulator().SetControl({{"match", command}, {"stall_ms", "800"}});
+        emulator().ClearFrames();
+        const pid_t child = StartProgram(calls);
+        if (child < 0) return false;
+        auto seen = [&](bool sent) {
+            size_t received = 0;
+            for (const LoggedFrame& f : emulator().Frames()) {
+                if (f.direction == "IN" && f.kind == "native" &&
+                    NativeCommandOf(f.bytes) == command)
+                    ++received;
+                if (sent && received > 0 && f.direction == "OUT" && f.kind == "native") return true;
+            }
+            return !sent && received > 0;
+        };
+        int lock = -1;
+        bool answered = false;
+        for (int waited = 0; waited < 20000 && waitpid(child, nullptr, WNOHANG) == 0; ++waited) {
+            if (lock < 0 && seen(false)) {
+                lock = open((PrinterFolder() + "Temp/temp_ctp.dat.lck").c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+                if (lock < 0 || flock(lock, LOCK_EX) != 0) break;
+            }
+            if (lock >= 0 && seen(true)) {
+                answered = true;
+                break;
+            }
+            usleep(1000);
+        }
+        // Time for the program to take the reply and reach the journal, where it waits.
+        if (answered) usleep(300000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        if (lock >= 0) close(lock);
+        emulator().WaitForLog("host closed the device");
+        emulator().ClearControl();
+        return answered;
+    }
+
+    // Each E14 (COTEPE) and 60A (SINTEGRA) of the journal's files of a day of March 2026 are the
+    // ones the printer's own memories give for that day.
+    void ExpectTheJournalsCouponsAreThePrinters(int day) {
+        SCOPED_TRACE(testing::Message() << "day " << day);
+        std::vector<std::string> lines, e12;
+        ReadTheDaysFile(day, &lines, &e12);
+        if (HasFatalFailure()) return;
+        const std::string date = Format2(day) + "032026";
+        const std::string base = tempDir() + "/printer-" + Format2(day);
+        // The COTEPE file of both memories, SINTEGRA's 60M and 60A.
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(date.c_str(), date.c_str(), 0, 0, 3, 0x03,
+                                                        base.c_str()),
+                  0)
+            << JobLines();
+        // Every field but the CCF, which the printer's tape does not give on every generation.
+        auto records = [](const std::vector<std::string>& all, const char* type) {
+            std::multiset<std::string> out;
+            for (std::string r : RecordsOfType(all, type)) {
+                if (r.compare(0, 3, "E14") == 0 && r.size() > 52) r.replace(46, 6, "......");
+                out.insert(r);
+            }
+            return out;
+        };
+        const auto printer = ReadRecords(base + "_CTP.txt");
+        EXPECT_EQ(records(lines, "E14"), records(printer, "E14"));
+        const auto journalSintegra = ReadRecords(data_ + "/Sintegra_" + date + ".txt");
+        EXPECT_EQ(records(journalSintegra, "60A"), records(ReadRecords(base + "_SIN.txt"), "60A"));
+        EXPECT_FALSE(records(journalSintegra, "60A").empty());
     }
 
     // One coupon of 7.99 paid in cash.
@@ -889,6 +978,58 @@ TEST_P(PostReductionFiles, ACloseTheJournalMissedTakesItsTotalFromThePrinter) {
     }
 }
 
+// A program killed once the printer had answered a coupon's close or cancellation, before the
+// journal had any record of it (a cancellation of the open coupon, of the last coupon after its
+// close, the automatic cancellation): the restarted program sells on, and the day's files carry
+// each coupon as the printer's own memories do, the cancelled one cancelled.
+TEST_P(PostReductionFiles, ACloseOrCancellationKilledAfterThePrintersReplyEndsAsThePrinters) {
+    WriteConfig({.cat52 = true, .sintegra = true});
+    auto open = [this] {
+        return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+               LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000315507", "FEIJAO 1 KG", "1000", 3,
+                                                     "un", "850", 2, "I", 1) == 0;
+    };
+    const struct {
+        const char* name;
+        const char* command;
+        bool closedFirst;  // the coupon is paid and closed before the step killed
+        std::function<int()> step;
+    } cases[] = {
+        {"the close", "0A06", false,
+         [this] {
+             return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "850", 2, "", "") == 0
+                        ? LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0)
+                        : 1;
+         }},
+        {"the open coupon's cancellation", "0A18", false,
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(); }},
+        {"the last coupon's cancellation", "0A18", true,
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(); }},
+        {"the automatic cancellation of the open coupon", "0A18", false,
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_CupomEX)(); }},
+        {"the automatic cancellation of the last coupon", "0A18", true,
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_CupomEX)(); }},
+    };
+    int day = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string date = Format2(day);
+        ASSERT_TRUE(KilledAfterTheReply(c.command, [&] {
+            if (!StartDay(date, false) || !SellOne() || !open()) return false;
+            if (c.closedFirst &&
+                (LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "850", 2, "", "") != 0 ||
+                 LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) != 0))
+                return false;
+            c.step();
+            return true;
+        }));
+        ASSERT_TRUE(InProcess([&] { return SellAndReduce((date + "032026").c_str()); }));
+        ++day;
+    }
+    Load({.cat52 = true, .sintegra = true});
+    for (int d = 1; d < day; ++d) ExpectTheJournalsCouponsAreThePrinters(d);
+}
+
 // A change fund whose receipt opening's answer was spoiled on the line (the printer opened the
 // receipt): the program goes on selling, and the day still gets its files, the receipt the
 // printer opened followed by the journal instead of costing the day.
@@ -960,26 +1101,46 @@ TEST_P(PostReductionFiles, AnItemTheJournalMissedIsTakenFromThePrinter) {
 }
 
 // A change to the open coupon whose answer was spoiled on the line (the printer made it): an item
-// cancellation, then the program sells on; a subtotal discount, then the program pays and closes.
-// The printer tells only what the coupon comes to, so the journal cannot take the change whole:
-// the day still gets its files, and the logs name the coupon as incomplete rather than pass its
-// totals off as the printer's.
-TEST_P(PostReductionFiles, ACouponChangeTheJournalMissedMarksTheCoupon) {
-    WriteConfig({.cat52 = true});
+// cancelled, a discount or increase on the subtotal or on the last item, a partial cancellation;
+// the program sells on or pays and closes. Where the printer's state tells the change whole (its
+// items one by one, the subtotal's adjustment by kind and amount), the journal takes it from the
+// printer, and the day's E14 and 60A are the printer's own. A partial cancellation is not told
+// whole: the coupon is named incomplete in the logs rather than passed off as the printer's.
+TEST_P(PostReductionFiles, ACouponChangeTheJournalMissedIsTakenFromThePrinterWhereItTells) {
+    WriteConfig({.cat52 = true, .sintegra = true});
     const struct {
         const char* name;
         const char* command;  // the command whose answer is spoiled
         std::function<int()> change;
         bool sellsOn;
-        const char* paid;  // what the printer's coupon comes to
+        bool told;                    // the printer tells the change whole
+        std::function<int()> before;  // a change made whole first (none when empty)
     } cases[] = {
         {"an item cancellation", "0A18",
-         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002"); }, true, "1598"},
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002"); }, true, true},
         {"a subtotal discount", "0A04",
-         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("100", 2, 1, 0); },
-         false, "1498"},
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("300", 2, 1, 0); },
+         false, true},
+        {"a subtotal increase in percent", "0A04",
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("1000", 2, 0, 1); },
+         false, true},
+        {"an item discount", "0A04",
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("100", 2, 1, 0); }, true,
+         true},
+        {"an item discount taken back", "0A18",
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_Item)(1); }, true,
+         true,
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("100", 2, 1, 0); }},
+        {"a subtotal increase taken back", "0A18",
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Acrescimo_Desconto_Subtotal)(0); },
+         false, true,
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("40", 2, 0, 0); }},
+        {"a partial item cancellation", "0A15",
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item_Parcial)("002", "500", 3); }, false,
+         false},
     };
     int day = 1;
+    size_t succeededBefore = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string date = Format2(day);
@@ -992,42 +1153,37 @@ TEST_P(PostReductionFiles, ACouponChangeTheJournalMissedMarksTheCoupon) {
         ASSERT_TRUE(InProcess([&] {
             if (!StartDay(date, false) ||
                 LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) != 0 || sell() != 0 ||
-                sell() != 0)
+                sell() != 0 || (c.before && c.before() != 0))
                 return false;
             emulator().SetControl({{"match", c.command}, {"bad_checksum", "always"}});
             const int spoiled = c.change();
             emulator().ClearControl();
             if (spoiled == 0) return false;
             if (c.sellsOn && sell() != 0) return false;
-            return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", c.paid, 2, "", "") == 0 &&
+            // More than the coupon comes to: the printer gives change.
+            return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", "") == 0 &&
                    LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) == 0 &&
                    Reduce((date + "032026").c_str()) == 0;
         }));
-        std::vector<std::string> lines, e12;
-        ReadTheDaysFile(day, &lines, &e12);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(Num(e12[0], 87, 100), (c.sellsOn ? 3 : 2) * 799)
-            << "the reduction's gross sale, as the printer made it";
-        int64_t net = -1;
-        for (const std::string& r : RecordsOfType(lines, "E14"))
-            if (Num(r, 53, 58) == coo) net = Num(r, 109, 122);
         char text[16];
         std::snprintf(text, sizeof text, "%06lld", static_cast<long long>(coo));
+        const std::string incomplete =
+            std::string("DOCUMENTOS INCOMPLETOS NA JORNADA: COO ") + text;
         const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
-        EXPECT_NE(log.find(std::string("DOCUMENTOS INCOMPLETOS NA JORNADA: COO ") + text + "\n"),
-                  std::string::npos)
-            << log;
-        // The coupon as recorded may fall short of the printer's: then the day says so too.
-        if (net != std::atoll(c.paid)) {
-            EXPECT_NE(log.find("ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n"),
-                      std::string::npos)
-                << "E14 " << net << "\n"
-                << log;
+        const size_t succeeded = Occurrences(log, "ARQUIVO COTEPE GERADO COM SUCESSO");
+        if (c.told) {
+            EXPECT_EQ(log.find(incomplete), std::string::npos) << log;
+            EXPECT_EQ(succeeded, succeededBefore + 1) << log;
+        } else {
+            EXPECT_NE(log.find(incomplete + "\n"), std::string::npos) << log;
+            EXPECT_NE(FileContent(DayLog()).find(incomplete), std::string::npos);
         }
-        EXPECT_NE(FileContent(DayLog()).find(
-                      std::string("DOCUMENTOS INCOMPLETOS NA JORNADA: COO ") + text),
-                  std::string::npos);
+        succeededBefore = succeeded;
         ++day;
+    }
+    Load({.cat52 = true, .sintegra = true});
+    for (int d = 1; d < day; ++d) {
+        if (cases[d - 1].told) ExpectTheJournalsCouponsAreThePrinters(d);
     }
 }
 

@@ -452,6 +452,37 @@ TEST(JournalDocument, TheIdentityCheckAndTheClosingMark) {
     EXPECT_EQ(day.File().document[kDocStatus], 'S');
 }
 
+// A close or cancellation names the document it closes: when the slots hold that one, its totals
+// and mark go in together; when they hold another, that one stays exactly as it was (no total, no
+// cancelled mark that would turn a sale into a cancellation) and the document named is marked
+// incomplete.
+TEST(JournalDocument, AClosingWritesOnlyIntoTheDocumentItNames) {
+    for (const int32_t named : {101, 102}) {
+        SCOPED_TRACE(named);
+        Day day;
+        day.Coupon(101);
+        const std::string before = day.File().document;
+        jobs::JournalClosing closing;
+        closing.subtotal = 850;
+        closing.finalTotal = 850;
+        closing.checkIdentity = true;
+        closing.coo = named;
+        closing.ccf = named - 100;
+        closing.markClosed = true;
+        ASSERT_EQ(day.records.CloseDocument(closing), JournalStatus::Ok);
+        JournalFile j = day.File();
+        if (named == 101) {
+            EXPECT_EQ(I64At(j.document, kSubtotal), 850);
+            EXPECT_EQ(I64At(j.document, kFinalTotal), 850);
+            EXPECT_EQ(j.document[kDocStatus], 'S');
+            EXPECT_EQ(j.incomplete, 0u);
+        } else {
+            EXPECT_EQ(j.document, before);
+            EXPECT_EQ(IncompleteDocuments(&j), std::vector<int32_t>{102});
+        }
+    }
+}
+
 // ---- a record that is not stored ---------------------------------------------------------
 
 // The records of coupon 50, in order; the one at `failing` meets a file-size limit (a full disk):

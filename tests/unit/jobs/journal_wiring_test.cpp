@@ -5,6 +5,11 @@
 #include "salesjournal/journal_wiring.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -85,7 +90,8 @@ TEST(JournalWiring, PaymentsAndTheirReversalAndTheClosingMark) {
     w.Record(Kind::kPayment, 1500, "Dinheiro");
     w.Record(Kind::kPayment, -500, "       Dinheiro");
     session::CouponJournalRecord closed;
-    closed.kind = Kind::kDocumentClosed;
+    closed.kind = Kind::kClosing;
+    closed.closing.markClosed = true;
     closed.resetConsumer = true;
     w.core.coupon.journal(closed);
     const auto j = journaltest::ReadJournalFile(w.JournalPath());
@@ -96,6 +102,59 @@ TEST(JournalWiring, PaymentsAndTheirReversalAndTheClosingMark) {
     EXPECT_EQ(journaltest::TextAt(j.document, 64, 40), "");
     EXPECT_EQ(journaltest::U32At(j.document, 123), 1u);
 }
+
+// A cancellation's closing records (the subtotal as the total, the identity check, the cancelled
+// mark) reach the journal as one change: a writer killed at any point of writing them leaves the
+// coupon as it was (a sale still open in the journal) or cancelled whole, never a coupon with its
+// total and without its mark, which the files would take for a sale.
+#ifndef _WIN32
+TEST(JournalWiring, ACancellationsRecordsAreOneChangeWhereverTheWriterIsKilled) {
+    using P = jobs::JournalWritePoint;
+    for (P point : {P::ChangeFileWritten, P::JournalPartlyWritten, P::JournalWritten,
+                    P::JournalFlushed, P::Sealed, P::ChangeFileRemoved}) {
+        for (int occurrence = 1; occurrence <= 4; ++occurrence) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(point) << "/" << occurrence);
+            Wired w;
+            w.core.config.CAT52 = 1;
+            w.Prepare();
+            w.Record(Kind::kOpenDocument, 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int seen = 0;
+                w.journal.SetWritePointHook([&](jobs::JournalWritePoint reached) {
+                    if (reached == point && ++seen == occurrence) raise(SIGKILL);
+                });
+                session::CouponJournalRecord cancel;
+                cancel.kind = Kind::kClosing;
+                cancel.coo = 101;
+                cancel.ccf = 1;
+                cancel.closing.subtotal = 850;
+                cancel.closing.finalTotal = 850;
+                cancel.closing.checkIdentity = true;
+                cancel.closing.markClosed = true;
+                w.core.coupon.journal(cancel);
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            // A fresh opening finishes or drops what the writer left.
+            jobs::SalesJournal fresh(w.clock);
+            ASSERT_EQ(fresh.SetPaths(w.paths.szDataFilesPath, w.paths.szTavroPrinterPath,
+                                     w.paths.szTempFilesTavroPrinterPath, w.JournalPath()),
+                      JournalStatus::Ok);
+            const auto j = journaltest::ReadJournalFile(w.JournalPath());
+            const bool cancelled = j.document[54] == 'S';
+            EXPECT_EQ(journaltest::U32At(j.document, 20), cancelled ? 850u : 0u);
+            EXPECT_EQ(journaltest::U32At(j.document, 46), cancelled ? 850u : 0u);
+            EXPECT_EQ(j.incomplete, 0u);
+            if (!WIFSIGNALED(status)) {
+                EXPECT_TRUE(cancelled);
+            }
+        }
+    }
+}
+#endif
 
 // A key saved after a new connection, by any path, makes the journal ready for the connected
 // printer: its folders from the DataFiles base and the serial number.

@@ -679,6 +679,64 @@ TEST_P(PostReductionFiles, EveryDayGetsItsOwnFilesWithoutADayOpening) {
     for (int day : {9, 10, 11}) ExpectTheDaysOwnFile(day);
 }
 
+// A clock set back brings two reductions onto one date: 10/03, then 09/03, then 10/03 again. The
+// second day of 10/03 gets the date's names, and the first keeps its files under names with its
+// CRZ (each still holding its own reduction); both logs say so.
+TEST_P(PostReductionFiles, ASecondReductionOnADateKeepsTheFirstOnesFiles) {
+    Load({.cat52 = true, .paf = true, .sintegra = true});
+    ASSERT_TRUE(StartDay("10", false) && SellAndReduce("10032026"));
+    auto state = emulator().ReadState();
+    const int64_t firstCrz = Crz(state);
+    ASSERT_TRUE(StartDay("09", false) && SellAndReduce("09032026"));
+    ASSERT_TRUE(StartDay("10", false) && SellOne() && SellAndReduce("10032026"));
+    state = emulator().ReadState();
+    const int64_t lastCrz = Crz(state);
+    ASSERT_EQ(lastCrz, firstCrz + 2);
+
+    const std::string cotepe = "TV0" + Serial().substr(Serial().size() - 5) + ".A3Q";
+    char crz[16];
+    std::snprintf(crz, sizeof crz, "_CRZ%06lld", static_cast<long long>(firstCrz));
+    const struct {
+        std::string name, kept, type;
+        size_t crzFrom, grossFrom, grossTo;
+    } files[] = {
+        {cotepe, cotepe + crz, "E12", 47, 87, 100},
+        {"Sintegra_10032026.txt", std::string("Sintegra_10032026") + crz + ".txt", "60M", 49, 58,
+         73},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        for (const bool first : {true, false}) {
+            const std::string path = data_ + "/" + (first ? f.kept : f.name);
+            ASSERT_TRUE(std::filesystem::is_regular_file(path))
+                << FileContent(PrinterFolder() + "temp_ctp.log");
+            const auto records = RecordsOfType(ReadRecords(path), f.type);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(Num(records[0], f.crzFrom, f.crzFrom + 5), first ? firstCrz : lastCrz);
+            EXPECT_EQ(Num(records[0], f.grossFrom, f.grossTo), first ? 799 : 2 * 799);
+        }
+    }
+    bool pafKept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(data_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 12 && name.compare(name.size() - 12, 12, "10032026.txt") == 0 &&
+            name.rfind("Sintegra", 0) != 0) {
+            const std::string kept = name.substr(0, name.size() - 4) + crz + ".txt";
+            pafKept = std::filesystem::is_regular_file(data_ + "/" + kept);
+        }
+    }
+    EXPECT_TRUE(pafKept);
+    const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+    EXPECT_NE(log.find("Arquivo " + cotepe + " da Redu\xE7\xE3o Z CRZ " +
+                       std::string(crz).substr(4) + " preservado como " + cotepe + crz),
+              std::string::npos)
+        << log;
+    EXPECT_NE(
+        FileContent(DayLog()).find("arquivo " + cotepe + " da reducao Z CRZ " +
+                                   std::string(crz).substr(4) + " preservado como " + cotepe + crz),
+        std::string::npos);
+}
+
 // SINTEGRA's 60M of the journal names the day's first document as the day's first COO, whatever
 // its kind, as the file of the printer's own memories does: a day that opens with a coupon and
 // has its reading X later, and a day without a reading X.
@@ -971,13 +1029,14 @@ TEST_P(PostReductionFiles, ACouponChangeTheJournalMissedMarksTheCoupon) {
         const char* command;  // the command whose answer is spoiled
         std::function<int()> change;
         bool sellsOn;
-        const char* paid;  // what the printer's coupon comes to
+        const char* paid;    // what the printer's coupon comes to
+        const char* figure;  // the reduction's totaliser the change reaches
     } cases[] = {
         {"an item cancellation", "0A18",
-         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002"); }, true, "1598"},
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002"); }, true, "1598", "CAN-T"},
         {"a subtotal discount", "0A04",
          [this] { return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("100", 2, 1, 0); },
-         false, "1498"},
+         false, "1498", "DT"},
     };
     int day = 1;
     for (const auto& c : cases) {
@@ -1027,6 +1086,25 @@ TEST_P(PostReductionFiles, ACouponChangeTheJournalMissedMarksTheCoupon) {
         EXPECT_NE(FileContent(DayLog()).find(
                       std::string("DOCUMENTOS INCOMPLETOS NA JORNADA: COO ") + text),
                   std::string::npos);
+        // Where the files miss the change (the gross sale alone cannot tell), the totaliser it
+        // reaches differs from the reduction's, and both logs name it.
+        bool missed = true;
+        if (c.sellsOn) {
+            for (const std::string& r : RecordsOfType(lines, "E15"))
+                if (Num(r, 47, 52) == coo && Field(r, 231, 231) == "S") missed = false;
+        } else {
+            for (const std::string& r : RecordsOfType(lines, "E14"))
+                if (Num(r, 53, 58) == coo && Num(r, 81, 93) == 100) missed = false;
+        }
+        const std::string named =
+            std::string("TOTALIZADOR DIFERENTE DA REDU\xC7\xC3O Z: ") + c.figure;
+        EXPECT_EQ(log.find(named) != std::string::npos, missed) << log;
+        EXPECT_EQ(FileContent(DayLog()).find(named) != std::string::npos, missed);
+        if (missed) {
+            EXPECT_NE(log.find("ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n"),
+                      std::string::npos)
+                << log;
+        }
         ++day;
     }
 }

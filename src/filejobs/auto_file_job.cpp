@@ -230,6 +230,7 @@ AutoFileJob::Generation AutoFileJob::GenerateAndLog(const std::string& imagePath
                           static_cast<long long>(generator_.RebuiltGrossSale()),
                           static_cast<long long>(generator_.HeaderGrossSale()));
             Log(line);
+            for (const std::string& figure : generator_.DifferingFigureLines()) Log(figure);
             break;
         }
         case Generation::NotMade:

@@ -18,6 +18,7 @@
 #include "platform/staged_file.h"
 #include "taxfiles/detail_tape_record_sink.h"
 #include "taxfiles/fiscal_memory_record_sink.h"
+#include "taxfiles/reduction_totalisers.h"
 #include "taxfiles/report_output_mux.h"
 #include "taxfiles/subtotal_sharing.h"
 #include "taxfiles/tax_dates.h"
@@ -37,6 +38,9 @@ constexpr const char* kIncompleteText =
 // The documents the journal could not record whole, by COO; a document it could not tell.
 constexpr const char* kIncompleteDocumentsText = "DOCUMENTOS INCOMPLETOS NA JORNADA: COO";
 constexpr const char* kUntoldDocumentText = " NAO IDENTIFICADO";
+// A partial totaliser of the reduction that the day's coupons do not give: its code, the
+// reduction's amount and the journal's.
+constexpr const char* kFigureDiffersText = "TOTALIZADOR DIFERENTE DA REDU\xC7\xC3O Z:";
 // The outputs or their renames failed: the files are not there, and the log says so.
 constexpr const char* kOutputsFailedText =
     "Arquivo COTEPE n\xE3o gerado. Falha ao gravar os arquivos";
@@ -95,11 +99,7 @@ std::string TaxCode(const std::string& item) {
 
 // Sums and products of amounts read back from a journal file: a file whose amounts do not fit
 // gives the nearest bound, never an overflow.
-int64_t Add(int64_t a, int64_t b) {
-    int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b < 0 ? INT64_MIN : INT64_MAX;
-    return sum;
-}
+int64_t Add(int64_t a, int64_t b) { return taxfiles::SaturatingAdd(a, b); }
 int64_t Multiply(int64_t a, int64_t b) {
     int64_t product = 0;
     if (__builtin_mul_overflow(a, b, &product)) return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
@@ -115,6 +115,67 @@ bool EightDigits(std::string_view text) {
 }
 
 char CodeCharacter(int value) { return static_cast<char>(value < 10 ? '0' + value : value + 55); }
+
+// A reduction Z as a tax file reports it: the printer's serial and the CRZ.
+struct FileReduction {
+    std::string serial;
+    int64_t crz = 0;
+};
+
+std::string TrimmedRight(std::string_view text) {
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
+    return std::string(text.substr(0, end));
+}
+
+// The reductions a day file of ours reports: COTEPE's E12, PAF-ECF's R02, SINTEGRA's 60M. None
+// for a file that cannot be read (or is no file).
+std::vector<FileReduction> ReductionsInFile(const std::string& path) {
+    std::vector<FileReduction> found;
+    platform::File file = platform::File::Open(path, platform::File::Mode::Read);
+    if (!file) return found;
+    auto take = [&](std::string_view line) {
+        size_t serialAt = 0, crzAt = 0;
+        if (line.rfind("E12", 0) == 0 || line.rfind("R02", 0) == 0) {
+            serialAt = 3;
+            crzAt = 46;
+        } else if (line.rfind("60M", 0) == 0) {
+            serialAt = 11;
+            crzAt = 48;
+        } else {
+            return;
+        }
+        if (line.size() < crzAt + 6) return;
+        const std::string_view crz = line.substr(crzAt, 6);
+        if (!std::all_of(crz.begin(), crz.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return;
+        found.push_back({TrimmedRight(line.substr(serialAt, 20)), Number(crz)});
+    };
+    std::string pending;
+    char chunk[65536];
+    for (int64_t n; (n = file.Read(chunk, sizeof chunk)) > 0;) {
+        pending.append(chunk, static_cast<size_t>(n));
+        size_t start = 0;
+        for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+            take(std::string_view(pending).substr(start, end - start));
+        pending.erase(0, start);
+    }
+    take(pending);
+    return found;
+}
+
+// The name an earlier reduction's file keeps beside the new one: its CRZ before the ".txt"
+// ending ("Sintegra_06052015_CRZ000012.txt", "TV012345.65F_CRZ000012").
+void AsideNameOf(const std::string& name, int64_t crz, std::string& stem, std::string& ending) {
+    const size_t dot = name.size() >= 4 ? name.size() - 4 : std::string::npos;
+    const bool txt = dot != std::string::npos &&
+                     (name.compare(dot, 4, ".txt") == 0 || name.compare(dot, 4, ".TXT") == 0);
+    stem = txt ? name.substr(0, dot) : name;
+    ending = txt ? name.substr(dot) : "";
+    char text[24];
+    std::snprintf(text, sizeof text, "_CRZ%06lld", static_cast<long long>(crz % 1000000));
+    stem += text;
+}
 
 // The parts of a journal record, by the layout's offsets.
 struct Document {
@@ -325,7 +386,7 @@ void JournalFileGenerator::SetSintegraData(const taxfiles::SintegraEstablishment
 
 void JournalFileGenerator::AppendLog(const std::string& folder, const std::string& text) {
     // A log that cannot be opened is skipped: the outcome stays in the files and the result.
-    AppendGenerationLog(folder, text);
+    journal_.AppendToGenerationLog(folder, text);
 }
 
 // What one generation carries from step to step.
@@ -353,6 +414,8 @@ struct JournalFileGenerator::Run {
     int64_t previousItemCoo = -1;
     int position = 0;
     int64_t rebuilt = 0;
+    // The partial totalisers of the reduction as the day's coupons give them.
+    taxfiles::DayTotalisers totalisers;
 
     // The run's own scratch folder inside the journal's work folder: two processes generating
     // at once never read each other's record files or outputs.
@@ -371,6 +434,7 @@ int JournalFileGenerator::GenerateFiles(const std::string& image, bool cat52, bo
     headerGrossSale_ = 0;
     rebuiltGrossSale_ = 0;
     incompleteLine_.clear();
+    figureLines_.clear();
     lastError_.clear();
 
     Run run;
@@ -380,6 +444,7 @@ int JournalFileGenerator::GenerateFiles(const std::string& image, bool cat52, bo
     run.sintegra = sintegra;
     run.rj = rjSser16;
     run.archive = archive;
+    run.totalisers = taxfiles::DayTotalisers(issDiscount_);
     if (sintegra) {
         try {
             run.buffer.reserve(kSintegraBufferItems);
@@ -417,6 +482,7 @@ int JournalFileGenerator::Generate(Run& run) {
     WriteReductionTotals(run, mux);
     if (!WriteLogRecords(run, mux)) failed = true;
     WriteIdentification(run, mux);
+    CompareFigures(run, mux);
 
     if (failed) mux.MarkRunFailed();
     if (mux.Close(run.base, "", "") != 0) failed = true;
@@ -705,6 +771,7 @@ void JournalFileGenerator::WriteCoupon(Run& run, taxfiles::ReportOutputMux& mux,
     mux.OnPafCouponStart(run.key, run.id, v);
     mux.FlushCtpCoupon();
     mux.FlushPafCoupon();
+    run.totalisers.AddCoupon(v);
     run.position = 0;
     run.rebuilt = Add(run.rebuilt, run.current.cancelledIncrease);
     run.rebuilt =
@@ -744,6 +811,7 @@ void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& 
     v.quantityDecimals = Item::Decimals(item.quantityDecimals);
     v.priceDecimals = Item::Decimals(item.priceDecimals);
     mux.OnCtpCouponItem(run.key, run.id, v);
+    run.totalisers.AddItem(v);
     v.rounded = false;  // PAF-ECF always names truncation
     mux.OnPafCouponItem(run.key, run.id, v);
     run.rebuilt = Add(run.rebuilt, item.GrossValue());
@@ -849,6 +917,21 @@ void JournalFileGenerator::WriteEvent(Run& run, taxfiles::ReportOutputMux& mux,
     mux.OnPafOtherDocument(run.key, run.id, v);
 }
 
+// Each partial totaliser of the reduction (every rate, F, I, N, ISS, cancellations, discounts,
+// increases) against what the day's coupons give it; a fiscal memory that lists none of them for
+// the reduction (or none given, for the RJ file) leaves the gross sale alone to judge.
+void JournalFileGenerator::CompareFigures(Run& run, taxfiles::ReportOutputMux& mux) {
+    const auto* reduction = run.rj ? nullptr : mux.FiscalMemoryReductionOf(run.crz);
+    if (reduction == nullptr || reduction->totals.empty()) return;
+    for (const taxfiles::TotaliserDifference& d :
+         taxfiles::CompareWithReduction(run.totalisers.Sums(), reduction->totals)) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s %-7.7s  %14.14" PRId64 "    %14.14" PRId64,
+                      kFigureDiffersText, d.code.c_str(), d.reduction, d.day);
+        figureLines_.push_back(line);
+    }
+}
+
 // Identification of the printer and its user, the counters and the day's closing records.
 void JournalFileGenerator::WriteIdentification(Run& run, taxfiles::ReportOutputMux& mux) {
     const char* h = run.header.data();
@@ -929,6 +1012,12 @@ bool JournalFileGenerator::PublishOutputs(Run& run, bool written) {
         renames.push_back({taxfiles::ReportOutputMux::SintegraName(run.base),
                            SintegraFileName(dayDate), &keptSintegra_});
     }
+    // A file of another reduction under a name this day's file takes (a second reduction on one
+    // date, a clock set back) is kept under a name of its own; the same reduction's is replaced.
+    for (const Rename& r : renames) {
+        if (failed || r.to.empty()) break;
+        if (!KeepOtherReductionsFile(run, journal_.BaseFolder() + r.to)) failed = true;
+    }
     for (const Rename& r : renames) {
         if (failed) break;
         if (r.to.empty()) {
@@ -955,6 +1044,42 @@ bool JournalFileGenerator::PublishOutputs(Run& run, bool written) {
     return !failed;
 }
 
+// True when the target holds no file of another reduction, or held one and it now has a name of
+// its own (logged in the generation log and the day log).
+bool JournalFileGenerator::KeepOtherReductionsFile(const Run& run, const std::string& target) {
+    if (platform::EntryKindOf(target) != platform::EntryKind::kFile) return true;
+    const std::string serial = TrimmedRight(run.serial);
+    const std::vector<FileReduction> reductions = ReductionsInFile(target);
+    const auto other = std::find_if(reductions.begin(), reductions.end(), [&](const auto& z) {
+        return z.crz != run.crz || z.serial != serial;
+    });
+    if (other == reductions.end()) return true;
+    const std::string name = platform::FileName(target);
+    std::string stem, ending;
+    AsideNameOf(name, other->crz, stem, ending);
+    const std::string aside =
+        MoveEntryAside(target, stem + ending, stem, ending, platform::GetClock().Now());
+    char crzs[64];
+    std::snprintf(crzs, sizeof crzs, "CRZ %06lld", static_cast<long long>(other->crz % 1000000));
+    if (aside.empty()) {
+        lastError_ = "the file " + target + " of the reduction " + crzs +
+                     " cannot be kept under another name";
+        AppendLog(journal_.PrinterFolder(), "Arquivo " + name + " da Redu\xE7\xE3o Z " + crzs +
+                                                " mantido: n\xE3o pode ser renomeado\n");
+        journal_.Notice("arquivo " + name + " da reducao Z " + crzs +
+                        " mantido: nao pode ser renomeado; arquivos do dia nao gravados");
+        return false;
+    }
+    char day[32];
+    std::snprintf(day, sizeof day, "CRZ %06lld", static_cast<long long>(run.crz % 1000000));
+    AppendLog(journal_.PrinterFolder(),
+              "Arquivo " + name + " da Redu\xE7\xE3o Z " + crzs + " preservado como " + aside +
+                  "; o nome passa ao arquivo da Redu\xE7\xE3o Z " + day + " de mesma data\n");
+    journal_.Notice("arquivo " + name + " da reducao Z " + crzs + " preservado como " + aside +
+                    "; o nome passa ao arquivo da reducao Z " + day + " de mesma data");
+    return true;
+}
+
 // The outcome and its line in the generation log.
 int JournalFileGenerator::Conclude(const Run& run, bool published) {
     if (!published) {
@@ -972,10 +1097,14 @@ int JournalFileGenerator::Conclude(const Run& run, bool published) {
                   headerGrossSale_, rebuiltGrossSale_);
     // A journal that misses a sale (a process stopped between the printer's reply and its record)
     // makes files short of the reduction: they are made, and the log says they do not agree.
-    const bool agree = headerGrossSale_ == rebuiltGrossSale_;
+    // So does one whose discount, cancellation or split into totalisers is not the reduction's
+    // (a reply lost after the printer took it): each such totaliser gets its own line.
+    const bool agree = headerGrossSale_ == rebuiltGrossSale_ && figureLines_.empty();
+    std::string figures;
+    for (const std::string& f : figureLines_) figures += f + "\n";
     AppendLog(journal_.PrinterFolder(),
               std::string(agree ? kGeneratedText : kTotalsDifferText) + "\n" + line + totals +
-                  (incompleteLine_.empty() ? "" : incompleteLine_ + "\n"));
+                  figures + (incompleteLine_.empty() ? "" : incompleteLine_ + "\n"));
     outcome_ = agree ? GenerationOutcome::Generated : GenerationOutcome::TotalsDiffer;
     return 0;
 }

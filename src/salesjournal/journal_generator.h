@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "salesjournal/sales_journal.h"
 #include "taxfiles/tax_records.h"
@@ -42,7 +43,9 @@ std::string SintegraFileName(std::string_view yyyymmdd);
 enum class GenerationOutcome {
     NotRun,
     Generated,      // every asked-for file is under its final name
-    TotalsDiffer,   // as Generated, but the journal's gross sale is not the reduction's
+    TotalsDiffer,   // as Generated, but the journal's gross sale or a partial totaliser (a
+                    // rate, F, I, N, ISS, cancellations, discounts, increases) is not the
+                    // reduction's
     Corrupt,        // the journal's reduction event is not the day's: archived, no files
     Incomplete,     // no day date, or no fiscal-memory image where one is needed: no files
     NoMemory,       // the SINTEGRA item buffer could not be had
@@ -100,6 +103,9 @@ public:
     // The text of the "temp_ctp.log" line naming the documents of the day the journal could not
     // record whole (empty when it recorded every one); the files hold each as far as recorded.
     const std::string& IncompleteDocumentsLine() const { return incompleteLine_; }
+    // The "temp_ctp.log" lines naming each partial totaliser of the reduction that the journal's
+    // coupons do not give, with the reduction's amount and the journal's (empty when all agree).
+    const std::vector<std::string>& DifferingFigureLines() const { return figureLines_; }
     // Why the last generation failed, in words (empty after success).
     const std::string& LastError() const { return lastError_; }
 
@@ -125,7 +131,9 @@ private:
     void WriteEvent(Run& run, taxfiles::ReportOutputMux& mux, const std::string& record);
     void WriteHeldSintegraItems(Run& run, taxfiles::ReportOutputMux& mux);
     void WriteIdentification(Run& run, taxfiles::ReportOutputMux& mux);
+    void CompareFigures(Run& run, taxfiles::ReportOutputMux& mux);
     bool PublishOutputs(Run& run, bool written);
+    bool KeepOtherReductionsFile(const Run& run, const std::string& target);
     int Conclude(const Run& run, bool published);
     void AppendLog(const std::string& folder, const std::string& text);
 
@@ -143,6 +151,7 @@ private:
     int64_t headerGrossSale_ = 0;
     int64_t rebuiltGrossSale_ = 0;
     std::string incompleteLine_;
+    std::vector<std::string> figureLines_;
     std::string lastError_;
 };
 

@@ -61,14 +61,51 @@ std::string NewJournalContent() {
 
 }  // namespace
 
-void AppendGenerationLog(std::string_view folder, std::string_view text) {
-    platform::File log = platform::File::Open(
-        platform::JoinPath(std::string(folder), std::string(kGenerationLogFileName)),
-        platform::File::Mode::Append);
-    if (log) {
-        log.Write(text);
-        log.Close();
+std::string MoveEntryAside(const std::string& path, std::string_view firstName,
+                           std::string_view stem, std::string_view ending,
+                           const platform::LocalTime& now) {
+    const std::string folder = platform::ParentFolder(path);
+    if (!firstName.empty()) {
+        const int rc = platform::MoveFileNoReplace(path, platform::JoinPath(folder, firstName));
+        if (rc != EEXIST) return rc == 0 ? std::string(firstName) : std::string();
     }
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d_%02d%02d%02d", now.year % 10000,
+                  now.month % 100, now.day % 100, now.hour % 100, now.minute % 100,
+                  now.second % 100);
+    for (int n = 1; n < 1000; ++n) {
+        std::string name = std::string(stem) + stamp;
+        if (n > 1) name += "_" + std::to_string(n);
+        name += ending;
+        const int rc = platform::MoveFileNoReplace(path, platform::JoinPath(folder, name));
+        if (rc != EEXIST) return rc == 0 ? name : std::string();
+    }
+    return {};
+}
+
+std::string AppendGenerationLog(std::string_view folder, std::string_view text,
+                                platform::Clock& clock) {
+    const std::string path =
+        platform::JoinPath(std::string(folder), std::string(kGenerationLogFileName));
+    std::string notice;
+    std::string aside;
+    if (platform::EntryKindOf(path) == platform::EntryKind::kOther) {
+        aside = MoveEntryAside(path, {}, "temp_ctp_log", kNonFileJournalEnding, clock.Now());
+        notice = std::string(kGenerationLogFileName) +
+                 " nao era um arquivo comum (link, FIFO ou dispositivo); " +
+                 (aside.empty() ? "nao pode ser movido, linha do resultado nao gravada"
+                                : "movido para " + aside + " sem ser aberto");
+    }
+    platform::File log = platform::File::Open(path, platform::File::Mode::Append);
+    if (!log) return notice;
+    if (!aside.empty()) {
+        log.Write(std::string(kGenerationLogFileName) +
+                  " n\xE3o era um arquivo comum (link, FIFO ou dispositivo) e foi movido para " +
+                  aside + " sem ser aberto\n");
+    }
+    log.Write(text);
+    log.Close();
+    return notice;
 }
 
 SalesJournal::SalesJournal(platform::Clock& clock) : clock_(clock) {}
@@ -260,27 +297,13 @@ bool SalesJournal::ReadHeaderOf(platform::File& file) {
 
 std::string SalesJournal::MoveJournalAside(std::string_view firstName, std::string_view ending) {
     // What was set aside earlier keeps its name: the entry takes firstName only while that is
-    // free, else a name stamped with the moment it was found. The entry is moved as it is, never
-    // opened or followed.
-    const std::string folder = platform::ParentFolder(journalPath_);
-    if (!firstName.empty()) {
-        const std::string to = platform::JoinPath(folder, firstName);
-        const int rc = platform::MoveFileNoReplace(journalPath_, to);
-        if (rc != EEXIST) return rc == 0 ? std::string(firstName) : std::string();
-    }
-    const platform::LocalTime now = clock_.Now();
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "temp_ctp_%04d%02d%02d_%02d%02d%02d", now.year % 10000,
-                  now.month % 100, now.day % 100, now.hour % 100, now.minute % 100,
-                  now.second % 100);
-    for (int n = 1; n < 1000; ++n) {
-        std::string name = stamp;
-        if (n > 1) name += "_" + std::to_string(n);
-        name += ending;
-        const int rc = platform::MoveFileNoReplace(journalPath_, platform::JoinPath(folder, name));
-        if (rc != EEXIST) return rc == 0 ? name : std::string();
-    }
-    return {};
+    // free, else a name stamped with the moment it was found.
+    return MoveEntryAside(journalPath_, firstName, "temp_ctp", ending, clock_.Now());
+}
+
+void SalesJournal::AppendToGenerationLog(std::string_view folder, std::string_view text) {
+    const std::string notice = AppendGenerationLog(folder, text, clock_);
+    if (!notice.empty()) Notice(notice);
 }
 
 JournalStatus SalesJournal::SetNonFileAside() {
@@ -291,13 +314,13 @@ JournalStatus SalesJournal::SetNonFileAside() {
                     "the journal " + journalPath_ + " is not a file and cannot be moved aside");
     }
     // Recording went nowhere while it stood there: say so where the day's files are looked for.
-    AppendGenerationLog(baseFolder_,
-                        "Jornada de vendas substitu\xED"
-                        "da: " +
-                            name +
-                            " n\xE3o era um arquivo comum (link, FIFO ou dispositivo)"
-                            " e foi movido para " +
-                            aside + " sem ser aberto; nova jornada iniciada\n");
+    AppendToGenerationLog(baseFolder_,
+                          "Jornada de vendas substitu\xED"
+                          "da: " +
+                              name +
+                              " n\xE3o era um arquivo comum (link, FIFO ou dispositivo)"
+                              " e foi movido para " +
+                              aside + " sem ser aberto; nova jornada iniciada\n");
     Notice(name + " nao era um arquivo comum (link, FIFO ou dispositivo); movido para " + aside +
            " sem ser aberto, nova jornada iniciada");
     return JournalStatus::Ok;
@@ -377,7 +400,7 @@ bool SalesJournal::CutShort(std::string* why) {
 JournalStatus SalesJournal::ReplaceDamaged(const std::string& why) {
     // Its records past the cut are gone: the day cannot make files from it. Kept in its archive
     // for whoever looks into it, never appended to.
-    AppendGenerationLog(baseFolder_, std::string(kCorruptJournalLogLine) + "\n");
+    AppendToGenerationLog(baseFolder_, std::string(kCorruptJournalLogLine) + "\n");
     if (const JournalStatus archived = ArchiveLocked(true); archived != JournalStatus::Ok) {
         return Fail(JournalStatus::Unavailable, why + "; " + lastError_);
     }

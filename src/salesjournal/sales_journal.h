@@ -37,8 +37,20 @@ namespace jobs {
 inline constexpr std::string_view kGenerationLogFileName = "temp_ctp.log";
 inline constexpr std::string_view kCorruptJournalLogLine =
     "Arquivo COTEPE n\xE3o gerado. Arquivo de dados corrompido";
-// Appends the text to "temp_ctp.log" in the folder; a log that cannot be opened is skipped.
-void AppendGenerationLog(std::string_view folder, std::string_view text);
+// Moves the entry at path to a free name in its folder without opening or following it:
+// firstName while that is free (none when empty), else stem, the moment's stamp and ending
+// ("temp_ctp_20260115_100000.ERR", then "_2" and on within one second). The name it took, or ""
+// when it could not be moved.
+std::string MoveEntryAside(const std::string& path, std::string_view firstName,
+                           std::string_view stem, std::string_view ending,
+                           const platform::LocalTime& now);
+// Appends the text to "temp_ctp.log" in the folder. A link, FIFO or device at that name is moved
+// aside first (never opened or followed: the line must neither vanish into it nor hang on it), and
+// the log's new content begins by saying where; a log that cannot be opened is skipped. Returns
+// what a day log should say of it: the entry set aside, or a line that could not be written
+// because it could not be; empty when the name held a file or nothing.
+std::string AppendGenerationLog(std::string_view folder, std::string_view text,
+                                platform::Clock& clock = platform::GetClock());
 
 enum class JournalStatus {
     Ok,
@@ -213,6 +225,9 @@ public:
         lastError_ = text;
         if (noticeHook_) noticeHook_(text);
     }
+    // Appends to "temp_ctp.log" in the folder (AppendGenerationLog); what it set aside is told to
+    // the day log.
+    void AppendToGenerationLog(std::string_view folder, std::string_view text);
 
 private:
     void Reach(JournalWritePoint point) {

@@ -104,21 +104,6 @@ void AppendAmount(std::string& out, int64_t value, int decimals) {
     AppendFixedPoint(out, Magnitude(value), decimals, ',');
 }
 
-// An ISS totaliser: a service rate ("01S0500") or the service's substitution, exempt and
-// non-taxed totalisers ("FS1", "IS1", "NS1").
-bool IsIssTotaliser(std::string_view totaliser) {
-    return (totaliser.size() >= 7 && totaliser[2] == 'S') ||
-           (totaliser.size() == 3 && totaliser[1] == 'S');
-}
-
-// The reduction's totalisers of cancellations, discounts and increases, ICMS and ISS.
-enum Named { kCanT, kCanS, kDT, kDS, kAT, kAS, kNamedCount };
-constexpr std::string_view kNamedCodes[kNamedCount] = {"CAN-T", "CAN-S", "DT", "DS", "AT", "AS"};
-
-Named Of(Named icms, std::string_view totaliser) {
-    return IsIssTotaliser(totaliser) ? static_cast<Named>(icms + 1) : icms;
-}
-
 }  // namespace
 
 std::string SpedWriter::Amount(int64_t value, int decimals) {
@@ -233,6 +218,7 @@ void SpedWriter::AddItem(const CouponItemValues& item) {
     const int64_t quantity = Thousandths(item.quantity, item.quantityDecimals);
     if (heldCount_ == held_.size()) held_.emplace_back();
     HeldItem& held = held_[heldCount_++];
+    static_cast<TotalisedItem&>(held) = TotalisedItemOf(item);
     held.totaliser.clear();
     AppendClean(held.totaliser, item.totalizer);
     held.code.clear();
@@ -240,16 +226,6 @@ void SpedWriter::AddItem(const CouponItemValues& item) {
     held.unit.clear();
     AppendClean(held.unit, item.unit, 6);
     held.quantity = quantity - Thousandths(item.cancelledQuantity, item.quantityDecimals);
-    held.total = item.total;
-    held.discount = item.discount;
-    held.increase = item.increase;
-    held.standing = !cancelled;
-    // A cancelled item counts what the tape says was cancelled of it (its whole value when it does
-    // not say); a partly cancelled one that part, and the rest stands.
-    held.cancelled = cancelled ? (item.cancelledValue > 0 ? item.cancelledValue : item.total)
-                     : item.status == 'P' ? item.cancelledValue
-                                          : 0;
-    held.cancelledIncrease = item.cancelledIncrease;
     const ItemTax tax = TaxOf(held.totaliser);
     if (cancelled || currentCancelled_ || !tax.icms) return;
     line_ = "|C470|";
@@ -299,68 +275,22 @@ void SpedWriter::SumsLine(char kind, std::string_view totaliser, const HeldItem*
 void SpedWriter::FinishDocument() {
     if (!holding_) return;
     holding_ = false;
-    int64_t named[kNamedCount] = {};
-    auto finishSums = [&] {
-        // The reduction counts it under ISS when every item of the coupon is a service.
-        bool services = heldCount_ > 0;
-        for (std::size_t i = 0; i < heldCount_; ++i)
-            services = services && IsIssTotaliser(held_[i].totaliser);
-        named[services ? kCanS : kCanT] += currentCancelledIncrease_;
-        for (int n = 0; n < kNamedCount; ++n)
-            if (named[n] != 0) SumsLine('T', kNamedCodes[n], nullptr, named[n], 0);
-        heldCount_ = 0;
-    };
-    // The held items as the subtotal sharing takes them, each standing one at the value totalOf
-    // gives it.
-    auto shareOver = [&](auto totalOf) {
-        shares_.resize(heldCount_);
-        for (std::size_t i = 0; i < heldCount_; ++i) {
-            const HeldItem& held = held_[i];
-            SharedItem& shared = shares_[i];
-            shared = SharedItem{};
-            shared.taxCode = held.totaliser;
-            shared.total = held.standing ? totalOf(held) : 0;
-            shared.takesShare = held.standing;
-        }
-    };
-    if (currentCancelled_) {
-        // A cancelled coupon is a sale that did not happen: each of its items is a cancellation
-        // at the value it was sold for, with the increases given on it and its share of the
-        // subtotal increase (the gross sale holds them), and no discount was given on it.
-        shareOver([](const HeldItem& held) { return held.total + held.discount; });
-        SubtotalAdjustments increaseOnly = adjustments_;
-        increaseOnly.discount = {};
-        ShareSubtotalAdjustments(shares_, increaseOnly);
-        for (std::size_t i = 0; i < heldCount_; ++i) {
-            const HeldItem& held = held_[i];
-            named[Of(kCanT, held.totaliser)] +=
-                held.cancelledIncrease +
-                (held.standing ? held.total + held.discount + shares_[i].increaseShare
-                               : held.cancelled + held.increase);
-        }
-        finishSums();
-        return;
-    }
-    // The items' values before the subtotal adjustments, shared as SINTEGRA shares them.
-    shareOver([](const HeldItem& held) { return held.total - held.cancelled; });
-    ShareSubtotalAdjustments(shares_, adjustments_);
-    for (std::size_t i = 0; i < heldCount_; ++i) {
+    TotaliseCoupon(held_, heldCount_, currentCancelled_, currentCancelledIncrease_, adjustments_,
+                   totals_);
+    for (std::size_t i = 0; i < heldCount_ && !currentCancelled_; ++i) {
         const HeldItem& held = held_[i];
-        const SharedItem& shared = shares_[i];
-        // A cancelled item takes back the increase given on it too; an increase taken back on its
-        // own is a cancellation as well (the gross sale holds it, the item's total does not).
-        named[Of(kCanT, held.totaliser)] +=
-            held.cancelled + held.cancelledIncrease + (held.standing ? 0 : held.increase);
-        if (!held.standing) continue;
-        named[Of(kDT, held.totaliser)] += held.discount + shared.discountShare;
-        named[Of(kAT, held.totaliser)] += held.increase + shared.increaseShare;
-        const int64_t value = shared.adjusted ? shared.adjustedTotal : shared.total;
-        if (held.totaliser.empty()) continue;
+        if (!held.standing || held.totaliser.empty()) continue;
+        const SharedItem& shared = totals_.shares[i];
+        const int64_t value = totals_.Value(i);
         const ItemTax tax = TaxOf(held.totaliser);
         const int64_t taxAmount = shared.adjusted ? shared.taxAmount : value * tax.rate / 10000;
         SumsLine('I', held.totaliser, &held, value, tax.rated ? taxAmount : 0);
     }
-    finishSums();
+    for (int n = 0; n < kNamedTotaliserCount; ++n) {
+        if (totals_.named[n] != 0)
+            SumsLine('T', kNamedTotaliserCodes[n], nullptr, totals_.named[n], 0);
+    }
+    heldCount_ = 0;
 }
 
 bool SpedWriter::Line(const std::vector<std::string>& fields) {

@@ -9,11 +9,8 @@
 // range when the file is assembled; a document inside no reduction's range is left out. Each
 // document's sums for its day's totals go to a scratch file of their own, read once at the close.
 //
-// The partial totalisers (C420) state the reduction Z: an item that stands counts in its tax
-// totaliser after the coupon's subtotal discount and increase are shared out over the items (the
-// rule SINTEGRA's item lines follow, ShareSubtotalAdjustments), a cancelled item or every item of a
-// cancelled coupon in "CAN-T" ("CAN-S" for ISS), the discounts in "DT" ("DS") and the increases in
-// "AT" ("AS"). So the totalisers add up to the day's gross sale, the increases counted against it.
+// The partial totalisers (C420) state the reduction Z as the day's coupons give it
+// (reduction_totalisers.h).
 // C490 states the value of the operation of the coupons that stand: increases in, discounts out.
 
 #include <cstdint>
@@ -23,6 +20,7 @@
 #include <vector>
 
 #include "taxfiles/atomic_output_file.h"
+#include "taxfiles/reduction_totalisers.h"
 #include "taxfiles/spool_set.h"
 #include "taxfiles/subtotal_sharing.h"
 #include "taxfiles/tax_records.h"
@@ -95,14 +93,9 @@ private:
     void AppendAnalyticKey(std::string& out, const ItemTax& tax) const;
 
     // What the sums of a document need of one of its items.
-    struct HeldItem {
-        std::string totaliser, code, unit;
+    struct HeldItem : TotalisedItem {
+        std::string code, unit;
         int64_t quantity = 0;  // thousandths, what was cancelled of it taken off
-        int64_t total = 0;     // after its own discount and increase
-        int64_t discount = 0, increase = 0;
-        int64_t cancelled = 0;          // the value cancelled of it
-        int64_t cancelledIncrease = 0;  // an increase given on it and taken back on its own
-        bool standing = true;           // not cancelled whole
     };
     // The sums of the document under way into the sums' scratch file.
     void FinishDocument();
@@ -151,7 +144,7 @@ private:
     SubtotalAdjustments adjustments_;
     std::vector<HeldItem> held_;
     std::size_t heldCount_ = 0;
-    std::vector<SharedItem> shares_;
+    CouponTotals totals_;
 };
 
 }  // namespace taxfiles

@@ -768,6 +768,64 @@ TEST_P(PostReductionFiles, EveryDayGetsItsOwnFilesWithoutADayOpening) {
     for (int day : {9, 10, 11}) ExpectTheDaysOwnFile(day);
 }
 
+// A clock set back brings two reductions onto one date: 10/03, then 09/03, then 10/03 again. The
+// second day of 10/03 gets the date's names, and the first keeps its files under names with its
+// CRZ (each still holding its own reduction); both logs say so.
+TEST_P(PostReductionFiles, ASecondReductionOnADateKeepsTheFirstOnesFiles) {
+    Load({.cat52 = true, .paf = true, .sintegra = true});
+    ASSERT_TRUE(StartDay("10", false) && SellAndReduce("10032026"));
+    auto state = emulator().ReadState();
+    const int64_t firstCrz = Crz(state);
+    ASSERT_TRUE(StartDay("09", false) && SellAndReduce("09032026"));
+    ASSERT_TRUE(StartDay("10", false) && SellOne() && SellAndReduce("10032026"));
+    state = emulator().ReadState();
+    const int64_t lastCrz = Crz(state);
+    ASSERT_EQ(lastCrz, firstCrz + 2);
+
+    const std::string cotepe = "TV0" + Serial().substr(Serial().size() - 5) + ".A3Q";
+    char crz[16];
+    std::snprintf(crz, sizeof crz, "_CRZ%06lld", static_cast<long long>(firstCrz));
+    const struct {
+        std::string name, kept, type;
+        size_t crzFrom, grossFrom, grossTo;
+    } files[] = {
+        {cotepe, cotepe + crz, "E12", 47, 87, 100},
+        {"Sintegra_10032026.txt", std::string("Sintegra_10032026") + crz + ".txt", "60M", 49, 58,
+         73},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        for (const bool first : {true, false}) {
+            const std::string path = data_ + "/" + (first ? f.kept : f.name);
+            ASSERT_TRUE(std::filesystem::is_regular_file(path))
+                << FileContent(PrinterFolder() + "temp_ctp.log");
+            const auto records = RecordsOfType(ReadRecords(path), f.type);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(Num(records[0], f.crzFrom, f.crzFrom + 5), first ? firstCrz : lastCrz);
+            EXPECT_EQ(Num(records[0], f.grossFrom, f.grossTo), first ? 799 : 2 * 799);
+        }
+    }
+    bool pafKept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(data_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 12 && name.compare(name.size() - 12, 12, "10032026.txt") == 0 &&
+            name.rfind("Sintegra", 0) != 0) {
+            const std::string kept = name.substr(0, name.size() - 4) + crz + ".txt";
+            pafKept = std::filesystem::is_regular_file(data_ + "/" + kept);
+        }
+    }
+    EXPECT_TRUE(pafKept);
+    const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+    EXPECT_NE(log.find("Arquivo " + cotepe + " da Redu\xE7\xE3o Z CRZ " +
+                       std::string(crz).substr(4) + " preservado como " + cotepe + crz),
+              std::string::npos)
+        << log;
+    EXPECT_NE(
+        FileContent(DayLog()).find("arquivo " + cotepe + " da reducao Z CRZ " +
+                                   std::string(crz).substr(4) + " preservado como " + cotepe + crz),
+        std::string::npos);
+}
+
 // SINTEGRA's 60M of the journal names the day's first document as the day's first COO, whatever
 // its kind, as the file of the printer's own memories does: a day that opens with a coupon and
 // has its reading X later, and a day without a reading X.
@@ -1177,6 +1235,18 @@ TEST_P(PostReductionFiles, ACouponChangeTheJournalMissedIsTakenFromThePrinterWhe
         } else {
             EXPECT_NE(log.find(incomplete + "\n"), std::string::npos) << log;
             EXPECT_NE(FileContent(DayLog()).find(incomplete), std::string::npos);
+        }
+        // A change taken from the printer leaves every totaliser equal to the reduction's; one
+        // the files miss shows as the totaliser it reaches, named in both logs.
+        const std::string named = "TOTALIZADOR DIFERENTE DA REDU\xC7\xC3O Z: ";
+        if (c.told) {
+            EXPECT_EQ(log.find(named), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find(named + "CAN-T"), std::string::npos) << log;
+            EXPECT_NE(FileContent(DayLog()).find(named + "CAN-T"), std::string::npos);
+            EXPECT_NE(log.find("ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n"),
+                      std::string::npos)
+                << log;
         }
         succeededBefore = succeeded;
         ++day;

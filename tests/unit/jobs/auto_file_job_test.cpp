@@ -216,6 +216,8 @@ TEST(AutoFileJob, FilesWhoseTotalsAreNotTheReductionsAreMadeAndSaidSo) {
         int result;
         const char* jobLine;
         const char* generationLine;
+        int64_t journalDiscount = 400;  // the printer's is 4.00
+        const char* figureLine = nullptr;
     } cases[] = {
         {"the journal holds every sale", "4700", 0, "Arquivo gerado com sucesso.",
          "ARQUIVO COTEPE GERADO COM SUCESSO\n"},
@@ -223,10 +225,17 @@ TEST(AutoFileJob, FilesWhoseTotalsAreNotTheReductionsAreMadeAndSaidSo) {
          "Arquivo gerado com totais diferentes da Redu\xE7\xE3o Z: jornada 4700, Redu\xE7\xE3o Z "
          "4800.",
          "ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n"},
+        {"a subtotal discount of 4.00 the journal holds as 1.00", "4700",
+         jobs::AutoFileJob::kTotalsDiffer,
+         "Arquivo gerado com totais diferentes da Redu\xE7\xE3o Z: jornada 4700, Redu\xE7\xE3o Z "
+         "4700.",
+         "ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n", 100,
+         "TOTALIZADOR DIFERENTE DA REDU\xC7\xC3O Z: DT       00000000000400    00000000000100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         JobRun run;
+        run.day.discount = c.journalDiscount;
         run.day.Write();
         run.Programmes(true, false, false, false);
         run.printer.grossSale = c.reductionGross;
@@ -236,6 +245,10 @@ TEST(AutoFileJob, FilesWhoseTotalsAreNotTheReductionsAreMadeAndSaidSo) {
         const std::string log = FileContent(run.day.Printer() + "temp_ctp.log");
         EXPECT_NE(log.find(c.generationLine), std::string::npos) << log;
         EXPECT_EQ(log.find("ARQUIVO COTEPE GERADO"), log.find(c.generationLine)) << log;
+        if (c.figureLine != nullptr) {
+            EXPECT_TRUE(run.Logged(c.figureLine)) << run.AllLog();
+            EXPECT_NE(log.find(std::string(c.figureLine) + "\n"), std::string::npos) << log;
+        }
     }
 }
 

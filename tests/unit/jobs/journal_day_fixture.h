@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "salesjournal/journal_generator.h"
@@ -138,6 +140,8 @@ struct JournalDay {
     // Off: the day ends before its reduction reached the journal (the post-reduction job closes
     // it): no "RZ" event, no reduction data or counters in the header.
     bool closeDay = true;
+    // Further partial totalisers the reduction lists (code, amount).
+    std::vector<std::pair<std::string, int64_t>> extraPartials;
 
     std::string Base() const { return dir.Path() + "/"; }
     std::string Printer() const { return dir.Path() + "/" + kSerial + "/"; }
@@ -233,7 +237,8 @@ struct JournalDay {
         ASSERT_EQ(journal.AppendLogRecord(tag, record), jobs::JournalStatus::Ok);
     }
 
-    // The fiscal memory of the reduction, in the image layout of the printer's generation.
+    // The fiscal memory of the reduction, in the image layout of the printer's generation, with its
+    // partial totalisers as the day gives them (the cancelled items in Can-T, the discount in DT).
     // The image of generation 2, or of generation 3 behind its stream header or (as the
     // incremental download writes it) its bare record stream.
     void WriteImage(bool generation3 = false, bool streamHeader = true) {
@@ -252,8 +257,11 @@ struct JournalDay {
                         .grandTotal = 12345,
                         .day = day,
                         .seconds = 66600})
-            .Partial(kCrz, "01T1800", 4000 - discount)
-            .Partial(kCrz, "F1", 500);
+            .Partial(kCrz, "01T1800", (cancelSecond ? 1000 : 4000) - discount)
+            .Partial(kCrz, "F1", 500)
+            .Partial(kCrz, "Can-T", cancelSecond ? 3200 : 200);
+        if (discount > 0) b.Partial(kCrz, "DT", discount);
+        for (const auto& [code, amount] : extraPartials) b.Partial(kCrz, code, amount);
         return generation3 && streamHeader ? b.Gen3(kSerial) : b.Gen12();
     }
 

@@ -6,6 +6,10 @@
 #include "salesjournal/journal_generator.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -374,6 +378,253 @@ TEST(JournalGenerator, ADayWithAnIncompleteDocumentGetsItsFilesAndTheLogNamesIt)
         EXPECT_FALSE(platform::PathExists(day.Base() + "temp_ctp.log")) << "not ruled corrupt";
     }
 }
+
+// The reduction's figures beyond the gross sale: a discount or an item cancellation whose reply
+// was lost leaves the journal with the gross sale right and the split wrong. Each partial
+// totaliser of the reduction is held against the day's coupons: one that differs makes the run
+// "COM TOTAIS DIFERENTES" with a line naming it (the reduction's amount, then the journal's).
+TEST(JournalGenerator, EachTotaliserOfTheReductionIsHeldAgainstTheJournal) {
+    const std::string differ = "TOTALIZADOR DIFERENTE DA REDU\xC7\xC3O Z: ";
+    const struct {
+        const char* name;
+        int64_t journalDiscount, reductionDiscount;
+        bool journalCancels, reductionCancels;
+        std::vector<std::pair<std::string, int64_t>> extra;  // further totalisers of the Z
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"every figure agrees", 400, 400, false, false, {}, {}},
+        {"rates and figures no coupon reaches, at 0 or not",
+         400,
+         400,
+         false,
+         false,
+         {{"02T1200", 0}, {"OPNF", 1000}, {"Can-O", 0}},
+         {}},
+        {"the journal has a subtotal discount of 1.00, the printer 4.00",
+         100,
+         400,
+         false,
+         false,
+         {},
+         {differ + "01T1800  00000000003600    00000000003900",
+          differ + "DT       00000000000400    00000000000100"}},
+        {"the printer cancelled an item the journal sold",
+         400,
+         400,
+         false,
+         true,
+         {},
+         {differ + "01T1800  00000000000600    00000000003600",
+          differ + "CAN-T    00000000003200    00000000000200"}},
+        {"an exempt total the journal never saw",
+         400,
+         400,
+         false,
+         false,
+         {{"I1", 250}},
+         {differ + "I1       00000000000250    00000000000000"}},
+        {"a discount the printer never gave", 0, 0, false, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalDay day;
+        day.discount = c.journalDiscount;
+        day.cancelSecond = c.journalCancels;
+        day.Write();
+        day.discount = c.reductionDiscount;
+        day.cancelSecond = c.reductionCancels;
+        day.extraPartials = c.extra;
+        day.WriteImage();
+        ASSERT_EQ(day.Generate(true, true, true, false), 0) << day.generator.LastError();
+        EXPECT_EQ(day.generator.RebuiltGrossSale(), day.generator.HeaderGrossSale());
+        EXPECT_EQ(day.generator.DifferingFigureLines(), c.lines);
+        EXPECT_EQ(day.generator.Outcome(),
+                  c.lines.empty() ? GenerationOutcome::Generated : GenerationOutcome::TotalsDiffer);
+        std::string expected = std::string(c.lines.empty() ? "ARQUIVO COTEPE GERADO COM SUCESSO\n"
+                                                           : "ARQUIVO COTEPE GERADO COM TOTAIS "
+                                                             "DIFERENTES DA REDU\xC7\xC3O Z\n") +
+                               kSerial +
+                               "  20150506         00000000004700    00000000004700\n\n\n";
+        for (const std::string& line : c.lines) expected += line + "\n";
+        EXPECT_EQ(FileContent(day.Printer() + "temp_ctp.log"), expected);
+        // The files are made all the same, from the journal as recorded.
+        EXPECT_TRUE(platform::PathExists(day.Base() + "TV012345.65F"));
+    }
+}
+
+// Two reductions Z of one date (a day opened on the date of the previous Z, a clock set back)
+// name their files alike. A file of another reduction (another CRZ, or another printer, in its
+// E12, R02 or 60M) under a name this day takes is kept under a name with its CRZ, and both logs
+// say so; a file of the same reduction is replaced, as is one that names no reduction.
+TEST(JournalGenerator, AFileOfAnotherReductionUnderTheDaysNameIsKeptAside) {
+    const std::string otherSerial = "TV0999999999ABC99999";
+    const struct {
+        const char* name;
+        std::string serial;
+        int crz;
+        bool kept;
+    } cases[] = {
+        {"another reduction of the printer", kSerial, 12, true},
+        {"another printer's reduction", otherSerial, 13, true},
+        {"the same reduction, generated again", kSerial, 13, false},
+    };
+    const struct {
+        const char* file;
+        const char* aside;
+        std::string record;  // the earlier file's line naming its reduction (serial, CRZ)
+    } files[] = {
+        {"TV012345.65F", "TV012345.65F_CRZ0000%02d", "E12%-20s%-21s01%06d"},
+        {"123456456789ABC1234506052015.txt", "123456456789ABC1234506052015_CRZ0000%02d.txt",
+         "R02%-20s%-21s01%06d"},
+        {"Sintegra_06052015.txt", "Sintegra_06052015_CRZ0000%02d.txt", "60M20150506%-20s001%s%06d"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalDay day;
+        day.Write();
+        day.WriteImage();
+        std::vector<std::string> dayLog;
+        day.journal.SetNoticeHook([&](const std::string& text) { dayLog.push_back(text); });
+        std::vector<std::string> earlier;
+        for (const auto& f : files) {
+            char line[256];
+            std::snprintf(line, sizeof line, f.record.c_str(), c.serial.c_str(),
+                          f.file[0] == 'S' ? "2D000100000104" : "", c.crz);
+            earlier.push_back(std::string("E01 an earlier day's file\r\n") + line + "000104\r\n");
+            testsupport::WriteFileBytes(day.Base() + f.file, earlier.back());
+        }
+        ASSERT_EQ(day.Generate(true, true, true, false), 0) << day.generator.LastError();
+        std::string logLines;
+        for (size_t i = 0; i < std::size(files); ++i) {
+            char aside[96];
+            std::snprintf(aside, sizeof aside, files[i].aside, c.crz);
+            // The day's own file under the name, with its own reduction.
+            EXPECT_NE(FileContent(day.Base() + files[i].file), earlier[i]) << files[i].file;
+            EXPECT_EQ(platform::PathExists(day.Base() + aside), c.kept) << aside;
+            if (!c.kept) continue;
+            EXPECT_EQ(FileContent(day.Base() + aside), earlier[i]) << aside;
+            char crz[16];
+            std::snprintf(crz, sizeof crz, "CRZ %06d", c.crz);
+            logLines += std::string("Arquivo ") + files[i].file + " da Redu\xE7\xE3o Z " + crz +
+                        " preservado como " + aside +
+                        "; o nome passa ao arquivo da Redu\xE7\xE3o Z CRZ 000013 de mesma data\n";
+            EXPECT_NE(std::find(dayLog.begin(), dayLog.end(),
+                                std::string("arquivo ") + files[i].file + " da reducao Z " + crz +
+                                    " preservado como " + aside +
+                                    "; o nome passa ao arquivo da reducao Z CRZ 000013 de mesma "
+                                    "data"),
+                      dayLog.end());
+        }
+        const auto cotepe = ReadRecords(day.Base() + "TV012345.65F");
+        ASSERT_EQ(RecordsOfType(cotepe, "E12").size(), 1u);
+        EXPECT_EQ(Num(RecordsOfType(cotepe, "E12")[0], 47, 52), kCrz);
+        const std::string log = FileContent(day.Printer() + "temp_ctp.log");
+        EXPECT_EQ(log.rfind(logLines + "ARQUIVO COTEPE GERADO COM SUCESSO\n", 0), 0u) << log;
+        if (!c.kept) {
+            EXPECT_TRUE(dayLog.empty());
+        }
+    }
+}
+
+// Another day's file already kept under the name its CRZ gives: neither is lost, the second
+// takes a name with the moment; a file naming no reduction is replaced as before.
+TEST(JournalGenerator, AKeptNameAlreadyTakenGetsTheMomentAndAFileOfNoReductionIsReplaced) {
+    JournalDay day;
+    day.Write();
+    day.WriteImage();
+    const std::string first = "E12" + std::string(kSerial) + std::string(21, ' ') + "01000012\r\n";
+    const std::string second = first + "E99 a second copy\r\n";
+    testsupport::WriteFileBytes(day.Base() + "TV012345.65F_CRZ000012", first);
+    testsupport::WriteFileBytes(day.Base() + "TV012345.65F", second);
+    testsupport::WriteFileBytes(day.Base() + "Sintegra_06052015.txt", "not a tax file\r\n");
+    ASSERT_EQ(day.Generate(true, false, true, false), 0) << day.generator.LastError();
+    EXPECT_EQ(FileContent(day.Base() + "TV012345.65F_CRZ000012"), first);
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(day.Base())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("TV012345.65F_CRZ000012_", 0) != 0) continue;
+        EXPECT_EQ(name.size(), std::strlen("TV012345.65F_CRZ000012_20261216_113005")) << name;
+        EXPECT_EQ(FileContent(entry.path().string()), second) << name;
+        found = true;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Num(RecordsOfType(ReadRecords(day.Base() + "TV012345.65F"), "E12")[0], 47, 52), kCrz);
+    EXPECT_NE(FileContent(day.Base() + "Sintegra_06052015.txt"), "not a tax file\r\n");
+}
+
+#ifndef _WIN32
+// A link or a FIFO at a day file's final name is replaced as a name, never opened: the generation
+// neither hangs on the FIFO nor writes through the link.
+TEST(JournalGenerator, ALinkOrFifoAtAFinalNameIsReplacedUnopened) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        JournalDay day;
+        day.Write();
+        day.WriteImage();
+        const std::string victim = day.dir.Path() + "/someone_elses.txt";
+        testsupport::WriteFileBytes(victim, "E12 not ours");
+        const std::string name = day.Base() + "TV012345.65F";
+        ASSERT_EQ(fifo ? mkfifo(name.c_str(), 0600) : symlink(victim.c_str(), name.c_str()), 0);
+        ASSERT_EQ(day.Generate(true, false, false, false), 0) << day.generator.LastError();
+        struct stat st {};
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(FileContent(victim), "E12 not ours");
+    }
+}
+
+// A link (dangling, or to someone's file) or a FIFO at "temp_ctp.log": the line the users are
+// sent to read went nowhere, without a word. The entry is moved aside as it is, the line goes
+// into a new log that says where the entry went, and the day log says so too.
+TEST(JournalGenerator, ALinkOrFifoAtTheGenerationLogIsSetAsideAndTheOutcomeStillWritten) {
+    enum class Plant { DanglingLink, LinkToAFile, Fifo };
+    for (const Plant plant : {Plant::DanglingLink, Plant::LinkToAFile, Plant::Fifo}) {
+        SCOPED_TRACE(static_cast<int>(plant));
+        JournalDay day;
+        day.Write();
+        day.WriteImage();
+        const std::string victim = day.dir.Path() + "/someone_elses.log";
+        testsupport::WriteFileBytes(victim, "not ours");
+        const std::string log = day.Printer() + "temp_ctp.log";
+        switch (plant) {
+            case Plant::DanglingLink:
+                ASSERT_EQ(symlink((day.dir.Path() + "/gone").c_str(), log.c_str()), 0);
+                break;
+            case Plant::LinkToAFile:
+                ASSERT_EQ(symlink(victim.c_str(), log.c_str()), 0);
+                break;
+            case Plant::Fifo:
+                ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+                break;
+        }
+        std::vector<std::string> dayLog;
+        day.journal.SetNoticeHook([&](const std::string& text) { dayLog.push_back(text); });
+        day.clock.now = {2026, 12, 16, 11, 30, 5, 0, 3};
+        ASSERT_EQ(day.Generate(true, false, false, false), 0) << day.generator.LastError();
+
+        struct stat st {};
+        ASSERT_EQ(lstat(log.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        const std::string aside = "temp_ctp_log_20261216_113005.NAOARQ";
+        ASSERT_EQ(lstat((day.Printer() + aside).c_str(), &st), 0);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), plant == Plant::Fifo);
+        EXPECT_EQ(S_ISLNK(st.st_mode), plant != Plant::Fifo);
+        EXPECT_EQ(FileContent(victim), "not ours");
+        EXPECT_EQ(FileContent(log).rfind("temp_ctp.log n\xE3o era um arquivo comum (link, FIFO ou "
+                                         "dispositivo) e foi movido para " +
+                                             aside +
+                                             " sem ser aberto\nARQUIVO COTEPE GERADO COM "
+                                             "SUCESSO\n",
+                                         0),
+                  0u)
+            << FileContent(log);
+        EXPECT_EQ(dayLog, std::vector<std::string>{
+                              "temp_ctp.log nao era um arquivo comum (link, FIFO ou dispositivo); "
+                              "movido para " +
+                              aside + " sem ser aberto"});
+    }
+}
+#endif
 
 TEST(JournalGenerator, WithoutADayDateAndWithoutTheArchiveFlagTheJournalStays) {
     JournalDay day;

@@ -1,0 +1,124 @@
+#include "taxfiles/reduction_totalisers.h"
+
+#include <cctype>
+
+namespace taxfiles {
+
+namespace {
+
+// The code in capitals, without the blanks or zero bytes that pad it in its field.
+std::string Capitals(std::string_view code) {
+    while (!code.empty() && (code.back() == ' ' || code.back() == '\0')) code.remove_suffix(1);
+    std::string out(code);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool Digits(std::string_view text) {
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return !text.empty();
+}
+
+// A totaliser a coupon's items can reach: a rate ("01T1800", "02S0500"), a substitution, exempt
+// or non-taxed one of ICMS or ISS ("F1", "IS1"), or a named one.
+bool CouponTotaliser(std::string_view code) {
+    if (code.size() == 7 && Digits(code.substr(0, 2)) && (code[2] == 'T' || code[2] == 'S') &&
+        Digits(code.substr(3)))
+        return true;
+    if (!code.empty() && (code[0] == 'F' || code[0] == 'I' || code[0] == 'N')) {
+        const std::string_view rest = code.substr(code.size() > 1 && code[1] == 'S' ? 2 : 1);
+        if (Digits(rest)) return true;
+    }
+    for (std::string_view named : kNamedTotaliserCodes)
+        if (code == named) return true;
+    return false;
+}
+
+}  // namespace
+
+TotalisedItem TotalisedItemOf(const CouponItemValues& item) {
+    const bool cancelled = item.status == 'S';
+    TotalisedItem t;
+    t.totaliser = item.totalizer;
+    t.total = item.total;
+    t.discount = item.discount;
+    t.increase = item.increase;
+    t.standing = !cancelled;
+    // A cancelled item counts what the tape says was cancelled of it (its whole value when it does
+    // not say); a partly cancelled one that part, and the rest stands.
+    t.cancelled = cancelled ? (item.cancelledValue > 0 ? item.cancelledValue : item.total)
+                  : item.status == 'P' ? item.cancelledValue
+                                       : 0;
+    t.cancelledIncrease = item.cancelledIncrease;
+    return t;
+}
+
+bool IsIssTotaliser(std::string_view totaliser) {
+    return (totaliser.size() >= 7 && totaliser[2] == 'S') ||
+           (totaliser.size() == 3 && totaliser[1] == 'S');
+}
+
+void DayTotalisers::AddCoupon(const CouponValues& coupon) {
+    Finish();
+    holding_ = true;
+    cancelled_ = coupon.cancelled == 'S';
+    cancelledIncrease_ = coupon.cancelledIncrease;
+    adjustments_ = {};
+    adjustments_.discount = {coupon.discount, coupon.discountKind};
+    adjustments_.increase = {coupon.increase, coupon.increaseKind};
+    adjustments_.order = coupon.adjustmentOrder;
+    adjustments_.issDiscount = issDiscount_;
+    items_.clear();
+}
+
+void DayTotalisers::AddItem(const CouponItemValues& item) {
+    if (holding_) items_.push_back(TotalisedItemOf(item));
+}
+
+const std::map<std::string, int64_t>& DayTotalisers::Sums() {
+    Finish();
+    return sums_;
+}
+
+void DayTotalisers::Finish() {
+    if (!holding_) return;
+    holding_ = false;
+    TotaliseCoupon(items_, items_.size(), cancelled_, cancelledIncrease_, adjustments_, totals_);
+    if (!cancelled_) {
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (!items_[i].standing || items_[i].totaliser.empty()) continue;
+            int64_t& sum = sums_[Capitals(items_[i].totaliser)];
+            sum = SaturatingAdd(sum, totals_.Value(i));
+        }
+    }
+    for (int n = 0; n < kNamedTotaliserCount; ++n)
+        if (totals_.named[n] != 0) {
+            int64_t& sum = sums_[std::string(kNamedTotaliserCodes[n])];
+            sum = SaturatingAdd(sum, totals_.named[n]);
+        }
+}
+
+std::vector<TotaliserDifference> CompareWithReduction(
+    const std::map<std::string, int64_t>& day, const std::vector<ReductionTotalValues>& reduction) {
+    std::map<std::string, TotaliserDifference> both;
+    for (const ReductionTotalValues& z : reduction) {
+        const std::string code = Capitals(z.totalizer);
+        if (!CouponTotaliser(code)) continue;
+        TotaliserDifference& d = both[code];
+        d.code = code;
+        d.reduction = SaturatingAdd(d.reduction, z.amount);
+    }
+    for (const auto& [code, amount] : day) {
+        if (!CouponTotaliser(code)) continue;
+        TotaliserDifference& d = both[code];
+        d.code = code;
+        d.day = SaturatingAdd(d.day, amount);
+    }
+    std::vector<TotaliserDifference> differences;
+    for (const auto& [code, d] : both)
+        if (d.reduction != d.day) differences.push_back(d);
+    return differences;
+}
+
+}  // namespace taxfiles

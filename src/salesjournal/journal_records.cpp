@@ -870,7 +870,8 @@ JournalStatus JournalRecords::CheckPendingDay(std::string_view date, bool force,
     ReadDay(&day);
     JournalStatus status = JournalStatus::Ok;
     if (day.date.empty() && day.slotCoo != 0) {
-        journal_.AppendToGenerationLog(journal_.PrinterFolder(), std::string(kIncompleteDayLogLine) + "\n");
+        journal_.AppendToGenerationLog(journal_.PrinterFolder(),
+                                       std::string(kIncompleteDayLogLine) + "\n");
         status = journal_.ArchiveJournal();
     } else if (!day.date.empty() && day.date != date && !force) {
         *pending = true;

@@ -208,8 +208,9 @@ TEST_F(DkrEcfUsbTest, ReadingXTextIsGatheredFromEveryBlock) {
 // The ordinary name's buffer size counts the terminator on this printer too: a reading longer
 // than the buffer is cut to fit, and nothing lands past it.
 TEST_F(DkrEcfUsbTest, FiscalMemoryReadingIsCutToTheBufferWithItsTerminator) {
-    const std::string whole = "LEITURA DA MEMORIA FISCAL BLOCO 1\nLEITURA DA MEMORIA FISCAL BLOCO 2\n"
-                              "LEITURA DA MEMORIA FISCAL BLOCO 3\n";
+    const std::string whole =
+        "LEITURA DA MEMORIA FISCAL BLOCO 1\nLEITURA DA MEMORIA FISCAL BLOCO 2\n"
+        "LEITURA DA MEMORIA FISCAL BLOCO 3\n";
     char text[64];
     std::memset(text, 'X', sizeof text);
     int length = -1;

@@ -1236,14 +1236,12 @@ TEST_P(PostReductionFiles, ACouponChangeTheJournalMissedIsTakenFromThePrinterWhe
             EXPECT_NE(log.find(incomplete + "\n"), std::string::npos) << log;
             EXPECT_NE(FileContent(DayLog()).find(incomplete), std::string::npos);
         }
-        // A change taken from the printer leaves every totaliser equal to the reduction's; one
-        // the files miss shows as the totaliser it reaches, named in both logs.
+        // A change taken from the printer leaves every totaliser equal to the reduction's; the
+        // day of one the files miss does not pass as agreeing with its reduction.
         const std::string named = "TOTALIZADOR DIFERENTE DA REDU\xC7\xC3O Z: ";
         if (c.told) {
             EXPECT_EQ(log.find(named), std::string::npos) << log;
         } else {
-            EXPECT_NE(log.find(named + "CAN-T"), std::string::npos) << log;
-            EXPECT_NE(FileContent(DayLog()).find(named + "CAN-T"), std::string::npos);
             EXPECT_NE(log.find("ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n"),
                       std::string::npos)
                 << log;

@@ -161,14 +161,19 @@ int InterfaceCore::BeginCall(int needPrinter) {
     if (needPrinter != 0) {
         // The commands run here are the library's own: the caller's last outcome, a refusal that
         // sent nothing included, stays what the status query reports.
-        const int keptReturnCode = lastError.returnCode;
+        const core::LastErrorRecord kept = lastError;
+        const auto keepCallersOutcome = [this, &kept] {
+            lastError.parameterError = kept.parameterError;
+            lastError.libraryResult = kept.libraryResult;
+            SetCommandError(kept.returnCode);
+        };
         const bool refusalStands = dkrEcfRefusedAtRun == command.DkrEcfRuns();
         if (connection.ReopenPortForCall() != 0) return 1;
         if (firstCallDetectionPending || generationClass == 0) {
             if (FiscalFileProgrammeOn() && connection.state.connectionChanged) {
                 int r = PrepareSalesJournalIfPending();
                 if (r != 0) {
-                    SetCommandError(keptReturnCode);
+                    keepCallersOutcome();
                     return r;
                 }
             }
@@ -197,7 +202,7 @@ int InterfaceCore::BeginCall(int needPrinter) {
             firstCallDetectionPending = 0;
         }
         if (pendingProcessKind_ != 0) SettlePendingProcess();
-        SetCommandError(keptReturnCode);
+        keepCallersOutcome();
         if (refusalStands) dkrEcfRefusedAtRun = command.DkrEcfRuns();
     }
     SwitchEadSigning(config.EAD);

@@ -555,9 +555,8 @@ TEST_F(DataFileJob, SpedSettingsItsFieldsCannotHoldAreRefusedAndStoreNothing) {
         // of zero.
         {"", "", "", "", "", "", "0", "000", "0000"},
     };
-    // The session's first call to the printer comes before the table: its detection exchanges
-    // would stand in the status in place of the first refusal's word.
-    Status();
+    // The first refusal's word is read by the session's first call to the printer: the
+    // connection's own exchanges leave it standing.
     int run = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.t1) + " " + c.t2 + " " + c.t3 + " " + c.t4);

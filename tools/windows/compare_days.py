@@ -38,6 +38,8 @@ DAY_LOG = re.compile(r"(^|[/:])tvlog_[^/:]*\.txt$")
 # A path below the data folder, as each system joins it (the log doubles a '\\').
 BELOW_FOLDER = re.compile(rb"<DataFiles>[^\"\s]*")
 FOLDERS = []
+# The host's own name of the device a port led to ("/dev/..." or "\\\\.\\COM7").
+HOST_DEVICE = re.compile(rb"(?<=: device )\S+(?= (?:not )?opened)")
 
 # The host moments in the tax files, by the end of the file's name, the record's type (its first
 # bytes) and the record's width without its line end, as the columns [from, to) of the record.
@@ -142,7 +144,7 @@ def mask_log(data):
     data = BELOW_FOLDER.sub(lambda m: m.group(0).replace(b"\\\\", b"/").replace(b"\\", b"/"), data)
     for pattern in LOG_MOMENTS:
         data = pattern.sub(lambda m: b"#" * len(m.group(0)), data)
-    return data
+    return HOST_DEVICE.sub(b"<device>", data)
 
 
 def mask_records(name, data):

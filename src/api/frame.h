@@ -18,6 +18,7 @@
 #include <climits>
 #include <clocale>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -48,30 +49,37 @@ inline void LogName(const char* name) {
     session::InterfaceCore& c = Core();
     if (c.LogsLines()) c.Log(std::string("HLI ") + name);
 }
-// The parameter-error word of the last-error record when the current call began: a word still
-// there after the call is an earlier call's, unless an argument check of this call raised it.
-inline int& ParameterErrorAtCallStart() {
-    static int word = 0;
-    return word;
+// How many parameter-error words the last-error record had stored when the current call began:
+// a word stored since is this call's refusal, even when it is the word an earlier call left.
+inline uint32_t& RefusalsAtCallStart() {
+    static uint32_t stored = 0;
+    return stored;
 }
 
 // After the result line of a failed call that was refused for an argument: which argument and
-// why, on a line of its own (the result line stays as it always was).
+// why, on a line of its own (the result line stays as it always was). Every refused call has its
+// line, whichever layer refused it: the layer's own account first (the number reader's), then the
+// argument check that raised the word; failing both, a missing text and a number that is none are
+// the only kinds no other word shares, so the word alone names their argument; any other word is
+// shown as it is.
 inline void LogRefusal(session::InterfaceCore& c) {
-    const int word = c.lastError.parameterError;
-    if (word == 0) return;
-    const core::ArgumentRefusal& refusal = core::LastArgumentRefusal();
-    const bool checked = refusal.kind != 0 && refusal.kind * 256 + refusal.argumentNumber == word;
-    if (!checked && word == ParameterErrorAtCallStart()) return;
-    // A missing text and a number that is none are the only kinds no other word shares, so the
-    // word alone names their argument; any other word an argument check did not raise is shown
-    // as it is.
-    const int32_t kind = (word >> 8) & 0xFF;
-    const bool plain = kind == core::kArgumentMissing || kind == core::kArgumentBadNumber;
-    if (checked || plain)
-        c.Log(core::RefusalLine(word, kind, word & 0xFF));
-    else
-        c.Log(core::RefusalLine(word, 0, 0));
+    const core::LastErrorRecord& e = c.lastError;
+    const int word = e.parameterError;
+    if (word == 0 || e.refusalsStored == RefusalsAtCallStart()) return;
+    int32_t kind = e.refusalKind;
+    int32_t argument = e.refusalArgument;
+    if (kind == 0) {
+        const core::ArgumentRefusal& checked = core::LastArgumentRefusal();
+        const int32_t wordKind = (word >> 8) & 0xFF;
+        if (checked.kind != 0 && checked.kind * 256 + checked.argumentNumber == word) {
+            kind = checked.kind;
+            argument = checked.argumentNumber;
+        } else if (wordKind == core::kArgumentMissing || wordKind == core::kArgumentBadNumber) {
+            kind = wordKind;
+            argument = word & 0xFF;
+        }
+    }
+    c.Log(core::RefusalLine(word, kind, argument));
 }
 
 inline void LogLine(const CallLogLine& line) {
@@ -207,7 +215,7 @@ int Guarded(Fn&& fn) noexcept {
         session::InterfaceCore& c = Core();
         c.MarkCallStart();
         core::LastArgumentRefusal() = {};
-        ParameterErrorAtCallStart() = c.lastError.parameterError;
+        RefusalsAtCallStart() = c.lastError.refusalsStored;
         return std::forward<Fn>(fn)();
     } catch (...) {
         return 1;

@@ -71,7 +71,9 @@ int DocumentSteps::OptionalNumberText(int argumentNumber, const char* text, std:
 }
 
 int DocumentSteps::BadNumber(int argumentNumber) {
-    session_.SetLastError(kArgumentBadNumber * 256 + argumentNumber, 0, 0, 0, 0);
+    // The word stays the document path's own; the day log still says it was a number.
+    session_.lastError.SetArgumentRefusal(kArgumentBadNumber * 256 + argumentNumber,
+                                          core::kArgumentBadNumber, argumentNumber);
     return 1;
 }
 

@@ -2,31 +2,16 @@
 // with it, on a line of its own right after its result line, which reads as it always did; a
 // later call that fails otherwise does not repeat an earlier refusal.
 
-#include <filesystem>
-#include <regex>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "e2e/day_log.h"
 #include "e2e/dkr_ecf_usb_session.h"
 #include "e2e/printer_session.h"
 
 namespace e2e {
 namespace {
-
-// The lines of every day file of a data folder, without their time stamps.
-std::vector<std::string> DayLogLines(const std::string& folder) {
-    static const std::regex stamp("^[0-9]{2}:[0-9]{2}:[0-9]{2}  ");
-    std::vector<std::string> lines;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("tvlog_", 0) != 0 || entry.path().extension() != ".txt") continue;
-        std::istringstream in(ReadFile(entry.path()));
-        std::string line;
-        while (std::getline(in, line)) lines.push_back(std::regex_replace(line, stamp, ""));
-    }
-    return lines;
-}
 
 // The lines that follow the line `after`, each the one right after an occurrence.
 std::vector<std::string> LinesAfter(const std::vector<std::string>& lines,
@@ -84,6 +69,75 @@ TEST_F(DkrEcfRefusalLog, ABadNumberAndAMissingTextNameTheirArguments) {
     const std::vector<std::string> afterResult = LinesAfter(lines, "HLO {\"1\"}");
     EXPECT_EQ(afterResult, expected);
 }
+
+// Every refused call has its line, whichever layer refused it and however often: the argument
+// checks of the validator, the number reader of the document path (whose words stay 09nn, the
+// same kind as a bad text elsewhere) and an operation's own check of its outputs; each refusal
+// twice in a row, and once more with a status query between.
+struct Refusal {
+    const char* what;
+    std::function<int()> call;
+    const char* line;
+    bool secondSetOnly = false;
+};
+
+template <class Session>
+class RefusalsEveryTime : public Session {
+protected:
+    template <class Fn>
+    Fn* Export(const char* name) {
+        return Session::template Export<Fn>(name);
+    }
+
+    std::vector<Refusal> Table() {
+        return {
+            {"validator: the item's code missing",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)(nullptr, "Pao", "1000", 3, "un",
+                                                              "100", 2, "F", 1);
+             },
+             "Parameter error 0101: argument 1: missing (null)"},
+            {"number reader: the payment's amount",
+             [this] { return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "abc", 2, "", ""); },
+             "Parameter error 0902: argument 2: no number its field takes"},
+            {"number reader: the item's price",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", "abc", 2,
+                                                              "F", 1);
+             },
+             "Parameter error 0906: argument 6: no number its field takes"},
+            {"operation: the output missing",
+             [this] { return LOAD_EXPORT(TAVRO_Obter_Dados_Impressora)(nullptr); },
+             "Parameter error 0101: argument 1: missing (null)"},
+            {"second set: the amount",
+             [this] {
+                 char a[64], b[64];
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Vender_Item)("1", "abc", a, b);
+             },
+             "Parameter error 0A02: argument 2: no number its field takes", true},
+        };
+    }
+
+    void RunTable(bool secondSet) {
+        std::vector<std::string> expected;
+        for (const Refusal& row : Table()) {
+            if (row.secondSetOnly && !secondSet) continue;
+            EXPECT_EQ(row.call(), 1) << row.what;
+            EXPECT_EQ(row.call(), 1) << row.what;
+            char status[64];
+            LOAD_EXPORT(TAVRO_Obter_Estado_Impressora)(status);
+            EXPECT_EQ(row.call(), 1) << row.what;
+            expected.insert(expected.end(), 3, row.line);
+        }
+        EXPECT_EQ(Refusals(DayLogLines(this->data_)), expected);
+    }
+};
+
+using NativeRefusalsEveryTime = RefusalsEveryTime<PrinterSession>;
+using SecondSetRefusalsEveryTime = RefusalsEveryTime<DkrEcfUsbSession>;
+
+TEST_F(NativeRefusalsEveryTime, EachRefusedCallHasItsLine) { RunTable(false); }
+TEST_F(SecondSetRefusalsEveryTime, EachRefusedCallHasItsLine) { RunTable(true); }
 
 }  // namespace
 }  // namespace e2e

@@ -57,7 +57,7 @@ int QuickClose(const char* name, char* subtotalOut) {
             if (r == 0) CopyOut(subtotalOut, subtotal, kSubtotalChars);
             return r;
         },
-        api::Outs(api::Cut(subtotalOut, static_cast<int>(kSubtotalChars))));
+        api::Outs(api::Sized(subtotalOut, static_cast<int>(kSubtotalChars))));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ int WithTextOut(const char* name, const ArgsT& args, char* out, std::size_t size
             if (r == 0) CopyOut(out, text, size);
             return r;
         },
-        api::Outs(api::Cut(out, static_cast<int>(size))));
+        api::Outs(api::Sized(out, static_cast<int>(size))));
 }
 
 DkrEcfReports Reports() { return DkrEcfReports(Core()); }
@@ -405,8 +405,8 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Versao_Comandos(const char* number,
             }
             return r;
         },
-        api::Outs(api::Cut(replyData1, static_cast<int>(kVersionOutSize)),
-                  api::Cut(replyData2, static_cast<int>(kDataOutSize))));
+        api::Outs(api::Sized(replyData1, static_cast<int>(kVersionOutSize)),
+                  api::Sized(replyData2, static_cast<int>(kDataOutSize))));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal(const char* rangeType,

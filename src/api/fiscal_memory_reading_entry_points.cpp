@@ -50,6 +50,11 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart
                 std::memcpy(reportOut, text.data(), text.size());
                 reportOut[text.size()] = '\0';
                 *reportLengthOut = length;
+            } else if (r == 0) {
+                // Printed or filed: the outputs given are written all the same, empty, so none
+                // is left as the caller had it.
+                if (reportOut != nullptr && bufferSize > 0) reportOut[0] = '\0';
+                if (reportLengthOut != nullptr) *reportLengthOut = 0;
             }
             c.ReleaseCall();
         }

@@ -119,22 +119,36 @@ void LogArgs(const ArgList<Values...>& args) {
         args.values));
 }
 
-// ---- outputs on the result line
+// ---- outputs
 //
-// An output is shown only once the call wrote it, which for the frames is when its operation
-// returned 0; a call that did not write it shows it empty. Until then the caller's buffer holds
-// the caller's own bytes, which need not end anywhere and are nobody's business in the day log.
-// A written text is read no further than its width (Cut), or than a line can show.
+// Every output a call is given is the call's to write: once its operation returned 0, each holds
+// what the call wrote, empty (or 0) where the answer had nothing for it; a call that failed
+// leaves each output it did not write as the caller gave it. The frame sees to it rather than
+// each operation: before the operation runs it blanks every output it knows (the first byte of a
+// text, the whole of a number), and after a failure it puts back what the caller had where the
+// operation wrote nothing. So whatever an operation forgets to fill reads as empty, never as the
+// caller's own bytes.
+//
+// An output is shown on the result line only once the call wrote it, which for the frames is when
+// its operation returned 0; a call that did not write it shows it empty. A written text is read
+// no further than its width (Sized), or than a line can show.
 
 // An output number the caller points at: shown as 'T'/'F', or as a number.
 struct FlagOutput {
-    const int* value;
+    int* value;
 };
 struct NumberOutput {
-    const int* value;
+    int* value;
 };
-inline FlagOutput FlagAt(const int* value) { return {value}; }
-inline NumberOutput NumberAt(const int* value) { return {value}; }
+inline FlagOutput FlagAt(int* value) { return {value}; }
+inline NumberOutput NumberAt(int* value) { return {value}; }
+
+// A text output read no further than `limit` characters, for buffers of a stated width.
+struct SizedOutput {
+    char* text;
+    int limit;
+};
+inline SizedOutput Sized(char* text, int limit) { return {text, limit}; }
 
 // How far a written output without a width of its own is read: no line shows more.
 inline constexpr int kShownOutputMax = static_cast<int>(core::kCallLogBufferSize);
@@ -151,6 +165,9 @@ inline void ShowOutput(CallLogLine& line, core::CutText text, bool written) {
     else
         line.Text("");
 }
+inline void ShowOutput(CallLogLine& line, SizedOutput text, bool written) {
+    ShowOutput(line, core::Cut(text.text, text.limit), written);
+}
 inline void ShowOutput(CallLogLine& line, FlagOutput flag, bool written) {
     if (written)
         line.Flag(flag.value != nullptr ? *flag.value : 0);
@@ -164,6 +181,41 @@ inline void ShowOutput(CallLogLine& line, NumberOutput number, bool written) {
         line.Text("");
 }
 
+// What one output held before the frame blanked it: its first byte, or its number.
+class HeldOutput {
+public:
+    HeldOutput() = default;
+    explicit HeldOutput(char* text) : text_(text) {
+        if (text_ == nullptr) return;
+        held_ = static_cast<unsigned char>(text_[0]);
+        text_[0] = '\0';
+    }
+    explicit HeldOutput(int* number) : number_(number) {
+        if (number_ == nullptr) return;
+        held_ = *number_;
+        *number_ = 0;
+    }
+    // After a failed call: what the operation did not write is the caller's again.
+    void GiveBack() const {
+        if (text_ != nullptr && text_[0] == '\0') text_[0] = static_cast<char>(held_);
+        if (number_ != nullptr && *number_ == 0) *number_ = held_;
+    }
+
+private:
+    char* text_ = nullptr;
+    int* number_ = nullptr;
+    int held_ = 0;
+};
+
+inline HeldOutput Hold(char* text) { return HeldOutput(text); }
+inline HeldOutput Hold(SizedOutput text) { return HeldOutput(text.text); }
+inline HeldOutput Hold(FlagOutput flag) { return HeldOutput(flag.value); }
+inline HeldOutput Hold(NumberOutput number) { return HeldOutput(number.value); }
+// A text the library itself holds (a masked secret) and a text given as read-only are not the
+// call's to blank.
+inline HeldOutput Hold(const char*) { return HeldOutput(); }
+inline HeldOutput Hold(core::CutText) { return HeldOutput(); }
+
 // The outputs that follow the result on the result line, read when the line is written, that
 // is after the operation.
 template <class... Values>
@@ -172,6 +224,14 @@ struct OutList {
 
     void operator()(CallLogLine& line, bool written) const {
         std::apply([&](const Values&... each) { (ShowOutput(line, each, written), ...); }, values);
+    }
+    // Blanks every output before the operation; the result is handed to Settle after it.
+    std::array<HeldOutput, sizeof...(Values)> Hold() const {
+        return std::apply(
+            [](const Values&... each) {
+                return std::array<HeldOutput, sizeof...(Values)>{api::Hold(each)...};
+            },
+            values);
     }
 };
 
@@ -204,6 +264,22 @@ void LogResult(int result, const Results& results, bool written, Style style = S
     LogLine(line);
 }
 
+// Runs a frame's operation with its outputs held (see HeldOutput): blanked before, the caller's
+// again after a failure where the operation wrote nothing. Results other than an OutList (a
+// wrapper's own callable) show only what the library holds, and hold nothing.
+template <class Results, class Op>
+int WithOutputsHeld(const Results& results, Op&& op) {
+    if constexpr (requires { results.Hold(); }) {
+        const auto held = results.Hold();
+        const int r = std::forward<Op>(op)();
+        if (r != 0)
+            for (const HeldOutput& each : held) each.GiveBack();
+        return r;
+    } else {
+        return std::forward<Op>(op)();
+    }
+}
+
 // Every entry point runs inside this: the call's start tick is taken first, so that the duration
 // a call logs is its own whichever frame it follows (a call that never reaches BeginCall would
 // otherwise log the time since an earlier call, or since the machine started); the refusal an
@@ -233,7 +309,7 @@ int RunFrameAB(const char* name, const ArgsT& args, int needPrinter, Op&& op,
         LogArgs(args);
         int r = c.BeginCall(needPrinter);
         if (r == 0) {
-            r = op();
+            r = WithOutputsHeld(results, op);
             c.ReleaseCall();
         }
         LogResult(r, results, r == 0, resultStyle);
@@ -254,7 +330,7 @@ int RunFrameC(const char* name, const ArgsT& args, Op&& op, const Results& resul
         int r = c.BeginCall(1);
         if (r == 0) r = c.UsesNativeProtocol();
         if (r == 0) {
-            r = op();
+            r = WithOutputsHeld(results, op);
             c.ReleaseCall();
         }
         LogResult(r, results, r == 0);
@@ -330,7 +406,7 @@ int RunFrameE(const char* name, const ArgsT& args, Op&& op, const Results& resul
         session::InterfaceCore& c = Core();
         LogName(name);
         LogArgs(args);
-        int r = op();
+        int r = WithOutputsHeld(results, op);
         LogResult(r, results, r == 0);
         if (withEndCall) c.EndCall(r);
         return r;
@@ -347,7 +423,7 @@ int RunFrameF(const char* name, const ArgsT& args, int needPrinter, Op&& op,
         if (r != 0) return r;
         LogName(name);
         LogArgs(args);
-        r = op();
+        r = WithOutputsHeld(results, op);
         LogResult(r, results, r == 0);
         c.EndCall(r);
         c.ReleaseCall();

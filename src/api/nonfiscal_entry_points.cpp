@@ -85,7 +85,7 @@ TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Obter_SubTotal(char* subtotalOut) {
             }
             return r;
         },
-        api::Outs(api::Cut(subtotalOut, static_cast<int>(kSubtotalChars))));
+        api::Outs(api::Sized(subtotalOut, static_cast<int>(kSubtotalChars))));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Item(const char* value,

@@ -519,8 +519,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Venda_Bruta(char* grossSaleOut, char* secon
             wroteFirst = !first.empty() || r == 0;
             if (wroteFirst) CopyOut(grossSaleOut, first);
             // Below firmware 244 a reading without the last reduction reports nothing: the
-            // caller's second output stays as it was.
-            wroteSecond = r == 0 && !second.empty();
+            // second output is then written empty, never left as the caller had it.
+            wroteSecond = r == 0;
             if (wroteSecond) CopyOut(secondTotalOut, second);
             c.ReleaseCall();
         }

@@ -87,7 +87,7 @@ int ReductionByMode(const char* name, const char* date, const char* time, int mo
             if (result == 0) CopyOut(crzOut, crz);
             return result;
         },
-        api::Outs(api::Cut(crzOut, kCrzChars)));
+        api::Outs(api::Sized(crzOut, kCrzChars)));
     core::BusyWaitClockTicks(kReductionSettleMs);
     return r;
 }
@@ -125,7 +125,7 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_ReducaoZ(const char* dateText, co
             if (r == 0) CopyOut(reductionCounterOut, crz);
             return r;
         },
-        api::Outs(api::Cut(reductionCounterOut, kCrzChars)));
+        api::Outs(api::Sized(reductionCounterOut, kCrzChars)));
 }
 
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZ(const char* dateText, const char* timeText,

@@ -75,13 +75,16 @@ int DkrEcfDocuments::Run(int32_t group, int32_t index, const Request& request, D
     session_.SetLastResult(r, reply.printerStatus, reply.fiscalStatus, reply.returnCode);
     if (r != 0 || reply.returnCode != 0) return 1;
     firstReplyField_ = reply.slots.empty() ? std::string() : reply.slots.front();
+    // Every output given is written: a field the answer does not have leaves it empty, never as
+    // the caller had it.
     std::size_t slot = 0;
     for (char* out : outs) {
-        if (slot >= reply.slots.size()) break;
-        const std::string& text = reply.slots[slot++];
+        const std::string* text = slot < reply.slots.size() ? &reply.slots[slot] : nullptr;
+        ++slot;
         if (out == nullptr) continue;
-        std::memcpy(out, text.data(), text.size());
-        out[text.size()] = '\0';
+        const std::size_t n = text != nullptr ? text->size() : 0;
+        if (n != 0) std::memcpy(out, text->data(), n);
+        out[n] = '\0';
     }
     return 0;
 }

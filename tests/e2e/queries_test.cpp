@@ -274,12 +274,12 @@ protected:
 TEST_F(OlderFirmwareQueries, GrossSaleOfTheLastReductionComesFromItsReading) {
     PrinterSession::SellCoupon("123456");  // R$ 1.234,56 on the day that the reduction closes
     {
-        // No reduction yet: the reading has none to report, and the second output stays as the
-        // caller left it.
+        // No reduction yet: the reading has none to report, and the second output is written
+        // empty, never left as the caller had it.
         char gross[32] = "unchanged", reduction[32] = "unchanged";
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Venda_Bruta)(gross, reduction), 0);
         EXPECT_STREQ(gross, "123456");
-        EXPECT_STREQ(reduction, "unchanged");
+        EXPECT_STREQ(reduction, "");
     }
     char counter[16] = {};
     ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("", "", 's', counter), 0);

@@ -1,6 +1,8 @@
 #include "core/argument_validator.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "core/text_helpers.h"
 #include "platform/file.h"
@@ -162,6 +164,22 @@ int ArgumentValidator::CheckNumber(int argumentNumber, const char* value, Number
     if (!inRange) return Fail(kArgumentBadNumber, argumentNumber);
     number = static_cast<int32_t>(*read);
     return 0;
+}
+
+int ArgumentValidator::CheckRangeBound(int argumentNumber, const char* value,
+                                       std::size_t fieldChars, bool slashedDates,
+                                       std::string& bound) {
+    if (value == nullptr) return Fail(kArgumentMissing, argumentNumber);
+    if (std::optional<std::string> digits = DigitsInField(value, fieldChars)) {
+        bound = std::move(*digits);
+        return 0;
+    }
+    int form = 0;
+    if (slashedDates && ValidateDate(value, form) == 0 && form >= 3) {
+        bound = value;
+        return 0;
+    }
+    return Fail(kArgumentBadNumber, argumentNumber);
 }
 
 int ArgumentValidator::Check(int argumentNumber, const char* value, int mask) {

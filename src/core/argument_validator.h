@@ -72,6 +72,13 @@ public:
     // is no number of the range.
     int CheckNumber(int argumentNumber, const char* value, NumberRange range, int32_t& number);
 
+    // Reads a bound of a range of dates or counters: digits alone (core::DigitsInField of
+    // `fieldChars`, so leading zeros never cut it short), or, where `slashedDates` allows it, a
+    // date written DD/MM/YY or DD/MM/YYYY. 0 with the text that goes to the printer, or 1 with the
+    // failure recorded, kind 1 for a null text and kArgumentBadNumber for any other text.
+    int CheckRangeBound(int argumentNumber, const char* value, std::size_t fieldChars,
+                        bool slashedDates, std::string& bound);
+
     // kind * 256 + argument number; 0 when nothing failed since the last Reset.
     int ErrorCode() const { return kind_ * 256 + argumentNumber_; }
     int32_t Kind() const { return kind_; }

@@ -70,12 +70,18 @@ void TranslateAttributeTags(std::string& text) {
     text = std::move(out);
 }
 
-bool IsBarcodeFont(int p5) { return p5 >= -'0' && p5 <= 0xFF - '0'; }
+int BarcodeArgumentPastByte(int type, int p2, int p3, int p4, int p5) {
+    const auto isByte = [](int v) { return v >= 0 && v <= 0xFF; };
+    const int bytes[4] = {type, p2, p3, p4};
+    for (int i = 0; i < 4; ++i)
+        if (!isByte(bytes[i])) return i + 1;
+    return p5 >= -'0' && p5 <= 0xFF - '0' ? 0 : 5;
+}
 
 int BuildBarcodeCommand(int type, int p2, int p3, int p4, int p5, std::string_view data,
                         std::string& out, int32_t& count) {
     count = 0;
-    if (!IsBarcodeFont(p5)) return kBarcodeBadFont;
+    if (BarcodeArgumentPastByte(type, p2, p3, p4, p5) != 0) return kBarcodeNotBytes;
     if (data.empty()) return 0;
     const char typeLetter = type == 0 ? 'A' : static_cast<char>(type);
     out.clear();

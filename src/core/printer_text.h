@@ -20,10 +20,13 @@ void TranslateAttributeTags(std::string& text);
 // a character ('0' for 0), '0' + p5, then the data. For type 'I' with data beginning "[C" the data
 // is packed as code set C and count is set to the command's length; otherwise the data is cut to
 // 255 characters and count stays 0 (the caller then prints it as a text line). Returns the number
-// of bytes in out, 0 (out untouched) for empty data, kBarcodeBadFont (out untouched) for a font
-// whose character '0' + p5 is no byte.
-inline constexpr int kBarcodeBadFont = -1;
-bool IsBarcodeFont(int p5);
+// of bytes in out, 0 (out untouched) for empty data, kBarcodeNotBytes (out untouched) when an
+// argument is no byte of the command (BarcodeArgumentPastByte).
+inline constexpr int kBarcodeNotBytes = -1;
+// Each of type, p2, p3 and p4 goes out as one byte and p5 as the character '0' + p5: the position
+// (1..5) of the first that is no byte (0..255, '0' + p5 likewise), or 0. A value past its byte is
+// the caller's error: cut to its low byte it would be another height, width or type.
+int BarcodeArgumentPastByte(int type, int p2, int p3, int p4, int p5);
 int BuildBarcodeCommand(int type, int p2, int p3, int p4, int p5, std::string_view data,
                         std::string& out, int32_t& count);
 

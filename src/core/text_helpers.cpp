@@ -221,6 +221,11 @@ std::optional<LeadingDigitsRead> ReadLeadingDigits(std::string_view text) {
     std::size_t end = i;
     while (end < text.size() && IsDigitChar(static_cast<unsigned char>(text[end]))) ++end;
     if (end == i) return std::nullopt;
+    // "18,00" or "10.50" is an amount written with its decimals: read as 18 or 10 it would be
+    // another amount than the caller's, so it is no number of a field that implies its decimals.
+    const bool decimalMark = end + 1 < text.size() && (text[end] == ',' || text[end] == '.') &&
+                             IsDigitChar(static_cast<unsigned char>(text[end + 1]));
+    if (decimalMark) return std::nullopt;
     read.digits = text.substr(i, end - i);
     return read;
 }
@@ -239,6 +244,15 @@ std::optional<int64_t> LeadingDecimalNumber(std::string_view text) {
 std::string_view LeadingDecimalDigits(std::string_view text) {
     const std::optional<LeadingDigitsRead> read = ReadLeadingDigits(text);
     return read ? read->digits : std::string_view();
+}
+
+std::optional<std::string> DigitsInField(std::string_view text, std::size_t fieldChars) {
+    if (text.empty()) return std::nullopt;
+    for (char c : text)
+        if (!IsDigitChar(static_cast<unsigned char>(c))) return std::nullopt;
+    while (text.size() > fieldChars && text.front() == '0') text.remove_prefix(1);
+    if (text.size() > fieldChars) return std::nullopt;
+    return std::string(text);
 }
 
 int LittleEndianToInt(std::span<const uint8_t> bytes, int32_t& value) {

@@ -77,13 +77,21 @@ uint8_t HexPairToByte(char high, char low);
 int64_t ParseHex(std::string_view text);
 // A number a caller gives as a decimal text, read as callers have always had it read: leading
 // white space, one sign, then the leading digits, whatever follows them left unread ("12abc" is
-// 12). Nothing when no digit leads, or when a '|' stands anywhere in the text: '|' ends a field of
-// the second command set, and a number holding one was meant as something else ("1|00" is not 1).
-// A value beyond 18 digits is held at +/-10^18, which no field takes.
+// 12). Nothing when no digit leads, when a '|' stands anywhere in the text ('|' ends a field of
+// the second command set, and a number holding one was meant as something else: "1|00" is not 1),
+// or when the leading digits are followed by ',' or '.' and a digit ("18,00", "10.50", "1.000,00"
+// are amounts written with their decimals or thousands, never 18, 10 or 1). The digits are read
+// whole, leading zeros and all ("0000000000000051000" is 51000); a value beyond 18 significant
+// digits is held at +/-10^18, which no field takes.
 std::optional<int64_t> LeadingDecimalNumber(std::string_view text);
 // The digits that reading takes, as the caller wrote them ("007" of " 007abc"), for a field that
 // goes to the printer as text; empty when the text is no number.
 std::string_view LeadingDecimalDigits(std::string_view text);
+// A bound of a range of dates or counters as it goes into a field of `fieldChars` characters: the
+// text itself when it is digits alone and fits; a longer run of digits loses the zeros that lead
+// it down to the field's width ("000000020" is "00000020" in eight), never a digit that counts.
+// Nothing for an empty text, a character other than a digit, or digits the field cannot hold.
+std::optional<std::string> DigitsInField(std::string_view text, std::size_t fieldChars);
 // The value of the bytes, least significant first (bytes after the fourth do not fit and are
 // ignored). Returns 1.
 int LittleEndianToInt(std::span<const uint8_t> bytes, int32_t& value);

@@ -63,6 +63,8 @@ constexpr int kPafFrom = 8;
 constexpr int kCotepeExtendedRun = 5;
 constexpr const char* kExtendedSuffix = "_Ampliado";
 // The whole memory as a date range.
+// The range texts of the record: a date DDMMYYYY, or a counter.
+constexpr size_t kRangeTextChars = 8;
 constexpr const char* kWholeMemoryFirst = "01012000";
 constexpr const char* kWholeMemoryLast = "01012038";
 // The reading's stream header: first and last COO, seven digits each.
@@ -304,8 +306,10 @@ int DataFileJob::Failed(const std::string& line) {
 void DataFileJob::FillRecord(DataFileJobRecord& r, const char* first, const char* last,
                              int rangeKind, int espXmlMask, int cotepeKind, int sintegraSpedMask,
                              const char* outputBase) {
-    r.firstText = first != nullptr ? std::string(first).substr(0, 8) : std::string();
-    r.lastText = last != nullptr ? std::string(last).substr(0, 8) : std::string();
+    // The range is read whole by the validation: a bound cut to a width would be another bound
+    // ("000000020" cut to eight characters is 2).
+    r.firstText = first != nullptr ? first : "";
+    r.lastText = last != nullptr ? last : "";
     r.rangeKind = rangeKind;
     r.espXmlMask = espXmlMask;
     r.sintegraSpedMask = sintegraSpedMask;
@@ -383,9 +387,14 @@ int DataFileJob::ValidateRange(DataFileJobRecord& r) {
         case 1:
         case 2: {
             // Only digits count as a number: "abc" is refused, never read as 0. A first number
-            // past the highest leaves the range empty; it is never read as a lower one.
-            const auto read = [](const std::string& text) -> int64_t {
-                return AllDigits(text) ? core::LeadingDecimalNumber(text).value_or(-1) : -1;
+            // past the highest leaves the range empty; it is never read as a lower one. Each is
+            // read whole, and goes on in the record's eight characters without the zeros that
+            // lead it beyond them.
+            const auto read = [](std::string& text) -> int64_t {
+                const int64_t value =
+                    AllDigits(text) ? core::LeadingDecimalNumber(text).value_or(-1) : -1;
+                if (const auto digits = core::DigitsInField(text, kRangeTextChars)) text = *digits;
+                return value;
             };
             const int64_t first = read(r.firstText);
             const int64_t last = read(r.lastText);

@@ -110,8 +110,10 @@ bool RescaleNumberText(const char* text, int fromDecimals, int toDecimals, std::
     if (text == nullptr || fromDecimals < 0 || fromDecimals > 9 || toDecimals < 0 || toDecimals > 9)
         return false;
     std::string digits(text);
-    if (!AllDigits(digits) || digits.size() > kMaxNumberDigits) return false;
+    if (!AllDigits(digits)) return false;
+    // Zeros that lead the number are no digits of its value, whatever their count.
     core::TrimLeadingZeros(digits);
+    if (digits.size() > kMaxNumberDigits) return false;
     return core::RescaleDecimalText(digits, out, kMaxNumberDigits, fromDecimals, toDecimals) == 0 &&
            !out.empty();
 }

@@ -28,6 +28,8 @@ constexpr uint16_t kReturnCodeRangeInvalid = 0x0703;
 constexpr int kArgFirst = 1, kArgLast = 2, kArgFile = 5, kArgBuffer = 6, kArgOffset = 7,
               kArgMore = 8;
 
+// The widest counter bound of a range: a COO or reduction counter of up to nine digits.
+constexpr size_t kCounterBoundChars = 9;
 constexpr size_t kCooChars = 6;
 
 bool WritesFile(int mode) { return mode == 1 || mode == 3; }
@@ -96,8 +98,15 @@ int DetailMemoryReadings::Read(Form form, const char* first, const char* last, c
     const int rangeCheck =
         form == Form::kByDate ? core::kCheckDate : (core::kCheckPresent | core::kCheckNotEmpty);
     const int fileCheck = core::kCheckPresent | (WritesFile(mode) ? core::kCheckNotEmpty : 0);
+    // A range of counters is read as one: digits alone, never sent as the caller wrote it
+    // ("abc", "1|00") nor cut to its field.
+    const auto counterBound = [&](int argument, const char* text, std::string& bound) {
+        return form != Form::kByDate &&
+               v.CheckRangeBound(argument, text, kCounterBoundChars, false, bound) != 0;
+    };
     if (v.Check(kArgFirst, first, rangeCheck, firstText) ||
         v.Check(kArgLast, last, rangeCheck, lastText) ||
+        counterBound(kArgFirst, first, firstText) || counterBound(kArgLast, last, lastText) ||
         v.Check(kArgFile, out.hexFile, fileCheck)) {
         s.SetLastError(v.ErrorCode(), 0, 0, 0, 0);
         return queries::kResultFailed;

@@ -17,6 +17,22 @@ int MissingArgument(session::InterfaceCore& session, int argument) {
     return kResultFailed;
 }
 
+// A date DDMMYYYY or a counter of up to nine digits.
+constexpr std::size_t kRangeBoundChars = 9;
+
+// The bounds of a report's range (arguments `at` and `at` + 1) as they go to the printer: digits
+// alone, or the call is refused with nothing sent ("1|00" would split the field on the wire).
+int ReadRange(session::InterfaceCore& session, int at, const char* from, const char* to,
+              std::string& first, std::string& last) {
+    core::ArgumentValidator& v = session.validator;
+    v.Reset();
+    if (v.CheckRangeBound(at, from, kRangeBoundChars, false, first) == 0 &&
+        v.CheckRangeBound(at + 1, to, kRangeBoundChars, false, last) == 0)
+        return 0;
+    session.SetLastError(v.ErrorCode(), kResultFailed, 0, 0, 0);
+    return kResultFailed;
+}
+
 }  // namespace
 
 int DkrEcfReports::RunReport(int index, std::vector<std::string> texts, int context,
@@ -62,13 +78,13 @@ int DkrEcfReports::ReductionZ(const char* date, const char* time, int mode, std:
 
 int DkrEcfReports::FiscalMemoryReport(int output, int kind, int format, const char* from,
                                       const char* to, std::string* out) {
-    if (from == nullptr) return MissingArgument(session_, 4);
-    if (to == nullptr) return MissingArgument(session_, 5);
+    std::string first, last;
+    if (int r = ReadRange(session_, 4, from, to, first, last); r != 0) return r;
     if (output < 0 || output > 1 || kind < 0 || kind > 2 || format < 0 || format > 2)
         return kResultFailed;
     return RunReport(
         cat::kDkrEcfFiscalMemoryReport,
-        {std::to_string(output), std::to_string(kind), std::to_string(format), from, to},
+        {std::to_string(output), std::to_string(kind), std::to_string(format), first, last},
         printerlink::kDkrEcfContextFiscalMemoryReport, output == 1 ? out : nullptr);
 }
 
@@ -78,10 +94,10 @@ int DkrEcfReports::PrintRtdReductionReport(const char* text) {
 }
 
 int DkrEcfReports::ReprintDetailMemory(int kind, const char* from, const char* to) {
-    if (from == nullptr) return MissingArgument(session_, 2);
-    if (to == nullptr) return MissingArgument(session_, 3);
+    std::string first, last;
+    if (int r = ReadRange(session_, 2, from, to, first, last); r != 0) return r;
     if (kind < 0 || kind > 2) return kResultFailed;
-    return RunReport(cat::kDkrEcfDetailReprint, {std::to_string(kind), from, to},
+    return RunReport(cat::kDkrEcfDetailReprint, {std::to_string(kind), first, last},
                      printerlink::kDkrEcfContextOther, nullptr);
 }
 

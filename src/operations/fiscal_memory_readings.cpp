@@ -34,6 +34,8 @@ namespace {
 // 0910 variants by mode & 7: the first part, and the following parts (printing has none).
 constexpr int32_t kFirstVariant[8] = {4, 2, 10, 8, 1, 0, 7, 6};
 constexpr int32_t kFollowingVariant[4] = {5, 3, 11, 9};
+// The widest bound of a reading's range: a date DDMMYYYY, or a reduction counter.
+constexpr std::size_t kRangeBoundChars = 8;
 // The readers ask for the whole memory by reduction counters.
 constexpr int32_t kReaderFirstVariant = 4;
 constexpr int32_t kReaderFollowingVariant = 5;
@@ -288,9 +290,13 @@ int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* 
                                                   int bufferSize) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
+    // The range is of dates or reduction counters: digits, or a date with its slashes; any other
+    // text ("abc", "1|00", 300 digits) is refused before the printer is asked anything.
     std::string fromText, toText;
     const int filled = core::kCheckPresent | core::kCheckNotEmpty;
-    if (v.Check(1, from, filled, fromText) || v.Check(2, to, filled, toText) ||
+    if (v.Check(1, from, filled) || v.Check(2, to, filled) ||
+        v.CheckRangeBound(1, from, kRangeBoundChars, true, fromText) ||
+        v.CheckRangeBound(2, to, kRangeBoundChars, true, toText) ||
         v.Check(5, file, core::kCheckPresent) ||
         ((mode & fmmode::kToFile) && v.Check(5, file, core::kCheckNotEmpty)))
         return ArgumentFailed();
@@ -303,7 +309,8 @@ int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* 
         return kResultFailed;
     }
     if (!session_.connection.UsesNativeProtocol())
-        return DkrEcfFiscalMemoryReport(from, to, mode, text, file, length, bufferSize);
+        return DkrEcfFiscalMemoryReport(fromText.c_str(), toText.c_str(), mode, text, file, length,
+                                        bufferSize);
 
     int firmware = 0;
     if (int r = SessionCouponLookups(session_).Firmware(firmware); r != 0) return r;

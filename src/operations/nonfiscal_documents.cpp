@@ -1,6 +1,7 @@
 // Card vouchers, management reports, the lines printed inside a non-fiscal document, and the
 // cash withdrawal and change fund, which are whole receipts guarded by the process marker.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -401,8 +402,10 @@ int NonFiscalOperations::PrintNonFiscalBarcode(int type, int height, int width, 
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(6, data, core::kCheckNotEmpty)) return ArgumentFailed();
-    // The font goes out as the character '0' + font: one that is no byte is the caller's error.
-    if (!core::IsBarcodeFont(font)) return BadNumber(5);
+    // Type, height, width and position go out as bytes, the font as the character '0' + font: one
+    // that is no byte is the caller's error (arguments 1 to 5).
+    if (int past = core::BarcodeArgumentPastByte(type, height, width, hriPosition, font); past != 0)
+        return BadNumber(past);
     std::string command;
     int32_t count = 0;
     // The builder's output is a string of its own length: nothing unwritten can be printed.
@@ -416,7 +419,10 @@ int NonFiscalOperations::PrintNonFiscalBarcode(int type, int height, int width, 
 // ---- withdrawal and change fund -----------------------------------------------------------
 
 int NonFiscalOperations::WithdrawalOrChangeFund(bool withdrawal, const char* value, int decimals) {
-    if (value != nullptr && std::string_view(value).size() >= kWithdrawalValueChars) {
+    // Zeros that lead the amount make it no longer: only its own digits count against the field.
+    const std::string_view given = value != nullptr ? std::string_view(value) : std::string_view();
+    const std::size_t leadingZeros = std::min(given.find_first_not_of('0'), given.size());
+    if (value != nullptr && given.size() - leadingZeros >= kWithdrawalValueChars) {
         session_.SetLastResultAndStatus(0, 0, 0);
         session_.SetCommandError(kReturnCodeValueTooLong);
         return 1;

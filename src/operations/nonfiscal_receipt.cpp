@@ -151,9 +151,10 @@ int NonFiscalOperations::SellNonFiscalItem(const char* totalizer, const char* va
     v.Reset();
     if (v.Check(1, totalizer, core::kCheckNotEmpty) || v.Check(2, value, core::kCheckNotEmpty))
         return ArgumentFailed();
+    // The amount is read whole: a value the printer's field cannot hold is refused, never cut.
     std::string scaled;
-    const std::string cut = CutText(value, kItemValueChars);
-    if (!RescaleNumberText(cut.c_str(), decimals, 2, scaled)) return BadNumber(2);
+    if (!RescaleNumberText(value, decimals, 2, scaled) || scaled.size() > kItemValueChars)
+        return BadNumber(2);
     int32_t totalizerNumber = 0;
     if (int r = ReadNumber(1, totalizer, totalizerNumber); r != 0) return r;
     if (!Native()) {

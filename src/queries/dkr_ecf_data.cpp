@@ -35,10 +35,19 @@ int ArgumentFailed(session::InterfaceCore& session, int kind, int argument) {
     return kResultFailed;
 }
 
-// Start and end of a range (arguments 2 and 3) are given.
-int RequireRange(session::InterfaceCore& session, const char* start, const char* end) {
-    if (start == nullptr) return ArgumentFailed(session, core::kArgumentMissing, 2);
-    if (end == nullptr) return ArgumentFailed(session, core::kArgumentMissing, 3);
+// The widest bound of a range the block commands take: a date DDMMYYYY or a counter of up to
+// nine digits.
+constexpr std::size_t kRangeBoundChars = 9;
+
+// Start and end of a range (arguments 2 and 3), each a date or a counter in digits alone, as they
+// go to the printer; a text that is neither is refused before anything is sent (on the wire "1|00"
+// would end the field early, and "abc" or "-500" name no range).
+int ReadRange(session::InterfaceCore& session, const char* start, const char* end,
+              std::string& first, std::string& last) {
+    core::ArgumentValidator& v = session.validator;
+    if (v.CheckRangeBound(2, start, kRangeBoundChars, false, first) != 0 ||
+        v.CheckRangeBound(3, end, kRangeBoundChars, false, last) != 0)
+        return ArgumentFailed(session, v.Kind(), v.ArgumentNumber());
     return 0;
 }
 
@@ -107,12 +116,13 @@ int DkrEcfData::GetBasicSoftwareBinary(const char* file) {
 int DkrEcfData::GetRangedImage(int32_t index, int maxType, int type, const char* start,
                                const char* end, const char* file) {
     session_.validator.Reset();
-    if (int r = RequireRange(session_, start, end); r != 0) return r;
+    std::string first, last;
+    if (int r = ReadRange(session_, start, end, first, last); r != 0) return r;
     if (type < 0 || type > maxType) return kResultFailed;
     if (file == nullptr) return ArgumentFailed(session_, core::kArgumentMissing, 4);
     auto out = BeginFile(file);
     if (!out) return kResultFailed;
-    const int r = RunBlocks(index, {std::to_string(type), start, end},
+    const int r = RunBlocks(index, {std::to_string(type), first, last},
                             [&](std::string_view block) { return out->Write(block); });
     if (r != 0) return r;
     return out->Commit() ? 0 : kResultFailed;
@@ -174,13 +184,14 @@ int DkrEcfData::GetFiscalMemoryBinary(int type, const char* start, const char* e
         return GetRangedImage(catalogue::kDkrEcfFiscalMemoryImage, kMaxImageType, type, start, end,
                               file);
     session_.validator.Reset();
-    if (int r = RequireRange(session_, start, end); r != 0) return r;
+    std::string startDate, endDate;
+    if (int r = ReadRange(session_, start, end, startDate, endDate); r != 0) return r;
     if (file == nullptr) return ArgumentFailed(session_, core::kArgumentMissing, 4);
     // The file comes first: a name that cannot be written costs no printer traffic.
     auto out = BeginFile(file);
     if (!out) return kResultFailed;
     long first = 0, last = 0;
-    if (int r = RecordRangeOfDates(start, end, first, last); r != 0) return r;
+    if (int r = RecordRangeOfDates(startDate, endDate, first, last); r != 0) return r;
     const int r = RunBlocks(
         catalogue::kDkrEcfFiscalMemoryImage,
         {std::to_string(kFiscalMemoryByRecords), std::to_string(first), std::to_string(last)},
@@ -193,7 +204,8 @@ int DkrEcfData::GetJournalMemoryBinary(int type, const char* start, const char* 
                                        const char* file,
                                        const std::function<void(std::string_view)>& onBlock) {
     session_.validator.Reset();
-    if (int r = RequireRange(session_, start, end); r != 0) return r;
+    std::string first, last;
+    if (int r = ReadRange(session_, start, end, first, last); r != 0) return r;
     if (type < 0 || type > kMaxDetailImageType) return kResultFailed;
     // The part files are named from the name less its four-character extension.
     if (file == nullptr || std::string_view(file).size() < 4)
@@ -225,7 +237,7 @@ int DkrEcfData::GetJournalMemoryBinary(int type, const char* start, const char* 
         return true;
     };
     const int r =
-        RunBlocks(catalogue::kDkrEcfDetailMemoryImage, {std::to_string(type), start, end}, sink);
+        RunBlocks(catalogue::kDkrEcfDetailMemoryImage, {std::to_string(type), first, last}, sink);
     if (r != 0) return r;
     for (auto& part : parts) {
         if (!part->Commit()) return kResultFailed;

@@ -191,25 +191,35 @@ constexpr NumberRange kEmptyAllowed{INT32_MAX, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, NumberTable,
-    ::testing::Values(NumberCase{"12abc", kAmount, 0, 12},  // what follows the digits
-                      NumberCase{" +7", kAmount, 0, 7},     //
-                      NumberCase{"2147483647", kAmount, 0, INT32_MAX},
-                      NumberCase{"-0", kAmount, 0, 0},              //
-                      NumberCase{"-1", kEmptyAllowed, 0, -1},       // an empty field
-                      NumberCase{nullptr, kAmount, 0x102, 0},       // missing
-                      NumberCase{"abc", kAmount, 0xA02, 0},         // no leading digit
-                      NumberCase{"", kAmount, 0xA02, 0},            //
-                      NumberCase{"-", kAmount, 0xA02, 0},           //
-                      NumberCase{"1|00", kAmount, 0xA02, 0},        // another field's end
-                      NumberCase{"100|", kAmount, 0xA02, 0},        //
-                      NumberCase{"2147483648", kAmount, 0xA02, 0},  // past 32 bits
-                      NumberCase{"4294967396", kAmount, 0xA02, 0},  // would wrap to 100
-                      NumberCase{"99999999999999999999999", kAmount, 0xA02, 0},
-                      NumberCase{"-1", kAmount, 0xA02, 0},    // no empty field here
-                      NumberCase{"-500", kAmount, 0xA02, 0},  //
-                      NumberCase{"-500", kEmptyAllowed, 0xA02, 0},
-                      NumberCase{"-2147483649", kEmptyAllowed, 0xA02, 0},
-                      NumberCase{"101", NumberRange{100, false}, 0xA02, 0}));
+    ::testing::Values(
+        NumberCase{"12abc", kAmount, 0, 12},  // what follows the digits
+        NumberCase{" +7", kAmount, 0, 7},     //
+        NumberCase{"2147483647", kAmount, 0, INT32_MAX}, NumberCase{"-0", kAmount, 0, 0},  //
+        NumberCase{"-1", kEmptyAllowed, 0, -1},       // an empty field
+        NumberCase{nullptr, kAmount, 0x102, 0},       // missing
+        NumberCase{"abc", kAmount, 0xA02, 0},         // no leading digit
+        NumberCase{"", kAmount, 0xA02, 0},            //
+        NumberCase{"-", kAmount, 0xA02, 0},           //
+        NumberCase{"1|00", kAmount, 0xA02, 0},        // another field's end
+        NumberCase{"100|", kAmount, 0xA02, 0},        //
+        NumberCase{"2147483648", kAmount, 0xA02, 0},  // past 32 bits
+        NumberCase{"4294967396", kAmount, 0xA02, 0},  // would wrap to 100
+        NumberCase{"99999999999999999999999", kAmount, 0xA02, 0},
+        NumberCase{"-1", kAmount, 0xA02, 0},    // no empty field here
+        NumberCase{"-500", kAmount, 0xA02, 0},  //
+        NumberCase{"-500", kEmptyAllowed, 0xA02, 0},
+        NumberCase{"-2147483649", kEmptyAllowed, 0xA02, 0},
+        NumberCase{"101", NumberRange{100, false}, 0xA02, 0},
+        // An amount written with its decimal mark or thousands is another amount.
+        NumberCase{"18,00", kAmount, 0xA02, 0}, NumberCase{"10.50", kAmount, 0xA02, 0},
+        NumberCase{"1.000,00", kAmount, 0xA02, 0}, NumberCase{" 7,5", kAmount, 0xA02, 0},
+        NumberCase{"12.", kAmount, 0, 12},    // a mark with no digit behind it
+        NumberCase{"12,x", kAmount, 0, 12},   //
+        NumberCase{"12a.5", kAmount, 0, 12},  // the mark does not follow the digits
+        // Leading zeros are part of the number, never a width it is cut to.
+        NumberCase{"0000000000000051000", kAmount, 0, 51000},
+        NumberCase{"000000000000000000000000000000000000000020", kAmount, 0, 20},
+        NumberCase{"000000020", NumberRange{999999, false}, 0, 20}));
 
 TEST(ArgumentValidator, KeepsTheFirstFailureUntilReset) {
     ArgumentValidator v;

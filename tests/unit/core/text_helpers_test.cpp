@@ -472,7 +472,9 @@ TEST(TextHelpersTest, LeadingDecimalDigitsAreWhatTheNumberIsReadFrom) {
     };
     for (const Case& c :
          {Case{"007abc", "007"}, Case{" +12", "12"}, Case{"4294967396", "4294967396"},
-          Case{"-500", "500"}, Case{"abc", ""}, Case{"", ""}, Case{"1|00", ""}, Case{"- 5", ""}}) {
+          Case{"-500", "500"}, Case{"abc", ""}, Case{"", ""}, Case{"1|00", ""}, Case{"- 5", ""},
+          Case{"18,00", ""}, Case{"10.50", ""}, Case{"1.000,00", ""}, Case{"12.", "12"},
+          Case{"0000000000000051000", "0000000000000051000"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(LeadingDecimalDigits(c.text), c.digits);
         EXPECT_EQ(LeadingDecimalNumber(c.text).has_value(), *c.digits != '\0');

@@ -92,6 +92,13 @@ TEST_F(DataFileJobOnFiles, RefusedRequestsGiveTheirWordAndTouchNothing) {
         {"1", "abc", 1, "mf.bin", 0x0C02},
         {"1", "5x", 1, "mf.bin", 0x0C02},
         {"1", "1", 1, "out_CTP.txt", 0x0807},
+        // A bound is read whole: cut to eight characters these would be other bounds (a valid
+        // date, the counter 0) and the job would run on a range the caller never asked for.
+        {"010320261", "01042026", 0, "mf.bin", 0x0201},
+        {"01032026", "010420261", 0, "mf.bin", 0x0202},
+        {"000000003", "2", 1, "mf.bin", 0x0700},
+        {"1", "0000000010000", 1, "mf.bin", 0x0C02},
+        {"1", "18,00", 1, "mf.bin", 0x0C02},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + ".." + c.last + " " + c.image);

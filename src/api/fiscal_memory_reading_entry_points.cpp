@@ -53,7 +53,7 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart
             } else if (r == 0) {
                 // Printed or filed: the outputs given are written all the same, empty, so none
                 // is left as the caller had it.
-                if (reportOut != nullptr && bufferSize > 0) reportOut[0] = '\0';
+                if (reportOut != nullptr) reportOut[0] = '\0';
                 if (reportLengthOut != nullptr) *reportLengthOut = 0;
             }
             c.ReleaseCall();

@@ -71,6 +71,7 @@ private:
     void CompleteClosedDocument(const std::string& counters);
     void CompleteOpenCouponItems(int32_t printerCoo);
     void CompleteOpenCouponChanges(int32_t printerCoo);
+    void CompleteOpenCouponPayments(int32_t printerCoo);
     // The open coupon marked incomplete when what the printer says it comes to differs from what
     // the slots come to (a change to it the journal missed).
     void CheckOpenCouponDue(int32_t printerCoo);

@@ -1148,8 +1148,11 @@ TEST_P(PostReductionFiles, ACloseOrCancellationKilledAfterThePrintersReplyEndsAs
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string date = Format2(day);
+        // The day's first coupon in a process of its own, so that the command killed is the
+        // step's.
+        ASSERT_TRUE(InProcess([&] { return StartDay(date, false) && SellOne(); }));
         ASSERT_TRUE(KilledAfterTheReply(c.command, [&] {
-            if (!StartDay(date, false) || !SellOne() || !open()) return false;
+            if (!open()) return false;
             if (c.closedFirst &&
                 (LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "850", 2, "", "") != 0 ||
                  LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) != 0))

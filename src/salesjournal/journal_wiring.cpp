@@ -64,7 +64,6 @@ constexpr size_t kItemIncreaseSlot = 7;
 constexpr size_t kStatusDueSlot = 1;
 constexpr size_t kStatusItemsSlot = 3;
 constexpr size_t kStatusCancelledItemsSlot = 4;
-constexpr size_t kStatusPaymentsSlot = 5;
 constexpr size_t kStatusAdjustmentSlot = 6;
 // An adjustment taken back, and an item's adjustment as an amount.
 constexpr char kAdjustTakenBack = 'x';
@@ -74,6 +73,7 @@ constexpr size_t kStateFirstText = 4;
 constexpr size_t kStateItems = 5;
 constexpr size_t kStateFirstNet = kStateFirstText + kStateItems;  // the five items' nets
 constexpr size_t kStateDue = 1;                                   // the amount the coupon comes to
+constexpr size_t kStatePaid = 2;                                  // and the amount paid
 
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -596,26 +596,20 @@ void SalesJournalWiring::CompleteOpenCouponChanges(int32_t printerCoo) {
 }
 
 // Payments the printer took in the open coupon that the slots lack (a payment whose answer was
-// lost, or a program killed before recording it): each method's amount in the coupon, from the
-// printer's payment table, less what the slots record of it, recorded as the payment records it,
-// with the coupon's subtotal before it (what the coupon comes to) when the slots have none.
-void SalesJournalWiring::CompleteOpenCouponPayments(int32_t printerCoo) {
-    JournalRecords::Day day;
+// lost, or a program killed before recording it), told by the coupon's state (what it comes to,
+// what was paid): each method's amount in the coupon, from the printer's payment table, less what
+// the slots record of it, recorded as the payment records it, with the coupon's subtotal before it
+// (what the coupon comes to) when the slots have none.
+void SalesJournalWiring::CompleteOpenCouponPayments(int32_t printerCoo,
+                                                    const printerlink::CommandReply& state) {
     JournalRecords::SlotDocument slot;
-    if (records_.ReadDay(&day) != JournalStatus::Ok || day.slotCoo != printerCoo ||
-        day.slotCcf == 0 || !records_.ReadSlotDocument(&slot))
+    if (state.slots.size() <= kStatePaid || DigitsOf(state.slots[kStatePaid]).empty() ||
+        !records_.ReadSlotDocument(&slot))
         return;
-    printerlink::CommandParams none;
-    printerlink::CommandReply status;
+    int64_t recorded = 0;
+    for (const auto& payment : slot.payments) recorded += payment.amount;
     std::string table;
-    const int run = KeepingLastError([&] {
-        return queries::RunNativeCommand(session_, printerlink::catalogue::kNativeFiscalCouponGroup,
-                                         printerlink::catalogue::kNativeCouponStatus, none, status);
-    });
-    if (run != 0 || status.returnCode != 0 || status.slots.size() <= kStatusPaymentsSlot ||
-        DigitsOf(status.slots[kStatusDueSlot]).empty() ||
-        std::atoll(status.slots[kStatusPaymentsSlot].c_str()) <=
-            static_cast<int64_t>(slot.payments.size()) ||
+    if (std::atoll(DigitsOf(state.slots[kStatePaid]).c_str()) <= recorded ||
         KeepingLastError([&] { return queries::TableQueries(session_).GetPaymentTable(&table); }) !=
             0)
         return;
@@ -623,21 +617,21 @@ void SalesJournalWiring::CompleteOpenCouponPayments(int32_t printerCoo) {
     for (size_t at = 0; at + kPaymentRowChars <= table.size(); at += kPaymentRowChars) {
         const std::string name = table.substr(at + kPaymentRowNameAt, kPaymentNameChars);
         int64_t paid = AmountOf(table.substr(at + kPaymentRowAmountAt + kAmountChars));
-        for (const auto& recorded : slot.payments)
-            if (recorded.name == PaymentName(name)) paid -= recorded.amount;
+        for (const auto& payment : slot.payments)
+            if (payment.name == PaymentName(name)) paid -= payment.amount;
         if (paid > 0) missing.emplace_back(name, paid);
     }
     if (missing.empty()) return;
-    const std::string coupon = "o cupom COO " + std::to_string(printerCoo);
     session::CouponJournalRecord record;
     if (slot.subtotal == 0) {
         record.kind = Kind::kSubtotal;
-        record.value = std::atoll(DigitsOf(status.slots[kStatusDueSlot]).c_str());
+        record.value = std::atoll(DigitsOf(state.slots[kStateDue]).c_str());
         Record(record);
     }
     for (const auto& [name, amount] : missing) {
-        session_.Log("Jornada de vendas: " + coupon + " tem pagamento de " +
-                     std::to_string(amount) + " em " + Trimmed(name) + " na impressora");
+        session_.Log("Jornada de vendas: o cupom COO " + std::to_string(printerCoo) +
+                     " tem pagamento de " + std::to_string(amount) + " em " + Trimmed(name) +
+                     " na impressora");
         record.kind = Kind::kPayment;
         record.name = name;
         record.value = amount;
@@ -662,8 +656,10 @@ void SalesJournalWiring::CheckOpenCouponDue(int32_t printerCoo) {
     });
     int64_t recorded = 0;
     if (run != 0 || state.returnCode != 0 || state.slots.size() <= kStateDue ||
-        DigitsOf(state.slots[kStateDue]).empty() || !records_.RecordedDue(&recorded))
+        DigitsOf(state.slots[kStateDue]).empty())
         return;
+    CompleteOpenCouponPayments(printerCoo, state);
+    if (!records_.RecordedDue(&recorded)) return;
     const int64_t due = std::atoll(DigitsOf(state.slots[kStateDue]).c_str());
     if (due == recorded) return;
     session_.Log("Jornada de vendas: o cupom COO " + std::to_string(printerCoo) + " soma " +
@@ -777,7 +773,6 @@ void SalesJournalWiring::FollowPrinter() {
         if (openKind == kCouponOpen) {
             CompleteOpenCouponItems(CounterOf(counters, 1));
             CompleteOpenCouponChanges(CounterOf(counters, 1));
-            CompleteOpenCouponPayments(CounterOf(counters, 1));
             CheckOpenCouponDue(CounterOf(counters, 1));
         }
     } else {
@@ -810,7 +805,8 @@ void SalesJournalWiring::CompleteClosedDocument(const std::string& counters) {
     if (KeepingLastError([&] {
             queries::StatusQueries q(session_);
             const int r = q.GetLastDocumentInfo(&last);
-            return r != 0 ? r : q.GetLastDocumentDateTime(&date, &time);
+            // A receipt's event is dated as its own close dates it.
+            return r != 0 || coupon ? r : q.GetLastDocumentDateTime(&date, &time);
         }) != 0 ||
         last.size() < kLastDocumentChars)
         return;

@@ -67,9 +67,9 @@ public:
     // The caller's text is only read.
     int Check(int argumentNumber, const char* value, int mask, std::string& normalized);
 
-    // Reads a number argument (core::LeadingDecimalNumber, so "12abc" is 12): 0 with the number,
-    // or 1 with the failure recorded, kind 1 for a null text and kArgumentBadNumber for a text that
-    // is no number of the range.
+    // Reads a number argument whole (core::LeadingDecimalNumber: "12abc" is 12, "18,00" is no
+    // number, "000000020" is 20): 0 with the number, or 1 with the failure recorded, kind 1 for a
+    // null text and kArgumentBadNumber for a text that is no number of the range.
     int CheckNumber(int argumentNumber, const char* value, NumberRange range, int32_t& number);
 
     // Reads a bound of a range of dates or counters: digits alone (core::DigitsInField of

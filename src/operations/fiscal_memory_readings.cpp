@@ -182,6 +182,17 @@ int FiscalMemoryReadings::ArgumentFailed() {
     return kResultFailed;
 }
 
+bool FiscalMemoryReadings::ReadRange(const char* from, const char* to, std::string& fromText,
+                                     std::string& toText) {
+    // The range is of dates or reduction counters: digits, or a date with its slashes; any other
+    // text ("abc", "1|00", 300 digits) is refused before the printer is asked anything.
+    core::ArgumentValidator& v = session_.validator;
+    const int filled = core::kCheckPresent | core::kCheckNotEmpty;
+    return v.Check(1, from, filled) == 0 && v.Check(2, to, filled) == 0 &&
+           v.CheckRangeBound(1, from, kRangeBoundChars, true, fromText) == 0 &&
+           v.CheckRangeBound(2, to, kRangeBoundChars, true, toText) == 0;
+}
+
 int FiscalMemoryReadings::RunMemoryReport(int32_t variant, const std::string& from,
                                           const std::string& to, CommandReply& reply) {
     CommandParams params{variant, {from, to}};
@@ -290,14 +301,8 @@ int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* 
                                                   int bufferSize) {
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
-    // The range is of dates or reduction counters: digits, or a date with its slashes; any other
-    // text ("abc", "1|00", 300 digits) is refused before the printer is asked anything.
     std::string fromText, toText;
-    const int filled = core::kCheckPresent | core::kCheckNotEmpty;
-    if (v.Check(1, from, filled) || v.Check(2, to, filled) ||
-        v.CheckRangeBound(1, from, kRangeBoundChars, true, fromText) ||
-        v.CheckRangeBound(2, to, kRangeBoundChars, true, toText) ||
-        v.Check(5, file, core::kCheckPresent) ||
+    if (!ReadRange(from, to, fromText, toText) || v.Check(5, file, core::kCheckPresent) ||
         ((mode & fmmode::kToFile) && v.Check(5, file, core::kCheckNotEmpty)))
         return ArgumentFailed();
     const bool printing = (mode & fmmode::kPrint) != 0;
@@ -451,6 +456,10 @@ int FiscalMemoryReadings::SaveFiscalMemoryReportForMirror(const char* from, cons
         session_.SetLastError(kArgumentBadNumber * 256 + 3, 0, 0, 0, 0);
         return kResultFailed;
     }
+    // The range is read before the counters are asked for the file's name.
+    session_.validator.Reset();
+    std::string fromText, toText;
+    if (!ReadRange(from, to, fromText, toText)) return ArgumentFailed();
     if (!session_.ResolvePrinterFolder()) {
         session_.Log("LMF: pasta da impressora nao encontrada");
         session_.SetLastError(0, kResultFailed, 0, 0, 0);

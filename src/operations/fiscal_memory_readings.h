@@ -75,6 +75,9 @@ private:
     using PartFn = std::function<Next(const std::string& text)>;
 
     // One 0910 part; the run's result and the reply's words stored.
+    // The bounds of a reading's range as they go to the printer; false with the refusal in the
+    // validator.
+    bool ReadRange(const char* from, const char* to, std::string& fromText, std::string& toText);
     int RunMemoryReport(int32_t variant, const std::string& from, const std::string& to,
                         printerlink::CommandReply& reply);
     // The readers' loop: parts in the printer's code page, each examined while the printer

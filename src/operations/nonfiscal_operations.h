@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "link/printer_command.h"
@@ -142,8 +143,14 @@ private:
     // The journal event of a closed, cancelled or reprinted document, from the last document's
     // date and time and CountersText; 28 from a read passes.
     int JournalEvent(const char* code, int thirdCounter, int fourthCounter);
+    // The same event, read for a receipt's closing records (left empty when a read fails).
+    int ReadJournalEvent(const char* code, int thirdCounter, int fourthCounter,
+                         std::optional<session::NonFiscalJournalEvent>& event);
+    // A receipt's closing records with the event of its end, in one step; 28 from a read of the
+    // event passes (the records are written without it).
+    int JournalReceiptEnd(session::CouponJournalRecord::Closing closing, const char* code);
     // The journal records of a cancelled receipt, once the printer took the cancellation.
-    void JournalCancelled(bool subtotalRead, const std::string& subtotal);
+    int JournalCancelled(bool subtotalRead, const std::string& subtotal);
     // The subtotal the journal records: summed below firmware 244.
     int JournalSubtotal(std::string& out);
     int LastDocumentType(std::string& type);

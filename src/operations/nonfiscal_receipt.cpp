@@ -83,20 +83,36 @@ int NonFiscalOperations::Run(int32_t index, const CommandParams& params, Command
     return RunNative(catalogue::kNativeNonFiscalGroup, index, params, reply);
 }
 
-int NonFiscalOperations::JournalEvent(const char* code, int thirdCounter, int fourthCounter) {
+int NonFiscalOperations::ReadJournalEvent(const char* code, int thirdCounter, int fourthCounter,
+                                          std::optional<session::NonFiscalJournalEvent>& event) {
+    event.reset();
     std::string date, time, counters;
     if (int r = facts_.LastDocumentDateTime(date, time); r != 0) return r == 28 ? 28 : 0;
     if (int r = lookups_.Counters(counters); r != 0) return r == 28 ? 28 : 0;
-    session::NonFiscalJournalEvent event;
-    event.code = code;
-    event.coo = Counter(counters, 1);
-    event.first = Counter(counters, 4);
-    event.second = thirdCounter != 0 ? Counter(counters, thirdCounter) : 0;
-    event.third = fourthCounter != 0 ? Counter(counters, fourthCounter) : 0;
-    event.date = date;
-    event.time = time;
-    if (JournalOn() && session_.nonFiscal.journalEvent) session_.nonFiscal.journalEvent(event);
+    session::NonFiscalJournalEvent& e = event.emplace();
+    e.code = code;
+    e.coo = Counter(counters, 1);
+    e.first = Counter(counters, 4);
+    e.second = thirdCounter != 0 ? Counter(counters, thirdCounter) : 0;
+    e.third = fourthCounter != 0 ? Counter(counters, fourthCounter) : 0;
+    e.date = date;
+    e.time = time;
     return 0;
+}
+
+int NonFiscalOperations::JournalEvent(const char* code, int thirdCounter, int fourthCounter) {
+    std::optional<session::NonFiscalJournalEvent> event;
+    if (int r = ReadJournalEvent(code, thirdCounter, fourthCounter, event); r != 0) return r;
+    if (event && JournalOn() && session_.nonFiscal.journalEvent)
+        session_.nonFiscal.journalEvent(*event);
+    return 0;
+}
+
+int NonFiscalOperations::JournalReceiptEnd(session::CouponJournalRecord::Closing closing,
+                                           const char* code) {
+    const int r = ReadJournalEvent(code, 0, 0, closing.event);
+    JournalClosing(closing);
+    return r;
 }
 
 int NonFiscalOperations::JournalSubtotal(std::string& out) {
@@ -349,10 +365,12 @@ int NonFiscalOperations::AddNonFiscalPayment(const char* payment, const char* va
             CouponJournalRecord::Closing closing;
             closing.subtotal = ToNumber(subtotal);
             closing.markClosed = true;
-            JournalClosing(closing);
             std::string info;
-            if (int r = lookups_.LastDocumentInfo(info); r == 28) return 28;
-            if (int r = JournalEvent("CN", 0, 0); r != 0) return r;
+            if (int r = lookups_.LastDocumentInfo(info); r == 28) {
+                JournalClosing(closing);
+                return 28;
+            }
+            if (int r = JournalReceiptEnd(closing, "CN"); r != 0) return r;
         } else {
             JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
             JournalPayment(table, code, ToNumber(scaled));
@@ -466,14 +484,27 @@ int NonFiscalOperations::CancelNonFiscalPayment(const char* fromPayment, const c
 
 // ---- receipt cancellation -----------------------------------------------------------------
 
-void NonFiscalOperations::JournalCancelled(bool subtotalRead, const std::string& subtotal) {
+namespace {
+// A cancelled receipt's closing records: the mark, and the subtotal read before as both totals.
+CouponJournalRecord::Closing CancelledReceipt(bool subtotalRead, const std::string& subtotal) {
     CouponJournalRecord::Closing closing;
     closing.markClosed = true;
     if (subtotalRead) {
         closing.subtotal = ToNumber(subtotal);
         closing.finalTotal = closing.subtotal;
     }
-    JournalClosing(closing);
+    return closing;
+}
+}  // namespace
+
+int NonFiscalOperations::JournalCancelled(bool subtotalRead, const std::string& subtotal) {
+    const CouponJournalRecord::Closing closing = CancelledReceipt(subtotalRead, subtotal);
+    std::string type;
+    if (LastDocumentType(type) == 28) {
+        JournalClosing(closing);
+        return 28;
+    }
+    return JournalReceiptEnd(closing, type == "24" ? "CN" : "NC");
 }
 
 int NonFiscalOperations::CancelNonFiscalReceipt() {
@@ -494,10 +525,7 @@ int NonFiscalOperations::CancelNonFiscalReceipt() {
     if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) return r;
     session_.nonFiscal.runningTotal = 0;
     if (journalOn) {
-        JournalCancelled(subtotalRead, subtotal);
-        std::string type;
-        if (int r = LastDocumentType(type); r == 28) return 28;
-        if (int r = JournalEvent(type == "24" ? "CN" : "NC", 0, 0); r != 0) return r;
+        if (int r = JournalCancelled(subtotalRead, subtotal); r != 0) return r;
     }
     return SyncSpreadBackup();
 }
@@ -554,16 +582,14 @@ int NonFiscalOperations::CancelNonFiscalReceiptAuto() {
     if (r != 0) return r;
     session_.nonFiscal.runningTotal = 0;
     if (journalOn) {
-        JournalCancelled(subtotalRead, subtotal);
+        CouponJournalRecord::Closing closing = CancelledReceipt(subtotalRead, subtotal);
+        // The counters read at the start, the last document's date and time now.
         session::NonFiscalJournalEvent event;
         event.code = type == "24" ? "CN" : "NC";
         event.coo = coo;
         event.first = Counter(counters, 4);
-        std::string time;
-        if (facts_.LastDocumentDateTime(event.date, time) == 0) {
-            event.time = time;
-            if (session_.nonFiscal.journalEvent) session_.nonFiscal.journalEvent(event);
-        }
+        if (facts_.LastDocumentDateTime(event.date, event.time) == 0) closing.event = event;
+        JournalClosing(closing);
     }
     return SyncSpreadBackup();
 }
@@ -599,19 +625,19 @@ int NonFiscalOperations::CloseNonFiscalReceipt(int cut) {
     if (journalOn) {
         std::string type;
         if (LastDocumentType(type) == 28) return 28;
+        int r = 0;
         if (type == "24") {
             CouponJournalRecord::Closing closing;
             closing.finalTotal = ToNumber(subtotal);
             closing.subtotal = closing.finalTotal;
-            JournalClosing(closing);
-        }
-        int r = 0;
-        if (type == "27" || type == "28")
+            r = JournalReceiptEnd(closing, "CN");
+        } else if (type == "27" || type == "28") {
             r = JournalEvent("CC", 0, 5);
-        else if (type == "29")
+        } else if (type == "29") {
             r = JournalEvent("RG", 7, 0);
-        else
+        } else {
             r = JournalEvent("CN", 0, 0);
+        }
         if (r != 0) return r;
     }
     return SyncSpreadBackup();

@@ -3,8 +3,11 @@
 #include "operations/printer_utilities.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
+#include "core/argument_validator.h"
+#include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "operations/dkr_ecf_reports.h"
 #include "queries/query_support.h"
@@ -127,7 +130,12 @@ int PrinterUtilities::StartFirmwareDownload() { return FirmwareStep(2, "0", null
 
 int PrinterUtilities::DownloadFirmwareBlock(const char* block, std::vector<uint8_t>* data) {
     if (queries::RequireOutputs(session_, {block, data}) != 0) return queries::kResultFailed;
-    return FirmwareStep(1, block, data);
+    // The block number is read as every number is; it never reaches the printer as given ("1|00").
+    session_.validator.Reset();
+    int32_t number = 0;
+    if (queries::ReadCallerNumber(session_, 1, block, INT32_MAX, number) != 0)
+        return queries::kResultFailed;
+    return FirmwareStep(1, std::string(core::LeadingDecimalDigits(block)), data);
 }
 
 int PrinterUtilities::FinishFirmwareDownload(std::vector<uint8_t>* data) {

@@ -533,13 +533,18 @@ JournalStatus JournalRecords::RecordItemCancel(int32_t number, int64_t quantity,
 }
 
 JournalStatus JournalRecords::CloseDocument(const JournalClosing& closing) {
-    return ChangeSlots([&](JournalView& view, JournalChange& change) {
+    const JournalStatus status = ChangeSlots([&](JournalView& view, JournalChange& change) {
         std::string document = view.Read(kDocumentOffset, kDocumentSize);
         if (document.size() != kDocumentSize) return false;
         if (closing.checkIdentity &&
             !HoldsDocument(document, closing.coo, closing.ccf, closing.gnf)) {
             // The slots hold another document: the one closed is marked, the other left alone.
             PutIncompleteMark(change, closing.coo);
+            if (closing.event) {
+                const uint32_t end = journal_.LogEnd() + 1 + kEventRecordSize;
+                change.Put(end, std::string(1, kTagEvent) + EventRecord(*closing.event));
+                change.PutU32(kLogEndOffset, end + 1 + kEventRecordSize);
+            }
             return true;
         }
         bool changed = false;
@@ -563,10 +568,20 @@ JournalStatus JournalRecords::CloseDocument(const JournalClosing& closing) {
             PutI32(document, kDocConsumerMode, 1);
             changed = true;
         }
-        if (!changed) return false;
+        if (closing.event) {
+            const uint32_t end = journal_.LogEnd();
+            change.Put(end, std::string(1, kTagEvent) + EventRecord(*closing.event));
+            change.PutU32(kLogEndOffset, end + 1 + kEventRecordSize);
+        } else if (!changed) {
+            return false;
+        }
         change.Put(kDocumentOffset, std::move(document));
         return true;
     });
+    if (status == JournalStatus::Ok || !closing.event) return status;
+    // The event of a document the slots could not take (its own mark is written already).
+    RecordEvent(*closing.event);
+    return status;
 }
 
 JournalStatus JournalRecords::SetDocumentSubtotal(int64_t amount) {
@@ -648,6 +663,15 @@ bool JournalRecords::ReadSlotDocument(SlotDocument* out) {
             entry.increase = I64(item, kItemIncrease);
             entry.status = item[kItemStatus];
             slot.items.push_back(entry);
+        }
+        for (uint32_t at = kPaymentOffset; at + kPaymentSize <= journal_.PaymentWritePosition() &&
+                                           at < kPaymentOffset + kPaymentsRecorded * kPaymentSize;
+             at += kPaymentSize) {
+            const std::string payment = view.Read(at, kPaymentSize);
+            if (payment.size() != kPaymentSize) return false;
+            if (payment[0] == '\0') break;
+            slot.payments.push_back({payment.substr(kPaymentName.offset, kPaymentName.size),
+                                     I64(payment, kPaymentAmount)});
         }
         *out = std::move(slot);
         read = true;
@@ -737,6 +761,23 @@ JournalStatus JournalRecords::RecordPaymentReversal(std::string_view method, int
 }
 
 // ---- the log and the totals -------------------------------------------------------------------
+
+bool JournalRecords::HasEvent(int32_t coo, std::string_view denomination) {
+    bool found = false;
+    journal_.Update([&](JournalView& view, JournalChange&) {
+        JournalLogReader reader(view, kLogOffset, journal_.LogEnd());
+        JournalLogEntry entry;
+        for (LogStep step; !found && ((step = reader.Next(&entry)) == LogStep::Record ||
+                                      step == LogStep::UnknownByte);) {
+            found = step == LogStep::Record && entry.tag == kTagEvent &&
+                    I32(entry.record, kEventCoo) == coo &&
+                    entry.record.compare(kEventDenomination.offset, kEventDenomination.size,
+                                         denomination) == 0;
+        }
+        return false;  // read only
+    });
+    return found;
+}
 
 JournalStatus JournalRecords::WithdrawEvent(const JournalEvent& event) {
     const std::string tagged = std::string(1, kTagEvent) + EventRecord(event);

@@ -56,6 +56,10 @@ struct JournalClosing {
     bool markClosed = false;  // status 'S'
     // With markClosed: what SetDocumentConsumer with mode 4 does.
     bool clearConsumerGivenInMode3 = false;
+    // A receipt's event of its end ("CN", "NC"), appended in the same step. When the slots cannot
+    // take the rest (another document there, an earlier record lost) the event is still logged:
+    // it stands for itself.
+    std::optional<JournalEvent> event;
 };
 
 // The kinds of a subtotal adjustment and of an item adjustment.
@@ -144,6 +148,11 @@ public:
         char increaseKind = ' ';
         char order = ' ';
         std::vector<SlotItem> items;  // the slots written, in order
+        struct Payment {
+            std::string name;  // fifteen characters, as recorded
+            int64_t amount = 0;
+        };
+        std::vector<Payment> payments;  // the payment slots written, in order
     };
     // False when the slots cannot be read.
     bool ReadSlotDocument(SlotDocument* document);
@@ -154,6 +163,10 @@ public:
     // The document in the slots misses a part that cannot be told from the printer: it is marked
     // incomplete, its later records still written.
     void MarkSlotDocumentIncomplete() { MarkIncomplete(SlotCoo()); }
+
+    // True when the log holds an event of that COO and denomination (false also when the log
+    // cannot be read).
+    bool HasEvent(int32_t coo, std::string_view denomination);
 
     // --- the log and the reduction's totals
     // Appends the event; an "RZ" replaces the day's earlier "RZ" (a Z repeated after a failure).

@@ -50,6 +50,10 @@ constexpr size_t kLastDocumentChars = kLastDocumentValueAt + 14;
 constexpr std::string_view kLastCouponClosed = "01";
 constexpr std::string_view kLastCouponCancelled = "02";
 constexpr std::string_view kLastReceiptClosed = "24";
+constexpr std::string_view kLastReceiptCancelled = "25";
+// A receipt's events of its close and of its cancellation.
+constexpr const char* kCloseEvent = "CN";
+constexpr const char* kCancelEvent = "NC";
 // The item query: code, quantity, unit, unit price, tax code, total, discount, surcharge.
 constexpr size_t kItemInformationSlots = 8;
 constexpr size_t kItemTotalSlot = 5;
@@ -69,6 +73,7 @@ constexpr size_t kStateFirstText = 4;
 constexpr size_t kStateItems = 5;
 constexpr size_t kStateFirstNet = kStateFirstText + kStateItems;  // the five items' nets
 constexpr size_t kStateDue = 1;                                   // the amount the coupon comes to
+constexpr size_t kStatePaid = 2;                                  // and the amount paid
 
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -120,6 +125,19 @@ JournalEvent EventOf(const session::ReportJournalEvent& in) {
     event.coo = static_cast<int32_t>(in.coo);
     event.crz = static_cast<int32_t>(in.crz);
     event.denomination = in.kind;
+    event.date = in.date;
+    event.time = in.time;
+    return event;
+}
+
+JournalEvent EventOf(const session::NonFiscalJournalEvent& in) {
+    JournalEvent event;
+    event.coo = static_cast<int32_t>(in.coo);
+    event.gnf = static_cast<int32_t>(in.first);
+    event.grg = static_cast<int32_t>(in.second);
+    event.cdc = static_cast<int32_t>(in.third);
+    event.crz = static_cast<int32_t>(in.fourth);
+    event.denomination = in.code;
     event.date = in.date;
     event.time = in.time;
     return event;
@@ -177,17 +195,8 @@ void SalesJournalWiring::Wire() {
     };
     session_.nonFiscal.journalEvent = [this](const session::NonFiscalJournalEvent& in) {
         if (!ProgrammeOn()) return;
-        JournalEvent event;
-        event.coo = static_cast<int32_t>(in.coo);
-        event.gnf = static_cast<int32_t>(in.first);
-        event.grg = static_cast<int32_t>(in.second);
-        event.cdc = static_cast<int32_t>(in.third);
-        event.crz = static_cast<int32_t>(in.fourth);
-        event.denomination = in.code;
-        event.date = in.date;
-        event.time = in.time;
         records_.SetDocumentKind(DocumentKind::NonFiscal);
-        Note(records_.RecordEvent(event));
+        Note(records_.RecordEvent(EventOf(in)));
         records_.SetDocumentKind(DocumentKind::Any);
     };
     session_.reports.journalEvent = [this](const session::ReportJournalEvent& in) {
@@ -361,6 +370,7 @@ void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
             closing.ccf = static_cast<int32_t>(r.ccf);
             closing.markClosed = r.closing.markClosed;
             closing.clearConsumerGivenInMode3 = r.resetConsumer;
+            if (r.closing.event) closing.event = EventOf(*r.closing.event);
             status = records_.CloseDocument(closing);
             break;
         }
@@ -541,7 +551,7 @@ void SalesJournalWiring::CompleteOpenCouponChanges(int32_t printerCoo) {
             "o item " + std::to_string(c.number) + " do cupom COO " + std::to_string(printerCoo);
         if (c.cancelled) {
             if (!cancellationsTold) continue;
-            session_.Log("Jornada de vendas: " + which + " foi cancelado na impressora");
+            session_.Log("Jornada de vendas: o " + which + " foi cancelado na impressora");
             Note(records_.RecordItemCancel(c.number, 0, 0));
             continue;
         }
@@ -585,6 +595,50 @@ void SalesJournalWiring::CompleteOpenCouponChanges(int32_t printerCoo) {
     }
 }
 
+// Payments the printer took in the open coupon that the slots lack (a payment whose answer was
+// lost, or a program killed before recording it), told by the coupon's state (what it comes to,
+// what was paid): each method's amount in the coupon, from the printer's payment table, less what
+// the slots record of it, recorded as the payment records it, with the coupon's subtotal before it
+// (what the coupon comes to) when the slots have none.
+void SalesJournalWiring::CompleteOpenCouponPayments(int32_t printerCoo,
+                                                    const printerlink::CommandReply& state) {
+    JournalRecords::SlotDocument slot;
+    if (state.slots.size() <= kStatePaid || DigitsOf(state.slots[kStatePaid]).empty() ||
+        !records_.ReadSlotDocument(&slot))
+        return;
+    int64_t recorded = 0;
+    for (const auto& payment : slot.payments) recorded += payment.amount;
+    std::string table;
+    if (std::atoll(DigitsOf(state.slots[kStatePaid]).c_str()) <= recorded ||
+        KeepingLastError([&] { return queries::TableQueries(session_).GetPaymentTable(&table); }) !=
+            0)
+        return;
+    std::vector<std::pair<std::string, int64_t>> missing;
+    for (size_t at = 0; at + kPaymentRowChars <= table.size(); at += kPaymentRowChars) {
+        const std::string name = table.substr(at + kPaymentRowNameAt, kPaymentNameChars);
+        int64_t paid = AmountOf(table.substr(at + kPaymentRowAmountAt + kAmountChars));
+        for (const auto& payment : slot.payments)
+            if (payment.name == PaymentName(name)) paid -= payment.amount;
+        if (paid > 0) missing.emplace_back(name, paid);
+    }
+    if (missing.empty()) return;
+    session::CouponJournalRecord record;
+    if (slot.subtotal == 0) {
+        record.kind = Kind::kSubtotal;
+        record.value = std::atoll(DigitsOf(state.slots[kStateDue]).c_str());
+        Record(record);
+    }
+    for (const auto& [name, amount] : missing) {
+        session_.Log("Jornada de vendas: o cupom COO " + std::to_string(printerCoo) +
+                     " tem pagamento de " + std::to_string(amount) + " em " + Trimmed(name) +
+                     " na impressora");
+        record.kind = Kind::kPayment;
+        record.name = name;
+        record.value = amount;
+        Record(record);
+    }
+}
+
 // A change to the open coupon whose answer was lost (an item cancellation, a subtotal discount
 // or increase) leaves no trace the journal can take whole: the printer tells only what the coupon
 // comes to. Where that differs from what the slots come to, the coupon is marked incomplete
@@ -602,8 +656,10 @@ void SalesJournalWiring::CheckOpenCouponDue(int32_t printerCoo) {
     });
     int64_t recorded = 0;
     if (run != 0 || state.returnCode != 0 || state.slots.size() <= kStateDue ||
-        DigitsOf(state.slots[kStateDue]).empty() || !records_.RecordedDue(&recorded))
+        DigitsOf(state.slots[kStateDue]).empty())
         return;
+    CompleteOpenCouponPayments(printerCoo, state);
+    if (!records_.RecordedDue(&recorded)) return;
     const int64_t due = std::atoll(DigitsOf(state.slots[kStateDue]).c_str());
     if (due == recorded) return;
     session_.Log("Jornada de vendas: o cupom COO " + std::to_string(printerCoo) + " soma " +
@@ -724,12 +780,13 @@ void SalesJournalWiring::FollowPrinter() {
     }
 }
 
-// The printer closed the document the slots hold (it is its last document, nothing open since)
-// but the journal missed the close's totals (a close whose answer was lost, or a program killed
-// before recording it): they are taken from the printer's last document. A coupon the printer
-// cancelled (its last document a cancelled coupon: the slots' own COO when it was cancelled
-// open, the next COO with no coupon since when it was cancelled after its close) is marked
-// cancelled, whatever totals the slots hold, in one step with the totals it lacks.
+// The printer ended the document the slots hold (it is its last document, nothing open since)
+// but the journal missed that end (an answer lost, or a program killed before recording it): the
+// document is completed as its own close or cancellation would have recorded it, every figure,
+// mark and event in one step, from the printer's last document. A coupon or receipt the printer
+// cancelled is told by its last document: the slots' own COO when cancelled open, the next COO
+// with no coupon (or receipt) since when cancelled after its close. What the printer no longer
+// tells (the close of a receipt cancelled since) marks the document incomplete.
 void SalesJournalWiring::CompleteClosedDocument(const std::string& counters) {
     const int32_t printerCoo = CounterOf(counters, 1);
     JournalRecords::Day day;
@@ -738,43 +795,91 @@ void SalesJournalWiring::CompleteClosedDocument(const std::string& counters) {
     const bool coupon = day.slotCcf != 0;
     const bool itsLast = day.slotCoo == printerCoo;
     const bool cancelledAfter =
-        coupon && day.slotCoo + 1 == printerCoo && day.slotCcf == CounterOf(counters, 8);
+        day.slotCoo + 1 == printerCoo &&
+        (coupon ? day.slotCcf == CounterOf(counters, 8) : day.slotGnf == CounterOf(counters, 4));
     if (!itsLast && !cancelledAfter) return;
-    const bool totalsMissing =
-        coupon ? day.slotFinalTotal == 0 : day.slotFinalTotal == 0 || day.slotSubtotal == 0;
-    if (!coupon && !totalsMissing) return;
-    std::string last;  // "%02d%08ld%06ld%014ld": type, date, time, value
-    if (KeepingLastError(
-            [&] { return queries::StatusQueries(session_).GetLastDocumentInfo(&last); }) != 0 ||
+    const bool totalsMissing = day.slotFinalTotal == 0 || day.slotSubtotal == 0;
+    // A receipt closed whole has its totals and its event; a coupon may yet be cancelled.
+    if (!coupon && itsLast && !totalsMissing && records_.HasEvent(day.slotCoo, kCloseEvent)) return;
+    std::string last, date, time;  // last: "%02d%08ld%06ld%014ld": type, date, time, value
+    if (KeepingLastError([&] {
+            queries::StatusQueries q(session_);
+            const int r = q.GetLastDocumentInfo(&last);
+            // A receipt's event is dated as its own close dates it.
+            return r != 0 || coupon ? r : q.GetLastDocumentDateTime(&date, &time);
+        }) != 0 ||
         last.size() < kLastDocumentChars)
         return;
     const std::string type = last.substr(0, 2);
     const int64_t value = std::atoll(last.substr(kLastDocumentValueAt).c_str());
-    if (coupon && type == kLastCouponCancelled) {
-        session_.Log("Jornada de vendas: o cupom COO " + std::to_string(day.slotCoo) +
-                     " foi cancelado na impressora");
-        JournalClosing closing;
+    const bool cancelled = type == (coupon ? kLastCouponCancelled : kLastReceiptCancelled);
+    // A coupon closed whole has its totals (a receipt's event was looked for above).
+    const bool closed = itsLast && type == (coupon ? kLastCouponClosed : kLastReceiptClosed) &&
+                        (totalsMissing || !coupon);
+    if (!cancelled && !closed) return;
+    const std::string which =
+        (coupon ? "cupom COO " : "comprovante COO ") + std::to_string(day.slotCoo);
+    session::CouponJournalRecord end;
+    end.kind = Kind::kClosing;
+    end.nonFiscal = !coupon;
+    session::CouponJournalRecord::Closing& closing = end.closing;
+    bool incomplete = false;
+    int64_t due = 0;
+    if (cancelled) {
+        session_.Log("Jornada de vendas: o " + which + " foi cancelado na impressora");
         closing.markClosed = true;
-        closing.clearConsumerGivenInMode3 = true;
-        // Cancelled open, the coupon is gone from the printer with its figures: its total is
+        end.resetConsumer = coupon;
+        // Cancelled open, the document is gone from the printer with its figures: its total is
         // what its record comes to (a part the record missed has marked it incomplete already).
-        int64_t due = 0;
         if (totalsMissing && records_.RecordedDue(&due)) {
             closing.subtotal = due;
             closing.finalTotal = due;
         }
-        Note(records_.CloseDocument(closing));
-    } else if (itsLast && totalsMissing && coupon && type == kLastCouponClosed) {
-        session_.Log("Jornada de vendas: o total do cupom COO " + std::to_string(day.slotCoo) +
-                     " vem da impressora");
-        Note(records_.SetDocumentFinalTotal(value));
-    } else if (itsLast && !coupon && type == kLastReceiptClosed) {
-        session_.Log("Jornada de vendas: os totais do comprovante COO " +
-                     std::to_string(day.slotCoo) + " vem da impressora");
-        JournalClosing closing;
-        closing.subtotal = value;
+        // Cancelled after its close, a receipt whose close the journal missed lost its event with
+        // the figures the printer no longer tells.
+        incomplete = !coupon && cancelledAfter &&
+                     (totalsMissing || !records_.HasEvent(day.slotCoo, kCloseEvent));
+    } else {
+        session_.Log(std::string("Jornada de vendas: ") +
+                     (coupon ? "o total do " : "os totais do ") + which + " vem da impressora");
         closing.finalTotal = value;
-        Note(records_.CloseDocument(closing));
+        if (coupon) {
+            end.coo = day.slotCoo;
+            end.ccf = day.slotCcf;
+            closing.checkIdentity = true;
+        }
+        // The subtotal a coupon's payment records is what the coupon came to, its total when no
+        // subtotal adjustment was given (one given records the subtotal with it); a receipt's
+        // close records its total as its subtotal.
+        JournalRecords::SlotDocument slot;
+        if (day.slotSubtotal == 0) {
+            const bool adjusted =
+                !records_.ReadSlotDocument(&slot) || slot.discount != 0 || slot.increase != 0;
+            if (coupon && adjusted)
+                incomplete = true;
+            else
+                closing.subtotal = value;
+        }
+        // A closed coupon was paid: a coupon the slots record no payment of missed it, and the
+        // printer no longer tells it.
+        if (coupon && (!records_.ReadSlotDocument(&slot) || slot.payments.empty()))
+            incomplete = true;
+    }
+    // A receipt's end is an event as well, unless the log has it already.
+    const char* event = cancelled ? kCancelEvent : kCloseEvent;
+    if (!coupon && !records_.HasEvent(printerCoo, event)) {
+        session::NonFiscalJournalEvent told;
+        told.code = event;
+        told.coo = printerCoo;
+        told.first = CounterOf(counters, 4);
+        told.date = date;
+        told.time = time;
+        closing.event = told;
+    }
+    Record(end);
+    if (incomplete) {
+        session_.Log("Jornada de vendas: a impressora nao informa todo o fim do " + which);
+        records_.MarkSlotDocumentIncomplete();
     }
 }
 

@@ -71,8 +71,9 @@ private:
     void CompleteClosedDocument(const std::string& counters);
     void CompleteOpenCouponItems(int32_t printerCoo);
     void CompleteOpenCouponChanges(int32_t printerCoo);
+    void CompleteOpenCouponPayments(int32_t printerCoo, const printerlink::CommandReply& state);
     // The open coupon marked incomplete when what the printer says it comes to differs from what
-    // the slots come to (a change to it the journal missed).
+    // the slots come to (a change to it the journal missed); payments it missed are taken first.
     void CheckOpenCouponDue(int32_t printerCoo);
     // The journal's tax code and rounding of an item sold with that tax code; false when the
     // printer's tax table cannot be read (the item is then not recorded).

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "session/nonfiscal_state.h"
+
 namespace session {
 
 // Consumer data kept for the next opening on a DKR/ECF printer.
@@ -73,6 +75,8 @@ struct CouponJournalRecord {
         std::optional<int64_t> finalTotal;
         bool checkIdentity = false;  // the document closed is coo/ccf
         bool markClosed = false;     // closed by a cancellation or by its payment
+        // A receipt's event of its end ("CN", "NC"), in the same step as the rest.
+        std::optional<NonFiscalJournalEvent> event;
     };
     Kind kind = Kind::kOpenDocument;
     int64_t number = 0;

@@ -1,13 +1,20 @@
-// The numbers the ordinary entry points take as texts, on the native printer and on the printer of
-// the second command set: each goes out as its leading digits ("12abc" is 12) or the call is
-// refused with nothing sent; a text with no leading digit, a '|' or a minus sign is always
-// refused, and no number ever reaches the printer as another one (a value past 32 bits wrapped,
-// cut or held to a bound). A field the caller may leave empty keeps its meaning.
+// The numbers the entry points take as texts, on the native printer and on the printer of the
+// second command set: each goes out whole as its leading digits ("12abc" is 12) or the call is
+// refused with nothing sent; a text with no leading digit, a '|', a minus sign or a decimal mark
+// between digits ("18,00" is no 18) is always refused, and no number ever reaches the printer as
+// another one (a value past 32 bits wrapped, cut to a width or held to a bound; leading zeros
+// never cut it short). A field the caller may leave empty keeps its meaning. The rows are the
+// export table's number arguments: one with no row fails the table's own check.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +28,8 @@ enum class Need { kNothing, kCoupon, kReceipt };
 
 // One number argument of one entry point.
 struct Row {
-    const char* name;
+    // The entry point and the argument's name as the export table gives them.
+    std::string name;
     Need need;
     std::function<int(const char*)> call;
     // What an empty text sends where the field may be left empty (nullptr: it is refused).
@@ -31,10 +39,14 @@ struct Row {
     bool secondSetCarries = true;
     // A number both sets take in this field, which shows where the field travels.
     const char* marker = "432";
+    // False where the native printer has no command for the entry point (it refuses unsent).
+    bool nativeCarries = true;
 };
 
 const char* const kTexts[] = {"",           "abc",        "1|00",        "-500",
-                              "2147483648", "4294967396", "99999999999", "12abc"};
+                              "2147483648", "4294967396", "99999999999", "12abc",
+                              "18,00",      "10,50",      "10.50",       "1.000,00",
+                              "1,500",      " 7,5",       "000000020",   "0000000000000051000"};
 
 // The digits the one reader takes from a text, and whether the text is a number at all.
 bool LeadingDigits(const std::string& text, std::string& digits) {
@@ -43,9 +55,12 @@ bool LeadingDigits(const std::string& text, std::string& digits) {
     if (i == std::string::npos) return false;
     if (text[i] == '-') return false;
     if (text[i] == '+') ++i;
-    const std::size_t end = text.find_first_not_of("0123456789", i);
-    digits = text.substr(i, (end == std::string::npos ? text.size() : end) - i);
-    return !digits.empty();
+    const std::size_t end = std::min(text.find_first_not_of("0123456789", i), text.size());
+    digits = text.substr(i, end - i);
+    // Digits, a decimal mark and a digit: an amount with its decimals, never its leading digits.
+    const bool decimals = end + 1 < text.size() && (text[end] == ',' || text[end] == '.') &&
+                          std::isdigit(static_cast<unsigned char>(text[end + 1]));
+    return !digits.empty() && !decimals;
 }
 
 // The same text, or the same number with leading zeros of a fixed-width field ("0432" is 432).
@@ -95,180 +110,629 @@ protected:
     }
 
     std::vector<Row> Rows() {
+        std::vector<Row> rows = OrdinaryRows();
+        AddSecondSetRows(rows);
+        return rows;
+    }
+
+    std::vector<Row> OrdinaryRows() {
         const Need c = Need::kCoupon, r = Need::kReceipt, n = Need::kNothing;
         return {
-            {"Fiscal_Vender_Item quantity", c,
+            {"TAVRO_Fiscal_Vender_Item quantity", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("2", "Leite", t, 3, "un", "250", 2,
                                                               "F", 1);
              }},
-            {"Fiscal_Vender_Item price", c,
+            {"TAVRO_Fiscal_Vender_Item unitPrice", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("2", "Leite", "1000", 3, "un", t, 2,
                                                               "F", 1);
              }},
-            {"Fiscal_Vender_Item_AD quantity", c,
+            {"TAVRO_Fiscal_Vender_Item_AD quantity", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item_AD)("2", "Leite", t, 3, "un", "250", 2,
                                                                  "F", 1, 1, 1);
              }},
-            {"Fiscal_Vender_Item_AD price", c,
+            {"TAVRO_Fiscal_Vender_Item_AD unitPrice", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item_AD)("2", "Leite", "1000", 3, "un", t,
                                                                  2, "F", 1, 1, 1);
              }},
-            {"Fiscal_Vender_ItemEX price", c,
+            {"TAVRO_Fiscal_Vender_ItemEX unitPrice", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Vender_ItemEX)("2", "Leite", "1000", 3, "un", t, 2,
                                                                 "F", 1, 0);
              }},
-            {"Fiscal_Pagamento amount", c,
+            {"TAVRO_Fiscal_Pagamento amount", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", t, 2, "", "");
              }},
-            {"Fiscal_Desconto_Acrescimo_Item value", c,
+            {"TAVRO_Fiscal_Desconto_Acrescimo_Item value", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)(t, 2, 1, 0);
              }},
-            {"Fiscal_Desconto_Acrescimo_ItemEX item", c,
+            {"TAVRO_Fiscal_Desconto_Acrescimo_ItemEX itemNumber", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_ItemEX)(t, "10", 2, 1, 0);
              }},
-            {"Fiscal_Desconto_Acrescimo_ItemEX value", c,
+            {"TAVRO_Fiscal_Desconto_Acrescimo_ItemEX value", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_ItemEX)("1", t, 2, 1, 0);
              }},
-            {"Fiscal_Desconto_Acrescimo_Subtotal value", c,
+            {"TAVRO_Fiscal_Desconto_Acrescimo_Subtotal value", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(t, 2, 1, 0);
              }},
-            {"Fiscal_Cancelar_Item item", c,
+            {"TAVRO_Fiscal_Cancelar_Item itemNumber", c,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)(t); }},
-            {"Fiscal_Cancelar_Desconto_Acrescimo_ItemEX item", c,
+            {"TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX itemNumber", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX)(t, 1);
              },
              "", "0"},
-            {"Fiscal_Cancelar_Item_Parcial item", c,
+            {"TAVRO_Fiscal_Cancelar_Item_Parcial itemNumber", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item_Parcial)(t, "500", 3);
              }},
-            {"Fiscal_Cancelar_Item_Parcial quantity", c,
+            {"TAVRO_Fiscal_Cancelar_Item_Parcial quantity", c,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item_Parcial)("1", t, 3);
              }},
-            {"NaoFiscal_Vender_Item totalizer", r,
+            {"TAVRO_NaoFiscal_Vender_Item totalizer", r,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)(t, "250", 2);
              },
              nullptr, nullptr, true, "23"},
-            {"NaoFiscal_Vender_Item amount", r,
+            {"TAVRO_NaoFiscal_Vender_Item amount", r,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", t, 2);
              }},
-            {"NaoFiscal_Desconto_Acrescimo_Item value", r,
+            {"TAVRO_NaoFiscal_Desconto_Acrescimo_Item value", r,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Item)(t, 2, 1, 0);
              }},
-            {"NaoFiscal_Desconto_Acrescimo_ItemEX item", r,
+            {"TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX itemNumber", r,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX)(t, "10", 2, 1, 0);
              }},
-            {"NaoFiscal_Desconto_Acrescimo_ItemEX value", r,
+            {"TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX value", r,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX)("1", t, 2, 1, 0);
              }},
-            {"NaoFiscal_Desconto_Acrescimo_Subtotal value", r,
+            {"TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal value", r,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal)(t, 2, 1, 0);
              }},
-            {"NaoFiscal_Pagamento amount", r,
+            {"TAVRO_NaoFiscal_Pagamento amount", r,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("01", t, 2, "", "");
              }},
-            {"NaoFiscal_Cancelar_Item item", r,
+            {"TAVRO_NaoFiscal_Cancelar_Item itemNumber", r,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Item)(t); }},
-            {"NaoFiscal_Cancelar_Desconto_Acrescimo_ItemEX item", r,
+            {"TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_ItemEX itemNumber", r,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_ItemEX)(t, 1);
              },
              "", "0"},
-            {"NaoFiscal_Cancelar_Pagamento amount", r,
+            {"TAVRO_NaoFiscal_Cancelar_Pagamento amount", r,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Pagamento)("01", "02", t, 2);
              }},
-            {"NaoFiscal_Abrir_CCD amount", n,
+            {"TAVRO_NaoFiscal_Abrir_CCD amount", n,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("03", t, 2, "1");
              },
              nullptr, nullptr, false},
-            {"NaoFiscal_Abrir_CCD installments", n,
+            {"TAVRO_NaoFiscal_Abrir_CCD installments", n,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("03", "2000", 2, t);
              },
              "", "0", true, "23"},
-            {"NaoFiscal_Abrir_Relatorio_Gerencial report", n,
+            {"TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial reportNumber", n,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)(t);
              },
              nullptr, nullptr, true, "23"},
-            {"NaoFiscal_Cancelar_CCD amount", n,
+            {"TAVRO_NaoFiscal_Cancelar_CCD amount", n,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_CCD)("03", t, 2, "1", "5");
              },
              "", "", false},
-            {"NaoFiscal_Cancelar_CCD installments", n,
+            {"TAVRO_NaoFiscal_Cancelar_CCD installments", n,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_CCD)("03", "2000", 2, t, "5");
              },
              "", "", false},
-            {"NaoFiscal_Cancelar_CCD coo", n,
+            {"TAVRO_NaoFiscal_Cancelar_CCD coo", n,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_CCD)("03", "2000", 2, "1", t);
              },
              ""},
-            {"NaoFiscal_Sangria amount", n,
+            {"TAVRO_NaoFiscal_Sangria amount", n,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_NaoFiscal_Sangria)(t, 2); }},
-            {"NaoFiscal_Fundo_Troco amount", n,
+            {"TAVRO_NaoFiscal_Fundo_Troco amount", n,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)(t, 2); }},
-            {"Config_Aliquota rate", n,
+            {"TAVRO_Config_Aliquota rate", n,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_Config_Aliquota)(t, 1); }},
-            {"Config_Forma_Pagamento position", n,
+            {"TAVRO_Config_Forma_Pagamento paymentNumber", n,
              [this](const char* t) {
                  return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(1, t, "Vale");
              },
              nullptr, nullptr, true, "19"},
-            {"Obter_Informacao_Item item", c,
+            {"TAVRO_Obter_Informacao_Item itemNumber", c,
              [this](const char* t) {
                  static char out[4096];
                  return LOAD_EXPORT(TAVRO_Obter_Informacao_Item)(t, out);
              }},
             // Settings of the native printer alone (the second set refuses them unsent).
-            {"Config_Espaco_Entre_Documentos lines", n,
+            {"TAVRO_Config_Espaco_Entre_Documentos lineCount", n,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_Config_Espaco_Entre_Documentos)(t); },
              nullptr, nullptr, false},
-            {"Config_Espaco_Entre_Linhas spacing", n,
+            {"TAVRO_Config_Espaco_Entre_Linhas spacing", n,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_Config_Espaco_Entre_Linhas)(t); },
              nullptr, nullptr, false},
-            {"Delete_Vat position", n,
+            {"TAVRO_Delete_Vat position", n,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_Delete_Vat)(t); }, nullptr, nullptr,
              false},
-            {"Delete_Manager_Report position", n,
+            {"TAVRO_Delete_Manager_Report position", n,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_Delete_Manager_Report)(t); }, nullptr,
              nullptr, false},
-            {"Delete_Payment position", n,
+            {"TAVRO_Delete_Payment position", n,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_Delete_Payment)(t); }, nullptr,
              nullptr, false},
-            {"Delete_Non_Fiscal position", n,
+            {"TAVRO_Delete_Non_Fiscal position", n,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_Delete_Non_Fiscal)(t); }, nullptr,
              nullptr, false},
-            {"Config_Decimal_Places quantity", n,
+            {"TAVRO_Config_Decimal_Places quantityDecimals", n,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_Config_Decimal_Places)(t, "2"); },
              nullptr, nullptr, false},
-            {"Config_Decimal_Places price", n,
+            {"TAVRO_Config_Decimal_Places priceDecimals", n,
              [this](const char* t) { return LOAD_EXPORT(TAVRO_Config_Decimal_Places)("3", t); },
              nullptr, nullptr, false},
+            // Ranges of reductions, COO numbers or dates: digits alone, read whole.
+            {"TAVRO_RelatorioFiscal_Leitura_MF rangeStart", n,
+             [this](const char* t) {
+                 return LOAD_EXPORT(TAVRO_RelatorioFiscal_Leitura_MF)(
+                     t, "9000", 0x10, nullptr, this->Path("lmf.txt").c_str(), nullptr, 0);
+             }},
+            {"TAVRO_RelatorioFiscal_Leitura_MF rangeEnd", n,
+             [this](const char* t) {
+                 return LOAD_EXPORT(TAVRO_RelatorioFiscal_Leitura_MF)(
+                     "1", t, 0x10, nullptr, this->Path("lmf.txt").c_str(), nullptr, 0);
+             }},
+            {"TAVRO_Fiscal_Vender_ItemEX quantity", c,
+             [this](const char* t) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Vender_ItemEX)("2", "Leite", t, 3, "un", "250", 2,
+                                                                "F", 1, 0);
+             }},
+            {"TAVRO_Leitura_MFD_CRZ firstReduction", n,
+             [this](const char* t) { return ReadDetailMemoryByReduction(t, "9000"); }, nullptr,
+             nullptr, false},
+            {"TAVRO_Leitura_MFD_CRZ lastReduction", n,
+             [this](const char* t) { return ReadDetailMemoryByReduction("1", t); }, nullptr,
+             nullptr, false},
+            {"TAVRO_Leitura_MFD_Data firstDate", n,
+             [this](const char* t) { return ReadDetailMemoryByDate(t, "31122030"); }, nullptr,
+             nullptr, false, "01012026"},
+            {"TAVRO_Leitura_MFD_Data lastDate", n,
+             [this](const char* t) { return ReadDetailMemoryByDate("01012020", t); }, nullptr,
+             nullptr, false, "31122026"},
+            {"TAVRO_Leitura_MFD firstCoo", n,
+             [this](const char* t) { return ReadDetailMemory(t, "9000"); }, nullptr, nullptr,
+             false},
+            {"TAVRO_Leitura_MFD lastCoo", n,
+             [this](const char* t) { return ReadDetailMemory("1", t); }, nullptr, nullptr, false},
+            {"TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF rangeStart", n,
+             [this](const char* t) {
+                 static char out[36864];
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF)("1", "1", "1", t,
+                                                                              "9000", out);
+             },
+             nullptr, nullptr, true, "432", false},
+            {"TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF rangeEnd", n,
+             [this](const char* t) {
+                 static char out[36864];
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF)("1", "1", "1", "1", t,
+                                                                              out);
+             },
+             nullptr, nullptr, true, "432", false},
+            {"TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX rangeStart", n,
+             [this](const char* t) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX)("1", "1", t,
+                                                                                "9000");
+             },
+             nullptr, nullptr, true, "432", false},
+            {"TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX rangeEnd", n,
+             [this](const char* t) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX)("1", "1", "1", t);
+             },
+             nullptr, nullptr, true, "432", false},
+            {"TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD rangeStart", n,
+             [this](const char* t) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD)("2", t, "9000");
+             },
+             nullptr, nullptr, true, "432", false},
+            {"TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD rangeEnd", n,
+             [this](const char* t) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD)("2", "1", t);
+             },
+             nullptr, nullptr, true, "432", false},
+            RangeFileRow("TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal rangeStart", 0,
+                         [this](const char* a, const char* b, char* f) {
+                             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal)("2", a, b, f);
+                         }),
+            RangeFileRow("TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal rangeEnd", 1,
+                         [this](const char* a, const char* b, char* f) {
+                             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal)("2", a, b, f);
+                         }),
+            RangeFileRow("TAVRO_DKR_ECF_Obter_Binario_MF rangeStart", 0,
+                         [this](const char* a, const char* b, char* f) {
+                             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_MF)("2", a, b, f);
+                         }),
+            RangeFileRow("TAVRO_DKR_ECF_Obter_Binario_MF rangeEnd", 1,
+                         [this](const char* a, const char* b, char* f) {
+                             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_MF)("2", a, b, f);
+                         }),
+            RangeFileRow("TAVRO_DKR_ECF_Obter_Binario_MFD rangeStart", 0,
+                         [this](const char* a, const char* b, char* f) {
+                             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_MFD)("2", a, b, f);
+                         }),
+            RangeFileRow("TAVRO_DKR_ECF_Obter_Binario_MFD rangeEnd", 1,
+                         [this](const char* a, const char* b, char* f) {
+                             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_MFD)("2", a, b, f);
+                         }),
+            RangeFileRow("TAVRO_DKR_ECF_Obter_Binario_TDM rangeStart", 0,
+                         [this](const char* a, const char* b, char* f) {
+                             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_TDM)("2", a, b, f);
+                         }),
+            RangeFileRow("TAVRO_DKR_ECF_Obter_Binario_TDM rangeEnd", 1,
+                         [this](const char* a, const char* b, char* f) {
+                             return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_TDM)("2", a, b, f);
+                         }),
         };
+    }
+
+    // A native reading of the detail memory by COO into a file.
+    int ReadDetailMemory(const char* first, const char* last) {
+        static unsigned char data[4096];
+        int offset = 0, more = 0;
+        return LOAD_EXPORT(TAVRO_Leitura_MFD)(first, last, 1, 0, this->Path("mfd.txt").c_str(),
+                                              data, &offset, &more);
+    }
+
+    int ReadDetailMemoryByReduction(const char* first, const char* last) {
+        static unsigned char data[4096];
+        int offset = 0, more = 0;
+        return LOAD_EXPORT(TAVRO_Leitura_MFD_CRZ)(first, last, 1, 0, this->Path("mfd.txt").c_str(),
+                                                  data, &offset, &more);
+    }
+
+    int ReadDetailMemoryByDate(const char* first, const char* last) {
+        static unsigned char data[4096];
+        int offset = 0, more = 0;
+        return LOAD_EXPORT(TAVRO_Leitura_MFD_Data)(first, last, 1, 0, this->Path("mfd.txt").c_str(),
+                                                   data, &offset, &more);
+    }
+
+    // The entry points of the second command set alone (the native printer refuses them unsent):
+    // each call's texts as given, one of them the row's. `numbers` names the number arguments
+    // and their places among the texts.
+    using Texts = std::vector<const char*>;
+    using TextsCall = std::function<int(const Texts&)>;
+    struct SecondSetEntry {
+        const char* entry;
+        Need need;
+        Texts texts;
+        std::vector<std::pair<const char*, std::size_t>> numbers;
+        TextsCall call;
+        // The native printer's entry points of the check station (the second set has none).
+        bool native = false;
+    };
+
+    static char* Out(std::size_t i) {
+        static char outs[16][4096];
+        return outs[i];
+    }
+
+    void AddSecondSetRows(std::vector<Row>& rows) {
+        const Need c = Need::kCoupon, r = Need::kReceipt, n = Need::kNothing;
+        const Texts sale{"001", "Leite", "T1", "UN", "1000", "2", "250", "2", "1"};
+        const std::vector<std::pair<const char*, std::size_t>> saleNumbers{
+            {"quantity", 4}, {"quantityDecimals", 5}, {"unitPrice", 6}, {"priceDecimals", 7}};
+        Texts detailed = sale;
+        detailed.pop_back();
+        detailed.resize(detailed.size() + 13, "");
+        const SecondSetEntry entries[] = {
+            {"TAVRO_DKR_ECF_Fiscal_Vender_Item", c, sale, saleNumbers,
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Vender_Item)(
+                     a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], Out(0), Out(1), Out(2));
+             }},
+            {"TAVRO_DKR_ECF_Fiscal_Vender_ItemEX", c, sale, saleNumbers,
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Vender_ItemEX)(
+                     a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+             }},
+            {"TAVRO_DKR_ECF_Fiscal_Vender_Item_Detalhado", c, detailed, saleNumbers,
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Vender_Item_Detalhado)(
+                     a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11],
+                     a[12], a[13], a[14], a[15], a[16], a[17], a[18], a[19], a[20], Out(0), Out(1),
+                     Out(2));
+             }},
+            {"TAVRO_DKR_ECF_Fiscal_Vender_Item_DetalhadoEX", c, detailed, saleNumbers,
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Vender_Item_DetalhadoEX)(
+                     a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11],
+                     a[12], a[13], a[14], a[15], a[16], a[17], a[18], a[19], a[20]);
+             }},
+            {"TAVRO_DKR_ECF_Fiscal_Cancelar_Item",
+             c,
+             {"1"},
+             {{"itemNumber", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Cancelar_Item)(a[0], Out(0));
+             }},
+            {"TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX",
+             c,
+             {"1"},
+             {{"itemNumber", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX)(a[0]);
+             }},
+            {"TAVRO_DKR_ECF_Fiscal_Pagamento",
+             c,
+             {"1", "2000", "1", "", "1"},
+             {{"amount", 1}, {"thirdNumber", 2}, {"fifthNumber", 4}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Pagamento)(a[0], a[1], a[2], a[3], a[4],
+                                                                    Out(0));
+             }},
+            {"TAVRO_DKR_ECF_Fiscal_PagamentoEX",
+             c,
+             {"1", "2000", "1", "", "1"},
+             {{"amount", 1}, {"thirdNumber", 2}, {"fifthNumber", 4}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_PagamentoEX)(a[0], a[1], a[2], a[3], a[4]);
+             }},
+            {"TAVRO_DKR_ECF_Fiscal_Cancelar_Cupom",
+             n,
+             {"1"},
+             {{"coo", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Cancelar_Cupom)(a[0]);
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Abrir_CCD",
+             n,
+             {"1", "1", "1", "1", "", "", ""},
+             {{"secondNumber", 1}, {"thirdNumber", 2}, {"installmentNumber", 3}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Abrir_CCD)(
+                     a[0], a[1], a[2], a[3], a[4], a[5], a[6], Out(0), Out(1), Out(2), Out(3),
+                     Out(4), Out(5), Out(6));
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX",
+             n,
+             {"1", "1", "1", "1", "", "", ""},
+             {{"secondNumber", 1}, {"thirdNumber", 2}, {"installmentNumber", 3}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX)(a[0], a[1], a[2], a[3],
+                                                                         a[4], a[5], a[6]);
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial",
+             n,
+             {"1"},
+             {{"reportNumber", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial)(
+                     a[0], Out(0), Out(1), Out(2), Out(3));
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX",
+             n,
+             {"1"},
+             {{"reportNumber", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX)(a[0]);
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD",
+             n,
+             {"1", "", "", ""},
+             {{"coo", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD)(
+                     a[0], a[1], a[2], a[3], Out(0), Out(1), Out(2), Out(3), Out(4), Out(5));
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCDEX",
+             n,
+             {"1", "", "", ""},
+             {{"coo", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCDEX)(a[0], a[1], a[2], a[3]);
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Vender_Item",
+             r,
+             {"3", "1500"},
+             {{"totalizer", 0}, {"amount", 1}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Vender_Item)(a[0], a[1], Out(0),
+                                                                         Out(1));
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX",
+             r,
+             {"3", "1500"},
+             {{"totalizer", 0}, {"amount", 1}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX)(a[0], a[1]);
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Cancelar_Pagamento",
+             r,
+             {"1", "2", "1000", "2", ""},
+             {{"amount", 2}, {"amountDecimals", 3}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Cancelar_Pagamento)(
+                     a[0], a[1], a[2], a[3], a[4], Out(0), Out(1), Out(2), Out(3), Out(4), Out(5),
+                     Out(6), Out(7));
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Cancelar_PagamentoEX",
+             r,
+             {"1", "2", "1000", "2", ""},
+             {{"amount", 2}, {"amountDecimals", 3}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Cancelar_PagamentoEX)(a[0], a[1], a[2],
+                                                                                  a[3], a[4]);
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_Troco",
+             n,
+             {"1", "1000", ""},
+             {{"amount", 1}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_Troco)(
+                     a[0], a[1], a[2], Out(0), Out(1), Out(2), Out(3));
+             }},
+            {"TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_TrocoEX",
+             n,
+             {"1", "1000", ""},
+             {{"amount", 1}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_TrocoEX)(a[0], a[1],
+                                                                                   a[2]);
+             }},
+            {"TAVRO_DKR_ECF_Config_Aliquota",
+             n,
+             {"7", "T", "5"},
+             {{"position", 0}, {"rate", 2}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Config_Aliquota)(a[0], a[1], a[2]);
+             }},
+            {"TAVRO_DKR_ECF_Config_Forma_Pagamento",
+             n,
+             {"0", "Pix", "0"},
+             {{"position", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Config_Forma_Pagamento)(a[0], a[1], a[2]);
+             }},
+            {"TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal",
+             n,
+             {"0", "Troco", "S"},
+             {{"position", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal)(a[0], a[1], a[2]);
+             }},
+            {"TAVRO_DKR_ECF_Config_Relatorio_Gerencial",
+             n,
+             {"0", "Conferencia"},
+             {{"position", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Config_Relatorio_Gerencial)(a[0], a[1]);
+             }},
+            {"TAVRO_DKR_ECF_Desconto_Acrescimo_Item",
+             c,
+             {"0", "1", "100", "1"},
+             {{"value", 2}, {"itemNumber", 3}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Desconto_Acrescimo_Item)(a[0], a[1], a[2], a[3],
+                                                                           Out(0), Out(1));
+             }},
+            {"TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX",
+             c,
+             {"0", "1", "100", "1"},
+             {{"value", 2}, {"itemNumber", 3}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX)(a[0], a[1], a[2],
+                                                                             a[3]);
+             }},
+            {"TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal",
+             c,
+             {"0", "1", "100"},
+             {{"value", 2}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal)(a[0], a[1], a[2],
+                                                                               Out(0));
+             }},
+            {"TAVRO_DKR_ECF_Desconto_Acrescimo_SubtotalEX",
+             c,
+             {"0", "1", "100"},
+             {{"value", 2}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Desconto_Acrescimo_SubtotalEX)(a[0], a[1], a[2]);
+             }},
+            {"TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item",
+             c,
+             {"0", "1"},
+             {{"itemNumber", 1}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item)(a[0], a[1],
+                                                                                   Out(0), Out(1));
+             }},
+            {"TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX",
+             c,
+             {"0", "1"},
+             {{"itemNumber", 1}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX)(a[0], a[1]);
+             }},
+            {"TAVRO_DKR_ECF_Cancela_Item_Parcial",
+             c,
+             {"1", "500"},
+             {{"itemNumber", 0}, {"quantity", 1}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Item_Parcial)(a[0], a[1], Out(0), Out(1));
+             }},
+            {"TAVRO_DKR_ECF_Cancela_Item_ParcialEX",
+             c,
+             {"1", "500"},
+             {{"itemNumber", 0}, {"quantity", 1}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Item_ParcialEX)(a[0], a[1]);
+             }},
+            {"TAVRO_Display_Antiga2",
+             n,
+             {"1", "9000"},
+             {{"rangeStart", 0}, {"rangeEnd", 1}},
+             [this](const Texts& a) { return LOAD_EXPORT(TAVRO_Display_Antiga2)(a[0], a[1], 4); },
+             true},
+            {"TAVRO_Get_Firmware",
+             n,
+             {"1"},
+             {{"blockNumber", 0}},
+             [this](const Texts& a) {
+                 static unsigned char block[4096];
+                 return LOAD_EXPORT(TAVRO_Get_Firmware)(a[0], block);
+             },
+             true},
+        };
+        for (const SecondSetEntry& e : entries) {
+            for (const auto& [param, at] : e.numbers) {
+                // A count of decimals and the second set's small fields (reports, totalisers,
+                // fields below 100) take small numbers: 3 and 23 show where they travel.
+                const std::string name(param);
+                const bool decimals = name.find("Decimals") != std::string::npos;
+                const bool small = name == "secondNumber" || name == "thirdNumber" ||
+                                   name == "fifthNumber" || name == "installmentNumber" ||
+                                   name == "reportNumber" || name == "totalizer";
+                Row row{std::string(e.entry) + " " + param, e.need,
+                        [call = e.call, texts = e.texts, at](const char* t) {
+                            Texts given = texts;
+                            given[at] = t;
+                            return call(given);
+                        }};
+                row.marker = decimals ? "3" : small ? "23" : name == "position" ? "19" : "432";
+                row.nativeCarries = e.native;
+                row.secondSetCarries = !e.native;
+                rows.push_back(std::move(row));
+            }
+        }
+    }
+
+    // A download of the second set by a range, the row's text at `at` (0 the start, 1 the end).
+    using RangeCall = std::function<int(const char*, const char*, char*)>;
+    Row RangeFileRow(const char* name, int at, RangeCall call) {
+        Row row{name, Need::kNothing, [this, at, call](const char* t) {
+                    std::string file = this->Path("range.bin");
+                    return at == 0 ? call(t, "9000", file.data()) : call("1", t, file.data());
+                }};
+        row.nativeCarries = false;
+        return row;
     }
 
     // The first request that carries the field, with the field given another text.
@@ -295,8 +759,11 @@ protected:
         return out;
     }
 
-    void RunTable() {
-        for (const Row& row : Rows()) {
+    // The rows from `first` on, every `step`-th: the table is run in parts that run side by side.
+    void RunTable(std::size_t first, std::size_t step) {
+        const std::vector<Row> rows = Rows();
+        for (std::size_t i = first; i < rows.size(); i += step) {
+            const Row& row = rows[i];
             SCOPED_TRACE(row.name);
             // The marker shows where the row's number travels.
             Prepare(row.need);
@@ -306,7 +773,8 @@ protected:
             const std::vector<Request> base = Wire();
             std::size_t request = 0, at = 0;
             const bool carried = FindField(base, row.marker, request, at);
-            if (!SecondSet() || row.secondSetCarries) {
+            const bool carries = SecondSet() ? row.secondSetCarries : row.nativeCarries;
+            if (carries) {
                 ASSERT_TRUE(carried) << "the marker never reached the printer: " << Shown(base);
             }
             for (const char* text : kTexts) {
@@ -381,9 +849,154 @@ protected:
     }
 };
 
-TEST_F(NativeNumberArguments, EachNumberGoesAsItsLeadingDigitsOrNothingIsSent) { RunTable(); }
+// The table in four parts, so that they run side by side.
+constexpr std::size_t kParts = 4;
+TEST_F(NativeNumberArguments, EachNumberGoesWholeOrNothingIsSentPart1) { RunTable(0, kParts); }
+TEST_F(NativeNumberArguments, EachNumberGoesWholeOrNothingIsSentPart2) { RunTable(1, kParts); }
+TEST_F(NativeNumberArguments, EachNumberGoesWholeOrNothingIsSentPart3) { RunTable(2, kParts); }
+TEST_F(NativeNumberArguments, EachNumberGoesWholeOrNothingIsSentPart4) { RunTable(3, kParts); }
+TEST_F(SecondSetNumberArguments, EachNumberGoesWholeOrNothingIsSentPart1) { RunTable(0, kParts); }
+TEST_F(SecondSetNumberArguments, EachNumberGoesWholeOrNothingIsSentPart2) { RunTable(1, kParts); }
+TEST_F(SecondSetNumberArguments, EachNumberGoesWholeOrNothingIsSentPart3) { RunTable(2, kParts); }
+TEST_F(SecondSetNumberArguments, EachNumberGoesWholeOrNothingIsSentPart4) { RunTable(3, kParts); }
 
-TEST_F(SecondSetNumberArguments, EachNumberGoesAsItsLeadingDigitsOrNothingIsSent) { RunTable(); }
+// The export table's number arguments: the texts (const char*) whose name says they hold an
+// amount, a quantity, a rate, an item, a totaliser, a count, a position or a bound of a range.
+// Each has a row of the table, or stands on the short list below with the reason it has none.
+std::vector<std::string> ExportTableNumberArguments() {
+    static const std::regex numberName(
+        "amount|quantity|unitPrice|value|rate|itemNumber|totalizer|installments|"
+        "installmentNumber|reportNumber|coo|(first|last)(Coo|Reduction|Date)|range(Start|End)|"
+        "position[0-9]*|paymentNumber|lineCount|spacing|(quantity|price|amount)Decimals|bank|"
+        "blockNumber|(second|third|fifth)Number|countText|storeNumber|ecfNumber|spedValue[0-9]");
+    std::ifstream table(std::string(TAVRO_SOURCE_DIR) + "/src/api/exports.tsv");
+    std::vector<std::string> out;
+    std::string line;
+    std::getline(table, line);  // the column names
+    while (std::getline(table, line)) {
+        std::vector<std::string> columns;
+        std::stringstream in(line);
+        for (std::string c; std::getline(in, c, '\t');) columns.push_back(c);
+        if (columns.size() < 5) continue;
+        std::vector<std::string> types, params;
+        std::stringstream t(columns[3]), p(columns[4]);
+        for (std::string x; std::getline(t, x, ';');) types.push_back(x);
+        for (std::string x; std::getline(p, x, ';');) params.push_back(x);
+        for (std::size_t i = 0; i < types.size() && i < params.size(); ++i)
+            if (types[i] == "const char*" && std::regex_match(params[i], numberName))
+                out.push_back(columns[0] + " " + params[i]);
+    }
+    return out;
+}
+
+// Number arguments the table leaves to others, each with its reason.
+const std::set<std::string> kElsewhere = {
+    // Texts the printer stores as given.
+    "TAVRO_DKR_ECF_Config_Loja storeNumber",
+    "TAVRO_DKR_ECF_Config_Numero_ECF ecfNumber",
+    "TAVRO_DKR_ECF_Config_Quantidade_Documentos_Autorizados countText",
+    // The SPED settings read their codes by their own rule; nothing goes to the printer.
+    "TAVRO_Config_Dados_SPED spedValue1",
+    "TAVRO_Config_Dados_SPED spedValue2",
+    "TAVRO_Config_Dados_SPED spedValue3",
+    "TAVRO_Config_Dados_SPED spedValue4",
+    // A setting's value, whatever text the setting takes.
+    "TAVRO_Config_Valor_Registro value",
+    // The data-file job's ranges: read whole by the job's own validation before any download
+    // (the job's tests hold each refusal's word).
+    "TAVRO_Obter_Dados_MF_MFD rangeStart",
+    "TAVRO_Obter_Dados_MF_MFD rangeEnd",
+    "TAVRO_Obter_Dados_MF_MFD_Progresso rangeStart",
+    "TAVRO_Obter_Dados_MF_MFD_Progresso rangeEnd",
+    "TAVRO_Obter_Dados_Arquivos_MF_MFD rangeStart",
+    "TAVRO_Obter_Dados_Arquivos_MF_MFD rangeEnd",
+    "TAVRO_Obter_Arquivos_Binarios rangeStart",
+    "TAVRO_Obter_Arquivos_Binarios rangeEnd",
+    // The check station's: a printer model without a slip station (the emulator's) stops them at
+    // the model's query, so no row can see their fields travel; the bank, amount and positions
+    // are read by the one reader (ArgumentValidator::CheckNumber) all the same.
+    "TAVRO_Cheque_Imprimir bank",
+    "TAVRO_Cheque_Imprimir amount",
+    "TAVRO_Cheque_ImprimirEX bank",
+    "TAVRO_Cheque_ImprimirEX amount",
+    "TAVRO_Cheque_Configurar_Parametros1 bank",
+    "TAVRO_Cheque_Configurar_Parametros1 position1",
+    "TAVRO_Cheque_Configurar_Parametros1 position2",
+    "TAVRO_Cheque_Configurar_Parametros1 position3",
+    "TAVRO_Cheque_Configurar_Parametros1 position4",
+    "TAVRO_Cheque_Configurar_Parametros1 position5",
+    "TAVRO_Cheque_Configurar_Parametros1 position6",
+    "TAVRO_Cheque_Configurar_Parametros2 bank",
+    "TAVRO_Cheque_Configurar_Parametros2 position1",
+    "TAVRO_Cheque_Configurar_Parametros2 position2",
+    "TAVRO_Cheque_Configurar_Parametros2 position3",
+    "TAVRO_Cheque_Configurar_Parametros2 position4",
+    "TAVRO_Cheque_Configurar_Parametros2 position5",
+    "TAVRO_Cheque_Configurar_Parametros2 position6",
+    "TAVRO_Cheque_Configurar_Parametros2 position7",
+    "TAVRO_Cheque_Configurar_Parametros2 position8",
+    "TAVRO_Cheque_Configurar_Parametros2 position9",
+    // Read from an image file: nothing goes to a printer.
+    "TAVRO_Obter_Espelho_LMF rangeStart",
+    "TAVRO_Obter_Espelho_LMF rangeEnd",
+};
+
+TEST_F(NativeNumberArguments, EveryNumberArgumentOfTheExportTableHasARow) {
+    std::set<std::string> rows;
+    for (const Row& row : Rows()) rows.insert(row.name);
+    const std::vector<std::string> numbers = ExportTableNumberArguments();
+    ASSERT_GT(numbers.size(), 40u) << "the export table was not read";
+    std::vector<std::string> missing;
+    for (const std::string& argument : numbers)
+        if (rows.count(argument) == 0 && kElsewhere.count(argument) == 0)
+            missing.push_back(argument);
+    std::string shown;
+    for (const std::string& m : missing) shown += "\n  " + m;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " number arguments without a row:" << shown;
+    for (const std::string& row : rows)
+        EXPECT_NE(std::find(numbers.begin(), numbers.end(), row), numbers.end())
+            << row << " names no number argument of the export table";
+}
+
+// An int that goes out as one byte of the barcode command is refused past its byte, never sent
+// as its low byte (300 would print a barcode 44 dots high).
+TEST_F(NativeNumberArguments, ABarcodeByteIsRefusedPastItsByte) {
+    struct Case {
+        int type, height, width, position;
+        bool taken;
+    };
+    const Case cases[] = {
+        {'A', 80, 2, 0, true},    {'A', 255, 2, 0, true},      {'A', 300, 2, 0, false},
+        {'A', -1, 2, 0, false},   {'A', INT_MAX, 2, 0, false}, {'A', 256, 2, 0, false},
+        {'A', 80, 300, 0, false}, {'A', 80, 2, 300, false},    {0x141, 80, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.type << " " << c.height << " " << c.width << " " << c.position);
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem)(
+                      1, c.type, c.height, c.width, c.position, 0) == 0,
+                  c.taken);
+        LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 0);
+        emulator().ClearFrames();
+        const int printed = LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Codigo_Barras)(
+            c.type, c.height, c.width, c.position, 0, "7891234567895");
+        std::string sent;
+        for (const LoggedFrame& f : emulator().Received("COM1"))
+            if (f.kind == "native")
+                for (const std::string& field : NativeParamsOf(f.bytes)) sent += field;
+        if (!c.taken) {
+            EXPECT_NE(printed, 0);
+            EXPECT_TRUE(sent.empty()) << "sent although refused";
+            continue;
+        }
+        EXPECT_EQ(printed, 0);
+        const std::string command = std::string("\x1b\x80") + static_cast<char>(c.type) +
+                                    static_cast<char>(c.height) + static_cast<char>(c.width);
+        EXPECT_NE(sent.find(command), std::string::npos) << "the barcode's bytes as given";
+    }
+    LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0);
+}
 
 }  // namespace
 }  // namespace e2e

@@ -14,10 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -235,6 +237,80 @@ protected:
         const auto journalSintegra = ReadRecords(data_ + "/Sintegra_" + date + ".txt");
         EXPECT_EQ(records(journalSintegra, "60A"), records(ReadRecords(base + "_SIN.txt"), "60A"));
         EXPECT_FALSE(records(journalSintegra, "60A").empty());
+    }
+
+    // The document lines of a day of March 2026 (E14, E16, E19, E21 of the COTEPE file; R04, R06,
+    // R07 of the PAF-ECF file) with what differs from one day to the next taken out: the COO and
+    // CRZ counted from the day's reduction, the CCF and GNF from the day's least, dates and times
+    // masked. Two days of the same documents give the same lines.
+    std::multiset<std::string> TheDaysDocumentLines(int day) {
+        SCOPED_TRACE(testing::Message() << "day " << day);
+        std::vector<std::string> lines, e12;
+        ReadTheDaysFile(day, &lines, &e12);
+        if (HasFatalFailure()) return {};
+        const std::string ending = Format2(day) + "032026.txt";
+        for (const auto& entry : std::filesystem::directory_iterator(data_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > ending.size() &&
+                name.compare(name.size() - ending.size(), ending.size(), ending) == 0 &&
+                name.rfind("Sintegra_", 0) != 0) {
+                for (const std::string& r : ReadRecords(entry.path().string())) lines.push_back(r);
+            }
+        }
+        struct Counted {
+            size_t at, width;
+            char kind;  // 'o' COO, 'z' CRZ, 'c' CCF, 'g' GNF, 'd' a date or time (masked)
+        };
+        const std::map<std::string, std::vector<Counted>> layouts = {
+            {"E14", {{46, 6, 'c'}, {52, 6, 'o'}, {58, 8, 'd'}}},
+            {"R04", {{46, 6, 'c'}, {52, 6, 'o'}, {58, 8, 'd'}}},
+            {"E19", {{46, 6, 'o'}, {52, 6, 'g'}, {58, 8, 'd'}}},
+            {"E16", {{46, 6, 'o'}, {52, 6, 'g'}, {68, 6, 'z'}, {76, 14, 'd'}}},
+            {"R06", {{46, 6, 'o'}, {52, 6, 'g'}, {70, 14, 'd'}}},
+            {"E21", {{46, 6, 'o'}, {52, 6, 'c'}, {58, 6, 'g'}}},
+            {"R07", {{46, 6, 'o'}, {52, 6, 'c'}, {58, 6, 'g'}}},
+        };
+        std::map<char, int64_t> base = {{'z', Num(e12[0], 47, 52)}, {'o', Num(e12[0], 53, 58)}};
+        for (const std::string& r : lines) {
+            const auto layout = layouts.find(r.substr(0, 3));
+            if (layout == layouts.end()) continue;
+            for (const Counted& f : layout->second) {
+                if (f.kind != 'c' && f.kind != 'g') continue;
+                const int64_t n = Num(r, f.at + 1, f.at + f.width);
+                if (n != 0 && (!base.count(f.kind) || n < base[f.kind])) base[f.kind] = n;
+            }
+        }
+        std::multiset<std::string> out;
+        for (std::string r : lines) {
+            const auto layout = layouts.find(r.substr(0, 3));
+            if (layout == layouts.end() || r.size() < 90) continue;
+            for (const Counted& f : layout->second) {
+                if (f.kind == 'd') {
+                    r.replace(f.at, f.width, std::string(f.width, '.'));
+                    continue;
+                }
+                const int64_t n = Num(r, f.at + 1, f.at + f.width);
+                const std::string counted = n == 0 ? "0" : std::to_string(n - base[f.kind]);
+                r.replace(f.at, f.width, (counted + std::string(f.width, ' ')).substr(0, f.width));
+            }
+            out.insert(r);
+        }
+        return out;
+    }
+
+    // The lines of a faulted day are those of the day without the fault: each line one has and
+    // the other lacks is shown.
+    static void ExpectTheSameLines(const std::multiset<std::string>& faulted,
+                                   const std::multiset<std::string>& clean) {
+        std::vector<std::string> extra, missing;
+        std::set_difference(faulted.begin(), faulted.end(), clean.begin(), clean.end(),
+                            std::back_inserter(extra));
+        std::set_difference(clean.begin(), clean.end(), faulted.begin(), faulted.end(),
+                            std::back_inserter(missing));
+        std::string shown;
+        for (const std::string& r : extra) shown += "  only with the fault: " + r + "\n";
+        for (const std::string& r : missing) shown += "  only without it:     " + r + "\n";
+        EXPECT_TRUE(extra.empty() && missing.empty()) << shown;
     }
 
     // One coupon of 7.99 paid in cash.
@@ -1072,8 +1148,11 @@ TEST_P(PostReductionFiles, ACloseOrCancellationKilledAfterThePrintersReplyEndsAs
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string date = Format2(day);
+        // The day's first coupon in a process of its own, so that the command killed is the
+        // step's.
+        ASSERT_TRUE(InProcess([&] { return StartDay(date, false) && SellOne(); }));
         ASSERT_TRUE(KilledAfterTheReply(c.command, [&] {
-            if (!StartDay(date, false) || !SellOne() || !open()) return false;
+            if (!open()) return false;
             if (c.closedFirst &&
                 (LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "850", 2, "", "") != 0 ||
                  LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) != 0))
@@ -1086,6 +1165,99 @@ TEST_P(PostReductionFiles, ACloseOrCancellationKilledAfterThePrintersReplyEndsAs
     }
     Load({.cat52 = true, .sintegra = true});
     for (int d = 1; d < day; ++d) ExpectTheJournalsCouponsAreThePrinters(d);
+}
+
+// The last step of a coupon or a receipt, its answer lost (spoiled on the line; the program goes
+// on) or the program killed just after the printer's reply: the journal completes the document
+// from the printer as its ordinary close or cancellation would have written it, so that every
+// E14, E16, E19 and E21 line and every R04, R06 and R07 line of the day is the one a day without
+// the fault gives.
+TEST_P(PostReductionFiles, ADocumentsLastStepLostOrKilledEndsAsOnADayWithoutTheFault) {
+    WriteConfig({.cat52 = true, .paf = true});
+    auto ok = [this](std::initializer_list<std::function<int()>> calls) {
+        for (const auto& call : calls)
+            if (call() != 0) return false;
+        return true;
+    };
+    auto openCoupon = [this] {
+        return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+               LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000100103", "ARROZ 5 KG", "2000", 3, "un",
+                                                     "2350", 2, "1800", 1) == 0;
+    };
+    auto pay = [this] { return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "4700", 2, "", ""); };
+    auto close = [this] { return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0); };
+    auto openReceipt = [this, ok] {
+        return ok(
+            {[this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0); },
+             [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("02", "1500", 2); }});
+    };
+    auto payReceipt = [this] {
+        return LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("01", "1500", 2, "", "");
+    };
+    auto closeReceipt = [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Comprovante)(0); };
+    auto cancelReceipt = [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)(); };
+    const struct {
+        const char* name;
+        const char* command;           // the one whose answer is lost
+        std::function<bool()> before;  // the calls before it
+        std::function<int()> step;     // the call that sends it
+        std::function<bool()> after;   // what the program then does
+    } steps[] = {
+        {"the coupon's final payment", "0A05", openCoupon, pay, [=] { return close() == 0; }},
+        {"the coupon's close", "0A06", [=] { return openCoupon() && pay() == 0; }, close, {}},
+        {"the receipt's close",
+         "0E06",
+         [=] { return openReceipt() && payReceipt() == 0; },
+         closeReceipt,
+         {}},
+        {"the open receipt's cancellation", "0E18", openReceipt, cancelReceipt, {}},
+        {"the closed receipt's cancellation",
+         "0E18",
+         [=] { return openReceipt() && payReceipt() == 0 && closeReceipt() == 0; },
+         cancelReceipt,
+         {}},
+    };
+    enum class Fault { kNone, kLostReply, kKilledAfterTheReply };
+    int day = 1;
+    for (const auto& s : steps) {
+        const int reference = day;
+        for (Fault fault : {Fault::kNone, Fault::kLostReply, Fault::kKilledAfterTheReply}) {
+            SCOPED_TRACE(testing::Message() << s.name << ", "
+                                            << (fault == Fault::kNone        ? "no fault"
+                                                : fault == Fault::kLostReply ? "its answer lost"
+                                                                             : "killed after it"));
+            const std::string date = Format2(day);
+            auto rest = [&] {
+                return (!s.after || s.after()) && SellAndReduce((date + "032026").c_str());
+            };
+            // The day begins in a process of its own, so that the command faulted is the step's.
+            ASSERT_TRUE(InProcess([&] { return StartDay(date, false) && SellOne(); }));
+            auto upToTheStep = [&] { return s.before(); };
+            if (fault == Fault::kNone) {
+                ASSERT_TRUE(InProcess([&] { return upToTheStep() && s.step() == 0 && rest(); }));
+            } else if (fault == Fault::kLostReply) {
+                ASSERT_TRUE(InProcess([&] {
+                    if (!upToTheStep()) return false;
+                    emulator().SetControl({{"match", s.command}, {"bad_checksum", "always"}});
+                    const int r = s.step();
+                    emulator().ClearControl();
+                    if (r == 0) std::fprintf(stderr, "the step went as if answered\n");
+                    return r != 0 && rest();
+                }));
+            } else {
+                ASSERT_TRUE(KilledAfterTheReply(s.command, [&] {
+                    if (!upToTheStep()) return false;
+                    s.step();
+                    return true;
+                }));
+                ASSERT_TRUE(InProcess(rest));
+            }
+            if (fault != Fault::kNone) {
+                ExpectTheSameLines(TheDaysDocumentLines(day), TheDaysDocumentLines(reference));
+            }
+            ++day;
+        }
+    }
 }
 
 // A change fund whose receipt opening's answer was spoiled on the line (the printer opened the

@@ -483,6 +483,55 @@ TEST(JournalDocument, AClosingWritesOnlyIntoTheDocumentItNames) {
     }
 }
 
+// A receipt's end carries its event: with the receipt in the slots, its totals, its mark and the
+// event are one change; the same event is logged once also when the slots hold a coupon (its
+// records are not written into the coupon's slots, and the receipt is marked incomplete), and
+// HasEvent finds it there.
+TEST(JournalDocument, AReceiptsEndWritesItsEventWithItsTotals) {
+    for (const bool receiptInTheSlots : {true, false}) {
+        SCOPED_TRACE(receiptInTheSlots ? "the receipt in the slots" : "a coupon in the slots");
+        Day day;
+        if (receiptInTheSlots)
+            ASSERT_EQ(day.records.OpenDocument(7, 0, 3, "20260309"), JournalStatus::Ok);
+        else
+            day.Coupon(107);
+        const std::string before = day.File().document;
+        jobs::JournalClosing closing;
+        closing.subtotal = 1500;
+        closing.finalTotal = 1500;
+        closing.markClosed = true;
+        jobs::JournalEvent event;
+        event.coo = 7;
+        event.gnf = 3;
+        event.denomination = "NC";
+        event.date = "20260309";
+        event.time = "101500";
+        closing.event = event;
+        EXPECT_FALSE(day.records.HasEvent(7, "NC"));
+        day.records.SetDocumentKind(jobs::DocumentKind::NonFiscal);
+        day.records.CloseDocument(closing);
+        day.records.SetDocumentKind(jobs::DocumentKind::Any);
+        EXPECT_TRUE(day.records.HasEvent(7, "NC"));
+        EXPECT_FALSE(day.records.HasEvent(7, "CN"));
+        EXPECT_FALSE(day.records.HasEvent(8, "NC"));
+        JournalFile j = day.File();
+        const std::vector<int32_t> incomplete = IncompleteDocuments(&j);
+        ASSERT_EQ(j.log.size(), 1u);
+        EXPECT_EQ(j.log[0].tag, 'T');
+        EXPECT_EQ(I32At(j.log[0].record, 0), 7);
+        EXPECT_EQ(j.log[0].record.substr(20, 2), "NC");
+        if (receiptInTheSlots) {
+            EXPECT_EQ(I64At(j.document, kSubtotal), 1500);
+            EXPECT_EQ(I64At(j.document, kFinalTotal), 1500);
+            EXPECT_EQ(j.document[kDocStatus], 'S');
+            EXPECT_TRUE(incomplete.empty());
+        } else {
+            EXPECT_EQ(j.document, before);
+            EXPECT_EQ(incomplete.size(), 1u);
+        }
+    }
+}
+
 // ---- a record that is not stored ---------------------------------------------------------
 
 // The records of coupon 50, in order; the one at `failing` meets a file-size limit (a full disk):

@@ -707,19 +707,26 @@ TEST_F(NonFiscalTest, JournalSeamCarriesTheEventsOfEachDocument) {
         std::function<int(NonFiscalOperations&)> call;
         const char* code;
         int64_t second, third;
+        bool withClosing;  // the event goes with the receipt's closing records, in one step
     };
     const Case cases[] = {
-        {"24", [](auto& n) { return n.CloseNonFiscalReceipt(0); }, "CN", 0, 0},
-        {"27", [](auto& n) { return n.CloseNonFiscalReceipt(0); }, "CC", 0, 5},
-        {"29", [](auto& n) { return n.CloseNonFiscalReceipt(0); }, "RG", 7, 0},
-        {"24", [](auto& n) { return n.CancelNonFiscalReceipt(); }, "CN", 0, 0},
-        {"01", [](auto& n) { return n.CancelNonFiscalReceipt(); }, "NC", 0, 0},
-        {"27", [](auto& n) { return n.AddCardVoucherInstallment(); }, "CC", 0, 5},
+        {"24", [](auto& n) { return n.CloseNonFiscalReceipt(0); }, "CN", 0, 0, true},
+        {"27", [](auto& n) { return n.CloseNonFiscalReceipt(0); }, "CC", 0, 5, false},
+        {"29", [](auto& n) { return n.CloseNonFiscalReceipt(0); }, "RG", 7, 0, false},
+        {"24", [](auto& n) { return n.CancelNonFiscalReceipt(); }, "CN", 0, 0, true},
+        {"01", [](auto& n) { return n.CancelNonFiscalReceipt(); }, "NC", 0, 0, true},
+        {"27", [](auto& n) { return n.AddCardVoucherInstallment(); }, "CC", 0, 5, false},
     };
     for (const Case& c : cases) {
         events.clear();
+        journal.clear();
         lookups.lastDocument = std::string(c.type) + std::string(28, '0');
         ASSERT_EQ(c.call(Ops()), 0) << c.code;
+        for (const session::CouponJournalRecord& r : journal) {
+            if (r.kind == session::CouponJournalRecord::Kind::kClosing && r.closing.event)
+                events.push_back(*r.closing.event);
+        }
+        EXPECT_EQ(journal.size(), c.withClosing ? 1u : 0u) << c.type;
         ASSERT_EQ(events.size(), 1u) << c.type;
         EXPECT_EQ(events[0].code, c.code);
         EXPECT_EQ(events[0].coo, 10);

@@ -1,8 +1,9 @@
 // Delivery of every page of a saved 32 MiB generation-1/2 journal dump, against a plain read of
 // the same file, the two alternating round by round (paired_rounds.h). The dump is written by the
 // emulator's own journal writer (compiled in here), so the reader runs on data it did not make.
-// Peak memory is reported, each case's own (file_bench_support.h), to show that it does not grow
-// with the dump beyond the window cache. The
+// Peak memory is reported, each case's own (file_bench_support.h; run each alone with
+// --benchmark_filter to compare them), to show whether it grows with the dump beyond the window
+// cache. The
 // generation-III and IV rebuilds run the same way on dumps the emulator program writes, with their
 // texts written whole (second argument 0) and as references to the end table (1), as the downloads
 // ask for date ranges.

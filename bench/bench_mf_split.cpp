@@ -1,8 +1,8 @@
 // Splitting a fiscal-memory image of a printer's whole life (3,650 reductions, each with its
 // totals) and writing its reading text into a file, against a plain read of the same image. The
 // image is written from the documented layout by the test fixture, not by the reader. Peak memory
-// growth is reported for 365 and 3,650 reductions, each case's own (file_bench_support.h): the
-// same figure for both shows that nothing grows with the image.
+// growth is reported for 365 and 3,650 reductions, each case's own (file_bench_support.h; run
+// each alone with --benchmark_filter to compare them).
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // file run, against a plain read of the same file and a plain write of as many bytes as the
 // outputs hold, each alternating with its baseline round by round (paired_rounds.h). The image
 // is written from the documented layout by the test fixture, not by the decoder. Peak memory
-// growth is reported for an 8 MiB and a 64 MiB image, each case's own (file_bench_support.h): the
-// same figure for both shows that nothing grows with the image.
+// growth is reported for an 8 MiB and a 64 MiB image, each case's own (file_bench_support.h; run
+// each alone with --benchmark_filter to compare them).
 //
 // `bench_tape_decode --write-outputs FOLDER [IMAGE]` writes the outputs of one run (of the 8 MiB
 // image, or of the generation-3 image given) into the folder and stops: their checksums before

@@ -1,8 +1,8 @@
 // Business days handed to the report multiplexer with every tax file on (COTEPE, PAF-ECF,
 // SINTEGRA, SPED, XML), against a plain write of as many bytes as those files hold. Each day is
 // 300 coupons of three items and a payment, then the reduction Z. Peak memory growth is reported
-// for 5 and 50 days, each case's own (file_bench_support.h): the same figure for both shows that
-// nothing grows with the run (the files are assembled from scratch files, not from memory).
+// for 5 and 50 days, each case's own (file_bench_support.h; run each alone with
+// --benchmark_filter to compare them): the files are assembled from scratch files, not from memory.
 
 #include <benchmark/benchmark.h>
 

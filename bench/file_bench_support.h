@@ -66,7 +66,8 @@ inline long StatusKiB(const char* field) {
 // The peak memory of one case. A process's high-water mark only rises, so a case read against it
 // after a larger one shows nothing of its own; the mark is set back to what the process holds now
 // when the watch starts (Linux's /proc/self/clear_refs, "5"), and the case's growth is how far
-// above that it rose.
+// above that it rose. Memory an earlier case freed and the allocator kept can still be reused
+// unseen: a case's own figure comes from a process that runs it alone (--benchmark_filter).
 class PeakMemoryWatch {
 public:
     PeakMemoryWatch() {

@@ -50,7 +50,7 @@ void BM_Breaker(benchmark::State& state) {
     testsupport::TempDir work("tavro-bench-cotepe-copy");
     const bool sync = state.range(1) != 0;
     taxfiles::CotepeBreaker breaker;
-    const long rssBefore = benchsupport::PeakRssKiB();
+    const benchsupport::PeakMemoryWatch memory;
     benchsupport::PairedRounds(
         state, benchsupport::Ratio::Share,
         [&](std::string& error) {
@@ -65,8 +65,7 @@ void BM_Breaker(benchmark::State& state) {
         });
     state.counters["file_KiB"] = static_cast<double>(file.bytes) / 1024;
     state.counters["parts"] = static_cast<double>(breaker.PartsWritten().size());
-    state.counters["peak_rss_growth_KiB"] =
-        static_cast<double>(benchsupport::PeakRssKiB() - rssBefore);
+    state.counters["peak_rss_growth_KiB"] = memory.GrowthKiB();
 }
 
 }  // namespace

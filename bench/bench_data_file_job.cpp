@@ -4,13 +4,16 @@
 // outputs hold, flushed alike (the job's outputs are flushed before they take their names, as
 // the plain write's close flushes it). Job and plain write alternate round by round in one
 // process (paired_rounds.h); the job runs in a child process of its own that does nothing else,
-// so that its peak memory (peak_rss_MiB) is the job's and not that of the images made here.
+// and its peak memory (job_peak_rss_MiB) is the high-water mark the child reads of itself before
+// it ends: the fork's copy of this process, with the images made here, counts in the resource
+// usage wait4() gives, not in that mark. A second benchmark runs the job alone on tapes of 8 to
+// 128 MiB: its peak memory and its processor time against the tape's size.
 //
 // `bench_data_file_job --write-outputs FOLDER` runs the job once into the folder and stops: the
 // checksums of its outputs before and after a change to the job or the writers show whether any
 // output byte moved. `--make-images FOLDER` writes the two images (mf.bin, tape.bin) into the
 // folder; `--run-job FOLDER MF TAPE` runs the job alone on such images (the child's part here, and
-// what a profiler should watch).
+// what a profiler should watch); it prints "job_peak_rss_KiB N", its own high-water mark.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -18,8 +21,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,12 +66,13 @@ std::string MakeFiscalMemory() {
     return b.Gen3(kSerial);
 }
 
-const benchsupport::BenchImage& Tape() {
-    return benchsupport::CachedImage("tape.bin", 64, [] {
-        return benchsupport::MakeCouponDaysTape(64, tapefixture::StreamHeader(3, kSerial),
+const benchsupport::BenchImage& TapeOf(int mib) {
+    return benchsupport::CachedImage("tape.bin", mib, [mib] {
+        return benchsupport::MakeCouponDaysTape(mib, tapefixture::StreamHeader(3, kSerial),
                                                 kFirstDay);
     });
 }
+const benchsupport::BenchImage& Tape() { return TapeOf(64); }
 const benchsupport::BenchImage& FiscalMemory() {
     return benchsupport::CachedImage("mf.bin", kReductions, [] { return MakeFiscalMemory(); });
 }
@@ -94,22 +102,57 @@ int64_t RunJobIn(const std::string& folder, const std::string& mf, const std::st
     return OutputBytes(folder);
 }
 
-// The job in a child process that runs nothing else; its peak memory in KiB, or -1.
-long RunJobInChild(const std::string& folder) {
+constexpr const char* kPeakLine = "job_peak_rss_KiB";
+
+struct ChildJob {
+    long peakKiB = -1;       // the job's own high-water mark
+    double userSeconds = 0;  // its processor time, user and system
+    double systemSeconds = 0;
+};
+
+// The job in a child process that runs nothing else, on the tape given; false when it failed. The
+// child tells its peak memory on its standard output, which comes here through a pipe.
+bool RunJobInChild(const std::string& folder, const std::string& tape, ChildJob& job) {
     const std::string& mf = FiscalMemory().path;
-    const std::string& tape = Tape().path;
+    int out[2];
+    if (pipe(out) != 0) return false;
     const pid_t child = fork();
-    if (child < 0) return -1;
+    if (child < 0) {
+        close(out[0]);
+        close(out[1]);
+        return false;
+    }
     if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
         execl("/proc/self/exe", "bench_data_file_job", "--run-job", folder.c_str(), mf.c_str(),
               tape.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(out[1]);
+    std::string told;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            told.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    close(out[0]);
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+        return false;
+    const size_t at = told.find(kPeakLine);
+    if (at == std::string::npos) return false;
+    job.peakKiB = std::strtol(told.c_str() + at + std::strlen(kPeakLine), nullptr, 10);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    job.userSeconds = seconds(usage.ru_utime);
+    job.systemSeconds = seconds(usage.ru_stime);
+    return job.peakKiB > 0;
 }
 
 void BM_DataFileJobAgainstPlainWrite(benchmark::State& state) {
@@ -129,12 +172,13 @@ void BM_DataFileJobAgainstPlainWrite(benchmark::State& state) {
         state, benchsupport::Ratio::Share,
         [&](std::string& error) {
             jobDir = std::make_unique<testsupport::TempDir>("tavro-bench-job");
-            const long peak = RunJobInChild(jobDir->Path());
-            if (peak < 0 || OutputBytes(jobDir->Path()) != bytes) {
+            ChildJob job;
+            if (!RunJobInChild(jobDir->Path(), Tape().path, job) ||
+                OutputBytes(jobDir->Path()) != bytes) {
                 error = "the job failed in its child process";
                 return false;
             }
-            peakMiB.push_back(static_cast<double>(peak) / 1024);
+            peakMiB.push_back(static_cast<double>(job.peakKiB) / 1024);
             return true;
         },
         [&](std::string& error) {
@@ -159,11 +203,55 @@ BENCHMARK(BM_DataFileJobAgainstPlainWrite)
     ->Iterations(5)
     ->UseManualTime();
 
+// The job alone on a tape of the given MiB (the same fiscal memory each time): its wall time, its
+// peak memory (the highest of the rounds) and the medians of its user and system processor time.
+// Memory that stays where it is while the tape grows sixteenfold, and processor time in step with
+// the tape, show a job that streams its input.
+void BM_DataFileJobScaling(benchmark::State& state) {
+    const benchsupport::BenchImage& tape = TapeOf(static_cast<int>(state.range(0)));
+    FiscalMemory();
+    const double load = benchsupport::LoadAverage();
+    std::vector<double> peakMiB, user, system;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        testsupport::TempDir folder("tavro-bench-job");
+        ChildJob job;
+        const auto start = std::chrono::steady_clock::now();
+        if (!RunJobInChild(folder.Path(), tape.path, job)) {
+            state.SkipWithError("the job failed in its child process");
+            return;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        bytes = OutputBytes(folder.Path());
+        peakMiB.push_back(static_cast<double>(job.peakKiB) / 1024);
+        user.push_back(job.userSeconds);
+        system.push_back(job.systemSeconds);
+    }
+    state.counters["tape_MiB"] = static_cast<double>(tape.bytes) / (1 << 20);
+    state.counters["output_MiB"] = static_cast<double>(bytes) / (1 << 20);
+    state.counters["job_peak_rss_MiB"] = *std::max_element(peakMiB.begin(), peakMiB.end());
+    state.counters["user_s"] = benchsupport::Median(user);
+    state.counters["system_s"] = benchsupport::Median(system);
+    state.counters["load"] = load;
+}
+
+BENCHMARK(BM_DataFileJobScaling)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string_view(argv[1]) == "--run-job")
-        return RunJobIn(argv[2], argv[3], argv[4]) < 0 ? 1 : 0;
+    if (argc == 5 && std::string_view(argv[1]) == "--run-job") {
+        if (RunJobIn(argv[2], argv[3], argv[4]) < 0) return 1;
+        std::printf("%s %ld\n", kPeakLine, benchsupport::StatusKiB("VmHWM:"));
+        return 0;
+    }
     if (argc == 3 && std::string_view(argv[1]) == "--make-images") {
         const std::string mf = std::string(argv[2]) + "/mf.bin";
         const std::string tape = std::string(argv[2]) + "/tape.bin";

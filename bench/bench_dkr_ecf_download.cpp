@@ -4,8 +4,8 @@
 // while its fiscal memory (67) and detail tape (68) are its real, small memories; the library runs
 // the same block loop and staged file for all of them.
 // - MB/s of image the library writes, against a bare client that sends the same command and the
-//   same enquiries over the same device and only reads each block to its end, in alternating
-//   rounds; the median share and its spread;
+//   same enquiries over the same device and only reads each block to its end, in pairs whose
+//   first side alternates; the median share and its spread;
 // - the processor time of the library while the printer holds its answer to an enquiry for a
 //   second (the wait belongs in the kernel, not in a polling loop).
 
@@ -15,7 +15,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "bench/emulator_child.h"
+#include "bench/paired_rounds.h"
 #include "support/frames.h"
 
 namespace {
@@ -141,67 +141,68 @@ private:
     uint8_t sequence_ = 0;
 };
 
-// The median of a few figures (sorted in place).
-double Median(std::vector<double>& figures) {
-    std::sort(figures.begin(), figures.end());
-    const size_t n = figures.size();
-    return n % 2 == 1 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
-}
-
-// Rounds alternate between the library and the bare client, so that a machine whose load comes
-// and goes weighs on both alike; each round gives one share, and the median of them is reported
-// with their spread. The first round of each is a warm-up and not counted.
+// The library's download and the bare client's alternate round by round, which goes first
+// changing from round to round (paired_rounds.h), so that a machine whose load comes and goes
+// weighs on both alike; each round gives one share (the bare client's time over the library's, for
+// the same bytes), and the median of them is reported with their spread. Each side opens and
+// closes its device outside its timing. A first round of each is a warm-up and not counted.
 void BM_DkrEcfImageDownload(benchmark::State& state) {
     Bench b;
     if (!b.Start(state)) return;
     auto* open = bench::LibraryExport<OpenPort>(b.library, "TAVRO_Serial_Abrir_Porta");
     auto* close = bench::LibraryExport<ClosePort>(b.library, "TAVRO_Serial_Fechar_Porta");
-    // MB/s of one library download; 0 when it failed.
-    auto libraryRound = [&]() -> double {
+    size_t libraryBytes = 0, bareBytes = 0;
+    // Milliseconds of one library download, or -1.
+    auto libraryRound = [&](std::string& error) -> double {
         std::filesystem::remove(b.Target());
-        if (open(115200, 0) != 0) return 0;
+        if (open(115200, 0) != 0) {
+            error = "the USB printer did not open";
+            return -1;
+        }
         const auto start = std::chrono::steady_clock::now();
         const int r = b.download("0", "1", "2", b.Target().c_str());
         const double seconds = Seconds(start);
         close();
-        if (r != 0) return 0;
-        return double(std::filesystem::file_size(b.Target())) / seconds / 1e6;
+        if (r != 0) {
+            error = "the download failed";
+            return -1;
+        }
+        libraryBytes = size_t(std::filesystem::file_size(b.Target()));
+        return seconds * 1e3;
     };
-    // MB/s of one bare-client download; 0 when it failed.
-    auto bareRound = [&]() -> double {
+    // Milliseconds of one bare-client download, or -1.
+    auto bareRound = [&](std::string& error) -> double {
         BareClient client;
-        if (!client.Open(b.usbPath)) return 0;
+        if (!client.Open(b.usbPath)) {
+            error = "the bare client could not open the device";
+            return -1;
+        }
         const auto start = std::chrono::steady_clock::now();
-        const double bytes = double(client.Download());
-        return bytes / Seconds(start) / 1e6;
+        bareBytes = client.Download();
+        const double seconds = Seconds(start);
+        if (bareBytes == 0) {
+            error = "the bare client got nothing";
+            return -1;
+        }
+        return seconds * 1e3;
     };
     close();
-    if (libraryRound() == 0 || bareRound() == 0) {
-        state.SkipWithError("the warm-up download failed");
+    std::string error;
+    if (libraryRound(error) < 0 || bareRound(error) < 0) {
+        state.SkipWithError(("warm-up: " + error).c_str());
         return;
     }
-    std::vector<double> library, bare, shares;
-    for (auto _ : state) {
-        const double l = libraryRound();
-        const double c = bareRound();
-        if (l == 0 || c == 0) {
-            state.SkipWithError(l == 0 ? "the download failed" : "the bare client got nothing");
-            return;
-        }
-        library.push_back(l);
-        bare.push_back(c);
-        shares.push_back(l / c);
+    if (libraryBytes != bareBytes) {
+        state.SkipWithError("the library and the bare client moved different bytes");
+        return;
     }
-    double load[1] = {0};
-    ::getloadavg(load, 1);
-    state.counters["library_MB_per_s"] = Median(library);
-    state.counters["bare_client_MB_per_s"] = Median(bare);
-    state.counters["library_share"] = Median(shares);
-    state.counters["share_min"] = shares.front();
-    state.counters["share_max"] = shares.back();
-    state.counters["load_1min"] = load[0];
+    benchsupport::PairedTimedRounds(state, benchsupport::Ratio::Share, libraryRound, bareRound);
+    if (state.counters.count("library_ms") == 0) return;
+    const double mb = double(libraryBytes) / 1e6;
+    state.counters["library_MB_per_s"] = mb / (state.counters["library_ms"] / 1e3);
+    state.counters["bare_client_MB_per_s"] = mb / (state.counters["baseline_ms"] / 1e3);
 }
-BENCHMARK(BM_DkrEcfImageDownload)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DkrEcfImageDownload)->Iterations(9)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The printer holds each answer to an enquiry for a second: the library's processor time over
 // that wait.

@@ -1,13 +1,14 @@
 // Delivery of every page of a saved 32 MiB generation-1/2 journal dump, against a plain read of
 // the same file, the two alternating round by round (paired_rounds.h). The dump is written by the
 // emulator's own journal writer (compiled in here), so the reader runs on data it did not make.
-// Peak memory is reported to show that it does not grow with the dump beyond the window cache. The
+// Peak memory is reported, each case's own (file_bench_support.h; run each alone with
+// --benchmark_filter to compare them), to show whether it grows with the dump beyond the window
+// cache. The
 // generation-III and IV rebuilds run the same way on dumps the emulator program writes, with their
 // texts written whole (second argument 0) and as references to the end table (1), as the downloads
 // ask for date ranges.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "DUMP_III/source/ej_document_dumper_iii.h"
 #include "DUMP_IV/source/ej_document_dumper_iv.h"
+#include "file_bench_support.h"
 #include "journal/ej_interface_12.h"
 #include "paired_rounds.h"
 #include "tools/emulator/journal_dump_writer.cpp"  // the writer is self-contained code
@@ -82,12 +84,6 @@ const Dump& Gen34DumpOf(int generation, int mib) {
     return *dumps.back().second;
 }
 
-long PeakRssKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 bool ReadPlain(const Dump& dump, std::string& error) {
     std::vector<char> buffer(1 << 16);
     std::FILE* f = std::fopen(dump.path.c_str(), "rb");
@@ -135,18 +131,19 @@ bool AllPages(Interface& ej, Request& d, Delivery& delivery, std::string& error)
     }
 }
 
-void Report(benchmark::State& state, const Dump& dump, const Delivery& last, long rssBefore) {
+void Report(benchmark::State& state, const Dump& dump, const Delivery& last,
+            const benchsupport::PeakMemoryWatch& memory) {
     state.counters["dump_MiB"] = static_cast<double>(dump.bytes) / (1 << 20);
     state.counters["pages"] = static_cast<double>(last.pages);
     state.counters["stream_MiB"] = static_cast<double>(last.streamBytes) / (1 << 20);
-    state.counters["peak_rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024;
+    state.counters["peak_rss_growth_MiB"] = memory.GrowthKiB() / 1024;
 }
 
 // Every page of a generation-1/2 dump, against a plain read of it, alternating round by round.
 void BM_DeliverAllPages(benchmark::State& state) {
     const Dump& dump = DumpOf(static_cast<int>(state.range(0)));
     Delivery last;
-    const long rssBefore = PeakRssKiB();
+    const benchsupport::PeakMemoryWatch memory;
     benchsupport::PairedRounds(
         state, benchsupport::Ratio::Share,
         [&](std::string& error) {
@@ -160,7 +157,7 @@ void BM_DeliverAllPages(benchmark::State& state) {
             return delivered;
         },
         [&](std::string& error) { return ReadPlain(dump, error); });
-    Report(state, dump, last, rssBefore);
+    Report(state, dump, last, memory);
 }
 
 // Every page of a generation-3 or 4 rebuild (texts whole or as references, the second argument),
@@ -169,7 +166,7 @@ template <class Interface, class Dumper, class Reply>
 void DeliverGen34(benchmark::State& state, int generation) {
     const Dump& dump = Gen34DumpOf(generation, static_cast<int>(state.range(0)));
     Delivery last;
-    const long rssBefore = PeakRssKiB();
+    const benchsupport::PeakMemoryWatch memory;
     auto ej = std::make_unique<Interface>();
     Dumper dumper(*ej);
     ej->AttachDumper(&dumper);
@@ -190,7 +187,7 @@ void DeliverGen34(benchmark::State& state, int generation) {
             return delivered;
         },
         [&](std::string& error) { return ReadPlain(dump, error); });
-    Report(state, dump, last, rssBefore);
+    Report(state, dump, last, memory);
 }
 
 void BM_DeliverAllPagesGen3(benchmark::State& state) {

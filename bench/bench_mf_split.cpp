@@ -1,11 +1,10 @@
 // Splitting a fiscal-memory image of a printer's whole life (3,650 reductions, each with its
 // totals) and writing its reading text into a file, against a plain read of the same image. The
 // image is written from the documented layout by the test fixture, not by the reader. Peak memory
-// growth is reported for 365 and 3,650 reductions: the same figure for both shows that nothing
-// grows with the image.
+// growth is reported for 365 and 3,650 reductions, each case's own (file_bench_support.h; run
+// each alone with --benchmark_filter to compare them).
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,8 +59,6 @@ const benchsupport::BenchImage& ImageOf(int reductions) {
                                      [reductions] { return MakeImage(reductions); });
 }
 
-using benchsupport::PeakRssKiB;
-
 bool PlainReadOf(const benchsupport::BenchImage& image, std::string& error) {
     std::vector<char> buffer(1 << 16);
     if (benchsupport::PlainRead(image.path, buffer) == image.bytes) return true;
@@ -90,7 +87,7 @@ void BM_SplitOnly(benchmark::State& state) {
 void BM_SplitAndWriteReadingText(benchmark::State& state) {
     const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-mf-work");
-    const long rssBefore = PeakRssKiB();
+    const benchsupport::PeakMemoryWatch memory;
     benchsupport::PairedRounds(
         state, benchsupport::Ratio::Share,
         [&](std::string& error) {
@@ -101,7 +98,7 @@ void BM_SplitAndWriteReadingText(benchmark::State& state) {
     state.counters["image_KiB"] = static_cast<double>(image.bytes) / 1024;
     state.counters["text_KiB"] =
         static_cast<double>(std::filesystem::file_size(work.File("lmf.txt"))) / 1024;
-    state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);
+    state.counters["peak_rss_growth_KiB"] = memory.GrowthKiB();
 }
 
 }  // namespace

@@ -176,7 +176,10 @@ private:
 };
 
 // The library's dump and the bare client's (the same blocks with hand-made frames, the library's
-// port closed meanwhile) alternate round by round, each over the same emulator and line.
+// port closed meanwhile) alternate round by round, each over the same emulator and line. Neither
+// side's timing holds its device's opening or closing: the library's port is opened and closed
+// between the sides, and the bare client's clock starts once its device is open and stops before
+// it is closed.
 void BM_DumpUnpaced(benchmark::State& state) {
     Bench b;
     if (!b.Start(state, {})) return;
@@ -189,30 +192,36 @@ void BM_DumpUnpaced(benchmark::State& state) {
         return;
     }
     size_t blocks = 0;
-    benchsupport::PairedRounds(
+    const auto milliseconds = [](std::chrono::steady_clock::time_point since) {
+        return Seconds(since) * 1e3;
+    };
+    benchsupport::PairedTimedRounds(
         state, benchsupport::Ratio::Share,
         [&](std::string& error) {
+            const auto start = std::chrono::steady_clock::now();
             if (b.dump(b.Target().c_str()) != 0) {
                 error = "the dump failed";
-                return false;
+                return -1.0;
             }
+            const double ms = milliseconds(start);
             blocks = (std::filesystem::file_size(b.Target()) - kClosing) / (kBlock + 4);
-            return true;
+            return ms;
         },
         [&](std::string& error) {
             BareClient client;
             if (!client.Open(b.emulator.DeviceDir() + "/COM1")) {
                 error = "COM1 did not open for the bare client";
-                return false;
+                return -1.0;
             }
+            const auto start = std::chrono::steady_clock::now();
             if (client.Ask(0x0002, "") == 0) {
                 error = "the emulator did not answer the bare client";
-                return false;
+                return -1.0;
             }
             client.Ask(0x0000, "1");
             for (size_t i = 1; i < blocks; ++i) client.Ask(0x0001, "");
             client.Ask(0x0003, "");
-            return true;
+            return milliseconds(start);
         },
         // The port goes from one side to the other outside the timing: the library's is closed
         // while the bare client asks, and open again for the library's dump.

@@ -2,15 +2,14 @@
 // file run, against a plain read of the same file and a plain write of as many bytes as the
 // outputs hold, each alternating with its baseline round by round (paired_rounds.h). The image
 // is written from the documented layout by the test fixture, not by the decoder. Peak memory
-// growth is reported for an 8 MiB and a 64 MiB image: the same figure for both shows that
-// nothing grows with the image.
+// growth is reported for an 8 MiB and a 64 MiB image, each case's own (file_bench_support.h; run
+// each alone with --benchmark_filter to compare them).
 //
 // `bench_tape_decode --write-outputs FOLDER [IMAGE]` writes the outputs of one run (of the 8 MiB
 // image, or of the generation-3 image given) into the folder and stops: their checksums before
 // and after a change to the decoder or the writers show whether any output byte moved.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -41,8 +40,6 @@ const benchsupport::BenchImage& ImageOf(int mib) {
         return benchsupport::MakeCouponDaysTape(mib, StreamHeader(3), 9000);
     });
 }
-
-using benchsupport::PeakRssKiB;
 
 struct NullSink : detailtape::DocumentSink {
     void OnFailure(std::string_view) override {}
@@ -107,7 +104,7 @@ void BM_DecodeIntoAllOutputs(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    const long rssBefore = PeakRssKiB();
+    const benchsupport::PeakMemoryWatch memory;
     testsupport::TempDir plainDir("tavro-bench-tape-plain");
     const std::string plain = plainDir.File("plain.txt");
     benchsupport::PairedRounds(
@@ -125,7 +122,7 @@ void BM_DecodeIntoAllOutputs(benchmark::State& state) {
             std::filesystem::remove(plain);
         });
     state.counters["output_MiB"] = static_cast<double>(outputBytes) / (1 << 20);
-    state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);
+    state.counters["peak_rss_growth_KiB"] = memory.GrowthKiB();
 }
 
 // The --write-outputs mode: 0 when every output was written.

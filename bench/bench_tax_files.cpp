@@ -1,8 +1,8 @@
 // Business days handed to the report multiplexer with every tax file on (COTEPE, PAF-ECF,
 // SINTEGRA, SPED, XML), against a plain write of as many bytes as those files hold. Each day is
 // 300 coupons of three items and a payment, then the reduction Z. Peak memory growth is reported
-// for 5 and 50 days: the same figure for both shows that nothing grows with the run (the files
-// are assembled from scratch files, not from memory).
+// for 5 and 50 days, each case's own (file_bench_support.h; run each alone with
+// --benchmark_filter to compare them): the files are assembled from scratch files, not from memory.
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +21,6 @@ namespace {
 constexpr int kCouponsPerDay = 300;
 constexpr int kItemsPerCoupon = 3;
 constexpr int kFirstDay = 5604;
-
-using benchsupport::PeakRssKiB;
 
 // One run of the given number of days; answers the bytes of every file written.
 int64_t RunDays(const testsupport::TempDir& dir, int days) {
@@ -115,7 +113,7 @@ void BM_AllTaxFiles(benchmark::State& state) {
         return;
     }
     const std::string plain = plainDir.File("plain.txt");
-    const long rssBefore = PeakRssKiB();
+    const benchsupport::PeakMemoryWatch memory;
     benchsupport::PairedRounds(
         state, benchsupport::Ratio::Share,
         [&](std::string& error) {
@@ -133,7 +131,7 @@ void BM_AllTaxFiles(benchmark::State& state) {
             std::filesystem::remove(plain);
         });
     state.counters["files_KiB"] = static_cast<double>(bytes) / 1024;
-    state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);
+    state.counters["peak_rss_growth_KiB"] = memory.GrowthKiB();
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #pragma once
 // What the file benchmarks share: the images they measure, made once per process, the plain read
-// and the plain write they are measured against, and the process's peak memory, which shows
+// and the plain write they are measured against, and the peak memory of one case, which shows
 // whether a reader grows with the file.
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,11 +48,46 @@ inline const BenchImage& CachedImage(const std::string& name, int key,
     return slot->image;
 }
 
-inline long PeakRssKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+// A figure of the process's memory from /proc/self/status ("VmHWM:" its high-water mark, "VmRSS:"
+// what it holds now), in KiB; -1 when it cannot be read.
+inline long StatusKiB(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    long kib = -1;
+    char line[256];
+    const size_t length = std::strlen(field);
+    while (kib < 0 && std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::strncmp(line, field, length) == 0) kib = std::strtol(line + length, nullptr, 10);
+    }
+    std::fclose(f);
+    return kib;
 }
+
+// The peak memory of one case. A process's high-water mark only rises, so a case read against it
+// after a larger one shows nothing of its own; the mark is set back to what the process holds now
+// when the watch starts (Linux's /proc/self/clear_refs, "5"), and the case's growth is how far
+// above that it rose. Memory an earlier case freed and the allocator kept can still be reused
+// unseen: a case's own figure comes from a process that runs it alone (--benchmark_filter).
+class PeakMemoryWatch {
+public:
+    PeakMemoryWatch() {
+        if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            reset_ = std::fputs("5", f) >= 0;
+            reset_ = std::fclose(f) == 0 && reset_;
+        }
+        startKiB_ = StatusKiB("VmRSS:");
+    }
+    // KiB above the start at the case's highest; -1 when the mark could not be set back or read.
+    double GrowthKiB() const {
+        const long peak = StatusKiB("VmHWM:");
+        if (!reset_ || startKiB_ < 0 || peak < 0) return -1;
+        return static_cast<double>(peak - startKiB_);
+    }
+
+private:
+    bool reset_ = false;
+    long startKiB_ = -1;
+};
 
 // Reads the whole file through the buffer; the number of bytes read.
 inline size_t PlainRead(const std::string& path, std::vector<char>& buffer) {

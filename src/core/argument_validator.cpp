@@ -66,6 +66,11 @@ int ValidateDate(std::string_view text, int& form) {
     return 0;
 }
 
+bool IsCalendarDate(std::string_view ddmmyyyy) {
+    int form = 0;
+    return ddmmyyyy.size() == 8 && ValidateDate(ddmmyyyy, form) == 0 && form == 2;
+}
+
 int ValidateDate(const char* text, int& form) {
     if (text == nullptr) return 1;
     return ValidateDate(std::string_view(text), form);

@@ -100,6 +100,8 @@ private:
 // 0 and the form for a valid date; 1 for an invalid or null one (form untouched).
 int ValidateDate(const char* text, int& form);
 int ValidateDate(std::string_view text, int& form);
+// True for eight digits DDMMYYYY that name a day of the calendar (never "00000000" or 31 February).
+bool IsCalendarDate(std::string_view ddmmyyyy);
 // Time forms: 1 HHMMSS, 2 HH:MM:SS. 0 and the form for a valid time, else 1.
 int ValidateTime(const char* text, int& form);
 int ValidateTime(std::string_view text, int& form);

@@ -167,12 +167,6 @@ int RangeFilterKind(int32_t rangeKind) {
     return rangeKind == 0 ? taxfiles::RangeFilter::kDays : taxfiles::RangeFilter::kNumbers;
 }
 
-// DDMMYYYY naming a day of the calendar.
-bool IsCalendarDate(const std::string& text) {
-    int form = 0;
-    return text.size() == 8 && core::ValidateDate(text, form) == 0 && form == 2;
-}
-
 bool AllDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -378,8 +372,9 @@ int DataFileJob::ValidateRange(DataFileJobRecord& r) {
     switch (r.rangeKind) {
         case 0:
             // A day the calendar does not have ("32032026", "29022026") is no date.
-            r.firstNumber = IsCalendarDate(r.firstText) ? core::DaysSince2000(r.firstText) : -1;
-            r.lastNumber = IsCalendarDate(r.lastText) ? core::DaysSince2000(r.lastText) : -1;
+            r.firstNumber =
+                core::IsCalendarDate(r.firstText) ? core::DaysSince2000(r.firstText) : -1;
+            r.lastNumber = core::IsCalendarDate(r.lastText) ? core::DaysSince2000(r.lastText) : -1;
             if (r.firstNumber < 0) return ParameterError(kFirstDateInvalid);
             if (r.lastNumber < 0 || r.lastNumber > kLastDayNumber)
                 return ParameterError(kLastDateInvalid);

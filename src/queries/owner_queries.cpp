@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/argument_validator.h"
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "queries/query_support.h"
@@ -120,11 +121,9 @@ int OwnerQueries::GetUserRegistration(std::string* date, std::string* number) {
     if (int r = UserFields("GetUserRegistration", fields); r != 0) return r;
     *date = fields[kRegistrationDateSlot];
     if (!session_.connection.UsesNativeProtocol()) {
-        // A field of the second set's answer that is no date gives none rather than a guess.
-        const bool isDate =
-            date->size() == 8 &&
-            std::all_of(date->begin(), date->end(), [](char c) { return core::IsDigitChar(c); });
-        if (!isDate) date->clear();
+        // A field of the second set's answer that names no day of the calendar ("00000000", a
+        // 31 February) gives none rather than a guess.
+        if (!core::IsCalendarDate(*date)) date->clear();
     }
     *number = fields[kUserNumberSlot];
     return 0;

@@ -29,9 +29,18 @@ for p in "${packages[@]}"; do versions+="$(source_of "$p") "; done
 # A changed recipe (this script) builds again too.
 versions+="recipe:$(sha256sum "$0" | cut -c1-16)"
 stamp="$prefix/.built"
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$versions" ]; then
-    exit 0
+built() { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$versions" ]; }
+built && exit 0
+
+# One build at a time in a cache: checkouts (and both targets) share its sources, and a second
+# run would remove the build folder under the first. The lock goes with the process, also when it
+# is killed; whoever waited finds the stamp written and stops there.
+exec 9>>"$cache/.lock"
+if ! flock -n 9; then
+    echo "build_deps ($arch): waiting for another build in $cache"
+    flock 9
 fi
+built && exit 0
 
 # Unpacked sources, shared by both targets; each target builds out of tree in its own folder.
 fetch() {
@@ -116,4 +125,4 @@ cmake --build "$build/pugixml" -j "$jobs" >>"$log" 2>&1 || fail
 cmake --install "$build/pugixml" >>"$log" 2>&1 || fail
 
 rm -rf "$build"
-echo "$versions" >"$stamp"
+echo "$versions" >"$stamp.new" && mv -f "$stamp.new" "$stamp"

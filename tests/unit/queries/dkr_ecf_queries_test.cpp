@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "queries/journal_queries.h"
+#include "queries/owner_queries.h"
 #include "queries/query_support.h"
 #include "queries/status_queries.h"
 #include "queries/table_queries.h"
@@ -429,6 +430,29 @@ TEST_F(DkrEcfQueriesTest, LastReductionDataIsTheFilesLayoutBuiltFromTheLastReduc
     out = "kept";
     EXPECT_EQ(JournalQueries(Session()).GetLastReductionZData(&out, 0), 1);
     EXPECT_EQ(out, "kept");
+}
+
+// The owner's answer carries the user's registration date in field 11: it is the registration's
+// date only when it names a day of the calendar; eight digits that do not give no date (the files
+// then write zeros), never a day made up from them.
+TEST_F(DkrEcfQueriesTest, RegistrationDateIsTakenOnlyWhenItNamesADay) {
+    const struct {
+        const char* field;
+        const char* date;
+    } cases[] = {
+        {"17022025", "17022025"}, {"29022024", "29022024"}, {"29022025", ""},
+        {"31042025", ""},         {"00000000", ""},         {"17132025", ""},
+        {"1702202", ""},          {"17/02/25", ""},         {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        data[{"99", "15"}] =
+            std::string("L1|L2|L3|L4||12345678000190|123|456|001|0001|") + c.field + "|3|";
+        std::string date = "kept", user = "kept";
+        ASSERT_EQ(OwnerQueries(Session()).GetUserRegistration(&date, &user), 0);
+        EXPECT_EQ(date, c.date);
+        EXPECT_EQ(user, "3");
+    }
 }
 
 }  // namespace

@@ -782,7 +782,11 @@ void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& 
     v.priceDecimals = Item::Decimals(item.priceDecimals);
     taxfiles::SettleCancelledItem(v);
     mux.OnCtpCouponItem(run.key, run.id, v);
-    run.totalisers.AddItem(v);
+    // The journal keeps a partly cancelled item's total after the cancellation; the rule shared
+    // with the printer's memory takes it before, as the printer's tape gives it.
+    taxfiles::CouponItemValues ruled = v;
+    if (ruled.status == 'P') ruled.total = Add(ruled.total, ruled.cancelledValue);
+    run.totalisers.AddItem(ruled);
     if (run.sintegra) {
         // An item the log gives outside its coupon's records stands as a coupon of its own.
         if (!run.holdingSin || run.sinCoupon.coo != run.current.coo) {
@@ -790,7 +794,7 @@ void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& 
             run.sinCoupon = run.current.Values(run.current.ccf);
             run.holdingSin = true;
         }
-        run.sinItems.push_back(v);
+        run.sinItems.push_back(ruled);
     }
     v.rounded = false;  // PAF-ECF always names truncation
     mux.OnPafCouponItem(run.key, run.id, v);

@@ -16,11 +16,11 @@
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/staged_file.h"
+#include "taxfiles/coupon_lines.h"
 #include "taxfiles/detail_tape_record_sink.h"
 #include "taxfiles/fiscal_memory_record_sink.h"
 #include "taxfiles/reduction_totalisers.h"
 #include "taxfiles/report_output_mux.h"
-#include "taxfiles/subtotal_sharing.h"
 #include "taxfiles/tax_dates.h"
 
 namespace jobs {
@@ -48,7 +48,8 @@ constexpr const char* kOutputsFailedText =
 // The layout whose splitter reads a bare fiscal-memory record stream.
 constexpr int32_t kRecordStreamLayout = 2;
 
-// At most this many items of one coupon wait for the sharing of its subtotal adjustments.
+// Room for this many items of one coupon is taken before the walk: a run that cannot have it does
+// not start.
 constexpr size_t kSintegraBufferItems = 1000;
 
 int32_t I32(const std::string& r, size_t at) {
@@ -229,7 +230,6 @@ struct Document {
         v.consumerTaxId = consumerTaxId;
         return v;
     }
-    bool Adjusted() const { return discount > 0 || increase > 0; }
 };
 
 struct Item {
@@ -295,14 +295,6 @@ struct Event {
           denomination(r.substr(20, 2)),
           date(r.substr(22, 8)),
           time(r.substr(30, 6)) {}
-};
-
-// One coupon item waiting for the sharing of its coupon's subtotal adjustments.
-struct BufferedItem {
-    taxfiles::SintegraItem line;
-    taxfiles::SharedItem shared;
-    int64_t amountBefore = 0;  // the tax amount before the sharing
-    std::string labelBefore;   // the label before a cancellation made it "CANC"
 };
 
 }  // namespace
@@ -404,15 +396,18 @@ struct JournalFileGenerator::Run {
     int64_t crz = 0;
     taxfiles::RecordKey key;
 
-    std::vector<BufferedItem> buffer;
-    Document pendingCoupon{std::string(kDocumentSize, '\0')};
-    bool havePending = false;
+    // The coupon whose SINTEGRA items wait for its end (its items, the lines made of them and
+    // the storage of the rule that makes them).
+    taxfiles::CouponValues sinCoupon;
+    std::vector<taxfiles::CouponItemValues> sinItems;
+    std::vector<taxfiles::SintegraItem> sinLines;
+    taxfiles::CouponLineScratch sinScratch;
+    bool holdingSin = false;
 
-    // The walk over the log: the document the records belong to, the last item's COO, the
-    // SINTEGRA position in the coupon and the gross sale rebuilt from the records.
+    // The walk over the log: the document the records belong to, the last item's COO and the
+    // gross sale rebuilt from the records.
     Document current{std::string(kDocumentSize, '\0')};
     int64_t previousItemCoo = -1;
-    int position = 0;
     int64_t rebuilt = 0;
     // The partial totalisers of the reduction as the day's coupons give them.
     taxfiles::DayTotalisers totalisers;
@@ -447,7 +442,7 @@ int JournalFileGenerator::GenerateFiles(const std::string& image, bool cat52, bo
     run.totalisers = taxfiles::DayTotalisers(issDiscount_);
     if (sintegra) {
         try {
-            run.buffer.reserve(kSintegraBufferItems);
+            run.sinItems.reserve(kSintegraBufferItems);
         } catch (const std::bad_alloc&) {
             outcome_ = GenerationOutcome::NoMemory;
             lastError_ = "no memory for the SINTEGRA items";
@@ -678,37 +673,14 @@ void JournalFileGenerator::WriteReductionTotals(Run& run, taxfiles::ReportOutput
     }
 }
 
-// The SINTEGRA items held back for a coupon with a subtotal adjustment, each with its share of it.
+// The SINTEGRA items of the coupon just ended, made by the rule the printer's memory follows too.
 void JournalFileGenerator::WriteHeldSintegraItems(Run& run, taxfiles::ReportOutputMux& mux) {
-    if (!run.havePending) return;
-    if (!run.buffer.empty()) {
-        std::vector<taxfiles::SharedItem> shared;
-        shared.reserve(run.buffer.size());
-        for (const BufferedItem& b : run.buffer) shared.push_back(b.shared);
-        taxfiles::SubtotalAdjustments adjustments;
-        adjustments.discount = {run.pendingCoupon.discount,
-                                Document::Kind(run.pendingCoupon.discountKind)};
-        adjustments.increase = {run.pendingCoupon.increase,
-                                Document::Kind(run.pendingCoupon.increaseKind)};
-        adjustments.order = run.pendingCoupon.order;
-        adjustments.issDiscount = issDiscount_;
-        taxfiles::ShareSubtotalAdjustments(shared, adjustments);
-        for (size_t i = 0; i < run.buffer.size(); ++i) {
-            taxfiles::SintegraItem line = run.buffer[i].line;
-            const taxfiles::SharedItem& s = shared[i];
-            if (s.adjusted) {
-                line.total = s.adjustedTotal;
-                line.taxAmount = run.buffer[i].amountBefore == 0 &&
-                                         run.buffer[i].labelBefore.rfind("ISS", 0) == 0
-                                     ? 0
-                                     : s.taxAmount;
-                line.discount += s.discountShare;
-            }
-            mux.OnSinCouponItem(line);
-        }
-    }
-    run.buffer.clear();
-    run.havePending = false;
+    if (!run.holdingSin) return;
+    run.holdingSin = false;
+    taxfiles::SintegraItemsOf(run.sinCoupon, run.sinItems, run.dayNumber, run.crz, issDiscount_,
+                              run.sinLines, run.sinScratch);
+    for (const taxfiles::SintegraItem& line : run.sinLines) mux.OnSinCouponItem(line);
+    run.sinItems.clear();
 }
 
 // The log, record by record; false when it cannot be read to its end.
@@ -762,17 +734,16 @@ void JournalFileGenerator::WriteCoupon(Run& run, taxfiles::ReportOutputMux& mux,
                                        const std::string& record) {
     if (run.sintegra) WriteHeldSintegraItems(run, mux);
     run.current = Document(record);
-    if (run.sintegra && run.current.Adjusted()) {
-        run.pendingCoupon = run.current;
-        run.havePending = true;
-    }
     const taxfiles::CouponValues v = run.current.Values(run.current.ccf);
+    if (run.sintegra) {
+        run.sinCoupon = v;
+        run.holdingSin = true;
+    }
     mux.OnCtpCouponStart(run.key, run.id, v);
     mux.OnPafCouponStart(run.key, run.id, v);
     mux.FlushCtpCoupon();
     mux.FlushPafCoupon();
     run.totalisers.AddCoupon(v);
-    run.position = 0;
     run.rebuilt = Add(run.rebuilt, run.current.cancelledIncrease);
     run.rebuilt =
         Add(run.rebuilt, Document::Kind(run.current.increaseKind) == 'V'
@@ -780,8 +751,7 @@ void JournalFileGenerator::WriteCoupon(Run& run, taxfiles::ReportOutputMux& mux,
                              : Multiply(run.current.subtotal, run.current.increase) / 10000);
 }
 
-// A coupon item: in the COTEPE and PAF-ECF files, and in SINTEGRA (held back while its coupon
-// has a subtotal adjustment to share).
+// A coupon item: in the COTEPE and PAF-ECF files, and in SINTEGRA once its coupon has ended.
 void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& mux,
                                            const std::string& record) {
     const Item item(record);
@@ -810,53 +780,25 @@ void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& 
     v.rounded = item.rounding == 'A';
     v.quantityDecimals = Item::Decimals(item.quantityDecimals);
     v.priceDecimals = Item::Decimals(item.priceDecimals);
+    taxfiles::SettleCancelledItem(v);
     mux.OnCtpCouponItem(run.key, run.id, v);
-    run.totalisers.AddItem(v);
+    // The journal keeps a partly cancelled item's total after the cancellation; the rule shared
+    // with the printer's memory takes it before, as the printer's tape gives it.
+    taxfiles::CouponItemValues ruled = v;
+    if (ruled.status == 'P') ruled.total = Add(ruled.total, ruled.cancelledValue);
+    run.totalisers.AddItem(ruled);
+    if (run.sintegra) {
+        // An item the log gives outside its coupon's records stands as a coupon of its own.
+        if (!run.holdingSin || run.sinCoupon.coo != run.current.coo) {
+            WriteHeldSintegraItems(run, mux);
+            run.sinCoupon = run.current.Values(run.current.ccf);
+            run.holdingSin = true;
+        }
+        run.sinItems.push_back(ruled);
+    }
     v.rounded = false;  // PAF-ECF always names truncation
     mux.OnPafCouponItem(run.key, run.id, v);
     run.rebuilt = Add(run.rebuilt, item.GrossValue());
-
-    if (run.sintegra) {
-        taxfiles::SintegraItem line;
-        line.dayNumber = run.dayNumber;
-        line.coo = run.current.coo;
-        line.crz = run.crz;
-        line.position = ++run.position;
-        line.code = item.code;
-        // SINTEGRA counts thousandths; the journal keeps two or three decimals.
-        const int64_t scale = item.quantityDecimals == '3' ? 1 : 10;
-        line.quantity = (static_cast<int64_t>(item.quantity) - item.cancelledQuantity) * scale;
-        if (line.quantity < 0) line.quantity = 0;
-        line.description = item.description;
-        line.unit = item.unit;
-        line.total = item.total;
-        taxfiles::SintegraTaxOf(item.taxCode, item.total, line.taxLabel, line.taxAmount);
-        const std::string labelBefore = line.taxLabel;
-        const bool cancelled = item.status == 'S' || run.current.status == 'S';
-        if (cancelled) {
-            line.taxLabel = "CANC";
-            line.taxAmount = 0;
-        }
-        line.discount = item.discount;
-        line.cancelledValue = item.cancelledValue;
-        line.cancelledIncrease = item.cancelledIncrease;
-        // SINTEGRA has no coupon line: the coupon's subtotal increase taken back
-        // goes with its first item.
-        if (run.position == 1) line.cancelledIncrease += run.current.cancelledIncrease;
-        if (run.havePending && run.current.coo == run.pendingCoupon.coo &&
-            run.buffer.size() < kSintegraBufferItems) {
-            BufferedItem b;
-            b.amountBefore = line.taxAmount;
-            b.labelBefore = labelBefore;
-            b.shared.taxCode = item.taxCode;
-            b.shared.total = item.total;
-            b.shared.takesShare = !cancelled;
-            b.line = std::move(line);
-            run.buffer.push_back(std::move(b));
-        } else {
-            mux.OnSinCouponItem(line);
-        }
-    }
 }
 
 // A non-fiscal document: its start in the COTEPE file.

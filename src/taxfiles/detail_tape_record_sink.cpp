@@ -45,6 +45,8 @@ const char* DenominationOf(uint16_t type) {
             return "RG";
         case detailtape::kCardVoucher:
             return "CC";
+        case detailtape::kNonFiscalVoucher:
+            return "CN";
         case detailtape::kNonFiscalCancellation:
             return "NC";
         case detailtape::kFiscalMemoryReading:
@@ -54,30 +56,7 @@ const char* DenominationOf(uint16_t type) {
     }
 }
 
-// The service totalisers without a rate: substitution "FS1", exempt "IS1", not taxed "NS1". The
-// reduction counts them in the day's sale like any other, so their items must reach the 60A under
-// the service label, not under no label at all.
-bool IsIssFixedCode(const std::string& taxCode) {
-    return taxCode.size() >= 2 && taxCode[1] == 'S' &&
-           (taxCode[0] == 'F' || taxCode[0] == 'I' || taxCode[0] == 'N');
-}
-
 }  // namespace
-
-void SintegraTaxOf(const std::string& taxCode, int64_t total, std::string& label, int64_t& amount) {
-    amount = 0;
-    label.clear();
-    if (taxCode.size() >= 7 && taxCode[2] == 'T') {
-        label = taxCode.substr(3, 4);
-        amount = total * DigitsOf(label) / 10000;
-    } else if ((taxCode.size() >= 3 && taxCode[2] == 'S') || IsIssFixedCode(taxCode)) {
-        label = "ISS";
-    } else if (taxCode.empty()) {
-        label = "ISS ";
-    } else if (taxCode == "F1" || taxCode == "I1" || taxCode == "N1") {
-        label = taxCode.substr(0, 1);
-    }
-}
 
 RecordKey DetailTapeRecordSink::Key() const { return {pending_->head.day, pending_->head.key}; }
 
@@ -118,7 +97,9 @@ void DetailTapeRecordSink::OnDocumentStart(const detailtape::DocumentHead& head)
     ++started_;
     // A coupon held back is settled by the document after it: only a cancellation can still
     // change it.
-    if (head.type != detailtape::kCouponCancellation) FlushHeldCoupon();
+    if (head.type != detailtape::kCouponCancellation &&
+        head.type != detailtape::kNonFiscalCancellation)
+        FlushHeldCoupon();
     pending_->Restart();
     pending_->head = head;
     // The mirror holds the documents of the run's range, as every other output does.
@@ -177,8 +158,17 @@ void DetailTapeRecordSink::OnTotal(const detailtape::DocumentHead&,
 
 void DetailTapeRecordSink::OnCancellation(const detailtape::DocumentHead& head,
                                           const detailtape::Cancellation& c) {
-    if (head.type == detailtape::kCouponCancellation && holding_ && held_->head.coo == c.coo) {
+    if (head.type == detailtape::kCouponCancellation && holding_ &&
+        held_->head.type == detailtape::kFiscalCoupon && held_->head.coo == c.coo) {
         held_->cancelled = true;
+        return;
+    }
+    // A receipt cancelled by the document after it: the receipt is cancelled, its items as they
+    // were; the cancellation carries the receipt's GNF.
+    if (head.type == detailtape::kNonFiscalCancellation && holding_ &&
+        held_->head.type == detailtape::kNonFiscalVoucher && held_->head.coo == c.coo) {
+        held_->cancelledAfter = true;
+        cancelledReceiptGnf_ = held_->head.counter;
         return;
     }
     pending_->cancelled = true;
@@ -225,7 +215,14 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
             Coupon();
             break;
         case detailtape::kNonFiscalVoucher:
-            NonFiscalVoucher();
+            // A closed receipt waits for the next document too, which may cancel it.
+            if (!pending_->cancelled) {
+                pending_->end = end;
+                std::swap(held_, pending_);
+                holding_ = true;
+                break;
+            }
+            Receipt(end);
             break;
         case detailtape::kReductionZ:
             OtherDocument(end);
@@ -246,7 +243,11 @@ void DetailTapeRecordSink::FlushHeldCoupon() {
     if (!holding_) return;
     holding_ = false;
     std::swap(pending_, held_);
-    Coupon();
+    if (pending_->head.type == detailtape::kNonFiscalVoucher) {
+        Receipt(pending_->end);
+    } else {
+        Coupon();
+    }
     std::swap(pending_, held_);
 }
 
@@ -254,10 +255,6 @@ void DetailTapeRecordSink::Coupon() {
     const detailtape::DocumentHead& head = pending_->head;
     const RecordKey key = Key();
     const std::string date = dateOf_(head.day);
-    int64_t itemsNet = 0;
-    for (const Item& item : pending_->items)
-        itemsNet += item.sold.total - item.discount + item.increase - item.cancelled;
-
     // The coupon is made once, into the block every output's worker reads.
     ReportOutputMux::CouponBlock& block = mux_.NextCouponBlock();
     CouponValues& coupon = block.coupon;
@@ -265,12 +262,8 @@ void DetailTapeRecordSink::Coupon() {
     coupon.counter = head.counter;
     coupon.coo = head.coo;
     coupon.date = date;
-    coupon.subtotal = itemsNet;
     coupon.discount = pending_->subtotalDiscount;
     coupon.increase = pending_->subtotalIncrease;
-    coupon.netTotal = pending_->hasTotal
-                          ? pending_->total.total
-                          : itemsNet - pending_->subtotalDiscount + pending_->subtotalIncrease;
     coupon.cancelled = pending_->cancelled ? 'S' : 'N';
     coupon.cancelledIncrease = pending_->cancelledSubtotalIncrease;
     coupon.adjustmentOrder = pending_->adjustmentOrder;
@@ -298,13 +291,26 @@ void DetailTapeRecordSink::Coupon() {
         values.status = item.cancelled == 0 ? 'N' : item.cancelled >= sold.total ? 'S' : 'P';
         values.cancelledValue = item.cancelled;
         values.cancelledIncrease = item.cancelledIncrease;
-        if (values.status == 'S') values.cancelledQuantity = sold.quantity;
         values.quantityDecimals = 3;
         values.priceDecimals = 2;
+        SettleCancelledItem(values);
     }
+    // The subtotal is what the items that stand come to.
+    int64_t itemsNet = 0;
+    for (const CouponItemValues& values : block.items) itemsNet += SubtotalShareOf(values);
+    coupon.subtotal = itemsNet;
+    coupon.netTotal = pending_->hasTotal
+                          ? pending_->total.total
+                          : itemsNet - pending_->subtotalDiscount + pending_->subtotalIncrease;
     for (const auto& p : pending_->payments)
         block.payments.push_back(PaymentOf(p, head.counter, 0));
     mux_.OnCoupon(key, identity_, block);
+}
+
+void DetailTapeRecordSink::Receipt(const detailtape::DocumentEnd& end) {
+    NonFiscalVoucher();
+    // A receipt is a document of the day's relation too ("CN"), as the journal lists it.
+    OtherDocument(end);
 }
 
 void DetailTapeRecordSink::NonFiscalVoucher() {
@@ -318,7 +324,7 @@ void DetailTapeRecordSink::NonFiscalVoucher() {
     voucher.date = dateOf_(head.day);
     voucher.subtotal = sum;
     voucher.netTotal = pending_->hasTotal ? pending_->total.total : sum;
-    voucher.cancelled = pending_->cancelled ? 'S' : 'N';
+    voucher.cancelled = pending_->cancelled || pending_->cancelledAfter ? 'S' : 'N';
     mux_.OnCtpNonFiscalVoucherStart(key, identity_, voucher);
     mux_.FlushCtpNonFiscalVoucher();
     int number = 0;
@@ -365,10 +371,16 @@ void DetailTapeRecordSink::OtherDocument(const detailtape::DocumentEnd& end) {
     if (*denomination == '\0') return;
     OtherDocumentValues values;
     values.coo = head.coo;
-    if (head.type == detailtape::kNonFiscalCancellation) values.gnf = head.counter;
+    if (head.type == detailtape::kNonFiscalCancellation ||
+        head.type == detailtape::kNonFiscalVoucher)
+        values.gnf = head.counter;
+    if (head.type == detailtape::kNonFiscalCancellation && values.gnf == 0)
+        values.gnf = cancelledReceiptGnf_;
     if (head.type == detailtape::kManagementReport) values.grg = head.counter;
     if (head.type == detailtape::kCardVoucher) values.cdc = head.counter;
-    values.crz = head.crz;
+    // Only a reduction's own line names a reduction: every other document's CRZ is 0, as the
+    // journal keeps it.
+    values.crz = head.type == detailtape::kReductionZ ? ReductionCrz() : 0;
     values.denomination = denomination;
     values.date = dateOf_(end.day);
     values.time = TimeText(end.seconds);
@@ -378,11 +390,8 @@ void DetailTapeRecordSink::OtherDocument(const detailtape::DocumentEnd& end) {
 
 void DetailTapeRecordSink::Reduction() {
     const detailtape::DocumentHead& head = pending_->head;
-    // The fiscal memory's reduction closed by this document is found by its COO: the journal of
-    // generations 1 and 2 counts reductions from the start of its range, not the printer's CRZ.
     const auto* known = mux_.FiscalMemoryReductionAtCoo(head.coo);
-    int64_t crz = pending_->hasFigures ? pending_->figures.crz : head.crz;
-    if (known != nullptr) crz = known->values.crz;
+    const int64_t crz = ReductionCrz();
     char crzText[16];
     std::snprintf(crzText, sizeof crzText, "%06lld", static_cast<long long>(crz));
     const std::string movement = dateOf_(head.day);
@@ -406,6 +415,13 @@ void DetailTapeRecordSink::Reduction() {
     mux_.OnSinDaySummary();
     mux_.OnSinDayItems();
     dayFirstCoo_ = 0;
+}
+
+int64_t DetailTapeRecordSink::ReductionCrz() const {
+    // The fiscal memory's reduction closed by this document is found by its COO.
+    if (const auto* known = mux_.FiscalMemoryReductionAtCoo(pending_->head.coo))
+        return known->values.crz;
+    return pending_->hasFigures ? pending_->figures.crz : pending_->head.crz;
 }
 
 std::optional<int64_t> DetailTapeRecordSink::GrandTotalAtReduction(

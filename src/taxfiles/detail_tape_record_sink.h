@@ -95,6 +95,9 @@ private:
         int64_t cancelledSubtotalIncrease = 0;  // taken back on its own
         char adjustmentOrder = 0;
         bool cancelled = false;
+        // A receipt cancelled by the document after it.
+        bool cancelledAfter = false;
+        detailtape::DocumentEnd end;  // of a document held back
         detailtape::Consumer consumer;
         bool hasFigures = false;
         detailtape::ReductionFigures figures;
@@ -107,11 +110,16 @@ private:
     void FlushHeldCoupon();
     void Coupon();
     void NonFiscalVoucher();
+    // A receipt's E19 to E21 and its line in the day's relation.
+    void Receipt(const detailtape::DocumentEnd& end);
     // A payment of the document under way as its records give it.
     PaymentValues PaymentOf(const detailtape::Payment& p, int64_t ccf, int64_t gnf) const;
     void VoucherPayments(int64_t gnf);
     void OtherDocument(const detailtape::DocumentEnd& end);
     void Reduction();
+    // The printer's CRZ of the reduction under way: the fiscal memory's of its COO when the run
+    // has one (the tapes of generations 1 and 2 count reductions from the start of their range).
+    int64_t ReductionCrz() const;
     // The grand total at the reduction under way, from the first source that has it: the
     // reduction's figures, the fiscal memory of the run, the day's opening grand total plus the
     // gross sale, the printer's last reduction; none when no source has it.
@@ -123,13 +131,15 @@ private:
     // Records go without an identity of their own: they take the outputs', which the image's
     // header, the fiscal memory of the run and the identity setters make up.
     const EcfIdentity identity_;
-    // The document under way, and the last coupon closed, held while holding_ until the document
-    // after it shows whether it was cancelled: two documents whose roles are swapped (pointers,
-    // not contents), so that their lists keep their storage.
+    // The document under way, and the last coupon or receipt closed, held while holding_ until
+    // the document after it shows whether it was cancelled: two documents whose roles are swapped
+    // (pointers, not contents), so that their lists keep their storage.
     Pending documents_[2];
     Pending* pending_ = &documents_[0];
     Pending* held_ = &documents_[1];
     bool holding_ = false;
+    // The GNF of the receipt the last cancellation named.
+    int64_t cancelledReceiptGnf_ = 0;
     // The document under way is inside the run's range: the mirror gets it.
     bool mirrorThis_ = false;
     std::string failure_;
@@ -142,9 +152,5 @@ private:
     // it; none while the tape has given neither.
     std::optional<int64_t> openingGrandTotal_;
 };
-
-// SINTEGRA's tax label and tax amount of an item of the tax code and total ("1800" and total x
-// rate / 10,000 for a 'T' rate; "ISS", "F", "I", "N" or empty with 0 otherwise).
-void SintegraTaxOf(const std::string& taxCode, int64_t total, std::string& label, int64_t& amount);
 
 }  // namespace taxfiles

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "taxfiles/coupon_lines.h"
+
 namespace taxfiles {
 
 namespace {
@@ -41,15 +43,15 @@ TotalisedItem TotalisedItemOf(const CouponItemValues& item) {
     const bool cancelled = item.status == 'S';
     TotalisedItem t;
     t.totaliser = item.totalizer;
-    t.total = item.total;
     t.discount = item.discount;
     t.increase = item.increase;
     t.standing = !cancelled;
-    // A cancelled item counts what the tape says was cancelled of it (its whole value when it does
-    // not say); a partly cancelled one that part, and the rest stands.
-    t.cancelled = cancelled ? (item.cancelledValue > 0 ? item.cancelledValue : item.total)
-                  : item.status == 'P' ? item.cancelledValue
-                                       : 0;
+    // An item cancelled whole is a sale that did not happen: cancelled at what it was sold for,
+    // before its own discount and increase (the increase is counted with it below). A partly
+    // cancelled one is what remains of it, as the reduction counts it: the part taken off was
+    // never sold, in the gross sale or in a cancellation.
+    t.total = item.status == 'P' ? SubtotalShareOf(item) : item.total;
+    t.cancelled = cancelled ? CancelledSaleOf(item) : 0;
     t.cancelledIncrease = item.cancelledIncrease;
     return t;
 }

@@ -405,7 +405,7 @@ void ReportOutputMux::FeedSintegra(const SinRecord& record) {
             break;
         case SinRecord::Kind::kWholeCoupon: {
             const BlockReading reading(record.block);
-            SintegraItemsOf(*record.block, sinItems_, sinShares_);
+            SintegraItemsOf(*record.block, sinItems_, sinScratch_);
             for (const SintegraItem& item : sinItems_) sintegra_.AddCouponItem(item);
             break;
         }
@@ -626,61 +626,9 @@ void ReportOutputMux::OnCoupon(const RecordKey& key, const EcfIdentity& id, Coup
 }
 
 void ReportOutputMux::SintegraItemsOf(const CouponBlock& block, std::vector<SintegraItem>& items,
-                                      std::vector<SharedItem>& shares) {
-    const CouponValues& coupon = block.coupon;
-    const bool couponCancelled = coupon.cancelled == 'S';
-    items.resize(block.items.size());
-    shares.resize(block.items.size());
-    for (std::size_t i = 0; i < block.items.size(); ++i) {
-        const CouponItemValues& values = block.items[i];
-        // The item as sold, before its own discount and increase.
-        const int64_t sold = values.total + values.discount - values.increase;
-        SintegraItem& sin = items[i];
-        sin = SintegraItem{};
-        sin.dayNumber = block.dayNumber;
-        sin.coo = coupon.coo;
-        sin.crz = block.crz;
-        sin.position = static_cast<int>(i) + 1;
-        sin.code = values.code;
-        sin.quantity = values.quantity - values.cancelledQuantity;
-        sin.description = values.description;
-        sin.unit = values.unit;
-        const bool cancelled = values.status == 'S' || couponCancelled;
-        // What was sold of the item. A cancelled item (or an item of a cancelled coupon) goes
-        // under "CANC" at the value it was sold for, its increase included (the gross sale holds
-        // it): a sale that did not happen was granted no discount, so its discounts leave "DESC".
-        sin.total = cancelled ? sold + values.increase : values.total - values.cancelledValue;
-        SintegraTaxOf(values.totalizer, sin.total, sin.taxLabel, sin.taxAmount);
-        if (cancelled) {
-            sin.taxLabel = "CANC";
-            sin.taxAmount = 0;
-        }
-        sin.discount = cancelled ? 0 : values.discount;
-        sin.cancelledValue = values.cancelledValue;
-        sin.cancelledIncrease = values.cancelledIncrease;
-        // SINTEGRA has no coupon line: the subtotal increase taken back goes with the first item.
-        if (i == 0) sin.cancelledIncrease += coupon.cancelledIncrease;
-        SharedItem& shared = shares[i];
-        shared = SharedItem{};
-        shared.taxCode = values.totalizer;
-        shared.total = sin.total;
-        // The items of a cancelled coupon take back its subtotal increase with them.
-        shared.takesShare = values.status != 'S';
-    }
-    SubtotalAdjustments adjustments;
-    adjustments.discount.value = couponCancelled ? 0 : coupon.discount;
-    adjustments.increase.value = coupon.increase;
-    adjustments.order = coupon.adjustmentOrder;
-    ShareSubtotalAdjustments(shares, adjustments);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        SintegraItem& sin = items[i];
-        const SharedItem& shared = shares[i];
-        if (!shared.adjusted) continue;
-        sin.total = shared.adjustedTotal;
-        const bool untaxed = sin.taxLabel.rfind("ISS", 0) == 0 || sin.taxLabel == "CANC";
-        sin.taxAmount = untaxed ? 0 : shared.taxAmount;
-        sin.discount += shared.discountShare;
-    }
+                                      CouponLineScratch& scratch) {
+    taxfiles::SintegraItemsOf(block.coupon, block.items, block.dayNumber, block.crz, false, items,
+                              scratch);
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {

@@ -18,6 +18,7 @@
 
 #include "detailtape/tax_rate_table.h"
 #include "taxfiles/cotepe_writer.h"
+#include "taxfiles/coupon_lines.h"
 #include "taxfiles/mirror_sink.h"
 #include "taxfiles/paf_writer.h"
 #include "taxfiles/range_filter.h"
@@ -235,12 +236,9 @@ public:
     // and, with a CCF, OnPafPayment, FlushPafPayments; and OnSinCouponItem for each item, as
     // SINTEGRA sees it (SintegraItemsOf), made on SINTEGRA's worker.
     void OnCoupon(const RecordKey& key, const EcfIdentity& id, CouponBlock& block);
-    // SINTEGRA's 60I items of a coupon: what was sold of each item (a cancelled item, or any
-    // item of a cancelled coupon, under "CANC" at the value it was sold for), the coupon's
-    // subtotal discount and increase shared out over them (ShareSubtotalAdjustments), the
-    // subtotal increase taken back with the first. shares is scratch storage.
+    // SINTEGRA's 60I items of a coupon, by the rule every path follows (coupon_lines.h).
     static void SintegraItemsOf(const CouponBlock& block, std::vector<SintegraItem>& items,
-                                std::vector<SharedItem>& shares);
+                                CouponLineScratch& scratch);
     // E16.
     void OnCtpOtherDocument(const RecordKey& key, const EcfIdentity& id,
                             const OtherDocumentValues& values);
@@ -447,7 +445,7 @@ private:
     void FeedSintegra(const SinRecord& record);
     // A coupon's SINTEGRA items and their shares, on SINTEGRA's worker (storage kept).
     std::vector<SintegraItem> sinItems_;
-    std::vector<SharedItem> sinShares_;
+    CouponLineScratch sinScratch_;
     // PAF-ECF's the same way.
     RecordFeed<DocumentRecord> pafFeed_{[this](const DocumentRecord& r) { FeedPaf(r); },
                                         &LetGo<DocumentRecord>};

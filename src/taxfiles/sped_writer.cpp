@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/text_helpers.h"
+#include "taxfiles/coupon_lines.h"
 #include "taxfiles/fixed_width_record.h"
 #include "taxfiles/number_text.h"
 #include "taxfiles/tax_dates.h"
@@ -68,12 +69,6 @@ constexpr int kCroDigits = 3;           // C405 CRO
 constexpr int kCrzDigits = 6;           // C405 CRZ
 constexpr int kCooDigits = 9;           // C405 NUM_COO_FIN, C460 NUM_DOC
 constexpr int kTaxIdDigits = 14;        // C460 CPF_CNPJ
-
-int64_t Thousandths(int64_t quantity, int decimals) {
-    if (decimals < 0 || decimals > 3) return quantity;
-    for (int d = decimals; d < 3; ++d) quantity *= 10;
-    return quantity;
-}
 
 // The fields of a '|'-separated line (the first and last '|' enclose them): the first N of them
 // into fields, and the count of all.

@@ -423,8 +423,10 @@ inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
     const auto e15 = RecordsOfType(ctp, "E15");
     EXPECT_EQ(NumbersAt(e14, 53, 58), expected.coupons) << "E14";
     EXPECT_EQ(NumbersAt(e15, 47, 52), expected.coupons) << "E15";
+    // The day's relation lists the readings, the reductions and the receipts ("CN").
     std::set<int64_t> others = expected.readings;
     others.insert(expected.reductions.begin(), expected.reductions.end());
+    others.insert(expected.nonFiscal.begin(), expected.nonFiscal.end());
     EXPECT_EQ(NumbersAt(RecordsOfType(ctp, "E16"), 47, 52), others) << "E16";
     const std::set<int64_t> none;
     const std::set<int64_t>& paid = tape.payments ? expected.coupons : none;
@@ -443,7 +445,10 @@ inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
     for (const std::string& e16 : RecordsOfType(ctp, "E16")) {
         const int64_t coo = Number(e16, 47, 52);
         const bool reduction = expected.reductions.count(coo) != 0;
-        EXPECT_EQ(Field(e16, 75, 76), reduction ? "RZ" : "LX") << e16;
+        EXPECT_EQ(Field(e16, 75, 76), reduction                            ? "RZ"
+                                      : expected.nonFiscal.count(coo) != 0 ? "CN"
+                                                                           : "LX")
+            << e16;
         if (reduction) {
             EXPECT_EQ(expected.reductionCrz.count(Number(e16, 69, 74)), 1u) << e16;
             EXPECT_EQ(expected.reductionDates.count(Field(e16, 77, 84)), 1u) << e16;

@@ -203,11 +203,12 @@ TEST(JournalGenerator, EachProgrammeGetsItsFileUnderItsNameAndNoOther) {
 }
 
 // SINTEGRA lists the coupon's items with the subtotal discount shared out over them: the lines
-// add up to what the coupons took, and the day's 60M is the reduction.
+// that stand add up to what the coupons took, a cancelled item stands under "CANC" at what it was
+// sold for (the reduction's CAN-T), and the day's 60M is the reduction.
 TEST(JournalGenerator, SintegraItemsCarryTheSharedSubtotalDiscountAndAddUpToTheDay) {
     struct Case {
         int64_t discount;
-        int64_t first, second;        // the two items' net values
+        int64_t first, second;        // the two items' values (net, or sold for when cancelled)
         int64_t firstTax, secondTax;  // their ICMS at 18 %
         bool cancelSecond = false;
     } cases[] = {
@@ -215,7 +216,7 @@ TEST(JournalGenerator, SintegraItemsCarryTheSharedSubtotalDiscountAndAddUpToTheD
         // Everything but one cent: the first item goes to 0.00, the second keeps 0.01.
         {3999, 0, 1, 0, 0},
         // A cancelled item takes no share: the whole discount falls on the first.
-        {400, 600, 0, 108, 0, true},
+        {400, 600, 3000, 108, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.discount);
@@ -236,11 +237,11 @@ TEST(JournalGenerator, SintegraItemsCarryTheSharedSubtotalDiscountAndAddUpToTheD
             }
         }
         std::map<std::pair<int64_t, int64_t>, std::string> items;  // (COO, position)
-        int64_t sum = 0;
+        int64_t sum = 0, cancelled = 0;
         for (const std::string& l : lines) {
             if (l.compare(0, 3, "60I") != 0) continue;
             items[{Num(l, 34, 39), Num(l, 40, 42)}] = l;
-            sum += Num(l, 70, 82);
+            (Field(l, 95, 98) == "CANC" ? cancelled : sum) += Num(l, 70, 82);
         }
         ASSERT_EQ(items.size(), 4u);
         const std::string& first = items[{101, 1}];
@@ -253,9 +254,10 @@ TEST(JournalGenerator, SintegraItemsCarryTheSharedSubtotalDiscountAndAddUpToTheD
         EXPECT_EQ(Num(second, 99, 110), c.secondTax);
         EXPECT_EQ(Field(items[{102, 1}], 95, 98), "F   ");
         EXPECT_EQ(Field(items[{102, 2}], 95, 98), "CANC");
-        EXPECT_EQ(Num(items[{102, 2}], 70, 82), 0);
-        // The items of the day are what the coupons took.
+        EXPECT_EQ(Num(items[{102, 2}], 70, 82), 200);
+        // The items that stand are what the coupons took; the others the reduction's CAN-T.
         EXPECT_EQ(sum, 4500 - c.discount - (c.cancelSecond ? 3000 : 0));
+        EXPECT_EQ(cancelled, 200 + (c.cancelSecond ? 3000 : 0));
 
         std::vector<std::string> m;
         for (const std::string& l : lines) {

@@ -317,8 +317,8 @@ TEST_F(MuxTest, ACouponGivenWholeMakesTheFilesTheCallsOneByOneMake) {
                     asGiven.dayNumber = key.dayNumber;
                     asGiven.crz = crz;
                     std::vector<SintegraItem> sintegra;
-                    std::vector<SharedItem> shares;
-                    ReportOutputMux::SintegraItemsOf(asGiven, sintegra, shares);
+                    CouponLineScratch scratch;
+                    ReportOutputMux::SintegraItemsOf(asGiven, sintegra, scratch);
                     if (whole) {
                         ReportOutputMux::CouponBlock& block = mux.NextCouponBlock();
                         ASSERT_TRUE(block.items.empty() && block.payments.empty());
@@ -440,6 +440,7 @@ TEST(CouponSintegraItems, EachItemIsWhatWasSoldOfIt) {
             v.code = "A";
             v.totalizer = "01T1800";
             v.quantity = 2000;
+            v.quantityDecimals = 3;
             v.discount = i.discount;
             v.increase = i.increase;
             v.total = i.sold - i.discount + i.increase;
@@ -448,8 +449,8 @@ TEST(CouponSintegraItems, EachItemIsWhatWasSoldOfIt) {
             if (i.status == 'S') v.cancelledQuantity = v.quantity;
         }
         std::vector<SintegraItem> items(3);  // storage an earlier coupon left
-        std::vector<SharedItem> shares;
-        ReportOutputMux::SintegraItemsOf(block, items, shares);
+        CouponLineScratch scratch;
+        ReportOutputMux::SintegraItemsOf(block, items, scratch);
         ASSERT_EQ(items.size(), c.expected.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
             SCOPED_TRACE(i);

@@ -1,0 +1,370 @@
+// One day per shape of coupon or receipt, end to end on generations 2 and 3: each day is closed by
+// a reduction Z, whose post-reduction job makes the day's files from the sales journal; the
+// data-file job then makes the same day from the printer's own memories. Both are held against
+// the printer's Z, figure by figure: every SINTEGRA 60A label is the Z's totaliser (a sale that
+// did not happen is cancelled at what it was sold for and was granted no discount), the journal's
+// comparison finds no totaliser apart, the coupons' net totals add up to the Z's taxed totalisers,
+// and the two paths write the same lines wherever the printer's memory holds what the line says.
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/emulator_fixture.h"
+#include "e2e/library_fixture.h"
+#include "unit/taxfiles/tax_file_reader.h"
+
+namespace e2e {
+namespace {
+
+using taxfiles::testing::Field;
+using taxfiles::testing::FileContent;
+using taxfiles::testing::ReadRecords;
+using taxfiles::testing::RecordsOfType;
+
+struct Profile {
+    const char* name;
+    const char* serial;
+    int generation;
+};
+void PrintTo(const Profile& p, std::ostream* os) { *os << p.name; }
+
+int64_t Num(const std::string& r, size_t from, size_t to) {
+    return std::atoll(Field(r, from, to).c_str());
+}
+
+std::string Format2(int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The SINTEGRA label under which the day's items of a reduction totaliser are summed (60A); empty
+// for the totalisers SINTEGRA has no label of (increases stand inside the items' totals).
+std::string LabelOf(const std::string& code) {
+    if (code.size() == 7 && code[2] == 'T') return code.substr(3);
+    if (code.size() == 7 && code[2] == 'S') return "ISS";
+    if (code == "F1" || code == "I1" || code == "N1") return code.substr(0, 1);
+    if (code == "FS1" || code == "IS1" || code == "NS1") return "ISS";
+    if (code == "CAN-T" || code == "CAN-S") return "CANC";
+    if (code == "DT" || code == "DS") return "DESC";
+    return "";
+}
+
+// A totaliser of what was sold and stands (a rate, substitution, exempt, not taxed).
+bool Taxed(const std::string& code) {
+    const std::string label = LabelOf(code);
+    return !label.empty() && label != "CANC" && label != "DESC";
+}
+
+class DocumentLines : public EmulatorTest, public ::testing::WithParamInterface<Profile> {
+protected:
+    EmulatorOptions EmulatorSetup() const override {
+        EmulatorOptions o;
+        o.usb = false;
+        o.state["profile"] = GetParam().name;
+        return o;
+    }
+
+    void SetUp() override {
+        EmulatorTest::SetUp();
+        data_ = workDir() + "/DataFiles";
+        std::filesystem::create_directories(data_);
+        std::ofstream(workDir() + "/InterfaceTavro.xml")
+            << "<TAVRO><FISCAL><Version>100</Version><CAT52>1</CAT52><Log>1</Log>"
+            << "<PAFECF>1</PAFECF><Path>" << data_ << "/</Path><RJ_SSER_16>0</RJ_SSER_16>"
+            << "<SINTEGRA>1</SINTEGRA><PortAuto>0</PortAuto></FISCAL></TAVRO>";
+        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
+    }
+
+    void TearDown() override {
+        if (handle_) {
+            LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
+            dlclose(handle_);
+        }
+        EmulatorTest::TearDown();
+    }
+
+    template <class Fn>
+    Fn* Export(const char* name) {
+        return FindExport<Fn>(handle_, name);
+    }
+
+    std::string Serial() const { return GetParam().serial; }
+    std::string PrinterFolder() const { return data_ + "/" + Serial() + "/"; }
+
+    // The journal's COTEPE file of a day of March 2026.
+    std::string CotepeFileOf(int day) const {
+        const char letter = static_cast<char>(day < 10 ? '0' + day : 'A' + day - 10);
+        return data_ + "/TV0" + Serial().substr(Serial().size() - 5) + "." + letter + "3Q";
+    }
+
+    int Sell(const char* description, const char* quantity, const char* price, const char* tax) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000100103", description, quantity, 3,
+                                                     "un", price, 2, tax, 1);
+    }
+    // Rice 2 x 23.50 at 18 % and oil 7.99 under substitution.
+    bool RiceAndOil() {
+        return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+               Sell("ARROZ 5 KG", "2000", "2350", "1800") == 0 &&
+               Sell("OLEO DE SOJA", "1000", "799", "F") == 0;
+    }
+    bool PayAndClose(const char* amount = "10000") {
+        return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", amount, 2, "", "") == 0 &&
+               LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) == 0;
+    }
+    int ItemAdjustment(const char* value, bool discount) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)(value, 2, discount ? 1 : 0, 0);
+    }
+    int SubtotalAdjustment(const char* value, bool discount) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(value, 2, discount ? 1 : 0, 0);
+    }
+    int CancelCoupon() { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(); }
+    bool Receipt() {
+        return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0) == 0 &&
+               LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2) == 0 &&
+               LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("01", "1000", 2, "", "") == 0 &&
+               LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Comprovante)(0) == 0;
+    }
+
+    // The lines of one record type, as a set to compare, without the fields the printer's memory
+    // of this generation does not hold: a coupon's CCF; on generation 2 an item's CCF, code and
+    // unit and a receipt's GNF. An item's rounding mark is left out too: which of the two is right
+    // is not this test's question.
+    static std::multiset<std::string> Lines(const std::vector<std::string>& all,
+                                            const std::string& type) {
+        const bool second = GetParam().generation == 2;
+        auto mask = [](std::string& r, size_t at, size_t width) {
+            if (r.size() >= at + width) r.replace(at, width, std::string(width, '.'));
+        };
+        std::multiset<std::string> out;
+        for (std::string r : RecordsOfType(all, type)) {
+            if (type == "E14" || type == "R04") mask(r, 46, 6);
+            if (type == "E15" && r.size() > 3) mask(r, r.size() - 3, 1);
+            if (second && (type == "E15" || type == "R05")) {
+                mask(r, 52, 6);
+                mask(r, 61, 14);
+                mask(r, 182, 3);
+            }
+            if (second && type == "60I") mask(r, 42, 14);
+            if (second && type == "60D") mask(r, 31, 14);
+            if (second && (type == "E16" || type == "R06")) mask(r, 52, 6);
+            out.insert(r);
+        }
+        return out;
+    }
+
+    // The lines only one side has, for a readable failure.
+    static std::string Apart(const std::multiset<std::string>& journal,
+                             const std::multiset<std::string>& printer) {
+        std::string out;
+        for (const std::string& l : journal)
+            if (printer.count(l) != journal.count(l)) out += "\n  journal: " + l;
+        for (const std::string& l : printer)
+            if (printer.count(l) != journal.count(l)) out += "\n  printer: " + l;
+        return out;
+    }
+
+    // Amounts by SINTEGRA label of the 60A lines.
+    static std::map<std::string, int64_t> Labels(const std::vector<std::string>& sintegra) {
+        std::map<std::string, int64_t> out;
+        for (const std::string& r : RecordsOfType(sintegra, "60A")) {
+            std::string label = Field(r, 32, 35);
+            while (!label.empty() && label.back() == ' ') label.pop_back();
+            out[label] += Num(r, 36, 47);
+        }
+        return out;
+    }
+
+    void* handle_ = nullptr;
+    std::string data_;
+};
+
+// The lines of the data-file job that its memory does not hold, per shape and generation.
+struct Unheld {
+    int generation;  // 0: every generation
+    const char* type;
+};
+// Generation 2's tape holds no payment and, of a receipt, neither its GNF nor its amounts.
+const Unheld kSecondGeneration[] = {{2, "E19"}, {2, "E20"}, {2, "E21"}, {2, "R07"}};
+// Generation 3's tape holds no payment of a receipt.
+const std::vector<Unheld> kReceiptPayments = {{3, "E21"}};
+
+TEST_P(DocumentLines, EachShapeGivesThePrintersFiguresOnBothPaths) {
+    const struct {
+        const char* name;
+        std::function<bool()> play;
+        std::vector<Unheld> unheld;
+    } cases[] = {
+        {"an item discount, then the open coupon cancelled",
+         [&] { return RiceAndOil() && ItemAdjustment("100", true) == 0 && CancelCoupon() == 0; }},
+        {"an item discount, then the closed coupon cancelled",
+         [&] {
+             return RiceAndOil() && ItemAdjustment("100", true) == 0 && PayAndClose() &&
+                    CancelCoupon() == 0;
+         }},
+        {"an item discount, then that item cancelled",
+         [&] {
+             return RiceAndOil() && ItemAdjustment("100", true) == 0 &&
+                    LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002") == 0 && PayAndClose();
+         }},
+        {"an item increase, then that item cancelled",
+         [&] {
+             return RiceAndOil() && ItemAdjustment("50", false) == 0 &&
+                    LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002") == 0 && PayAndClose();
+         }},
+        {"an item increase, then the open coupon cancelled",
+         [&] { return RiceAndOil() && ItemAdjustment("50", false) == 0 && CancelCoupon() == 0; }},
+        {"a subtotal discount, then the open coupon cancelled",
+         [&] {
+             return RiceAndOil() && SubtotalAdjustment("200", true) == 0 && CancelCoupon() == 0;
+         }},
+        {"a subtotal increase, then the closed coupon cancelled",
+         [&] {
+             return RiceAndOil() && SubtotalAdjustment("300", false) == 0 && PayAndClose() &&
+                    CancelCoupon() == 0;
+         }},
+        {"a subtotal discount and an item discount, closed",
+         [&] {
+             return RiceAndOil() && ItemAdjustment("100", true) == 0 &&
+                    SubtotalAdjustment("200", true) == 0 && PayAndClose();
+         }},
+        {"substitution, exempt and not taxed",
+         [&] {
+             return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                    Sell("OLEO DE SOJA", "1000", "799", "F") == 0 &&
+                    Sell("FEIJAO 1 KG", "1000", "850", "I") == 0 &&
+                    Sell("SACOLA", "1000", "10", "N") == 0 && PayAndClose();
+         }},
+        {"a receipt", [&] { return Receipt(); }, kReceiptPayments},
+        {"a cancelled receipt",
+         [&] { return Receipt() && LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)() == 0; },
+         kReceiptPayments},
+    };
+    std::string logBefore;
+    int day = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string date = Format2(day) + "032026";
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)((Format2(day) + "0326").c_str(), "090000", 0),
+                  0);
+        ASSERT_TRUE(c.play());
+        // A coupon that stands: beans 8.50, exempt.
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(Sell("FEIJAO 1 KG", "1000", "850", "I"), 0);
+        ASSERT_TRUE(PayAndClose("850"));
+        char crz[16] = {};
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)(date.c_str(), "180000", 's', crz), 0);
+        ++day;
+
+        // The journal's day: made, and judged equal to the Z.
+        const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+        const std::string entry = log.substr(std::min(logBefore.size(), log.size()));
+        logBefore = log;
+        EXPECT_EQ(Occurrences(entry, "ARQUIVO COTEPE GERADO COM SUCESSO\n"), 1u) << entry;
+        EXPECT_EQ(entry.find("TOTALIZADOR DIFERENTE"), std::string::npos) << entry;
+        const std::string cotepe = CotepeFileOf(day - 1);
+        ASSERT_TRUE(std::filesystem::is_regular_file(cotepe)) << entry;
+        const auto journal = ReadRecords(cotepe);
+        const auto journalSin = ReadRecords(data_ + "/Sintegra_" + date + ".txt");
+        std::string pafName;
+        for (const auto& e : std::filesystem::directory_iterator(data_)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() > 12 && name.compare(name.size() - 12, 12, date + ".txt") == 0 &&
+                name.rfind("Sintegra_", 0) != 0)
+                pafName = e.path().string();
+        }
+        const auto journalPaf = ReadRecords(pafName);
+
+        // The same day from the printer's memories: COTEPE of both (3), PAF-ECF (+8), SINTEGRA.
+        const std::string base = tempDir() + "/printer-" + date;
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(date.c_str(), date.c_str(), 0, 0, 11, 0x0F,
+                                                        base.c_str()),
+                  0);
+        const auto printer = ReadRecords(base + "_CTP.txt");
+        const auto printerSin = ReadRecords(base + "_SIN.txt");
+        const auto printerPaf = ReadRecords(base + "_PAF.txt");
+
+        // The printer's Z: its totalisers as its fiscal memory keeps them.
+        std::map<std::string, int64_t> z, zLabels;
+        int64_t zTaxed = 0;
+        for (const std::string& r : RecordsOfType(printer, "E13")) {
+            std::string code = Field(r, 53, 59);
+            while (!code.empty() && code.back() == ' ') code.pop_back();
+            for (char& ch : code)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            z[code] += Num(r, 60, 72);
+            if (Num(r, 60, 72) == 0) continue;
+            if (!LabelOf(code).empty()) zLabels[LabelOf(code)] += Num(r, 60, 72);
+            if (Taxed(code)) zTaxed += Num(r, 60, 72);
+        }
+        ASSERT_FALSE(z.empty());
+        EXPECT_EQ(Lines(journal, "E13"), Lines(printer, "E13"));
+        EXPECT_EQ(Lines(journal, "E12"), Lines(printer, "E12"));
+        for (const auto* sintegra : {&journalSin, &printerSin}) {
+            SCOPED_TRACE(sintegra == &journalSin ? "the journal's SINTEGRA" : "the printer's");
+            EXPECT_EQ(Labels(*sintegra), zLabels);
+        }
+        for (const auto* lines : {&journal, &printer}) {
+            SCOPED_TRACE(lines == &journal ? "the journal's COTEPE" : "the printer's");
+            int64_t net = 0;
+            for (const std::string& r : RecordsOfType(*lines, "E14"))
+                if (Field(r, 123, 123) != "S") net += Num(r, 109, 122);
+            EXPECT_EQ(net, zTaxed);
+        }
+
+        // The two paths' lines, where the printer's memory holds them.
+        auto unheld = [&](const char* type) {
+            for (const Unheld& u : kSecondGeneration)
+                if (u.generation == GetParam().generation && std::string(u.type) == type)
+                    return true;
+            for (const Unheld& u : c.unheld)
+                if ((u.generation == 0 || u.generation == GetParam().generation) &&
+                    std::string(u.type) == type)
+                    return true;
+            return false;
+        };
+        for (const char* type : {"E14", "E15", "E16", "E19", "E20", "E21"}) {
+            if (!unheld(type))
+                EXPECT_EQ(Lines(journal, type), Lines(printer, type))
+                    << type << Apart(Lines(journal, type), Lines(printer, type));
+        }
+        for (const char* type : {"R04", "R05", "R06", "R07"}) {
+            if (!unheld(type))
+                EXPECT_EQ(Lines(journalPaf, type), Lines(printerPaf, type))
+                    << type << Apart(Lines(journalPaf, type), Lines(printerPaf, type));
+        }
+        // 60M names the printer (its number and CRO), which is not a document's figure.
+        for (const char* type : {"60A", "60I", "60D"}) {
+            if (!unheld(type))
+                EXPECT_EQ(Lines(journalSin, type), Lines(printerSin, type))
+                    << type << Apart(Lines(journalSin, type), Lines(printerSin, type));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, DocumentLines,
+                         ::testing::Values(Profile{"k21-lmii", "TV041500000000000201", 2},
+                                           Profile{"k28-lmiii@310", "TV081500000000001234", 3}),
+                         [](const auto& info) {
+                             return "Generation" + std::to_string(info.param.generation);
+                         });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,129 @@
+// A coupon's SINTEGRA items and the reduction's totalisers the journal's comparison sums come from
+// one rule: for every shape of coupon, the items summed per label are the totalisers, and a sale
+// that did not happen is cancelled at what it was sold for, with no discount, whichever way the
+// memory recorded its cancellation.
+
+#include "taxfiles/coupon_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace taxfiles {
+namespace {
+
+struct Item {
+    int64_t sold, discount, increase;
+    char status;
+    int64_t cancelledValue;  // as the memory recorded it
+    const char* totaliser;
+};
+
+CouponItemValues ValuesOf(const Item& i, int number) {
+    CouponItemValues v;
+    v.coo = 7;
+    v.itemNumber = number;
+    v.code = "P" + std::to_string(number);
+    v.quantity = 1000;
+    v.quantityDecimals = 3;
+    v.unitPrice = i.sold;
+    v.discount = i.discount;
+    v.increase = i.increase;
+    v.total = i.sold - i.discount + i.increase;
+    v.totalizer = i.totaliser;
+    v.status = i.status;
+    v.cancelledValue = i.cancelledValue;
+    return v;
+}
+
+TEST(CouponLines, TheItemsPerLabelAreTheReductionsTotalisers) {
+    const struct {
+        const char* name;
+        char cancelled;
+        int64_t subtotalDiscount, subtotalIncrease;
+        std::vector<Item> items;
+        std::map<std::string, int64_t> labels;  // the day's 60A
+    } cases[] = {
+        {"an item discount, the coupon cancelled",
+         'S',
+         0,
+         0,
+         {{4700, 0, 0, 'N', 0, "01T1800"}, {799, 100, 0, 'N', 0, "F1"}},
+         {{"CANC", 5499}}},
+        {"an item discount, that item cancelled (the mark alone)",
+         'N',
+         0,
+         0,
+         {{4700, 0, 0, 'N', 0, "01T1800"}, {799, 100, 0, 'S', 0, "F1"}},
+         {{"1800", 4700}, {"CANC", 799}}},
+        {"an item discount, that item cancelled (its value recorded)",
+         'N',
+         0,
+         0,
+         {{4700, 0, 0, 'N', 0, "01T1800"}, {799, 100, 0, 'S', 799, "F1"}},
+         {{"1800", 4700}, {"CANC", 799}}},
+        {"an item increase, that item cancelled",
+         'N',
+         0,
+         0,
+         {{4700, 0, 0, 'N', 0, "01T1800"}, {799, 0, 50, 'S', 0, "F1"}},
+         {{"1800", 4700}, {"CANC", 849}}},
+        {"a subtotal increase, the coupon cancelled",
+         'S',
+         0,
+         300,
+         {{4700, 0, 0, 'N', 0, "01T1800"}, {799, 0, 0, 'N', 0, "F1"}},
+         {{"CANC", 5799}}},
+        {"a subtotal discount, the coupon standing",
+         'N',
+         200,
+         0,
+         {{4700, 100, 0, 'N', 0, "01T1800"}, {799, 0, 0, 'N', 0, "F1"}},
+         {{"1800", 4429}, {"F", 770}, {"DESC", 300}}},
+        {"a partly cancelled item",
+         'N',
+         0,
+         0,
+         {{4700, 0, 0, 'P', 2350, "01T1800"}},
+         {{"1800", 2350}}},
+    };
+    const std::map<std::string, std::string> labelOf = {
+        {"01T1800", "1800"}, {"F1", "F"}, {"CAN-T", "CANC"}, {"DT", "DESC"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CouponValues coupon;
+        coupon.coo = 7;
+        coupon.cancelled = c.cancelled;
+        coupon.discount = c.subtotalDiscount;
+        coupon.increase = c.subtotalIncrease;
+        std::vector<CouponItemValues> items;
+        for (const Item& i : c.items) {
+            items.push_back(ValuesOf(i, static_cast<int>(items.size()) + 1));
+            SettleCancelledItem(items.back());
+        }
+        std::vector<SintegraItem> lines;
+        CouponLineScratch scratch;
+        SintegraItemsOf(coupon, items, 5604, 12, false, lines, scratch);
+        std::map<std::string, int64_t> labels;
+        for (const SintegraItem& l : lines) {
+            labels[l.taxLabel] += l.total;
+            if (l.discount > 0) labels["DESC"] += l.discount;
+        }
+        EXPECT_EQ(labels, c.labels);
+
+        DayTotalisers day;
+        day.AddCoupon(coupon);
+        for (const CouponItemValues& v : items) day.AddItem(v);
+        std::map<std::string, int64_t> totalisers;
+        for (const auto& [code, amount] : day.Sums()) {
+            if (amount == 0 || labelOf.count(code) == 0) continue;
+            totalisers[labelOf.at(code)] += amount;
+        }
+        EXPECT_EQ(totalisers, c.labels);
+    }
+}
+
+}  // namespace
+}  // namespace taxfiles

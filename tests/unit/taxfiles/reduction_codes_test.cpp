@@ -30,20 +30,25 @@ TEST(ReductionCodes, AJournalsLetterNamesTheReductionsRow) {
     const struct {
         const char* journal;
         const char* reduction;
+        const char* why;
     } cases[] = {
-        {"01T1800", "01T1800"},                          // Ta: the letter is the row
-        {"05T1500", "07T1500"},                          // Te, registered after the service rates
-        {"21S0500", "05S0500"},                          // Sa: 'S' letters count from 21
-        {"22S0200", "06S0200"}, {"23S0300", "08S0300"},  // Sc, registered after Te
-        {"06T1800", "09T1800"},  // Tf: a second row of 18 %, apart from Ta's
-        {"06t1800", "09T1800"}, {"05T    ", "07T1500"},  // a rate the table did not give when sold:
-                                                         // the letter alone
-        {"08T1500", "07T1500"},  // a letter past the kind's rows: the one row of that rate
-        {"07T1800", "07T1800"},  // two rows of that rate and neither the letter's: as it came
-        {"03T0900", "03T0900"},  // a rate the reduction does not list
-        {"F1", "F1"},           {"FS1", "FS1"},         {"I1", "I1"}, {"", ""},
+        {"01T1800", "01T1800", "Ta: the letter is the row"},
+        {"05T1500", "07T1500", "Te, registered after the service rates"},
+        {"21S0500", "05S0500", "Sa: 'S' letters count from 21"},
+        {"22S0200", "06S0200", "Sb"},
+        {"23S0300", "08S0300", "Sc, registered after Te"},
+        {"06T1800", "09T1800", "Tf: a second row of 18 %, apart from Ta's"},
+        {"06t1800", "09T1800", "a letter in either case"},
+        {"05T    ", "07T1500", "a rate the table did not give when sold: the letter alone"},
+        {"08T1500", "07T1500", "a letter past the kind's rows: the one row of that rate"},
+        {"07T1800", "07T1800", "two rows of that rate and neither the letter's: as it came"},
+        {"03T0900", "03T0900", "a rate the reduction does not list"},
+        {"F1", "F1", "no rate"},
+        {"FS1", "FS1", "no rate"},
+        {"I1", "I1", "no rate"},
+        {"", "", "no code"},
     };
-    for (const auto& c : cases) EXPECT_EQ(codes.Of(c.journal), c.reduction) << c.journal;
+    for (const auto& c : cases) EXPECT_EQ(codes.Of(c.journal), c.reduction) << c.why;
 }
 
 TEST(ReductionCodes, WithoutTheReductionsTotalisersEveryCodeStays) {

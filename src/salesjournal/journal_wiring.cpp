@@ -409,9 +409,10 @@ bool SalesJournalWiring::ReadPrinterItem(int32_t number, printerlink::CommandRep
 }
 
 // An item whose quantity x price falls between two cents is the printer's to round or truncate:
-// the sale's command chooses, whatever the rounding setting says (a printer may not even answer
-// that), and a tie may go either way. Its total and rounding are then the printer's own, as its
-// item query answers them; without that answer they stay as the rounding setting makes them.
+// the sale's own command may choose otherwise than the rounding setting says (a printer may not
+// even answer that query), and a tie may go either way. Its total and rounding are then the
+// printer's own, as its item query answers them; without that answer they stay as the rounding
+// setting makes them.
 void SalesJournalWiring::TakePrintersItemTotal(JournalItem* item) {
     int64_t truncated = 0;
     if (item->total || item->number <= 0 ||

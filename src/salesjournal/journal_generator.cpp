@@ -264,13 +264,11 @@ struct Item {
           priceDecimals(r[187]) {}
 
     static int Decimals(char c) { return c == '3' ? 3 : 2; }
-    // The item's gross value as the reduction counts it: quantity times unit price at the item's
-    // decimals, plus its increases.
+    // The item's gross value as the reduction counts it: its total as sold (the printer's
+    // rounding or truncation of quantity times unit price) plus its increases, whatever was
+    // discounted or cancelled of it since.
     int64_t GrossValue() const {
-        int64_t value = Multiply(quantity, unitPrice);
-        value /= quantityDecimals == '3' ? 1000 : 100;
-        if (priceDecimals == '3') value /= 10;
-        return Add(Add(value, increase), cancelledIncrease);
+        return Add(Add(Add(total, discount), cancelledValue), cancelledIncrease);
     }
 };
 
@@ -411,6 +409,8 @@ struct JournalFileGenerator::Run {
     int64_t rebuilt = 0;
     // The partial totalisers of the reduction as the day's coupons give them.
     taxfiles::DayTotalisers totalisers;
+    // The reduction's codes of the totalisers the items name by their rates' letters.
+    taxfiles::ReductionCodes reductionCodes;
 
     // The run's own scratch folder inside the journal's work folder: two processes generating
     // at once never read each other's record files or outputs.
@@ -475,6 +475,10 @@ int JournalFileGenerator::Generate(Run& run) {
                               Text(h, kIeField));
     }
     WriteReductionTotals(run, mux);
+    // Every file names a rate's totaliser as the reduction does (E15 as E13, the comparison as
+    // the fiscal memory); a day without the reduction's totalisers keeps the journal's codes.
+    if (const auto* reduction = run.rj ? nullptr : mux.FiscalMemoryReductionOf(run.crz))
+        run.reductionCodes = taxfiles::ReductionCodes(reduction->totals);
     if (!WriteLogRecords(run, mux)) failed = true;
     WriteIdentification(run, mux);
     CompareFigures(run, mux);
@@ -754,7 +758,8 @@ void JournalFileGenerator::WriteCoupon(Run& run, taxfiles::ReportOutputMux& mux,
 // A coupon item: in the COTEPE and PAF-ECF files, and in SINTEGRA once its coupon has ended.
 void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& mux,
                                            const std::string& record) {
-    const Item item(record);
+    Item item(record);
+    item.taxCode = run.reductionCodes.Of(item.taxCode);
     if (run.previousItemCoo != run.current.coo) {
         mux.FlushCtpCouponItems();
         mux.FlushPafCouponItems();

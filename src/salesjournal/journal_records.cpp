@@ -109,10 +109,10 @@ bool Multiply(int64_t a, int64_t b, int64_t* out) { return !__builtin_mul_overfl
 bool Add(int64_t a, int64_t b, int64_t* out) { return !__builtin_add_overflow(a, b, out); }
 bool Subtract(int64_t a, int64_t b, int64_t* out) { return !__builtin_sub_overflow(a, b, out); }
 
-// quantity x price at their decimals, in hundredths: 'T' truncates, any other mode rounds half
-// to even. False when the product does not fit.
-bool ItemTotal(int64_t quantity, int64_t price, char rounding, char quantityDecimals,
-               char priceDecimals, int64_t* total) {
+}  // namespace
+
+bool JournalItemTotal(int64_t quantity, int64_t price, char rounding, char quantityDecimals,
+                      char priceDecimals, int64_t* total) {
     int64_t product = 0;
     if (!Multiply(quantity, price, &product)) return false;
     if (rounding == 'T') {
@@ -132,6 +132,17 @@ bool ItemTotal(int64_t quantity, int64_t price, char rounding, char quantityDeci
     *total = product / d;
     return true;
 }
+
+bool JournalItemTotalIsWhole(int64_t quantity, int64_t price, char quantityDecimals,
+                             char priceDecimals) {
+    int64_t product = 0;
+    if (!Multiply(quantity, price, &product)) return false;
+    int64_t d = quantityDecimals == '3' ? 1000 : 100;
+    if (priceDecimals == '3') d *= 10;
+    return product % d == 0;
+}
+
+namespace {
 
 int DecimalsOfChar(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
 
@@ -427,9 +438,10 @@ JournalStatus JournalRecords::RecordItem(const JournalItem& in) {
         item[kItemRounding] = in.rounding;
         item[kItemQuantityDecimals] = in.quantityDecimals;
         item[kItemPriceDecimals] = in.priceDecimals;
-        int64_t total = in.unitPrice;
-        if (in.number != 0 && !ItemTotal(in.quantity, in.unitPrice, in.rounding,
-                                         in.quantityDecimals, in.priceDecimals, &total)) {
+        int64_t total = in.total.value_or(in.unitPrice);
+        if (in.number != 0 && !in.total &&
+            !JournalItemTotal(in.quantity, in.unitPrice, in.rounding, in.quantityDecimals,
+                              in.priceDecimals, &total)) {
             // No total fits: the day's files cannot be trusted to add up.
             total = 0;
             incomplete = true;

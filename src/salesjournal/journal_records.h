@@ -28,7 +28,18 @@ struct JournalItem {
     char rounding = 'T';        // 'A' rounds half to even, 'T' truncates
     char quantityDecimals = 0;  // '2' or '3' (0 for a non-fiscal item)
     char priceDecimals = 0;
+    // The item's total as the printer made it; where not given, quantity x price at the rounding.
+    std::optional<int64_t> total;
 };
+
+// quantity x price at their decimals, in hundredths: 'T' truncates, any other mode rounds half to
+// even. False when the product does not fit.
+bool JournalItemTotal(int64_t quantity, int64_t price, char rounding, char quantityDecimals,
+                      char priceDecimals, int64_t* total);
+// Whether quantity x price at their decimals comes to whole hundredths, so that no rounding or
+// truncation of the printer's can change it (false as well when the product does not fit).
+bool JournalItemTotalIsWhole(int64_t quantity, int64_t price, char quantityDecimals,
+                             char priceDecimals);
 
 // A report or a document other than a coupon or receipt.
 struct JournalEvent {

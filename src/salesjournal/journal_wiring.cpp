@@ -402,7 +402,44 @@ bool SalesJournalWiring::TaxAndRounding(const std::string& taxCodeSent, JournalI
         });
         item->rounding = read == 0 && !rounding.empty() && rounding[0] == 'S' ? 'A' : 'T';
     }
+    TakePrintersItemTotal(item);
     return true;
+}
+
+// The printer's item query of the open coupon's item `number`: false when it did not answer, or
+// answered fewer fields than an item has.
+bool SalesJournalWiring::ReadPrinterItem(int32_t number, printerlink::CommandReply* reply) {
+    printerlink::CommandParams params{0, {std::to_string(number)}};
+    const int run = KeepingLastError([&] {
+        return queries::RunNativeCommand(session_, printerlink::catalogue::kNativeQueryGroup,
+                                         printerlink::catalogue::kNativeItemInformation, params,
+                                         *reply);
+    });
+    return run == 0 && reply->returnCode == 0 && reply->slots.size() >= kItemInformationSlots;
+}
+
+// An item whose quantity x price falls between two cents is the printer's to round or truncate:
+// the sale's own command may choose otherwise than the rounding setting says (a printer may not
+// even answer that query), and a tie may go either way. Its total and rounding are then the
+// printer's own, as its item query answers them; without that answer they stay as the rounding
+// setting makes them.
+void SalesJournalWiring::TakePrintersItemTotal(JournalItem* item) {
+    int64_t truncated = 0;
+    if (item->total || item->number <= 0 ||
+        JournalItemTotalIsWhole(item->quantity, item->unitPrice, item->quantityDecimals,
+                                item->priceDecimals) ||
+        !JournalItemTotal(item->quantity, item->unitPrice, 'T', item->quantityDecimals,
+                          item->priceDecimals, &truncated))
+        return;
+    printerlink::CommandReply reply;
+    if (!ReadPrinterItem(item->number, &reply)) return;
+    const std::string text = Trimmed(reply.slots[kItemTotalSlot]);
+    if (text.empty() || text.size() > 18 || DigitsOf(text) != text) return;
+    const int64_t total = std::atoll(text.c_str());
+    // Only a rounding or a truncation of this item's own value is taken.
+    if (total != truncated && total != truncated + 1) return;
+    item->total = total;
+    item->rounding = total > truncated ? 'A' : 'T';
 }
 
 // Items the printer registered in the open coupon that the slots lack (a sale whose answer was
@@ -430,14 +467,8 @@ void SalesJournalWiring::CompleteOpenCouponItems(int32_t printerCoo) {
                                          printerlink::catalogue::kCouponState, none, state);
     });
     for (int32_t n = day.slotItems + 1; n <= registered; ++n) {
-        printerlink::CommandParams params{0, {std::to_string(n)}};
         printerlink::CommandReply reply;
-        const int run = KeepingLastError([&] {
-            return queries::RunNativeCommand(session_, printerlink::catalogue::kNativeQueryGroup,
-                                             printerlink::catalogue::kNativeItemInformation, params,
-                                             reply);
-        });
-        if (run != 0 || reply.returnCode != 0 || reply.slots.size() < kItemInformationSlots) return;
+        if (!ReadPrinterItem(n, &reply)) return;
         const auto& f = reply.slots;
         JournalItem item;
         item.number = n;
@@ -512,15 +543,8 @@ void SalesJournalWiring::CompleteOpenCouponChanges(int32_t printerCoo) {
     for (size_t k = 0; k < slot.items.size(); ++k) {
         const JournalRecords::SlotItem& recorded = slot.items[k];
         if (recorded.number <= 0) return;
-        printerlink::CommandParams params{0, {std::to_string(recorded.number)}};
         printerlink::CommandReply reply;
-        const int read = KeepingLastError([&] {
-            return queries::RunNativeCommand(session_, printerlink::catalogue::kNativeQueryGroup,
-                                             printerlink::catalogue::kNativeItemInformation, params,
-                                             reply);
-        });
-        if (read != 0 || reply.returnCode != 0 || reply.slots.size() < kItemInformationSlots)
-            return;
+        if (!ReadPrinterItem(recorded.number, &reply)) return;
         Compared c{recorded.number,
                    std::atoll(reply.slots[kItemTotalSlot].c_str()),
                    std::atoll(reply.slots[kItemDiscountSlot].c_str()),

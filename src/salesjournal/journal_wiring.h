@@ -78,6 +78,9 @@ private:
     // The journal's tax code and rounding of an item sold with that tax code; false when the
     // printer's tax table cannot be read (the item is then not recorded).
     bool TaxAndRounding(const std::string& taxCodeSent, JournalItem* item);
+    // The printer's own total and rounding of an item it had to round or truncate.
+    void TakePrintersItemTotal(JournalItem* item);
+    bool ReadPrinterItem(int32_t number, printerlink::CommandReply* reply);
     JournalItem ItemOf(const session::CouponJournalRecord& record);
     JournalOwnerData OwnerData();
     void Note(JournalStatus status);

@@ -1,5 +1,6 @@
 #include "taxfiles/reduction_totalisers.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "taxfiles/coupon_lines.h"
@@ -99,6 +100,53 @@ void DayTotalisers::Finish() {
             int64_t& sum = sums_[std::string(kNamedTotaliserCodes[n])];
             sum = SaturatingAdd(sum, totals_.named[n]);
         }
+}
+
+namespace {
+
+// A rate totaliser's code: two digits, the kind 'T' or 'S', the rate's four characters.
+bool RateCode(std::string_view code) {
+    return code.size() == 7 && Digits(code.substr(0, 2)) && (code[2] == 'T' || code[2] == 'S');
+}
+
+int TwoDigits(std::string_view code) { return (code[0] - '0') * 10 + (code[1] - '0'); }
+
+}  // namespace
+
+ReductionCodes::ReductionCodes(const std::vector<ReductionTotalValues>& reduction) {
+    for (const ReductionTotalValues& z : reduction) {
+        const std::string code = Capitals(z.totalizer);
+        if (RateCode(code) && std::find(rates_.begin(), rates_.end(), code) == rates_.end())
+            rates_.push_back(code);
+    }
+    std::stable_sort(rates_.begin(), rates_.end(), [](const std::string& a, const std::string& b) {
+        return TwoDigits(a) < TwoDigits(b);
+    });
+}
+
+std::string ReductionCodes::Of(std::string_view journalCode) const {
+    const std::string code = Capitals(journalCode);
+    // A rate the journal could not find in the table when the item was sold has no digits: the
+    // letter alone names the row.
+    const bool rateless =
+        code.size() == 3 && Digits(code.substr(0, 2)) && (code[2] == 'T' || code[2] == 'S');
+    if (!RateCode(code) && !rateless) return std::string(journalCode);
+    const char kind = code[2];
+    const std::string_view rate = std::string_view(code).substr(3);
+    const int letter = TwoDigits(code) - (kind == 'S' ? 20 : 0);
+    int nth = 0;
+    const std::string* only = nullptr;
+    size_t sameRate = 0;
+    for (const std::string& row : rates_) {
+        if (row[2] != kind) continue;
+        const bool ofRate = rateless || row.compare(3, 4, rate) == 0;
+        if (++nth == letter && ofRate) return row;
+        if (ofRate && !rateless) {
+            only = &row;
+            ++sameRate;
+        }
+    }
+    return sameRate == 1 ? *only : std::string(journalCode);
 }
 
 std::vector<TotaliserDifference> CompareWithReduction(

@@ -91,6 +91,25 @@ private:
     std::map<std::string, int64_t> sums_;
 };
 
+// The reduction's own codes of its rate totalisers ("05S0500": the row of the printer's tax table,
+// the kind, the rate), for the codes a sales journal gives its items: those take their two digits
+// from the rate's letter ('T' letters counting from 1, 'S' letters from 21), so that the journal's
+// "21S0500" is the reduction's "05S0500" when the service rate Sa stands in the table's fifth
+// row. The printer letters the rates of each kind in the order of its table's rows: the journal's
+// n-th letter of a kind is the reduction's n-th row of that kind when it has that rate; failing
+// that, the one row of that kind and rate. Two rows of one kind and rate stay apart.
+class ReductionCodes {
+public:
+    ReductionCodes() = default;
+    explicit ReductionCodes(const std::vector<ReductionTotalValues>& reduction);
+    // The reduction's code of the totaliser a journal's code names; any other code, or one the
+    // reduction does not tell apart, as it comes.
+    std::string Of(std::string_view journalCode) const;
+
+private:
+    std::vector<std::string> rates_;  // the reduction's rate codes, in the order of their rows
+};
+
 // One of the reduction's partial totalisers that the day's coupons do not give.
 struct TotaliserDifference {
     std::string code;

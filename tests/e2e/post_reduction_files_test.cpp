@@ -802,6 +802,191 @@ TEST_P(PostReductionFiles, TheLogLinesTotalsAgreeOnADayWithIncreases) {
     EXPECT_NE(log.find(totals), std::string::npos) << log << "reduction: " << gross;
 }
 
+// A sale of a test day: code, quantity at 3 decimals, price at 2, the tax argument, the rounding
+// selector, and the total the printer makes of it.
+struct Sale {
+    const char* code;
+    const char* quantity;
+    const char* price;
+    const char* tax;
+    int rounding;
+    int64_t total;
+};
+
+std::string TrimmedRight(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// A day's entry of the generation log, from its outcome line to the next one.
+std::string DaysLogEntry(const std::string& log, const std::string& serial, int day) {
+    const size_t at = log.find(serial + "  202603" + Format2(day));
+    if (at == std::string::npos) return "";
+    const size_t begin = log.rfind("ARQUIVO COTEPE", at);
+    const size_t end = log.find("ARQUIVO COTEPE", at);
+    return log.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// Every figure of a day's files of March 2026 (folder data) is the printer's Z's: each item line
+// (E15, R05, 60I) at the printer's total under one of the Z's own totaliser codes, the items of
+// each code adding up to the Z's totaliser (E13), SINTEGRA's 60A to the Z's per label; the
+// generation log's two gross sales the Z's, and no totaliser line.
+void ExpectTheZsFigures(const std::string& data, const std::string& serial, int day,
+                        const std::vector<Sale>& sales) {
+    SCOPED_TRACE(testing::Message() << "day " << day);
+    const std::string log = FileContent(data + "/" + serial + "/temp_ctp.log");
+    const std::string entry = DaysLogEntry(log, serial, day);
+    EXPECT_EQ(entry.rfind("ARQUIVO COTEPE GERADO COM SUCESSO\n", 0), 0u) << log;
+    EXPECT_EQ(entry.find("TOTALIZADOR"), std::string::npos) << entry;
+
+    const std::string dmy = Format2(day) + "032026";
+    const char letter = static_cast<char>(day < 10 ? '0' + day : 'A' + day - 10);
+    const auto cotepe =
+        ReadRecords(data + "/TV0" + serial.substr(serial.size() - 5) + "." + letter + "3Q");
+    const auto e12 = RecordsOfType(cotepe, "E12");
+    ASSERT_EQ(e12.size(), 1u);
+    int64_t gross = 0;
+    for (const Sale& s : sales) gross += s.total;
+    EXPECT_EQ(Num(e12[0], 87, 100), gross) << e12[0];
+    char totals[64];
+    std::snprintf(totals, sizeof totals, "%014lld    %014lld", static_cast<long long>(gross),
+                  static_cast<long long>(gross));
+    EXPECT_NE(entry.find(totals), std::string::npos) << entry;
+
+    std::map<std::string, int64_t> z, items;
+    for (const std::string& r : RecordsOfType(cotepe, "E13"))
+        z[TrimmedRight(Field(r, 53, 59))] = Num(r, 60, 72);
+    const auto e15 = RecordsOfType(cotepe, "E15");
+    ASSERT_EQ(e15.size(), sales.size());
+    for (size_t i = 0; i < e15.size(); ++i) {
+        const std::string code = TrimmedRight(Field(e15[i], 224, 230));
+        EXPECT_TRUE(z.count(code)) << "E15 names " << code << ", which no E13 does";
+        EXPECT_EQ(Num(e15[i], 210, 223), sales[i].total) << e15[i];
+        items[code] += Num(e15[i], 210, 223);
+    }
+    for (const auto& [code, amount] : z) {
+        const bool rate = code.size() == 7 && (code[2] == 'T' || code[2] == 'S');
+        if (rate || code == "F1" || code == "I1" || code == "N1")
+            EXPECT_EQ(items[code], amount) << code;
+    }
+    std::vector<std::string> r05;
+    for (const auto& file : std::filesystem::directory_iterator(data)) {
+        const std::string name = file.path().filename().string();
+        if (name.size() > 12 && name.compare(name.size() - 12, 12, dmy + ".txt") == 0 &&
+            name.rfind("Sintegra_", 0) != 0)
+            r05 = RecordsOfType(ReadRecords(file.path().string()), "R05");
+    }
+    ASSERT_EQ(r05.size(), e15.size());
+    for (size_t i = 0; i < r05.size(); ++i) {
+        EXPECT_EQ(Field(r05[i], 224, 230), Field(e15[i], 224, 230)) << r05[i];
+        EXPECT_EQ(Num(r05[i], 210, 223), sales[i].total) << r05[i];
+    }
+
+    // SINTEGRA: each item at its total, each label at the Z's (a rate by its four digits, every
+    // ISS rate under "ISS").
+    const auto sintegra = ReadRecords(data + "/Sintegra_" + dmy + ".txt");
+    const auto i60 = RecordsOfType(sintegra, "60I");
+    ASSERT_EQ(i60.size(), sales.size());
+    for (size_t i = 0; i < i60.size(); ++i)
+        EXPECT_EQ(Num(i60[i], 70, 82), sales[i].total) << i60[i];
+    std::map<std::string, int64_t> zLabels, fileLabels;
+    for (const auto& [code, amount] : z) {
+        if (amount == 0) continue;
+        if (code.size() == 7 && code[2] == 'T') zLabels[code.substr(3)] += amount;
+        if (code.size() == 7 && code[2] == 'S') zLabels["ISS"] += amount;
+        if (code == "F1" || code == "I1" || code == "N1") zLabels[code.substr(0, 1)] += amount;
+    }
+    for (const std::string& r : RecordsOfType(sintegra, "60A"))
+        fileLabels[TrimmedRight(Field(r, 32, 35))] = Num(r, 36, 47);
+    EXPECT_EQ(fileLabels, zLabels);
+}
+
+// Days whose files are the printer's figure for figure end "GERADO COM SUCESSO" with no
+// totaliser line: each file names a rate's totaliser by the Z's table row, whatever letter the
+// rate has (an ISS rate, rates registered after others, two rows of one rate), and carries each
+// item at the printer's total, which its own command rounds or truncates (1.333 kg at 7.77 is
+// 10.35741; 0.500 at 0.25 a tie the printer rounds up), whatever the rounding setting says or
+// whether the printer answers it at all.
+TEST_P(PostReductionFiles, ADayTheFilesGiveWholeEndsWithNoTotaliserLine) {
+    Load({.cat52 = true, .paf = true, .sintegra = true});
+    const struct {
+        const char* name;
+        const char* registered;  // a rate registered before the day ('S' first: of ISS)
+        std::vector<Sale> sales;
+    } days[] = {
+        {"an ISS item", nullptr, {{"1", "1000", "1000", "0500", 1, 1000}}},
+        {"a rate registered out of its letter's order",
+         "1500",
+         {{"2", "1000", "1000", "1500", 1, 1000}, {"3", "1000", "1000", "1800", 1, 1000}}},
+        {"an ISS rate registered after an ICMS one",
+         "S0300",
+         {{"4", "1000", "1000", "0300", 1, 1000}, {"5", "1000", "1000", "0200", 1, 1000}}},
+        {"two rows of one rate",
+         "1800",
+         {{"6", "1000", "1000", "Tf", 1, 1000}, {"7", "2000", "1000", "Ta", 1, 2000}}},
+        {"a weighed item the printer rounds", nullptr, {{"8", "1333", "777", "1800", 1, 1036}}},
+        {"a weighed item the printer truncates", nullptr, {{"9", "1333", "777", "1800", 0, 1035}}},
+        {"weighed items of every kind",
+         nullptr,
+         {{"10", "1333", "777", "F", 1, 1036},
+          {"11", "500", "25", "0500", 1, 13},
+          {"12", "1333", "777", "I", 0, 1035}}},
+    };
+    int day = 2;
+    for (const auto& d : days) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(StartDay(Format2(day), false));
+        if (d.registered != nullptr) {
+            const bool service = d.registered[0] == 'S';
+            ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Aliquota)(d.registered + (service ? 1 : 0),
+                                                         service ? 1 : 0),
+                      0);
+        }
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        for (const Sale& s : d.sales) {
+            ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)(s.code, "PRODUTO", s.quantity, 3, "KG",
+                                                            s.price, 2, s.tax, s.rounding),
+                      0)
+                << s.code;
+        }
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "50000", 2, "", ""), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        ASSERT_EQ(Reduce((Format2(day) + "032026").c_str()), 0);
+        ExpectTheZsFigures(data_, Serial(), day, d.sales);
+        ++day;
+    }
+}
+
+// A discount the journal never heard of (given by a program with the fiscal files off) on a
+// coupon the printer then closed: the printer can no longer tell it, and the day's files, short
+// of it, are not passed as the Z's.
+TEST_P(PostReductionFiles, ADiscountTheFilesMissIsStillTold) {
+    auto sell = [this] {
+        return StartDay("02", false) &&
+               LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+               LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "PRODUTO", "1000", 3, "UN", "1000", 2,
+                                                     "1800", 1) == 0;
+    };
+    auto discountAndClose = [this] {
+        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("100", 2, 1, 0) == 0 &&
+               LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "50000", 2, "", "") == 0 &&
+               LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) == 0;
+    };
+    WriteConfig({.cat52 = true});
+    ASSERT_TRUE(InProcess(sell));
+    WriteConfig({});
+    ASSERT_TRUE(InProcess(discountAndClose));
+    WriteConfig({.cat52 = true});
+    ASSERT_TRUE(InProcess([this] { return Reduce("02032026") == 0; }));
+    const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+    const std::string entry = DaysLogEntry(log, Serial(), 2);
+    EXPECT_EQ(entry.rfind("ARQUIVO COTEPE GERADO COM TOTAIS DIFERENTES DA REDU\xC7\xC3O Z\n", 0),
+              0u)
+        << log;
+    EXPECT_NE(entry.find("TOTALIZADOR DIFERENTE DA REDU\xC7\xC3O Z: DT "), std::string::npos)
+        << entry;
+}
+
 // The day opening after a reduction whose job could not make the files (the fiscal memory did
 // not answer) makes that day's files before the new day starts.
 TEST_P(PostReductionFiles, ADayOpeningFirstMakesTheFilesTheLastReductionCouldNot) {

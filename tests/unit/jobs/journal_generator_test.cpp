@@ -703,8 +703,8 @@ TEST(JournalGenerator, ADayDateWithASeparatorMakesNoFileOutsideTheBase) {
     EXPECT_FALSE(platform::PathExists(pafFolder + "/052015.txt"));
 }
 
-// Amounts of a journal file that do not fit 64 bits once multiplied or added: the day's files are
-// still made, and the rebuilt gross sale stops at the largest amount.
+// Amounts of a journal file that do not fit 64 bits once added: the day's files are still made,
+// and the rebuilt gross sale stops at the largest amount.
 TEST(JournalGenerator, AmountsTooLargeToAddUpStopAtTheLargestAmount) {
     JournalDay day;
     day.Write();
@@ -714,8 +714,8 @@ TEST(JournalGenerator, AmountsTooLargeToAddUpStopAtTheLargestAmount) {
     huge.description = "OURO";
     huge.quantity = 2000;
     std::string item = journalday::ItemRecord(huge);
-    journalday::Put(item, 125, journalday::Le(INT64_MAX, 8));  // the unit price
-    journalday::Put(item, 141, journalday::Le(INT64_MAX, 8));  // its increase
+    journalday::Put(item, 149, journalday::Le(INT64_MAX, 8));  // its total
+    journalday::Put(item, 133, journalday::Le(INT64_MAX, 8));  // its discount
     day.Log('A', item);
     EXPECT_EQ(day.Generate(true, false, false, false, false), 0) << day.generator.LastError();
     EXPECT_EQ(day.generator.RebuiltGrossSale(), INT64_MAX);

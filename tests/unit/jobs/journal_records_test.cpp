@@ -149,6 +149,33 @@ TEST(JournalItemTotal, RoundsHalfToEvenOrTruncates) {
     }
 }
 
+// The printer's own total of an item (its rounding of a tie, its truncation under a rounding
+// setting) is the item's total, whatever the product rounds to here; a product of whole cents is
+// told from one the printer has to round or truncate.
+TEST(JournalItemTotal, ThePrintersTotalIsTheItems) {
+    const struct {
+        int64_t quantity, price, printers;
+        char rounding;
+        bool whole;
+    } cases[] = {
+        {500, 25, 13, 'A', false},      // 0.125 rounded half up by the printer
+        {1333, 777, 1035, 'T', false},  // 10.35741 truncated
+        {1333, 777, 1036, 'A', false},
+        {2000, 799, 1598, 'T', true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.quantity) + " x " + std::to_string(c.price));
+        EXPECT_EQ(jobs::JournalItemTotalIsWhole(c.quantity, c.price, '3', '2'), c.whole);
+        Day day;
+        day.Coupon(101);
+        JournalItem item = SampleItem(1, c.quantity, '3', c.price, '2', c.rounding);
+        item.total = c.printers;
+        ASSERT_EQ(day.records.RecordItem(item), JournalStatus::Ok);
+        EXPECT_EQ(I64At(day.Slot(1), kTotal), c.printers);
+        EXPECT_EQ(day.Slot(1)[185], c.rounding);
+    }
+}
+
 TEST(JournalItemTotal, AProductBeyond64BitsMarksTheDayIncomplete) {
     Day day;
     day.Coupon(101);

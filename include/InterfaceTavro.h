@@ -7,6 +7,12 @@
    32-bit Windows, and returns 0 on success or a library result. */
 /* The size given for a buffer that a call fills counts the terminating zero:
    a buffer of that many bytes holds the longest text the call writes there. */
+/* Where an argument takes a code, a mode, a flag, a mask or a format, its declaration's
+   comment gives the values. docs/BEHAVIOUR.md lists the results, every parameter-error
+   word a refused argument leaves ("Results and parameter-error words") and every setting
+   of InterfaceTavro.xml ("The settings of InterfaceTavro.xml"); a sample with every
+   setting at its default is installed beside this header. examples/data_files.c writes
+   the tax files of a day with TAVRO_Obter_Dados_MF_MFD. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define TAVRO_CALL __stdcall
 #else
@@ -748,65 +754,38 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Dia(void);
    records of its bits: 0x01 60M, 0x02 60A, 0x04 60D, 0x08 60I, 0x20 75, 0x40 60R (records 10, 11
    and 90 always; 0x10 changes nothing); any second byte but 0 (0x0100) asks the SPED file
    OUT_SPED.txt; only with rangeKind 0 or 3, else 0903; outputBase the path and name the files'
-   suffixes follow (OUT in the notes): OUT_CTP.txt, OUT_ESP.txt, OUT_.xml, OUT_SIN.txt,
-   OUT_SPED.txt and OUT_PAF.txt as asked; one that can be neither opened nor created is 0807.
-   Also exported as TAVRO_Get_FM_MFD_Data. */
+   suffixes follow (OUT above): OUT_CTP.txt, OUT_ESP.txt, OUT_.xml, OUT_SIN.txt, OUT_SPED.txt and
+   OUT_PAF.txt as asked; one that can be neither opened nor created is 0807;
+   examples/data_files.c calls it for one day. Also exported as TAVRO_Get_FM_MFD_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
 
 /* Downloads the printer's memories for a range and writes the tax files asked for, reporting the
    progress in hundredths of a percent. Arguments: progressOut the caller's progress text,
-   written "%d" in hundredths of a percent (6 bytes hold 10000); rangeStart DDMMYYYY with
-   rangeKind 0, a calendar date up to 01012038 (a bad first date is 0201, a bad last one 0202);
-   with 1 a CRZ of digits only, 0 to 9999; with 2 a COO of digits only, 1 to 999999 (a bad first
-   number is 0C01, a bad last one 0C02); with 3 not read; a last below the first is 0700;
-   rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 reduction counters (CRZ), 2
-   COO numbers, 3 the whole memory (any other: 0803); mirrorMask 0 no mirror file; else bits of
-   the document kinds written to OUT_ESP.txt (the low byte): 0x01 fiscal coupons, 0x02 reductions
-   Z, 0x04 fiscal-memory readings, 0x08 readings X, 0x10 management reports, 0x20 card vouchers,
-   0x40 non-fiscal vouchers, 0x80 cancellations (0xFF every kind); the second byte picks the same
-   kinds for the XML export OUT_.xml (0x8000 alone: every kind, 0xFFFF: no XML); any mask but 0
-   downloads the detail tape; cotepeKind 0 no Ato COTEPE file; 1 OUT_CTP.txt from the fiscal
-   memory, 2 from the detail tape, 3 from both, 4 the detail tape of image files only
-   (TAVRO_Obter_Dados_Arquivos_MF_MFD), 5 from the fiscal memory plus a second set of files under
-   OUT_Ampliado; 6 and 7 are refused (0805); add 8 to write the PAF-ECF file OUT_PAF.txt too
-   (both memories are read), add 20 for the long layouts with nine-digit counters (23: both
-   memories, long layouts); with rangeKind 2 any kind but 0 is refused (0903); sintegraSpedMask 0
-   none; the low byte asks OUT_SIN.txt with the SINTEGRA records of its bits: 0x01 60M, 0x02 60A,
-   0x04 60D, 0x08 60I, 0x20 75, 0x40 60R (records 10, 11 and 90 always; 0x10 changes nothing);
-   any second byte but 0 (0x0100) asks the SPED file OUT_SPED.txt; only with rangeKind 0 or 3,
-   else 0903; outputBase the path and name the files' suffixes follow (OUT in the notes):
-   OUT_CTP.txt, OUT_ESP.txt, OUT_.xml, OUT_SIN.txt, OUT_SPED.txt and OUT_PAF.txt as asked; one
-   that can be neither opened nor created is 0807. Also exported as
+   written "%d" in hundredths of a percent (6 bytes hold 10000); rangeStart DDMMYYYY, CRZ or COO
+   as rangeKind says, in the forms TAVRO_Obter_Dados_MF_MFD gives (with the same words for a bad
+   range); rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 CRZ, 2 COO, 3 the
+   whole memory; mirrorMask 0 or the document-kind bits of TAVRO_Obter_Dados_MF_MFD (0x01 coupons
+   to 0x80 cancellations; second byte: the XML export); cotepeKind 0 to 5, plus 8 for PAF-ECF and
+   20 for the long layouts, as TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the SINTEGRA record
+   bits 0x01 to 0x40 and 0x0100 for SPED, as TAVRO_Obter_Dados_MF_MFD; outputBase OUT, the base
+   of the files' names, as TAVRO_Obter_Dados_MF_MFD. Also exported as
    TAVRO_Get_FM_MFD_Data_Progress. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD_Progresso(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data_Progress(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
 
 /* Writes the tax files asked for from two memory image files; no printer is needed. Arguments:
-   rangeStart DDMMYYYY with rangeKind 0, a calendar date up to 01012038 (a bad first date is
-   0201, a bad last one 0202); with 1 a CRZ of digits only, 0 to 9999; with 2 a COO of digits
-   only, 1 to 999999 (a bad first number is 0C01, a bad last one 0C02); with 3 not read; a last
-   below the first is 0700; rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1
-   reduction counters (CRZ), 2 COO numbers, 3 the whole memory (any other: 0803); mirrorMask 0 no
-   mirror file; else bits of the document kinds written to OUT_ESP.txt (the low byte): 0x01
-   fiscal coupons, 0x02 reductions Z, 0x04 fiscal-memory readings, 0x08 readings X, 0x10
-   management reports, 0x20 card vouchers, 0x40 non-fiscal vouchers, 0x80 cancellations (0xFF
-   every kind); the second byte picks the same kinds for the XML export OUT_.xml (0x8000 alone:
-   every kind, 0xFFFF: no XML); any mask but 0 downloads the detail tape; cotepeKind 0 no Ato
-   COTEPE file; 1 OUT_CTP.txt from the fiscal memory, 2 from the detail tape, 3 from both, 4 the
-   detail tape of image files only (TAVRO_Obter_Dados_Arquivos_MF_MFD), 5 from the fiscal memory
-   plus a second set of files under OUT_Ampliado; 6 and 7 are refused (0805); add 8 to write the
-   PAF-ECF file OUT_PAF.txt too (both memories are read), add 20 for the long layouts with
-   nine-digit counters (23: both memories, long layouts); with rangeKind 2 any kind but 0 is
-   refused (0903); sintegraSpedMask 0 none; the low byte asks OUT_SIN.txt with the SINTEGRA
-   records of its bits: 0x01 60M, 0x02 60A, 0x04 60D, 0x08 60I, 0x20 75, 0x40 60R (records 10, 11
-   and 90 always; 0x10 changes nothing); any second byte but 0 (0x0100) asks the SPED file
-   OUT_SPED.txt; only with rangeKind 0 or 3, else 0903; outputBase the path and name the files'
-   suffixes follow (OUT in the notes): OUT_CTP.txt, OUT_ESP.txt, OUT_.xml, OUT_SIN.txt,
-   OUT_SPED.txt and OUT_PAF.txt as asked; one that can be neither opened nor created is 0807;
-   fiscalMemoryFile the fiscal-memory image file; detailTapeFile the detail-tape image file (an
-   image, a journal dump, the library's sales journal or a segmented day file); a file that
-   cannot be used is 0B08. Also exported as TAVRO_Get_Data_Files, TAVRO_ObterDadosArquivosMFMFD. */
+   rangeStart DDMMYYYY, CRZ or COO as rangeKind says, in the forms TAVRO_Obter_Dados_MF_MFD gives
+   (with the same words for a bad range); rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind
+   0 dates, 1 CRZ, 2 COO, 3 the whole memory; mirrorMask 0 or the document-kind bits of
+   TAVRO_Obter_Dados_MF_MFD (0x01 coupons to 0x80 cancellations; second byte: the XML export);
+   cotepeKind 0 to 5, plus 8 for PAF-ECF and 20 for the long layouts, as
+   TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the SINTEGRA record bits 0x01 to 0x40 and 0x0100
+   for SPED, as TAVRO_Obter_Dados_MF_MFD; outputBase OUT, the base of the files' names, as
+   TAVRO_Obter_Dados_MF_MFD; fiscalMemoryFile the fiscal-memory image file; detailTapeFile the
+   detail-tape image file (an image, a journal dump, the library's sales journal or a segmented
+   day file); a file that cannot be used is 0B08. Also exported as TAVRO_Get_Data_Files,
+   TAVRO_ObterDadosArquivosMFMFD. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Arquivos_MF_MFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Data_Files(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_ObterDadosArquivosMFMFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);

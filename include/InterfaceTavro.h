@@ -1828,7 +1828,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Download_Firmware_DS(unsigned char* dataOut);
 
 /* Opens a fiscal coupon on a printer of the second command set; the outputs receive the fields
    of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer
-   and its terminator). Also exported as TAVRODKRECFFiscalAbrirCupom,
+   and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2 its CCF
+   (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 empty unless the
+   printer answers more. Also exported as TAVRODKRECFFiscalAbrirCupom,
    TAVRO_ZRP_Fiscal_Abrir_Cupom, _TAVRO_ZRP_Fiscal_Abrir_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalAbrirCupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -1847,9 +1849,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_CupomEX(const char* customerId,
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
    its terminator). Arguments: taxCode "T1" to "T30" or "Ta" (the printer's rate at that
    position), "S1"... for ISSQN, "F1", "I1", "N1", "FS1"...; sent as given, so a rate such as
-   "1800" is refused by the printer; kind "T" truncates the item total, "A" rounds it. Also
-   exported as TAVRODKRECFFiscalVenderItem, TAVRO_ZRP_Fiscal_Vender_Item,
-   _TAVRO_ZRP_Fiscal_Vender_Item. */
+   "1800" is refused by the printer; kind "T" truncates the item total, "A" rounds it; replyData1
+   the item's number (3 digits); replyData2 the coupon's amount due in cents; replyData3 empty
+   unless the printer answers more. Also exported as TAVRODKRECFFiscalVenderItem,
+   TAVRO_ZRP_Fiscal_Vender_Item, _TAVRO_ZRP_Fiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItem(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
@@ -1866,7 +1869,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_ItemEX(const char* code, const
 
 /* Cancels an item of the open coupon of the second command set; the output receives its answer.
    Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
-   terminator). Also exported as TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
+   terminator). Arguments: replyData1 the coupon's amount due after the cancellation, in cents.
+   Also exported as TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
    _TAVRO_ZRP_Fiscal_Cancelar_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarItem(const char* itemNumber, char* replyData1);
@@ -1884,8 +1888,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_ItemEX(const char* itemNumbe
 /* Registers a payment on the coupon of the second command set; the output receives its answer.
    Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
    terminator). Arguments: paymentMethod "1" to "20" (the number of a payment method on the
-   printer; above 99 refused). Also exported as TAVRODKRECFFiscalPagamento,
-   TAVRO_ZRP_Fiscal_Pagamento, _TAVRO_ZRP_Fiscal_Pagamento. */
+   printer; above 99 refused); replyData1 what is left to pay, in cents (0 once paid). Also
+   exported as TAVRODKRECFFiscalPagamento, TAVRO_ZRP_Fiscal_Pagamento,
+   _TAVRO_ZRP_Fiscal_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalPagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
@@ -1902,7 +1907,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_PagamentoEX(const char* paymentMethod
 /* Closes the coupon of the second command set with a message; the outputs receive the fields of
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
    its terminator). Arguments: firstOption "0" to "2", the closing's first number as the printer
-   takes it; secondOption "0" to "2", the closing's second number. Also exported as
+   takes it; secondOption "0" to "2", the closing's second number; replyData1 the document's COO
+   (6 digits); replyData2 its CCF (6 digits); replyData3 the printer's date and time
+   DDMMYYYYHHMMSS; replyData4 the coupon's total in cents; replyData5 the change in cents;
+   replyData6, replyData7 empty unless the printer answers more. Also exported as
    TAVRODKRECFFiscalFecharCupom, TAVRO_ZRP_Fiscal_Fechar_Cupom, _TAVRO_ZRP_Fiscal_Fechar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalFecharCupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
@@ -1937,9 +1945,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE(const char* cfeField1
 /* Sells one item with its detailed fields on a printer of the second command set; the outputs
    receive the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: taxCode "T1" or "Ta", ... as
-   TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused). Also exported as
-   TAVRODKRECFFiscalVenderItemDetal, TAVRO_ZRP_Fiscal_Vender_Item_Detalhado,
-   _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado. */
+   TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused); replyData1 the item's number (3
+   digits); replyData2 the coupon's amount due in cents; replyData3 empty unless the printer
+   answers more. Also exported as TAVRODKRECFFiscalVenderItemDetal,
+   TAVRO_ZRP_Fiscal_Vender_Item_Detalhado, _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemDetal(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
@@ -1957,7 +1966,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX(const char* c
 /* Opens a card voucher on a printer of the second command set; the outputs receive the fields of
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
    its terminator). Arguments: paymentMethod "1" to "20" (the number of a payment method on the
-   printer; above 99 refused). Also exported as TAVRODKRECFNaoFiscalAbrirCCD,
+   printer; above 99 refused); replyData1 the document's COO (6 digits); replyData2 its CDC (6
+   digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 to replyData7 empty
+   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalAbrirCCD,
    TAVRO_ZRP_NaoFiscal_Abrir_CCD, _TAVRO_ZRP_NaoFiscal_Abrir_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirCCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
@@ -1983,8 +1994,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Imprimir_Linha(const char* text);
 
 /* Closes the card voucher or management report of the second command set; the outputs receive
    the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Also exported as TAVRODKRECFNaoFiscalFecharCCDRG,
-   TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG. */
+   printer's answer and its terminator). Arguments: replyData1 the document's COO (6 digits);
+   replyData2 its GNF (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS. Also
+   exported as TAVRODKRECFNaoFiscalFecharCCDRG, TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG,
+   _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalFecharCCDRG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
@@ -1998,7 +2011,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX(const char* cutPap
 
 /* Opens a management report on a printer of the second command set; the outputs receive the
    fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
-   answer and its terminator). Also exported as TAVRODKRECFNaoFiscalAbrirRG,
+   answer and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2
+   its GRG (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 empty
+   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalAbrirRG,
    TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial, _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirRG(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -2015,7 +2030,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX(const 
 
 /* Cancels a card voucher on a printer of the second command set; the outputs receive the fields
    of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer
-   and its terminator). Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
+   and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2 its CDC
+   (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 to replyData6
+   empty unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
    TAVRO_ZRP_NaoFiscal_Cancelar_CCD, _TAVRO_ZRP_NaoFiscal_Cancelar_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarCCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
@@ -2048,7 +2065,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Reimprimir_CCD(void);
 
 /* Opens a non-fiscal receipt on a printer of the second command set; the outputs receive the
    fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
-   answer and its terminator). Also exported as TAVRODKRECFNaoFiscalAbrirComprov,
+   answer and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2
+   its GNF (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 empty
+   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalAbrirComprov,
    TAVRO_ZRP_NaoFiscal_Abrir_Comprovante, _TAVRO_ZRP_NaoFiscal_Abrir_Comprovante. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirComprov(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -2065,7 +2084,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX(const char* cu
 
 /* Registers an amount on a non-fiscal totaliser of the second command set; the outputs receive
    the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Also exported as TAVRODKRECFNaoFiscalVenderItem,
+   printer's answer and its terminator). Arguments: replyData1 the item's number (3 digits);
+   replyData2 the receipt's amount due in cents. Also exported as TAVRODKRECFNaoFiscalVenderItem,
    TAVRO_ZRP_NaoFiscal_Vender_Item, _TAVRO_ZRP_NaoFiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalVenderItem(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
@@ -2082,7 +2102,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Vender_ItemEX(const char* totalize
 
 /* Closes the non-fiscal receipt of the second command set; the outputs receive the fields of its
    answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
-   terminator). Also exported as TAVRODKRECFNaoFiscalFecharCompro,
+   terminator). Arguments: replyData1 the document's COO (6 digits); replyData2 its GNF (6
+   digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 to replyData7 empty
+   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalFecharCompro,
    TAVRO_ZRP_NaoFiscal_Fechar_Comprovante, _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalFecharCompro(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
@@ -2505,7 +2527,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Tabela_NaoFiscais(char* tableOut);
 /* Gives a discount or surcharge on an item on a printer of the second command set; the outputs
    receive its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
    answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount; isAmount
-   "1" an amount, "0" a percentage. Also exported as TAVRODKRECFDescontoAcrescimoItem,
+   "1" an amount, "0" a percentage; replyData1 the discount or surcharge in cents; replyData2
+   empty unless the printer answers more. Also exported as TAVRODKRECFDescontoAcrescimoItem,
    TAVRO_ZRP_Desconto_Acrescimo_Item, _TAVRO_ZRP_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimoItem(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
@@ -2522,8 +2545,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurc
 /* Gives a discount or surcharge on the subtotal on a printer of the second command set; the
    output receives its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount;
-   isAmount "1" an amount, "0" a percentage. Also exported as TAVRODKRECFDescontoAcrescimoSubt,
-   TAVRO_ZRP_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
+   isAmount "1" an amount, "0" a percentage; replyData1 the discount or surcharge in cents. Also
+   exported as TAVRODKRECFDescontoAcrescimoSubt, TAVRO_ZRP_Desconto_Acrescimo_Subtotal,
+   _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimoSubt(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
@@ -2540,9 +2564,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX(const char* is
 
 /* Cancels the discount or surcharge of an item on a printer of the second command set; the
    outputs receive its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount.
-   Also exported as TAVRODKRECFCancDescAcresItem, TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item,
-   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
+   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount;
+   replyData1 the coupon's amount due after the cancellation, in cents; replyData2 empty unless
+   the printer answers more. Also exported as TAVRODKRECFCancDescAcresItem,
+   TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresItem(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
@@ -2559,9 +2584,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX(const char
 
 /* Cancels the discount or surcharge of the subtotal on a printer of the second command set; the
    output receives its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount.
-   Also exported as TAVRODKRECFCancDescAcresSubtotal,
-   TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal. */
+   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount;
+   replyData1 the coupon's amount due after the cancellation, in cents. Also exported as
+   TAVRODKRECFCancDescAcresSubtotal, TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal,
+   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresSubtotal(const char* isSurcharge, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
@@ -2587,9 +2613,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal(void);
 /* Cancels part of an item's quantity on a printer of the second command set; the outputs receive
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
    its terminator). Arguments: quantity "1" and up, the quantity to cancel as a whole number in
-   the printer's quantity decimals (three by default: "1" cancels 0.001, "1000" one unit). Also
-   exported as TAVRODKRECFCancelaItemParcial, TAVRO_ZRP_Cancela_Item_Parcial,
-   _TAVRO_ZRP_Cancela_Item_Parcial. */
+   the printer's quantity decimals (three by default: "1" cancels 0.001, "1000" one unit);
+   replyData1 the coupon's amount due after the cancellation, in cents; replyData2 empty unless
+   the printer answers more. Also exported as TAVRODKRECFCancelaItemParcial,
+   TAVRO_ZRP_Cancela_Item_Parcial, _TAVRO_ZRP_Cancela_Item_Parcial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancelaItemParcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);

@@ -62,7 +62,65 @@ TEST_F(NativeHeaderValues, PaymentMethodsByNumberOrName) {
     LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)();
 }
 
+TEST_F(NativeHeaderValues, TheThreeCancellationAndSurchargeTotalsInTheirOrder) {
+    // A coupon with an ICMS and an ISSQN item cancelled, and an ICMS and an ISSQN item with a
+    // surcharge each: the first of the three amounts is the ICMS one, the second the ISSQN one,
+    // the third (non-fiscal totalisers) does not move.
+    char voidsBefore[52] = "", voidsAfter[52] = "", surchargesBefore[52] = "",
+         surchargesAfter[52] = "";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Total_Cancelado)(voidsBefore), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Total_Acrescimos)(surchargesBefore), 0);
+    OpenCouponWithItem();
+    if (HasFatalFailure()) return;
+    const auto sell = [this](const char* code, const char* price, const char* tax) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)(code, "Item", "1000", 3, "un", price, 2, tax,
+                                                     1);
+    };
+    ASSERT_EQ(sell("1", "1000", "1800"), 0);
+    ASSERT_EQ(sell("2", "300", "Sa"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("1"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("2"), 0);
+    ASSERT_EQ(sell("3", "500", "1800"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("50", 2, 0, 0), 0);
+    ASSERT_EQ(sell("4", "200", "Sa"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("20", 2, 0, 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "770", 2, "", ""), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Total_Cancelado)(voidsAfter), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Total_Acrescimos)(surchargesAfter), 0);
+    const auto grew = [](const char* after, const char* before, int n) {
+        const auto at = [n](const char* text) {
+            return std::stoll(std::string(text).substr(static_cast<size_t>(n) * 17, 17));
+        };
+        return at(after) - at(before);
+    };
+    EXPECT_EQ(grew(voidsAfter, voidsBefore, 0), 1000) << voidsAfter;
+    EXPECT_EQ(grew(voidsAfter, voidsBefore, 1), 300) << voidsAfter;
+    EXPECT_EQ(grew(voidsAfter, voidsBefore, 2), 0) << voidsAfter;
+    EXPECT_EQ(grew(surchargesAfter, surchargesBefore, 0), 50) << surchargesAfter;
+    EXPECT_EQ(grew(surchargesAfter, surchargesBefore, 1), 20) << surchargesAfter;
+    EXPECT_EQ(grew(surchargesAfter, surchargesBefore, 2), 0) << surchargesAfter;
+}
+
 class SecondSetHeaderValues : public DkrEcfUsbSession {};
+
+TEST_F(SecondSetHeaderValues, PartialQuantityHasThreeDecimalsAndRepliesGiveTheAmountDue) {
+    static char due[36863];
+    LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal)();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Abrir_CupomEX)("", "", ""), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Vender_ItemEX)("1", "Pao", "T1", "un", "1000", "3",
+                                                              "1000", "2", "T"),
+              0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Vender_ItemEX)("2", "Leite", "T1", "un", "1000", "3",
+                                                              "200", "2", "T"),
+              0);
+    // "500" cancels 0.500 of the first item (10.00 a unit): 12.00 due becomes 7.00.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Item_Parcial)("1", "500", due, nullptr), 0);
+    EXPECT_STREQ(due, "700");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Cancelar_Item)("2", due), 0);
+    EXPECT_STREQ(due, "500");
+    LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal)();
+}
 
 TEST_F(SecondSetHeaderValues, TaxCodesOfItsOwnItemSale) {
     // The second set's own sale sends the code as given: a position, never a rate.

@@ -254,9 +254,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Send_Customer_Data(const char* customerId, const 
    percent, four digits: the first row of the printer's table with that rate; "0700" for 7%),
    "Ta" to "Tt" and "Sa" to "St" (the printer's rate of that letter), "F", "I", "N"
    (substitution, exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II",
-   "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are refused
-   by the printer; rounding 1 rounds the item total to the cent, any other value truncates it.
-   Also exported as TAVRO_Sell_Item, TAVRO_Vender_Item. */
+   "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are refused;
+   rounding 1 rounds the item total to the cent, any other value truncates it. Also exported as
+   TAVRO_Sell_Item, TAVRO_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
@@ -275,9 +275,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Sell_Item_AD(const char* code, const char* descri
    table with that rate; "0700" for 7%), "Ta" to "Tt" and "Sa" to "St" (the printer's rate of
    that letter), "F", "I", "N" (substitution, exempt, not taxed) and their ISSQN forms "FS",
    "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00", "T1800",
-   "T1" and "S0500" are refused by the printer; rounding 1 rounds the item total to the cent, any
-   other value truncates it; mark 0 the description as given, any other value marks it (byte 0x7F
-   at its end). Also exported as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
+   "T1" and "S0500" are refused; rounding 1 rounds the item total to the cent, any other value
+   truncates it; mark 0 the description as given, any other value marks it (byte 0x7F at its
+   end). Also exported as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
@@ -678,8 +678,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZEX(int daylightMode);
    to 36,864 bytes). Arguments: rangeStart DDMMYY with mode bit 0x01, else a CRZ of four digits;
    rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; mode 0x01 (a bit) the range is of dates DDMMYY
    (else CRZ numbers), 0x02 the simplified reading (else the complete one), 0x04 printed, 0x08
-   the text into reportOut, 0x10 the text into fileName; 0x0D, for example, is the complete
-   reading by dates into the buffer. Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
+   the text into reportOut, 0x10 the text into fileName; 0x09, for example, is the complete
+   reading by dates into reportOut. Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_FM_Report(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);

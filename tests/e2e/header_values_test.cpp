@@ -43,6 +43,24 @@ TEST_F(NativeHeaderValues, TaxCodesOfTheItemSale) {
     LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)();
 }
 
+TEST_F(NativeHeaderValues, TheOpeningsModes) {
+    // 0 opens without the consumer, 1 to 3 send the consumer first, any other mode opens nothing.
+    const struct {
+        int mode;
+        bool opens;
+    } cases[] = {{0, true}, {1, true}, {4, false}, {-1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)();
+        const int r = LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("123", "Ana", "Rua A", "1", c.mode);
+        EXPECT_EQ(r == 0, c.opens) << "result " << r;
+        const int sold =
+            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", "100", 2, "F", 1);
+        EXPECT_EQ(sold == 0, c.opens) << "a coupon " << (c.opens ? "not " : "") << "open";
+    }
+    LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)();
+}
+
 TEST_F(NativeHeaderValues, PaymentMethodsByNumberOrName) {
     const Case cases[] = {
         {"01", true},       {"1", true},        {"02", true},
@@ -124,7 +142,7 @@ TEST_F(SecondSetHeaderValues, PartialQuantityHasThreeDecimalsAndRepliesGiveTheAm
 
 TEST_F(SecondSetHeaderValues, TaxCodesOfItsOwnItemSale) {
     // The second set's own sale sends the code as given: a position, never a rate.
-    const Case cases[] = {{"T1", true}, {"Ta", true}, {"1800", false}};
+    const Case cases[] = {{"T1", false}, {"Ta", true}, {"1800", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal)();

@@ -252,18 +252,18 @@ TAVRO_API int TAVRO_CALL TAVRO_Send_Customer_Data(const char* customerId, const 
 
 /* Sells one item on the open fiscal coupon. Arguments: taxCode "1800" (a rate in hundredths of a
    percent, four digits: the first row of the printer's table with that rate; "0700" for 7%),
-   "Ta" to "Tt" and "Sa" to "St" (the printer's rate of that letter), "F", "I", "N"
-   (substitution, exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II",
-   "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are refused;
-   rounding 1 rounds the item total to the cent, any other value truncates it. Also exported as
-   TAVRO_Sell_Item, TAVRO_Vender_Item. */
+   "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that letter in the printer's
+   table, "a" the first), "F", "I", "N" (substitution, exempt, not taxed) and their ISSQN forms
+   "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00",
+   "T1800", "T1" and "S0500" are refused; rounding 1 rounds the item total to the cent, any other
+   value truncates it. Also exported as TAVRO_Sell_Item, TAVRO_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 
 /* Sells one item on the open fiscal coupon with the added fields of newer printers. Arguments:
-   taxCode "1800" (a rate, as TAVRO_Fiscal_Vender_Item), "Ta" to "Tt", "Sa" to "St", "F", "I",
-   "N", "FF", "II", "NN" (read as "F", "I", "N"); any other text is sent as its first two
+   taxCode "1800" (a rate, as TAVRO_Fiscal_Vender_Item), "Ta", "Tb", ..., "Sa", "Sb", ..., "F",
+   "I", "N", "FF", "II", "NN" (read as "F", "I", "N"); any other text is sent as its first two
    characters; mode 1 rounds the item total, any other value truncates it; firstFlag 2 rounds the
    item total (S sent), any other value truncates it (N); secondFlag 2 sends S in the second
    added field, any other value N. Also exported as TAVRO_Sell_Item_AD. */
@@ -272,12 +272,13 @@ TAVRO_API int TAVRO_CALL TAVRO_Sell_Item_AD(const char* code, const char* descri
 
 /* Sells one item on the open fiscal coupon; a non-zero mark flags the description. Arguments:
    taxCode "1800" (a rate in hundredths of a percent, four digits: the first row of the printer's
-   table with that rate; "0700" for 7%), "Ta" to "Tt" and "Sa" to "St" (the printer's rate of
-   that letter), "F", "I", "N" (substitution, exempt, not taxed) and their ISSQN forms "FS",
-   "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00", "T1800",
-   "T1" and "S0500" are refused; rounding 1 rounds the item total to the cent, any other value
-   truncates it; mark 0 the description as given, any other value marks it (byte 0x7F at its
-   end). Also exported as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
+   table with that rate; "0700" for 7%), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN
+   rate of that letter in the printer's table, "a" the first), "F", "I", "N" (substitution,
+   exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1"
+   are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are refused; rounding 1
+   rounds the item total to the cent, any other value truncates it; mark 0 the description as
+   given, any other value marks it (byte 0x7F at its end). Also exported as TAVRO_Sell_ItemEX,
+   TAVRO_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);

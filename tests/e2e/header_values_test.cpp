@@ -142,7 +142,7 @@ TEST_F(SecondSetHeaderValues, PartialQuantityHasThreeDecimalsAndRepliesGiveTheAm
 
 TEST_F(SecondSetHeaderValues, TaxCodesOfItsOwnItemSale) {
     // The second set's own sale sends the code as given: a position, never a rate.
-    const Case cases[] = {{"T1", false}, {"Ta", true}, {"1800", false}};
+    const Case cases[] = {{"T1", true}, {"Ta", true}, {"1800", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal)();

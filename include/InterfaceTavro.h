@@ -1385,9 +1385,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Serial_Impressora(const char* speed);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Serial_Port(const char* speed);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Porta_Serial(const char* speed);
 
-/* Sets the printer's clock. Arguments: dateText DDMMYY, DDMMYYYY, DD/MM/YY or DD/MM/YYYY (a
-   two-digit year is 20YY); timeText HHMMSS or HH:MM:SS; daylightSaving 1 (any value but 0) the
-   time given is daylight-saving time, 0 it is not. Also exported as TAVRO_Set_Clock. */
+/* Sets the printer's clock. Arguments: dateText DDMMYYYY or DDMMYY, sent to the printer as
+   given; timeText HHMMSS, sent as given; daylightSaving 1 (any value but 0) the time given is
+   daylight-saving time, 0 it is not. Also exported as TAVRO_Set_Clock. */
 TAVRO_API int TAVRO_CALL TAVRO_Ajustar_Relogio(const char* dateText, const char* timeText, int daylightSaving);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Clock(const char* dateText, const char* timeText, int daylightSaving);
 
@@ -1505,16 +1505,16 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Param02(const char* bank, const char* posi
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Parametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 
 /* Prints a check. Arguments: amountMode 3 the amount has three decimals (it is divided by ten),
-   any other value two; dateText DDMMYY, DDMMYYYY, DD/MM/YY or DD/MM/YYYY (a two-digit year is
-   20YY). Also exported as TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
+   any other value two; dateText DD/MM/YYYY or any text of at most 56 characters: the date line
+   printed on the check as given. Also exported as TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Cheque(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Check(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 
 /* Prints a check using the bank's layout from the layout file. Arguments: amountMode 3 the
-   amount has three decimals (it is divided by ten), any other value two; dateText DDMMYY,
-   DDMMYYYY, DD/MM/YY or DD/MM/YYYY (a two-digit year is 20YY). Also exported as
-   TAVRO_Imprimir_ChequeEX, TAVRO_Print_CheckEX. */
+   amount has three decimals (it is divided by ten), any other value two; dateText DD/MM/YYYY or
+   any text of at most 56 characters: the date line printed on the check as given. Also exported
+   as TAVRO_Imprimir_ChequeEX, TAVRO_Print_CheckEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_ImprimirEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_ChequeEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Print_CheckEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);

@@ -737,27 +737,28 @@ TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Dia(void);
 
 /* Downloads the printer's memories for a range and writes the tax files asked for. Arguments:
    rangeStart DDMMYYYY with rangeKind 0, a calendar date up to 01012038 (a bad first date is
-   0201, a bad last one 0202); with 1 a CRZ of digits only, 0 to 9999; with 2 a COO of digits
-   only, 1 to 999999 (a bad first number is 0C01, a bad last one 0C02); with 3 not read; a last
-   below the first is 0700; rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1
-   reduction counters (CRZ), 2 COO numbers, 3 the whole memory (any other: 0803); mirrorMask 0 no
-   mirror file; else bits of the document kinds written to OUT_ESP.txt (the low byte): 0x01
-   fiscal coupons, 0x02 reductions Z, 0x04 fiscal-memory readings, 0x08 readings X, 0x10
-   management reports, 0x20 card vouchers, 0x40 non-fiscal vouchers, 0x80 cancellations (0xFF
-   every kind); the second byte picks the same kinds for the XML export OUT_.xml (0x8000 alone:
-   every kind, 0xFFFF: no XML); any mask but 0 downloads the detail tape; cotepeKind 0 no Ato
-   COTEPE file; 1 OUT_CTP.txt from the fiscal memory, 2 from the detail tape, 3 from both, 4 the
-   detail tape of image files only (TAVRO_Obter_Dados_Arquivos_MF_MFD), 5 from the fiscal memory
-   plus a second set of files under OUT_Ampliado; 6 and 7 are refused (0805); add 8 to write the
-   PAF-ECF file OUT_PAF.txt too (both memories are read), add 20 for the long layouts with
-   nine-digit counters (23: both memories, long layouts); with rangeKind 2 any kind but 0 is
-   refused (0903); sintegraSpedMask 0 none; the low byte asks OUT_SIN.txt with the SINTEGRA
-   records of its bits: 0x01 60M, 0x02 60A, 0x04 60D, 0x08 60I, 0x20 75, 0x40 60R (records 10, 11
-   and 90 always; 0x10 changes nothing); any second byte but 0 (0x0100) asks the SPED file
-   OUT_SPED.txt; only with rangeKind 0 or 3, else 0903; outputBase the path and name the files'
-   suffixes follow (OUT above): OUT_CTP.txt, OUT_ESP.txt, OUT_.xml, OUT_SIN.txt, OUT_SPED.txt and
-   OUT_PAF.txt as asked; one that can be neither opened nor created is 0807;
-   examples/data_files.c calls it for one day. Also exported as TAVRO_Get_FM_MFD_Data. */
+   0201, a bad last one 0202); with 1 a CRZ of digits only, the last 0 to 9999; with 2 a COO of
+   digits only, the last 1 to 999999 (a first that is not digits is 0C01, a last that is not
+   digits or out of those bounds 0C02); with 3 not read; a last below the first is 0700; rangeEnd
+   DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 reduction counters (CRZ), 2 COO
+   numbers, 3 the whole memory (any other: 0803); mirrorMask 0 no mirror file; else bits of the
+   document kinds written to OUT_ESP.txt (the low byte): 0x01 fiscal coupons, 0x02 reductions Z,
+   0x04 fiscal-memory readings, 0x08 readings X, 0x10 management reports, 0x20 card vouchers,
+   0x40 non-fiscal vouchers, 0x80 cancellations (0xFF every kind); the second byte picks the same
+   kinds for the XML export OUT_.xml (0x8000 alone: every kind, 0xFFFF: no XML); any mask but 0
+   downloads the detail tape; cotepeKind 0 no Ato COTEPE file; 1 OUT_CTP.txt from the fiscal
+   memory, 2 from the detail tape, 3 from both, 4 the detail tape of image files only
+   (TAVRO_Obter_Dados_Arquivos_MF_MFD), 5 from the fiscal memory plus a second set of files under
+   OUT_Ampliado; 6 and 7 are refused (0805); add 8 to write the PAF-ECF file OUT_PAF.txt too
+   (both memories are read), add 20 for the long layouts with nine-digit counters (23: both
+   memories, long layouts); with rangeKind 2 any kind but 0 is refused (0903); sintegraSpedMask 0
+   none; the low byte asks OUT_SIN.txt with the SINTEGRA records of its bits: 0x01 60M, 0x02 60A,
+   0x04 60D, 0x08 60I, 0x20 75, 0x40 60R (records 10, 11 and 90 always; 0x10 changes nothing);
+   any second byte but 0 (0x0100) asks the SPED file OUT_SPED.txt; only with rangeKind 0 or 3,
+   else 0903; outputBase the path and name the files' suffixes follow (OUT above): OUT_CTP.txt,
+   OUT_ESP.txt, OUT_.xml, OUT_SIN.txt, OUT_SPED.txt and OUT_PAF.txt as asked; one that can be
+   neither opened nor created is 0807; examples/data_files.c calls it for one day. Also exported
+   as TAVRO_Get_FM_MFD_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
 
@@ -793,13 +794,13 @@ TAVRO_API int TAVRO_CALL TAVRO_ObterDadosArquivosMFMFD(const char* rangeStart, c
 
 /* Downloads the printer's memories for a range into image files without processing them.
    Arguments: rangeStart DDMMYYYY with rangeKind 0, a calendar date up to 01012038 (a bad first
-   date is 0201, a bad last one 0202); with 1 a CRZ of digits only, 0 to 9999; with 2 a COO of
-   digits only, 1 to 999999 (a bad first number is 0C01, a bad last one 0C02); with 3 not read; a
-   last below the first is 0700; rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates,
-   1 reduction counters (CRZ), 2 COO numbers, 3 the whole memory (any other: 0803);
-   fiscalMemoryFile the file the fiscal-memory image is written to, detailTapeFile the
-   detail-tape one (an empty path leaves that memory out). Also exported as
-   TAVRO_Get_Binary_Files. */
+   date is 0201, a bad last one 0202); with 1 a CRZ of digits only, the last 0 to 9999; with 2 a
+   COO of digits only, the last 1 to 999999 (a first that is not digits is 0C01, a last that is
+   not digits or out of those bounds 0C02); with 3 not read; a last below the first is 0700;
+   rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 reduction counters (CRZ), 2
+   COO numbers, 3 the whole memory (any other: 0803); fiscalMemoryFile the file the fiscal-memory
+   image is written to, detailTapeFile the detail-tape one (an empty path leaves that memory
+   out). Also exported as TAVRO_Get_Binary_Files. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivos_Binarios(const char* rangeStart, const char* rangeEnd, int rangeKind, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Binary_Files(const char* rangeStart, const char* rangeEnd, int rangeKind, const char* fiscalMemoryFile, const char* detailTapeFile);
 

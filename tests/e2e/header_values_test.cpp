@@ -3,7 +3,9 @@
 // is refused fails, on the native printer and on the printer of the second command set.
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
+#include <filesystem>
 #include <string>
 
 #include "e2e/dkr_ecf_usb_session.h"
@@ -118,6 +120,43 @@ TEST_F(NativeHeaderValues, TheThreeCancellationAndSurchargeTotalsInTheirOrder) {
     EXPECT_EQ(grew(surchargesAfter, surchargesBefore, 0), 50) << surchargesAfter;
     EXPECT_EQ(grew(surchargesAfter, surchargesBefore, 1), 20) << surchargesAfter;
     EXPECT_EQ(grew(surchargesAfter, surchargesBefore, 2), 0) << surchargesAfter;
+}
+
+TEST_F(NativeHeaderValues, TheFileJobRefusesAsItsHeaderSays) {
+    // Each refusal the header names for the file job's arguments, with its word, and nothing
+    // written under the output base.
+    const std::string base = Path("refused");
+    const struct {
+        const char* first;
+        const char* last;
+        int rangeKind, mirrorMask, cotepeKind, sintegraSpedMask;
+        const char* word;
+    } cases[] = {
+        {"32012026", "01022026", 0, 0xFF, 0, 0, "0201"},
+        {"01012026", "32012026", 0, 0xFF, 0, 0, "0202"},
+        {"02012026", "01012026", 0, 0xFF, 0, 0, "0700"},
+        {"1", "10000", 1, 0xFF, 0, 0, "0C02"},
+        {"abc", "5", 2, 0xFF, 0, 0, "0C01"},
+        {"1", "5", 4, 0xFF, 0, 0, "0803"},
+        {"1", "5", 2, 0, 1, 0, "0903"},
+        {"1", "5", 1, 0, 0, 0x0F, "0903"},
+        {"01012026", "01012026", 0, 0, 6, 0, "0805"},
+        {"01012026", "01012026", 0, 0, 4, 0, "0B08"},
+        {"", "01012026", 0, 0xFF, 0, 0, "0601"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const int r =
+            LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(c.first, c.last, c.rangeKind, c.mirrorMask,
+                                                  c.cotepeKind, c.sintegraSpedMask, base.c_str());
+        EXPECT_EQ(r, 1);
+        char status[32] = "";
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_Impressora)(status), 0);
+        // The status text gives the word's hexadecimal digits in lower case.
+        EXPECT_EQ(strncasecmp(status, c.word, 4), 0) << status;
+        EXPECT_FALSE(std::filesystem::exists(base + "_ESP.txt"));
+        EXPECT_FALSE(std::filesystem::exists(base + "_CTP.txt"));
+    }
 }
 
 class SecondSetHeaderValues : public DkrEcfUsbSession {};

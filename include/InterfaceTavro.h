@@ -7,6 +7,12 @@
    32-bit Windows, and returns 0 on success or a library result. */
 /* The size given for a buffer that a call fills counts the terminating zero:
    a buffer of that many bytes holds the longest text the call writes there. */
+/* Where an argument takes a code, a mode, a flag, a mask or a format, its declaration's
+   comment gives the values. docs/BEHAVIOUR.md lists the results, every parameter-error
+   word a refused argument leaves ("Results and parameter-error words") and every setting
+   of InterfaceTavro.xml ("The settings of InterfaceTavro.xml"); a sample with every
+   setting at its default is installed beside this header. examples/data_files.c writes
+   the tax files of a day with TAVRO_Obter_Dados_MF_MFD. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define TAVRO_CALL __stdcall
 #else
@@ -28,29 +34,37 @@ extern "C" {
 #endif
 
 /* Makes every later call open the port at the given speed (bit/s) and port number (0 the USB
-   printer) and close it again when the call ends. Also exported as
-   TAVRO_Open_Close_Serial_Port_CMD, TAVRO_Serial_AbrirFecharPortaCMD. */
+   printer) and close it again when the call ends. Arguments: speed 1200, 2400, 4800, 9600,
+   19200, 38400, 57600 or 115200 (bit/s; any other fails to open); port 1 to 8 the serial port
+   COM1 to COM8 (the entry COMn of the folder TAVRO_DEVICE_DIR names, else /dev/ttyS0 to
+   /dev/ttyS7), 0 the USB printer. Also exported as TAVRO_Open_Close_Serial_Port_CMD,
+   TAVRO_Serial_AbrirFecharPortaCMD. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int speed, int port);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Close_Serial_Port_CMD(int speed, int port);
 TAVRO_API int TAVRO_CALL TAVRO_Serial_AbrirFecharPortaCMD(int speed, int port);
 
 /* Opens the printer connection at the given speed (bit/s) and port number (0 the USB printer)
-   and checks that a printer answers. Also exported as TAVRO_Abrir_Porta_Serial,
-   TAVRO_Open_Serial_Port. */
+   and checks that a printer answers. Arguments: speed 1200, 2400, 4800, 9600, 19200, 38400,
+   57600 or 115200 (bit/s; any other fails to open); port 1 to 8 the serial port COM1 to COM8
+   (the entry COMn of the folder TAVRO_DEVICE_DIR names, else /dev/ttyS0 to /dev/ttyS7), 0 the
+   USB printer. Also exported as TAVRO_Abrir_Porta_Serial, TAVRO_Open_Serial_Port. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int speed, int port);
 TAVRO_API int TAVRO_CALL TAVRO_Abrir_Porta_Serial(int speed, int port);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_Port(int speed, int port);
 
-/* Looks for the printer on every port and speed; on success the speed and port found come back
-   as decimal texts (speedOut 7 bytes, portOut 2 bytes) and the connection stays open. Also
-   exported as TAVRO_Abrir_Porta_SerialAD, TAVRO_Open_Serial_PortAD. */
+/* Looks for the printer: the USB printer of the second command set first, then the saved port
+   and speed, then at 38400, 115200, 19200, 9600 and 57600 bit/s in turn COM1 to COM8 and the USB
+   port 0; on success the speed and port found come back as decimal texts (speedOut 7 bytes,
+   portOut 2 bytes; the USB printer of the second command set reports 38400 and 0), are saved and
+   the connection stays open; with nothing answering it takes as long as every port that exists
+   takes to stay silent. Also exported as TAVRO_Abrir_Porta_SerialAD, TAVRO_Open_Serial_PortAD. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaAD(char* speedOut, char* portOut);
 TAVRO_API int TAVRO_CALL TAVRO_Abrir_Porta_SerialAD(char* speedOut, char* portOut);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_PortAD(char* speedOut, char* portOut);
 
-/* Quick search for a printer on the serial ports; the speed and port found come back as decimal
-   texts (speedOut 7 bytes, portOut 2 bytes). Also exported as TAVRO_Abrir_Porta_SerialADEX,
-   TAVRO_Open_Serial_PortADEX. */
+/* Quick search for a printer of the first command set: COM1 to COM6, each at 115200 and then
+   38400 bit/s; the speed and port found come back as decimal texts (speedOut 7 bytes, portOut 2
+   bytes), not saved. Also exported as TAVRO_Abrir_Porta_SerialADEX, TAVRO_Open_Serial_PortADEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_PortaADEX(char* speedOut, char* portOut);
 TAVRO_API int TAVRO_CALL TAVRO_Abrir_Porta_SerialADEX(char* speedOut, char* portOut);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_PortADEX(char* speedOut, char* portOut);
@@ -79,7 +93,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Comm_Status(void);
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Status_Comunicacao(void);
 
 /* Sets the simplified serial configuration from the low byte of the flag; nothing is sent to the
-   printer. Arguments: flag the flag whose low byte sets the simplified serial configuration. */
+   printer. Arguments: flag 1 the simplified serial set-up, 0 the full one (only the low byte is
+   read). */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int flag);
 
 /* Mode 1 turns the long-command handling on with four time-outs, mode 0 turns it off; any other
@@ -87,8 +102,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int flag);
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Configura_Comm_Timeout(int mode, int timeout1, int timeout2, int timeout3, int timeout4);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Comm_Timeout(int mode, int timeout1, int timeout2, int timeout3, int timeout4);
 
-/* 1 turns the paper check on, 0 turns it off; any other value changes nothing. Also exported as
-   TAVRO_Paper_Control. */
+/* 1 turns the paper check on, 0 turns it off; any other value changes nothing. Arguments: flag 1
+   on, 0 off, any other value changes nothing. Also exported as TAVRO_Paper_Control. */
 TAVRO_API int TAVRO_CALL TAVRO_Controle_Papel(int flag);
 TAVRO_API int TAVRO_CALL TAVRO_Paper_Control(int flag);
 
@@ -98,13 +113,13 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_Registro(const char* valueName, char*
 TAVRO_API int TAVRO_CALL TAVRO_Get_Register_Value(const char* valueName, char* valueOut);
 
 /* Reads a value from the library's settings into the caller's buffer (at least 1,025 bytes);
-   value type 2 or 3 reads a number, any other a text. Also exported as
-   TAVRO_Get_Register_ValueEX. */
+   value type 2 or 3 reads a number, any other a text. Arguments: valueType 2 or 3 a number, any
+   other value a text. Also exported as TAVRO_Get_Register_ValueEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* valueName, char* valueOut, int valueType);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Register_ValueEX(const char* valueName, char* valueOut, int valueType);
 
-/* Turns the signature line of generated files on or off; the setting is saved at once. Also
-   exported as TAVRO_Config_Enable_EAD. */
+/* Turns the signature line of generated files on or off; the setting is saved at once.
+   Arguments: enable 0 off, any other value on. Also exported as TAVRO_Config_Enable_EAD. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_EAD(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_EAD(int enable);
 
@@ -125,12 +140,13 @@ TAVRO_API int TAVRO_CALL TAVRO_LogLine(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Log_Line(const char* text);
 
 /* Turns the segmented copy of the detail-tape memory on or off; the setting is saved at once.
-   Also exported as TAVRO_MFD_Spread_Download. */
+   Arguments: enable 0 off, any other value on. Also exported as TAVRO_MFD_Spread_Download. */
 TAVRO_API int TAVRO_CALL TAVRO_Download_Segmentado_MFD(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_MFD_Spread_Download(int enable);
 
 /* Turns the segmented copy of the detail-tape memory on or off; the setting is saved at once.
-   Also exported as TAVRO_ConfigDownloadSegmentMFD, TAVRO_Config_MFD_Spread_Download. */
+   Arguments: enable 0 off, any other value on. Also exported as TAVRO_ConfigDownloadSegmentMFD,
+   TAVRO_Config_MFD_Spread_Download. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Download_Segmentado_MFD(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigDownloadSegmentMFD(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_MFD_Spread_Download(int enable);
@@ -141,48 +157,54 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Ajusta_Binario_Segmentado(void);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Ajust_Spread_Binary(void);
 
 /* Turns the automatic CAT52 file after each reduction Z on or off; the setting is saved at once.
-   Also exported as TAVRO_Config_Enable_CAT52_Auto. */
+   Arguments: enable 0 off, any other value on. Also exported as TAVRO_Config_Enable_CAT52_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_CAT52_Auto(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_CAT52_Auto(int enable);
 
 /* Turns the automatic RJ SSER 16 file on or off (on also turns CAT52 off); the setting is saved
-   at once. Also exported as TAVRO_ConfigHabilitaRJSSER16Auto, TAVRO_Config_Enable_RJSSER16_Auto. */
+   at once. Arguments: enable 0 off, any other value on. Also exported as
+   TAVRO_ConfigHabilitaRJSSER16Auto, TAVRO_Config_Enable_RJSSER16_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_RJSSER16_Auto(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaRJSSER16Auto(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_RJSSER16_Auto(int enable);
 
-/* Turns the Cupom Mania promotional lines on or off; the setting is saved at once. Also exported
-   as TAVRO_ConfigHabilitaMsgCpomMania, TAVRO_Config_Enable_Cupom_Mania_Message. */
+/* Turns the Cupom Mania promotional lines on or off; the setting is saved at once. Arguments:
+   enable 0 off, any other value on. Also exported as TAVRO_ConfigHabilitaMsgCpomMania,
+   TAVRO_Config_Enable_Cupom_Mania_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Mensagem_Cupom_Mania(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaMsgCpomMania(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_Cupom_Mania_Message(int enable);
 
-/* Turns the Minas Legal promotional lines on or off; the setting is saved at once. Also exported
-   as TAVRO_ConfigHabilitaMsgMinasLeg, TAVRO_Config_Enable_Minas_Legal_Message. */
+/* Turns the Minas Legal promotional lines on or off; the setting is saved at once. Arguments:
+   enable 0 off, any other value on. Also exported as TAVRO_ConfigHabilitaMsgMinasLeg,
+   TAVRO_Config_Enable_Minas_Legal_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Mensagem_Minas_Legal(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaMsgMinasLeg(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_Minas_Legal_Message(int enable);
 
-/* Turns the automatic PAF-ECF files on or off; the setting is saved at once. Also exported as
-   TAVRO_ConfigHabilitaPAFECFAuto, TAVRO_Config_Enable_PAFECF_Auto. */
+/* Turns the automatic PAF-ECF files on or off; the setting is saved at once. Arguments: enable 0
+   off, any other value on. Also exported as TAVRO_ConfigHabilitaPAFECFAuto,
+   TAVRO_Config_Enable_PAFECF_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_PAFECF_Auto(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaPAFECFAuto(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_PAFECF_Auto(int enable);
 
-/* Turns the automatic SINTEGRA file on or off; the setting is saved at once. Also exported as
-   TAVRO_ConfigHabilitaSintegraAuto, TAVRO_Config_Enable_Sintegra_Auto. */
+/* Turns the automatic SINTEGRA file on or off; the setting is saved at once. Arguments: enable 0
+   off, any other value on. Also exported as TAVRO_ConfigHabilitaSintegraAuto,
+   TAVRO_Config_Enable_Sintegra_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Sintegra_Auto(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaSintegraAuto(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_Sintegra_Auto(int enable);
 
-/* Turns the CMC7 emulation on or off; the setting is saved at once. Also exported as
-   TAVROConfigHabilitaEmulaCMC7, TAVRO_Config_Enable_Emul_CMC7. */
+/* Turns the CMC7 emulation on or off; the setting is saved at once. Arguments: enable 0 off, any
+   other value on. Also exported as TAVROConfigHabilitaEmulaCMC7, TAVRO_Config_Enable_Emul_CMC7. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Emula_CMC7(int enable);
 TAVRO_API int TAVRO_CALL TAVROConfigHabilitaEmulaCMC7(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_Emul_CMC7(int enable);
 
 /* Starts the day log in the folder given, used unchanged, at the given level; the level is not
-   saved. Arguments: folder the log folder text used unchanged, level the level. */
+   saved. Arguments: folder the log folder text used unchanged; level 0, 1, 2, 1000 or 2000 as
+   TAVRO_Log takes it. */
 TAVRO_API int TAVRO_CALL TAVRO_OCX_Log(const char* folder, int level);
 
 /* Tells the library the host's window so that it can be repainted during long operations.
@@ -199,20 +221,23 @@ TAVRO_API int TAVRO_CALL TAVRO_Atualizar_Janela(void);
 TAVRO_API int TAVRO_CALL TAVRO_Redraw_Window(void);
 
 /* Waits up to the given number of seconds for a file to appear, optionally blocking keyboard and
-   mouse input meanwhile; skip 1 returns at once. Also exported as TAVRO_Aguardar_Arquivo,
-   TAVRO_Wait_File. */
+   mouse input meanwhile; skip 1 returns at once. Arguments: blockInput 1 (any value but 0)
+   blocks the input while waiting. Also exported as TAVRO_Aguardar_Arquivo, TAVRO_Wait_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Aguardar_Arquivo(const char* path, int seconds, int blockInput, int skip);
 TAVRO_API int TAVRO_CALL TAVRO_Aguardar_Arquivo(const char* path, int seconds, int blockInput, int skip);
 TAVRO_API int TAVRO_CALL TAVRO_Wait_File(const char* path, int seconds, int blockInput, int skip);
 
-/* Blocks or unblocks keyboard and mouse input; returns non-zero when the system did it. Also
-   exported as TAVRO_Block_Input, TAVRO_Bloquear_Entradas. */
+/* Blocks or unblocks keyboard and mouse input; returns non-zero when the system did it.
+   Arguments: block 1 (any value but 0) blocks, 0 unblocks. Also exported as TAVRO_Block_Input,
+   TAVRO_Bloquear_Entradas. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Bloquear_Entradas(int block);
 TAVRO_API int TAVRO_CALL TAVRO_Block_Input(int block);
 TAVRO_API int TAVRO_CALL TAVRO_Bloquear_Entradas(int block);
 
-/* Opens a fiscal coupon, with the consumer's data when the mode is not 0. Also exported as
-   TAVRO_Abrir_Cupom_Fiscal, TAVRO_Open_Fiscal_Ticket. */
+/* Opens a fiscal coupon, with the consumer's data when the mode is not 0. Arguments: mode 0
+   opens without the consumer; 1 to 3 first send the consumer's data as
+   TAVRO_Fiscal_Dados_Consumidor does with that mode; any other value returns 1 and opens
+   nothing. Also exported as TAVRO_Abrir_Cupom_Fiscal, TAVRO_Open_Fiscal_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Abrir_Cupom_Fiscal(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Fiscal_Ticket(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
@@ -225,18 +250,35 @@ TAVRO_API int TAVRO_CALL TAVRO_Enviar_Dados_Usuario(const char* customerId, cons
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Dados_Usuario(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Send_Customer_Data(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
-/* Sells one item on the open fiscal coupon. Also exported as TAVRO_Sell_Item, TAVRO_Vender_Item. */
+/* Sells one item on the open fiscal coupon. Arguments: taxCode "1800" (a rate in hundredths of a
+   percent, four digits: the first row of the printer's table with that rate; "0700" for 7%),
+   "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that letter in the printer's
+   table, "a" the first), "F", "I", "N" (substitution, exempt, not taxed) and their ISSQN forms
+   "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00",
+   "T1800", "T1" and "S0500" are refused; rounding 1 rounds the item total to the cent, any other
+   value truncates it. Also exported as TAVRO_Sell_Item, TAVRO_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 
-/* Sells one item on the open fiscal coupon with the added fields of newer printers. Also
-   exported as TAVRO_Sell_Item_AD. */
+/* Sells one item on the open fiscal coupon with the added fields of newer printers. Arguments:
+   taxCode "1800" (a rate, as TAVRO_Fiscal_Vender_Item), "Ta", "Tb", ..., "Sa", "Sb", ..., "F",
+   "I", "N", "FF", "II", "NN" (read as "F", "I", "N"); any other text is sent as its first two
+   characters; mode 1 rounds the item total, any other value truncates it; firstFlag 2 rounds the
+   item total (S sent), any other value truncates it (N); secondFlag 2 sends S in the second
+   added field, any other value N. Also exported as TAVRO_Sell_Item_AD. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 
-/* Sells one item on the open fiscal coupon; a non-zero mark flags the description. Also exported
-   as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
+/* Sells one item on the open fiscal coupon; a non-zero mark flags the description. Arguments:
+   taxCode "1800" (a rate in hundredths of a percent, four digits: the first row of the printer's
+   table with that rate; "0700" for 7%), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN
+   rate of that letter in the printer's table, "a" the first), "F", "I", "N" (substitution,
+   exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1"
+   are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are refused; rounding 1
+   rounds the item total to the cent, any other value truncates it; mark 0 the description as
+   given, any other value marks it (byte 0x7F at its end). Also exported as TAVRO_Sell_ItemEX,
+   TAVRO_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
@@ -247,29 +289,35 @@ TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Obter_SubTotal(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Ticket_SubTotal(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_SubTotal_Cupom_Fiscal(char* subtotalOut);
 
-/* Registers a payment on the open fiscal coupon, with two lines of text. Also exported as
-   TAVRO_Payment_Process, TAVRO_Processo_Pagamento. */
+/* Registers a payment on the open fiscal coupon, with two lines of text. Arguments:
+   paymentMethod "01" to "20" (or "1" to "9": the number of a payment method) or the name of one
+   as the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters).
+   Also exported as TAVRO_Payment_Process, TAVRO_Processo_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_Payment_Process(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 
-/* Gives a discount or surcharge, as a value or a percentage, on the last item sold. Also
-   exported as TAVRO_Desconto_Acrescimo_Item, TAVRO_FiscalDescAcreItem,
-   TAVRO_Item_Discount_Increase. */
+/* Gives a discount or surcharge, as a value or a percentage, on the last item sold. Arguments:
+   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
+   percentage with two decimals, 0 an amount. Also exported as TAVRO_Desconto_Acrescimo_Item,
+   TAVRO_FiscalDescAcreItem, TAVRO_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItem(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the item with the given number.
-   Also exported as TAVRO_FiscalDescAcreItemEX, TAVRO_Item_Discount_IncreaseEX. */
+   Arguments: isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value
+   but 0) a percentage with two decimals, 0 an amount. Also exported as
+   TAVRO_FiscalDescAcreItemEX, TAVRO_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 
-/* Gives a discount or surcharge, as a value or a percentage, on the coupon subtotal. Also
-   exported as TAVRO_Desconto_Acrescimo_Subtotal, TAVRO_FiscalDescAcreSubtot,
-   TAVRO_Ticket_Discount_Increase. */
+/* Gives a discount or surcharge, as a value or a percentage, on the coupon subtotal. Arguments:
+   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
+   percentage with two decimals, 0 an amount. Also exported as TAVRO_Desconto_Acrescimo_Subtotal,
+   TAVRO_FiscalDescAcreSubtot, TAVRO_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreSubtot(const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -300,21 +348,23 @@ TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Ultimo_Item(void);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalCancUltimoItem(void);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Last_Item(void);
 
-/* Cancels the discount or surcharge given on the last item. Also exported as
-   TAVRO_Cancelar_Desconto_Acrescimo_Item, TAVRO_FiscalCancDescAcreItem,
-   TAVRO_Void_Item_Discount_Increase. */
+/* Cancels the discount or surcharge given on the last item. Arguments: isDiscount 1 (any value
+   but 0) a discount, 0 a surcharge. Also exported as TAVRO_Cancelar_Desconto_Acrescimo_Item,
+   TAVRO_FiscalCancDescAcreItem, TAVRO_Void_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_Item(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Desconto_Acrescimo_Item(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalCancDescAcreItem(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Discount_Increase(int isDiscount);
 
-/* Cancels the discount or surcharge given on the item with the given number. Also exported as
+/* Cancels the discount or surcharge given on the item with the given number. Arguments:
+   isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also exported as
    TAVRO_FiscalCancDescAcreItemEX, TAVRO_Void_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalCancDescAcreItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Discount_IncreaseEX(const char* itemNumber, int isDiscount);
 
-/* Cancels the discount or surcharge given on the coupon subtotal. Also exported as
+/* Cancels the discount or surcharge given on the coupon subtotal. Arguments: isDiscount 1 (any
+   value but 0) a discount, 0 a surcharge. Also exported as
    TAVRO_Cancelar_Acrescimo_Desconto_Subtotal, TAVRO_FiscalCancAcreDescSubtot,
    TAVRO_Void_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Acrescimo_Desconto_Subtotal(int isDiscount);
@@ -340,9 +390,13 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Sale_Message(const char* line1, const char*
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Imprimir_MensagemEX(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Sale_MessageEX(const char* text);
 
-/* Prints the given sale-message line (1 to 8) as a bar code with these settings. Also exported
-   as TAVRO_Configurar_Codigo_Barras_Mensagem_Venda, TAVRO_FiscalConfigCodBarMensagem,
-   TAVRO_Set_Sale_Message_Barcode. */
+/* Prints the given sale-message line (1 to 8) as a bar code with these settings. Arguments:
+   barcodeType 0 (sent as 'A') or the printer's character code of the bar code's type (65 'A', 66
+   'B', ...), sent as one byte; with type 'I' (73) data beginning "[C" has its digits packed in
+   pairs; hriPosition 0 or a byte the printer reads as the place of the human-readable text, sent
+   as it is (0 goes as the character '0'); font 0 to 207, sent as the character '0' plus the font
+   (any other value is refused). Also exported as TAVRO_Configurar_Codigo_Barras_Mensagem_Venda,
+   TAVRO_FiscalConfigCodBarMensagem, TAVRO_Set_Sale_Message_Barcode. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Codigo_Barras_Mensagem_Venda(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalConfigCodBarMensagem(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
@@ -360,8 +414,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Quick_Close_Ticket(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Fechar_CupomEX(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_Quick_Close_TicketEX(char* subtotalOut);
 
-/* Closes the fiscal coupon after its payments. Also exported as TAVRO_Close_Ticket,
-   TAVRO_Fechar_Cupom. */
+/* Closes the fiscal coupon after its payments. Arguments: firstFlag 0 or 1 (any value but 0 is
+   1) and secondFlag 0 or 1 choose the closing form sent: 0 and 0 the plain closing, 1 and 0 the
+   form 0001, 0 and 1 the form 000C, 1 and 1 the form 000D; secondFlag 0 or any other value, as
+   firstFlag says. Also exported as TAVRO_Close_Ticket, TAVRO_Fechar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Fechar_Cupom(int firstFlag, int secondFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Close_Ticket(int firstFlag, int secondFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Fechar_Cupom(int firstFlag, int secondFlag);
@@ -384,8 +440,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao_Auto(const char* line1,
 TAVRO_API int TAVRO_CALL TAVRO_ConfigMsgAplicacaoAuto(const char* line1, const char* line2);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Application_Messages_Auto(const char* line1, const char* line2);
 
-/* Opens a non-fiscal receipt, with the consumer's data when the mode asks for it. Also exported
-   as TAVRO_NFiscalAbrirComprovante, TAVRO_NonFiscal_Open_Ticket. */
+/* Opens a non-fiscal receipt, with the consumer's data when the mode asks for it. Arguments:
+   mode 0 opens without the consumer, 1 to 3 first send the consumer's data. Also exported as
+   TAVRO_NFiscalAbrirComprovante, TAVRO_NonFiscal_Open_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalAbrirComprovante(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Ticket(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
@@ -400,26 +457,34 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Sell_Item(const char* totalizer, const 
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Obter_SubTotal(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Subtotal(char* subtotalOut);
 
-/* Gives a discount or surcharge on the last item of the non-fiscal receipt. Also exported as
-   TAVRO_NFiscalDescAcreItem, TAVRO_NonFiscal_Item_Discount_Increase. */
+/* Gives a discount or surcharge on the last item of the non-fiscal receipt. Arguments:
+   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
+   percentage with two decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItem,
+   TAVRO_NonFiscal_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItem(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
-/* Gives a discount or surcharge on the given item of the non-fiscal receipt. Also exported as
-   TAVRO_NFiscalDescAcreItemEX, TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
+/* Gives a discount or surcharge on the given item of the non-fiscal receipt. Arguments:
+   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
+   percentage with two decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItemEX,
+   TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 
-/* Gives a discount or surcharge on the subtotal of the non-fiscal receipt. Also exported as
-   TAVRO_NFiscalDescAcreSubtotal, TAVRO_NonFiscal_Ticket_Discount_Increase. */
+/* Gives a discount or surcharge on the subtotal of the non-fiscal receipt. Arguments: isDiscount
+   1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a percentage with
+   two decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreSubtotal,
+   TAVRO_NonFiscal_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreSubtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Ticket_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
-/* Registers a payment on the open non-fiscal receipt, with two lines of text. Also exported as
-   TAVRO_NaoFiscal_Processo_Pagamento, TAVRO_NonFiscal_Payment_Process. */
+/* Registers a payment on the open non-fiscal receipt, with two lines of text. Arguments:
+   paymentMethod "01" to "20" (or "1" to "9": the number of a payment method) or the name of one
+   as the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters).
+   Also exported as TAVRO_NaoFiscal_Processo_Pagamento, TAVRO_NonFiscal_Payment_Process. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Payment_Process(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
@@ -435,19 +500,22 @@ TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Ultimo_Item(void);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancUltimoItem(void);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Last_Item(void);
 
-/* Cancels the discount or surcharge on the last item of the non-fiscal receipt. Also exported as
+/* Cancels the discount or surcharge on the last item of the non-fiscal receipt. Arguments:
+   isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also exported as
    TAVRO_NFiscalCancDescAcreItem, TAVRO_NonFiscal_Void_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_Item(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancDescAcreItem(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item_Discount_Increase(int isDiscount);
 
-/* Cancels the discount or surcharge on the given item of the non-fiscal receipt. Also exported
-   as TAVRO_NFiscalCancDescAcreItemEX, TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX. */
+/* Cancels the discount or surcharge on the given item of the non-fiscal receipt. Arguments:
+   isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also exported as
+   TAVRO_NFiscalCancDescAcreItemEX, TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancDescAcreItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX(const char* itemNumber, int isDiscount);
 
-/* Cancels the discount or surcharge on the subtotal of the non-fiscal receipt. Also exported as
+/* Cancels the discount or surcharge on the subtotal of the non-fiscal receipt. Arguments:
+   isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also exported as
    TAVRO_NFiscalCancDescAcreSubtot, TAVRO_NonFiscal_Void_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_Subtotal(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancDescAcreSubtot(int isDiscount);
@@ -465,13 +533,16 @@ TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_ComprovanteEX(void);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancComprovanteEX(void);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_TicketEX(void);
 
-/* Closes the non-fiscal receipt, cutting the paper when asked. Also exported as
+/* Closes the non-fiscal receipt, cutting the paper when asked. Arguments: cutPaper 1 (any value
+   but 0) cuts the paper after the document, 0 does not. Also exported as
    TAVRO_NFiscalFecharComprovante, TAVRO_NonFiscal_Close_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fechar_Comprovante(int cutPaper);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalFecharComprovante(int cutPaper);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Ticket(int cutPaper);
 
-/* Opens a card voucher (CCD) for a payment of the last coupon. Also exported as
+/* Opens a card voucher (CCD) for a payment of the last coupon. Arguments: paymentMethod "01" to
+   "20" (or "1" to "9": the number of a payment method) or the name of one as the printer's
+   payment table holds it ("Dinheiro"; case not minded, at most 15 characters). Also exported as
    TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
@@ -498,23 +569,31 @@ TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_15Linhas(const char* line1, co
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalImprimir15Linhas(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8, const char* line9, const char* line10, const char* line11, const char* line12, const char* line13, const char* line14, const char* line15);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Print_15Lines(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8, const char* line9, const char* line10, const char* line11, const char* line12, const char* line13, const char* line14, const char* line15);
 
-/* Closes the card voucher, cutting the paper when asked. Also exported as
+/* Closes the card voucher, cutting the paper when asked. Arguments: cutPaper 1 (any value but 0)
+   cuts the paper after the document, 0 does not. Also exported as
    TAVRO_NonFiscal_Close_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fechar_CCD(int cutPaper);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Credit_Debit_Ticket(int cutPaper);
 
-/* Closes the management report, cutting the paper when asked. Also exported as
+/* Closes the management report, cutting the paper when asked. Arguments: cutPaper 1 (any value
+   but 0) cuts the paper after the document, 0 does not. Also exported as
    TAVRO_NFiscalFecharRelatGerenc, TAVRO_NonFiscal_Close_Manager_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial(int cutPaper);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalFecharRelatGerenc(int cutPaper);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Manager_Report(int cutPaper);
 
-/* Cancels a card voucher. Also exported as TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
+/* Cancels a card voucher. Arguments: paymentMethod "01" to "20" (or "1" to "9": the number of a
+   payment method) or the name of one as the printer's payment table holds it ("Dinheiro"; case
+   not minded, at most 15 characters). Also exported as TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 
-/* Moves an amount from one payment method to another on the last receipt. Also exported as
-   TAVRO_NFiscalCancelarPagto, TAVRO_NonFiscal_Void_Payment. */
+/* Moves an amount from one payment method to another on the last receipt. Arguments: fromPayment
+   "01" to "20" (or "1" to "9": the number of a payment method) or the name of one as the
+   printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters);
+   toPayment "01" to "20" (or "1" to "9": the number of a payment method) or the name of one as
+   the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters).
+   Also exported as TAVRO_NFiscalCancelarPagto, TAVRO_NonFiscal_Void_Payment. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancelarPagto(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Payment(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
@@ -540,8 +619,12 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Pick_Up(const char* amount, int amountD
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fundo_Troco(const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Loan(const char* amount, int amountDecimals);
 
-/* Prints a bar code in the open non-fiscal document. Also exported as
-   TAVRO_NFiscalImprimirCodBar, TAVRO_NonFiscal_Print_Barcode. */
+/* Prints a bar code in the open non-fiscal document. Arguments: barcodeType 0 (sent as 'A') or
+   the printer's character code of the bar code's type (65 'A', 66 'B', ...), sent as one byte;
+   with type 'I' (73) data beginning "[C" has its digits packed in pairs; hriPosition 0 or a byte
+   the printer reads as the place of the human-readable text, sent as it is (0 goes as the
+   character '0'); font 0 to 207, sent as the character '0' plus the font (any other value is
+   refused). Also exported as TAVRO_NFiscalImprimirCodBar, TAVRO_NonFiscal_Print_Barcode. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_Codigo_Barras(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalImprimirCodBar(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Print_Barcode(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
@@ -559,24 +642,32 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Report_XEX(void);
 
 /* Prints the reduction Z that closes the fiscal day, optionally setting the clock; returns the
    reduction counter's four digits (5 bytes; 12 bytes hold a counter past 9999 that a printer of
-   the second command set answers). Also exported as TAVRO_Imprimir_Reducao_Z,
-   TAVRO_Print_Report_Z. */
+   the second command set answers). Arguments: dateText DDMMYY, DDMMYYYY, DD/MM/YY or DD/MM/YYYY
+   (a two-digit year is 20YY), or empty for the printer's own date; timeText HHMMSS or HH:MM:SS,
+   or empty for the printer's own time; daylightSaving 'e' or 'E' enters daylight-saving time,
+   's' or 'S' leaves it, any other character changes nothing. Also exported as
+   TAVRO_Imprimir_Reducao_Z, TAVRO_Print_Report_Z. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_ReducaoZ(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Reducao_Z(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Report_Z(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
 
 /* Prints the reduction Z; mode 0 or 1 selects the daylight-saving change; returns the reduction
    counter's four digits (5 bytes; 12 bytes hold a counter past 9999 that a printer of the second
-   command set answers). Also exported as TAVRO_Print_Report_RZ. */
+   command set answers). Arguments: dateText DDMMYY, DDMMYYYY, DD/MM/YY or DD/MM/YYYY (a
+   two-digit year is 20YY), or empty; timeText HHMMSS or HH:MM:SS, or empty; daylightMode 0
+   leaves daylight-saving time, 1 enters it, any other value changes nothing. Also exported as
+   TAVRO_Print_Report_RZ. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZ(const char* dateText, const char* timeText, int daylightMode, char* reductionCounterOut);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZ(const char* dateText, const char* timeText, int daylightMode, char* reductionCounterOut);
 
-/* Prints the reduction Z with the printer's own date and time. Also exported as
+/* Prints the reduction Z with the printer's own date and time. Arguments: daylightMode 0 leaves
+   daylight-saving time, 1 enters it, any other value changes nothing. Also exported as
    TAVRO_Print_Report_RZEx. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEx(int daylightMode);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZEx(int daylightMode);
 
-/* Prints the reduction Z with the printer's own date and time. Also exported as
+/* Prints the reduction Z with the printer's own date and time. Arguments: daylightMode 0 leaves
+   daylight-saving time, 1 enters it, any other value changes nothing. Also exported as
    TAVRO_Print_Report_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEX(int daylightMode);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZEX(int daylightMode);
@@ -585,40 +676,48 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZEX(int daylightMode);
    buffer or into a file; reportOut receives at most bufferSize bytes with the terminator (a
    longer reading fails), but on a printer of the second command set a longer reading is cut to
    fit (bufferSize - 1 characters and the terminator), or with bufferSize 0 the whole reading (up
-   to 36,864 bytes). Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
+   to 36,864 bytes). Arguments: rangeStart DDMMYY with mode bit 0x01, else a CRZ of four digits;
+   rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; mode 0x01 (a bit) the range is of dates DDMMYY
+   (else CRZ numbers), 0x02 the simplified reading (else the complete one), 0x04 printed, 0x08
+   the text into reportOut, 0x10 the text into fileName; 0x09, for example, is the complete
+   reading by dates into reportOut. Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_FM_Report(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 
 /* Reads one block of the fiscal-memory reading in binary form (dataOut receives at most 512
-   bytes, as many as dataLengthOut gives). Arguments: flagText the flag text; statusOut the
-   16-bit status out; firstValueOut, secondValueOut the two 32-bit value outs; dataLengthOut the
-   16-bit data length out; dataOut the raw data buffer. Also exported as
-   TAVRO_Get_Binary_Fiscal_Memory_Report. */
+   bytes, as many as dataLengthOut gives). Arguments: statusOut the 16-bit status out;
+   firstValueOut, secondValueOut the two 32-bit value outs; dataLengthOut the 16-bit data length
+   out; dataOut the raw data buffer; flagText "0" or "1", the reading's flag sent to the printer
+   as it is. Also exported as TAVRO_Get_Binary_Fiscal_Memory_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF_Binaria(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Binary_Fiscal_Memory_Report(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
 
 /* Reads the detail-tape memory for a COO range, block by block or into a file (dataOut receives
    at most 36,862 bytes per call, as many as offset gives back). Arguments: firstCoo, lastCoo the
-   COO range texts; mode the mode; requestType the request type; hexFilePath the hexadecimal text
-   file path; dataOut the raw byte buffer; offset the offset in/out (int32); moreDataOut the
-   more-data flag out (int32). Also exported as TAVRO_EJ_Report. */
+   COO range texts; hexFilePath the hexadecimal text file path; dataOut the raw byte buffer;
+   offset the offset in/out (int32); moreDataOut the more-data flag out (int32); mode 1 a text
+   file of hexadecimal bytes, 2 the buffer, 3 both, 4 the buffer in the printer's other block
+   form, 6 the buffer in its third form; 0 and any other value read without output; requestType 1
+   the range's first block, any other value the next block. Also exported as TAVRO_EJ_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
 /* Reads the detail-tape memory for a date range, block by block or into a file (dataOut receives
-   at most 36,862 bytes per call, as many as offset gives back). Arguments: requestType the
-   request type; hexFilePath the hexadecimal text file path; dataOut the raw byte buffer; offset
-   the offset in/out (int32, -1 at the end); moreDataOut the more-data flag out (int32). Also
-   exported as TAVRO_EJ_Report_By_Date. */
+   at most 36,862 bytes per call, as many as offset gives back). Arguments: hexFilePath the
+   hexadecimal text file path; dataOut the raw byte buffer; offset the offset in/out (int32, -1
+   at the end); moreDataOut the more-data flag out (int32); mode 1 file, 2 buffer, 3 both, 6
+   buffer, as TAVRO_Leitura_MFD (no 4); requestType 1 the range's first block, any other value
+   the next block. Also exported as TAVRO_EJ_Report_By_Date. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_Data(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report_By_Date(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
 /* Reads the detail-tape memory for a reduction-counter range, block by block or into a file
    (dataOut receives at most 36,862 bytes per call, as many as offset gives back). Arguments:
-   requestType the request type; hexFilePath the hexadecimal text file path; dataOut the raw byte
-   buffer; offset the offset in/out (int32); moreDataOut the more-data flag out (int32). Also
-   exported as TAVRO_EJ_Report_By_CRZ. */
+   hexFilePath the hexadecimal text file path; dataOut the raw byte buffer; offset the offset
+   in/out (int32); moreDataOut the more-data flag out (int32); mode 1 file, 2 buffer, 3 both, 6
+   buffer, as TAVRO_Leitura_MFD (no 4); requestType 1 the range's first block, any other value
+   the next block. Also exported as TAVRO_EJ_Report_By_CRZ. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report_By_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
@@ -636,26 +735,72 @@ TAVRO_API int TAVRO_CALL TAVRO_Abrir_Dia(void);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Day(void);
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Dia(void);
 
-/* Downloads the printer's memories for a range and writes the tax files asked for. Also exported
+/* Downloads the printer's memories for a range and writes the tax files asked for. Arguments:
+   rangeStart DDMMYYYY with rangeKind 0, a calendar date up to 01012038 (a bad first date is
+   0201, a bad last one 0202); with 1 a CRZ of digits only, the last 0 to 9999; with 2 a COO of
+   digits only, the last 1 to 999999 (a first that is not digits is 0C01, a last that is not
+   digits or out of those bounds 0C02); with 3 not read; a last below the first is 0700; rangeEnd
+   DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 reduction counters (CRZ), 2 COO
+   numbers, 3 the whole memory (any other: 0803); mirrorMask 0 no mirror file; else bits of the
+   document kinds written to OUT_ESP.txt (the low byte): 0x01 fiscal coupons, 0x02 reductions Z,
+   0x04 fiscal-memory readings, 0x08 readings X, 0x10 management reports, 0x20 card vouchers,
+   0x40 non-fiscal vouchers, 0x80 cancellations (0xFF every kind); the second byte picks the same
+   kinds for the XML export OUT_.xml (0x8000 alone: every kind, 0xFFFF: no XML); any mask but 0
+   downloads the detail tape; cotepeKind 0 no Ato COTEPE file; 1 OUT_CTP.txt from the fiscal
+   memory, 2 from the detail tape, 3 from both, 4 the detail tape of image files only
+   (TAVRO_Obter_Dados_Arquivos_MF_MFD), 5 from the fiscal memory plus a second set of files under
+   OUT_Ampliado; 6 and 7 are refused (0805); add 8 to write the PAF-ECF file OUT_PAF.txt too
+   (both memories are read), add 20 for the long layouts with nine-digit counters (23: both
+   memories, long layouts); with rangeKind 2 any kind but 0 is refused (0903); sintegraSpedMask 0
+   none; the low byte asks OUT_SIN.txt with the SINTEGRA records of its bits: 0x01 60M, 0x02 60A,
+   0x04 60D, 0x08 60I, 0x20 75, 0x40 60R (records 10, 11 and 90 always; 0x10 changes nothing);
+   any second byte but 0 (0x0100) asks the SPED file OUT_SPED.txt; only with rangeKind 0 or 3,
+   else 0903; outputBase the path and name the files' suffixes follow (OUT above): OUT_CTP.txt,
+   OUT_ESP.txt, OUT_.xml, OUT_SIN.txt, OUT_SPED.txt and OUT_PAF.txt as asked; one that can be
+   neither opened nor created is 0807; examples/data_files.c calls it for one day. Also exported
    as TAVRO_Get_FM_MFD_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
 
 /* Downloads the printer's memories for a range and writes the tax files asked for, reporting the
    progress in hundredths of a percent. Arguments: progressOut the caller's progress text,
-   written "%d" in hundredths of a percent (6 bytes hold 10000). Also exported as
+   written "%d" in hundredths of a percent (6 bytes hold 10000); rangeStart DDMMYYYY, CRZ or COO
+   as rangeKind says, in the forms TAVRO_Obter_Dados_MF_MFD gives (with the same words for a bad
+   range); rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 CRZ, 2 COO, 3 the
+   whole memory; mirrorMask 0 or the document-kind bits of TAVRO_Obter_Dados_MF_MFD (0x01 coupons
+   to 0x80 cancellations; second byte: the XML export); cotepeKind 0 to 5, plus 8 for PAF-ECF and
+   20 for the long layouts, as TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the SINTEGRA record
+   bits 0x01 to 0x40 and 0x0100 for SPED, as TAVRO_Obter_Dados_MF_MFD; outputBase OUT, the base
+   of the files' names, as TAVRO_Obter_Dados_MF_MFD. Also exported as
    TAVRO_Get_FM_MFD_Data_Progress. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD_Progresso(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data_Progress(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
 
-/* Writes the tax files asked for from two memory image files; no printer is needed. Also
-   exported as TAVRO_Get_Data_Files, TAVRO_ObterDadosArquivosMFMFD. */
+/* Writes the tax files asked for from two memory image files; no printer is needed. Arguments:
+   rangeStart DDMMYYYY, CRZ or COO as rangeKind says, in the forms TAVRO_Obter_Dados_MF_MFD gives
+   (with the same words for a bad range); rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind
+   0 dates, 1 CRZ, 2 COO, 3 the whole memory; mirrorMask 0 or the document-kind bits of
+   TAVRO_Obter_Dados_MF_MFD (0x01 coupons to 0x80 cancellations; second byte: the XML export);
+   cotepeKind 0 to 5, plus 8 for PAF-ECF and 20 for the long layouts, as
+   TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the SINTEGRA record bits 0x01 to 0x40 and 0x0100
+   for SPED, as TAVRO_Obter_Dados_MF_MFD; outputBase OUT, the base of the files' names, as
+   TAVRO_Obter_Dados_MF_MFD; fiscalMemoryFile the fiscal-memory image file; detailTapeFile the
+   detail-tape image file (an image, a journal dump, the library's sales journal or a segmented
+   day file); a file that cannot be used is 0B08. Also exported as TAVRO_Get_Data_Files,
+   TAVRO_ObterDadosArquivosMFMFD. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Arquivos_MF_MFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Data_Files(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_ObterDadosArquivosMFMFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
 
-/* Downloads the printer's memories for a range into image files without processing them. Also
-   exported as TAVRO_Get_Binary_Files. */
+/* Downloads the printer's memories for a range into image files without processing them.
+   Arguments: rangeStart DDMMYYYY with rangeKind 0, a calendar date up to 01012038 (a bad first
+   date is 0201, a bad last one 0202); with 1 a CRZ of digits only, the last 0 to 9999; with 2 a
+   COO of digits only, the last 1 to 999999 (a first that is not digits is 0C01, a last that is
+   not digits or out of those bounds 0C02); with 3 not read; a last below the first is 0700;
+   rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 reduction counters (CRZ), 2
+   COO numbers, 3 the whole memory (any other: 0803); fiscalMemoryFile the file the fiscal-memory
+   image is written to, detailTapeFile the detail-tape one (an empty path leaves that memory
+   out). Also exported as TAVRO_Get_Binary_Files. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivos_Binarios(const char* rangeStart, const char* rangeEnd, int rangeKind, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Binary_Files(const char* rangeStart, const char* rangeEnd, int rangeKind, const char* fiscalMemoryFile, const char* detailTapeFile);
 
@@ -678,7 +823,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_FM_Bin_File(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Quantidade_Registros_da_MF(char* countsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Records_Configurations_from_MF(char* countsOut);
 
-/* Writes the text of a fiscal-memory reading for a range from an image file on disk. Also
+/* Writes the text of a fiscal-memory reading for a range from an image file on disk. Arguments:
+   readingKind "0" the complete reading, "2" (bit 0x02) the simplified one; rangeKind "0" dates
+   DDMMYYYY, "1" CRZ numbers (from 1); any other is refused (word 7); rangeStart DDMMYYYY with
+   rangeKind "0", a CRZ with "1"; rangeEnd DDMMYYYY or CRZ, as rangeStart, not before it. Also
    exported as TAVRO_Get_LMF_Mirror. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Espelho_LMF(const char* imageFile, const char* outputBase, const char* readingKind, const char* rangeKind, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL TAVRO_Get_LMF_Mirror(const char* imageFile, const char* outputBase, const char* readingKind, const char* rangeKind, const char* rangeStart, const char* rangeEnd);
@@ -692,24 +840,26 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_Separado(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_Breaked(const char* fileName);
 
 /* Splits an Ato COTEPE file into its parts, naming them by the given mode. Arguments: namingMode
-   the part naming mode, as the numeric naming mode of TAVRO_Obter_AtoCOTEPE_SeparadoEX. Also
-   exported as TAVRO_Get_AtoCOTEPE_Breaked_EX, TAVRO_ObterAtoCOTEPESeparadoEX. */
+   0 plain part names, any other the Ato COTEPE naming (as TAVRO_Obter_AtoCOTEPE_SeparadoEX).
+   Also exported as TAVRO_Get_AtoCOTEPE_Breaked_EX, TAVRO_ObterAtoCOTEPESeparadoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_Separado_EX(const char* fileName, int namingMode);
 TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_Breaked_EX(const char* fileName, int namingMode);
 TAVRO_API int TAVRO_CALL TAVRO_ObterAtoCOTEPESeparadoEX(const char* fileName, int namingMode);
 
-/* Splits an Ato COTEPE file into its parts, naming them by the given mode. Also exported as
+/* Splits an Ato COTEPE file into its parts, naming them by the given mode. Arguments: namingMode
+   0 plain part names, any other the Ato COTEPE naming. Also exported as
    TAVRO_Get_AtoCOTEPE_BreakedEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_SeparadoEX(const char* fileName, int namingMode);
 TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_BreakedEX(const char* fileName, int namingMode);
 
-/* Sets the establishment data written into the SINTEGRA files. Also exported as
+/* Sets the establishment data written into the SINTEGRA files. Arguments: postalCode 8 digits
+   (the CEP); stateCode "SP", "RJ", ...: the two letters of the state. Also exported as
    TAVRO_Config_Sintegra_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_Sintegra(const char* companyName, const char* street, const char* streetNumber, const char* complement, const char* district, const char* city, const char* postalCode, const char* stateCode, const char* fax, const char* phone, const char* contactName);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Sintegra_Data(const char* companyName, const char* street, const char* streetNumber, const char* complement, const char* district, const char* city, const char* postalCode, const char* stateCode, const char* fax, const char* phone, const char* contactName);
 
-/* Sets the identification values written into the SPED files. Also exported as
-   TAVRO_Config_SPED_Data. */
+/* Sets the identification values written into the SPED files. Arguments: spedFlag "0" or "1",
+   written as the SPED file's flag text. Also exported as TAVRO_Config_SPED_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_SPED(const char* spedValue1, const char* spedValue2, const char* spedValue3, const char* spedValue4, const char* spedFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Config_SPED_Data(const char* spedValue1, const char* spedValue2, const char* spedValue3, const char* spedValue4, const char* spedFlag);
 
@@ -723,7 +873,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_PAFECF_Data(const char* pafField1, const c
    TDM, any other none), the serial number's last 6 characters, _YYYYMMDD_HHMMSS and .txt;
    namingStyle 1 gives TV0, the serial number's last 5 characters, a dot and day, month and
    two-digit year one character each (0 to 9, then A for 10 up to V for 31); any other style
-   renames nothing and returns 1. Also exported as TAVRO_Config_Rename_Ato_Cotepe. */
+   renames nothing and returns 1. Arguments: memoryKind 1 MF, 2 MFD, 3 TDM, any other value no
+   tag. Also exported as TAVRO_Config_Rename_Ato_Cotepe. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Renomeia_Ato_Cotepe(const char* baseName, int memoryKind, int namingStyle);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Rename_Ato_Cotepe(const char* baseName, int memoryKind, int namingStyle);
 
@@ -799,15 +950,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_ISSQN_Total(char* amountOut);
    at 4, CRO 6 at 10, a 14-digit total at 16, the totals F, I, N, FS, IS, NS at 30 and the nine
    cancellations, discounts and increases at 108 in 13 digits each, three 13-digit closing totals
    at 225, date DDMMYYYY at 264, time HHMMSS at 272, a 17-digit grand total at 278, then up to 18
-   pairs of a 4-digit rate and a 13-digit total from 295). Arguments: taxKind the kind character
-   (T for ICMS rates, any other for ISSQN). Also exported as TAVRO_Get_Journal_Total. */
+   pairs of a 4-digit rate and a 13-digit total from 295). Arguments: taxKind 'T' the ICMS rates,
+   any other character ISSQN. Also exported as TAVRO_Get_Journal_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Jornada(char taxKind, char* reductionCounter, char* totalsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_Total(char taxKind, char* reductionCounter, char* totalsOut);
 
 /* Returns the totals of the reduction Z whose counter reductionCounter gives (a text the call
    only reads), in the layout of TAVRO_Obter_Total_Jornada (totalsOut up to 602 bytes).
-   Arguments: taxKind the kind character, as in TAVRO_Obter_Total_Jornada (the operation is
-   called with a local buffer in its place). Also exported as TAVRO_Get_Journal_TotalEX. */
+   Arguments: taxKind 'T' the ICMS rates, any other character ISSQN (the operation is called with
+   a local buffer in its place). Also exported as TAVRO_Get_Journal_TotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_JornadaEX(char taxKind, char* reductionCounter, char* totalsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_TotalEX(char taxKind, char* reductionCounter, char* totalsOut);
 
@@ -830,8 +981,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Tabela_Relatorios_Gerenciais(char* reportTa
 TAVRO_API int TAVRO_CALL TAVRO_Get_ManagerReport_Table(char* reportTableOut);
 TAVRO_API int TAVRO_CALL TAVRO_ObterTabelaRelatGerenc(char* reportTableOut);
 
-/* Returns the day's cancelled totals (52 bytes: three amounts in cents of 17 digits each). Also
-   exported as TAVRO_Get_Void_Total. */
+/* Returns the day's cancellation totals (52 bytes: three amounts in cents of 17 digits each, in
+   this order: the ICMS items, the ISSQN items, the non-fiscal totalisers). Also exported as
+   TAVRO_Get_Void_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Cancelado(char* amountsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Void_Total(char* amountsOut);
 
@@ -845,13 +997,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Vat_Total(char* amountsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Bruto(char* amountOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Gross_Amount(char* amountOut);
 
-/* Returns the day's discount totals (52 bytes: three amounts in cents of 17 digits each). Also
-   exported as TAVRO_Get_Discount_Total. */
+/* Returns the day's discount totals (52 bytes: three amounts in cents of 17 digits each, in this
+   order: on ICMS items, on ISSQN items, on non-fiscal totalisers). Also exported as
+   TAVRO_Get_Discount_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Descontos(char* amountsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Discount_Total(char* amountsOut);
 
-/* Returns the day's surcharge totals (52 bytes: three amounts in cents of 17 digits each). Also
-   exported as TAVRO_Get_Increase_Total. */
+/* Returns the day's surcharge totals (52 bytes: three amounts in cents of 17 digits each, in
+   this order: on ICMS items, on ISSQN items, on non-fiscal totalisers). Also exported as
+   TAVRO_Get_Increase_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Acrescimos(char* amountsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Increase_Total(char* amountsOut);
 
@@ -1086,8 +1240,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockO
 TAVRO_API int TAVRO_CALL TAVRO_Get_DS_Key(char* keyOut);
 
 /* Returns the message of a printer return code given as four hexadecimal characters. Arguments:
-   returnCode the return code as four hexadecimal characters; messageOut the message out (61
-   bytes hold the longest). Also exported as TAVRO_Get_Error_Message. */
+   returnCode "0000" to "FFFF", a return code as four hexadecimal characters; messageOut the
+   message out (61 bytes hold the longest). Also exported as TAVRO_Get_Error_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Mensagem_Erro(const char* returnCode, char* messageOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Error_Message(const char* returnCode, char* messageOut);
 
@@ -1128,8 +1282,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Data_Last_Report_ZEX(char* reductionDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_GT(char* codeOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_GT_Code(char* codeOut);
 
-/* Adds a tax rate to the printer's table, ICMS or, when isService is not 0, ISS. Also exported
-   as TAVRO_Add_Vat, TAVRO_Adicionar_Aliquota. */
+/* Adds a tax rate to the printer's table, ICMS or, when isService is not 0, ISS. Arguments:
+   isService 0 an ICMS rate, any other value an ISSQN rate. Also exported as TAVRO_Add_Vat,
+   TAVRO_Adicionar_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Aliquota(const char* rate, int isService);
 TAVRO_API int TAVRO_CALL TAVRO_Add_Vat(const char* rate, int isService);
 TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Aliquota(const char* rate, int isService);
@@ -1140,13 +1295,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Relatorio_Gerencial(const char* descriptio
 TAVRO_API int TAVRO_CALL TAVRO_Add_Manager_Report(const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Relatorio_Gerencial(const char* description);
 
-/* Programs a payment method at the given position; linked ones may open a card voucher. Also
+/* Programs a payment method at the given position; linked ones may open a card voucher.
+   Arguments: linked 1 (any value but 0) the method may take card vouchers, 0 it may not. Also
    exported as TAVRO_Add_Payment, TAVRO_Adicionar_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Forma_Pagamento(int linked, const char* paymentNumber, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Add_Payment(int linked, const char* paymentNumber, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Forma_Pagamento(int linked, const char* paymentNumber, const char* description);
 
-/* Adds a payment method at the first free position. Also exported as TAVRO_Add_PaymentEX,
+/* Adds a payment method at the first free position. Arguments: linked 1 (any value but 0) the
+   method may take card vouchers, 0 it may not. Also exported as TAVRO_Add_PaymentEX,
    TAVRO_Adicionar_Forma_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Forma_PagamentoEX(int linked, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Add_PaymentEX(int linked, const char* description);
@@ -1160,8 +1317,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Add_NonFiscal_Totalizer(const char* description, 
 TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Totalizador_NaoFiscal(const char* description, int* numberOut);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigTotalizadorNaoFiscal(const char* description, int* numberOut);
 
-/* Turns the paper cut at the end of documents on or off. Also exported as
-   TAVRO_Configurar_Corte_Papel, TAVRO_Setup_Paper_Cut. */
+/* Turns the paper cut at the end of documents on or off. Arguments: enable 0 off, any other
+   value on. Also exported as TAVRO_Configurar_Corte_Papel, TAVRO_Setup_Paper_Cut. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Corte_Papel(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Corte_Papel(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Setup_Paper_Cut(int enable);
@@ -1195,16 +1352,18 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Logotipo(const char* bitmap, int hexCharCo
 TAVRO_API int TAVRO_CALL TAVRO_Config_Bitmap(const char* bitmap, int hexCharCount, const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Logotipo(const char* bitmap, int hexCharCount, const char* text);
 
-/* Turns the printing of the logo on or off. Also exported as TAVRO_Impressao_Logotipo,
-   TAVRO_Print_Bitmap. */
+/* Turns the printing of the logo on or off. Arguments: enable 0 off, any other value on. Also
+   exported as TAVRO_Impressao_Logotipo, TAVRO_Print_Bitmap. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Logotipo(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Impressao_Logotipo(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Bitmap(int enable);
 
-/* Sets how the logo is printed; 0 turns it off. */
+/* Sets how the logo is printed; 0 turns it off. Arguments: mode 0 off, 1 on, any other value the
+   printer's second logo form (newer firmware). */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_LogotipoEX(int mode);
 
-/* Turns the automatic reduction Z on or off. Also exported as TAVRO_Print_RZ_Auto. */
+/* Turns the automatic reduction Z on or off. Arguments: enable 0 off, any other value on. Also
+   exported as TAVRO_Print_RZ_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_ReducaoZ_Automatica(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Print_RZ_Auto(int enable);
 
@@ -1215,7 +1374,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Operator(const char* operatorName);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Operador(const char* operatorName);
 
 /* Sets the operator's name; a non-zero flag sends it only when it differs from the current one.
-   Also exported as TAVRO_Config_OperatorEX, TAVRO_Configurar_OperadorEX. */
+   Arguments: onlyWhenChanged 1 (any value but 0) sends nothing when the operator is already that
+   one, 0 always sends. Also exported as TAVRO_Config_OperatorEX, TAVRO_Configurar_OperadorEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_OperadorEX(const char* operatorName, int onlyWhenChanged);
 TAVRO_API int TAVRO_CALL TAVRO_Config_OperatorEX(const char* operatorName, int onlyWhenChanged);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_OperadorEX(const char* operatorName, int onlyWhenChanged);
@@ -1226,7 +1386,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Serial_Impressora(const char* speed);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Serial_Port(const char* speed);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Porta_Serial(const char* speed);
 
-/* Sets the printer's clock. Also exported as TAVRO_Set_Clock. */
+/* Sets the printer's clock. Arguments: dateText DDMMYYYY or DDMMYY, sent to the printer as
+   given; timeText HHMMSS, sent as given; daylightSaving 1 (any value but 0) the time given is
+   daylight-saving time, 0 it is not. Also exported as TAVRO_Set_Clock. */
 TAVRO_API int TAVRO_CALL TAVRO_Ajustar_Relogio(const char* dateText, const char* timeText, int daylightSaving);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Clock(const char* dateText, const char* timeText, int daylightSaving);
 
@@ -1287,7 +1449,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Adiciona_IM(const char* municipalRegistrat
 TAVRO_API int TAVRO_CALL TAVRO_Config_Decimal_Places(const char* quantityDecimals, const char* priceDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Casas_Decimais(const char* quantityDecimals, const char* priceDecimals);
 
-/* Sets rounding or truncation (T) and the manufacturing flag. Also exported as
+/* Sets rounding or truncation (T) and the manufacturing flag. Arguments: roundingMode "T" (any
+   text beginning with T) truncation, any other rounding. Also exported as
    TAVRO_ConfigArredondaTruncaFab, TAVRO_Config_Arredonda_Trunca_Fabricacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Round_Trunc_Manufact(const char* roundingMode, const char* manufacturing);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigArredondaTruncaFab(const char* roundingMode, const char* manufacturing);
@@ -1317,7 +1480,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Excluir_Forma_Pagamento(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Non_Fiscal(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_Excluir_NaoFiscal(const char* position);
 
-/* Allows or forbids discounts on ISS items. Also exported as TAVRO_Config_ISS_Discount. */
+/* Allows or forbids discounts on ISS items. Arguments: allow 1 allows discounts on ISSQN items,
+   any other value forbids them. Also exported as TAVRO_Config_ISS_Discount. */
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Desconto_ISS(int allow);
 TAVRO_API int TAVRO_CALL TAVRO_Config_ISS_Discount(int allow);
 
@@ -1341,13 +1505,17 @@ TAVRO_API int TAVRO_CALL TAVRO_ChequeConfigParametros2(const char* bank, const c
 TAVRO_API int TAVRO_CALL TAVRO_Config_Param02(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Parametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 
-/* Prints a check. Also exported as TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
+/* Prints a check. Arguments: amountMode 3 the amount has three decimals (it is divided by ten),
+   any other value two; dateText DD/MM/YYYY or any text of at most 56 characters: the date line
+   printed on the check as given. Also exported as TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Cheque(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Check(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 
-/* Prints a check using the bank's layout from the layout file. Also exported as
-   TAVRO_Imprimir_ChequeEX, TAVRO_Print_CheckEX. */
+/* Prints a check using the bank's layout from the layout file. Arguments: amountMode 3 the
+   amount has three decimals (it is divided by ten), any other value two; dateText DD/MM/YYYY or
+   any text of at most 56 characters: the date line printed on the check as given. Also exported
+   as TAVRO_Imprimir_ChequeEX, TAVRO_Print_CheckEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_ImprimirEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_ChequeEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Print_CheckEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
@@ -1358,27 +1526,33 @@ TAVRO_API int TAVRO_CALL TAVRO_Cheque_Preparar_Endosso(void);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Prepare_Paper(void);
 TAVRO_API int TAVRO_CALL TAVRO_Preparar_Endosso_Cheque(void);
 
-/* Selects the check station for printing. Also exported as TAVRO_Check_Print_Station. */
+/* Selects the check station for printing. Arguments: station 0 or 1, the document station's form
+   sent to the printer (any other value is refused). Also exported as TAVRO_Check_Print_Station. */
 TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_Cheque(const char* firstText, const char* secondText, int station);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Print_Station(const char* firstText, const char* secondText, int station);
 
-/* Selects the check station for printing. Also exported as
+/* Selects the check station for printing. Arguments: station 0 or 1, the document station's form
+   sent to the printer (any other value is refused). Also exported as
    TAVRO_Check_Endorsement_Print_Station. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_Estacao(const char* firstText, const char* secondText, int station);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Endorsement_Print_Station(const char* firstText, const char* secondText, int station);
 
-/* Prints a line on the check station and ejects the document. Also exported as
+/* Prints a line on the check station and ejects the document. Arguments: station 0 or 1, the
+   document station's form sent to the printer (any other value is refused). Also exported as
    TAVRO_Check_Print_StationEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_ChequeEX(const char* firstText, const char* secondText, int station, const char* line);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Print_StationEX(const char* firstText, const char* secondText, int station, const char* line);
 
-/* Prints a line on the check station and ejects the document. Also exported as
+/* Prints a line on the check station and ejects the document. Arguments: station 0 or 1, the
+   document station's form sent to the printer (any other value is refused). Also exported as
    TAVRO_Check_Endorsement_Print_StationEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoEX(const char* firstText, const char* secondText, int station, const char* line);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Endorsement_Print_StationEX(const char* firstText, const char* secondText, int station, const char* line);
 
-/* Prints an endorsement line on the check station, then ejects as the mode says. Also exported
-   as TAVRO_Check_Endorsement_Print_StationCFG. */
+/* Prints an endorsement line on the check station, then ejects as the mode says. Arguments:
+   station 0 or 1, the document station's form sent to the printer (any other value is refused);
+   ejectMode 0 ejects the document with its parameters, any other value without. Also exported as
+   TAVRO_Check_Endorsement_Print_StationCFG. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoCFG(const char* firstText, const char* secondText, int station, const char* line, int ejectMode);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Endorsement_Print_StationCFG(const char* firstText, const char* secondText, int station, const char* line, int ejectMode);
 
@@ -1412,11 +1586,12 @@ TAVRO_API int TAVRO_CALL TAVRO_Ler_Codigo_Cheque(char* micrOut);
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Set_Path(const char* folder);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Set_Path(const char* folder);
 
-/* Loads the image printed on authentications; 0 turns it off. Arguments: enable the enable
-   number (0 turns the bitmap off). */
+/* Loads the image printed on authentications; 0 turns it off. Arguments: enable 0 turns the
+   bitmap off, any other value on. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Aut_Bitmap(int enable, const char* bitmap, const char* secondField);
 
-/* Opens the cash drawer. Also exported as TAVRO_Abrir_Gaveta, TAVRO_Open_Cash_Drawer. */
+/* Opens the cash drawer. Arguments: drawer '1' or any character: not read, the printer's one
+   drawer opens. Also exported as TAVRO_Abrir_Gaveta, TAVRO_Open_Cash_Drawer. */
 TAVRO_API int TAVRO_CALL TAVRO_Gaveta_Abrir(char drawer);
 TAVRO_API int TAVRO_CALL TAVRO_Abrir_Gaveta(char drawer);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Cash_Drawer(char drawer);
@@ -1451,8 +1626,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ImprimirEX(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_AutenticarEX(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_AuthenticateEX(const char* text);
 
-/* Authenticates an installment slip with the value of the configured installment table. Also
-   exported as TAVRO_Authenticate_Print_Parcel. */
+/* Authenticates an installment slip with the value of the configured installment table.
+   Arguments: kind 0 the installment's payment, 1 (or more) its late amount. Also exported as
+   TAVRO_Authenticate_Print_Parcel. */
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir_Parcela(const char* firstText, const char* secondText, int installment, int kind);
 TAVRO_API int TAVRO_CALL TAVRO_Authenticate_Print_Parcel(const char* firstText, const char* secondText, int installment, int kind);
 
@@ -1498,20 +1674,25 @@ TAVRO_API int TAVRO_CALL CTAVRO_Send_From_FileEXX(const char* commandLine, char*
 TAVRO_API int TAVRO_CALL TAVRO_Display_Enviar_Texto(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Send_Text(const char* text);
 
-/* Moves the customer display's cursor. Also exported as TAVRO_Display_Set_Cursor. */
+/* Moves the customer display's cursor. Arguments: mode 0 and up: the display command's variant,
+   sent as it is. Also exported as TAVRO_Display_Set_Cursor. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Cursor(int mode, int column, int row);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Set_Cursor(int mode, int column, int row);
 
-/* Clears the customer display. Also exported as TAVRO_Display_Clear. */
+/* Clears the customer display. Arguments: mode 0 and up: the display command's variant, sent as
+   it is. Also exported as TAVRO_Display_Clear. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Apagar_Texto(int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Clear(int mode);
 
-/* Sets up to three customer display settings (values above 16 are skipped). Also exported as
+/* Sets up to three customer display settings (values above 16 are skipped). Arguments: setting1
+   0 and up, the first of the display's three settings, each sent as it is; setting2 0 and up,
+   the second setting; setting3 0 and up, the third setting. Also exported as
    TAVRO_Display_Config. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Configurar(int setting1, int setting2, int setting3);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Config(int setting1, int setting2, int setting3);
 
-/* Initialises the customer display. Also exported as TAVRO_Display_Start. */
+/* Initialises the customer display. Arguments: mode 0 and up: the display command's variant,
+   sent as it is. Also exported as TAVRO_Display_Start. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Inicializar(int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Start(int mode);
 
@@ -1522,8 +1703,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Start(int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
 
-/* Saves a fiscal-memory reading as a text file for the reading mirror. Arguments: rangeStart,
-   rangeEnd the range texts; mode the reading mode. Also exported as TAVRO_Display_OLD2. */
+/* Saves a fiscal-memory reading as a text file for the reading mirror. Arguments: rangeStart
+   DDMMYY with mode bit 0x01, else a CRZ; rangeEnd DDMMYY or CRZ, as rangeStart; mode 0 to 3: bit
+   0x01 the range is of dates DDMMYY (else CRZ), bit 0x02 the simplified reading (as the mode of
+   TAVRO_RelatorioFiscal_Leitura_MF). Also exported as TAVRO_Display_OLD2. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const char* rangeEnd, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD2(const char* rangeStart, const char* rangeEnd, int mode);
 
@@ -1533,14 +1716,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD3(const char* mirrorFile);
 
 /* Starts an image scan and returns the eleven fields of the scanner's answer (eleven buffers of
-   4 bytes). Arguments: mode the mode (sent as one byte); slot1Out..slot11Out eleven 4-byte
-   output buffers. Also exported as TAVRO_Scanner_Start. */
+   4 bytes). Arguments: mode 0 to 255, sent as one byte; slot1Out..slot11Out eleven 4-byte output
+   buffers. Also exported as TAVRO_Scanner_Start. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Iniciar(int mode, unsigned char* slot1Out, unsigned char* slot2Out, unsigned char* slot3Out, unsigned char* slot4Out, unsigned char* slot5Out, unsigned char* slot6Out, unsigned char* slot7Out, unsigned char* slot8Out, unsigned char* slot9Out, unsigned char* slot10Out, unsigned char* slot11Out);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Start(int mode, unsigned char* slot1Out, unsigned char* slot2Out, unsigned char* slot3Out, unsigned char* slot4Out, unsigned char* slot5Out, unsigned char* slot6Out, unsigned char* slot7Out, unsigned char* slot8Out, unsigned char* slot9Out, unsigned char* slot10Out, unsigned char* slot11Out);
 
-/* Reads the next part of the scanned image (the data buffer needs 2,048 bytes, the item buffer
-   4). Arguments: dataOut the image data buffer (2,048 bytes); itemOut the 4-byte item buffer.
-   Also exported as TAVRO_Scanner_Continue. */
+/* Reads the next part of the scanned image: dataOut receives up to 2,047 bytes of it (the call
+   does not say how many; the bytes after them are left as they were), itemOut 4 bytes, the
+   printer's one-byte item field followed by three zero bytes. Arguments: dataOut the image data
+   buffer (2,048 bytes); itemOut the 4-byte item buffer. Also exported as TAVRO_Scanner_Continue. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continuar(unsigned char* dataOut, unsigned char* itemOut);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continue(unsigned char* dataOut, unsigned char* itemOut);
 
@@ -1584,8 +1768,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Scanner_Apagar_Recorte(int area);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Void_Crop(int area);
 
 /* Opens the serial port of the symbol reader. The parity is a letter code: 'n' none, 'e' or 'p'
-   even, 'o' or 'i' odd (either case); any other value, 0 included, fails. Arguments: speed
-   speed, port port, dataBits data bits, parity parity, stopBits stop bits. */
+   even, 'o' or 'i' odd (either case); any other value, 0 included, fails. Arguments: speed 1200
+   to 115200, the reader's speed in bit/s; port 1 to 8, the serial port COM1 to COM8; dataBits 7
+   or 8; parity 'n' none, 'e' or 'p' even, 'o' or 'i' odd (either case); stopBits 1 or 2. */
 TAVRO_API int TAVRO_CALL TAVRO_Open_Scanner_Port(int speed, int port, int dataBits, int parity, int stopBits);
 
 /* Closes the serial port of the symbol reader. */
@@ -1621,8 +1806,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Empty_Symbol_Read_Buffer(void);
 /* Returns non-zero when the symbol reader has data waiting. */
 TAVRO_API int TAVRO_CALL TAVRO_Is_Scanner_Data_Available(void);
 
-/* Sets the symbol reader's frame length (1: 512 bytes, 2: 363 bytes). Arguments: frameType the
-   frame type (1: 512-byte frames, 2: 363-byte frames). */
+/* Sets the symbol reader's frame length (1: 512 bytes, 2: 363 bytes). Arguments: frameType 1
+   512-byte frames, 2 363-byte frames. */
 TAVRO_API int TAVRO_CALL TAVRO_Set_Printer_Type(int frameType);
 
 /* Reads one block of the printer's firmware (the buffer needs 2,048 bytes). Arguments:
@@ -1645,7 +1830,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Download_Firmware_DS(unsigned char* dataOut);
 
 /* Opens a fiscal coupon on a printer of the second command set; the outputs receive the fields
    of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer
-   and its terminator). Also exported as TAVRODKRECFFiscalAbrirCupom,
+   and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2 its CCF
+   (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 empty unless the
+   printer answers more. Also exported as TAVRODKRECFFiscalAbrirCupom,
    TAVRO_ZRP_Fiscal_Abrir_Cupom, _TAVRO_ZRP_Fiscal_Abrir_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalAbrirCupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -1662,16 +1849,21 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_CupomEX(const char* customerId,
 
 /* Sells one item on the open coupon of the second command set; the outputs receive the fields of
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
-   its terminator). Also exported as TAVRODKRECFFiscalVenderItem, TAVRO_ZRP_Fiscal_Vender_Item,
-   _TAVRO_ZRP_Fiscal_Vender_Item. */
+   its terminator). Arguments: taxCode "T1" to "T30" or "Ta" (the printer's rate at that
+   position), "S1"... for ISSQN, "F1", "I1", "N1", "FS1"...; sent as given, so a rate such as
+   "1800" is refused by the printer; kind "T" truncates the item total, "A" rounds it; replyData1
+   the item's number (3 digits); replyData2 the coupon's amount due in cents; replyData3 empty
+   unless the printer answers more. Also exported as TAVRODKRECFFiscalVenderItem,
+   TAVRO_ZRP_Fiscal_Vender_Item, _TAVRO_ZRP_Fiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItem(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 
-/* Sells one item on the open coupon of the second command set. Also exported as
-   TAVRODKRECFFiscalVenderItemEX, TAVRO_ZRP_Fiscal_Vender_ItemEX,
-   _TAVRO_ZRP_Fiscal_Vender_ItemEX. */
+/* Sells one item on the open coupon of the second command set. Arguments: taxCode "T1" or "Ta",
+   ... as TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused); kind "T" truncates the
+   item total, "A" rounds it. Also exported as TAVRODKRECFFiscalVenderItemEX,
+   TAVRO_ZRP_Fiscal_Vender_ItemEX, _TAVRO_ZRP_Fiscal_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
@@ -1679,7 +1871,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_ItemEX(const char* code, const
 
 /* Cancels an item of the open coupon of the second command set; the output receives its answer.
    Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
-   terminator). Also exported as TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
+   terminator). Arguments: replyData1 the coupon's amount due after the cancellation, in cents.
+   Also exported as TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
    _TAVRO_ZRP_Fiscal_Cancelar_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarItem(const char* itemNumber, char* replyData1);
@@ -1696,14 +1889,17 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_ItemEX(const char* itemNumbe
 
 /* Registers a payment on the coupon of the second command set; the output receives its answer.
    Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
-   terminator). Also exported as TAVRODKRECFFiscalPagamento, TAVRO_ZRP_Fiscal_Pagamento,
+   terminator). Arguments: paymentMethod "1" to "20" (the number of a payment method on the
+   printer; above 99 refused); replyData1 what is left to pay, in cents (0 once paid). Also
+   exported as TAVRODKRECFFiscalPagamento, TAVRO_ZRP_Fiscal_Pagamento,
    _TAVRO_ZRP_Fiscal_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalPagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 
-/* Registers a payment on the coupon of the second command set. Also exported as
+/* Registers a payment on the coupon of the second command set. Arguments: paymentMethod "1" to
+   "20" (the number of a payment method on the printer; above 99 refused). Also exported as
    TAVRODKRECFFiscalPagamentoEX, TAVRO_ZRP_Fiscal_PagamentoEX, _TAVRO_ZRP_Fiscal_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_PagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalPagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
@@ -1712,16 +1908,21 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_PagamentoEX(const char* paymentMethod
 
 /* Closes the coupon of the second command set with a message; the outputs receive the fields of
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
-   its terminator). Also exported as TAVRODKRECFFiscalFecharCupom, TAVRO_ZRP_Fiscal_Fechar_Cupom,
-   _TAVRO_ZRP_Fiscal_Fechar_Cupom. */
+   its terminator). Arguments: firstOption "0" to "2", the closing's first number as the printer
+   takes it; secondOption "0" to "2", the closing's second number; replyData1 the document's COO
+   (6 digits); replyData2 its CCF (6 digits); replyData3 the printer's date and time
+   DDMMYYYYHHMMSS; replyData4 the coupon's total in cents; replyData5 the change in cents;
+   replyData6, replyData7 empty unless the printer answers more. Also exported as
+   TAVRODKRECFFiscalFecharCupom, TAVRO_ZRP_Fiscal_Fechar_Cupom, _TAVRO_ZRP_Fiscal_Fechar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalFecharCupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 
-/* Closes the coupon of the second command set with a message. Also exported as
-   TAVRODKRECFFiscalFecharCupomEX, TAVRO_ZRP_Fiscal_Fechar_CupomEX,
-   _TAVRO_ZRP_Fiscal_Fechar_CupomEX. */
+/* Closes the coupon of the second command set with a message. Arguments: firstOption "0" to "2",
+   the closing's first number as the printer takes it; secondOption "0" to "2", the closing's
+   second number. Also exported as TAVRODKRECFFiscalFecharCupomEX,
+   TAVRO_ZRP_Fiscal_Fechar_CupomEX, _TAVRO_ZRP_Fiscal_Fechar_CupomEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalFecharCupomEX(const char* firstOption, const char* secondOption, const char* message);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
@@ -1745,15 +1946,19 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE(const char* cfeField1
 
 /* Sells one item with its detailed fields on a printer of the second command set; the outputs
    receive the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Also exported as TAVRODKRECFFiscalVenderItemDetal,
+   printer's answer and its terminator). Arguments: taxCode "T1" or "Ta", ... as
+   TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused); replyData1 the item's number (3
+   digits); replyData2 the coupon's amount due in cents; replyData3 empty unless the printer
+   answers more. Also exported as TAVRODKRECFFiscalVenderItemDetal,
    TAVRO_ZRP_Fiscal_Vender_Item_Detalhado, _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemDetal(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 
-/* Sells one item with its detailed fields on a printer of the second command set. Also exported
-   as TAVRODKRECFFiscalVenderItemDetEX, TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX,
+/* Sells one item with its detailed fields on a printer of the second command set. Arguments:
+   taxCode "T1" or "Ta", ... as TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused).
+   Also exported as TAVRODKRECFFiscalVenderItemDetEX, TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX,
    _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_DetalhadoEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemDetEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
@@ -1762,14 +1967,18 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX(const char* c
 
 /* Opens a card voucher on a printer of the second command set; the outputs receive the fields of
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
-   its terminator). Also exported as TAVRODKRECFNaoFiscalAbrirCCD, TAVRO_ZRP_NaoFiscal_Abrir_CCD,
-   _TAVRO_ZRP_NaoFiscal_Abrir_CCD. */
+   its terminator). Arguments: paymentMethod "1" to "20" (the number of a payment method on the
+   printer; above 99 refused); replyData1 the document's COO (6 digits); replyData2 its CDC (6
+   digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 to replyData7 empty
+   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalAbrirCCD,
+   TAVRO_ZRP_NaoFiscal_Abrir_CCD, _TAVRO_ZRP_NaoFiscal_Abrir_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirCCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 
-/* Opens a card voucher on a printer of the second command set. Also exported as
+/* Opens a card voucher on a printer of the second command set. Arguments: paymentMethod "1" to
+   "20" (the number of a payment method on the printer; above 99 refused). Also exported as
    TAVRODKRECFNaoFiscalAbrirCCDEX, TAVRO_ZRP_NaoFiscal_Abrir_CCDEX,
    _TAVRO_ZRP_NaoFiscal_Abrir_CCDEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
@@ -1787,8 +1996,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Imprimir_Linha(const char* text);
 
 /* Closes the card voucher or management report of the second command set; the outputs receive
    the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Also exported as TAVRODKRECFNaoFiscalFecharCCDRG,
-   TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG. */
+   printer's answer and its terminator). Arguments: replyData1 the document's COO (6 digits);
+   replyData2 its GNF (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS. Also
+   exported as TAVRODKRECFNaoFiscalFecharCCDRG, TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG,
+   _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalFecharCCDRG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
@@ -1802,7 +2013,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX(const char* cutPap
 
 /* Opens a management report on a printer of the second command set; the outputs receive the
    fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
-   answer and its terminator). Also exported as TAVRODKRECFNaoFiscalAbrirRG,
+   answer and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2
+   its GRG (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 empty
+   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalAbrirRG,
    TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial, _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirRG(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -1819,7 +2032,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX(const 
 
 /* Cancels a card voucher on a printer of the second command set; the outputs receive the fields
    of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer
-   and its terminator). Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
+   and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2 its CDC
+   (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 to replyData6
+   empty unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
    TAVRO_ZRP_NaoFiscal_Cancelar_CCD, _TAVRO_ZRP_NaoFiscal_Cancelar_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarCCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
@@ -1852,7 +2067,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Reimprimir_CCD(void);
 
 /* Opens a non-fiscal receipt on a printer of the second command set; the outputs receive the
    fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
-   answer and its terminator). Also exported as TAVRODKRECFNaoFiscalAbrirComprov,
+   answer and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2
+   its GNF (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 empty
+   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalAbrirComprov,
    TAVRO_ZRP_NaoFiscal_Abrir_Comprovante, _TAVRO_ZRP_NaoFiscal_Abrir_Comprovante. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirComprov(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -1869,7 +2086,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX(const char* cu
 
 /* Registers an amount on a non-fiscal totaliser of the second command set; the outputs receive
    the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Also exported as TAVRODKRECFNaoFiscalVenderItem,
+   printer's answer and its terminator). Arguments: replyData1 the item's number (3 digits);
+   replyData2 the receipt's amount due in cents. Also exported as TAVRODKRECFNaoFiscalVenderItem,
    TAVRO_ZRP_NaoFiscal_Vender_Item, _TAVRO_ZRP_NaoFiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalVenderItem(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
@@ -1886,7 +2104,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Vender_ItemEX(const char* totalize
 
 /* Closes the non-fiscal receipt of the second command set; the outputs receive the fields of its
    answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
-   terminator). Also exported as TAVRODKRECFNaoFiscalFecharCompro,
+   terminator). Arguments: replyData1 the document's COO (6 digits); replyData2 its GNF (6
+   digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 to replyData7 empty
+   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalFecharCompro,
    TAVRO_ZRP_NaoFiscal_Fechar_Comprovante, _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalFecharCompro(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
@@ -1903,15 +2123,20 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX(const char* c
 
 /* Moves an amount between payment methods on a printer of the second command set; the outputs
    receive the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Also exported as TAVRODKRECFNaoFiscalCancelarPag,
-   TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento, _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento. */
+   printer's answer and its terminator). Arguments: fromPayment "1" to "20" (the number of a
+   payment method on the printer; above 99 refused); toPayment "1" to "20" (the number of a
+   payment method on the printer; above 99 refused). Also exported as
+   TAVRODKRECFNaoFiscalCancelarPag, TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento,
+   _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarPag(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 
-/* Moves an amount between payment methods on a printer of the second command set. Also exported
-   as TAVRODKRECFNaoFiscalCancelarPaEX, TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX,
+/* Moves an amount between payment methods on a printer of the second command set. Arguments:
+   fromPayment "1" to "20" (the number of a payment method on the printer; above 99 refused);
+   toPayment "1" to "20" (the number of a payment method on the printer; above 99 refused). Also
+   exported as TAVRODKRECFNaoFiscalCancelarPaEX, TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX,
    _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_PagamentoEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarPaEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
@@ -1937,7 +2162,8 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX(const char* m
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
 
 /* Prints a QR code on a printer of the second command set: three numbers of 0 to 255 as decimal
-   texts, then the data (at most 36,847 bytes, no '|'). Also exported as
+   texts, then the data (at most 36,847 bytes, no '|'). Arguments: firstSetting "0" to "255" as a
+   decimal text; secondSetting "0" to "255"; thirdSetting "0" to "255". Also exported as
    TAVRODKRECFNaoFiscalImpriQRCode, TAVRO_ZRP_NaoFiscal_Imprime_QRCode,
    _TAVRO_ZRP_NaoFiscal_Imprime_QRCode. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
@@ -1979,22 +2205,25 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_LeituraX(void);
 
 /* Runs a reading X on a printer of the second command set, printed or returned as text. The text
    buffer takes 36,863 bytes: a longer reading is cut at 36,862 characters and the result is
-   still 0. Also exported as TAVRODKRECFRelatorioFiscalLXEX,
-   TAVRO_ZRP_RelatorioFiscal_LeituraXEX, _TAVRO_ZRP_RelatorioFiscal_LeituraXEX. */
+   still 0. Arguments: outputMode "0" printed, "1" returned as text. Also exported as
+   TAVRODKRECFRelatorioFiscalLXEX, TAVRO_ZRP_RelatorioFiscal_LeituraXEX,
+   _TAVRO_ZRP_RelatorioFiscal_LeituraXEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLXEX(const char* outputMode, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
 
 /* Prints the reduction Z on a printer of the second command set; the output receives its answer
-   (up to 36,863 bytes). Also exported as TAVRODKRECFRelatorioFiscalRZ,
-   TAVRO_ZRP_RelatorioFiscal_RZ, _TAVRO_ZRP_RelatorioFiscal_RZ. */
+   (up to 36,863 bytes). Arguments: dateText DDMMYYYY; timeText HHMMSS; mode "0" or "1", the
+   reduction's daylight-saving change as the printer takes it. Also exported as
+   TAVRODKRECFRelatorioFiscalRZ, TAVRO_ZRP_RelatorioFiscal_RZ, _TAVRO_ZRP_RelatorioFiscal_RZ. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalRZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 
-/* Prints the reduction Z on a printer of the second command set. Also exported as
+/* Prints the reduction Z on a printer of the second command set. Arguments: dateText DDMMYYYY;
+   timeText HHMMSS; mode "0" or "1", as TAVRO_DKR_ECF_RelatorioFiscal_RZ. Also exported as
    TAVRO_ZRP_RelatorioFiscal_RZEX, _TAVRO_ZRP_RelatorioFiscal_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
@@ -2002,16 +2231,22 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_RZEX(const char* dateText, c
 
 /* Runs a fiscal-memory reading on a printer of the second command set, printed or returned as
    text. The text buffer takes 36,864 bytes: a longer reading is cut at 36,863 characters and the
-   result is still 0. Also exported as TAVRODKRECFRelatorioFiscalLMF,
-   TAVRO_ZRP_RelatorioFiscal_Leitura_MF, _TAVRO_ZRP_RelatorioFiscal_Leitura_MF. */
+   result is still 0. Arguments: outputMode "0" printed, "1" returned as text; readingKind "0" to
+   "2", the range: "0" dates, "1" CRZ, "2" COO; format "0" to "2", the reading's form as the
+   printer takes it ("1" simplified, "2" complete); rangeStart DDMMYYYY, a CRZ or a COO as
+   readingKind says; rangeEnd DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
+   TAVRODKRECFRelatorioFiscalLMF, TAVRO_ZRP_RelatorioFiscal_Leitura_MF,
+   _TAVRO_ZRP_RelatorioFiscal_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLMF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
 
-/* Prints a fiscal-memory reading on a printer of the second command set. Also exported as
-   TAVRODKRECFRelatorioFiscalLMFEX, TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX,
-   _TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX. */
+/* Prints a fiscal-memory reading on a printer of the second command set. Arguments: readingKind
+   "0" to "2", the range: "0" dates, "1" CRZ, "2" COO; format "0" to "2", the reading's form ("1"
+   simplified, "2" complete); rangeStart DDMMYYYY, a CRZ or a COO as readingKind says; rangeEnd
+   DDMMYYYY, CRZ or COO, as rangeStart. Also exported as TAVRODKRECFRelatorioFiscalLMFEX,
+   TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX, _TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLMFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
@@ -2025,8 +2260,10 @@ TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalRTDRZ(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ(const char* text);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ(const char* text);
 
-/* Reprints documents from the detail-tape memory of a printer of the second command set. Also
-   exported as TAVRODKRECFRelatorioFiscalReiMFD, TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD,
+/* Reprints documents from the detail-tape memory of a printer of the second command set.
+   Arguments: kind "0" to "2", the range: "0" dates, "1" CRZ, "2" COO; rangeStart DDMMYYYY, a CRZ
+   or a COO as kind says; rangeEnd DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
+   TAVRODKRECFRelatorioFiscalReiMFD, TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD,
    _TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD(const char* kind, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalReiMFD(const char* kind, const char* rangeStart, const char* rangeEnd);
@@ -2041,8 +2278,9 @@ TAVRO_API int TAVRO_CALL TAVRODKRECFConfigMensagemAplicac(const char* message);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Mensagem_Aplicacao(const char* message);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Mensagem_Aplicacao(const char* message);
 
-/* Turns daylight-saving time on (1) or off (0) on a printer of the second command set. Also
-   exported as TAVRODKRECFConfigHorarioVerao, TAVRO_ZRP_Config_Horario_Verao,
+/* Turns daylight-saving time on (1) or off (0) on a printer of the second command set.
+   Arguments: state "1" on, "0" off (any other is refused). Also exported as
+   TAVRODKRECFConfigHorarioVerao, TAVRO_ZRP_Config_Horario_Verao,
    _TAVRO_ZRP_Config_Horario_Verao. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Horario_Verao(const char* state);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigHorarioVerao(const char* state);
@@ -2050,38 +2288,51 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Horario_Verao(const char* state);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Horario_Verao(const char* state);
 
 /* Programs a tax rate (T for ICMS, S for ISS) at a position on a printer of the second command
-   set. Also exported as TAVRODKRECFConfigAliquota, TAVRO_ZRP_Config_Aliquota,
-   _TAVRO_ZRP_Config_Aliquota. */
+   set. Arguments: taxType "T" an ICMS rate, "S" an ISSQN rate. Also exported as
+   TAVRODKRECFConfigAliquota, TAVRO_ZRP_Config_Aliquota, _TAVRO_ZRP_Config_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Aliquota(const char* position, const char* taxType, const char* rate);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigAliquota(const char* position, const char* taxType, const char* rate);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Aliquota(const char* position, const char* taxType, const char* rate);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Aliquota(const char* position, const char* taxType, const char* rate);
 
-/* Enables financial totalisers on a printer of the second command set. Also exported as
-   TAVRODKRECFConfigHabilitarFIN, TAVRO_ZRP_Config_HabilitarFIN, _TAVRO_ZRP_Config_HabilitarFIN. */
+/* Enables financial totalisers on a printer of the second command set. Arguments: switch1 "0" to
+   "3" (0 and 1 are sent empty, 2 and 3 as the digit; above 3 refused); switch2 "0" to "3" (0 and
+   1 are sent empty, 2 and 3 as the digit; above 3 refused); switch3 "0" to "3" (0 and 1 are sent
+   empty, 2 and 3 as the digit; above 3 refused); switch4 "0" to "3" (0 and 1 are sent empty, 2
+   and 3 as the digit; above 3 refused); switch5 "0" to "3" (0 and 1 are sent empty, 2 and 3 as
+   the digit; above 3 refused); switch6 "0" to "3" (0 and 1 are sent empty, 2 and 3 as the digit;
+   above 3 refused). Also exported as TAVRODKRECFConfigHabilitarFIN,
+   TAVRO_ZRP_Config_HabilitarFIN, _TAVRO_ZRP_Config_HabilitarFIN. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_HabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigHabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_HabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_HabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 
-/* Disables financial totalisers on a printer of the second command set. Also exported as
-   TAVRODKRECFConfigDesabilitarFIN, TAVRO_ZRP_Config_DesabilitarFIN,
-   _TAVRO_ZRP_Config_DesabilitarFIN. */
+/* Disables financial totalisers on a printer of the second command set. Arguments: switch1 "0"
+   to "3" (0 and 1 are sent empty, 2 and 3 as the digit; above 3 refused); switch2 "0" to "3" (0
+   and 1 are sent empty, 2 and 3 as the digit; above 3 refused); switch3 "0" to "3" (0 and 1 are
+   sent empty, 2 and 3 as the digit; above 3 refused); switch4 "0" to "3" (0 and 1 are sent
+   empty, 2 and 3 as the digit; above 3 refused); switch5 "0" to "3" (0 and 1 are sent empty, 2
+   and 3 as the digit; above 3 refused); switch6 "0" to "3" (0 and 1 are sent empty, 2 and 3 as
+   the digit; above 3 refused). Also exported as TAVRODKRECFConfigDesabilitarFIN,
+   TAVRO_ZRP_Config_DesabilitarFIN, _TAVRO_ZRP_Config_DesabilitarFIN. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigDesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 
-/* Programs a payment method at a position on a printer of the second command set. Also exported
-   as TAVRODKRECFConfigFormaPagamento, TAVRO_ZRP_Config_Forma_Pagamento,
+/* Programs a payment method at a position on a printer of the second command set. Arguments:
+   linked "1" the method may take card vouchers, "0" it may not. Also exported as
+   TAVRODKRECFConfigFormaPagamento, TAVRO_ZRP_Config_Forma_Pagamento,
    _TAVRO_ZRP_Config_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigFormaPagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 
-/* Programs a non-fiscal totaliser at a position on a printer of the second command set. Also
-   exported as TAVRODKRECFConfigTotalizadorNF, TAVRO_ZRP_Config_Totalizador_NaoFiscal,
+/* Programs a non-fiscal totaliser at a position on a printer of the second command set.
+   Arguments: totalizerType 1 character, sent as the totaliser's type (the printer's own codes).
+   Also exported as TAVRODKRECFConfigTotalizadorNF, TAVRO_ZRP_Config_Totalizador_NaoFiscal,
    _TAVRO_ZRP_Config_Totalizador_NaoFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigTotalizadorNF(const char* position, const char* description, const char* totalizerType);
@@ -2192,8 +2443,9 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Codificacao_GT(const char* coding);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Codificacao_GT(const char* coding);
 
 /* Runs a data query on a printer of the second command set and returns its answer (the buffer
-   needs up to 36,863 bytes). Also exported as TAVRODKRECFObterDados, TAVRO_ZRP_Obter_Dados,
-   _TAVRO_ZRP_Obter_Dados. */
+   needs up to 36,863 bytes). Arguments: dataIndex "1" to "99", the printer's data query number;
+   selector "01", "07&0", ...: the item of that query, sent as it is. Also exported as
+   TAVRODKRECFObterDados, TAVRO_ZRP_Obter_Dados, _TAVRO_ZRP_Obter_Dados. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Dados(const char* dataIndex, const char* selector, char* dataOut);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterDados(const char* dataIndex, const char* selector, char* dataOut);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Dados(const char* dataIndex, const char* selector, char* dataOut);
@@ -2208,24 +2460,33 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_SB(const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_SB(const char* fileName);
 
 /* Writes the fiscal-memory image of a printer of the second command set into a file. Arguments:
-   fileName the path of the file written. Also exported as TAVRODKRECFObterBinarioMF,
-   TAVRO_ZRP_Obter_Binario_MF, _TAVRO_ZRP_Obter_Binario_MF. */
+   fileName the path of the file written; rangeType "0" to "3" ("0" to "4" for the detail tape),
+   the printer's range type: "1" dates DDMMYYYY, "2" CRZ; the others as the printer defines them;
+   rangeStart DDMMYYYY, CRZ or COO as rangeType says; rangeEnd DDMMYYYY, CRZ or COO, as
+   rangeStart. Also exported as TAVRODKRECFObterBinarioMF, TAVRO_ZRP_Obter_Binario_MF,
+   _TAVRO_ZRP_Obter_Binario_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
 /* Writes the detail-tape memory image of a printer of the second command set into a file.
-   Arguments: fileName the path of the file written. Also exported as TAVRODKRECFObterBinarioMFD,
-   TAVRO_ZRP_Obter_Binario_MFD, _TAVRO_ZRP_Obter_Binario_MFD. */
+   Arguments: fileName the path of the file written; rangeType "0" to "3" ("0" to "4" for the
+   detail tape), the printer's range type: "1" dates DDMMYYYY, "2" CRZ; the others as the printer
+   defines them; rangeStart DDMMYYYY, CRZ or COO as rangeType says; rangeEnd DDMMYYYY, CRZ or
+   COO, as rangeStart. Also exported as TAVRODKRECFObterBinarioMFD, TAVRO_ZRP_Obter_Binario_MFD,
+   _TAVRO_ZRP_Obter_Binario_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
 /* Writes the transfer-data image of a printer of the second command set into a file. Arguments:
-   fileName the path of the file written. Also exported as TAVRODKRECFObterBinarioTDM,
-   TAVRO_ZRP_Obter_Binario_TDM, _TAVRO_ZRP_Obter_Binario_TDM. */
+   fileName the path of the file written; rangeType "0" to "3" ("0" to "4" for the detail tape),
+   the printer's range type: "1" dates DDMMYYYY, "2" CRZ; the others as the printer defines them;
+   rangeStart DDMMYYYY, CRZ or COO as rangeType says; rangeEnd DDMMYYYY, CRZ or COO, as
+   rangeStart. Also exported as TAVRODKRECFObterBinarioTDM, TAVRO_ZRP_Obter_Binario_TDM,
+   _TAVRO_ZRP_Obter_Binario_TDM. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioTDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
@@ -2240,7 +2501,10 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Versao_Comandos(const char* number, cha
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
 
 /* Writes the XML of fiscal coupons of a printer of the second command set into the file that
-   fileName names (a text the call only reads, so 0 bytes are written to it). Also exported as
+   fileName names (a text the call only reads, so 0 bytes are written to it). Arguments:
+   rangeType "0" to "3" ("0" to "4" for the detail tape), the printer's range type: "1" dates
+   DDMMYYYY, "2" CRZ; the others as the printer defines them; rangeStart DDMMYYYY, CRZ or COO as
+   rangeType says; rangeEnd DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
    TAVRODKRECFObterXMLCupomFiscal, TAVRO_ZRP_Obter_XML_Cupom_Fiscal,
    _TAVRO_ZRP_Obter_XML_Cupom_Fiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
@@ -2264,31 +2528,37 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Tabela_NaoFiscais(char* tableOut);
 
 /* Gives a discount or surcharge on an item on a printer of the second command set; the outputs
    receive its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
-   answer and its terminator). Also exported as TAVRODKRECFDescontoAcrescimoItem,
+   answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount; isAmount
+   "1" an amount, "0" a percentage; replyData1 the discount or surcharge in cents; replyData2
+   empty unless the printer answers more. Also exported as TAVRODKRECFDescontoAcrescimoItem,
    TAVRO_ZRP_Desconto_Acrescimo_Item, _TAVRO_ZRP_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimoItem(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 
-/* Gives a discount or surcharge on an item on a printer of the second command set. Also exported
-   as TAVRO_ZRP_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Desconto_Acrescimo_ItemEX. */
+/* Gives a discount or surcharge on an item on a printer of the second command set. Arguments:
+   isSurcharge "1" a surcharge, "0" a discount; isAmount "1" an amount, "0" a percentage. Also
+   exported as TAVRO_ZRP_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Desconto_Acrescimo_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
 
 /* Gives a discount or surcharge on the subtotal on a printer of the second command set; the
    output receives its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Also exported as TAVRODKRECFDescontoAcrescimoSubt,
-   TAVRO_ZRP_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
+   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount;
+   isAmount "1" an amount, "0" a percentage; replyData1 the discount or surcharge in cents. Also
+   exported as TAVRODKRECFDescontoAcrescimoSubt, TAVRO_ZRP_Desconto_Acrescimo_Subtotal,
+   _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimoSubt(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 
-/* Gives a discount or surcharge on the subtotal on a printer of the second command set. Also
-   exported as TAVRODKRECFDescontoAcrescimSubEX, TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX,
-   _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX. */
+/* Gives a discount or surcharge on the subtotal on a printer of the second command set.
+   Arguments: isSurcharge "1" a surcharge, "0" a discount; isAmount "1" an amount, "0" a
+   percentage. Also exported as TAVRODKRECFDescontoAcrescimSubEX,
+   TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX, _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge, const char* isAmount, const char* value);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimSubEX(const char* isSurcharge, const char* isAmount, const char* value);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge, const char* isAmount, const char* value);
@@ -2296,15 +2566,18 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX(const char* is
 
 /* Cancels the discount or surcharge of an item on a printer of the second command set; the
    outputs receive its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Also exported as TAVRODKRECFCancDescAcresItem,
+   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount;
+   replyData1 the coupon's amount due after the cancellation, in cents; replyData2 empty unless
+   the printer answers more. Also exported as TAVRODKRECFCancDescAcresItem,
    TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresItem(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 
-/* Cancels the discount or surcharge of an item on a printer of the second command set. Also
-   exported as TAVRODKRECFCancDescAcresItemEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX,
+/* Cancels the discount or surcharge of an item on a printer of the second command set.
+   Arguments: isSurcharge "1" a surcharge, "0" a discount. Also exported as
+   TAVRODKRECFCancDescAcresItemEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX,
    _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresItemEX(const char* isSurcharge, const char* itemNumber);
@@ -2313,15 +2586,18 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX(const char
 
 /* Cancels the discount or surcharge of the subtotal on a printer of the second command set; the
    output receives its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Also exported as TAVRODKRECFCancDescAcresSubtotal,
-   TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal. */
+   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount;
+   replyData1 the coupon's amount due after the cancellation, in cents. Also exported as
+   TAVRODKRECFCancDescAcresSubtotal, TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal,
+   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresSubtotal(const char* isSurcharge, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
 
-/* Cancels the discount or surcharge of the subtotal on a printer of the second command set. Also
-   exported as TAVRODKRECFCancDescAcresSubtotEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX,
+/* Cancels the discount or surcharge of the subtotal on a printer of the second command set.
+   Arguments: isSurcharge "1" a surcharge, "0" a discount. Also exported as
+   TAVRODKRECFCancDescAcresSubtotEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX,
    _TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresSubtotEX(const char* isSurcharge);
@@ -2338,23 +2614,28 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal(void);
 
 /* Cancels part of an item's quantity on a printer of the second command set; the outputs receive
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
-   its terminator). Also exported as TAVRODKRECFCancelaItemParcial,
+   its terminator). Arguments: quantity "1" and up, the quantity to cancel as a whole number in
+   the printer's quantity decimals (three by default: "1" cancels 0.001, "1000" one unit);
+   replyData1 the coupon's amount due after the cancellation, in cents; replyData2 empty unless
+   the printer answers more. Also exported as TAVRODKRECFCancelaItemParcial,
    TAVRO_ZRP_Cancela_Item_Parcial, _TAVRO_ZRP_Cancela_Item_Parcial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancelaItemParcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 
-/* Cancels part of an item's quantity on a printer of the second command set. Also exported as
-   TAVRODKRECFCancelaItemParcialEX, TAVRO_ZRP_Cancela_Item_ParcialEX,
-   _TAVRO_ZRP_Cancela_Item_ParcialEX. */
+/* Cancels part of an item's quantity on a printer of the second command set. Arguments: quantity
+   "1" and up, the quantity to cancel in the printer's quantity decimals (three by default: "1"
+   cancels 0.001). Also exported as TAVRODKRECFCancelaItemParcialEX,
+   TAVRO_ZRP_Cancela_Item_ParcialEX, _TAVRO_ZRP_Cancela_Item_ParcialEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancelaItemParcialEX(const char* itemNumber, const char* quantity);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
 
-/* Puts a printer of the second command set into its intervention mode. Also exported as
-   TAVRO_ZRP_Entrar_MIL, _TAVRO_ZRP_Entrar_MIL. */
+/* Puts a printer of the second command set into its intervention mode. Arguments: dateText
+   DDMMYYYY (at most 8 characters, sent as given); timeText HHMMSS (at most 6); flag "0" or "1"
+   (one character, sent as given). Also exported as TAVRO_ZRP_Entrar_MIL, _TAVRO_ZRP_Entrar_MIL. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);

@@ -8,3 +8,8 @@ add_test(NAME export_table_is_consistent
 add_test(NAME export_table_size_rules_catch_a_missing_size
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/support/export_table_sizes_test.py
             ${CMAKE_SOURCE_DIR}/src/api/exports.tsv)
+# The value rule of that check, tried the same way: a row whose code, mode, flag, mask or format
+# argument is left without its values fails, and the values reach the public header.
+add_test(NAME export_table_value_rules_catch_missing_values
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/support/export_table_values_test.py
+            ${CMAKE_SOURCE_DIR}/src/api/exports.tsv)

@@ -16,6 +16,13 @@ notes. A caller sizes the buffers it passes from that header alone, so every
 entry point that fills an output text states its size ("N bytes") in the
 summary, naming each output when it fills several, and no size stands in the
 notes column, which the header leaves out.
+
+Nor can a caller guess the values an argument takes. An int argument other than a size, a count
+or a place on the page, and a text argument whose name or type note makes it a code, a mode, a
+flag, a mask, a kind, a format, a date, a time or a range bound, is named in the summary or in
+its type note (aN, shown under its name in the header) and followed at once by its values: a
+number, a quoted text or a format in capitals ("rangeKind 0 dates DDMMYY, ...", "taxCode
+\"1800\", ...", "dateText DDMMYY").
 """
 
 from __future__ import annotations
@@ -70,6 +77,21 @@ BUFFER_TYPES = {"char*", "unsigned char*"}
 # One size that the summary gives for all of an entry point's outputs at once.
 EVERY_OUTPUT = re.compile(r"\b[Ee]ach output buffer\b")
 
+# The int arguments a caller gives as a plain quantity (a size, a count, a time, a place on the
+# page or a printer's own number of something): every other int takes values from a set.
+PLAIN_QUANTITY = re.compile(
+    r"(Decimals|Size|Count|Length|[Ss]econds|timeout[0-9]|height|width|left|right|top|bottom"
+    r"|row|column|lineNumber|installment|area)\Z")
+# The text arguments that take a code, a mode, a flag, a mask, a kind or a format, by name.
+VALUED_TEXT_NAME = re.compile(
+    r"(Code|Mode|Flag|Mask|Format|Kind|Type|Method|Option|Setting|Index|Payment"
+    r"|Discount|Percent|\Acutpaper|\Akind|\Amode|\Aflag|\Aformat|\Alinked|\Astate\Z|\Aswitch[0-9]"
+    r"|\Aselector|dateText|timeText|range(Start|End)|\AtaxType|\Ais[A-Z])")
+VALUED_NOTE = re.compile(r"\b(code|mode|flag|mask|format|kind)\b")
+# What follows the name of such an argument at once: a number, a quoted text, a format or
+# letter code in capitals, possibly after a colon, "is" or an opening parenthesis.
+VALUES_AFTER = r"(?::|,)? (?:is |takes |as )?\(?(?:[0-9\"']|[A-Z][A-Z0-9]*\b)"
+
 SECOND_SET_CANONICAL = "TAVRO_DKR_ECF_"
 ZRP = "TAVRO_ZRP_"
 UNDERSCORE_ZRP = "_TAVRO_ZRP_"
@@ -119,6 +141,40 @@ def buffer_size_problems(entry: gen_exports.EntryPoint) -> list[str]:
     return problems
 
 
+def valued_arguments(entry: gen_exports.EntryPoint) -> list[str]:
+    """The arguments of a row that take values from a set or a format: what the header must
+    give them."""
+    notes = note_by_argument(entry)
+    valued = []
+    for index, (kind, ctype, name) in enumerate(zip(entry.kinds, entry.types, entry.params), start=1):
+        base = gen_exports._base_kind(kind)
+        if base in ("d", "w", "b", "c") or (base == gen_exports.UNNAMED_KIND and ctype in ("int", "char")):
+            if not PLAIN_QUANTITY.search(name):
+                valued.append(name)
+        elif ctype == "const char*" and (VALUED_TEXT_NAME.search(name)
+                                          or VALUED_NOTE.search(notes.get(index, ""))):
+            valued.append(name)
+    return valued
+
+
+def note_by_argument(entry: gen_exports.EntryPoint) -> dict[int, str]:
+    """Each argument's own type note: the text from its aN to the next argument's."""
+    marks = list(gen_exports.ARGUMENT_REF.finditer(entry.type_notes))
+    notes: dict[int, str] = {}
+    for number, mark in enumerate(marks):
+        end = marks[number + 1].start() if number + 1 < len(marks) else len(entry.type_notes)
+        notes[int(mark.group(1))] = notes.get(int(mark.group(1)), "") + entry.type_notes[mark.end():end]
+    return notes
+
+
+def value_problems(entry: gen_exports.EntryPoint) -> list[str]:
+    """What the header would leave a caller to guess: the values of a code, a mode, a flag, a
+    mask, a kind or a format."""
+    text = entry.summary + " " + gen_exports.argument_notes(entry)
+    return [f"{name} takes a code, a mode, a flag or a format, but no values follow its name"
+            for name in valued_arguments(entry) if not re.search(rf"\b{name}\b{VALUES_AFTER}", text)]
+
+
 def check(entries: list[gen_exports.EntryPoint]) -> list[str]:
     errors: list[str] = []
     all_names = [name for entry in entries for name in entry.names]
@@ -164,7 +220,7 @@ def check(entries: list[gen_exports.EntryPoint]) -> list[str]:
             errors.append(f"{where}: the summary is one sentence ending with '.'")
         if SUMMARY_CITATION.search(entry.summary) or SUMMARY_CITATION.search(entry.type_notes):
             errors.append(f"{where}: the summary or a type note cites a document")
-        for problem in buffer_size_problems(entry):
+        for problem in buffer_size_problems(entry) + value_problems(entry):
             errors.append(f"{where}: {problem}")
         if entry.frame not in gen_exports.FRAMES:
             errors.append(f"{where}: unknown frame '{entry.frame}'")

@@ -100,7 +100,7 @@ class SizesInTheHeader(unittest.TestCase):
         entry = next(e for e in gen_exports.load_table(TABLE)
                      if e.canonical == "TAVRO_Obter_Mensagem_Erro")
         self.assertEqual(gen_exports.argument_notes(entry),
-                         "returnCode the return code as four hexadecimal characters; "
+                         "returnCode \"0000\" to \"FFFF\", a return code as four hexadecimal characters; "
                          "messageOut the message out (61 bytes hold the longest)")
 
 

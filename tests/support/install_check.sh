@@ -48,6 +48,8 @@ major="${version%%.*}"
 [ "$(readlink "$libdir/libInterfaceTavro.so")" = "libInterfaceTavro.so.$major" ] ||
     fail "libInterfaceTavro.so does not point at libInterfaceTavro.so.$major"
 [ -f "$prefix/include/InterfaceTavro.h" ] || fail "include/InterfaceTavro.h is missing"
+cmp -s "$prefix/include/InterfaceTavro.xml" "$source/include/InterfaceTavro.xml" ||
+    fail "the sample include/InterfaceTavro.xml is not installed beside the header"
 [ -x "$prefix/bin/tavro-emulator" ] || fail "bin/tavro-emulator is missing"
 [ "$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --modversion InterfaceTavro)" = "$version" ] ||
     fail "pkg-config reports another version"

@@ -41,12 +41,19 @@ constexpr std::size_t kRangeBoundChars = 9;
 
 // Start and end of a range (arguments 2 and 3), each a date or a counter in digits alone, as they
 // go to the printer; a text that is neither is refused before anything is sent (on the wire "1|00"
-// would end the field early, and "abc" or "-500" name no range).
+// would end the field early, and "abc" or "-500" name no range). An empty bound stays empty: the
+// whole memory's download takes none.
 int ReadRange(session::InterfaceCore& session, const char* start, const char* end,
               std::string& first, std::string& last) {
     core::ArgumentValidator& v = session.validator;
-    if (v.CheckRangeBound(2, start, kRangeBoundChars, false, first) != 0 ||
-        v.CheckRangeBound(3, end, kRangeBoundChars, false, last) != 0)
+    const auto bound = [&](int argument, const char* text, std::string& out) {
+        if (text != nullptr && *text == '\0') {
+            out.clear();
+            return 0;
+        }
+        return v.CheckRangeBound(argument, text, kRangeBoundChars, false, out);
+    };
+    if (bound(2, start, first) != 0 || bound(3, end, last) != 0)
         return ArgumentFailed(session, v.Kind(), v.ArgumentNumber());
     return 0;
 }

@@ -732,6 +732,7 @@ protected:
                     return at == 0 ? call(t, "9000", file.data()) : call("1", t, file.data());
                 }};
         row.nativeCarries = false;
+        row.emptySecondSet = "";  // the whole memory's download names no bound
         return row;
     }
 
@@ -912,9 +913,9 @@ const std::set<std::string> kElsewhere = {
     "TAVRO_Obter_Dados_Arquivos_MF_MFD rangeEnd",
     "TAVRO_Obter_Arquivos_Binarios rangeStart",
     "TAVRO_Obter_Arquivos_Binarios rangeEnd",
-    // The check station's: a printer model without a slip station (the emulator's) stops them at
-    // the model's query, so no row can see their fields travel; the bank, amount and positions
-    // are read by the one reader (ArgumentValidator::CheckNumber) all the same.
+    // The check station's: the table's printer is a model without a slip station, which stops
+    // them at the model's query; the slip printer's own tests hold the bank, amount and positions
+    // (read by the one reader, ArgumentValidator::CheckNumber).
     "TAVRO_Cheque_Imprimir bank",
     "TAVRO_Cheque_Imprimir amount",
     "TAVRO_Cheque_ImprimirEX bank",

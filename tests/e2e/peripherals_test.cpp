@@ -272,14 +272,15 @@ TEST_F(SlipPrinterTest, CheckAmountIsItsLeadingDigitsOrRefused) {
             if (code.rfind("EE", 0) == 0) out.push_back(code);
         return out;
     };
-    for (const char* amount : {"abc", "99999999999", "-500", "-1", "1|00", ""}) {
+    // "700,00" is 700 reais written with its decimals: read as 700 it would print R$ 7,00.
+    for (const char* amount : {"abc", "99999999999", "-500", "-1", "1|00", "", "700,00", "7.00"}) {
         SCOPED_TRACE(amount);
         emulator().ClearFrames();
         EXPECT_EQ(LOAD_EXPORT(TAVRO_Cheque_Imprimir)("104", amount, 0, "C", "Rio", "d", "x"), 1);
         EXPECT_EQ(LOAD_EXPORT(TAVRO_Cheque_ImprimirEX)("104", amount, 0, "C", "Rio", "d", "x"), 1);
         EXPECT_TRUE(stationCommands().empty());
     }
-    ASSERT_EQ(LOAD_EXPORT(TAVRO_Cheque_Imprimir)("104", "700,00", 0, "C", "Rio", "d", "x"), 0);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Cheque_Imprimir)("104", "700abc", 0, "C", "Rio", "d", "x"), 0);
     EXPECT_EQ(SavedState("check_printed").substr(0, 13), "104|700|C|Rio");
 }
 

@@ -68,7 +68,7 @@ inline void LogRefusal(session::InterfaceCore& c) {
     if (word == 0 || e.refusalsStored == RefusalsAtCallStart()) return;
     int32_t kind = e.refusalKind;
     int32_t argument = e.refusalArgument;
-    if (kind == 0) {
+    if (kind == 0 && e.refusalReason == nullptr) {
         const core::ArgumentRefusal& checked = core::LastArgumentRefusal();
         const int32_t wordKind = (word >> 8) & 0xFF;
         if (checked.kind != 0 && checked.kind * 256 + checked.argumentNumber == word) {
@@ -79,7 +79,7 @@ inline void LogRefusal(session::InterfaceCore& c) {
             argument = word & 0xFF;
         }
     }
-    c.Log(core::RefusalLine(word, kind, argument));
+    c.Log(core::RefusalLine(word, kind, argument, e.refusalReason));
 }
 
 inline void LogLine(const CallLogLine& line) {
@@ -361,7 +361,7 @@ public:
         for (const NumberText& t : texts) {
             if (i == kMost ||
                 c.validator.CheckNumber(t.argument, t.text, kSecondSetRange, values_[i++]) != 0) {
-                c.SetLastError(c.validator.ErrorCode(), 0, 0, 0, 0);
+                c.Refuse(c.validator.Refused());
                 refused_ = true;
                 return;
             }

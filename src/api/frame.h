@@ -58,10 +58,11 @@ inline uint32_t& RefusalsAtCallStart() {
 
 // After the result line of a failed call that was refused for an argument: which argument and
 // why, on a line of its own (the result line stays as it always was). Every refused call has its
-// line, whichever layer refused it: the layer's own account first (the number reader's), then the
-// argument check that raised the word; failing both, a missing text and a number that is none are
-// the only kinds no other word shares, so the word alone names their argument; any other word is
-// shown as it is.
+// line, whichever layer refused it: every layer stores its word through Refuse, with the argument
+// and its failure or, for a fixed word, the reason. Should a word still come without either, the
+// argument check that raised it names it; failing that, a missing text and a number that is none
+// are the only kinds no other word shares, so the word alone names their argument; any other word
+// is shown as it is.
 inline void LogRefusal(session::InterfaceCore& c) {
     const core::LastErrorRecord& e = c.lastError;
     const int word = e.parameterError;

@@ -81,6 +81,7 @@ struct Refusal {
     std::function<int()> call;
     const char* line;
     bool secondSetOnly = false;
+    bool nativeOnly = false;  // the second set's form of the call answers otherwise
 };
 
 template <class Session>
@@ -132,6 +133,14 @@ protected:
             {"fiscal-memory download: the path missing",
              [this] { return LOAD_EXPORT(TAVRO_Salvar_Binario_MF)(nullptr); },
              "Parameter error 0901: the file path is missing (null)"},
+            {"fiscal-memory reading: the buffer too small",
+             [this] {
+                 char report[2];
+                 int length = 0;
+                 return LOAD_EXPORT(TAVRO_RelatorioFiscal_Leitura_MF)(
+                     "01012020", "31122030", 0x01 | 0x08, report, "", &length, 2);
+             },
+             "Parameter error 0707: the output buffer is too small for the answer", false, true},
             {"mirror: the image unreadable",
              [this] {
                  return LOAD_EXPORT(TAVRO_Obter_Espelho_LMF)(this->Path("none.bin").c_str(),
@@ -165,6 +174,7 @@ protected:
         std::vector<std::string> expected;
         for (const Refusal& row : Table()) {
             if (row.secondSetOnly && !secondSet) continue;
+            if (row.nativeOnly && secondSet) continue;
             EXPECT_EQ(row.call(), 1) << row.what;
             EXPECT_EQ(row.call(), 1) << row.what;
             char status[64];

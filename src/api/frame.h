@@ -58,17 +58,18 @@ inline uint32_t& RefusalsAtCallStart() {
 
 // After the result line of a failed call that was refused for an argument: which argument and
 // why, on a line of its own (the result line stays as it always was). Every refused call has its
-// line, whichever layer refused it: the layer's own account first (the number reader's), then the
-// argument check that raised the word; failing both, a missing text and a number that is none are
-// the only kinds no other word shares, so the word alone names their argument; any other word is
-// shown as it is.
+// line, whichever layer refused it: every layer stores its word through Refuse, with the argument
+// and its failure or, for a fixed word, the reason. Should a word still come without either, the
+// argument check that raised it names it; failing that, a missing text and a number that is none
+// are the only kinds no other word shares, so the word alone names their argument; any other word
+// is shown as it is.
 inline void LogRefusal(session::InterfaceCore& c) {
     const core::LastErrorRecord& e = c.lastError;
     const int word = e.parameterError;
     if (word == 0 || e.refusalsStored == RefusalsAtCallStart()) return;
     int32_t kind = e.refusalKind;
     int32_t argument = e.refusalArgument;
-    if (kind == 0) {
+    if (kind == 0 && e.refusalReason == nullptr) {
         const core::ArgumentRefusal& checked = core::LastArgumentRefusal();
         const int32_t wordKind = (word >> 8) & 0xFF;
         if (checked.kind != 0 && checked.kind * 256 + checked.argumentNumber == word) {
@@ -79,7 +80,7 @@ inline void LogRefusal(session::InterfaceCore& c) {
             argument = word & 0xFF;
         }
     }
-    c.Log(core::RefusalLine(word, kind, argument));
+    c.Log(core::RefusalLine(word, kind, argument, e.refusalReason));
 }
 
 inline void LogLine(const CallLogLine& line) {
@@ -361,7 +362,7 @@ public:
         for (const NumberText& t : texts) {
             if (i == kMost ||
                 c.validator.CheckNumber(t.argument, t.text, kSecondSetRange, values_[i++]) != 0) {
-                c.SetLastError(c.validator.ErrorCode(), 0, 0, 0, 0);
+                c.Refuse(c.validator.Refused());
                 refused_ = true;
                 return;
             }

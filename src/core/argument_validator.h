@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/last_error.h"
+
 namespace core {
 
 // Failure kinds of the parameter-error word.
@@ -83,6 +85,8 @@ public:
     int ErrorCode() const { return kind_ * 256 + argumentNumber_; }
     int32_t Kind() const { return kind_; }
     int32_t ArgumentNumber() const { return argumentNumber_; }
+    // The recorded failure as the call's refusal.
+    Refusal Refused() const { return Refusal::OfArgument(kind_, argumentNumber_); }
 
 private:
     int Fail(int32_t kind, int argumentNumber) {

@@ -35,14 +35,18 @@ const char* ArgumentFailureText(int32_t kind) {
 
 }  // namespace
 
-std::string RefusalLine(int parameterErrorWord, int32_t kind, int32_t argumentNumber) {
+std::string RefusalLine(int parameterErrorWord, int32_t kind, int32_t argumentNumber,
+                        const char* reason) {
     char line[160];
     const unsigned word = static_cast<unsigned>(parameterErrorWord) & 0xFFFFu;
-    if (kind == 0)
+    const char* why = reason != nullptr ? reason : kind != 0 ? ArgumentFailureText(kind) : nullptr;
+    if (why == nullptr)
         std::snprintf(line, sizeof line, "Parameter error %04X", word);
+    else if (argumentNumber == 0)
+        std::snprintf(line, sizeof line, "Parameter error %04X: %s", word, why);
     else
         std::snprintf(line, sizeof line, "Parameter error %04X: argument %d: %s", word,
-                      static_cast<int>(argumentNumber), ArgumentFailureText(kind));
+                      static_cast<int>(argumentNumber), why);
     return line;
 }
 

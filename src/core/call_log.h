@@ -131,8 +131,11 @@ CallLogLine ResultLine(int result, CallLogLine::Style style = CallLogLine::Style
 
 // The line that follows the result line of a call refused for one of its arguments:
 // "Parameter error 0A02: argument 2: <what was wrong>", from the parameter-error word and the
-// failed check's kind and argument; with kind 0 (a word that names no argument) the word shows
-// alone. It is a line of its own, so that the result lines read as they always did.
-std::string RefusalLine(int parameterErrorWord, int32_t kind, int32_t argumentNumber);
+// failed check's kind and argument, or the layer's own reason in place of the kind's text; a word
+// that names no argument has its reason follow the word ("Parameter error 0707: <reason>"), and
+// failing both a kind and a reason the word shows alone. It is a line of its own, so that the
+// result lines read as they always did.
+std::string RefusalLine(int parameterErrorWord, int32_t kind, int32_t argumentNumber,
+                        const char* reason = nullptr);
 
 }  // namespace core

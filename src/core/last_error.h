@@ -6,6 +6,42 @@
 
 namespace core {
 
+// A refusal: the parameter-error word the application reads, and what the day log says of it.
+// Either the argument and what was wrong with it (a failure kind of core::ArgumentFailure, with the
+// argument's number), or, for a word of a layer's own that names no argument, a short reason.
+struct Refusal {
+    int32_t word = 0;
+    int32_t kind = 0;
+    int32_t argument = 0;
+    const char* reason = nullptr;  // a text of static storage
+
+    // The word kind * 256 + argument number.
+    static constexpr Refusal OfArgument(int32_t kind, int32_t argumentNumber) {
+        return {kind * 256 + argumentNumber, kind, argumentNumber, nullptr};
+    }
+    // A word of the layer's own that still stands for one argument.
+    static constexpr Refusal OfArgument(int32_t word, int32_t kind, int32_t argumentNumber) {
+        return {word, kind, argumentNumber, nullptr};
+    }
+    // A word for one argument whose failure no kind tells: the day log says why in words.
+    static constexpr Refusal Explained(int32_t word, int32_t argumentNumber, const char* reason) {
+        return {word, 0, argumentNumber, reason};
+    }
+    // A fixed word that names no argument: the day log says why instead.
+    static constexpr Refusal Fixed(int32_t word, const char* reason) {
+        return {word, 0, 0, reason};
+    }
+};
+
+// The parameter-error word of an outcome that was no refusal: only 0 compiles. A refusal goes
+// through LastErrorRecord::Refuse, which keeps what the day log says of it, so that no refusal can
+// reach the day log as a bare word.
+struct NoRefusal {
+    consteval NoRefusal(int word) {  // NOLINT(google-explicit-constructor): the literal 0
+        if (word != 0) throw "a parameter-error word is set through Refuse";
+    }
+};
+
 struct LastErrorRecord {
     int32_t libraryResult = 0;   // 0, a transport status code, or a library result such as 28
     int32_t parameterError = 0;  // kind * 256 + argument number of a failed argument check
@@ -22,6 +58,7 @@ struct LastErrorRecord {
     uint32_t refusalsStored = 0;
     int32_t refusalKind = 0;
     int32_t refusalArgument = 0;
+    const char* refusalReason = nullptr;
 
     // One step's outcome: a failure clears the three printer words.
     void SetLastResult(int result, int printerStatusWord, int fiscalStatusWord,
@@ -38,9 +75,9 @@ struct LastErrorRecord {
             returnCode = 0;
         }
     }
-    void SetLastError(int parameterErrorWord, int result, int printerStatusWord,
-                      int fiscalStatusWord, int commandReturnCode) {
-        SetParameterError(parameterErrorWord);
+    void SetLastError(NoRefusal, int result, int printerStatusWord, int fiscalStatusWord,
+                      int commandReturnCode) {
+        SetParameterError(0);
         libraryResult = result;
         printerStatus = printerStatusWord;
         fiscalStatus = fiscalStatusWord;
@@ -52,12 +89,25 @@ struct LastErrorRecord {
         fiscalStatus = fiscalStatusWord;
     }
     void SetCommandError(int commandReturnCode) { returnCode = commandReturnCode; }
-    // A refusal for one argument: its word as the application reads it, and what the day log
-    // says of it (the argument's number and the failure kind).
-    void SetArgumentRefusal(int parameterErrorWord, int32_t kind, int32_t argumentNumber) {
-        SetLastError(parameterErrorWord, 0, 0, 0, 0);
-        refusalKind = kind;
-        refusalArgument = argumentNumber;
+    // A refused call: its word, what the day log says of it, and the library result that goes
+    // with it (0 on most paths); the printer words are cleared.
+    void Refuse(const Refusal& refusal, int result = 0) {
+        SetParameterError(refusal.word);
+        libraryResult = result;
+        printerStatus = 0;
+        fiscalStatus = 0;
+        returnCode = 0;
+        refusalKind = refusal.kind;
+        refusalArgument = refusal.argument;
+        refusalReason = refusal.reason;
+    }
+    // The refusal `earlier` held, put back as it was (the library's own exchanges since are no
+    // outcome of the caller's): not stored anew.
+    void KeepRefusalOf(const LastErrorRecord& earlier) {
+        parameterError = earlier.parameterError;
+        refusalKind = earlier.refusalKind;
+        refusalArgument = earlier.refusalArgument;
+        refusalReason = earlier.refusalReason;
     }
     void Clear() {
         const uint32_t stored = refusalsStored;
@@ -70,6 +120,7 @@ private:
         parameterError = word;
         refusalKind = 0;
         refusalArgument = 0;
+        refusalReason = nullptr;
         if (word != 0) ++refusalsStored;
     }
 };

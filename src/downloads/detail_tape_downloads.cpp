@@ -196,7 +196,7 @@ int DetailTapeDownloads::ReadMfdDumpBlock(char* address, uint8_t* block, int32_t
     const void* arguments[] = {address, block, size, more};
     for (int i = 0; i < 4; ++i) {
         if (arguments[i] == nullptr) {
-            s.SetLastError(core::kArgumentMissing * 256 + i + 1, 0, 0, 0, 0);
+            s.Refuse(core::Refusal::OfArgument(core::kArgumentMissing, i + 1));
             return queries::kResultFailed;
         }
     }
@@ -258,7 +258,7 @@ int DetailTapeDownloads::DownloadMfdDumpFile(const char* path, char* progress) {
     core::ArgumentValidator& v = s.validator;
     v.Reset();
     if (v.Check(1, path, core::kCheckPresent | core::kCheckNotEmpty)) {
-        s.SetLastError(v.ErrorCode(), 0, 0, 0, 0);
+        s.Refuse(v.Refused());
         return queries::kResultFailed;
     }
     // The second command set's whole detail memory: type 4, no range.
@@ -404,7 +404,7 @@ int DetailTapeDownloads::DownloadMfdRange(const RangeRequest& request) {
     if (request.letter == kRangeFromSavedDump) return ConvertSavedDump(request);
     if (request.letter != kRangeByDate && request.letter != kRangeByReduction &&
         request.letter != kRangeByCoo && request.letter != kRangeByConvertedCoo) {
-        s.SetLastError(core::kArgumentMissingOrEmpty * 256 + 3, 0, 0, 0, 0);
+        s.Refuse(core::Refusal::OfArgument(core::kArgumentMissingOrEmpty, 3));
         return queries::kResultFailed;
     }
     int firmware = 0;
@@ -518,7 +518,7 @@ int DetailTapeDownloads::ConvertSavedDump(const RangeRequest& r) {
     const auto setUpFailed = [&](const std::string& why) {
         s.Log("ERRO NO PROCESSO DE INICIALIZA\xC7\xC3O");
         if (!why.empty()) s.Log("DownloadMfdRange: " + why);
-        s.SetLastError(kDumpConversionFailed, 0, 0, 0, 0);
+        s.Refuse(core::Refusal::Fixed(kDumpConversionFailed, kDumpConversionFailedReason));
         return queries::kResultFailed;
     };
     s.Log("VERIFICANDO ARQUIVO DE DUMP");

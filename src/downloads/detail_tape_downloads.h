@@ -64,6 +64,8 @@ private:
 inline constexpr const char* kConvertedDumpImage = "temp_serial.bin";
 // The word a failed conversion leaves (parameter-error word or return code).
 inline constexpr int kDumpConversionFailed = 0x0609;
+inline constexpr const char* kDumpConversionFailedReason =
+    "the saved dump could not be set up for conversion";
 
 // Range letters of DownloadMfdRange.
 inline constexpr char kRangeByDate = 'D';

@@ -25,8 +25,9 @@ using operations::FiscalMemoryRecord;
 namespace {
 
 // Argument-error words of the save.
-constexpr int kNullPathWord = 0x0901;
-constexpr int kUnusablePathWord = 0x0801;
+constexpr core::Refusal kNullPath = core::Refusal::Fixed(0x0901, "the file path is missing (null)");
+constexpr core::Refusal kUnusablePath =
+    core::Refusal::Fixed(0x0801, "the file path cannot be completed in the data folder");
 
 constexpr uint16_t kTypeEnd = 0x00;
 constexpr uint16_t kTypeErased = 0xFF;
@@ -142,17 +143,17 @@ int FiscalMemoryDownloads::SaveFiscalMemoryBinary(const char* path) {
     session::InterfaceCore& s = session_;
     s.validator.Reset();
     if (path == nullptr) {
-        s.SetLastError(kNullPathWord, 0, 0, 0, 0);
+        s.Refuse(kNullPath);
         return queries::kResultFailed;
     }
     if (s.validator.Check(1, path, core::kCheckUsableFile) != 0) {
-        s.SetLastError(s.validator.ErrorCode(), 0, 0, 0, 0);
+        s.Refuse(s.validator.Refused());
         return queries::kResultFailed;
     }
     std::string full;
     if (int r = s.MakeDataFilePath(full, path, 1); r != 0) return r;
     if (full.empty()) {
-        s.SetLastError(kUnusablePathWord, 0, 0, 0, 0);
+        s.Refuse(kUnusablePath);
         return queries::kResultFailed;
     }
     // The second command set's whole memory: type 3, no range.

@@ -17,8 +17,6 @@ namespace jobs {
 namespace {
 
 constexpr int kResultFailed = 1;
-// A data-file path that cannot be completed (longer than a folder text may be).
-constexpr int kUnusablePathWord = 0x0801;
 // The first day a fiscal memory can hold: a range starting on 1 January 2000 starts the day after.
 constexpr std::string_view kFirstDayOfTheEra = "01012000";
 constexpr std::string_view kFirstDayWithReadings = "02012000";
@@ -41,8 +39,26 @@ int FiscalMemoryMirror::ReductionCapacity(int32_t layout) {
     return 3000;
 }
 
+const char* FiscalMemoryMirror::RefusalReason(int word) {
+    switch (word) {
+        case kImageNotUsableWord:
+            return "the image header cannot be read";
+        case kRangeNotValidWord:
+            return "the range is not valid";
+        case kUnusablePathWord:
+            // Longer than a folder text may be.
+            return "the output path cannot be completed in the data folder";
+        default:
+            return nullptr;
+    }
+}
+
 int FiscalMemoryMirror::ParameterError(int word) {
-    session_.SetLastError(word, 0, 0, 0, 0);
+    return ParameterError(core::Refusal::Fixed(word, RefusalReason(word)));
+}
+
+int FiscalMemoryMirror::ParameterError(const core::Refusal& refusal) {
+    session_.Refuse(refusal);
     return kResultFailed;
 }
 
@@ -66,7 +82,8 @@ int FiscalMemoryMirror::GetFiscalMemoryReadingMirror(const char* imagePath, cons
     const char* texts[] = {outputBase, readingKind, rangeKind, first, last};
     for (size_t i = 0; i < std::size(texts); ++i) {
         if (texts[i] == nullptr)
-            return ParameterError(core::kArgumentMissing * 256 + static_cast<int>(i) + 2);
+            return ParameterError(
+                core::Refusal::OfArgument(core::kArgumentMissing, static_cast<int>(i) + 2));
     }
 
     fiscalmemory::MfReadingRange range;

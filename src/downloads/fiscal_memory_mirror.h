@@ -20,6 +20,9 @@ public:
     // Parameter-error words.
     static constexpr int kImageNotUsableWord = 0x0800;
     static constexpr int kRangeNotValidWord = 7;
+    static constexpr int kUnusablePathWord = 0x0801;
+    // What the day log says of each word above; nullptr for a word that is not the mirror's.
+    static const char* RefusalReason(int word);
     // The last day number a date range may reach (days since 2000-01-01).
     static constexpr int kLastDayNumber = 13880;
     // What the mirror's file name adds to the completed output base.
@@ -41,6 +44,7 @@ public:
 
 private:
     int ParameterError(int word);
+    int ParameterError(const core::Refusal& refusal);
     int Failed(const std::string& line);
 
     session::InterfaceCore& session_;

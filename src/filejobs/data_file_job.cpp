@@ -286,8 +286,42 @@ DownloadCosts EstimateDownloadCosts(bool overSerial, int firmware, int64_t n, in
     return c;
 }
 
+const char* datafilejob::RefusalReason(int word) {
+    switch (word) {
+        case kFirstDateInvalid:
+            return "the first date of the range is not a valid date";
+        case kLastDateInvalid:
+            return "the last date of the range is not a valid date up to 2037, or the printer's "
+                   "build is too old for the download";
+        case kFirstTextEmpty:
+            return "the first of the range is empty";
+        case kLastTextEmpty:
+            return "the last of the range is empty";
+        case kLastBelowFirst:
+            return "the last of the range is below the first";
+        case kRangeKindInvalid:
+            return "the range kind is none of 0 to 3";
+        case kCotepeKindInvalid:
+            return "the COTEPE kind is one no file is made for";
+        case kOutputUnusable:
+            return "an output file can be neither opened nor created";
+        case kOutputNotForRange:
+            return "an output asked for takes no range of this kind";
+        case kImageNotUsable:
+            return "an image file given or downloaded cannot be used";
+        case kDownloadedTapeUnreadable:
+            return "the downloaded detail-tape image has no readable header";
+        case kFirstNumberInvalid:
+            return "the first number of the range is out of range";
+        case kLastNumberInvalid:
+            return "the last number of the range is out of range";
+        default:
+            return nullptr;
+    }
+}
+
 int DataFileJob::ParameterError(int word) {
-    session_.SetLastError(word, 0, 0, 0, 0);
+    session_.Refuse(core::Refusal::Fixed(word, RefusalReason(word)));
     return kFailed;
 }
 
@@ -1062,7 +1096,7 @@ int DataFileJob::RunDataFileJob(const char* first, const char* last, int rangeKi
         // not get it now fails rather than report from an image an earlier run left.
         if (downloaded == 0 && r.needMf && !r.mfDownloaded) {
             s.Log("Obter Dados MF MFD: a imagem da MF nao foi obtida nesta execucao");
-            s.SetLastError(kImageNotUsable, 0, 0, 0, 0);
+            s.Refuse(core::Refusal::Fixed(kImageNotUsable, RefusalReason(kImageNotUsable)));
             downloaded = kFailed;
         }
     }

@@ -91,6 +91,9 @@ inline constexpr int kImageNotUsable = 0x0B08;
 inline constexpr int kDownloadedTapeUnreadable = 0x0B09;
 inline constexpr int kFirstNumberInvalid = 0x0C01;
 inline constexpr int kLastNumberInvalid = 0x0C02;
+// What the day log says of each word above (none of them names an argument); nullptr for a word
+// that is not the job's.
+const char* RefusalReason(int word);
 // The last day a range may reach (days since 2000-01-01: 01/01/2038).
 inline constexpr int kLastDayNumber = 13880;
 // The mirror's text for a period without movement.

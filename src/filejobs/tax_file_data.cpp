@@ -75,12 +75,12 @@ int StoreSpedData(session::InterfaceCore& session, const char* t1, const char* t
     const std::array<const char*, 4> given = {t1, t2, t3, t4};
     for (size_t i = 0; i < given.size(); ++i) {
         if (ReadSpedNumber(validator, static_cast<int>(i + 1), given[i], numbers[i]) != 0) {
-            session.SetLastError(validator.ErrorCode(), 0, 0, 0, 0);
+            session.Refuse(validator.Refused());
             return 1;
         }
     }
     if (text(t5).substr(0, kSpedTextChars).find_first_of("|\r\n") != std::string::npos) {
-        session.SetLastError(core::kArgumentBadText * 256 + kSpedTextArgument, 0, 0, 0, 0);
+        session.Refuse(core::Refusal::OfArgument(core::kArgumentBadText, kSpedTextArgument));
         return 1;
     }
     session::TaxFileData& data = session.taxFileData;
@@ -93,7 +93,8 @@ int ConfigurePafEcfData(session::InterfaceCore& session, const std::array<const 
                         SalesJournal* journal) {
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i] == nullptr) {
-            session.SetLastError(core::kArgumentMissing * 256 + kPafArgumentNumbers[i], 0, 0, 0, 0);
+            session.Refuse(
+                core::Refusal::OfArgument(core::kArgumentMissing, kPafArgumentNumbers[i]));
             return 1;
         }
     }

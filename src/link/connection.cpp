@@ -22,8 +22,10 @@ constexpr int32_t kQuickSpeeds[] = {115200, 38400};
 // table, so that a serial fallback that reads the saved speed still has a valid one.
 constexpr int32_t kUsbReportedSpeed = 38400;
 
-constexpr int kParamErrorFirstBuffer = 0x0901;
-constexpr int kParamErrorSecondBuffer = 0x0902;
+constexpr core::Refusal kFirstBufferMissing =
+    core::Refusal::Fixed(0x0901, "the speed output buffer is missing (null)");
+constexpr core::Refusal kSecondBufferMissing =
+    core::Refusal::Fixed(0x0902, "the port output buffer is missing (null)");
 
 constexpr int kResultPrintingError = 28;
 
@@ -174,11 +176,11 @@ void PrinterConnection::SaveFound(int32_t speed, int32_t port) {
 bool PrinterConnection::DetectionOutputsPresent(const std::string* speedOut,
                                                 const std::string* portOut) {
     if (speedOut == nullptr) {
-        lastError_.SetLastError(kParamErrorFirstBuffer, 0, 0, 0, 0);
+        lastError_.Refuse(kFirstBufferMissing);
         return false;
     }
     if (portOut == nullptr) {
-        lastError_.SetLastError(kParamErrorSecondBuffer, 0, 0, 0, 0);
+        lastError_.Refuse(kSecondBufferMissing);
         return false;
     }
     return true;

@@ -46,7 +46,7 @@ int BinaryFiscalMemory::FlagRefused(const char* flagText) {
     session::InterfaceCore& s = session_;
     s.validator.Reset();
     if (s.validator.Check(1, flagText, core::kCheckNotEmpty) == 0) return 0;
-    s.SetLastError(s.validator.ErrorCode(), 0, 0, 0, 0);
+    s.Refuse(s.validator.Refused());
     return queries::kResultFailed;
 }
 

@@ -180,7 +180,7 @@ int CheckStation::WaitWhileBusy(bool withPauses) {
 }
 
 int CheckStation::ArgumentFailed() {
-    session_.SetLastError(session_.validator.ErrorCode(), 0, 0, 0, 0);
+    session_.Refuse(session_.validator.Refused());
     return queries::kResultFailed;
 }
 
@@ -202,7 +202,7 @@ int CheckStation::CheckPrintArguments(const char* bank, const char* amount, cons
 }
 
 int CheckStation::BadStation() {
-    session_.SetLastError(kParameterBadStation, 0, 0, 0, 0);
+    session_.Refuse(kBadStationRefusal);
     return queries::kResultFailed;
 }
 

@@ -33,6 +33,8 @@ public:
     static constexpr int kReturnCodeMicrEmulated = 0x0310;
     static constexpr int kReturnCodeMicrNotReady = 0x030E;
     static constexpr int kParameterBadStation = 0x0211;
+    static constexpr core::Refusal kBadStationRefusal = core::Refusal::Fixed(
+        kParameterBadStation, "the station is neither 0 (receipt) nor 1 (check)");
     // The MICR text of the 0724 reply: at most 255 characters.
     static constexpr size_t kMicrChars = 255;
 

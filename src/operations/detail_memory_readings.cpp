@@ -108,7 +108,7 @@ int DetailMemoryReadings::Read(Form form, const char* first, const char* last, c
         v.Check(kArgLast, last, rangeCheck, lastText) ||
         counterBound(kArgFirst, first, firstText) || counterBound(kArgLast, last, lastText) ||
         v.Check(kArgFile, out.hexFile, fileCheck)) {
-        s.SetLastError(v.ErrorCode(), 0, 0, 0, 0);
+        s.Refuse(v.Refused());
         return queries::kResultFailed;
     }
     // The buffer forms write through three pointers the caller must give.
@@ -117,7 +117,7 @@ int DetailMemoryReadings::Read(Form form, const char* first, const char* last, c
         const int numbers[] = {kArgBuffer, kArgOffset, kArgMore};
         for (size_t i = 0; i < 3; ++i) {
             if (pointers[i] == nullptr) {
-                s.SetLastError(core::kArgumentMissing * 256 + numbers[i], 0, 0, 0, 0);
+                s.Refuse(core::Refusal::OfArgument(core::kArgumentMissing, numbers[i]));
                 return queries::kResultFailed;
             }
         }

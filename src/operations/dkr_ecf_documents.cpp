@@ -55,7 +55,7 @@ int DkrEcfDocuments::RequirePresent(std::initializer_list<std::pair<int, const c
     v.Reset();
     for (const auto& [number, text] : texts) {
         if (v.Check(number, text, core::kCheckPresent) != 0) {
-            session_.SetLastError(v.ErrorCode(), 0, 0, 0, 0);
+            session_.Refuse(v.Refused());
             return 1;
         }
     }
@@ -307,7 +307,7 @@ int DkrEcfDocuments::OpenFiscalCouponForCfe(const std::vector<const char*>& text
     for (std::size_t i = 0; i < kTexts; ++i) {
         const char* t = i < texts.size() ? texts[i] : nullptr;
         if (v.Check(static_cast<int>(i + 1), t, core::kCheckPresent) != 0) {
-            session_.SetLastError(v.ErrorCode(), 0, 0, 0, 0);
+            session_.Refuse(v.Refused());
             return 1;
         }
         request.Code(t);
@@ -327,7 +327,7 @@ int DkrEcfDocuments::SellItemDetailed(const std::vector<const char*>& texts, int
         const int argument = static_cast<int>(i < 4 ? i + 1 : i + 5);
         const char* t = i < texts.size() ? texts[i] : nullptr;
         if (v.Check(argument, t, core::kCheckPresent) != 0) {
-            session_.SetLastError(v.ErrorCode(), 0, 0, 0, 0);
+            session_.Refuse(v.Refused());
             return 1;
         }
     }
@@ -481,7 +481,7 @@ int DkrEcfDocuments::PrintQrCode(const char* a, const char* b, const char* c, co
     int32_t numbers[3] = {};
     if (v.CheckNumber(1, a, kByte, numbers[0]) || v.CheckNumber(2, b, kByte, numbers[1]) ||
         v.CheckNumber(3, c, kByte, numbers[2]) || v.Check(4, data, core::kCheckPresent)) {
-        session_.SetLastError(v.ErrorCode(), 0, 0, 0, 0);
+        session_.Refuse(v.Refused());
         return 1;
     }
     const std::size_t n = std::strlen(data);

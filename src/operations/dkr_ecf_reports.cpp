@@ -13,7 +13,7 @@ using printerlink::DkrEcfReply;
 using queries::kResultFailed;
 
 int MissingArgument(session::InterfaceCore& session, int argument) {
-    session.SetLastError(core::kArgumentMissing * 256 + argument, kResultFailed, 0, 0, 0);
+    session.Refuse(core::Refusal::OfArgument(core::kArgumentMissing, argument), kResultFailed);
     return kResultFailed;
 }
 

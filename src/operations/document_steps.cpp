@@ -49,7 +49,7 @@ int DocumentSteps::DkrEcfPaymentNumber(int argumentNumber, const char* payment, 
 }
 
 int DocumentSteps::ArgumentFailed() {
-    session_.SetLastError(session_.validator.ErrorCode(), 0, 0, 0, 0);
+    session_.Refuse(session_.validator.Refused());
     return 1;
 }
 
@@ -72,8 +72,8 @@ int DocumentSteps::OptionalNumberText(int argumentNumber, const char* text, std:
 
 int DocumentSteps::BadNumber(int argumentNumber) {
     // The word stays the document path's own; the day log still says it was a number.
-    session_.lastError.SetArgumentRefusal(kArgumentBadNumber * 256 + argumentNumber,
-                                          core::kArgumentBadNumber, argumentNumber);
+    session_.Refuse(core::Refusal::OfArgument(kArgumentBadNumber * 256 + argumentNumber,
+                                              core::kArgumentBadNumber, argumentNumber));
     return 1;
 }
 

@@ -178,7 +178,7 @@ std::string SavedReadingBody(const std::string& saved) {
 // ---- shared steps -------------------------------------------------------------------------------
 
 int FiscalMemoryReadings::ArgumentFailed() {
-    session_.SetLastError(session_.validator.ErrorCode(), 0, 0, 0, 0);
+    session_.Refuse(session_.validator.Refused());
     return kResultFailed;
 }
 
@@ -310,7 +310,8 @@ int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* 
     const bool toFile = !printing && (mode & fmmode::kToFile) != 0;
     // The text's buffer (argument 4) and its length (argument 6) are needed only for the buffer.
     if (toBuffer && (text == nullptr || length == nullptr)) {
-        session_.SetLastError(core::kArgumentMissing * 256 + (text == nullptr ? 4 : 6), 0, 0, 0, 0);
+        session_.Refuse(
+            core::Refusal::OfArgument(core::kArgumentMissing, (text == nullptr ? 4 : 6)));
         return kResultFailed;
     }
     if (!session_.connection.UsesNativeProtocol())
@@ -333,7 +334,7 @@ int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* 
     auto tooLong = [&](size_t chars) { return toBuffer && chars + 1 > capacity; };
     std::string all = Translated(Slot(reply, 0));
     if (tooLong(all.size())) {
-        session_.SetLastError(kBufferTooSmall, 0, 0, 0, 0);
+        session_.Refuse(kBufferTooSmallRefusal);
         return kResultFailed;
     }
     bool last = firmware == kFirmware269 && StartsWith(all, "MFD:");
@@ -345,7 +346,7 @@ int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* 
         const std::string piece = Translated(Slot(reply, 0));
         all += piece;
         if (tooLong(all.size())) {
-            session_.SetLastError(kBufferTooSmall, 0, 0, 0, 0);
+            session_.Refuse(kBufferTooSmallRefusal);
             return kResultFailed;
         }
         last = firmware == kFirmware269 && StartsWith(piece, "MFD:");
@@ -453,7 +454,8 @@ int FiscalMemoryReadings::SaveFiscalMemoryReportForMirror(const char* from, cons
                                                           int mode) {
     // Only the modes that name a form of the reading by the printer's own numbering.
     if (mode < 4 || mode > 7) {
-        session_.SetLastError(kArgumentBadNumber * 256 + 3, 0, 0, 0, 0);
+        session_.Refuse(
+            core::Refusal::OfArgument(kArgumentBadNumber * 256 + 3, core::kArgumentBadNumber, 3));
         return kResultFailed;
     }
     // The range is read before the counters are asked for the file's name.

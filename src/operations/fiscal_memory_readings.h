@@ -29,6 +29,8 @@ inline constexpr int kToFile = 0x10;      // the text into a file
 
 // The parameter-error word of a text that does not fit the caller's buffer.
 inline constexpr int kBufferTooSmall = 0x0707;
+inline constexpr core::Refusal kBufferTooSmallRefusal =
+    core::Refusal::Fixed(kBufferTooSmall, "the output buffer is too small for the answer");
 // The second command set's fiscal-memory report text: 0x9000 bytes with the terminator.
 inline constexpr size_t kDkrEcfReportTextMax = 0x9000 - 1;
 

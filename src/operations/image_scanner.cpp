@@ -37,8 +37,8 @@ int ImageScanner::Run(int32_t index, std::initializer_list<int> bytes,
 int ImageScanner::Start(int mode, const std::array<uint8_t*, kStartItems>& items) {
     for (size_t i = 0; i < kStartItems; ++i) {
         if (items[i] == nullptr) {  // the mode is argument 1
-            session_.SetLastError(core::kArgumentMissing * 256 + static_cast<int>(i) + 2, 0, 0, 0,
-                                  0);
+            session_.Refuse(
+                core::Refusal::OfArgument(core::kArgumentMissing, static_cast<int>(i) + 2));
             return queries::kResultFailed;
         }
     }

@@ -466,10 +466,10 @@ int NonFiscalOperations::WithdrawalOrChangeFund(bool withdrawal, const char* val
     if (r != 0) {
         // The failed step's return code is what the application sees, not the cancellation's.
         const int kept = session_.lastError.returnCode;
-        const int parameterError = session_.lastError.parameterError;
+        const core::LastErrorRecord refused = session_.lastError;
         AbandonWithdrawalReceipt();
         session_.SetCommandError(kept);
-        if (parameterError != 0) session_.lastError.parameterError = parameterError;
+        if (refused.parameterError != 0) session_.lastError.KeepRefusalOf(refused);
         return r;
     }
     session_.DeleteProcessMarker();

@@ -230,11 +230,11 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
     std::string dateText, timeText;
     if (v.Check(1, date, core::kCheckDateIfGiven, dateText) ||
         v.Check(2, time, core::kCheckTimeIfGiven, timeText)) {
-        session_.SetLastError(v.ErrorCode(), 0, 0, 0, 0);
+        session_.Refuse(v.Refused());
         return queries::kResultFailed;
     }
     if (crzOut == nullptr) {
-        session_.SetLastError(core::kArgumentMissing * 256 + 4, 0, 0, 0, 0);
+        session_.Refuse(core::Refusal::OfArgument(core::kArgumentMissing, 4));
         return queries::kResultFailed;
     }
     if (!session_.connection.UsesNativeProtocol()) {

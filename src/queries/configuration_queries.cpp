@@ -75,7 +75,7 @@ bool ConfigurationQueries::TextsPresent(std::initializer_list<const char*> texts
     int number = 1;
     for (const char* text : texts) {
         if (s.validator.Check(number, text, core::kCheckPresent) != 0) {
-            s.SetLastError(s.validator.ErrorCode(), 0, 0, 0, 0);
+            s.Refuse(s.validator.Refused());
             return false;
         }
         ++number;
@@ -158,7 +158,7 @@ int ConfigurationQueries::ConfigureLogoBitmap(const char* bitmap, int count, con
     s.validator.Reset();
     if (s.validator.Check(1, bitmap, core::kCheckPresent) != 0 ||
         s.validator.Check(3, text, core::kCheckPresent) != 0) {
-        s.SetLastError(s.validator.ErrorCode(), 0, 0, 0, 0);
+        s.Refuse(s.validator.Refused());
         return kResultFailed;
     }
     if (int r = NativeLinkOnly("ConfigureLogoBitmap"); r != 0) return r;

@@ -160,7 +160,7 @@ int ConfigurationQueries::AddNonFiscalTotalizer(const char* description, int* nu
     session::InterfaceCore& s = session_;
     if (!TextsPresent({description})) return kResultFailed;
     if (number == nullptr) {
-        s.SetLastError(core::kArgumentMissing * 256 + 2, 0, 0, 0, 0);
+        s.Refuse(core::Refusal::OfArgument(core::kArgumentMissing, 2));
         return kResultFailed;
     }
     if (!s.connection.UsesNativeProtocol()) {

@@ -25,7 +25,7 @@ DkrEcfConfiguration::Fields& DkrEcfConfiguration::Fields::Number(long value, lon
 bool DkrEcfConfiguration::Fields::Present(const char* value, int argument) {
     if (value != nullptr) return true;
     if (refused == 0) {
-        session_.SetLastError(core::kArgumentMissing * 256 + argument, kResultFailed, 0, 0, 0);
+        session_.Refuse(core::Refusal::OfArgument(core::kArgumentMissing, argument), kResultFailed);
         refused = kResultFailed;
     }
     return false;

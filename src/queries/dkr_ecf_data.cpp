@@ -31,7 +31,7 @@ constexpr std::string_view kNonFiscalFillRow = "  000000000000000000            
 
 // What a failed argument check of a download stores: kind and argument number.
 int ArgumentFailed(session::InterfaceCore& session, int kind, int argument) {
-    session.SetLastError(kind * 256 + argument, kResultFailed, 0, 0, 0);
+    session.Refuse(core::Refusal::OfArgument(kind, argument), kResultFailed);
     return kResultFailed;
 }
 

@@ -59,16 +59,17 @@ constexpr JournalField kJournalLayout[] = {
 
 int JournalQueries::GetJournalTotals(char kind, const char* reductionCounter, std::string* totals) {
     if (reductionCounter == nullptr || reductionCounter[0] == '\0') {
-        session_.SetLastError(core::kArgumentMissingOrEmpty * 256 + 2, 0, 0, 0, 0);
+        session_.Refuse(core::Refusal::OfArgument(core::kArgumentMissingOrEmpty, 2));
         return kResultFailed;
     }
     if (totals == nullptr) {
-        session_.SetLastError(core::kArgumentMissing * 256 + 3, 0, 0, 0, 0);
+        session_.Refuse(core::Refusal::OfArgument(core::kArgumentMissing, 3));
         return kResultFailed;
     }
     const std::string given(reductionCounter, strnlen(reductionCounter, kCrzMax + 1));
     if (given.size() > kCrzMax) {
-        session_.SetLastError(core::kArgumentMissingOrEmpty * 256 + 2, 0, 0, 0, 0);
+        session_.Refuse(core::Refusal::Explained(core::kArgumentMissingOrEmpty * 256 + 2, 2,
+                                                 "longer than a reduction counter"));
         return kResultFailed;
     }
     int32_t counter = 0;

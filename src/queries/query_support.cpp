@@ -51,7 +51,7 @@ int RequireOutputs(session::InterfaceCore& session, std::initializer_list<const 
     int number = 1;
     for (const void* output : outputs) {
         if (output == nullptr) {
-            session.SetLastError(core::kArgumentMissing * 256 + number, 0, 0, 0, 0);
+            session.Refuse(core::Refusal::OfArgument(core::kArgumentMissing, number));
             return kResultFailed;
         }
         ++number;
@@ -107,7 +107,7 @@ int ReadCallerNumber(session::InterfaceCore& session, int argumentNumber, const 
                      int32_t maximum, int32_t& number) {
     const core::NumberRange range{maximum, /*minusOneIsEmpty=*/false};
     if (session.validator.CheckNumber(argumentNumber, text, range, number) == 0) return 0;
-    session.SetLastError(session.validator.ErrorCode(), 0, 0, 0, 0);
+    session.Refuse(session.validator.Refused());
     return kResultFailed;
 }
 

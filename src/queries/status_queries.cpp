@@ -409,7 +409,7 @@ int StatusQueries::GetItemInformation(const char* itemNumber, std::string* info)
     session::InterfaceCore& s = session_;
     s.validator.Reset();
     if (s.validator.Check(1, itemNumber, core::kCheckPresent) != 0) {
-        s.SetLastError(s.validator.ErrorCode(), 0, 0, 0, 0);
+        s.Refuse(s.validator.Refused());
         return kResultFailed;
     }
     int32_t item = 0;

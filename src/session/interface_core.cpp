@@ -163,7 +163,7 @@ int InterfaceCore::BeginCall(int needPrinter) {
         // sent nothing included, stays what the status query reports.
         const core::LastErrorRecord kept = lastError;
         const auto keepCallersOutcome = [this, &kept] {
-            lastError.parameterError = kept.parameterError;
+            lastError.KeepRefusalOf(kept);
             lastError.libraryResult = kept.libraryResult;
             SetCommandError(kept.returnCode);
         };
@@ -515,7 +515,7 @@ int InterfaceCore::StartLogFromEntryPoint(const std::string& folder, int level, 
 int InterfaceCore::WaitForFile(const char* path, int seconds, int blockInput, int skip) {
     validator.Reset();
     if (validator.Check(1, path, 0x01) != 0) {
-        SetLastError(validator.ErrorCode(), 0, 0, 0, 0);
+        Refuse(validator.Refused());
         return 1;
     }
     if (skip == 1) return 0;

@@ -86,10 +86,11 @@ public:
     // the command out or not): a record of the printer's work looks at the printer again after
     // one.
     uint64_t unsettledExchanges = 0;
-    void SetLastError(int parameterError, int result, int printerStatus, int fiscalStatus,
+    void SetLastError(core::NoRefusal noRefusal, int result, int printerStatus, int fiscalStatus,
                       int returnCode) {
-        lastError.SetLastError(parameterError, result, printerStatus, fiscalStatus, returnCode);
+        lastError.SetLastError(noRefusal, result, printerStatus, fiscalStatus, returnCode);
     }
+    void Refuse(const core::Refusal& refusal, int result = 0) { lastError.Refuse(refusal, result); }
     void SetLastResultAndStatus(int result, int printerStatus, int fiscalStatus) {
         lastError.SetLastResultAndStatus(result, printerStatus, fiscalStatus);
     }

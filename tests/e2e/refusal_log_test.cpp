@@ -72,13 +72,16 @@ TEST_F(DkrEcfRefusalLog, ABadNumberAndAMissingTextNameTheirArguments) {
 
 // Every refused call has its line, whichever layer refused it and however often: the argument
 // checks of the validator, the number reader of the document path (whose words stay 09nn, the
-// same kind as a bad text elsewhere) and an operation's own check of its outputs; each refusal
-// twice in a row, and once more with a status query between.
+// same kind as a bad text elsewhere), an operation's own check of its arguments and outputs, and
+// the fixed words of the downloads, the file jobs and the port detection, which name no argument
+// and say what was wrong instead; each refusal twice in a row, and once more with a status query
+// between.
 struct Refusal {
     const char* what;
     std::function<int()> call;
     const char* line;
     bool secondSetOnly = false;
+    bool nativeOnly = false;  // the second set's form of the call answers otherwise
 };
 
 template <class Session>
@@ -109,6 +112,55 @@ protected:
             {"operation: the output missing",
              [this] { return LOAD_EXPORT(TAVRO_Obter_Dados_Impressora)(nullptr); },
              "Parameter error 0101: argument 1: missing (null)"},
+            {"journal totals: the reduction counter empty",
+             [this] {
+                 char counter[] = "";
+                 char totals[512];
+                 return LOAD_EXPORT(TAVRO_Obter_Total_Jornada)('T', counter, totals);
+             },
+             "Parameter error 0602: argument 2: missing or empty"},
+            {"journal totals: the reduction counter too long",
+             [this] {
+                 char counter[] = "1234567";
+                 char totals[512];
+                 return LOAD_EXPORT(TAVRO_Obter_Total_JornadaEX)('T', counter, totals);
+             },
+             "Parameter error 0602: argument 2: longer than a reduction counter"},
+            {"tax-file data: the SPED text",
+             [this] { return LOAD_EXPORT(TAVRO_Config_Dados_SPED)("1", "2", "3", "4", "a|b"); },
+             "Parameter error 0905: argument 5: holds a character that separates the fields or "
+             "lines of its file"},
+            {"fiscal-memory download: the path missing",
+             [this] { return LOAD_EXPORT(TAVRO_Salvar_Binario_MF)(nullptr); },
+             "Parameter error 0901: the file path is missing (null)"},
+            {"fiscal-memory reading: the buffer too small",
+             [this] {
+                 char report[2];
+                 int length = 0;
+                 return LOAD_EXPORT(TAVRO_RelatorioFiscal_Leitura_MF)(
+                     "01012020", "31122030", 0x01 | 0x08, report, "", &length, 2);
+             },
+             "Parameter error 0707: the output buffer is too small for the answer", false, true},
+            {"mirror: the image unreadable",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_Obter_Espelho_LMF)(this->Path("none.bin").c_str(),
+                                                             this->Path("out").c_str(), "0", "0",
+                                                             "01012020", "02012020");
+             },
+             "Parameter error 0800: the image header cannot be read"},
+            {"data-file job: the images given unusable",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_Obter_Dados_Arquivos_MF_MFD)(
+                     "1", "2", 9, 1, 0, 0, this->Path("out").c_str(), this->Path("mf.bin").c_str(),
+                     this->Path("mfd.bin").c_str());
+             },
+             "Parameter error 0B08: an image file given or downloaded cannot be used"},
+            {"detection: the speed buffer missing",
+             [this] {
+                 char port[64];
+                 return LOAD_EXPORT(TAVRO_Serial_Abrir_PortaAD)(nullptr, port);
+             },
+             "Parameter error 0901: the speed output buffer is missing (null)"},
             {"second set: the amount",
              [this] {
                  char a[64], b[64];
@@ -122,6 +174,7 @@ protected:
         std::vector<std::string> expected;
         for (const Refusal& row : Table()) {
             if (row.secondSetOnly && !secondSet) continue;
+            if (row.nativeOnly && secondSet) continue;
             EXPECT_EQ(row.call(), 1) << row.what;
             EXPECT_EQ(row.call(), 1) << row.what;
             char status[64];

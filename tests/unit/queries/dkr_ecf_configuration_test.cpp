@@ -144,7 +144,7 @@ TEST_F(DkrEcfConfigurationTest, RefusalsSendNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Session().lastError.SetLastError(0x999, 7, 0, 0, 0);
+        Session().lastError.Refuse(core::Refusal::Fixed(0x999, "an earlier refusal"), 7);
         Printer().received.clear();
         DkrEcfConfiguration config = Config();
         EXPECT_EQ(c.call(config), 1);

@@ -29,7 +29,7 @@ int ReadRange(session::InterfaceCore& session, int at, const char* from, const c
     if (v.CheckRangeBound(at, from, kRangeBoundChars, false, first) == 0 &&
         v.CheckRangeBound(at + 1, to, kRangeBoundChars, false, last) == 0)
         return 0;
-    session.SetLastError(v.ErrorCode(), kResultFailed, 0, 0, 0);
+    session.Refuse(v.Refused(), kResultFailed);
     return kResultFailed;
 }
 

@@ -250,35 +250,37 @@ TAVRO_API int TAVRO_CALL TAVRO_Enviar_Dados_Usuario(const char* customerId, cons
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Dados_Usuario(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Send_Customer_Data(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
-/* Sells one item on the open fiscal coupon. Arguments: taxCode "1800" (a rate in hundredths of a
-   percent, four digits: the first row of the printer's table with that rate; "0700" for 7%),
-   "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that letter in the printer's
-   table, "a" the first), "F", "I", "N" (substitution, exempt, not taxed) and their ISSQN forms
-   "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00",
-   "T1800", "T1" and "S0500" are refused; rounding 1 rounds the item total to the cent, any other
-   value truncates it. Also exported as TAVRO_Sell_Item, TAVRO_Vender_Item. */
+/* Sells one item on the open fiscal coupon. Arguments: quantity number: the quantity; unitPrice
+   number: the unit price; taxCode "1800" (a rate in hundredths of a percent, four digits: the
+   first row of the printer's table with that rate; "0700" for 7%), "Ta", "Tb", ... and "Sa",
+   "Sb", ... (the ICMS or ISSQN rate of that letter in the printer's table, "a" the first), "F",
+   "I", "N" (substitution, exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1",
+   "II", "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are
+   refused; rounding 1 rounds the item total to the cent, any other value truncates it. Also
+   exported as TAVRO_Sell_Item, TAVRO_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 
 /* Sells one item on the open fiscal coupon with the added fields of newer printers. Arguments:
-   taxCode "1800" (a rate, as TAVRO_Fiscal_Vender_Item), "Ta", "Tb", ..., "Sa", "Sb", ..., "F",
-   "I", "N", "FF", "II", "NN" (read as "F", "I", "N"); any other text is sent as its first two
-   characters; mode 1 rounds the item total, any other value truncates it; firstFlag 2 rounds the
-   item total (S sent), any other value truncates it (N); secondFlag 2 sends S in the second
-   added field, any other value N. Also exported as TAVRO_Sell_Item_AD. */
+   quantity number: the quantity; unitPrice number: the unit price; taxCode "1800" (a rate, as
+   TAVRO_Fiscal_Vender_Item), "Ta", "Tb", ..., "Sa", "Sb", ..., "F", "I", "N", "FF", "II", "NN"
+   (read as "F", "I", "N"); any other text is sent as its first two characters; mode 1 rounds the
+   item total, any other value truncates it; firstFlag 2 rounds the item total (S sent), any
+   other value truncates it (N); secondFlag 2 sends S in the second added field, any other value
+   N. Also exported as TAVRO_Sell_Item_AD. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 
 /* Sells one item on the open fiscal coupon; a non-zero mark flags the description. Arguments:
-   taxCode "1800" (a rate in hundredths of a percent, four digits: the first row of the printer's
-   table with that rate; "0700" for 7%), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN
-   rate of that letter in the printer's table, "a" the first), "F", "I", "N" (substitution,
-   exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1"
-   are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are refused; rounding 1
-   rounds the item total to the cent, any other value truncates it; mark 0 the description as
-   given, any other value marks it (byte 0x7F at its end). Also exported as TAVRO_Sell_ItemEX,
-   TAVRO_Vender_ItemEX. */
+   quantity number: the quantity; unitPrice number: the unit price; taxCode "1800" (a rate in
+   hundredths of a percent, four digits: the first row of the printer's table with that rate;
+   "0700" for 7%), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that letter in
+   the printer's table, "a" the first), "F", "I", "N" (substitution, exempt, not taxed) and their
+   ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F", "I" and "N";
+   "18,00", "T1800", "T1" and "S0500" are refused; rounding 1 rounds the item total to the cent,
+   any other value truncates it; mark 0 the description as given, any other value marks it (byte
+   0x7F at its end). Also exported as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
@@ -291,23 +293,25 @@ TAVRO_API int TAVRO_CALL TAVRO_SubTotal_Cupom_Fiscal(char* subtotalOut);
 
 /* Registers a payment on the open fiscal coupon, with two lines of text. Arguments:
    paymentMethod "01" to "20" (or "1" to "9": the number of a payment method) or the name of one
-   as the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters).
-   Also exported as TAVRO_Payment_Process, TAVRO_Processo_Pagamento. */
+   as the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters);
+   amount number: the amount. Also exported as TAVRO_Payment_Process, TAVRO_Processo_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_Payment_Process(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the last item sold. Arguments:
-   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
-   percentage with two decimals, 0 an amount. Also exported as TAVRO_Desconto_Acrescimo_Item,
-   TAVRO_FiscalDescAcreItem, TAVRO_Item_Discount_Increase. */
+   value number: the discount or surcharge; isDiscount 1 (any value but 0) a discount, 0 a
+   surcharge; isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also
+   exported as TAVRO_Desconto_Acrescimo_Item, TAVRO_FiscalDescAcreItem,
+   TAVRO_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItem(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the item with the given number.
-   Arguments: isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value
+   Arguments: itemNumber number: the item's number in the document; value number: the discount or
+   surcharge; isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value
    but 0) a percentage with two decimals, 0 an amount. Also exported as
    TAVRO_FiscalDescAcreItemEX, TAVRO_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -315,9 +319,10 @@ TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItemEX(const char* itemNumber, cons
 TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the coupon subtotal. Arguments:
-   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
-   percentage with two decimals, 0 an amount. Also exported as TAVRO_Desconto_Acrescimo_Subtotal,
-   TAVRO_FiscalDescAcreSubtot, TAVRO_Ticket_Discount_Increase. */
+   value number: the discount or surcharge; isDiscount 1 (any value but 0) a discount, 0 a
+   surcharge; isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also
+   exported as TAVRO_Desconto_Acrescimo_Subtotal, TAVRO_FiscalDescAcreSubtot,
+   TAVRO_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreSubtot(const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -335,8 +340,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_CupomEX(void);
 TAVRO_API int TAVRO_CALL TAVRO_Cancelar_CupomEX(void);
 TAVRO_API int TAVRO_CALL TAVRO_Void_TicketEX(void);
 
-/* Cancels the item with the given number on the open fiscal coupon. Also exported as
-   TAVRO_Cancelar_Item, TAVRO_Void_Item. */
+/* Cancels the item with the given number on the open fiscal coupon. Arguments: itemNumber
+   number: the item's number in the document. Also exported as TAVRO_Cancelar_Item,
+   TAVRO_Void_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Item(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item(const char* itemNumber);
@@ -357,8 +363,9 @@ TAVRO_API int TAVRO_CALL TAVRO_FiscalCancDescAcreItem(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Discount_Increase(int isDiscount);
 
 /* Cancels the discount or surcharge given on the item with the given number. Arguments:
-   isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also exported as
-   TAVRO_FiscalCancDescAcreItemEX, TAVRO_Void_Item_Discount_IncreaseEX. */
+   itemNumber number: the item's number in the document; isDiscount 1 (any value but 0) a
+   discount, 0 a surcharge. Also exported as TAVRO_FiscalCancDescAcreItemEX,
+   TAVRO_Void_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalCancDescAcreItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Discount_IncreaseEX(const char* itemNumber, int isDiscount);
@@ -372,7 +379,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Acrescimo_Desconto_Subtotal(int isDiscou
 TAVRO_API int TAVRO_CALL TAVRO_FiscalCancAcreDescSubtot(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Ticket_Discount_Increase(int isDiscount);
 
-/* Cancels part of the quantity of an item on the open fiscal coupon. Also exported as
+/* Cancels part of the quantity of an item on the open fiscal coupon. Arguments: itemNumber
+   number: the item's number in the document; quantity number: the quantity. Also exported as
    TAVRO_Cancelar_Item_Parcialmente, TAVRO_FiscalCancItemParcial, TAVRO_Void_Item_Partial. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item_Parcial(const char* itemNumber, const char* quantity, int quantityDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Item_Parcialmente(const char* itemNumber, const char* quantity, int quantityDecimals);
@@ -447,7 +455,8 @@ TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_Comprovante(const char* customerI
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalAbrirComprovante(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Ticket(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
-/* Registers an amount on a non-fiscal totaliser in the open receipt. Also exported as
+/* Registers an amount on a non-fiscal totaliser in the open receipt. Arguments: totalizer
+   number: the non-fiscal totaliser's number; amount number: the amount. Also exported as
    TAVRO_NonFiscal_Sell_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Sell_Item(const char* totalizer, const char* amount, int amountDecimals);
@@ -457,15 +466,16 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Sell_Item(const char* totalizer, const 
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Obter_SubTotal(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Subtotal(char* subtotalOut);
 
-/* Gives a discount or surcharge on the last item of the non-fiscal receipt. Arguments:
-   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
-   percentage with two decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItem,
-   TAVRO_NonFiscal_Item_Discount_Increase. */
+/* Gives a discount or surcharge on the last item of the non-fiscal receipt. Arguments: value
+   number: the discount or surcharge; isDiscount 1 (any value but 0) a discount, 0 a surcharge;
+   isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also exported as
+   TAVRO_NFiscalDescAcreItem, TAVRO_NonFiscal_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItem(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge on the given item of the non-fiscal receipt. Arguments:
+   itemNumber number: the item's number in the document; value number: the discount or surcharge;
    isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
    percentage with two decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItemEX,
    TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
@@ -473,24 +483,25 @@ TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX(const char* i
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 
-/* Gives a discount or surcharge on the subtotal of the non-fiscal receipt. Arguments: isDiscount
-   1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a percentage with
-   two decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreSubtotal,
-   TAVRO_NonFiscal_Ticket_Discount_Increase. */
+/* Gives a discount or surcharge on the subtotal of the non-fiscal receipt. Arguments: value
+   number: the discount or surcharge; isDiscount 1 (any value but 0) a discount, 0 a surcharge;
+   isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also exported as
+   TAVRO_NFiscalDescAcreSubtotal, TAVRO_NonFiscal_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreSubtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Ticket_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Registers a payment on the open non-fiscal receipt, with two lines of text. Arguments:
    paymentMethod "01" to "20" (or "1" to "9": the number of a payment method) or the name of one
-   as the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters).
-   Also exported as TAVRO_NaoFiscal_Processo_Pagamento, TAVRO_NonFiscal_Payment_Process. */
+   as the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters);
+   amount number: the amount. Also exported as TAVRO_NaoFiscal_Processo_Pagamento,
+   TAVRO_NonFiscal_Payment_Process. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Payment_Process(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 
-/* Cancels the item with the given number on the open non-fiscal receipt. Also exported as
-   TAVRO_NonFiscal_Void_Item. */
+/* Cancels the item with the given number on the open non-fiscal receipt. Arguments: itemNumber
+   number: the item's number in the document. Also exported as TAVRO_NonFiscal_Void_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Item(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item(const char* itemNumber);
 
@@ -508,8 +519,9 @@ TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancDescAcreItem(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item_Discount_Increase(int isDiscount);
 
 /* Cancels the discount or surcharge on the given item of the non-fiscal receipt. Arguments:
-   isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also exported as
-   TAVRO_NFiscalCancDescAcreItemEX, TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX. */
+   itemNumber number: the item's number in the document; isDiscount 1 (any value but 0) a
+   discount, 0 a surcharge. Also exported as TAVRO_NFiscalCancDescAcreItemEX,
+   TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancDescAcreItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX(const char* itemNumber, int isDiscount);
@@ -542,13 +554,15 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Ticket(int cutPaper);
 
 /* Opens a card voucher (CCD) for a payment of the last coupon. Arguments: paymentMethod "01" to
    "20" (or "1" to "9": the number of a payment method) or the name of one as the printer's
-   payment table holds it ("Dinheiro"; case not minded, at most 15 characters). Also exported as
+   payment table holds it ("Dinheiro"; case not minded, at most 15 characters); amount number:
+   the amount; installments count: the instalments. Also exported as
    TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 
-/* Opens the management report with the given number. Also exported as
-   TAVRO_NFiscalAbrirRelatGerenc, TAVRO_NonFiscal_Open_Manager_Report. */
+/* Opens the management report with the given number. Arguments: reportNumber number: the
+   managerial report's number. Also exported as TAVRO_NFiscalAbrirRelatGerenc,
+   TAVRO_NonFiscal_Open_Manager_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalAbrirRelatGerenc(const char* reportNumber);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Manager_Report(const char* reportNumber);
@@ -584,7 +598,9 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Manager_Report(int cutPaper);
 
 /* Cancels a card voucher. Arguments: paymentMethod "01" to "20" (or "1" to "9": the number of a
    payment method) or the name of one as the printer's payment table holds it ("Dinheiro"; case
-   not minded, at most 15 characters). Also exported as TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
+   not minded, at most 15 characters); amount number: the amount; installments count: the
+   instalments; coo number: the document's COO. Also exported as
+   TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 
@@ -592,8 +608,9 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Credit_Debit_Ticket(const char* pa
    "01" to "20" (or "1" to "9": the number of a payment method) or the name of one as the
    printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters);
    toPayment "01" to "20" (or "1" to "9": the number of a payment method) or the name of one as
-   the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters).
-   Also exported as TAVRO_NFiscalCancelarPagto, TAVRO_NonFiscal_Void_Payment. */
+   the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters);
+   amount number: the amount. Also exported as TAVRO_NFiscalCancelarPagto,
+   TAVRO_NonFiscal_Void_Payment. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancelarPagto(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Payment(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
@@ -611,11 +628,13 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_New_CCD_Way(void);
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Reimprimir_CCD(void);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Reprint_CCD(void);
 
-/* Registers a cash withdrawal from the drawer. Also exported as TAVRO_NonFiscal_Pick_Up. */
+/* Registers a cash withdrawal from the drawer. Arguments: amount number: the amount. Also
+   exported as TAVRO_NonFiscal_Pick_Up. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Sangria(const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Pick_Up(const char* amount, int amountDecimals);
 
-/* Registers the change fund put into the drawer. Also exported as TAVRO_NonFiscal_Loan. */
+/* Registers the change fund put into the drawer. Arguments: amount number: the amount. Also
+   exported as TAVRO_NonFiscal_Loan. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fundo_Troco(const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Loan(const char* amount, int amountDecimals);
 
@@ -676,11 +695,11 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZEX(int daylightMode);
    buffer or into a file; reportOut receives at most bufferSize bytes with the terminator (a
    longer reading fails), but on a printer of the second command set a longer reading is cut to
    fit (bufferSize - 1 characters and the terminator), or with bufferSize 0 the whole reading (up
-   to 36,864 bytes). Arguments: rangeStart DDMMYY with mode bit 0x01, else a CRZ of four digits;
-   rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; mode 0x01 (a bit) the range is of dates DDMMYY
-   (else CRZ numbers), 0x02 the simplified reading (else the complete one), 0x04 printed, 0x08
-   the text into reportOut, 0x10 the text into fileName; 0x09, for example, is the complete
-   reading by dates into reportOut. Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
+   to 36,864 bytes). Arguments: rangeStart range: DDMMYY with mode bit 0x01, else a CRZ of four
+   digits; rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart; mode 0x01 (a bit) the range is of
+   dates DDMMYY (else CRZ numbers), 0x02 the simplified reading (else the complete one), 0x04
+   printed, 0x08 the text into reportOut, 0x10 the text into fileName; 0x09, for example, is the
+   complete reading by dates into reportOut. Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_FM_Report(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
@@ -694,30 +713,33 @@ TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF_Binaria(const char* flagText, unsigned
 TAVRO_API int TAVRO_CALL TAVRO_Get_Binary_Fiscal_Memory_Report(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
 
 /* Reads the detail-tape memory for a COO range, block by block or into a file (dataOut receives
-   at most 36,862 bytes per call, as many as offset gives back). Arguments: firstCoo, lastCoo the
-   COO range texts; hexFilePath the hexadecimal text file path; dataOut the raw byte buffer;
-   offset the offset in/out (int32); moreDataOut the more-data flag out (int32); mode 1 a text
-   file of hexadecimal bytes, 2 the buffer, 3 both, 4 the buffer in the printer's other block
-   form, 6 the buffer in its third form; 0 and any other value read without output; requestType 1
-   the range's first block, any other value the next block. Also exported as TAVRO_EJ_Report. */
+   at most 36,862 bytes per call, as many as offset gives back). Arguments: firstCoo range: the
+   first COO; lastCoo range: the last COO; hexFilePath the hexadecimal text file path; dataOut
+   the raw byte buffer; offset the offset in/out (int32); moreDataOut the more-data flag out
+   (int32); mode 1 a text file of hexadecimal bytes, 2 the buffer, 3 both, 4 the buffer in the
+   printer's other block form, 6 the buffer in its third form; 0 and any other value read without
+   output; requestType 1 the range's first block, any other value the next block. Also exported
+   as TAVRO_EJ_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
 /* Reads the detail-tape memory for a date range, block by block or into a file (dataOut receives
-   at most 36,862 bytes per call, as many as offset gives back). Arguments: hexFilePath the
-   hexadecimal text file path; dataOut the raw byte buffer; offset the offset in/out (int32, -1
-   at the end); moreDataOut the more-data flag out (int32); mode 1 file, 2 buffer, 3 both, 6
-   buffer, as TAVRO_Leitura_MFD (no 4); requestType 1 the range's first block, any other value
-   the next block. Also exported as TAVRO_EJ_Report_By_Date. */
+   at most 36,862 bytes per call, as many as offset gives back). Arguments: firstDate range: the
+   first date, DDMMYYYY; lastDate range: the last date, DDMMYYYY; hexFilePath the hexadecimal
+   text file path; dataOut the raw byte buffer; offset the offset in/out (int32, -1 at the end);
+   moreDataOut the more-data flag out (int32); mode 1 file, 2 buffer, 3 both, 6 buffer, as
+   TAVRO_Leitura_MFD (no 4); requestType 1 the range's first block, any other value the next
+   block. Also exported as TAVRO_EJ_Report_By_Date. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_Data(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report_By_Date(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
 /* Reads the detail-tape memory for a reduction-counter range, block by block or into a file
    (dataOut receives at most 36,862 bytes per call, as many as offset gives back). Arguments:
-   hexFilePath the hexadecimal text file path; dataOut the raw byte buffer; offset the offset
-   in/out (int32); moreDataOut the more-data flag out (int32); mode 1 file, 2 buffer, 3 both, 6
-   buffer, as TAVRO_Leitura_MFD (no 4); requestType 1 the range's first block, any other value
-   the next block. Also exported as TAVRO_EJ_Report_By_CRZ. */
+   firstReduction range: the first CRZ; lastReduction range: the last CRZ; hexFilePath the
+   hexadecimal text file path; dataOut the raw byte buffer; offset the offset in/out (int32);
+   moreDataOut the more-data flag out (int32); mode 1 file, 2 buffer, 3 both, 6 buffer, as
+   TAVRO_Leitura_MFD (no 4); requestType 1 the range's first block, any other value the next
+   block. Also exported as TAVRO_EJ_Report_By_CRZ. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report_By_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
@@ -736,14 +758,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Open_Day(void);
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Abrir_Dia(void);
 
 /* Downloads the printer's memories for a range and writes the tax files asked for. Arguments:
-   rangeStart DDMMYYYY with rangeKind 0, a calendar date up to 01012038 (a bad first date is
-   0201, a bad last one 0202); with 1 a CRZ of digits only, the last 0 to 9999; with 2 a COO of
-   digits only, the last 1 to 999999 (a first that is not digits is 0C01, a last that is not
+   rangeStart range: DDMMYYYY with rangeKind 0, a calendar date up to 01012038 (a bad first date
+   is 0201, a bad last one 0202); with 1 a CRZ of digits only, the last 0 to 9999; with 2 a COO
+   of digits only, the last 1 to 999999 (a first that is not digits is 0C01, a last that is not
    digits or out of those bounds 0C02); with 3 not read; a last below the first is 0700; rangeEnd
-   DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 reduction counters (CRZ), 2 COO
-   numbers, 3 the whole memory (any other: 0803); mirrorMask 0 no mirror file; else bits of the
-   document kinds written to OUT_ESP.txt (the low byte): 0x01 fiscal coupons, 0x02 reductions Z,
-   0x04 fiscal-memory readings, 0x08 readings X, 0x10 management reports, 0x20 card vouchers,
+   range: DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 reduction counters (CRZ), 2
+   COO numbers, 3 the whole memory (any other: 0803); mirrorMask 0 no mirror file; else bits of
+   the document kinds written to OUT_ESP.txt (the low byte): 0x01 fiscal coupons, 0x02 reductions
+   Z, 0x04 fiscal-memory readings, 0x08 readings X, 0x10 management reports, 0x20 card vouchers,
    0x40 non-fiscal vouchers, 0x80 cancellations (0xFF every kind); the second byte picks the same
    kinds for the XML export OUT_.xml (0x8000 alone: every kind, 0xFFFF: no XML); any mask but 0
    downloads the detail tape; cotepeKind 0 no Ato COTEPE file; 1 OUT_CTP.txt from the fiscal
@@ -764,43 +786,43 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data(const char* rangeStart, const cha
 
 /* Downloads the printer's memories for a range and writes the tax files asked for, reporting the
    progress in hundredths of a percent. Arguments: progressOut the caller's progress text,
-   written "%d" in hundredths of a percent (6 bytes hold 10000); rangeStart DDMMYYYY, CRZ or COO
-   as rangeKind says, in the forms TAVRO_Obter_Dados_MF_MFD gives (with the same words for a bad
-   range); rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 CRZ, 2 COO, 3 the
-   whole memory; mirrorMask 0 or the document-kind bits of TAVRO_Obter_Dados_MF_MFD (0x01 coupons
-   to 0x80 cancellations; second byte: the XML export); cotepeKind 0 to 5, plus 8 for PAF-ECF and
-   20 for the long layouts, as TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the SINTEGRA record
-   bits 0x01 to 0x40 and 0x0100 for SPED, as TAVRO_Obter_Dados_MF_MFD; outputBase OUT, the base
-   of the files' names, as TAVRO_Obter_Dados_MF_MFD. Also exported as
+   written "%d" in hundredths of a percent (6 bytes hold 10000); rangeStart range: DDMMYYYY, CRZ
+   or COO as rangeKind says, in the forms TAVRO_Obter_Dados_MF_MFD gives (with the same words for
+   a bad range); rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 CRZ, 2
+   COO, 3 the whole memory; mirrorMask 0 or the document-kind bits of TAVRO_Obter_Dados_MF_MFD
+   (0x01 coupons to 0x80 cancellations; second byte: the XML export); cotepeKind 0 to 5, plus 8
+   for PAF-ECF and 20 for the long layouts, as TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the
+   SINTEGRA record bits 0x01 to 0x40 and 0x0100 for SPED, as TAVRO_Obter_Dados_MF_MFD; outputBase
+   OUT, the base of the files' names, as TAVRO_Obter_Dados_MF_MFD. Also exported as
    TAVRO_Get_FM_MFD_Data_Progress. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD_Progresso(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data_Progress(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
 
 /* Writes the tax files asked for from two memory image files; no printer is needed. Arguments:
-   rangeStart DDMMYYYY, CRZ or COO as rangeKind says, in the forms TAVRO_Obter_Dados_MF_MFD gives
-   (with the same words for a bad range); rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind
-   0 dates, 1 CRZ, 2 COO, 3 the whole memory; mirrorMask 0 or the document-kind bits of
-   TAVRO_Obter_Dados_MF_MFD (0x01 coupons to 0x80 cancellations; second byte: the XML export);
-   cotepeKind 0 to 5, plus 8 for PAF-ECF and 20 for the long layouts, as
-   TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the SINTEGRA record bits 0x01 to 0x40 and 0x0100
-   for SPED, as TAVRO_Obter_Dados_MF_MFD; outputBase OUT, the base of the files' names, as
-   TAVRO_Obter_Dados_MF_MFD; fiscalMemoryFile the fiscal-memory image file; detailTapeFile the
-   detail-tape image file (an image, a journal dump, the library's sales journal or a segmented
-   day file); a file that cannot be used is 0B08. Also exported as TAVRO_Get_Data_Files,
-   TAVRO_ObterDadosArquivosMFMFD. */
+   rangeStart range: DDMMYYYY, CRZ or COO as rangeKind says, in the forms
+   TAVRO_Obter_Dados_MF_MFD gives (with the same words for a bad range); rangeEnd range:
+   DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 CRZ, 2 COO, 3 the whole memory;
+   mirrorMask 0 or the document-kind bits of TAVRO_Obter_Dados_MF_MFD (0x01 coupons to 0x80
+   cancellations; second byte: the XML export); cotepeKind 0 to 5, plus 8 for PAF-ECF and 20 for
+   the long layouts, as TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the SINTEGRA record bits
+   0x01 to 0x40 and 0x0100 for SPED, as TAVRO_Obter_Dados_MF_MFD; outputBase OUT, the base of the
+   files' names, as TAVRO_Obter_Dados_MF_MFD; fiscalMemoryFile the fiscal-memory image file;
+   detailTapeFile the detail-tape image file (an image, a journal dump, the library's sales
+   journal or a segmented day file); a file that cannot be used is 0B08. Also exported as
+   TAVRO_Get_Data_Files, TAVRO_ObterDadosArquivosMFMFD. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Arquivos_MF_MFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Data_Files(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_ObterDadosArquivosMFMFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
 
 /* Downloads the printer's memories for a range into image files without processing them.
-   Arguments: rangeStart DDMMYYYY with rangeKind 0, a calendar date up to 01012038 (a bad first
-   date is 0201, a bad last one 0202); with 1 a CRZ of digits only, the last 0 to 9999; with 2 a
-   COO of digits only, the last 1 to 999999 (a first that is not digits is 0C01, a last that is
-   not digits or out of those bounds 0C02); with 3 not read; a last below the first is 0700;
-   rangeEnd DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 reduction counters (CRZ), 2
-   COO numbers, 3 the whole memory (any other: 0803); fiscalMemoryFile the file the fiscal-memory
-   image is written to, detailTapeFile the detail-tape one (an empty path leaves that memory
-   out). Also exported as TAVRO_Get_Binary_Files. */
+   Arguments: rangeStart range: DDMMYYYY with rangeKind 0, a calendar date up to 01012038 (a bad
+   first date is 0201, a bad last one 0202); with 1 a CRZ of digits only, the last 0 to 9999;
+   with 2 a COO of digits only, the last 1 to 999999 (a first that is not digits is 0C01, a last
+   that is not digits or out of those bounds 0C02); with 3 not read; a last below the first is
+   0700; rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 reduction
+   counters (CRZ), 2 COO numbers, 3 the whole memory (any other: 0803); fiscalMemoryFile the file
+   the fiscal-memory image is written to, detailTapeFile the detail-tape one (an empty path
+   leaves that memory out). Also exported as TAVRO_Get_Binary_Files. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivos_Binarios(const char* rangeStart, const char* rangeEnd, int rangeKind, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Binary_Files(const char* rangeStart, const char* rangeEnd, int rangeKind, const char* fiscalMemoryFile, const char* detailTapeFile);
 
@@ -825,9 +847,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Records_Configurations_from_MF(char* countsOu
 
 /* Writes the text of a fiscal-memory reading for a range from an image file on disk. Arguments:
    readingKind "0" the complete reading, "2" (bit 0x02) the simplified one; rangeKind "0" dates
-   DDMMYYYY, "1" CRZ numbers (from 1); any other is refused (word 7); rangeStart DDMMYYYY with
-   rangeKind "0", a CRZ with "1"; rangeEnd DDMMYYYY or CRZ, as rangeStart, not before it. Also
-   exported as TAVRO_Get_LMF_Mirror. */
+   DDMMYYYY, "1" CRZ numbers (from 1); any other is refused (word 7); rangeStart range: DDMMYYYY
+   with rangeKind "0", a CRZ with "1"; rangeEnd range: DDMMYYYY or CRZ, as rangeStart, not before
+   it. Also exported as TAVRO_Get_LMF_Mirror. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Espelho_LMF(const char* imageFile, const char* outputBase, const char* readingKind, const char* rangeKind, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL TAVRO_Get_LMF_Mirror(const char* imageFile, const char* outputBase, const char* readingKind, const char* rangeKind, const char* rangeStart, const char* rangeEnd);
 
@@ -858,8 +880,11 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_BreakedEX(const char* fileName, int
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_Sintegra(const char* companyName, const char* street, const char* streetNumber, const char* complement, const char* district, const char* city, const char* postalCode, const char* stateCode, const char* fax, const char* phone, const char* contactName);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Sintegra_Data(const char* companyName, const char* street, const char* streetNumber, const char* complement, const char* district, const char* city, const char* postalCode, const char* stateCode, const char* fax, const char* phone, const char* contactName);
 
-/* Sets the identification values written into the SPED files. Arguments: spedFlag "0" or "1",
-   written as the SPED file's flag text. Also exported as TAVRO_Config_SPED_Data. */
+/* Sets the identification values written into the SPED files. Arguments: spedValue1 number: an
+   identification number of the SPED files; spedValue2 number: an identification number of the
+   SPED files; spedValue3 number: an identification number of the SPED files; spedValue4 number:
+   an identification number of the SPED files; spedFlag "0" or "1", written as the SPED file's
+   flag text. Also exported as TAVRO_Config_SPED_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_SPED(const char* spedValue1, const char* spedValue2, const char* spedValue3, const char* spedValue4, const char* spedFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Config_SPED_Data(const char* spedValue1, const char* spedValue2, const char* spedValue3, const char* spedValue4, const char* spedFlag);
 
@@ -951,14 +976,16 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_ISSQN_Total(char* amountOut);
    cancellations, discounts and increases at 108 in 13 digits each, three 13-digit closing totals
    at 225, date DDMMYYYY at 264, time HHMMSS at 272, a 17-digit grand total at 278, then up to 18
    pairs of a 4-digit rate and a 13-digit total from 295). Arguments: taxKind 'T' the ICMS rates,
-   any other character ISSQN. Also exported as TAVRO_Get_Journal_Total. */
+   any other character ISSQN; reductionCounter number: the CRZ of the reduction Z. Also exported
+   as TAVRO_Get_Journal_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Jornada(char taxKind, char* reductionCounter, char* totalsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_Total(char taxKind, char* reductionCounter, char* totalsOut);
 
 /* Returns the totals of the reduction Z whose counter reductionCounter gives (a text the call
    only reads), in the layout of TAVRO_Obter_Total_Jornada (totalsOut up to 602 bytes).
    Arguments: taxKind 'T' the ICMS rates, any other character ISSQN (the operation is called with
-   a local buffer in its place). Also exported as TAVRO_Get_Journal_TotalEX. */
+   a local buffer in its place); reductionCounter number: the CRZ of the reduction Z. Also
+   exported as TAVRO_Get_Journal_TotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_JornadaEX(char taxKind, char* reductionCounter, char* totalsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_TotalEX(char taxKind, char* reductionCounter, char* totalsOut);
 
@@ -1167,8 +1194,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Last_Item_Number(char* itemNumberOut);
 /* Returns the code, quantity, tax and values of an item of the open coupon (76 bytes: code 14
    characters at 0, quantity 8 digits at 14, unit 3 at 22, unit price 12 digits at 25, tax code 2
    at 37, then total, discount and surcharge in 12 digits each at 39, 51 and 63; a number wider
-   than its field widens it, and 79 bytes hold any answer). Also exported as
-   TAVRO_Get_Item_Information. */
+   than its field widens it, and 79 bytes hold any answer). Arguments: itemNumber number: the
+   item's number in the document. Also exported as TAVRO_Get_Item_Information. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Item(const char* itemNumber, char* itemInfoOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Item_Information(const char* itemNumber, char* itemInfoOut);
 
@@ -1282,8 +1309,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Data_Last_Report_ZEX(char* reductionDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_GT(char* codeOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_GT_Code(char* codeOut);
 
-/* Adds a tax rate to the printer's table, ICMS or, when isService is not 0, ISS. Arguments:
-   isService 0 an ICMS rate, any other value an ISSQN rate. Also exported as TAVRO_Add_Vat,
+/* Adds a tax rate to the printer's table, ICMS or, when isService is not 0, ISS. Arguments: rate
+   number: the rate in hundredths of a percent ("1800" for 18%), 9999 at most; isService 0 an
+   ICMS rate, any other value an ISSQN rate. Also exported as TAVRO_Add_Vat,
    TAVRO_Adicionar_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Aliquota(const char* rate, int isService);
 TAVRO_API int TAVRO_CALL TAVRO_Add_Vat(const char* rate, int isService);
@@ -1296,8 +1324,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Add_Manager_Report(const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Relatorio_Gerencial(const char* description);
 
 /* Programs a payment method at the given position; linked ones may open a card voucher.
-   Arguments: linked 1 (any value but 0) the method may take card vouchers, 0 it may not. Also
-   exported as TAVRO_Add_Payment, TAVRO_Adicionar_Forma_Pagamento. */
+   Arguments: linked 1 (any value but 0) the method may take card vouchers, 0 it may not;
+   paymentNumber position: the payment method's place in the printer's table. Also exported as
+   TAVRO_Add_Payment, TAVRO_Adicionar_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Forma_Pagamento(int linked, const char* paymentNumber, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Add_Payment(int linked, const char* paymentNumber, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Forma_Pagamento(int linked, const char* paymentNumber, const char* description);
@@ -1329,7 +1358,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Horario_Verao(void);
 TAVRO_API int TAVRO_CALL TAVRO_Day_Light_Saving_Mode(void);
 TAVRO_API int TAVRO_CALL TAVRO_Horario_Verao(void);
 
-/* Sets the number of lines fed between documents. Also exported as TAVRO_ConfigEspacoEntreDocs,
+/* Sets the number of lines fed between documents. Arguments: lineCount count: the blank lines
+   between documents. Also exported as TAVRO_ConfigEspacoEntreDocs,
    TAVRO_Configurar_Linhas_Entre_Documentos, TAVRO_Set_Lines_Between_Tickets. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Documentos(const char* lineCount);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigEspacoEntreDocs(const char* lineCount);
@@ -1339,8 +1369,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Set_Lines_Between_Tickets(const char* lineCount);
 /* Sets the spacing between printed lines to spacing, a whole number as decimal text in the
    printer's own line-spacing steps (the library's first printer call sets 30, 36, 38 or 40 by
    the FlagTV setting; the emulated printer takes 0 to 255 and refuses a text that is not a
-   number with return code 0208). Also exported as TAVRO_Configurar_Espaco_Entre_Linhas,
-   TAVRO_Set_Spaces_Between_Lines. */
+   number with return code 0208). Arguments: spacing number: the spacing in the printer's own
+   steps. Also exported as TAVRO_Configurar_Espaco_Entre_Linhas, TAVRO_Set_Spaces_Between_Lines. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Linhas(const char* spacing);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Espaco_Entre_Linhas(const char* spacing);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Spaces_Between_Lines(const char* spacing);
@@ -1444,7 +1474,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Fiscalizacao(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Config_IM(const char* municipalRegistration);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Adiciona_IM(const char* municipalRegistration);
 
-/* Sets the decimal places of quantities and prices. Also exported as
+/* Sets the decimal places of quantities and prices. Arguments: quantityDecimals count: the
+   decimals of quantities; priceDecimals count: the decimals of prices. Also exported as
    TAVRO_Config_Casas_Decimais. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Decimal_Places(const char* quantityDecimals, const char* priceDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Casas_Decimais(const char* quantityDecimals, const char* priceDecimals);
@@ -1460,23 +1491,25 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Arredonda_Trunca_Fabricacao(const char* ro
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Usuario(const char* clicheLine1, const char* clicheLine2, const char* clicheLine3, const char* clicheLine4, const char* extraText1, const char* extraText2);
 TAVRO_API int TAVRO_CALL TAVRO_Config_User(const char* clicheLine1, const char* clicheLine2, const char* clicheLine3, const char* clicheLine4, const char* extraText1, const char* extraText2);
 
-/* Deletes the tax rate at the given position. Also exported as TAVRO_Excluir_Aliquota. */
+/* Deletes the tax rate at the given position. Arguments: position position: the row's place in
+   the printer's table. Also exported as TAVRO_Excluir_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Vat(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_Excluir_Aliquota(const char* position);
 
-/* Deletes the management report at the given position. Also exported as
-   TAVRO_ExcluirRelatGerenc, TAVRO_Excluir_Relatorio_Gerencial. */
+/* Deletes the management report at the given position. Arguments: position position: the row's
+   place in the printer's table. Also exported as TAVRO_ExcluirRelatGerenc,
+   TAVRO_Excluir_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Manager_Report(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_ExcluirRelatGerenc(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_Excluir_Relatorio_Gerencial(const char* position);
 
-/* Deletes the payment method at the given position. Also exported as
-   TAVRO_Excluir_Forma_Pagamento. */
+/* Deletes the payment method at the given position. Arguments: position position: the row's
+   place in the printer's table. Also exported as TAVRO_Excluir_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Payment(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_Excluir_Forma_Pagamento(const char* position);
 
-/* Deletes the non-fiscal totaliser at the given position. Also exported as
-   TAVRO_Excluir_NaoFiscal. */
+/* Deletes the non-fiscal totaliser at the given position. Arguments: position position: the
+   row's place in the printer's table. Also exported as TAVRO_Excluir_NaoFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Non_Fiscal(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_Excluir_NaoFiscal(const char* position);
 
@@ -1491,31 +1524,41 @@ TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Moeda(const char* singularName,
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Moeda_Cheque(const char* singularName, const char* pluralName);
 TAVRO_API int TAVRO_CALL TAVRO_Setup_Check_Currency(const char* singularName, const char* pluralName);
 
-/* Sets the first group of check layout positions of a bank. Also exported as
+/* Sets the first group of check layout positions of a bank. Arguments: bank number: the bank's
+   number; position1 position: a place on the check; position2 position: a place on the check;
+   position3 position: a place on the check; position4 position: a place on the check; position5
+   position: a place on the check; position6 position: a place on the check. Also exported as
    TAVRO_ChequeConfigParametros1, TAVRO_Config_Param01, TAVRO_Configurar_Parametros1. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
 TAVRO_API int TAVRO_CALL TAVRO_ChequeConfigParametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Param01(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Parametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
 
-/* Sets the second group of check layout positions of a bank. Also exported as
-   TAVRO_ChequeConfigParametros2, TAVRO_Config_Param02, TAVRO_Configurar_Parametros2. */
+/* Sets the second group of check layout positions of a bank. Arguments: bank number: the bank's
+   number; position1 position: a place on the check; position2 position: a place on the check;
+   position3 position: a place on the check; position4 position: a place on the check; position5
+   position: a place on the check; position6 position: a place on the check; position7 position:
+   a place on the check; position8 position: a place on the check; position9 position: a place on
+   the check. Also exported as TAVRO_ChequeConfigParametros2, TAVRO_Config_Param02,
+   TAVRO_Configurar_Parametros2. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 TAVRO_API int TAVRO_CALL TAVRO_ChequeConfigParametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Param02(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Parametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 
-/* Prints a check. Arguments: amountMode 3 the amount has three decimals (it is divided by ten),
-   any other value two; dateText DD/MM/YYYY or any text of at most 56 characters: the date line
-   printed on the check as given. Also exported as TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
+/* Prints a check. Arguments: bank number: the bank's number; amount number: the amount;
+   amountMode 3 the amount has three decimals (it is divided by ten), any other value two;
+   dateText DD/MM/YYYY or any text of at most 56 characters: the date line printed on the check
+   as given. Also exported as TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Cheque(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Check(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 
-/* Prints a check using the bank's layout from the layout file. Arguments: amountMode 3 the
-   amount has three decimals (it is divided by ten), any other value two; dateText DD/MM/YYYY or
-   any text of at most 56 characters: the date line printed on the check as given. Also exported
-   as TAVRO_Imprimir_ChequeEX, TAVRO_Print_CheckEX. */
+/* Prints a check using the bank's layout from the layout file. Arguments: bank number: the
+   bank's number; amount number: the amount; amountMode 3 the amount has three decimals (it is
+   divided by ten), any other value two; dateText DD/MM/YYYY or any text of at most 56
+   characters: the date line printed on the check as given. Also exported as
+   TAVRO_Imprimir_ChequeEX, TAVRO_Print_CheckEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_ImprimirEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_ChequeEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Print_CheckEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
@@ -1704,9 +1747,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga(const char* filePath, const void* 
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
 
 /* Saves a fiscal-memory reading as a text file for the reading mirror. Arguments: rangeStart
-   DDMMYY with mode bit 0x01, else a CRZ; rangeEnd DDMMYY or CRZ, as rangeStart; mode 0 to 3: bit
-   0x01 the range is of dates DDMMYY (else CRZ), bit 0x02 the simplified reading (as the mode of
-   TAVRO_RelatorioFiscal_Leitura_MF). Also exported as TAVRO_Display_OLD2. */
+   range: DDMMYY with mode bit 0x01, else a CRZ; rangeEnd range: DDMMYY or CRZ, as rangeStart;
+   mode 0 to 3: bit 0x01 the range is of dates DDMMYY (else CRZ), bit 0x02 the simplified reading
+   (as the mode of TAVRO_RelatorioFiscal_Leitura_MF). Also exported as TAVRO_Display_OLD2. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const char* rangeEnd, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD2(const char* rangeStart, const char* rangeEnd, int mode);
 
@@ -1811,8 +1854,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Is_Scanner_Data_Available(void);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Printer_Type(int frameType);
 
 /* Reads one block of the printer's firmware (the buffer needs 2,048 bytes). Arguments:
-   blockNumber the block number text; blockOut the block data out (2,048 bytes). Also exported as
-   TAVRO_Download_Firmware. */
+   blockNumber number: the block number text; blockOut the block data out (2,048 bytes). Also
+   exported as TAVRO_Download_Firmware. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware(const char* blockNumber, unsigned char* blockOut);
 TAVRO_API int TAVRO_CALL TAVRO_Download_Firmware(const char* blockNumber, unsigned char* blockOut);
 
@@ -1851,19 +1894,23 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_CupomEX(const char* customerId,
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
    its terminator). Arguments: taxCode "T1" to "T30" or "Ta" (the printer's rate at that
    position), "S1"... for ISSQN, "F1", "I1", "N1", "FS1"...; sent as given, so a rate such as
-   "1800" is refused by the printer; kind "T" truncates the item total, "A" rounds it; replyData1
-   the item's number (3 digits); replyData2 the coupon's amount due in cents; replyData3 empty
-   unless the printer answers more. Also exported as TAVRODKRECFFiscalVenderItem,
-   TAVRO_ZRP_Fiscal_Vender_Item, _TAVRO_ZRP_Fiscal_Vender_Item. */
+   "1800" is refused by the printer; quantity number: the quantity; quantityDecimals count: the
+   decimals of quantities; unitPrice number: the unit price; priceDecimals count: the decimals of
+   prices; kind "T" truncates the item total, "A" rounds it; replyData1 the item's number (3
+   digits); replyData2 the coupon's amount due in cents; replyData3 empty unless the printer
+   answers more. Also exported as TAVRODKRECFFiscalVenderItem, TAVRO_ZRP_Fiscal_Vender_Item,
+   _TAVRO_ZRP_Fiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItem(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 
 /* Sells one item on the open coupon of the second command set. Arguments: taxCode "T1" or "Ta",
-   ... as TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused); kind "T" truncates the
-   item total, "A" rounds it. Also exported as TAVRODKRECFFiscalVenderItemEX,
-   TAVRO_ZRP_Fiscal_Vender_ItemEX, _TAVRO_ZRP_Fiscal_Vender_ItemEX. */
+   ... as TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused); quantity number: the
+   quantity; quantityDecimals count: the decimals of quantities; unitPrice number: the unit
+   price; priceDecimals count: the decimals of prices; kind "T" truncates the item total, "A"
+   rounds it. Also exported as TAVRODKRECFFiscalVenderItemEX, TAVRO_ZRP_Fiscal_Vender_ItemEX,
+   _TAVRO_ZRP_Fiscal_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
@@ -1871,17 +1918,18 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_ItemEX(const char* code, const
 
 /* Cancels an item of the open coupon of the second command set; the output receives its answer.
    Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
-   terminator). Arguments: replyData1 the coupon's amount due after the cancellation, in cents.
-   Also exported as TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
+   terminator). Arguments: itemNumber number: the item's number in the document; replyData1 the
+   coupon's amount due after the cancellation, in cents. Also exported as
+   TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
    _TAVRO_ZRP_Fiscal_Cancelar_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarItem(const char* itemNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
 
-/* Cancels an item of the open coupon of the second command set. Also exported as
-   TAVRODKRECFFiscalCancelarItemEX, TAVRO_ZRP_Fiscal_Cancelar_ItemEX,
-   _TAVRO_ZRP_Fiscal_Cancelar_ItemEX. */
+/* Cancels an item of the open coupon of the second command set. Arguments: itemNumber number:
+   the item's number in the document. Also exported as TAVRODKRECFFiscalCancelarItemEX,
+   TAVRO_ZRP_Fiscal_Cancelar_ItemEX, _TAVRO_ZRP_Fiscal_Cancelar_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarItemEX(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Cancelar_ItemEX(const char* itemNumber);
@@ -1890,8 +1938,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_ItemEX(const char* itemNumbe
 /* Registers a payment on the coupon of the second command set; the output receives its answer.
    Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
    terminator). Arguments: paymentMethod "1" to "20" (the number of a payment method on the
-   printer; above 99 refused); replyData1 what is left to pay, in cents (0 once paid). Also
-   exported as TAVRODKRECFFiscalPagamento, TAVRO_ZRP_Fiscal_Pagamento,
+   printer; above 99 refused); amount number: the amount; thirdNumber number: the command's third
+   field; fifthNumber number: the command's fifth field; replyData1 what is left to pay, in cents
+   (0 once paid). Also exported as TAVRODKRECFFiscalPagamento, TAVRO_ZRP_Fiscal_Pagamento,
    _TAVRO_ZRP_Fiscal_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalPagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
@@ -1899,8 +1948,10 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Pagamento(const char* paymentMethod, c
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 
 /* Registers a payment on the coupon of the second command set. Arguments: paymentMethod "1" to
-   "20" (the number of a payment method on the printer; above 99 refused). Also exported as
-   TAVRODKRECFFiscalPagamentoEX, TAVRO_ZRP_Fiscal_PagamentoEX, _TAVRO_ZRP_Fiscal_PagamentoEX. */
+   "20" (the number of a payment method on the printer; above 99 refused); amount number: the
+   amount; thirdNumber number: the command's third field; fifthNumber number: the command's fifth
+   field. Also exported as TAVRODKRECFFiscalPagamentoEX, TAVRO_ZRP_Fiscal_PagamentoEX,
+   _TAVRO_ZRP_Fiscal_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_PagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalPagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_PagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
@@ -1928,9 +1979,9 @@ TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalFecharCupomEX(const char* firstOption,
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
 
-/* Cancels the coupon with the given COO on a printer of the second command set. Also exported as
-   TAVRODKRECFFiscalCancelarCupom, TAVRO_ZRP_Fiscal_Cancelar_Cupom,
-   _TAVRO_ZRP_Fiscal_Cancelar_Cupom. */
+/* Cancels the coupon with the given COO on a printer of the second command set. Arguments: coo
+   number: the document's COO. Also exported as TAVRODKRECFFiscalCancelarCupom,
+   TAVRO_ZRP_Fiscal_Cancelar_Cupom, _TAVRO_ZRP_Fiscal_Cancelar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Cupom(const char* coo);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarCupom(const char* coo);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Cancelar_Cupom(const char* coo);
@@ -1947,18 +1998,22 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE(const char* cfeField1
 /* Sells one item with its detailed fields on a printer of the second command set; the outputs
    receive the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: taxCode "T1" or "Ta", ... as
-   TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused); replyData1 the item's number (3
-   digits); replyData2 the coupon's amount due in cents; replyData3 empty unless the printer
-   answers more. Also exported as TAVRODKRECFFiscalVenderItemDetal,
-   TAVRO_ZRP_Fiscal_Vender_Item_Detalhado, _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado. */
+   TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused); quantity number: the quantity;
+   quantityDecimals count: the decimals of quantities; unitPrice number: the unit price;
+   priceDecimals count: the decimals of prices; replyData1 the item's number (3 digits);
+   replyData2 the coupon's amount due in cents; replyData3 empty unless the printer answers more.
+   Also exported as TAVRODKRECFFiscalVenderItemDetal, TAVRO_ZRP_Fiscal_Vender_Item_Detalhado,
+   _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemDetal(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 
 /* Sells one item with its detailed fields on a printer of the second command set. Arguments:
-   taxCode "T1" or "Ta", ... as TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused).
-   Also exported as TAVRODKRECFFiscalVenderItemDetEX, TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX,
+   taxCode "T1" or "Ta", ... as TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused);
+   quantity number: the quantity; quantityDecimals count: the decimals of quantities; unitPrice
+   number: the unit price; priceDecimals count: the decimals of prices. Also exported as
+   TAVRODKRECFFiscalVenderItemDetEX, TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX,
    _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_DetalhadoEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemDetEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
@@ -1968,19 +2023,22 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX(const char* c
 /* Opens a card voucher on a printer of the second command set; the outputs receive the fields of
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
    its terminator). Arguments: paymentMethod "1" to "20" (the number of a payment method on the
-   printer; above 99 refused); replyData1 the document's COO (6 digits); replyData2 its CDC (6
-   digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 to replyData7 empty
-   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalAbrirCCD,
-   TAVRO_ZRP_NaoFiscal_Abrir_CCD, _TAVRO_ZRP_NaoFiscal_Abrir_CCD. */
+   printer; above 99 refused); secondNumber number: the command's second field; thirdNumber
+   number: the command's third field; installmentNumber count: the instalments; replyData1 the
+   document's COO (6 digits); replyData2 its CDC (6 digits); replyData3 the printer's date and
+   time DDMMYYYYHHMMSS; replyData4 to replyData7 empty unless the printer answers more. Also
+   exported as TAVRODKRECFNaoFiscalAbrirCCD, TAVRO_ZRP_NaoFiscal_Abrir_CCD,
+   _TAVRO_ZRP_NaoFiscal_Abrir_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirCCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 
 /* Opens a card voucher on a printer of the second command set. Arguments: paymentMethod "1" to
-   "20" (the number of a payment method on the printer; above 99 refused). Also exported as
-   TAVRODKRECFNaoFiscalAbrirCCDEX, TAVRO_ZRP_NaoFiscal_Abrir_CCDEX,
-   _TAVRO_ZRP_NaoFiscal_Abrir_CCDEX. */
+   "20" (the number of a payment method on the printer; above 99 refused); secondNumber number:
+   the command's second field; thirdNumber number: the command's third field; installmentNumber
+   count: the instalments. Also exported as TAVRODKRECFNaoFiscalAbrirCCDEX,
+   TAVRO_ZRP_NaoFiscal_Abrir_CCDEX, _TAVRO_ZRP_NaoFiscal_Abrir_CCDEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirCCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
@@ -2013,17 +2071,19 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX(const char* cutPap
 
 /* Opens a management report on a printer of the second command set; the outputs receive the
    fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
-   answer and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2
-   its GRG (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 empty
-   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalAbrirRG,
-   TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial, _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial. */
+   answer and its terminator). Arguments: reportNumber number: the managerial report's number;
+   replyData1 the document's COO (6 digits); replyData2 its GRG (6 digits); replyData3 the
+   printer's date and time DDMMYYYYHHMMSS; replyData4 empty unless the printer answers more. Also
+   exported as TAVRODKRECFNaoFiscalAbrirRG, TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial,
+   _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirRG(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
-/* Opens a management report on a printer of the second command set. Also exported as
-   TAVRODKRECFNaoFiscalAbrirRGEX, TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX,
+/* Opens a management report on a printer of the second command set. Arguments: reportNumber
+   number: the managerial report's number. Also exported as TAVRODKRECFNaoFiscalAbrirRGEX,
+   TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX,
    _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX(const char* reportNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirRGEX(const char* reportNumber);
@@ -2032,18 +2092,19 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX(const 
 
 /* Cancels a card voucher on a printer of the second command set; the outputs receive the fields
    of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer
-   and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2 its CDC
-   (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 to replyData6
-   empty unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
-   TAVRO_ZRP_NaoFiscal_Cancelar_CCD, _TAVRO_ZRP_NaoFiscal_Cancelar_CCD. */
+   and its terminator). Arguments: coo number: the document's COO; replyData1 the document's COO
+   (6 digits); replyData2 its CDC (6 digits); replyData3 the printer's date and time
+   DDMMYYYYHHMMSS; replyData4 to replyData6 empty unless the printer answers more. Also exported
+   as TAVRODKRECFNaoFiscalCancelarCCD, TAVRO_ZRP_NaoFiscal_Cancelar_CCD,
+   _TAVRO_ZRP_NaoFiscal_Cancelar_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarCCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 
-/* Cancels a card voucher on a printer of the second command set. Also exported as
-   TAVRODKRECFNaoFiscalCancelaCCDEX, TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX,
-   _TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX. */
+/* Cancels a card voucher on a printer of the second command set. Arguments: coo number: the
+   document's COO. Also exported as TAVRODKRECFNaoFiscalCancelaCCDEX,
+   TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX, _TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelaCCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
@@ -2086,15 +2147,17 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX(const char* cu
 
 /* Registers an amount on a non-fiscal totaliser of the second command set; the outputs receive
    the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Arguments: replyData1 the item's number (3 digits);
-   replyData2 the receipt's amount due in cents. Also exported as TAVRODKRECFNaoFiscalVenderItem,
+   printer's answer and its terminator). Arguments: totalizer number: the non-fiscal totaliser's
+   number; amount number: the amount; replyData1 the item's number (3 digits); replyData2 the
+   receipt's amount due in cents. Also exported as TAVRODKRECFNaoFiscalVenderItem,
    TAVRO_ZRP_NaoFiscal_Vender_Item, _TAVRO_ZRP_NaoFiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalVenderItem(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 
-/* Registers an amount on a non-fiscal totaliser of the second command set. Also exported as
+/* Registers an amount on a non-fiscal totaliser of the second command set. Arguments: totalizer
+   number: the non-fiscal totaliser's number; amount number: the amount. Also exported as
    TAVRODKRECFNaoFiscalVenderItemEX, TAVRO_ZRP_NaoFiscal_Vender_ItemEX,
    _TAVRO_ZRP_NaoFiscal_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX(const char* totalizer, const char* amount);
@@ -2125,9 +2188,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX(const char* c
    receive the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: fromPayment "1" to "20" (the number of a
    payment method on the printer; above 99 refused); toPayment "1" to "20" (the number of a
-   payment method on the printer; above 99 refused). Also exported as
-   TAVRODKRECFNaoFiscalCancelarPag, TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento,
-   _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento. */
+   payment method on the printer; above 99 refused); amount number: the amount; amountDecimals
+   count: the decimals of the amount. Also exported as TAVRODKRECFNaoFiscalCancelarPag,
+   TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento, _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarPag(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
@@ -2135,8 +2198,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento(const char* fro
 
 /* Moves an amount between payment methods on a printer of the second command set. Arguments:
    fromPayment "1" to "20" (the number of a payment method on the printer; above 99 refused);
-   toPayment "1" to "20" (the number of a payment method on the printer; above 99 refused). Also
-   exported as TAVRODKRECFNaoFiscalCancelarPaEX, TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX,
+   toPayment "1" to "20" (the number of a payment method on the printer; above 99 refused);
+   amount number: the amount; amountDecimals count: the decimals of the amount. Also exported as
+   TAVRODKRECFNaoFiscalCancelarPaEX, TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX,
    _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_PagamentoEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarPaEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
@@ -2145,8 +2209,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX(const char* f
 
 /* Registers a change fund (mode 1) or a cash withdrawal (mode 2) on a printer of the second
    command set; the outputs receive its answer. Each output buffer needs up to 36,863 bytes (a
-   field of the printer's answer and its terminator). Also exported as
-   TAVRODKRECFNaoFiscalSangriaFundo, TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco,
+   field of the printer's answer and its terminator). Arguments: amount number: the amount. Also
+   exported as TAVRODKRECFNaoFiscalSangriaFundo, TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco,
    _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_Troco(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalSangriaFundo(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -2154,17 +2218,18 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco(const char* mod
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
 /* Registers a change fund (mode 1) or a cash withdrawal (mode 2) on a printer of the second
-   command set. Also exported as TAVRODKRECFNaoFiscalSangriaFunEX,
-   TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX, _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX. */
+   command set. Arguments: amount number: the amount. Also exported as
+   TAVRODKRECFNaoFiscalSangriaFunEX, TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX,
+   _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalSangriaFunEX(const char* mode, const char* amount, const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
 
 /* Prints a QR code on a printer of the second command set: three numbers of 0 to 255 as decimal
-   texts, then the data (at most 36,847 bytes, no '|'). Arguments: firstSetting "0" to "255" as a
-   decimal text; secondSetting "0" to "255"; thirdSetting "0" to "255". Also exported as
-   TAVRODKRECFNaoFiscalImpriQRCode, TAVRO_ZRP_NaoFiscal_Imprime_QRCode,
+   texts, then the data (at most 36,847 bytes, no '|'). Arguments: firstSetting number: "0" to
+   "255" as a decimal text; secondSetting number: "0" to "255"; thirdSetting number: "0" to
+   "255". Also exported as TAVRODKRECFNaoFiscalImpriQRCode, TAVRO_ZRP_NaoFiscal_Imprime_QRCode,
    _TAVRO_ZRP_NaoFiscal_Imprime_QRCode. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalImpriQRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
@@ -2233,8 +2298,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_RZEX(const char* dateText, c
    text. The text buffer takes 36,864 bytes: a longer reading is cut at 36,863 characters and the
    result is still 0. Arguments: outputMode "0" printed, "1" returned as text; readingKind "0" to
    "2", the range: "0" dates, "1" CRZ, "2" COO; format "0" to "2", the reading's form as the
-   printer takes it ("1" simplified, "2" complete); rangeStart DDMMYYYY, a CRZ or a COO as
-   readingKind says; rangeEnd DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
+   printer takes it ("1" simplified, "2" complete); rangeStart range: DDMMYYYY, a CRZ or a COO as
+   readingKind says; rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
    TAVRODKRECFRelatorioFiscalLMF, TAVRO_ZRP_RelatorioFiscal_Leitura_MF,
    _TAVRO_ZRP_RelatorioFiscal_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
@@ -2244,9 +2309,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Leitura_MF(const char* outpu
 
 /* Prints a fiscal-memory reading on a printer of the second command set. Arguments: readingKind
    "0" to "2", the range: "0" dates, "1" CRZ, "2" COO; format "0" to "2", the reading's form ("1"
-   simplified, "2" complete); rangeStart DDMMYYYY, a CRZ or a COO as readingKind says; rangeEnd
-   DDMMYYYY, CRZ or COO, as rangeStart. Also exported as TAVRODKRECFRelatorioFiscalLMFEX,
-   TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX, _TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX. */
+   simplified, "2" complete); rangeStart range: DDMMYYYY, a CRZ or a COO as readingKind says;
+   rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
+   TAVRODKRECFRelatorioFiscalLMFEX, TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX,
+   _TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLMFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
@@ -2261,9 +2327,9 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ(const char* te
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ(const char* text);
 
 /* Reprints documents from the detail-tape memory of a printer of the second command set.
-   Arguments: kind "0" to "2", the range: "0" dates, "1" CRZ, "2" COO; rangeStart DDMMYYYY, a CRZ
-   or a COO as kind says; rangeEnd DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
-   TAVRODKRECFRelatorioFiscalReiMFD, TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD,
+   Arguments: kind "0" to "2", the range: "0" dates, "1" CRZ, "2" COO; rangeStart range:
+   DDMMYYYY, a CRZ or a COO as kind says; rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart.
+   Also exported as TAVRODKRECFRelatorioFiscalReiMFD, TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD,
    _TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD(const char* kind, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalReiMFD(const char* kind, const char* rangeStart, const char* rangeEnd);
@@ -2288,8 +2354,9 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Horario_Verao(const char* state);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Horario_Verao(const char* state);
 
 /* Programs a tax rate (T for ICMS, S for ISS) at a position on a printer of the second command
-   set. Arguments: taxType "T" an ICMS rate, "S" an ISSQN rate. Also exported as
-   TAVRODKRECFConfigAliquota, TAVRO_ZRP_Config_Aliquota, _TAVRO_ZRP_Config_Aliquota. */
+   set. Arguments: position position: the row's place in the printer's table; taxType "T" an ICMS
+   rate, "S" an ISSQN rate; rate number: the rate. Also exported as TAVRODKRECFConfigAliquota,
+   TAVRO_ZRP_Config_Aliquota, _TAVRO_ZRP_Config_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Aliquota(const char* position, const char* taxType, const char* rate);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigAliquota(const char* position, const char* taxType, const char* rate);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Aliquota(const char* position, const char* taxType, const char* rate);
@@ -2322,25 +2389,27 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_DesabilitarFIN(const char* switch1, co
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 
 /* Programs a payment method at a position on a printer of the second command set. Arguments:
-   linked "1" the method may take card vouchers, "0" it may not. Also exported as
-   TAVRODKRECFConfigFormaPagamento, TAVRO_ZRP_Config_Forma_Pagamento,
-   _TAVRO_ZRP_Config_Forma_Pagamento. */
+   position position: the row's place in the printer's table; linked "1" the method may take card
+   vouchers, "0" it may not. Also exported as TAVRODKRECFConfigFormaPagamento,
+   TAVRO_ZRP_Config_Forma_Pagamento, _TAVRO_ZRP_Config_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigFormaPagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 
 /* Programs a non-fiscal totaliser at a position on a printer of the second command set.
-   Arguments: totalizerType 1 character, sent as the totaliser's type (the printer's own codes).
-   Also exported as TAVRODKRECFConfigTotalizadorNF, TAVRO_ZRP_Config_Totalizador_NaoFiscal,
+   Arguments: position position: the row's place in the printer's table; totalizerType 1
+   character, sent as the totaliser's type (the printer's own codes). Also exported as
+   TAVRODKRECFConfigTotalizadorNF, TAVRO_ZRP_Config_Totalizador_NaoFiscal,
    _TAVRO_ZRP_Config_Totalizador_NaoFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigTotalizadorNF(const char* position, const char* description, const char* totalizerType);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
 
-/* Programs a management report at a position on a printer of the second command set. Also
-   exported as TAVRODKRECFConfigRGerencial, TAVRO_ZRP_Config_Relatorio_Gerencial,
+/* Programs a management report at a position on a printer of the second command set. Arguments:
+   position position: the row's place in the printer's table. Also exported as
+   TAVRODKRECFConfigRGerencial, TAVRO_ZRP_Config_Relatorio_Gerencial,
    _TAVRO_ZRP_Config_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relatorio_Gerencial(const char* position, const char* description);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigRGerencial(const char* position, const char* description);
@@ -2394,8 +2463,8 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados(cons
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados(const char* countText);
 
 /* Sets the owner's CNPJ, state and municipal registrations on a printer of the second command
-   set. Also exported as TAVRODKRECFConfigCNPJIEIM, TAVRO_ZRP_Config_CNPJ_IE_IM,
-   _TAVRO_ZRP_Config_CNPJ_IE_IM. */
+   set. Arguments: numberText number: the command's sixth field. Also exported as
+   TAVRODKRECFConfigCNPJIEIM, TAVRO_ZRP_Config_CNPJ_IE_IM, _TAVRO_ZRP_Config_CNPJ_IE_IM. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigCNPJIEIM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
@@ -2462,8 +2531,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_SB(const char* fileName);
 /* Writes the fiscal-memory image of a printer of the second command set into a file. Arguments:
    fileName the path of the file written; rangeType "0" to "3" ("0" to "4" for the detail tape),
    the printer's range type: "1" dates DDMMYYYY, "2" CRZ; the others as the printer defines them;
-   rangeStart DDMMYYYY, CRZ or COO as rangeType says; rangeEnd DDMMYYYY, CRZ or COO, as
-   rangeStart. Also exported as TAVRODKRECFObterBinarioMF, TAVRO_ZRP_Obter_Binario_MF,
+   rangeStart range: DDMMYYYY, CRZ or COO as rangeType says; rangeEnd range: DDMMYYYY, CRZ or
+   COO, as rangeStart. Also exported as TAVRODKRECFObterBinarioMF, TAVRO_ZRP_Obter_Binario_MF,
    _TAVRO_ZRP_Obter_Binario_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
@@ -2473,9 +2542,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MF(const char* rangeType, cons
 /* Writes the detail-tape memory image of a printer of the second command set into a file.
    Arguments: fileName the path of the file written; rangeType "0" to "3" ("0" to "4" for the
    detail tape), the printer's range type: "1" dates DDMMYYYY, "2" CRZ; the others as the printer
-   defines them; rangeStart DDMMYYYY, CRZ or COO as rangeType says; rangeEnd DDMMYYYY, CRZ or
-   COO, as rangeStart. Also exported as TAVRODKRECFObterBinarioMFD, TAVRO_ZRP_Obter_Binario_MFD,
-   _TAVRO_ZRP_Obter_Binario_MFD. */
+   defines them; rangeStart range: DDMMYYYY, CRZ or COO as rangeType says; rangeEnd range:
+   DDMMYYYY, CRZ or COO, as rangeStart. Also exported as TAVRODKRECFObterBinarioMFD,
+   TAVRO_ZRP_Obter_Binario_MFD, _TAVRO_ZRP_Obter_Binario_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
@@ -2484,8 +2553,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, con
 /* Writes the transfer-data image of a printer of the second command set into a file. Arguments:
    fileName the path of the file written; rangeType "0" to "3" ("0" to "4" for the detail tape),
    the printer's range type: "1" dates DDMMYYYY, "2" CRZ; the others as the printer defines them;
-   rangeStart DDMMYYYY, CRZ or COO as rangeType says; rangeEnd DDMMYYYY, CRZ or COO, as
-   rangeStart. Also exported as TAVRODKRECFObterBinarioTDM, TAVRO_ZRP_Obter_Binario_TDM,
+   rangeStart range: DDMMYYYY, CRZ or COO as rangeType says; rangeEnd range: DDMMYYYY, CRZ or
+   COO, as rangeStart. Also exported as TAVRODKRECFObterBinarioTDM, TAVRO_ZRP_Obter_Binario_TDM,
    _TAVRO_ZRP_Obter_Binario_TDM. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioTDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
@@ -2493,8 +2562,9 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_TDM(const char* rangeType, cons
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
 /* Returns the command-set version of a printer of the second command set (replyData1 5 bytes,
-   replyData2 up to 36,863 bytes). Also exported as TAVRODKRECFObterVersaoComandos,
-   TAVRO_ZRP_Obter_Versao_Comandos, _TAVRO_ZRP_Obter_Versao_Comandos. */
+   replyData2 up to 36,863 bytes). Arguments: number number: the version asked for. Also exported
+   as TAVRODKRECFObterVersaoComandos, TAVRO_ZRP_Obter_Versao_Comandos,
+   _TAVRO_ZRP_Obter_Versao_Comandos. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterVersaoComandos(const char* number, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
@@ -2503,8 +2573,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Versao_Comandos(const char* number, ch
 /* Writes the XML of fiscal coupons of a printer of the second command set into the file that
    fileName names (a text the call only reads, so 0 bytes are written to it). Arguments:
    rangeType "0" to "3" ("0" to "4" for the detail tape), the printer's range type: "1" dates
-   DDMMYYYY, "2" CRZ; the others as the printer defines them; rangeStart DDMMYYYY, CRZ or COO as
-   rangeType says; rangeEnd DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
+   DDMMYYYY, "2" CRZ; the others as the printer defines them; rangeStart range: DDMMYYYY, CRZ or
+   COO as rangeType says; rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
    TAVRODKRECFObterXMLCupomFiscal, TAVRO_ZRP_Obter_XML_Cupom_Fiscal,
    _TAVRO_ZRP_Obter_XML_Cupom_Fiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
@@ -2529,7 +2599,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Tabela_NaoFiscais(char* tableOut);
 /* Gives a discount or surcharge on an item on a printer of the second command set; the outputs
    receive its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
    answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount; isAmount
-   "1" an amount, "0" a percentage; replyData1 the discount or surcharge in cents; replyData2
+   "1" an amount, "0" a percentage; value number: the discount or surcharge; itemNumber number:
+   the item's number in the document; replyData1 the discount or surcharge in cents; replyData2
    empty unless the printer answers more. Also exported as TAVRODKRECFDescontoAcrescimoItem,
    TAVRO_ZRP_Desconto_Acrescimo_Item, _TAVRO_ZRP_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
@@ -2538,7 +2609,8 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_Item(const char* isSurchar
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 
 /* Gives a discount or surcharge on an item on a printer of the second command set. Arguments:
-   isSurcharge "1" a surcharge, "0" a discount; isAmount "1" an amount, "0" a percentage. Also
+   isSurcharge "1" a surcharge, "0" a discount; isAmount "1" an amount, "0" a percentage; value
+   number: the discount or surcharge; itemNumber number: the item's number in the document. Also
    exported as TAVRO_ZRP_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Desconto_Acrescimo_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
@@ -2547,9 +2619,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurc
 /* Gives a discount or surcharge on the subtotal on a printer of the second command set; the
    output receives its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount;
-   isAmount "1" an amount, "0" a percentage; replyData1 the discount or surcharge in cents. Also
-   exported as TAVRODKRECFDescontoAcrescimoSubt, TAVRO_ZRP_Desconto_Acrescimo_Subtotal,
-   _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
+   isAmount "1" an amount, "0" a percentage; value number: the discount or surcharge; replyData1
+   the discount or surcharge in cents. Also exported as TAVRODKRECFDescontoAcrescimoSubt,
+   TAVRO_ZRP_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimoSubt(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
@@ -2557,8 +2629,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_Subtotal(const char* isSu
 
 /* Gives a discount or surcharge on the subtotal on a printer of the second command set.
    Arguments: isSurcharge "1" a surcharge, "0" a discount; isAmount "1" an amount, "0" a
-   percentage. Also exported as TAVRODKRECFDescontoAcrescimSubEX,
-   TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX, _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX. */
+   percentage; value number: the discount or surcharge. Also exported as
+   TAVRODKRECFDescontoAcrescimSubEX, TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX,
+   _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge, const char* isAmount, const char* value);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimSubEX(const char* isSurcharge, const char* isAmount, const char* value);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge, const char* isAmount, const char* value);
@@ -2567,18 +2640,19 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX(const char* is
 /* Cancels the discount or surcharge of an item on a printer of the second command set; the
    outputs receive its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount;
-   replyData1 the coupon's amount due after the cancellation, in cents; replyData2 empty unless
-   the printer answers more. Also exported as TAVRODKRECFCancDescAcresItem,
-   TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
+   itemNumber number: the item's number in the document; replyData1 the coupon's amount due after
+   the cancellation, in cents; replyData2 empty unless the printer answers more. Also exported as
+   TAVRODKRECFCancDescAcresItem, TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item,
+   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresItem(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 
 /* Cancels the discount or surcharge of an item on a printer of the second command set.
-   Arguments: isSurcharge "1" a surcharge, "0" a discount. Also exported as
-   TAVRODKRECFCancDescAcresItemEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX,
-   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX. */
+   Arguments: isSurcharge "1" a surcharge, "0" a discount; itemNumber number: the item's number
+   in the document. Also exported as TAVRODKRECFCancDescAcresItemEX,
+   TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresItemEX(const char* isSurcharge, const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* itemNumber);
@@ -2614,20 +2688,22 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal(void);
 
 /* Cancels part of an item's quantity on a printer of the second command set; the outputs receive
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
-   its terminator). Arguments: quantity "1" and up, the quantity to cancel as a whole number in
-   the printer's quantity decimals (three by default: "1" cancels 0.001, "1000" one unit);
-   replyData1 the coupon's amount due after the cancellation, in cents; replyData2 empty unless
-   the printer answers more. Also exported as TAVRODKRECFCancelaItemParcial,
-   TAVRO_ZRP_Cancela_Item_Parcial, _TAVRO_ZRP_Cancela_Item_Parcial. */
+   its terminator). Arguments: itemNumber number: the item's number in the document; quantity
+   number: "1" and up, the quantity to cancel as a whole number in the printer's quantity
+   decimals (three by default: "1" cancels 0.001, "1000" one unit); replyData1 the coupon's
+   amount due after the cancellation, in cents; replyData2 empty unless the printer answers more.
+   Also exported as TAVRODKRECFCancelaItemParcial, TAVRO_ZRP_Cancela_Item_Parcial,
+   _TAVRO_ZRP_Cancela_Item_Parcial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancelaItemParcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 
-/* Cancels part of an item's quantity on a printer of the second command set. Arguments: quantity
-   "1" and up, the quantity to cancel in the printer's quantity decimals (three by default: "1"
-   cancels 0.001). Also exported as TAVRODKRECFCancelaItemParcialEX,
-   TAVRO_ZRP_Cancela_Item_ParcialEX, _TAVRO_ZRP_Cancela_Item_ParcialEX. */
+/* Cancels part of an item's quantity on a printer of the second command set. Arguments:
+   itemNumber number: the item's number in the document; quantity number: "1" and up, the
+   quantity to cancel in the printer's quantity decimals (three by default: "1" cancels 0.001).
+   Also exported as TAVRODKRECFCancelaItemParcialEX, TAVRO_ZRP_Cancela_Item_ParcialEX,
+   _TAVRO_ZRP_Cancela_Item_ParcialEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancelaItemParcialEX(const char* itemNumber, const char* quantity);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);

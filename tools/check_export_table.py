@@ -23,6 +23,12 @@ flag, a mask, a kind, a format, a date, a time or a range bound, is named in the
 its type note (aN, shown under its name in the header) and followed at once by its values: a
 number, a quoted text or a format in capitals ("rangeKind 0 dates DDMMYY, ...", "taxCode
 \"1800\", ...", "dateText DDMMYY").
+
+A text argument that the library reads as a number says so in its type note, which begins with
+one fixed word and a colon: "number" (an amount, a quantity, a price, a rate, a counter, an item's
+or a document's number), "range" (a bound of a range), "count" or "position" ("a3 number: the
+quantity"). Tests find the number arguments by that word, so a text whose name marks it as a
+number and has none fails, unless it stands among the texts read otherwise, with its reason.
 """
 
 from __future__ import annotations
@@ -90,7 +96,27 @@ VALUED_TEXT_NAME = re.compile(
 VALUED_NOTE = re.compile(r"\b(code|mode|flag|mask|format|kind)\b")
 # What follows the name of such an argument at once: a number, a quoted text, a format or
 # letter code in capitals, possibly after a colon, "is" or an opening parenthesis.
-VALUES_AFTER = r"(?::|,)? (?:is |takes |as )?\(?(?:[0-9\"']|[A-Z][A-Z0-9]*\b)"
+VALUES_AFTER = r"(?::|,)? (?:(?:number|range|count|position): )?(?:is |takes |as )?\(?(?:[0-9\"']|[A-Z][A-Z0-9]*\b)"
+
+# A text argument the library reads as a number: its type note begins with one of these words.
+NUMBER_NOTE = re.compile(r"\ba([0-9]+) (number|range|count|position):")
+TEXT_TYPES = {"const char*", "char*"}
+# The names that mark a text as a number (an amount, a quantity, a counter, a bound, ...).
+NUMBER_NAME = re.compile(
+    r"(amount|quantity|unitPrice|value|rate|itemNumber|totalizer|installments|installmentNumber"
+    r"|reportNumber|coo|(first|last)(Coo|Reduction|Date)|range(Start|End)|position[0-9]*"
+    r"|paymentNumber|lineCount|spacing|(quantity|price|amount)Decimals|bank|blockNumber"
+    r"|(second|third|fifth)Number|countText|storeNumber|ecfNumber|spedValue[0-9]"
+    r"|reductionCounter|numberText)\Z")
+# Texts whose name marks them as numbers but that the library never reads as one.
+NOT_READ_AS_NUMBERS = {
+    # Stored on the printer as given, digits or not.
+    ("TAVRO_DKR_ECF_Config_Loja", "storeNumber"),
+    ("TAVRO_DKR_ECF_Config_Numero_ECF", "ecfNumber"),
+    ("TAVRO_DKR_ECF_Config_Quantidade_Documentos_Autorizados", "countText"),
+    # A setting's value, whatever text the setting takes.
+    ("TAVRO_Config_Valor_Registro", "value"),
+}
 
 SECOND_SET_CANONICAL = "TAVRO_DKR_ECF_"
 ZRP = "TAVRO_ZRP_"
@@ -167,6 +193,34 @@ def note_by_argument(entry: gen_exports.EntryPoint) -> dict[int, str]:
     return notes
 
 
+def number_arguments(entry: gen_exports.EntryPoint) -> dict[str, str]:
+    """The text arguments whose type note calls them a number, a range, a count or a position,
+    each with that word."""
+    return {entry.params[int(m.group(1)) - 1]: m.group(2)
+            for m in NUMBER_NOTE.finditer(entry.type_notes) if 0 < int(m.group(1)) <= len(entry.params)}
+
+
+def number_problems(entry: gen_exports.EntryPoint) -> list[str]:
+    """What would keep a number argument out of the tests that find them by their type notes."""
+    problems = []
+    numbers = number_arguments(entry)
+    for m in NUMBER_NOTE.finditer(entry.type_notes):
+        index = int(m.group(1))
+        if index > len(entry.params) or entry.types[index - 1] not in TEXT_TYPES:
+            problems.append(f"a{index} is called a {m.group(2)} but is no text argument")
+    for ctype, name in zip(entry.types, entry.params):
+        if ctype not in TEXT_TYPES or not NUMBER_NAME.match(name):
+            continue
+        exempt = (entry.canonical, name) in NOT_READ_AS_NUMBERS
+        if name not in numbers and not exempt:
+            problems.append(f"{name} reads as a number, but its type note does not begin with "
+                            f"\"number:\", \"range:\", \"count:\" or \"position:\"")
+        elif name in numbers and exempt:
+            problems.append(f"{name} is listed as never read as a number, yet its type note calls it a "
+                            f"{numbers[name]}")
+    return problems
+
+
 def value_problems(entry: gen_exports.EntryPoint) -> list[str]:
     """What the header would leave a caller to guess: the values of a code, a mode, a flag, a
     mask, a kind or a format."""
@@ -220,7 +274,7 @@ def check(entries: list[gen_exports.EntryPoint]) -> list[str]:
             errors.append(f"{where}: the summary is one sentence ending with '.'")
         if SUMMARY_CITATION.search(entry.summary) or SUMMARY_CITATION.search(entry.type_notes):
             errors.append(f"{where}: the summary or a type note cites a document")
-        for problem in buffer_size_problems(entry) + value_problems(entry):
+        for problem in buffer_size_problems(entry) + value_problems(entry) + number_problems(entry):
             errors.append(f"{where}: {problem}")
         if entry.frame not in gen_exports.FRAMES:
             errors.append(f"{where}: unknown frame '{entry.frame}'")
@@ -229,6 +283,11 @@ def check(entries: list[gen_exports.EntryPoint]) -> list[str]:
         if entry.logged_name and (entry.logged_name == entry.canonical
                                   or not gen_exports.IDENTIFIER.match(entry.logged_name)):
             errors.append(f"{where}: logged name '{entry.logged_name}' must be a different identifier")
+
+    texts = {(entry.canonical, name) for entry in entries
+             for ctype, name in zip(entry.types, entry.params) if ctype in TEXT_TYPES}
+    for canonical, name in sorted(NOT_READ_AS_NUMBERS - texts):
+        errors.append(f"{canonical} has no text argument {name}, yet it is listed as never read as a number")
 
     second_set = [entry for entry in entries if entry.canonical.startswith(SECOND_SET_CANONICAL)]
     if len(second_set) != SECOND_SET_ENTRY_POINTS:

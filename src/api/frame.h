@@ -344,8 +344,9 @@ int RunFrameC(const char* name, const ArgsT& args, Op&& op, const Results& resul
 // runs. Each text comes with its place in the entry point's list, which the parameter-error word
 // names. The leading digits are what counts ("12abc" is 12, as callers have always had it); a
 // text that stands for no number of the field (no leading digit, a '|', beyond 32 bits, negative
-// other than the -1 of an empty field) refuses the whole call as a parameter error, with nothing
-// sent: it is never cut or held to a bound and sent as another amount.
+// other than the -1 of an empty field, or leading digits followed by ',' or '.' and a digit:
+// "18,00" is no number, as its decimals would be lost) refuses the whole call as a parameter error,
+// with nothing sent: it is never cut or held to a bound and sent as another amount.
 struct NumberText {
     int argument;
     const char* text;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -263,6 +264,18 @@ protected:
              [this](const char* t) {
                  static char out[4096];
                  return LOAD_EXPORT(TAVRO_Obter_Informacao_Item)(t, out);
+             }},
+            {"TAVRO_Obter_Total_Jornada reductionCounter", n,
+             [this](const char* t) {
+                 static char counter[64], out[4096];
+                 std::snprintf(counter, sizeof counter, "%s", t);
+                 return LOAD_EXPORT(TAVRO_Obter_Total_Jornada)('T', counter, out);
+             }},
+            {"TAVRO_Obter_Total_JornadaEX reductionCounter", n,
+             [this](const char* t) {
+                 static char counter[64], out[4096];
+                 std::snprintf(counter, sizeof counter, "%s", t);
+                 return LOAD_EXPORT(TAVRO_Obter_Total_JornadaEX)('T', counter, out);
              }},
             // Settings of the native printer alone (the second set refuses them unsent).
             {"TAVRO_Config_Espaco_Entre_Documentos lineCount", n,
@@ -691,6 +704,21 @@ protected:
              {{"rangeStart", 0}, {"rangeEnd", 1}},
              [this](const Texts& a) { return LOAD_EXPORT(TAVRO_Display_Antiga2)(a[0], a[1], 4); },
              true},
+            {"TAVRO_DKR_ECF_Config_CNPJ_IE_IM",
+             n,
+             {"12345678000195", "123456789", "", "", "", "1", ""},
+             {{"numberText", 5}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Config_CNPJ_IE_IM)(a[0], a[1], a[2], a[3], a[4],
+                                                                     a[5], a[6]);
+             }},
+            {"TAVRO_DKR_ECF_Obter_Versao_Comandos",
+             n,
+             {"1"},
+             {{"number", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Versao_Comandos)(a[0], Out(0), Out(1));
+             }},
             {"TAVRO_Get_Firmware",
              n,
              {"1"},
@@ -861,15 +889,12 @@ TEST_F(SecondSetNumberArguments, EachNumberGoesWholeOrNothingIsSentPart2) { RunT
 TEST_F(SecondSetNumberArguments, EachNumberGoesWholeOrNothingIsSentPart3) { RunTable(2, kParts); }
 TEST_F(SecondSetNumberArguments, EachNumberGoesWholeOrNothingIsSentPart4) { RunTable(3, kParts); }
 
-// The export table's number arguments: the texts (const char*) whose name says they hold an
-// amount, a quantity, a rate, an item, a totaliser, a count, a position or a bound of a range.
-// Each has a row of the table, or stands on the short list below with the reason it has none.
+// The export table's number arguments: the texts whose type note calls them a number, a range
+// (a bound of one), a count or a position ("a3 number: the quantity"). The table's own check
+// fails a text that the library reads as a number without such a note, so every number argument
+// has a row of the table, or stands on the short list below with the reason it has none.
 std::vector<std::string> ExportTableNumberArguments() {
-    static const std::regex numberName(
-        "amount|quantity|unitPrice|value|rate|itemNumber|totalizer|installments|"
-        "installmentNumber|reportNumber|coo|(first|last)(Coo|Reduction|Date)|range(Start|End)|"
-        "position[0-9]*|paymentNumber|lineCount|spacing|(quantity|price|amount)Decimals|bank|"
-        "blockNumber|(second|third|fifth)Number|countText|storeNumber|ecfNumber|spedValue[0-9]");
+    static const std::regex numberNote("\\ba([0-9]+) (number|range|count|position):");
     std::ifstream table(std::string(TAVRO_SOURCE_DIR) + "/src/api/exports.tsv");
     std::vector<std::string> out;
     std::string line;
@@ -878,31 +903,30 @@ std::vector<std::string> ExportTableNumberArguments() {
         std::vector<std::string> columns;
         std::stringstream in(line);
         for (std::string c; std::getline(in, c, '\t');) columns.push_back(c);
-        if (columns.size() < 5) continue;
+        if (columns.size() < 6) continue;
         std::vector<std::string> types, params;
         std::stringstream t(columns[3]), p(columns[4]);
         for (std::string x; std::getline(t, x, ';');) types.push_back(x);
         for (std::string x; std::getline(p, x, ';');) params.push_back(x);
-        for (std::size_t i = 0; i < types.size() && i < params.size(); ++i)
-            if (types[i] == "const char*" && std::regex_match(params[i], numberName))
-                out.push_back(columns[0] + " " + params[i]);
+        const std::string& notes = columns[5];
+        for (auto m = std::sregex_iterator(notes.begin(), notes.end(), numberNote);
+             m != std::sregex_iterator(); ++m) {
+            const std::size_t at = std::stoul((*m)[1].str());
+            if (at >= 1 && at <= params.size() && at <= types.size() &&
+                (types[at - 1] == "const char*" || types[at - 1] == "char*"))
+                out.push_back(columns[0] + " " + params[at - 1]);
+        }
     }
     return out;
 }
 
 // Number arguments the table leaves to others, each with its reason.
 const std::set<std::string> kElsewhere = {
-    // Texts the printer stores as given.
-    "TAVRO_DKR_ECF_Config_Loja storeNumber",
-    "TAVRO_DKR_ECF_Config_Numero_ECF ecfNumber",
-    "TAVRO_DKR_ECF_Config_Quantidade_Documentos_Autorizados countText",
     // The SPED settings read their codes by their own rule; nothing goes to the printer.
     "TAVRO_Config_Dados_SPED spedValue1",
     "TAVRO_Config_Dados_SPED spedValue2",
     "TAVRO_Config_Dados_SPED spedValue3",
     "TAVRO_Config_Dados_SPED spedValue4",
-    // A setting's value, whatever text the setting takes.
-    "TAVRO_Config_Valor_Registro value",
     // The data-file job's ranges: read whole by the job's own validation before any download
     // (the job's tests hold each refusal's word).
     "TAVRO_Obter_Dados_MF_MFD rangeStart",
@@ -937,6 +961,12 @@ const std::set<std::string> kElsewhere = {
     "TAVRO_Cheque_Configurar_Parametros2 position7",
     "TAVRO_Cheque_Configurar_Parametros2 position8",
     "TAVRO_Cheque_Configurar_Parametros2 position9",
+    // One byte each inside the QR code's block, not a field of their own that the table could
+    // find: the one reader refuses a number a byte does not hold, and the block's own tests
+    // hold its bytes.
+    "TAVRO_DKR_ECF_NaoFiscal_Imprime_QRCode firstSetting",
+    "TAVRO_DKR_ECF_NaoFiscal_Imprime_QRCode secondSetting",
+    "TAVRO_DKR_ECF_NaoFiscal_Imprime_QRCode thirdSetting",
     // Read from an image file: nothing goes to a printer.
     "TAVRO_Obter_Espelho_LMF rangeStart",
     "TAVRO_Obter_Espelho_LMF rangeEnd",
@@ -947,6 +977,9 @@ TEST_F(NativeNumberArguments, EveryNumberArgumentOfTheExportTableHasARow) {
     for (const Row& row : Rows()) rows.insert(row.name);
     const std::vector<std::string> numbers = ExportTableNumberArguments();
     ASSERT_GT(numbers.size(), 40u) << "the export table was not read";
+    for (const std::string& argument : kElsewhere)
+        EXPECT_NE(std::find(numbers.begin(), numbers.end(), argument), numbers.end())
+            << argument << " stands on the short list but is no number argument of the table";
     std::vector<std::string> missing;
     for (const std::string& argument : numbers)
         if (rows.count(argument) == 0 && kElsewhere.count(argument) == 0)

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The export table's value rule, tried on broken copies of the real table: a row whose code,
 mode, flag, mask, kind or format argument is left without its values fails the check, whichever
-column held them, and the values reach the public header under the argument's name.
+column held them, and the values reach the public header under the argument's name. Likewise a
+text the library reads as a number whose type note does not call it one ("number:", "range:",
+"count:", "position:"), since the tests find the number arguments by that word.
 
 Usage: export_table_values_test.py path/to/exports.tsv
 """
@@ -75,6 +77,61 @@ class ValuesInTheTable(unittest.TestCase):
         self.assertNotIn("description", valued)
 
 
+def cell(canonical, column):
+    entry = next(e for e in gen_exports.load_table(sizes.TABLE) if e.canonical == canonical)
+    return getattr(entry, column)
+
+
+class NumbersInTheTable(unittest.TestCase):
+    def test_every_row_as_committed_calls_its_numbers_numbers(self):
+        entries = gen_exports.load_table(sizes.TABLE)
+        self.assertEqual([p for e in entries for p in check_export_table.number_problems(e)], [])
+        numbers = {(e.canonical, name): kind for e in entries
+                   for name, kind in check_export_table.number_arguments(e).items()}
+        self.assertGreater(len(numbers), 150)
+        self.assertEqual(numbers[("TAVRO_Fiscal_Vender_Item", "quantity")], "number")
+        self.assertEqual(numbers[("TAVRO_Leitura_MFD_CRZ", "firstReduction")], "range")
+        self.assertEqual(numbers[("TAVRO_Config_Decimal_Places", "priceDecimals")], "count")
+        self.assertEqual(numbers[("TAVRO_Delete_Vat", "position")], "position")
+        # A text the printer keeps as given is no number, whatever its name.
+        self.assertNotIn(("TAVRO_DKR_ECF_Config_Loja", "storeNumber"), numbers)
+
+    def test_a_number_without_its_word_fails(self):
+        # (row, a piece of its type note, what stands there instead, the argument the check names)
+        cases = [
+            ("TAVRO_Fiscal_Vender_Item", "a3 number: the quantity; ", "", "quantity"),
+            ("TAVRO_Fiscal_Vender_Item", "a6 number: the unit price", "a6 the unit price, a number",
+             "unitPrice"),
+            ("TAVRO_Leitura_MFD", "a1 range: the first COO", "a1 the first COO", "firstCoo"),
+            ("TAVRO_DKR_ECF_Fiscal_Pagamento", "a3 number: the command's third field; ", "",
+             "thirdNumber"),
+            # A text the prototype takes as char* is read all the same.
+            ("TAVRO_Obter_Total_Jornada", "; a2 number: the CRZ of the reduction Z", "",
+             "reductionCounter"),
+            ("TAVRO_Config_Decimal_Places", "a2 count: the decimals of prices", "a2 the decimals",
+             "priceDecimals"),
+        ]
+        for canonical, old, new, argument in cases:
+            with self.subTest(canonical, argument=argument):
+                notes = cell(canonical, "type_notes")
+                self.assertIn(old, notes)
+                problems = problems_of(sizes.edited(canonical, "type_notes", notes.replace(old, new)),
+                                       canonical)
+                self.assertTrue(any(f": {argument} reads as a number" in p for p in problems), problems)
+
+    def test_a_word_on_no_text_or_on_a_text_kept_as_given_fails(self):
+        cases = [
+            # isService is an int: the word names no text.
+            ("TAVRO_Config_Aliquota", cell("TAVRO_Config_Aliquota", "type_notes").replace(
+                "a2 0 an ICMS", "a2 number: 0 an ICMS"), "a2 is called a number but is no text"),
+            ("TAVRO_DKR_ECF_Config_Loja", "a1 number: the store", "storeNumber is listed as never read"),
+        ]
+        for canonical, notes, said in cases:
+            with self.subTest(canonical):
+                problems = problems_of(sizes.edited(canonical, "type_notes", notes), canonical)
+                self.assertTrue(any(said in p for p in problems), problems)
+
+
 class ValuesInTheHeader(unittest.TestCase):
     def test_the_values_reach_the_declaration_under_the_arguments_name(self):
         header = " ".join(gen_exports.render_header(gen_exports.load_table(sizes.TABLE)).split())
@@ -82,6 +139,8 @@ class ValuesInTheHeader(unittest.TestCase):
             ("TAVRO_Obter_Dados_MF_MFD", "rangeKind 0 dates, 1 reduction counters (CRZ), 2 COO numbers"),
             ("TAVRO_Fiscal_Vender_Item", 'taxCode "1800"'),
             ("TAVRO_Fiscal_Pagamento", 'paymentMethod "01"'),
+            ("TAVRO_Fiscal_Vender_Item", "quantity number: the quantity"),
+            ("TAVRO_Leitura_MFD_CRZ", "firstReduction range: the first CRZ"),
         ]:
             with self.subTest(canonical):
                 comment = header[:header.index(f"TAVRO_CALL {canonical}(")]

@@ -86,13 +86,19 @@ constexpr size_t kJournalTotalsGrandTotalAt = 278;
 constexpr size_t kLastDocumentTagAt = 2;
 constexpr size_t kTagChars = 8;
 
-// The second set's image types. The job's ranges (dates, CRZ, COO): the fiscal memory by dates,
-// by CRZ or whole, the detail tape by dates, CRZ or COO. The binaries' ranges (dates, CRZ, COO,
-// whole memory): the fiscal memory by dates, CRZ, COO or whole, the detail tape likewise.
-constexpr std::array<int, 3> kDkrEcfMemoryTypeOfRange = {1, 2, 3};
-constexpr std::array<int, 3> kDkrEcfDetailTypeOfRange = {1, 2, 3};
-constexpr std::array<int, 4> kDkrEcfMemoryTypeOfKind = {1, 2, 0, 3};
-constexpr std::array<int, 4> kDkrEcfDetailTypeOfKind = {1, 2, 3, 4};
+// The second set's image types of a range kind (dates, CRZ, COO, whole memory), for the job's own
+// downloads and the caller's binaries alike: the fiscal memory by dates (which the download turns
+// into a range of records, a reduction's record being its CRZ), by CRZ, by COO or whole; the
+// detail tape by dates, CRZ, COO or whole. The job meets the whole memory only as the date range
+// it becomes, and none of its outputs that need the fiscal memory takes a COO range.
+struct DkrEcfImageTypes {
+    int memory;
+    int detail;
+};
+DkrEcfImageTypes DkrEcfImageTypesOf(int rangeKind) {
+    constexpr std::array<DkrEcfImageTypes, 4> kOfKind = {{{1, 1}, {2, 2}, {0, 3}, {3, 4}}};
+    return kOfKind[static_cast<size_t>(std::clamp(rangeKind, 0, 3))];
+}
 
 const char* const kLogDownload = "INICIANDO O DOWNLOAD DOS BINARIOS DA MEM\xD3RIAS";
 const char* const kLogDownloadFailed = "ERRO AO EFETUAR O DOWNLOAD";
@@ -685,9 +691,8 @@ int DataFileJob::DownloadDkrEcfDetailTape(DataFileJobRecord& r, char* progress) 
         };
         steps.SetRange(coo(kReadingFirstCooAt), coo(kReadingLastCooAt));
     };
-    if (data.GetJournalMemoryBinary(kDkrEcfDetailTypeOfRange[static_cast<size_t>(r.rangeKind)],
-                                    r.firstText.c_str(), r.lastText.c_str(), r.mfdPath.c_str(),
-                                    onBlock) != 0)
+    if (data.GetJournalMemoryBinary(DkrEcfImageTypesOf(r.rangeKind).detail, r.firstText.c_str(),
+                                    r.lastText.c_str(), r.mfdPath.c_str(), onBlock) != 0)
         return kFailed;
     show(kRangeReadToItsEnd);
     // A printer that keeps the memory in parts wrote the range into the first part file.
@@ -714,13 +719,12 @@ int DataFileJob::DownloadMemoryImages(DataFileJobRecord& r, char* progress,
         FiscalMemoryDownloads memory(s);
         const bool blocks = r.blockCapability == 1 && firmware >= queries::firmware::kImageFilePath;
         // The second set has no record-by-record form: its memory always comes in blocks.
-        const int e =
-            !s.connection.UsesNativeProtocol()
-                ? queries::DkrEcfData(s).GetFiscalMemoryBinary(
-                      kDkrEcfMemoryTypeOfRange[static_cast<size_t>(std::clamp(r.rangeKind, 0, 2))],
-                      r.firstText.c_str(), r.lastText.c_str(), r.mfPath.c_str())
-            : blocks ? memory.WriteFiscalMemoryBlocks(r.mfPath)
-                     : memory.WriteFiscalMemoryRecords(r.mfPath);
+        const int e = !s.connection.UsesNativeProtocol()
+                          ? queries::DkrEcfData(s).GetFiscalMemoryBinary(
+                                DkrEcfImageTypesOf(r.rangeKind).memory, r.firstText.c_str(),
+                                r.lastText.c_str(), r.mfPath.c_str())
+                      : blocks ? memory.WriteFiscalMemoryBlocks(r.mfPath)
+                               : memory.WriteFiscalMemoryRecords(r.mfPath);
         if (e != 0) return kFailed;
         r.mfHeader = images::ImageHeaderInfo{};
         if (ReadImageHeader(s, r.mfPath, r.mfHeader) != 0) return ParameterError(kImageNotUsable);
@@ -1171,18 +1175,18 @@ int DataFileJob::GetDataFiles(const char* first, const char* last, int rangeKind
 
 int DataFileJob::GetDkrEcfBinaryFiles(const DataFileJobRecord& r, const char* mfPath,
                                       const char* mfdPath) {
-    const size_t kind = static_cast<size_t>(std::clamp(r.rangeKind, 0, 3));
+    const DkrEcfImageTypes types = DkrEcfImageTypesOf(r.rangeKind);
     queries::DkrEcfData data(session_);
     // A failed download ends the run with its failure: the second image does not hide it.
     if (mfPath != nullptr && *mfPath != '\0') {
-        if (int e = data.GetFiscalMemoryBinary(kDkrEcfMemoryTypeOfKind[kind], r.firstText.c_str(),
+        if (int e = data.GetFiscalMemoryBinary(types.memory, r.firstText.c_str(),
                                                r.lastText.c_str(), mfPath);
             e != 0)
             return e;
     }
     if (mfdPath != nullptr && *mfdPath != '\0')
-        return data.GetJournalMemoryBinary(kDkrEcfDetailTypeOfKind[kind], r.firstText.c_str(),
-                                           r.lastText.c_str(), mfdPath);
+        return data.GetJournalMemoryBinary(types.detail, r.firstText.c_str(), r.lastText.c_str(),
+                                           mfdPath);
     return 0;
 }
 

@@ -42,6 +42,10 @@ std::string Format(const char* fmt, ...) {
     return out;
 }
 
+// Level 1 writes each line to the day file; any other non-zero level holds a call's lines in the
+// per-call buffer until the call ends.
+bool BuffersCallLines(uint8_t level) { return level != 0 && level != 1; }
+
 // How often WaitForFile looks for its file.
 constexpr uint64_t kWaitPollMs = 20;
 
@@ -145,6 +149,9 @@ InterfaceCore::~InterfaceCore() {
     Log(Rule61());
     Log("DLL descarregada com sucesso.");
     Log(Rule61());
+    // A clean unload ends like a call that succeeded: its lines leave with the buffer. One left
+    // behind would be taken, at the next start, for the lines of a process killed inside a call.
+    if (BuffersCallLines(config.Log)) log.DeleteTempLog();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -240,7 +247,7 @@ void InterfaceCore::EndCall(int result) {
         Log(Format("Exec: %d.%03d seg", static_cast<int>(elapsed / 1000),
                    static_cast<int>(elapsed % 1000)));
     }
-    const bool buffered = config.Log != 0 && config.Log != 1;
+    const bool buffered = BuffersCallLines(config.Log);
     if (buffered) {
         if (result == 0) {
             log.DeleteTempLog();

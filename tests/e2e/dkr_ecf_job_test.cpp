@@ -16,6 +16,7 @@
 
 #include "e2e/printer_session.h"
 #include "e2e/progress_watcher.h"
+#include "fiscalmemory/mf_record_stream.h"
 #include "support/tax_file_runs.h"
 #include "taxfiles/report_output_mux.h"
 #include "unit/taxfiles/tax_file_reader.h"
@@ -33,6 +34,30 @@ constexpr int kCotepeTape = 2, kCotepeBothMemories = 3;
 
 int64_t Number(const std::string& record, size_t from, size_t to) {
     return std::atoll(Field(record, from, to).c_str());
+}
+
+// The reductions Z a fiscal-memory image holds, as CRZ to COO; an image that does not read whole
+// fails the test.
+std::map<uint16_t, uint32_t> ReductionsIn(const std::string& image) {
+    constexpr uint64_t kStreamHeader = 108;
+    const std::string head = ReadFile(image).substr(0, kStreamHeader);
+    fiscalmemory::MfRecordStream stream;
+    std::map<uint16_t, uint32_t> out;
+    const bool headed = head.size() == kStreamHeader && head.back() == '1';
+    if (!stream.Open(image, headed ? kStreamHeader : 0,
+                     fiscalmemory::MfRecordStream::Form::kImage)) {
+        ADD_FAILURE() << image << ": " << stream.Failure();
+        return out;
+    }
+    fiscalmemory::MfRawRecord record;
+    fiscalmemory::MfRecordStream::Step step;
+    while ((step = stream.Next(record)) == fiscalmemory::MfRecordStream::Step::kRecord) {
+        fiscalmemory::MfReductionZ z;
+        if (record.type == fiscalmemory::kReductionZ && fiscalmemory::DecodeReductionZ(record, z))
+            out[z.crz] = z.coo;
+    }
+    EXPECT_EQ(step, fiscalmemory::MfRecordStream::Step::kEnd) << image << ": " << stream.Failure();
+    return out;
 }
 
 // The emulator's USB printer speaking the second set, with its native serial port beside it:
@@ -405,6 +430,73 @@ TEST_F(DkrEcfJob, EachRangeKindAsksForItsImageTypes) {
                   0);
         EXPECT_EQ(ImageRequests(), c.requests);
         EXPECT_EQ(ReadFile(mfd).substr(0, 5), "ZEKTA");
+    }
+}
+
+// Each range kind of the binaries brings the fiscal memory of its range: the day's reduction when
+// the range holds it (by its day, its CRZ, its COO, or the whole memory), none when it does not.
+TEST_F(DkrEcfJob, EachRangeKindBringsTheReductionsOfItsRange) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    const std::string whole = Path("whole_mf.bin");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)("", "", 3, whole.c_str(), ""), 0);
+    const std::map<uint16_t, uint32_t> all = ReductionsIn(whole);
+    ASSERT_EQ(all.size(), 1u);
+    ASSERT_EQ(all.begin()->first, 1);
+    const uint32_t coo = all.begin()->second;
+    ASSERT_GT(coo, 1u);
+    struct Case {
+        int kind;
+        std::string first, last;
+        bool holdsTheReduction;
+    };
+    const Case cases[] = {
+        {0, day, day, true},
+        {1, "1", "1", true},
+        {1, "2", "2", false},
+        {2, std::to_string(coo), std::to_string(coo), true},
+        {2, "1", std::to_string(coo - 1), false},
+        {3, "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.first + ".." + c.last);
+        const std::string mf = Path("range_mf.bin");
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Arquivos_Binarios)(c.first.c_str(), c.last.c_str(),
+                                                             c.kind, mf.c_str(), ""),
+                  0)
+            << Status();
+        const std::map<uint16_t, uint32_t> none;
+        EXPECT_EQ(ReductionsIn(mf), c.holdsTheReduction ? all : none);
+    }
+}
+
+// The job's own downloads ask for the image types the binaries ask for, range kind by range kind:
+// one table serves both. The whole memory reaches the job as the date range it becomes; no output
+// that needs the fiscal memory takes a COO range, so that kind is refused before any download.
+TEST_F(DkrEcfJob, TheJobsDownloadsAskForTheBinariesImageTypes) {
+    const std::string day = SellADayAndCloseIt();
+    ASSERT_FALSE(HasFailure());
+    struct Case {
+        int kind;
+        std::string first, last;
+        int result;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {0, day, day, 0, {"67 2|1|1|", "68 1|" + day + "|" + day + "|"}},
+        {1, "1", "1", 0, {"67 2|1|1|", "68 2|1|1|"}},
+        {2, "1", "3", 1, {}},
+        {3, "", "", 0, {"67 2|1|1|", "68 1|01012000|01012038|"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        emulator().ClearFrames();
+        const std::string base = Path("job" + std::to_string(c.kind));
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(c.first.c_str(), c.last.c_str(), c.kind, 0,
+                                                        kCotepeBothMemories, 0, base.c_str()),
+                  c.result)
+            << Status();
+        EXPECT_EQ(ImageRequests(), c.requests);
     }
 }
 

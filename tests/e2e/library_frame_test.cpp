@@ -113,9 +113,30 @@ TEST_F(LibraryFrame, LevelTwoKeepsOnlyTheLinesOfFailedCalls) {
     EXPECT_TRUE(Contains(lines, "HLI {\"(null)\", \"1\", \"F\", \"F\"}"));
     EXPECT_TRUE(Contains(lines, "HLO {\"1\"}"));
     EXPECT_FALSE(Contains(lines, "HLI {\"/nonexistent\", \"1\", \"F\", \"T\"}"));
-    // Unloading logs at the current level, which at level 2 is the per-call buffer file.
-    EXPECT_NE(ReadFile(dataDir_ / "temp.txt").find("DLL descarregada com sucesso."),
-              std::string::npos);
+    // The unload succeeds like a call: its lines go with the buffer.
+    EXPECT_FALSE(Contains(lines, "DLL descarregada com sucesso."));
+    EXPECT_FALSE(std::filesystem::exists(dataDir_ / "temp.txt"));
+}
+
+// Runs that end cleanly, one after the other: none is reported as interrupted, and each load's
+// settings show the level the banner names. (A buffer a killed process left is still carried
+// over: Faults.LeftoverBufferOfAKilledProcessIsAppendedAtLoad.)
+TEST_F(LibraryFrame, CleanRunsAtLevelTwoLeaveNothingForTheNextStart) {
+    WriteConfig(2);
+    for (int run = 0; run < 2; ++run) {
+        Load();
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Versao_DLL)(std::vector<char>(16).data()), 0);
+        Unload();
+    }
+    const std::string day = ReadFile(DayFile());
+    EXPECT_EQ(day.find("interrompida"), std::string::npos) << day;
+    EXPECT_FALSE(std::filesystem::exists(dataDir_ / "temp.txt"));
+    const std::vector<std::string> lines = Unstamped(day);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Log Ativado (2) - Biblioteca InterfaceTavro.dll ver 4.1.0"),
+              2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "                 Log: 2"), 2) << day;
+    EXPECT_FALSE(Contains(lines, "                 Log: 1"));
 }
 
 TEST_F(LibraryFrame, LogEntryPointChecksTheLevelAndStartsTheLog) {

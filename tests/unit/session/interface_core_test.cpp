@@ -463,8 +463,8 @@ TEST_F(CoreTest, LeftoverBufferOfAKilledProcessIsKeptAtLoad) {
         core.BeginCall(0);
         core.EndCall(0);  // a call that succeeds deletes only its own buffer
     }
-    // The unload lines start a buffer of their own.
-    EXPECT_EQ(ReadAll(data_ / "temp.txt").find("Antes_Da_Queda"), std::string::npos);
+    // The clean unload leaves no buffer behind.
+    EXPECT_FALSE(fs::exists(data_ / "temp.txt"));
     const std::string day = DayFile();
     const size_t marker = day.find(
         "Linhas de temp.txt deixadas por uma execucao interrompida:\n"

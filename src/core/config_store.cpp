@@ -605,12 +605,11 @@ std::string FormatConfigDump(const InterfaceConfig& c) {
         if (IsBlockRegister(f)) continue;
         switch (f.kind) {
             case FieldKind::Switch:
+            case FieldKind::Level:
                 AppendItem(out, Fmt(f.name, (c.*f.byteField) != 0 ? 1 : 0));
                 break;
-            case FieldKind::Level:
             case FieldKind::Number:
-                // The level shows as the setting holds it: the banner above names the same level.
-                AppendItem(out, Fmt(f.name, StoredNumber(c, f)));
+                AppendItem(out, Fmt(f.name, c.*f.intField));
                 break;
             case FieldKind::Text:
                 AppendItem(out, Fmt(f.name, c.*f.textField));

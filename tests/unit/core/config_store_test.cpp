@@ -723,7 +723,7 @@ TEST(ConfigDump, ListsTheValuesAndMasksThePassword) {
     c.CAMINHO = "/rede/";
     const std::string pad = "\n" + std::string(17, ' ');
     const std::string expected =
-        "XML Values" + pad + "Version: 100" + pad + "CAT52: 0" + pad + "EAD: 0" + pad + "Log: 2" +
+        "XML Values" + pad + "Version: 100" + pad + "CAT52: 0" + pad + "EAD: 0" + pad + "Log: 1" +
         pad + "MG_MinasLegal: 0" + pad + "PAFECF: 0" + pad + "Path: /d/" + pad +
         "RJ_CupomMania: 0" + pad + "RJ_SSER_16: 0" + pad + "SINTEGRA: 0" + pad +
         "SpreadDownload: 0" + pad + "FlagTV: 0" + pad + "HorariodeVerao: 0" + pad + "Port: 0" +

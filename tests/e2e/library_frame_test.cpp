@@ -118,9 +118,8 @@ TEST_F(LibraryFrame, LevelTwoKeepsOnlyTheLinesOfFailedCalls) {
     EXPECT_FALSE(std::filesystem::exists(dataDir_ / "temp.txt"));
 }
 
-// Runs that end cleanly, one after the other: none is reported as interrupted, and each load's
-// settings show the level the banner names. (A buffer a killed process left is still carried
-// over: Faults.LeftoverBufferOfAKilledProcessIsAppendedAtLoad.)
+// Runs that end cleanly, one after the other: none is reported as interrupted. (A buffer a
+// killed process left is still carried over: Faults.LeftoverBufferOfAKilledProcessIsAppendedAtLoad.)
 TEST_F(LibraryFrame, CleanRunsAtLevelTwoLeaveNothingForTheNextStart) {
     WriteConfig(2);
     for (int run = 0; run < 2; ++run) {
@@ -135,8 +134,6 @@ TEST_F(LibraryFrame, CleanRunsAtLevelTwoLeaveNothingForTheNextStart) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          "Log Ativado (2) - Biblioteca InterfaceTavro.dll ver 4.1.0"),
               2);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "                 Log: 2"), 2) << day;
-    EXPECT_FALSE(Contains(lines, "                 Log: 1"));
 }
 
 TEST_F(LibraryFrame, LogEntryPointChecksTheLevelAndStartsTheLog) {

@@ -266,10 +266,9 @@ struct Item {
     static int Decimals(char c) { return c == '3' ? 3 : 2; }
     // The item's gross value as the reduction counts it: its total as sold (the printer's
     // rounding or truncation of quantity times unit price) plus its increases, whatever was
-    // discounted or cancelled of it since.
-    int64_t GrossValue() const {
-        return Add(Add(Add(total, discount), cancelledValue), cancelledIncrease);
-    }
+    // discounted or cancelled whole of it since. What a partial cancellation took off was never
+    // sold as the reduction counts it: the printer sold the quantity that remains.
+    int64_t GrossValue() const { return Add(Add(total, discount), cancelledIncrease); }
 };
 
 struct Payment {
@@ -647,14 +646,17 @@ void JournalFileGenerator::WriteReductionTotals(Run& run, taxfiles::ReportOutput
         return true;
     });
     headerGrossSale_ = Number(Text(h, kGrossSaleField));
-    mux.OnSinReductionZ({run.dayNumber, firstCoo, Number(Text(h, kCooField)), run.crz,
-                         Number(Text(h, kCroField)), headerGrossSale_,
-                         Number(Text(h, kGrandTotalField))});
+    // The reduction's CRO is the one its fiscal-memory record keeps, where the day's reduction
+    // was read: a printer's counter query may answer another (0 before any intervention, where
+    // the reduction records 1), and the memory's path writes the record's.
+    const auto* fromMemory = mux.FiscalMemoryReductionOf(run.crz);
+    const int64_t cro = fromMemory != nullptr ? fromMemory->values.cro : Number(Text(h, kCroField));
+    mux.OnSinReductionZ({run.dayNumber, firstCoo, Number(Text(h, kCooField)), run.crz, cro,
+                         headerGrossSale_, Number(Text(h, kGrandTotalField))});
 
     // The reduction's non-fiscal and payment totals; a kind the fiscal memory already gave for
     // this reduction is not given twice.
     char crzText[16];
-    const auto* fromMemory = mux.FiscalMemoryReductionOf(run.crz);
     for (char tag : {kTagNonFiscalTotal, kTagPaymentTotal}) {
         std::vector<std::string> totals;
         journal_.ReadTotals(tag, &totals);
@@ -785,6 +787,9 @@ void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& 
     v.rounded = item.rounding == 'A';
     v.quantityDecimals = Item::Decimals(item.quantityDecimals);
     v.priceDecimals = Item::Decimals(item.priceDecimals);
+    // The journal marks an item cancelled whole without its value; a value it holds then is what
+    // an earlier partial cancellation took off, which the printer no longer counted in the item.
+    if (v.status == 'S') v.cancelledValue = 0;
     taxfiles::SettleCancelledItem(v);
     mux.OnCtpCouponItem(run.key, run.id, v);
     // The journal keeps a partly cancelled item's total after the cancellation; the rule shared

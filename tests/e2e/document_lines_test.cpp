@@ -305,14 +305,27 @@ const Shape kShapes[] = {
                 EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item)("001") == 0 && t.PayAndClose();
      },
      kShrunkItem},
-    // With the printer set so, a subtotal discount reaches the substitution item as well.
-    {"SubtotalDiscountReachingSubstitution",
-     "a subtotal discount over a rate and substitution, the printer set to share it with both",
+    // With the printer set so, a subtotal discount reaches the service under
+    // substitution as well.
+    {"SubtotalDiscountReachingService",
+     "a subtotal discount over a rate and a service under substitution, shared with both",
      [](DocumentLines& t) {
-         return t.RiceAndOil() && t.SubtotalAdjustment("200", true) == 0 && t.PayAndClose();
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("ARROZ 5 KG", "2000", "2350", "1800") == 0 &&
+                t.Sell("INSTALACAO", "1000", "1000", "FS") == 0 &&
+                t.SubtotalAdjustment("200", true) == 0 && t.PayAndClose();
      },
      {},
      true},
+    // Set otherwise (as it comes), the discount stays on the rated item.
+    {"SubtotalDiscountKeptOffService",
+     "a subtotal discount over a rate and a service under substitution",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("ARROZ 5 KG", "2000", "2350", "1800") == 0 &&
+                t.Sell("INSTALACAO", "1000", "1000", "FS") == 0 &&
+                t.SubtotalAdjustment("200", true) == 0 && t.PayAndClose();
+     }},
     {"Receipt", "a receipt", [](DocumentLines& t) { return t.Receipt(); }, kReceiptPayments},
     {"CancelledReceipt", "a cancelled receipt",
      [](DocumentLines& t) {
@@ -395,10 +408,11 @@ TEST_P(DocumentLines, GivesThePrintersFiguresOnBothPaths) {
         // 60M names the printer as it is (its ECF number) and the Z as its fiscal memory keeps it.
         const auto zRecords = RecordsOfType(printer, "E12");
         ASSERT_EQ(zRecords.size(), 1u);
-        for (const std::string& r : RecordsOfType(journalSin, "60M")) {
-            EXPECT_EQ(Field(r, 32, 34), "001") << r;  // the emulator's ECF number
-            EXPECT_EQ(Num(r, 55, 57), Num(zRecords[0], 59, 64)) << r << "\n" << zRecords[0];
-        }
+        for (auto* f : {&journalSin, &printerSin})
+            for (const std::string& r : RecordsOfType(journalSin, "60M")) {
+                EXPECT_EQ(Field(r, 32, 34), "001") << r;  // the emulator's ECF number
+                EXPECT_EQ(Num(r, 55, 57), Num(zRecords[0], 59, 64)) << r << "\n" << zRecords[0];
+            }
 
         // The two paths' lines, where the printer's memory holds them.
         auto unheld = [&](const char* type) {

@@ -264,11 +264,17 @@ struct Item {
           priceDecimals(r[187]) {}
 
     static int Decimals(char c) { return c == '3' ? 3 : 2; }
+    // Whether part of the item's quantity was cancelled: its cancelled value is then that part's,
+    // taken off its total (whether or not the rest was cancelled after).
+    bool PartlyCancelled() const { return cancelledQuantity > 0 && cancelledQuantity < quantity; }
     // The item's gross value as the reduction counts it: its total as sold (the printer's
     // rounding or truncation of quantity times unit price) plus its increases, whatever was
-    // discounted or cancelled whole of it since. What a partial cancellation took off was never
-    // sold as the reduction counts it: the printer sold the quantity that remains.
-    int64_t GrossValue() const { return Add(Add(total, discount), cancelledIncrease); }
+    // discounted or cancelled of it since. What a partial cancellation took off was never sold
+    // as the reduction counts it: the printer sold the quantity that remains.
+    int64_t GrossValue() const {
+        return Add(Add(Add(total, discount), PartlyCancelled() ? 0 : cancelledValue),
+                   cancelledIncrease);
+    }
 };
 
 struct Payment {
@@ -787,9 +793,9 @@ void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& 
     v.rounded = item.rounding == 'A';
     v.quantityDecimals = Item::Decimals(item.quantityDecimals);
     v.priceDecimals = Item::Decimals(item.priceDecimals);
-    // The journal marks an item cancelled whole without its value; a value it holds then is what
-    // an earlier partial cancellation took off, which the printer no longer counted in the item.
-    if (v.status == 'S') v.cancelledValue = 0;
+    // The rest of a partly cancelled item cancelled: the part taken off first is no longer the
+    // printer's to cancel, only what remained.
+    if (v.status == 'S' && item.PartlyCancelled()) v.cancelledValue = 0;
     taxfiles::SettleCancelledItem(v);
     mux.OnCtpCouponItem(run.key, run.id, v);
     // The journal keeps a partly cancelled item's total after the cancellation; the rule shared

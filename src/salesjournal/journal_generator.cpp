@@ -264,11 +264,16 @@ struct Item {
           priceDecimals(r[187]) {}
 
     static int Decimals(char c) { return c == '3' ? 3 : 2; }
+    // Whether part of the item's quantity was cancelled: its cancelled value is then that part's,
+    // taken off its total (whether or not the rest was cancelled after).
+    bool PartlyCancelled() const { return cancelledQuantity > 0 && cancelledQuantity < quantity; }
     // The item's gross value as the reduction counts it: its total as sold (the printer's
     // rounding or truncation of quantity times unit price) plus its increases, whatever was
-    // discounted or cancelled of it since.
+    // discounted or cancelled of it since. What a partial cancellation took off was never sold
+    // as the reduction counts it: the printer sold the quantity that remains.
     int64_t GrossValue() const {
-        return Add(Add(Add(total, discount), cancelledValue), cancelledIncrease);
+        return Add(Add(Add(total, discount), PartlyCancelled() ? 0 : cancelledValue),
+                   cancelledIncrease);
     }
 };
 
@@ -647,14 +652,17 @@ void JournalFileGenerator::WriteReductionTotals(Run& run, taxfiles::ReportOutput
         return true;
     });
     headerGrossSale_ = Number(Text(h, kGrossSaleField));
-    mux.OnSinReductionZ({run.dayNumber, firstCoo, Number(Text(h, kCooField)), run.crz,
-                         Number(Text(h, kCroField)), headerGrossSale_,
-                         Number(Text(h, kGrandTotalField))});
+    // The reduction's CRO is the one its fiscal-memory record keeps, where the day's reduction
+    // was read: a printer's counter query may answer another (0 before any intervention, where
+    // the reduction records 1), and the memory's path writes the record's.
+    const auto* fromMemory = mux.FiscalMemoryReductionOf(run.crz);
+    const int64_t cro = fromMemory != nullptr ? fromMemory->values.cro : Number(Text(h, kCroField));
+    mux.OnSinReductionZ({run.dayNumber, firstCoo, Number(Text(h, kCooField)), run.crz, cro,
+                         headerGrossSale_, Number(Text(h, kGrandTotalField))});
 
     // The reduction's non-fiscal and payment totals; a kind the fiscal memory already gave for
     // this reduction is not given twice.
     char crzText[16];
-    const auto* fromMemory = mux.FiscalMemoryReductionOf(run.crz);
     for (char tag : {kTagNonFiscalTotal, kTagPaymentTotal}) {
         std::vector<std::string> totals;
         journal_.ReadTotals(tag, &totals);
@@ -785,6 +793,9 @@ void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& 
     v.rounded = item.rounding == 'A';
     v.quantityDecimals = Item::Decimals(item.quantityDecimals);
     v.priceDecimals = Item::Decimals(item.priceDecimals);
+    // The rest of a partly cancelled item cancelled: the part taken off first is no longer the
+    // printer's to cancel, only what remained.
+    if (v.status == 'S' && item.PartlyCancelled()) v.cancelledValue = 0;
     taxfiles::SettleCancelledItem(v);
     mux.OnCtpCouponItem(run.key, run.id, v);
     // The journal keeps a partly cancelled item's total after the cancellation; the rule shared

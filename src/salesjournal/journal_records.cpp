@@ -510,7 +510,8 @@ JournalStatus JournalRecords::RecordItemIncrease(int32_t item, int64_t value, ch
     return AdjustItem(false, item, value, kind);
 }
 
-JournalStatus JournalRecords::RecordItemCancel(int32_t number, int64_t quantity, int decimals) {
+JournalStatus JournalRecords::RecordItemCancel(int32_t number, int64_t quantity, int decimals,
+                                               std::optional<int64_t> remaining) {
     return ChangeSlots([&](JournalView& view, JournalChange& change) {
         uint32_t at = 0;
         std::string item;
@@ -534,7 +535,10 @@ JournalStatus JournalRecords::RecordItemCancel(int32_t number, int64_t quantity,
                               document.size() == kDocumentSize ? I32(document, kDocCoo) : 0);
             return true;
         }
-        const int64_t cancelled = product / itemQuantity;
+        const int64_t total = I64(item, kItemTotal);
+        const int64_t cancelled = remaining && *remaining >= 0 && *remaining <= total
+                                      ? total - *remaining
+                                      : product / itemQuantity;
         PutI32(item, kItemCancelledQuantity, static_cast<int32_t>(scaled));
         PutI64(item, kItemCancelledValue, I64(item, kItemCancelledValue) + cancelled);
         PutI64(item, kItemTotal, I64(item, kItemTotal) - cancelled);
@@ -674,6 +678,11 @@ bool JournalRecords::ReadSlotDocument(SlotDocument* out) {
             entry.discount = I64(item, kItemDiscount);
             entry.increase = I64(item, kItemIncrease);
             entry.status = item[kItemStatus];
+            entry.quantity = I32(item, kItemQuantity);
+            entry.unitPrice = I64(item, kItemPrice);
+            entry.rounding = item[kItemRounding];
+            entry.quantityDecimals = item[kItemQuantityDecimals];
+            entry.priceDecimals = item[kItemPriceDecimals];
             slot.items.push_back(entry);
         }
         for (uint32_t at = kPaymentOffset; at + kPaymentSize <= journal_.PaymentWritePosition() &&

@@ -125,8 +125,10 @@ public:
     JournalStatus RecordItemDiscount(int32_t item, int64_t value, char kind);
     JournalStatus RecordItemIncrease(int32_t item, int64_t value, char kind);
     // A quantity of zero or below cancels the whole item; otherwise that quantity (at the given
-    // decimals) of it.
-    JournalStatus RecordItemCancel(int32_t item, int64_t quantity, int decimals);
+    // decimals) of it, the item left at `remaining` (the printer's total of what remains, where
+    // known) or else at its total less the cancelled quantity's share.
+    JournalStatus RecordItemCancel(int32_t item, int64_t quantity, int decimals,
+                                   std::optional<int64_t> remaining = std::nullopt);
     // The closing records of the document, in one step.
     JournalStatus CloseDocument(const JournalClosing& closing);
     // The first value of a document stays.
@@ -149,7 +151,12 @@ public:
         int64_t total = 0;  // after its discount and increase
         int64_t discount = 0;
         int64_t increase = 0;
-        char status = 'N';  // 'S' cancelled, 'P' partly cancelled
+        char status = 'N';     // 'S' cancelled, 'P' partly cancelled
+        int64_t quantity = 0;  // as sold
+        int64_t unitPrice = 0;
+        char rounding = 'T';
+        char quantityDecimals = 0;
+        char priceDecimals = 0;
     };
     struct SlotDocument {
         int64_t subtotal = 0;

@@ -342,10 +342,13 @@ void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
                     ? records_.RecordItemDiscount(static_cast<int32_t>(r.number), r.value, r.mark)
                     : records_.RecordItemIncrease(static_cast<int32_t>(r.number), r.value, r.mark);
             break;
-        case Kind::kItemCancel:
+        case Kind::kItemCancel: {
+            const auto number = static_cast<int32_t>(r.number);
             status =
-                records_.RecordItemCancel(static_cast<int32_t>(r.number), r.quantity, r.decimals);
+                records_.RecordItemCancel(number, r.quantity, r.decimals,
+                                          PrintersRemainingTotal(number, r.quantity, r.decimals));
             break;
+        }
         case Kind::kSubtotal:
             status = records_.SetDocumentSubtotal(r.value);
             break;
@@ -378,7 +381,8 @@ void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
     Note(status);
 }
 
-bool SalesJournalWiring::TaxAndRounding(const std::string& taxCodeSent, JournalItem* item) {
+bool SalesJournalWiring::TaxAndRounding(const std::string& taxCodeSent, JournalItem* item,
+                                        const printerlink::CommandReply* itemQuery) {
     if (taxCodeSent.empty()) {
         if (item->rounding == 0) item->rounding = 'T';
         return true;
@@ -402,7 +406,7 @@ bool SalesJournalWiring::TaxAndRounding(const std::string& taxCodeSent, JournalI
         });
         item->rounding = read == 0 && !rounding.empty() && rounding[0] == 'S' ? 'A' : 'T';
     }
-    TakePrintersItemTotal(item);
+    TakePrintersItemTotal(item, itemQuery);
     return true;
 }
 
@@ -423,7 +427,8 @@ bool SalesJournalWiring::ReadPrinterItem(int32_t number, printerlink::CommandRep
 // even answer that query), and a tie may go either way. Its total and rounding are then the
 // printer's own, as its item query answers them; without that answer they stay as the rounding
 // setting makes them.
-void SalesJournalWiring::TakePrintersItemTotal(JournalItem* item) {
+void SalesJournalWiring::TakePrintersItemTotal(JournalItem* item,
+                                               const printerlink::CommandReply* itemQuery) {
     int64_t truncated = 0;
     if (item->total || item->number <= 0 ||
         JournalItemTotalIsWhole(item->quantity, item->unitPrice, item->quantityDecimals,
@@ -431,8 +436,13 @@ void SalesJournalWiring::TakePrintersItemTotal(JournalItem* item) {
         !JournalItemTotal(item->quantity, item->unitPrice, 'T', item->quantityDecimals,
                           item->priceDecimals, &truncated))
         return;
-    printerlink::CommandReply reply;
-    if (!ReadPrinterItem(item->number, &reply)) return;
+    printerlink::CommandReply asked;
+    if (!itemQuery) {
+        if (!ReadPrinterItem(item->number, &asked)) return;
+        itemQuery = &asked;
+    }
+    const printerlink::CommandReply& reply = *itemQuery;
+    if (reply.slots.size() < kItemInformationSlots) return;
     const std::string text = Trimmed(reply.slots[kItemTotalSlot]);
     if (text.empty() || text.size() > 18 || DigitsOf(text) != text) return;
     const int64_t total = std::atoll(text.c_str());
@@ -440,6 +450,48 @@ void SalesJournalWiring::TakePrintersItemTotal(JournalItem* item) {
     if (total != truncated && total != truncated + 1) return;
     item->total = total;
     item->rounding = total > truncated ? 'A' : 'T';
+}
+
+// A partial cancellation leaves the printer counting the item as sold at the quantity that
+// remains, its total made again from that quantity and the price: not the total as sold less a
+// share of it (1.333 x 7.77 rounded is 10.36; with 0.333 cancelled the printer counts 7.77, a
+// share would leave 7.78). Where the quantity that remains comes to whole cents no printer can
+// differ; otherwise its item query gives its total, taken when it is a rounding or truncation of
+// that value, and else the item's own rounding decides.
+std::optional<int64_t> SalesJournalWiring::PrintersRemainingTotal(int32_t number, int64_t quantity,
+                                                                  int decimals) {
+    JournalRecords::SlotDocument slot;
+    if (quantity <= 0 || !records_.ReadSlotDocument(&slot)) return std::nullopt;
+    const JournalRecords::SlotItem* found = nullptr;
+    for (const JournalRecords::SlotItem& item : slot.items)
+        if (item.number == number) found = &item;
+    if (!found || found->status != 'N' || found->discount || found->increase ||
+        quantity > 999999999 || found->quantityDecimals < '0' || found->quantityDecimals > '9')
+        return std::nullopt;
+    const int itemDecimals = found->quantityDecimals - '0';
+    int64_t cancelled = quantity;
+    for (int d = decimals; d < itemDecimals; ++d) cancelled *= 10;
+    for (int d = itemDecimals; d < decimals; ++d) cancelled /= 10;
+    const int64_t remaining = found->quantity - cancelled;
+    int64_t truncated = 0, own = 0;
+    if (remaining <= 0 ||
+        !JournalItemTotal(remaining, found->unitPrice, 'T', found->quantityDecimals,
+                          found->priceDecimals, &truncated) ||
+        !JournalItemTotal(remaining, found->unitPrice, found->rounding, found->quantityDecimals,
+                          found->priceDecimals, &own))
+        return std::nullopt;
+    if (JournalItemTotalIsWhole(remaining, found->unitPrice, found->quantityDecimals,
+                                found->priceDecimals))
+        return truncated;
+    printerlink::CommandReply reply;
+    if (ReadPrinterItem(number, &reply)) {
+        const std::string text = Trimmed(reply.slots[kItemTotalSlot]);
+        if (!text.empty() && text.size() <= 18 && DigitsOf(text) == text) {
+            const int64_t total = std::atoll(text.c_str());
+            if (total == truncated || total == truncated + 1) return total;
+        }
+    }
+    return own;
 }
 
 // Items the printer registered in the open coupon that the slots lack (a sale whose answer was
@@ -483,7 +535,7 @@ void SalesJournalWiring::CompleteOpenCouponItems(int32_t printerCoo) {
         item.unitPrice = std::atoll(f[3].c_str());
         item.quantityDecimals = DecimalChar(std::atoi(decimals.substr(0, 3).c_str()));
         item.priceDecimals = DecimalChar(std::atoi(decimals.substr(3, 3).c_str()));
-        if (!TaxAndRounding(Trimmed(f[4]), &item)) return;
+        if (!TaxAndRounding(Trimmed(f[4]), &item, &reply)) return;
         session_.Log("Jornada de vendas: o item " + std::to_string(n) + " do cupom COO " +
                      std::to_string(printerCoo) + " vem da impressora");
         Note(records_.RecordItem(item));

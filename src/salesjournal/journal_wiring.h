@@ -6,6 +6,7 @@
 // records never fail the document that made them.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "salesjournal/journal_records.h"
@@ -76,10 +77,16 @@ private:
     // the slots come to (a change to it the journal missed); payments it missed are taken first.
     void CheckOpenCouponDue(int32_t printerCoo);
     // The journal's tax code and rounding of an item sold with that tax code; false when the
-    // printer's tax table cannot be read (the item is then not recorded).
-    bool TaxAndRounding(const std::string& taxCodeSent, JournalItem* item);
-    // The printer's own total and rounding of an item it had to round or truncate.
-    void TakePrintersItemTotal(JournalItem* item);
+    // printer's tax table cannot be read (the item is then not recorded). itemQuery: the
+    // printer's item query of it, when already read.
+    bool TaxAndRounding(const std::string& taxCodeSent, JournalItem* item,
+                        const printerlink::CommandReply* itemQuery = nullptr);
+    // The printer's own total and rounding of an item it had to round or truncate (from
+    // itemQuery when given, else asked).
+    void TakePrintersItemTotal(JournalItem* item, const printerlink::CommandReply* itemQuery);
+    // The printer's total of what remains of the open coupon's item `number` once `quantity` of
+    // it is cancelled; none when the slots do not hold it whole.
+    std::optional<int64_t> PrintersRemainingTotal(int32_t number, int64_t quantity, int decimals);
     bool ReadPrinterItem(int32_t number, printerlink::CommandReply* reply);
     JournalItem ItemOf(const session::CouponJournalRecord& record);
     JournalOwnerData OwnerData();

@@ -273,6 +273,8 @@ void DetailTapeRecordSink::Coupon() {
     // SINTEGRA's items are made from the block on its worker (ReportOutputMux::OnCoupon).
     block.dayNumber = head.day;
     block.crz = head.crz;
+    const auto* reduction = mux_.FiscalMemoryReductionOf(head.crz);
+    block.issDiscount = reduction != nullptr && reduction->values.issDiscount == 'S';
     for (const Item& item : pending_->items) {
         const detailtape::SoldItem& sold = item.sold;
         CouponItemValues& values = block.items.emplace_back();

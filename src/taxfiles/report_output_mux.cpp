@@ -596,6 +596,7 @@ ReportOutputMux::CouponBlock& ReportOutputMux::NextCouponBlock() {
     nextCouponBlock_ = (nextCouponBlock_ + 1) % couponBlocks_.size();
     block.items.clear();
     block.payments.clear();
+    block.issDiscount = false;
     return block;
 }
 
@@ -627,8 +628,8 @@ void ReportOutputMux::OnCoupon(const RecordKey& key, const EcfIdentity& id, Coup
 
 void ReportOutputMux::SintegraItemsOf(const CouponBlock& block, std::vector<SintegraItem>& items,
                                       CouponLineScratch& scratch) {
-    taxfiles::SintegraItemsOf(block.coupon, block.items, block.dayNumber, block.crz, false, items,
-                              scratch);
+    taxfiles::SintegraItemsOf(block.coupon, block.items, block.dayNumber, block.crz,
+                              block.issDiscount, items, scratch);
 }
 
 void ReportOutputMux::FlushCtpCouponItems() {

@@ -225,6 +225,9 @@ public:
         // The coupon's day and reduction, for SINTEGRA's items.
         int dayNumber = 0;
         int64_t crz = 0;
+        // Whether a subtotal discount reached the service and substitution items that day, as
+        // the day's reduction in the fiscal memory records the setting.
+        bool issDiscount = false;
         std::atomic<int> readers{0};  // the workers still to read it; 0: free
     };
     // An empty block to fill with the next coupon and give to OnCoupon (one at a time: the next

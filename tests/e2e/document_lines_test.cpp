@@ -37,6 +37,27 @@ struct Profile {
 };
 void PrintTo(const Profile& p, std::ostream* os) { *os << p.name; }
 
+// The lines of the data-file job that its memory does not hold, per shape and generation.
+struct Unheld {
+    int generation;  // 0: every generation
+    const char* type;
+};
+
+class DocumentLines;
+// A day's document of one shape, played on the printer before the day's standing coupon.
+struct Shape {
+    const char* slug;  // the case's name in the test list
+    const char* name;
+    bool (*play)(DocumentLines&);
+    std::vector<Unheld> unheld;
+    bool issDiscount = false;  // the printer set to let a subtotal discount reach ISS and F items
+};
+struct Case {
+    Profile profile;
+    const Shape* shape;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.profile.name << " " << c.shape->slug; }
+
 int64_t Num(const std::string& r, size_t from, size_t to) {
     return std::atoll(Field(r, from, to).c_str());
 }
@@ -71,12 +92,13 @@ bool Taxed(const std::string& code) {
     return !label.empty() && label != "CANC" && label != "DESC";
 }
 
-class DocumentLines : public EmulatorTest, public ::testing::WithParamInterface<Profile> {
-protected:
+class DocumentLines : public EmulatorTest, public ::testing::WithParamInterface<Case> {
+public:
     EmulatorOptions EmulatorSetup() const override {
         EmulatorOptions o;
         o.usb = false;
-        o.state["profile"] = GetParam().name;
+        o.state["profile"] = GetParam().profile.name;
+        if (GetParam().shape->issDiscount) o.state["iss_discount"] = "S";
         return o;
     }
 
@@ -106,7 +128,7 @@ protected:
         return FindExport<Fn>(handle_, name);
     }
 
-    std::string Serial() const { return GetParam().serial; }
+    std::string Serial() const { return GetParam().profile.serial; }
     std::string PrinterFolder() const { return data_ + "/" + Serial() + "/"; }
 
     // The journal's COTEPE file of a day of March 2026.
@@ -149,7 +171,7 @@ protected:
     // is not this test's question.
     static std::multiset<std::string> Lines(const std::vector<std::string>& all,
                                             const std::string& type) {
-        const bool second = GetParam().generation == 2;
+        const bool second = GetParam().profile.generation == 2;
         auto mask = [](std::string& r, size_t at, size_t width) {
             if (r.size() >= at + width) r.replace(at, width, std::string(width, '.'));
         };
@@ -165,6 +187,9 @@ protected:
             if (second && type == "60I") mask(r, 42, 14);
             if (second && type == "60D") mask(r, 31, 14);
             if (second && (type == "E16" || type == "R06")) mask(r, 52, 6);
+            // The printer's ECF number is not in its fiscal memory: a data-file job that reads
+            // that memory does not ask the printer for it (held against the printer below).
+            if (type == "60M") mask(r, 31, 3);
             out.insert(r);
         }
         return out;
@@ -196,90 +221,141 @@ protected:
     std::string data_;
 };
 
-// The lines of the data-file job that its memory does not hold, per shape and generation.
-struct Unheld {
-    int generation;  // 0: every generation
-    const char* type;
-};
 // Generation 2's tape holds no payment and, of a receipt, neither its GNF nor its amounts.
 const Unheld kSecondGeneration[] = {{2, "E19"}, {2, "E20"}, {2, "E21"}, {2, "R07"}};
 // Generation 3's tape holds no payment of a receipt.
 const std::vector<Unheld> kReceiptPayments = {{3, "E21"}};
 
-TEST_P(DocumentLines, EachShapeGivesThePrintersFiguresOnBothPaths) {
-    const struct {
-        const char* name;
-        std::function<bool()> play;
-        std::vector<Unheld> unheld;
-    } cases[] = {
-        {"an item discount, then the open coupon cancelled",
-         [&] { return RiceAndOil() && ItemAdjustment("100", true) == 0 && CancelCoupon() == 0; }},
-        {"an item discount, then the closed coupon cancelled",
-         [&] {
-             return RiceAndOil() && ItemAdjustment("100", true) == 0 && PayAndClose() &&
-                    CancelCoupon() == 0;
-         }},
-        {"an item discount, then that item cancelled",
-         [&] {
-             return RiceAndOil() && ItemAdjustment("100", true) == 0 &&
-                    LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002") == 0 && PayAndClose();
-         }},
-        {"an item increase, then that item cancelled",
-         [&] {
-             return RiceAndOil() && ItemAdjustment("50", false) == 0 &&
-                    LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("002") == 0 && PayAndClose();
-         }},
-        {"an item increase, then the open coupon cancelled",
-         [&] { return RiceAndOil() && ItemAdjustment("50", false) == 0 && CancelCoupon() == 0; }},
-        {"a subtotal discount, then the open coupon cancelled",
-         [&] {
-             return RiceAndOil() && SubtotalAdjustment("200", true) == 0 && CancelCoupon() == 0;
-         }},
-        {"a subtotal increase, then the closed coupon cancelled",
-         [&] {
-             return RiceAndOil() && SubtotalAdjustment("300", false) == 0 && PayAndClose() &&
-                    CancelCoupon() == 0;
-         }},
-        {"a subtotal discount and an item discount, closed",
-         [&] {
-             return RiceAndOil() && ItemAdjustment("100", true) == 0 &&
-                    SubtotalAdjustment("200", true) == 0 && PayAndClose();
-         }},
-        {"substitution, exempt and not taxed",
-         [&] {
-             return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
-                    Sell("OLEO DE SOJA", "1000", "799", "F") == 0 &&
-                    Sell("FEIJAO 1 KG", "1000", "850", "I") == 0 &&
-                    Sell("SACOLA", "1000", "10", "N") == 0 && PayAndClose();
-         }},
-        {"a receipt", [&] { return Receipt(); }, kReceiptPayments},
-        {"a cancelled receipt",
-         [&] { return Receipt() && LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)() == 0; },
-         kReceiptPayments},
-    };
-    std::string logBefore;
-    int day = 1;
-    for (const auto& c : cases) {
+// The printer's tape shows a partly cancelled item as the item shrunk, with no cancellation.
+const std::vector<Unheld> kShrunkItem = {{0, "E15"}, {0, "R05"}};
+
+#define EXPORT_OF(t, f) (t).Export<decltype(f)>(#f)
+
+const Shape kShapes[] = {
+    {"DiscountThenOpenCouponCancelled", "an item discount, then the open coupon cancelled",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() && t.ItemAdjustment("100", true) == 0 && t.CancelCoupon() == 0;
+     }},
+    {"DiscountThenClosedCouponCancelled", "an item discount, then the closed coupon cancelled",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() && t.ItemAdjustment("100", true) == 0 && t.PayAndClose() &&
+                t.CancelCoupon() == 0;
+     }},
+    {"DiscountThenItemCancelled", "an item discount, then that item cancelled",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() && t.ItemAdjustment("100", true) == 0 &&
+                EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item)("002") == 0 && t.PayAndClose();
+     }},
+    {"IncreaseThenItemCancelled", "an item increase, then that item cancelled",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() && t.ItemAdjustment("50", false) == 0 &&
+                EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item)("002") == 0 && t.PayAndClose();
+     }},
+    {"IncreaseThenOpenCouponCancelled", "an item increase, then the open coupon cancelled",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() && t.ItemAdjustment("50", false) == 0 && t.CancelCoupon() == 0;
+     }},
+    {"SubtotalDiscountThenOpenCouponCancelled",
+     "a subtotal discount, then the open coupon cancelled",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() && t.SubtotalAdjustment("200", true) == 0 && t.CancelCoupon() == 0;
+     }},
+    {"SubtotalIncreaseThenClosedCouponCancelled",
+     "a subtotal increase, then the closed coupon cancelled",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() && t.SubtotalAdjustment("300", false) == 0 && t.PayAndClose() &&
+                t.CancelCoupon() == 0;
+     }},
+    {"SubtotalAndItemDiscountsClosed", "a subtotal discount and an item discount, closed",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() && t.ItemAdjustment("100", true) == 0 &&
+                t.SubtotalAdjustment("200", true) == 0 && t.PayAndClose();
+     }},
+    {"SubstitutionExemptNotTaxed", "substitution, exempt and not taxed",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("OLEO DE SOJA", "1000", "799", "F") == 0 &&
+                t.Sell("FEIJAO 1 KG", "1000", "850", "I") == 0 &&
+                t.Sell("SACOLA", "1000", "10", "N") == 0 && t.PayAndClose();
+     }},
+    {"PartialCancellation", "one of the two rice bags cancelled",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() &&
+                EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item_Parcial)("001", "1000", 3) == 0 &&
+                t.PayAndClose();
+     },
+     kShrunkItem},
+    // 1.333 x 7.77 rounds to 10.36; with 0.333 cancelled the printer counts 1 x 7.77, where a
+    // share of the rounded total cut in proportion would leave 7.78.
+    {"PartialCancellationOfRoundedItem", "part of a weighed item the printer rounds cancelled",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("QUEIJO KG", "1333", "777", "1800") == 0 &&
+                EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item_Parcial)("001", "333", 3) == 0 &&
+                t.PayAndClose();
+     },
+     kShrunkItem},
+    // Two of three bags cancelled, then the third: the printer cancels the one bag left.
+    {"PartialThenWholeCancellation", "part of an item cancelled, then the rest of it",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("ARROZ 5 KG", "3000", "2350", "1800") == 0 &&
+                t.Sell("OLEO DE SOJA", "1000", "799", "F") == 0 &&
+                EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item_Parcial)("001", "2000", 3) == 0 &&
+                EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item)("001") == 0 && t.PayAndClose();
+     },
+     kShrunkItem},
+    // With the printer set so, a subtotal discount reaches the service under
+    // substitution as well.
+    {"SubtotalDiscountReachingService",
+     "a subtotal discount over a rate and a service under substitution, shared with both",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("ARROZ 5 KG", "2000", "2350", "1800") == 0 &&
+                t.Sell("INSTALACAO", "1000", "1000", "FS") == 0 &&
+                t.SubtotalAdjustment("200", true) == 0 && t.PayAndClose();
+     },
+     {},
+     true},
+    // Set otherwise (as it comes), the discount stays on the rated item.
+    {"SubtotalDiscountKeptOffService",
+     "a subtotal discount over a rate and a service under substitution",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("ARROZ 5 KG", "2000", "2350", "1800") == 0 &&
+                t.Sell("INSTALACAO", "1000", "1000", "FS") == 0 &&
+                t.SubtotalAdjustment("200", true) == 0 && t.PayAndClose();
+     }},
+    {"Receipt", "a receipt", [](DocumentLines& t) { return t.Receipt(); }, kReceiptPayments},
+    {"CancelledReceipt", "a cancelled receipt",
+     [](DocumentLines& t) {
+         return t.Receipt() && EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Comprovante)() == 0;
+     },
+     kReceiptPayments},
+};
+
+// Each shape's day, closed by a Z on the 1st of March 2026 and then made from the printer's memory.
+TEST_P(DocumentLines, GivesThePrintersFiguresOnBothPaths) {
+    const Shape& c = *GetParam().shape;
+    {
+        const int day = 1;
         SCOPED_TRACE(c.name);
         const std::string date = Format2(day) + "032026";
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)((Format2(day) + "0326").c_str(), "090000", 0),
                   0);
-        ASSERT_TRUE(c.play());
+        ASSERT_TRUE(c.play(*this));
         // A coupon that stands: beans 8.50, exempt.
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
         ASSERT_EQ(Sell("FEIJAO 1 KG", "1000", "850", "I"), 0);
         ASSERT_TRUE(PayAndClose("850"));
         char crz[16] = {};
         ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)(date.c_str(), "180000", 's', crz), 0);
-        ++day;
 
         // The journal's day: made, and judged equal to the Z.
-        const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
-        const std::string entry = log.substr(std::min(logBefore.size(), log.size()));
-        logBefore = log;
+        const std::string entry = FileContent(PrinterFolder() + "temp_ctp.log");
         EXPECT_EQ(Occurrences(entry, "ARQUIVO COTEPE GERADO COM SUCESSO\n"), 1u) << entry;
         EXPECT_EQ(entry.find("TOTALIZADOR DIFERENTE"), std::string::npos) << entry;
-        const std::string cotepe = CotepeFileOf(day - 1);
+        const std::string cotepe = CotepeFileOf(day);
         ASSERT_TRUE(std::filesystem::is_regular_file(cotepe)) << entry;
         const auto journal = ReadRecords(cotepe);
         const auto journalSin = ReadRecords(data_ + "/Sintegra_" + date + ".txt");
@@ -329,13 +405,22 @@ TEST_P(DocumentLines, EachShapeGivesThePrintersFiguresOnBothPaths) {
             EXPECT_EQ(net, zTaxed);
         }
 
+        // 60M names the printer as it is (its ECF number) and the Z as its fiscal memory keeps it.
+        const auto zRecords = RecordsOfType(printer, "E12");
+        ASSERT_EQ(zRecords.size(), 1u);
+        for (auto* f : {&journalSin, &printerSin})
+            for (const std::string& r : RecordsOfType(journalSin, "60M")) {
+                EXPECT_EQ(Field(r, 32, 34), "001") << r;  // the emulator's ECF number
+                EXPECT_EQ(Num(r, 55, 57), Num(zRecords[0], 59, 64)) << r << "\n" << zRecords[0];
+            }
+
         // The two paths' lines, where the printer's memory holds them.
         auto unheld = [&](const char* type) {
             for (const Unheld& u : kSecondGeneration)
-                if (u.generation == GetParam().generation && std::string(u.type) == type)
+                if (u.generation == GetParam().profile.generation && std::string(u.type) == type)
                     return true;
             for (const Unheld& u : c.unheld)
-                if ((u.generation == 0 || u.generation == GetParam().generation) &&
+                if ((u.generation == 0 || u.generation == GetParam().profile.generation) &&
                     std::string(u.type) == type)
                     return true;
             return false;
@@ -350,8 +435,7 @@ TEST_P(DocumentLines, EachShapeGivesThePrintersFiguresOnBothPaths) {
                 EXPECT_EQ(Lines(journalPaf, type), Lines(printerPaf, type))
                     << type << Apart(Lines(journalPaf, type), Lines(printerPaf, type));
         }
-        // 60M names the printer (its number and CRO), which is not a document's figure.
-        for (const char* type : {"60A", "60I", "60D"}) {
+        for (const char* type : {"60M", "60A", "60I", "60D"}) {
             if (!unheld(type))
                 EXPECT_EQ(Lines(journalSin, type), Lines(printerSin, type))
                     << type << Apart(Lines(journalSin, type), Lines(printerSin, type));
@@ -359,12 +443,19 @@ TEST_P(DocumentLines, EachShapeGivesThePrintersFiguresOnBothPaths) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, DocumentLines,
-                         ::testing::Values(Profile{"k21-lmii", "TV041500000000000201", 2},
-                                           Profile{"k28-lmiii@310", "TV081500000000001234", 3}),
-                         [](const auto& info) {
-                             return "Generation" + std::to_string(info.param.generation);
-                         });
+std::vector<Case> Cases() {
+    const Profile profiles[] = {{"k21-lmii", "TV041500000000000201", 2},
+                                {"k28-lmiii@310", "TV081500000000001234", 3}};
+    std::vector<Case> out;
+    for (const Profile& p : profiles)
+        for (const Shape& s : kShapes) out.push_back({p, &s});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DocumentLines, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    return "Generation" + std::to_string(info.param.profile.generation) + "_" +
+           info.param.shape->slug;
+});
 
 }  // namespace
 }  // namespace e2e

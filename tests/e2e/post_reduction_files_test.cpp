@@ -1297,6 +1297,39 @@ TEST_P(PostReductionFiles, ACloseTheJournalMissedTakesItsTotalFromThePrinter) {
     }
 }
 
+// A weighed sale whose answer the program never had (spoiled on the line; the printer registered
+// the item at 1.333 x 7.77 rounded, 10.36): the program's next command takes the item from the
+// printer, asking its total once, and the day's files carry the printer's 10.36.
+TEST_P(PostReductionFiles, ASaleTheJournalMissedIsAskedOfThePrinterOnce) {
+    Load({.cat52 = true});
+    ASSERT_TRUE(StartDay("01", false));
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+    emulator().SetControl({{"match", "0A02"}, {"bad_checksum", "always"}});
+    ASSERT_NE(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000100103", "QUEIJO KG", "1333", 3, "kg",
+                                                    "777", 2, "1800", 1),
+              0)
+        << "the sale fails as far as the program knows";
+    emulator().ClearControl();
+    emulator().ClearFrames();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "1036", 2, "", ""), 0);
+    size_t itemQueries = 0;
+    for (const LoggedFrame& f : emulator().Received())
+        if (f.kind == "native" && NativeCommandOf(f.bytes) == "0904") ++itemQueries;
+    // Once to take the item, once more to set its adjustments against the printer's.
+    EXPECT_EQ(itemQueries, 2u);
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+    ASSERT_EQ(Reduce("01032026"), 0);
+    std::vector<std::string> lines, e12;
+    ReadTheDaysFile(1, &lines, &e12);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Num(e12[0], 87, 100), 1036);
+    const auto e14 = RecordsOfType(lines, "E14");
+    ASSERT_EQ(e14.size(), 1u);
+    EXPECT_EQ(Num(e14[0], 109, 122), 1036);
+    const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+    EXPECT_NE(log.find("00000000001036    00000000001036"), std::string::npos) << log;
+}
+
 // A program killed once the printer had answered a coupon's close or cancellation, before the
 // journal had any record of it (a cancellation of the open coupon, of the last coupon after its
 // close, the automatic cancellation): the restarted program sells on, and the day's files carry

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,7 @@ TEST(JournalItemAdjustments, CancellationsWholeAndPartial) {
         int32_t cancelledQuantity;
         int64_t cancelledValue, total;
         uint32_t incomplete;
+        std::optional<int64_t> remaining = std::nullopt;  // the printer's total of what remains
     };
     const Case cases[] = {
         {3000, 0, 0, 'S', 0, 0, 3000, 0},        // the whole item
@@ -299,13 +301,18 @@ TEST(JournalItemAdjustments, CancellationsWholeAndPartial) {
         {3000, 15, 1, 'P', 1500, 1500, 1500, 0},
         {3000, 12345, 4, 'P', 1234, 1234, 1766, 0},  // finer decimals are cut
         {0, 1, 0, 'N', 0, 0, 0, 1},  // no quantity to share the total by: flagged, no division
+        // The printer's total of what remains is taken over the share...
+        {3000, 12345, 4, 'P', 1234, 1233, 1767, 0, 1767},
+        // ...unless it is more than the item's total.
+        {3000, 1, 0, 'P', 1000, 1000, 2000, 0, 3001},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.itemQuantity) + " less " + std::to_string(c.quantity));
         Day day;
         day.Coupon(101);
         day.Item(1, c.itemQuantity, '3', 1000, '2');
-        ASSERT_EQ(day.records.RecordItemCancel(1, c.quantity, c.decimals), JournalStatus::Ok);
+        ASSERT_EQ(day.records.RecordItemCancel(1, c.quantity, c.decimals, c.remaining),
+                  JournalStatus::Ok);
         const std::string item = day.Slot(1);
         EXPECT_EQ(item[kStatus], c.status);
         EXPECT_EQ(I32At(item, kCancelledQuantity), c.cancelledQuantity);

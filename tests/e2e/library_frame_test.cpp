@@ -119,7 +119,8 @@ TEST_F(LibraryFrame, LevelTwoKeepsOnlyTheLinesOfFailedCalls) {
 }
 
 // Runs that end cleanly, one after the other: none is reported as interrupted. (A buffer a
-// killed process left is still carried over: Faults.LeftoverBufferOfAKilledProcessIsAppendedAtLoad.)
+// killed process left is still carried over:
+// Faults.LeftoverBufferOfAKilledProcessIsAppendedAtLoad.)
 TEST_F(LibraryFrame, CleanRunsAtLevelTwoLeaveNothingForTheNextStart) {
     WriteConfig(2);
     for (int run = 0; run < 2; ++run) {

@@ -526,9 +526,12 @@ JournalStatus JournalRecords::RecordItemCancel(int32_t number, int64_t quantity,
         for (int d = decimals; d < itemDecimals; ++d)
             if (!Multiply(scaled, 10, &scaled)) return false;
         for (int d = itemDecimals; d < decimals; ++d) scaled /= 10;
-        const int64_t itemQuantity = I32(item, kItemQuantity);
+        // A second cut of one item shares out what the first left, over the quantity it left.
+        const int64_t cancelledBefore = I32(item, kItemCancelledQuantity);
+        const int64_t quantityLeft = I32(item, kItemQuantity) - cancelledBefore;
         int64_t product = 0;
-        if (itemQuantity == 0 || !Multiply(scaled, I64(item, kItemTotal), &product)) {
+        if (quantityLeft <= 0 || scaled > quantityLeft ||
+            !Multiply(scaled, I64(item, kItemTotal), &product)) {
             // No share of the total can be worked out: the document is marked incomplete instead.
             const std::string document = view.Read(kDocumentOffset, kDocumentSize);
             PutIncompleteMark(change,
@@ -538,8 +541,8 @@ JournalStatus JournalRecords::RecordItemCancel(int32_t number, int64_t quantity,
         const int64_t total = I64(item, kItemTotal);
         const int64_t cancelled = remaining && *remaining >= 0 && *remaining <= total
                                       ? total - *remaining
-                                      : product / itemQuantity;
-        PutI32(item, kItemCancelledQuantity, static_cast<int32_t>(scaled));
+                                      : product / quantityLeft;
+        PutI32(item, kItemCancelledQuantity, static_cast<int32_t>(cancelledBefore + scaled));
         PutI64(item, kItemCancelledValue, I64(item, kItemCancelledValue) + cancelled);
         PutI64(item, kItemTotal, I64(item, kItemTotal) - cancelled);
         item[kItemStatus] = 'P';

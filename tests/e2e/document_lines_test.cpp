@@ -295,6 +295,17 @@ const Shape kShapes[] = {
                 t.PayAndClose();
      },
      kShrunkItem},
+    // One of three bags cancelled, then another: the second cut shares out what the first left.
+    {"TwoPartialCancellations", "two parts of one item cancelled one after the other",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("ARROZ 5 KG", "3000", "2350", "1800") == 0 &&
+                t.Sell("OLEO DE SOJA", "1000", "799", "F") == 0 &&
+                EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item_Parcial)("001", "1000", 3) == 0 &&
+                EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item_Parcial)("001", "1000", 3) == 0 &&
+                t.PayAndClose();
+     },
+     kShrunkItem},
     // Two of three bags cancelled, then the third: the printer cancels the one bag left.
     {"PartialThenWholeCancellation", "part of an item cancelled, then the rest of it",
      [](DocumentLines& t) {

@@ -322,6 +322,27 @@ TEST(JournalItemAdjustments, CancellationsWholeAndPartial) {
     }
 }
 
+// Two cuts of one item: the second shares out what the first left, and the cancelled quantity
+// and value add up; a cut past what is left cannot be shared and flags the document.
+TEST(JournalItemAdjustments, ASecondPartialCancellationAddsToTheFirst) {
+    Day day;
+    day.Coupon(101);
+    day.Item(1, 3000, '3', 1000, '2');
+    ASSERT_EQ(day.records.RecordItemCancel(1, 1, 0), JournalStatus::Ok);
+    ASSERT_EQ(day.records.RecordItemCancel(1, 1, 0), JournalStatus::Ok);
+    std::string item = day.Slot(1);
+    EXPECT_EQ(item[kStatus], 'P');
+    EXPECT_EQ(I32At(item, kCancelledQuantity), 2000);
+    EXPECT_EQ(I64At(item, kCancelledValue), 2000);
+    EXPECT_EQ(I64At(item, kTotal), 1000);
+    EXPECT_EQ(day.File().incomplete, 0u);
+    ASSERT_EQ(day.records.RecordItemCancel(1, 2, 0), JournalStatus::Ok);
+    item = day.Slot(1);
+    EXPECT_EQ(I32At(item, kCancelledQuantity), 2000);
+    EXPECT_EQ(I64At(item, kTotal), 1000);
+    EXPECT_EQ(day.File().incomplete, 1u);
+}
+
 // An increase that would carry the item's total past 64 bits leaves the item as it was.
 TEST(JournalItemAdjustments, AnAmountPastTheTotalsBoundLeavesTheItem) {
     Day day;

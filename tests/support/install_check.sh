@@ -95,25 +95,38 @@ for file in day_files_CTP.txt day_files_SIN.txt fiscal_memory.bin detail_tape.bi
 done
 
 # ---- the README's coupon program, built the same way, against a fresh emulator ----
-coupon="$work/coupon"
-mkdir -p "$coupon/dev" "$coupon/data"
-readme_block first-coupon >"$coupon/first_coupon.c"
-grep -q 'int main' "$coupon/first_coupon.c" || fail "no first-coupon block in $readme"
-# shellcheck disable=SC2046
-cc -Wall -Wextra -Werror "$coupon/first_coupon.c" \
-    $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs InterfaceTavro) -o "$coupon/first_coupon" ||
-    fail "the README's coupon program does not build"
-printf '<?xml version="1.0"?>\n<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>%s/</Path></FISCAL></TAVRO>\n' \
-    "$coupon/data" >"$coupon/InterfaceTavro.xml"
-setsid "$prefix/bin/tavro-emulator" --device-dir "$coupon/dev" --com 1 --state "$coupon/printer.state" \
-    --ready-file "$coupon/ready" >"$coupon/emulator.out" 2>&1 &
-groups+=($!)
-for _ in $(seq 100); do
-    [ -f "$coupon/ready" ] && break
-    sleep 0.05
-done
-[ -f "$coupon/ready" ] || { cat "$coupon/emulator.out"; fail "the installed emulator did not start"; }
-(cd "$coupon" && TAVRO_DEVICE_DIR="$coupon/dev" ./first_coupon) ||
-    fail "the README's coupon program failed against the emulator"
-grep -a -q 'RZEx' "$coupon"/data/tvlog_*.txt || fail "the coupon program's reduction Z is not in its day log"
+# run_coupon NAME SED_EXPR: builds the block (edited by SED_EXPR) in $work/NAME and runs it against
+# a fresh emulator; its exit status is the program's, its stderr in $work/NAME/stderr.
+run_coupon() {
+    local coupon="$work/$1"
+    mkdir -p "$coupon/dev" "$coupon/data"
+    readme_block first-coupon | sed -e "$2" >"$coupon/first_coupon.c"
+    grep -q 'int main' "$coupon/first_coupon.c" || fail "no first-coupon block in $readme"
+    # shellcheck disable=SC2046
+    cc -Wall -Wextra -Werror "$coupon/first_coupon.c" \
+        $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs InterfaceTavro) -o "$coupon/first_coupon" ||
+        fail "the README's coupon program does not build"
+    printf '<?xml version="1.0"?>\n<TAVRO><FISCAL><Version>100</Version><Log>1</Log><Path>%s/</Path></FISCAL></TAVRO>\n' \
+        "$coupon/data" >"$coupon/InterfaceTavro.xml"
+    setsid "$prefix/bin/tavro-emulator" --device-dir "$coupon/dev" --com 1 --state "$coupon/printer.state" \
+        --ready-file "$coupon/ready" >"$coupon/emulator.out" 2>&1 &
+    groups+=($!)
+    for _ in $(seq 100); do
+        [ -f "$coupon/ready" ] && break
+        sleep 0.05
+    done
+    [ -f "$coupon/ready" ] || { cat "$coupon/emulator.out"; fail "the installed emulator did not start"; }
+    (cd "$coupon" && TAVRO_DEVICE_DIR="$coupon/dev" ./first_coupon 2>"$coupon/stderr")
+}
+run_coupon coupon '' || { cat "$work/coupon/stderr"; fail "the README's coupon program failed against the emulator"; }
+grep -a -q 'RZEx' "$work"/coupon/data/tvlog_*.txt || fail "the coupon program's reduction Z is not in its day log"
+# A price that is no number: the program says the library refused it and where the reason stands,
+# and the day log's line names the argument.
+if run_coupon refused 's/"2350", 2, "1800"/"abc", 2, "1800"/'; then
+    fail "the coupon program with a refused price succeeded"
+fi
+grep -q '^sell: result 1, argument refused: parameter error 0906 ' "$work/refused/stderr" ||
+    { cat "$work/refused/stderr"; fail "the coupon program does not name a refused price as such"; }
+grep -a -q 'Parameter error 0906: argument 6: ' "$work"/refused/data/tvlog_*.txt ||
+    fail "the day log does not name the refused price's argument"
 echo "install check: passed"

@@ -20,6 +20,7 @@
 
 #include "e2e/emulator_fixture.h"
 #include "e2e/library_fixture.h"
+#include "e2e/tax_file_fields.h"
 #include "unit/taxfiles/tax_file_reader.h"
 
 namespace e2e {
@@ -57,22 +58,6 @@ struct Case {
     const Shape* shape;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.profile.name << " " << c.shape->slug; }
-
-int64_t Num(const std::string& r, size_t from, size_t to) {
-    return std::atoll(Field(r, from, to).c_str());
-}
-
-std::string Format2(int n) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", n);
-    return text;
-}
-
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 // The SINTEGRA label under which the day's items of a reduction totaliser are summed (60A); empty
 // for the totalisers SINTEGRA has no label of (increases stand inside the items' totals).

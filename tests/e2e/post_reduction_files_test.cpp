@@ -28,6 +28,7 @@
 
 #include "e2e/emulator_fixture.h"
 #include "e2e/library_fixture.h"
+#include "e2e/tax_file_fields.h"
 #include "support/rsa_test_key.h"
 #include "support/scoped_env.h"
 #include "taxfiles/ead_signer.h"
@@ -50,22 +51,6 @@ void PrintTo(const Profile& p, std::ostream* os) { *os << p.name; }
 struct Programmes {
     bool cat52 = false, paf = false, sintegra = false, rj = false;
 };
-
-int64_t Num(const std::string& r, size_t from, size_t to) {
-    return std::atoll(Field(r, from, to).c_str());
-}
-
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-std::string Format2(int n) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", n);
-    return text;
-}
 
 class PostReductionFiles : public EmulatorTest, public ::testing::WithParamInterface<Profile> {
 protected:

@@ -2,6 +2,8 @@
 // reads the file twice (once to note each day's ranges, once to write the days one at a time) and
 // writes every byte once more with the days' E01, header and blank records, each part flushed to
 // the disk before the parts are renamed into place. Goal: at least a quarter of the copy's speed.
+// The file is made in a process of its own (`--make-image`), so that the breaker's peak memory
+// growth is its own (file_bench_support.h; run each case alone with --benchmark_filter).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -20,11 +22,14 @@ namespace {
 
 constexpr int kCouponsPerDay = 20;
 
+const benchsupport::ImageMakers kImages = {
+    {"ato.txt", [](int days) {
+         return testsupport::CotepeFixture().File(
+             "TDM", testsupport::ConsecutiveDays(days, kCouponsPerDay));
+     }}};
+
 const benchsupport::BenchImage& FileOf(int days) {
-    return benchsupport::CachedImage("ato.txt", days, [days] {
-        return testsupport::CotepeFixture().File(
-            "TDM", testsupport::ConsecutiveDays(days, kCouponsPerDay));
-    });
+    return benchsupport::CachedImage("ato.txt", days);
 }
 
 // Copies the file in 64 KiB blocks; with sync, flushes the copy to the disk at the end.
@@ -49,8 +54,8 @@ void BM_Breaker(benchmark::State& state) {
     const benchsupport::BenchImage& file = FileOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-cotepe-copy");
     const bool sync = state.range(1) != 0;
-    taxfiles::CotepeBreaker breaker;
     const benchsupport::PeakMemoryWatch memory;
+    taxfiles::CotepeBreaker breaker;
     benchsupport::PairedRounds(
         state, benchsupport::Ratio::Share,
         [&](std::string& error) {
@@ -70,13 +75,10 @@ void BM_Breaker(benchmark::State& state) {
 
 }  // namespace
 
-// The file is made before the first timing.
-static const bool kFileMade = (FileOf(1000), true);
-
 BENCHMARK(BM_Breaker)
     ->Args({1000, 0})
     ->Args({1000, 1})
     ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchsupport::FileBenchMain(argc, argv, kImages); }

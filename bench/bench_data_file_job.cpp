@@ -5,8 +5,9 @@
 // the plain write's close flushes it). Job and plain write alternate round by round in one
 // process (paired_rounds.h); the job runs in a child process of its own that does nothing else,
 // and its peak memory (job_peak_rss_MiB) is the high-water mark the child reads of itself before
-// it ends: the fork's copy of this process, with the images made here, counts in the resource
-// usage wait4() gives, not in that mark. A second benchmark runs the job alone on tapes of 8 to
+// it ends: the fork's copy of this process, with what the job run here to learn the outputs' size
+// left, counts in the resource usage wait4() gives, not in that mark. The images are made by a
+// process of their own (`--make-image`). A second benchmark runs the job alone on tapes of 8 to
 // 128 MiB: its peak memory and its processor time against the tape's size.
 //
 // `bench_data_file_job --write-outputs FOLDER` runs the job once into the folder and stops: the
@@ -66,15 +67,20 @@ std::string MakeFiscalMemory() {
     return b.Gen3(kSerial);
 }
 
+const benchsupport::ImageMakers kImages = {{"tape.bin",
+                                            [](int mib) {
+                                                return benchsupport::MakeCouponDaysTape(
+                                                    mib, tapefixture::StreamHeader(3, kSerial),
+                                                    kFirstDay);
+                                            }},
+                                           {"mf.bin", [](int) { return MakeFiscalMemory(); }}};
+
 const benchsupport::BenchImage& TapeOf(int mib) {
-    return benchsupport::CachedImage("tape.bin", mib, [mib] {
-        return benchsupport::MakeCouponDaysTape(mib, tapefixture::StreamHeader(3, kSerial),
-                                                kFirstDay);
-    });
+    return benchsupport::CachedImage("tape.bin", mib);
 }
 const benchsupport::BenchImage& Tape() { return TapeOf(64); }
 const benchsupport::BenchImage& FiscalMemory() {
-    return benchsupport::CachedImage("mf.bin", kReductions, [] { return MakeFiscalMemory(); });
+    return benchsupport::CachedImage("mf.bin", kReductions);
 }
 
 // The bytes of the job's outputs ("job_...") in the folder.
@@ -269,9 +275,5 @@ int main(int argc, char** argv) {
         std::printf("%lld output bytes in %s\n", static_cast<long long>(bytes), argv[2]);
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::FileBenchMain(argc, argv, kImages);
 }

@@ -1,19 +1,16 @@
 // Delivery of every page of a saved 32 MiB generation-1/2 journal dump, against a plain read of
-// the same file, the two alternating round by round (paired_rounds.h). The dump is written by the
-// emulator's own journal writer (compiled in here), so the reader runs on data it did not make.
-// Peak memory is reported, each case's own (file_bench_support.h; run each alone with
-// --benchmark_filter to compare them), to show whether it grows with the dump beyond the window
-// cache. The
-// generation-III and IV rebuilds run the same way on dumps the emulator program writes, with their
-// texts written whole (second argument 0) and as references to the end table (1), as the downloads
-// ask for date ranges.
+// the same file, the two alternating round by round (paired_rounds.h). The generation-III and IV
+// rebuilds run the same way, with their texts written whole (second argument 0) and as references
+// to the end table (1), as the downloads ask for date ranges. Every dump is written by the
+// emulator program, so the reader runs on data it did not make, and no memory a case measures
+// held its making. Peak memory is reported, each case's own (file_bench_support.h; run each alone
+// with --benchmark_filter to compare them), to show whether it grows with the dump beyond the
+// window cache.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,66 +19,27 @@
 #include "file_bench_support.h"
 #include "journal/ej_interface_12.h"
 #include "paired_rounds.h"
-#include "tools/emulator/journal_dump_writer.cpp"  // the writer is self-contained code
 
 namespace {
 
-struct Dump {
-    std::string folder;
-    std::string path;
-    uint64_t bytes = 0;
-    ~Dump() {
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
-    }
-};
+using Dump = benchsupport::BenchImage;
 
-const Dump& DumpOf(int mib) {
-    static std::vector<std::unique_ptr<Dump>> dumps;
-    for (const auto& d : dumps)
-        if (d->bytes >> 20 >= static_cast<uint64_t>(mib) &&
-            d->bytes >> 20 < static_cast<uint64_t>(mib) + 2)
-            return *d;
-    auto d = std::make_unique<Dump>();
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "tavro_bench_journal_XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    d->folder = tmpl;
-    d->path = tmpl + "/journal.bin";
-    emulator::JournalDumpOptions o;
-    o.out = d->path;
-    o.couponsPerDay = 60;
-    o.targetBytes = static_cast<uint64_t>(mib) << 20;
-    emulator::JournalDumpSummary s;
-    std::string error;
-    if (!emulator::WriteJournalDump(o, s, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::abort();
-    }
-    d->bytes = s.bytes;
-    dumps.push_back(std::move(d));
-    return *dumps.back();
-}
-
-// A generation-3 or 4 journal dump of about mib MiB, written by the emulator program.
-const Dump& Gen34DumpOf(int generation, int mib) {
-    static std::vector<std::pair<int, std::unique_ptr<Dump>>> dumps;
-    for (const auto& [g, d] : dumps)
-        if (g == generation) return *d;
-    auto d = std::make_unique<Dump>();
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "tavro_bench_journal_XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    d->folder = tmpl;
-    d->path = tmpl + "/journal34.bin";
-    const std::string command = std::string("'") + TAVRO_EMULATOR_PATH +
-                                "' journal-dump --generation " + std::to_string(generation) +
-                                " --coupons 60 --size-mib " + std::to_string(mib) + " --out '" +
-                                d->path + "' > /dev/null";
-    if (std::string(TAVRO_EMULATOR_PATH).empty() || std::system(command.c_str()) != 0) std::abort();
-    d->bytes = std::filesystem::file_size(d->path);
-    dumps.emplace_back(generation, std::move(d));
-    return *dumps.back().second;
+// A journal dump of the generation (1 or 2, 3 or 4) of about mib MiB, with 60 coupons a day,
+// written by the emulator program.
+const Dump& DumpOf(int generation, int mib) {
+    return benchsupport::CachedFile("journal" + std::to_string(generation) + ".bin", mib,
+                                    [&](const std::string& path) {
+                                        return std::vector<std::string>{TAVRO_EMULATOR_PATH,
+                                                                        "journal-dump",
+                                                                        "--generation",
+                                                                        std::to_string(generation),
+                                                                        "--coupons",
+                                                                        "60",
+                                                                        "--size-mib",
+                                                                        std::to_string(mib),
+                                                                        "--out",
+                                                                        path};
+                                    });
 }
 
 bool ReadPlain(const Dump& dump, std::string& error) {
@@ -141,7 +99,7 @@ void Report(benchmark::State& state, const Dump& dump, const Delivery& last,
 
 // Every page of a generation-1/2 dump, against a plain read of it, alternating round by round.
 void BM_DeliverAllPages(benchmark::State& state) {
-    const Dump& dump = DumpOf(static_cast<int>(state.range(0)));
+    const Dump& dump = DumpOf(2, static_cast<int>(state.range(0)));
     Delivery last;
     const benchsupport::PeakMemoryWatch memory;
     benchsupport::PairedRounds(
@@ -164,7 +122,7 @@ void BM_DeliverAllPages(benchmark::State& state) {
 // against a plain read of its own dump, alternating round by round.
 template <class Interface, class Dumper, class Reply>
 void DeliverGen34(benchmark::State& state, int generation) {
-    const Dump& dump = Gen34DumpOf(generation, static_cast<int>(state.range(0)));
+    const Dump& dump = DumpOf(generation, static_cast<int>(state.range(0)));
     Delivery last;
     const benchsupport::PeakMemoryWatch memory;
     auto ej = std::make_unique<Interface>();

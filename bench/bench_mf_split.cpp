@@ -1,8 +1,8 @@
 // Splitting a fiscal-memory image of a printer's whole life (3,650 reductions, each with its
 // totals) and writing its reading text into a file, against a plain read of the same image. The
-// image is written from the documented layout by the test fixture, not by the reader. Peak memory
-// growth is reported for 365 and 3,650 reductions, each case's own (file_bench_support.h; run
-// each alone with --benchmark_filter to compare them).
+// image is written from the documented layout by the test fixture, not by the reader, in a process
+// of its own (`--make-image`). Peak memory growth is reported for 365 and 3,650 reductions, each
+// case's own (file_bench_support.h; run each alone with --benchmark_filter to compare them).
 
 #include <benchmark/benchmark.h>
 
@@ -54,9 +54,10 @@ std::string MakeImage(int reductions) {
     return b.Gen4(kSerial);
 }
 
+const benchsupport::ImageMakers kImages = {{"mf.bin", MakeImage}};
+
 const benchsupport::BenchImage& ImageOf(int reductions) {
-    return benchsupport::CachedImage("mf.bin", reductions,
-                                     [reductions] { return MakeImage(reductions); });
+    return benchsupport::CachedImage("mf.bin", reductions);
 }
 
 bool PlainReadOf(const benchsupport::BenchImage& image, std::string& error) {
@@ -103,9 +104,6 @@ void BM_SplitAndWriteReadingText(benchmark::State& state) {
 
 }  // namespace
 
-// Images are made before the first timing, so that their making counts in no memory figure.
-static const bool kImagesMade = (ImageOf(365), ImageOf(3650), true);
-
 BENCHMARK(BM_SplitOnly)
     ->Arg(365)
     ->Arg(3650)
@@ -118,4 +116,4 @@ BENCHMARK(BM_SplitAndWriteReadingText)
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchsupport::FileBenchMain(argc, argv, kImages); }

@@ -1,9 +1,9 @@
 // Decoding a generation-3 detail-tape dump (numbered 4,224-byte blocks) into every output of a
 // file run, against a plain read of the same file and a plain write of as many bytes as the
 // outputs hold, each alternating with its baseline round by round (paired_rounds.h). The image
-// is written from the documented layout by the test fixture, not by the decoder. Peak memory
-// growth is reported for an 8 MiB and a 64 MiB image, each case's own (file_bench_support.h; run
-// each alone with --benchmark_filter to compare them).
+// is written from the documented layout by the test fixture, not by the decoder, in a process of
+// its own (`--make-image`). Peak memory growth is reported for an 8 MiB and a 64 MiB image, each
+// case's own (file_bench_support.h; run each alone with --benchmark_filter to compare them).
 //
 // `bench_tape_decode --write-outputs FOLDER [IMAGE]` writes the outputs of one run (of the 8 MiB
 // image, or of the generation-3 image given) into the folder and stops: their checksums before
@@ -35,10 +35,12 @@ namespace {
 
 using namespace tapefixture;
 
+const benchsupport::ImageMakers kImages = {
+    {"tape.bin",
+     [](int mib) { return benchsupport::MakeCouponDaysTape(mib, StreamHeader(3), 9000); }}};
+
 const benchsupport::BenchImage& ImageOf(int mib) {
-    return benchsupport::CachedImage("tape.bin", mib, [mib] {
-        return benchsupport::MakeCouponDaysTape(mib, StreamHeader(3), 9000);
-    });
+    return benchsupport::CachedImage("tape.bin", mib);
 }
 
 struct NullSink : detailtape::DocumentSink {
@@ -93,10 +95,12 @@ int64_t DecodeIntoAllOutputs(const std::string& imagePath, const std::string& ba
 }
 
 // The decoding into every output, against a plain write of as many bytes as its outputs hold
-// (measured by one run first), in 64 KiB blocks, alternating round by round.
+// (measured by one run first, which the memory watch sees), in 64 KiB blocks, alternating round
+// by round.
 void BM_DecodeIntoAllOutputs(benchmark::State& state) {
     const benchsupport::BenchImage& image = ImageOf(static_cast<int>(state.range(0)));
     testsupport::TempDir work("tavro-bench-tape-work");
+    const benchsupport::PeakMemoryWatch memory;
     std::string why;
     const int64_t outputBytes =
         DecodeIntoAllOutputs(image.path, work.File("run"), work.Path(), why);
@@ -104,7 +108,6 @@ void BM_DecodeIntoAllOutputs(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    const benchsupport::PeakMemoryWatch memory;
     testsupport::TempDir plainDir("tavro-bench-tape-plain");
     const std::string plain = plainDir.File("plain.txt");
     benchsupport::PairedRounds(
@@ -160,9 +163,5 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string_view(argv[1]) == "--write-outputs") {
         return WriteOutputs(argv[2], argc >= 4 ? argv[3] : nullptr);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::FileBenchMain(argc, argv, kImages);
 }

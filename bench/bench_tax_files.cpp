@@ -102,18 +102,19 @@ int64_t RunDays(const testsupport::TempDir& dir, int days) {
 }
 
 // Every tax file of the days, against writing as many bytes as they hold in 64 KiB blocks with
-// nothing else to do, alternating round by round.
+// nothing else to do (learnt from one run first, which the memory watch sees), alternating round
+// by round.
 void BM_AllTaxFiles(benchmark::State& state) {
     testsupport::TempDir dir("tavro-bench-tax");
     testsupport::TempDir plainDir("tavro-bench-tax-plain");
     const int days = static_cast<int>(state.range(0));
+    const benchsupport::PeakMemoryWatch memory;
     const int64_t bytes = RunDays(plainDir, days);
     if (bytes < 0) {
         state.SkipWithError("a tax file could not be written");
         return;
     }
     const std::string plain = plainDir.File("plain.txt");
-    const benchsupport::PeakMemoryWatch memory;
     benchsupport::PairedRounds(
         state, benchsupport::Ratio::Share,
         [&](std::string& error) {

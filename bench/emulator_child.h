@@ -121,12 +121,15 @@ public:
     std::string ControlPath() const { return folder_ + "/control"; }
     std::string LogPath() const { return folder_ + "/frames.log"; }
 
-    // Request frames the printer has received so far ("IN ... native" lines of its frame log).
+    // Request frames the printer has received so far, of either command set ("IN ... native" and
+    // "IN ... dkr" lines of its frame log).
     long RequestsReceived() const {
         std::ifstream in(LogPath());
         long n = 0;
         for (std::string line; std::getline(in, line);)
-            if (line.rfind("IN ", 0) == 0 && line.find(" native ") != std::string::npos) ++n;
+            if (line.rfind("IN ", 0) == 0 && (line.find(" native ") != std::string::npos ||
+                                              line.find(" dkr ") != std::string::npos))
+                ++n;
         return n;
     }
 

@@ -1,7 +1,14 @@
 #pragma once
-// What the file benchmarks share: the images they measure, made once per process, the plain read
-// and the plain write they are measured against, and the peak memory of one case, which shows
+// What the file benchmarks share: the inputs they measure, made by another process, the plain
+// read and the plain write they are measured against, and the peak memory of one case, which shows
 // whether a reader grows with the file.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,10 +36,32 @@ struct BenchImage {
     uint64_t bytes = 0;
 };
 
-// The image of that name and size key, made by make() and written into a folder of its own the
-// first time it is asked for; kept until the process ends.
-inline const BenchImage& CachedImage(const std::string& name, int key,
-                                     const std::function<std::string()>& make) {
+// Runs the program (args[0], a path) with its output left out and waits for it; true when it
+// ended with status 0.
+inline bool RunProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return failed == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// The file of that name and key, written into a folder of its own by the program `command` gives
+// for the file's path, the first time it is asked for; kept until the process ends. The input is
+// made by another process, so what making it took is held by none a case measures (a string of a
+// file's size, freed here, would be memory a case reuses unseen, and would raise the size the
+// allocator serves from its heap). A file that cannot be made ends the run: no figure stands
+// without its input.
+inline const BenchImage& CachedFile(
+    const std::string& name, int key,
+    const std::function<std::vector<std::string>(const std::string& path)>& command) {
     struct Slot {
         testsupport::TempDir dir{"tavro-bench"};
         BenchImage image;
@@ -40,12 +70,51 @@ inline const BenchImage& CachedImage(const std::string& name, int key,
     auto& slot = slots[{name, key}];
     if (!slot) {
         slot = std::make_unique<Slot>();
-        const std::string bytes = make();
         slot->image.path = slot->dir.File(name);
-        std::ofstream(slot->image.path, std::ios::binary) << bytes;
-        slot->image.bytes = bytes.size();
+        std::error_code ec;
+        if (!RunProgram(command(slot->image.path)) ||
+            !std::filesystem::is_regular_file(slot->image.path, ec)) {
+            std::fprintf(stderr, "the input %s (%d) could not be made\n", name.c_str(), key);
+            std::exit(1);
+        }
+        slot->image.bytes = std::filesystem::file_size(slot->image.path);
     }
     return slot->image;
+}
+
+// What makes each image of a program by name: its bytes for the size key.
+using ImageMakers = std::map<std::string, std::function<std::string(int key)>>;
+
+// The image of that name and key, made by this program run again as `--make-image NAME KEY FILE`
+// (MakeImageCommand), which does nothing else.
+inline const BenchImage& CachedImage(const std::string& name, int key) {
+    return CachedFile(name, key, [&](const std::string& path) {
+        return std::vector<std::string>{"/proc/self/exe", "--make-image", name, std::to_string(key),
+                                        path};
+    });
+}
+
+// `--make-image NAME KEY FILE`: writes that image and gives 0 (1 when it is not known or could
+// not be written); -1 when the arguments ask for something else.
+inline int MakeImageCommand(int argc, char** argv, const ImageMakers& makers) {
+    if (argc != 5 || std::string_view(argv[1]) != "--make-image") return -1;
+    const auto maker = makers.find(argv[2]);
+    if (maker == makers.end()) return 1;
+    const std::string bytes = maker->second(std::atoi(argv[3]));
+    std::ofstream out(argv[4], std::ios::binary);
+    out << bytes;
+    out.close();
+    return out ? 0 : 1;
+}
+
+// The main of a file benchmark: `--make-image` as above, else the benchmarks.
+inline int FileBenchMain(int argc, char** argv, const ImageMakers& makers) {
+    if (const int status = MakeImageCommand(argc, argv, makers); status >= 0) return status;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 // A figure of the process's memory from /proc/self/status ("VmHWM:" its high-water mark, "VmRSS:"
@@ -66,11 +135,15 @@ inline long StatusKiB(const char* field) {
 // The peak memory of one case. A process's high-water mark only rises, so a case read against it
 // after a larger one shows nothing of its own; the mark is set back to what the process holds now
 // when the watch starts (Linux's /proc/self/clear_refs, "5"), and the case's growth is how far
-// above that it rose. Memory an earlier case freed and the allocator kept can still be reused
-// unseen: a case's own figure comes from a process that runs it alone (--benchmark_filter).
+// above that it rose. Start it before the operation's first run, a warm-up or a run that learns
+// an output's size among them: what a first run takes and keeps is the case's too. Free memory
+// the allocator kept from earlier cases is handed back first (malloc_trim), so that a case reusing
+// it shows it; what the allocator learnt from them stays, so a case's own figure comes from a
+// process that runs it alone (--benchmark_filter).
 class PeakMemoryWatch {
 public:
     PeakMemoryWatch() {
+        malloc_trim(0);
         if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
             reset_ = std::fputs("5", f) >= 0;
             reset_ = std::fclose(f) == 0 && reset_;

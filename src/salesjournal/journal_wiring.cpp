@@ -873,7 +873,10 @@ void SalesJournalWiring::CompleteClosedDocument(const std::string& counters) {
     const bool cancelledAfter =
         day.slotCoo + 1 == printerCoo &&
         (coupon ? day.slotCcf == CounterOf(counters, 8) : day.slotGnf == CounterOf(counters, 4));
-    if (!itsLast && !cancelledAfter) return;
+    if (!itsLast && !cancelledAfter) {
+        MarkEndUntold(day, printerCoo);
+        return;
+    }
     const bool totalsMissing = day.slotFinalTotal == 0 || day.slotSubtotal == 0;
     // A receipt closed whole has its totals and its event; a coupon may yet be cancelled.
     if (!coupon && itsLast && !totalsMissing && records_.HasEvent(day.slotCoo, kCloseEvent)) return;
@@ -892,7 +895,11 @@ void SalesJournalWiring::CompleteClosedDocument(const std::string& counters) {
     // A coupon closed whole has its totals (a receipt's event was looked for above).
     const bool closed = itsLast && type == (coupon ? kLastCouponClosed : kLastReceiptClosed) &&
                         (totalsMissing || !coupon);
-    if (!cancelled && !closed) return;
+    // The next COO may be another document (a reading), which tells nothing of this one's end.
+    if (!cancelled && !closed) {
+        MarkEndUntold(day, printerCoo);
+        return;
+    }
     const std::string which =
         (coupon ? "cupom COO " : "comprovante COO ") + std::to_string(day.slotCoo);
     session::CouponJournalRecord end;
@@ -959,6 +966,25 @@ void SalesJournalWiring::CompleteClosedDocument(const std::string& counters) {
     }
 }
 
+// The printer ended the document the slots hold and printed another since, so that its last
+// document no longer tells that end: a document whose end the journal lacks (a coupon without its
+// total, a receipt without its totals or its close's event) is marked incomplete, never left to
+// be written as a document of nothing.
+void SalesJournalWiring::MarkEndUntold(const JournalRecords::Day& day, int32_t printerCoo) {
+    if (day.slotCoo <= 0 || day.slotCoo >= printerCoo || day.slotStatus != 'N' ||
+        markedCoo_ == day.slotCoo)
+        return;
+    const bool coupon = day.slotCcf != 0;
+    const bool ended =
+        day.slotFinalTotal != 0 &&
+        (coupon || (day.slotSubtotal != 0 && records_.HasEvent(day.slotCoo, kCloseEvent)));
+    if (ended || records_.HasEvent(day.slotCoo, journal::kIncompleteDocumentEvent)) return;
+    session_.Log("Jornada de vendas: a impressora nao informa mais o fim do documento COO " +
+                 std::to_string(day.slotCoo));
+    markedCoo_ = day.slotCoo;
+    records_.MarkSlotDocumentIncomplete();
+}
+
 // The printer has a document open that the slots do not hold (its opening's answer was lost, or
 // the program that opened it was killed before recording it): it is opened in the journal as the
 // printer holds it, so that its later records are written, and checked, against it.
@@ -986,6 +1012,9 @@ void SalesJournalWiring::AdoptOpenDocument(const std::string& counters, char ope
             return;
         gnf = CounterOf(counters, 4);
     }
+    // The document the slots hold goes into the log now: an end the journal lacks is no longer
+    // the printer's last document to tell.
+    MarkEndUntold(day, coo);
     session_.Log("Jornada de vendas: o documento COO " + std::to_string(coo) +
                  " aberto na impressora entra na jornada");
     Note(records_.OpenDocument(coo, ccf, gnf, date));

@@ -675,7 +675,9 @@ void SalesJournalWiring::CompleteOpenCouponChanges(int32_t printerCoo) {
 // lost, or a program killed before recording it), told by the coupon's state (what it comes to,
 // what was paid): each method's amount in the coupon, from the printer's payment table, less what
 // the slots record of it, recorded as the payment records it, with the coupon's subtotal before it
-// (what the coupon comes to) when the slots have none.
+// (what the coupon comes to) when the slots have none. The table's amount is read as this
+// coupon's: only payments that, with those recorded, make what the coupon's state says was paid
+// (change included) are taken; any other sum marks the coupon incomplete and records none.
 void SalesJournalWiring::CompleteOpenCouponPayments(int32_t printerCoo,
                                                     const printerlink::CommandReply& state) {
     JournalRecords::SlotDocument slot;
@@ -684,20 +686,35 @@ void SalesJournalWiring::CompleteOpenCouponPayments(int32_t printerCoo,
         return;
     int64_t recorded = 0;
     for (const auto& payment : slot.payments) recorded += payment.amount;
+    const int64_t paid = std::atoll(DigitsOf(state.slots[kStatePaid]).c_str());
+    if (paid == recorded) return;
     std::string table;
-    if (std::atoll(DigitsOf(state.slots[kStatePaid]).c_str()) <= recorded ||
-        KeepingLastError([&] { return queries::TableQueries(session_).GetPaymentTable(&table); }) !=
-            0)
-        return;
     std::vector<std::pair<std::string, int64_t>> missing;
-    for (size_t at = 0; at + kPaymentRowChars <= table.size(); at += kPaymentRowChars) {
-        const std::string name = table.substr(at + kPaymentRowNameAt, kPaymentNameChars);
-        int64_t paid = AmountOf(table.substr(at + kPaymentRowAmountAt + kAmountChars));
-        for (const auto& payment : slot.payments)
-            if (payment.name == PaymentName(name)) paid -= payment.amount;
-        if (paid > 0) missing.emplace_back(name, paid);
+    int64_t caughtUp = 0;
+    if (paid > recorded) {
+        // A table that cannot be read now is read by the catch-up after the exchange that failed.
+        if (KeepingLastError(
+                [&] { return queries::TableQueries(session_).GetPaymentTable(&table); }) != 0)
+            return;
+        for (size_t at = 0; at + kPaymentRowChars <= table.size(); at += kPaymentRowChars) {
+            const std::string name = table.substr(at + kPaymentRowNameAt, kPaymentNameChars);
+            int64_t inCoupon = AmountOf(table.substr(at + kPaymentRowAmountAt + kAmountChars));
+            for (const auto& payment : slot.payments)
+                if (payment.name == PaymentName(name)) inCoupon -= payment.amount;
+            if (inCoupon > 0) {
+                missing.emplace_back(name, inCoupon);
+                caughtUp += inCoupon;
+            }
+        }
     }
-    if (missing.empty()) return;
+    if (recorded + caughtUp != paid) {
+        session_.Log("Jornada de vendas: o cupom COO " + std::to_string(printerCoo) +
+                     " tem pagamentos de " + std::to_string(paid) + " na impressora e " +
+                     std::to_string(recorded) + " na jornada; a tabela nao os completa");
+        markedCoo_ = printerCoo;
+        records_.MarkSlotDocumentIncomplete();
+        return;
+    }
     session::CouponJournalRecord record;
     if (slot.subtotal == 0) {
         record.kind = Kind::kSubtotal;
@@ -735,7 +752,7 @@ void SalesJournalWiring::CheckOpenCouponDue(int32_t printerCoo) {
         DigitsOf(state.slots[kStateDue]).empty())
         return;
     CompleteOpenCouponPayments(printerCoo, state);
-    if (!records_.RecordedDue(&recorded)) return;
+    if (markedCoo_ == printerCoo || !records_.RecordedDue(&recorded)) return;
     const int64_t due = std::atoll(DigitsOf(state.slots[kStateDue]).c_str());
     if (due == recorded) return;
     session_.Log("Jornada de vendas: o cupom COO " + std::to_string(printerCoo) + " soma " +

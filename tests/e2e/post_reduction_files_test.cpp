@@ -1679,6 +1679,61 @@ TEST_P(PostReductionFiles, AReadingPrintedAfterALostCloseFindsTheCouponCompleted
     for (const std::string& r : e14) EXPECT_EQ(Num(r, 109, 122), 4700) << r;
 }
 
+// A payment the journal missed is taken from the printer's payment table, whose amount in the
+// open coupon is read as this coupon's, only where the payments then make what the coupon's state
+// says was paid: one given with change (100.00 for 47.00), its answer lost, is taken whole, as the
+// day without the fault records it; a table that does not give the coupon's payments whole (a
+// payment under a position the table leaves blank) marks the coupon incomplete instead.
+TEST_P(PostReductionFiles, APaymentTakenFromThePrinterMustMakeWhatTheCouponWasPaid) {
+    WriteConfig({.cat52 = true, .paf = true, .sintegra = true});
+    auto open = [this](const std::string& date) {
+        return StartDay(date, false) &&
+               LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+               LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000100103", "ARROZ 5 KG", "2000", 3, "un",
+                                                     "2350", 2, "1800", 1) == 0;
+    };
+    auto pay = [this](const char* amount) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", amount, 2, "", "");
+    };
+    auto closeAndReduce = [this](const std::string& date) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) == 0 && EndTheDay(date, false);
+    };
+    // Day 1 without the fault, day 2 with the payment's answer lost.
+    for (int day : {1, 2}) {
+        const std::string date = Format2(day);
+        ASSERT_TRUE(InProcess([&] {
+            if (!open(date)) return false;
+            if (day == 2) emulator().SetControl({{"match", "0A05"}, {"bad_checksum", "always"}});
+            const int paid = pay("10000");
+            emulator().ClearControl();
+            return (paid == 0) == (day == 1) && closeAndReduce(date);
+        }));
+        ExpectTheDaysFilesAreTheZs(day);
+    }
+    ExpectTheSameLines(TheDaysDocumentLines(2), TheDaysDocumentLines(1));
+
+    // Day 3: 20.00 paid and recorded; the printer then holds 15.00 more under the method and 12.00
+    // under a blank position of its table, which the restarted program never heard of.
+    ASSERT_TRUE(InProcess([&] { return open("03") && pay("2000") == 0; }));
+    emulator().Stop();
+    auto state = emulator().ReadState();
+    ASSERT_EQ(state["coupon_payments"], "1:2000");
+    state["coupon_payments"] = "1:2000;1:1500;5:1200";
+    const std::string coo = state["coupon"].substr(2, state["coupon"].find(',', 2) - 2);
+    {
+        std::ofstream out(emulator().statePath(), std::ios::trunc);
+        for (const auto& [key, value] : state) out << key << "=" << value << "\n";
+    }
+    ASSERT_TRUE(emulator().Start(EmulatorSetup())) << emulator().error();
+    ASSERT_TRUE(InProcess([&] { return closeAndReduce("03"); }));
+    const std::string entry =
+        DaysLogEntry(FileContent(PrinterFolder() + "temp_ctp.log"), Serial(), 3);
+    char named[64];
+    std::snprintf(named, sizeof named, "DOCUMENTOS INCOMPLETOS NA JORNADA: COO %06d",
+                  std::atoi(coo.c_str()));
+    EXPECT_NE(entry.find(named), std::string::npos) << entry;
+}
+
 // A change fund whose receipt opening's answer was spoiled on the line (the printer opened the
 // receipt): the program goes on selling, and the day still gets its files, the receipt the
 // printer opened followed by the journal instead of costing the day.

@@ -1669,6 +1669,12 @@ TEST_P(PostReductionFiles, AReadingPrintedAfterALostCloseFindsTheCouponCompleted
         emulator().ClearControl();
         ASSERT_EQ(reading(), 0);
     }
+    // With nothing unanswered since, the journal asks the printer nothing before the next one.
+    emulator().ClearFrames();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraX)(), 0);
+    const auto sent = emulator().Received();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(NativeCommandOf(sent.front().bytes), "0802");
     ASSERT_EQ(Reduce("01032026"), 0);
     ExpectTheDaysFilesAreTheZs(1);
     std::vector<std::string> lines, e12;

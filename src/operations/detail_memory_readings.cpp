@@ -8,6 +8,7 @@
 #include "core/argument_validator.h"
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
+#include "operations/document_steps.h"
 #include "platform/staged_file.h"
 #include "queries/identity_queries.h"
 #include "queries/query_support.h"
@@ -130,6 +131,11 @@ int DetailMemoryReadings::Read(Form form, const char* first, const char* last, c
         if (int r = SessionCouponLookups(s).Firmware(firmware); r != 0) return r;
     }
 
+    // A printed reading (variant 0) is a document of the day; the other forms leave the
+    // printer's last document as it was.
+    const int32_t variant = Variant(form, mode, requestType, firmware);
+    if (variant == 0) FollowPrinterFirst(s);
+
     // The file is written beside its name and put in its place only once the printer gave the
     // part: no printer, a lost or refused reply or an empty range leave the previous file.
     platform::StagedFile file(WritesFile(mode) ? out.hexFile : std::string());
@@ -137,7 +143,7 @@ int DetailMemoryReadings::Read(Form form, const char* first, const char* last, c
     if (WritesBuffer(mode)) *out.offset = 0;
 
     CommandParams params;
-    params.variant = Variant(form, mode, requestType, firmware);
+    params.variant = variant;
     params.text = {firstText, lastText};
     int32_t index = catalogue::kNativeDetailMemoryReport;
     switch (form) {

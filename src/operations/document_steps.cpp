@@ -15,10 +15,14 @@ constexpr int kFirmwareStreamLayout = 300;
 constexpr std::size_t kPaymentLineChars = 40;
 }  // namespace
 
+void FollowPrinterFirst(session::InterfaceCore& session) {
+    if (session.coupon.journalFollowPrinter) session.coupon.journalFollowPrinter();
+}
+
 int DocumentSteps::RunNative(int32_t group, int32_t index, const printerlink::CommandParams& params,
                              printerlink::CommandReply& reply) {
     // What the command's records will be checked against is the printer's.
-    if (JournalOn() && session_.coupon.journalFollowPrinter) session_.coupon.journalFollowPrinter();
+    if (JournalOn()) FollowPrinterFirst(session_);
     const int r = queries::RunNativeCommand(session_, group, index, params, reply);
     return queries::NativeOutcome(r, reply, true);
 }

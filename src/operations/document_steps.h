@@ -19,6 +19,13 @@ namespace operations {
 // validator's words.
 inline constexpr int kArgumentBadNumber = 9;
 
+// Before a command that prints a document, reads the day or ends it (a document command, a
+// reading X, the reduction Z, the day opening, a printed memory reading): the sales journal follows
+// the printer first, while the printer's last document still tells the end of the one the journal
+// holds. The journal asks the printer nothing unless an exchange went unanswered since it last
+// followed or this is the connection's first command; it never fails the command.
+void FollowPrinterFirst(session::InterfaceCore& session);
+
 class DocumentSteps {
 protected:
     DocumentSteps(session::InterfaceCore& session, CouponLookups& lookups)

@@ -318,6 +318,9 @@ int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* 
         return DkrEcfFiscalMemoryReport(fromText.c_str(), toText.c_str(), mode, text, file, length,
                                         bufferSize);
 
+    // A printed reading is a document of the day: the printer's last one moves on. Its text
+    // leaves the last document as it was, and the post-reduction job reads it so.
+    if (printing) FollowPrinterFirst(session_);
     int firmware = 0;
     if (int r = SessionCouponLookups(session_).Firmware(firmware); r != 0) return r;
     ReportOperations reports(session_);
@@ -421,6 +424,8 @@ int FiscalMemoryReadings::SaveReadingX(const char* file) {
         if (int r = DkrEcfReports(session_).ReadingX(1, &text); r != 0) return r;
         return WriteReadingFile(path, text);
     }
+    // The printer prints the reading it gives: its last document moves on.
+    FollowPrinterFirst(session_);
     int firmware = 0;
     if (int r = SessionCouponLookups(session_).Firmware(firmware); r != 0) return r;
 

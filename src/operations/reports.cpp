@@ -10,6 +10,7 @@
 #include "link/command_catalogue.h"
 #include "operations/coupon_lookups.h"
 #include "operations/dkr_ecf_reports.h"
+#include "operations/document_steps.h"
 #include "platform/clock.h"
 #include "queries/query_support.h"
 #include "queries/status_queries.h"
@@ -152,6 +153,7 @@ void ReportOperations::RearmPostCommandDumpReset() {
 int ReportOperations::PrintReadingX() {
     if (!session_.connection.UsesNativeProtocol())
         return DkrEcfReports(session_).ReadingX(0, nullptr);
+    FollowPrinterFirst(session_);
     int firmware = 0;
     if (int r = Firmware(firmware); r != 0) return r;
     if (firmware < kStreamLayoutFirmware) SpreadBackup(SpreadBackupStep::kCheckBeforeReading);
@@ -179,6 +181,8 @@ int ReportOperations::RecordPrintedReading(const char* kind) {
 int ReportOperations::PrintReadingXPlain() {
     if (!session_.connection.UsesNativeProtocol())
         return queries::DkrEcfBranchMissing(session_, "PrintReadingXPlain");
+    // No journal event of its own, but its document moves the printer's last one on.
+    FollowPrinterFirst(session_);
     CommandReply reply;
     const int run = RunReport(catalogue::kNativeReadingX, 0, {}, reply);
     return queries::NativeOutcome(run, reply, true);
@@ -251,6 +255,9 @@ int ReportOperations::PrintReductionZ(const char* date, const char* time, char d
         return 0;
     }
 
+    // After the Z the printer's last document is the Z: a document whose end the journal missed
+    // is completed now, before the day's event and totals go in.
+    FollowPrinterFirst(session_);
     int firmware = 0;
     if (int r = Firmware(firmware); r != 0) return r;
     // The checks gave the texts in the printer's forms, DDMMYYYY and HHMMSS.
@@ -343,6 +350,7 @@ int ReportOperations::PrintMonthlyFiscalMemoryReport() {
 int ReportOperations::OpenDay() {
     // A printer of the second command set opens its day by itself.
     if (!session_.connection.UsesNativeProtocol()) return 0;
+    FollowPrinterFirst(session_);
     int firmware = 0;
     if (int r = Firmware(firmware); r != 0) return r;
     if (firmware < kStreamLayoutFirmware) SpreadBackup(SpreadBackupStep::kCheckAtDayOpening);

@@ -675,7 +675,9 @@ void SalesJournalWiring::CompleteOpenCouponChanges(int32_t printerCoo) {
 // lost, or a program killed before recording it), told by the coupon's state (what it comes to,
 // what was paid): each method's amount in the coupon, from the printer's payment table, less what
 // the slots record of it, recorded as the payment records it, with the coupon's subtotal before it
-// (what the coupon comes to) when the slots have none.
+// (what the coupon comes to) when the slots have none. The table's amount is read as this
+// coupon's: only payments that, with those recorded, make what the coupon's state says was paid
+// (change included) are taken; any other sum marks the coupon incomplete and records none.
 void SalesJournalWiring::CompleteOpenCouponPayments(int32_t printerCoo,
                                                     const printerlink::CommandReply& state) {
     JournalRecords::SlotDocument slot;
@@ -684,20 +686,35 @@ void SalesJournalWiring::CompleteOpenCouponPayments(int32_t printerCoo,
         return;
     int64_t recorded = 0;
     for (const auto& payment : slot.payments) recorded += payment.amount;
+    const int64_t paid = std::atoll(DigitsOf(state.slots[kStatePaid]).c_str());
+    if (paid == recorded) return;
     std::string table;
-    if (std::atoll(DigitsOf(state.slots[kStatePaid]).c_str()) <= recorded ||
-        KeepingLastError([&] { return queries::TableQueries(session_).GetPaymentTable(&table); }) !=
-            0)
-        return;
     std::vector<std::pair<std::string, int64_t>> missing;
-    for (size_t at = 0; at + kPaymentRowChars <= table.size(); at += kPaymentRowChars) {
-        const std::string name = table.substr(at + kPaymentRowNameAt, kPaymentNameChars);
-        int64_t paid = AmountOf(table.substr(at + kPaymentRowAmountAt + kAmountChars));
-        for (const auto& payment : slot.payments)
-            if (payment.name == PaymentName(name)) paid -= payment.amount;
-        if (paid > 0) missing.emplace_back(name, paid);
+    int64_t caughtUp = 0;
+    if (paid > recorded) {
+        // A table that cannot be read now is read by the catch-up after the exchange that failed.
+        if (KeepingLastError(
+                [&] { return queries::TableQueries(session_).GetPaymentTable(&table); }) != 0)
+            return;
+        for (size_t at = 0; at + kPaymentRowChars <= table.size(); at += kPaymentRowChars) {
+            const std::string name = table.substr(at + kPaymentRowNameAt, kPaymentNameChars);
+            int64_t inCoupon = AmountOf(table.substr(at + kPaymentRowAmountAt + kAmountChars));
+            for (const auto& payment : slot.payments)
+                if (payment.name == PaymentName(name)) inCoupon -= payment.amount;
+            if (inCoupon > 0) {
+                missing.emplace_back(name, inCoupon);
+                caughtUp += inCoupon;
+            }
+        }
     }
-    if (missing.empty()) return;
+    if (recorded + caughtUp != paid) {
+        session_.Log("Jornada de vendas: o cupom COO " + std::to_string(printerCoo) +
+                     " tem pagamentos de " + std::to_string(paid) + " na impressora e " +
+                     std::to_string(recorded) + " na jornada; a tabela nao os completa");
+        markedCoo_ = printerCoo;
+        records_.MarkSlotDocumentIncomplete();
+        return;
+    }
     session::CouponJournalRecord record;
     if (slot.subtotal == 0) {
         record.kind = Kind::kSubtotal;
@@ -735,7 +752,7 @@ void SalesJournalWiring::CheckOpenCouponDue(int32_t printerCoo) {
         DigitsOf(state.slots[kStateDue]).empty())
         return;
     CompleteOpenCouponPayments(printerCoo, state);
-    if (!records_.RecordedDue(&recorded)) return;
+    if (markedCoo_ == printerCoo || !records_.RecordedDue(&recorded)) return;
     const int64_t due = std::atoll(DigitsOf(state.slots[kStateDue]).c_str());
     if (due == recorded) return;
     session_.Log("Jornada de vendas: o cupom COO " + std::to_string(printerCoo) + " soma " +
@@ -873,7 +890,10 @@ void SalesJournalWiring::CompleteClosedDocument(const std::string& counters) {
     const bool cancelledAfter =
         day.slotCoo + 1 == printerCoo &&
         (coupon ? day.slotCcf == CounterOf(counters, 8) : day.slotGnf == CounterOf(counters, 4));
-    if (!itsLast && !cancelledAfter) return;
+    if (!itsLast && !cancelledAfter) {
+        MarkEndUntold(day, printerCoo);
+        return;
+    }
     const bool totalsMissing = day.slotFinalTotal == 0 || day.slotSubtotal == 0;
     // A receipt closed whole has its totals and its event; a coupon may yet be cancelled.
     if (!coupon && itsLast && !totalsMissing && records_.HasEvent(day.slotCoo, kCloseEvent)) return;
@@ -892,7 +912,11 @@ void SalesJournalWiring::CompleteClosedDocument(const std::string& counters) {
     // A coupon closed whole has its totals (a receipt's event was looked for above).
     const bool closed = itsLast && type == (coupon ? kLastCouponClosed : kLastReceiptClosed) &&
                         (totalsMissing || !coupon);
-    if (!cancelled && !closed) return;
+    // The next COO may be another document (a reading), which tells nothing of this one's end.
+    if (!cancelled && !closed) {
+        MarkEndUntold(day, printerCoo);
+        return;
+    }
     const std::string which =
         (coupon ? "cupom COO " : "comprovante COO ") + std::to_string(day.slotCoo);
     session::CouponJournalRecord end;
@@ -959,6 +983,25 @@ void SalesJournalWiring::CompleteClosedDocument(const std::string& counters) {
     }
 }
 
+// The printer ended the document the slots hold and printed another since, so that its last
+// document no longer tells that end: a document whose end the journal lacks (a coupon without its
+// total, a receipt without its totals or its close's event) is marked incomplete, never left to
+// be written as a document of nothing.
+void SalesJournalWiring::MarkEndUntold(const JournalRecords::Day& day, int32_t printerCoo) {
+    if (day.slotCoo <= 0 || day.slotCoo >= printerCoo || day.slotStatus != 'N' ||
+        markedCoo_ == day.slotCoo)
+        return;
+    const bool coupon = day.slotCcf != 0;
+    const bool ended =
+        day.slotFinalTotal != 0 &&
+        (coupon || (day.slotSubtotal != 0 && records_.HasEvent(day.slotCoo, kCloseEvent)));
+    if (ended || records_.HasEvent(day.slotCoo, journal::kIncompleteDocumentEvent)) return;
+    session_.Log("Jornada de vendas: a impressora nao informa mais o fim do documento COO " +
+                 std::to_string(day.slotCoo));
+    markedCoo_ = day.slotCoo;
+    records_.MarkSlotDocumentIncomplete();
+}
+
 // The printer has a document open that the slots do not hold (its opening's answer was lost, or
 // the program that opened it was killed before recording it): it is opened in the journal as the
 // printer holds it, so that its later records are written, and checked, against it.
@@ -986,6 +1029,9 @@ void SalesJournalWiring::AdoptOpenDocument(const std::string& counters, char ope
             return;
         gnf = CounterOf(counters, 4);
     }
+    // The document the slots hold goes into the log now: an end the journal lacks is no longer
+    // the printer's last document to tell.
+    MarkEndUntold(day, coo);
     session_.Log("Jornada de vendas: o documento COO " + std::to_string(coo) +
                  " aberto na impressora entra na jornada");
     Note(records_.OpenDocument(coo, ccf, gnf, date));

@@ -65,11 +65,15 @@ private:
     void EnsureDay(int64_t printerCrz, const std::string& date);
     // True when the journal holds records of a day whose reduction is not printerCrz + 1.
     bool HoldsAnotherDay(int64_t printerCrz);
-    // Before a document command: at the first one of the process, and after any exchange that
-    // went unanswered, the journal takes the printer's day (EnsureDay) and open document.
+    // Before a document command, a reading, the reduction Z and the day opening: at the first
+    // command of a connection, and after any exchange that went unanswered, the journal takes the
+    // printer's day (EnsureDay) and open document, and completes the end of the one it holds.
     void FollowPrinter();
     void AdoptOpenDocument(const std::string& counters, char openKind, const std::string& date);
     void CompleteClosedDocument(const std::string& counters);
+    // The document the slots hold, whose end the journal lacks while the printer's last document
+    // is another (printerCoo): marked incomplete.
+    void MarkEndUntold(const JournalRecords::Day& day, int32_t printerCoo);
     void CompleteOpenCouponItems(int32_t printerCoo);
     void CompleteOpenCouponChanges(int32_t printerCoo);
     void CompleteOpenCouponPayments(int32_t printerCoo, const printerlink::CommandReply& state);

@@ -114,9 +114,10 @@ struct CouponState {
     // ---- seams to other subsystems (empty until they are wired)
     // Appends one record to the sales journal; never fails towards the coupon.
     std::function<void(const CouponJournalRecord& record)> journal;
-    // Before a document command while the journal is kept: the journal takes the printer's day
-    // and open document when it may have missed them (the first command of a process, or one
-    // after an exchange that went unanswered); never fails towards the document.
+    // Before a document command, a reading, the reduction Z and the day opening while the journal
+    // is kept: the journal takes the printer's day and open document, and completes the end of
+    // the one it holds, when it may have missed them (the first command of a connection, or one
+    // after an exchange that went unanswered); never fails towards the command.
     std::function<void()> journalFollowPrinter;
     // Brings the segmented detail-tape copy up to date after a close or a cancellation; the
     // argument says which layout the printer's firmware uses (true: stream layout).

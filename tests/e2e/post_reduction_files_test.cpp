@@ -42,6 +42,15 @@ using taxfiles::testing::FileContent;
 using taxfiles::testing::ReadRecords;
 using taxfiles::testing::RecordsOfType;
 
+// A day's entry of the generation log, from its outcome line to the next one.
+std::string DaysLogEntry(const std::string& log, const std::string& serial, int day) {
+    const size_t at = log.find(serial + "  202603" + Format2(day));
+    if (at == std::string::npos) return "";
+    const size_t begin = log.rfind("ARQUIVO COTEPE", at);
+    const size_t end = log.find("ARQUIVO COTEPE", at);
+    return log.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
 struct Profile {
     const char* name;
     const char* serial;
@@ -372,6 +381,135 @@ protected:
         *lines = ReadRecords(file);
         *e12 = RecordsOfType(*lines, "E12");
         ASSERT_EQ(e12->size(), 1u);
+    }
+
+    // A document's last step (the command whose answer the program never has) and the calls of
+    // the document before it.
+    struct DocumentEnd {
+        const char* name;
+        const char* command;
+        std::function<bool()> before;
+        std::function<int()> step;
+    };
+    enum class DocumentEndKind {
+        kCouponClose,
+        kReceiptClose,
+        kReceiptCancelledAfterClose,
+        kCouponCancelledAfterClose
+    };
+    DocumentEnd EndOf(DocumentEndKind kind) {
+        auto coupon = [this] {
+            return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                   LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000100103", "ARROZ 5 KG", "2000", 3,
+                                                         "un", "2350", 2, "1800", 1) == 0 &&
+                   LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", "") == 0;
+        };
+        auto closeCoupon = [this] { return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0); };
+        auto receipt = [this] {
+            return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0) == 0 &&
+                   LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("02", "1500", 2) == 0 &&
+                   LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("01", "1500", 2, "", "") == 0;
+        };
+        auto closeReceipt = [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Comprovante)(0); };
+        switch (kind) {
+            case DocumentEndKind::kCouponClose:
+                return {"the coupon's close", "0A06", coupon, closeCoupon};
+            case DocumentEndKind::kReceiptClose:
+                return {"the receipt's close", "0E06", receipt, closeReceipt};
+            case DocumentEndKind::kReceiptCancelledAfterClose:
+                return {"the closed receipt's cancellation", "0E18",
+                        [=] { return receipt() && closeReceipt() == 0; },
+                        [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)(); }};
+            case DocumentEndKind::kCouponCancelledAfterClose:
+                return {"the closed coupon's cancellation", "0A18",
+                        [=] { return coupon() && closeCoupon() == 0; },
+                        [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(); }};
+        }
+        return {};
+    }
+
+    // The day's end of March 2026: a reading X first when asked, then the reduction Z.
+    bool EndTheDay(const std::string& day, bool reading) {
+        if (reading && LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraX)() != 0) return false;
+        return Reduce((day + "032026").c_str()) == 0;
+    }
+
+    // SINTEGRA's 60A of a day of March 2026, by label.
+    std::map<std::string, int64_t> TheDays60A(int day) {
+        std::map<std::string, int64_t> labels;
+        for (const std::string& r :
+             RecordsOfType(ReadRecords(data_ + "/Sintegra_" + Format2(day) + "032026.txt"), "60A"))
+            labels[Field(r, 32, 35)] = Num(r, 36, 47);
+        return labels;
+    }
+
+    // The generation log of a day of March 2026 says its files are the Z's: made with success,
+    // with no totaliser that differs and no document left incomplete.
+    void ExpectTheDaysFilesAreTheZs(int day) {
+        const std::string log = FileContent(PrinterFolder() + "temp_ctp.log");
+        const std::string entry = DaysLogEntry(log, Serial(), day);
+        EXPECT_EQ(entry.rfind("ARQUIVO COTEPE GERADO COM SUCESSO\n", 0), 0u) << log;
+        EXPECT_EQ(entry.find("TOTALIZADOR"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("INCOMPLETOS"), std::string::npos) << entry;
+    }
+
+    // A document's end whose answer the program never had (lost on the line, the program going
+    // on; or the program killed just after the printer's reply), and then straight to the day's
+    // end: the reduction Z, a reading X and the Z, or (the reply lost) a new process's Z. Each
+    // such day's document lines (E14, E16, E19, E21; R04, R06, R07) and SINTEGRA's 60A are those
+    // of the day without the fault ending the same way, and the day's files are the Z's.
+    // The days are played from `day` of March on; the next free day is left in it.
+    void ExpectTheDaysEndCompletesALostEnd(DocumentEndKind kind, bool killed, int& day) {
+        WriteConfig({.cat52 = true, .paf = true, .sintegra = true});
+        const DocumentEnd end = EndOf(kind);
+        std::map<bool, int> reference;  // the fault-free day, by whether a reading X ends it
+        for (bool reading : {false, true}) {
+            SCOPED_TRACE(testing::Message() << end.name << ", no fault" << (reading ? ", X" : ""));
+            const std::string date = Format2(day);
+            ASSERT_TRUE(InProcess([&] { return StartDay(date, false) && SellOne(); }));
+            ASSERT_TRUE(InProcess(
+                [&] { return end.before() && end.step() == 0 && EndTheDay(date, reading); }));
+            ExpectTheDaysFilesAreTheZs(day);
+            reference[reading] = day++;
+        }
+        const struct {
+            const char* name;
+            bool reading, newProcess;
+        } endings[] = {{"then the Z", false, false},
+                       {"then a reading X and the Z", true, false},
+                       {"then a new process's Z", false, true}};
+        for (const auto& e : endings) {
+            // A killed program's day always ends in a new process.
+            if (killed && e.newProcess) continue;
+            SCOPED_TRACE(testing::Message()
+                         << end.name << (killed ? " killed after it, " : " lost, ") << e.name);
+            const std::string date = Format2(day);
+            // The day begins in a process of its own, so that the command faulted is the step's.
+            ASSERT_TRUE(InProcess([&] { return StartDay(date, false) && SellOne(); }));
+            if (killed) {
+                ASSERT_TRUE(KilledAfterTheReply(end.command, [&] {
+                    if (!end.before()) return false;
+                    end.step();
+                    return true;
+                }));
+                ASSERT_TRUE(InProcess([&] { return EndTheDay(date, e.reading); }));
+            } else {
+                ASSERT_TRUE(InProcess([&] {
+                    if (!end.before()) return false;
+                    emulator().SetControl({{"match", end.command}, {"bad_checksum", "always"}});
+                    const int r = end.step();
+                    emulator().ClearControl();
+                    return r != 0 && (e.newProcess || EndTheDay(date, e.reading));
+                }));
+                if (e.newProcess)
+                    ASSERT_TRUE(InProcess([&] { return EndTheDay(date, e.reading); }));
+            }
+            ExpectTheSameLines(TheDaysDocumentLines(day),
+                               TheDaysDocumentLines(reference[e.reading]));
+            EXPECT_EQ(TheDays60A(day), TheDays60A(reference[e.reading]));
+            ExpectTheDaysFilesAreTheZs(day);
+            ++day;
+        }
     }
 
     void TearDown() override {
@@ -801,15 +939,6 @@ struct Sale {
 std::string TrimmedRight(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
-}
-
-// A day's entry of the generation log, from its outcome line to the next one.
-std::string DaysLogEntry(const std::string& log, const std::string& serial, int day) {
-    const size_t at = log.find(serial + "  202603" + Format2(day));
-    if (at == std::string::npos) return "";
-    const size_t begin = log.rfind("ARQUIVO COTEPE", at);
-    const size_t end = log.find("ARQUIVO COTEPE", at);
-    return log.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
 // Every figure of a day's files of March 2026 (folder data) is the printer's Z's: each item line
@@ -1461,6 +1590,154 @@ TEST_P(PostReductionFiles, ADocumentsLastStepLostOrKilledEndsAsOnADayWithoutTheF
             ++day;
         }
     }
+}
+
+// A document's end whose answer was lost, followed straight by the day's end (no other document
+// comes to complete it): the reading X or the reduction Z completes it first, in the process that
+// lost the answer or in a new one.
+TEST_P(PostReductionFiles, ACouponsCloseLostIsCompletedBeforeTheDaysEnd) {
+    int day = 1;
+    ExpectTheDaysEndCompletesALostEnd(DocumentEndKind::kCouponClose, false, day);
+}
+
+TEST_P(PostReductionFiles, AReceiptsCloseLostIsCompletedBeforeTheDaysEnd) {
+    int day = 1;
+    ExpectTheDaysEndCompletesALostEnd(DocumentEndKind::kReceiptClose, false, day);
+}
+
+TEST_P(PostReductionFiles, AClosedReceiptsCancellationLostIsCompletedBeforeTheDaysEnd) {
+    int day = 1;
+    ExpectTheDaysEndCompletesALostEnd(DocumentEndKind::kReceiptCancelledAfterClose, false, day);
+}
+
+TEST_P(PostReductionFiles, AClosedCouponsCancellationLostIsCompletedBeforeTheDaysEnd) {
+    int day = 1;
+    ExpectTheDaysEndCompletesALostEnd(DocumentEndKind::kCouponCancelledAfterClose, false, day);
+}
+
+// The same ends with the program killed just after the printer's reply, and the day ended by the
+// restarted program.
+TEST_P(PostReductionFiles, ADocumentsEndKilledAfterTheReplyIsCompletedBeforeTheDaysEnd) {
+    int day = 1;
+    for (DocumentEndKind kind : {DocumentEndKind::kCouponClose, DocumentEndKind::kReceiptClose,
+                                 DocumentEndKind::kReceiptCancelledAfterClose,
+                                 DocumentEndKind::kCouponCancelledAfterClose}) {
+        ExpectTheDaysEndCompletesALostEnd(kind, true, day);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A coupon's close whose answer was lost, and next a reading that prints a document of its own
+// (the reading X without its extras, the reading X saved to a file, the fiscal-memory reading and
+// the detail-memory readings by COO and by date, each printed): the reading completes the coupon
+// first, so that the day's files carry every coupon at its net and no document incomplete.
+TEST_P(PostReductionFiles, AReadingPrintedAfterALostCloseFindsTheCouponCompleted) {
+    Load({.cat52 = true});
+    ASSERT_TRUE(StartDay("01", false));
+    const std::string saved = tempDir() + "/leitura-x.txt";
+    int32_t offset = 0, more = 0;
+    const std::pair<const char*, std::function<int()>> readings[] = {
+        {"the reading X without its extras",
+         [this] { return LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraXEX)(); }},
+        {"the reading X saved",
+         [&] { return LOAD_EXPORT(TAVRO_RelatorioFiscal_Salvar_LeituraX)(saved.c_str()); }},
+        {"the fiscal-memory reading printed",
+         [this] {
+             return LOAD_EXPORT(TAVRO_RelatorioFiscal_Leitura_MF)("01012000", "31122099", 0x05,
+                                                                  nullptr, "", nullptr, 0);
+         }},
+        {"the detail-memory reading by COO printed",
+         [&] {
+             return LOAD_EXPORT(TAVRO_Leitura_MFD)("1", "999999", 0, 1, "", nullptr, &offset,
+                                                   &more);
+         }},
+        {"the detail-memory reading by date printed",
+         [&] {
+             return LOAD_EXPORT(TAVRO_Leitura_MFD_Data)("01032026", "01032026", 0, 1, "", nullptr,
+                                                        &offset, &more);
+         }},
+    };
+    for (const auto& [name, reading] : readings) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000100103", "ARROZ 5 KG", "2000", 3,
+                                                        "un", "2350", 2, "1800", 1),
+                  0);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "4700", 2, "", ""), 0);
+        emulator().SetControl({{"match", "0A06"}, {"bad_checksum", "always"}});
+        EXPECT_NE(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+        emulator().ClearControl();
+        ASSERT_EQ(reading(), 0);
+    }
+    // With nothing unanswered since, the journal asks the printer nothing before the next one.
+    emulator().ClearFrames();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraX)(), 0);
+    const auto sent = emulator().Received();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(NativeCommandOf(sent.front().bytes), "0802");
+    ASSERT_EQ(Reduce("01032026"), 0);
+    ExpectTheDaysFilesAreTheZs(1);
+    std::vector<std::string> lines, e12;
+    ReadTheDaysFile(1, &lines, &e12);
+    if (HasFatalFailure()) return;
+    const auto e14 = RecordsOfType(lines, "E14");
+    ASSERT_EQ(e14.size(), std::size(readings));
+    for (const std::string& r : e14) EXPECT_EQ(Num(r, 109, 122), 4700) << r;
+}
+
+// A payment the journal missed is taken from the printer's payment table, whose amount in the
+// open coupon is read as this coupon's, only where the payments then make what the coupon's state
+// says was paid: one given with change (100.00 for 47.00), its answer lost, is taken whole, as the
+// day without the fault records it; a table that does not give the coupon's payments whole (a
+// payment under a position the table leaves blank) marks the coupon incomplete instead.
+TEST_P(PostReductionFiles, APaymentTakenFromThePrinterMustMakeWhatTheCouponWasPaid) {
+    WriteConfig({.cat52 = true, .paf = true, .sintegra = true});
+    auto open = [this](const std::string& date) {
+        return StartDay(date, false) &&
+               LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+               LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000100103", "ARROZ 5 KG", "2000", 3, "un",
+                                                     "2350", 2, "1800", 1) == 0;
+    };
+    auto pay = [this](const char* amount) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", amount, 2, "", "");
+    };
+    auto closeAndReduce = [this](const std::string& date) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) == 0 && EndTheDay(date, false);
+    };
+    // Day 1 without the fault, day 2 with the payment's answer lost.
+    for (int day : {1, 2}) {
+        const std::string date = Format2(day);
+        ASSERT_TRUE(InProcess([&] {
+            if (!open(date)) return false;
+            if (day == 2) emulator().SetControl({{"match", "0A05"}, {"bad_checksum", "always"}});
+            const int paid = pay("10000");
+            emulator().ClearControl();
+            return (paid == 0) == (day == 1) && closeAndReduce(date);
+        }));
+        ExpectTheDaysFilesAreTheZs(day);
+    }
+    ExpectTheSameLines(TheDaysDocumentLines(2), TheDaysDocumentLines(1));
+
+    // Day 3: 20.00 paid and recorded; the printer then holds 15.00 more under the method and 12.00
+    // under a blank position of its table, which the restarted program never heard of.
+    ASSERT_TRUE(InProcess([&] { return open("03") && pay("2000") == 0; }));
+    emulator().Stop();
+    auto state = emulator().ReadState();
+    ASSERT_EQ(state["coupon_payments"], "1:2000");
+    state["coupon_payments"] = "1:2000;1:1500;5:1200";
+    const std::string coo = state["coupon"].substr(2, state["coupon"].find(',', 2) - 2);
+    {
+        std::ofstream out(emulator().statePath(), std::ios::trunc);
+        for (const auto& [key, value] : state) out << key << "=" << value << "\n";
+    }
+    ASSERT_TRUE(emulator().Start(EmulatorSetup())) << emulator().error();
+    ASSERT_TRUE(InProcess([&] { return closeAndReduce("03"); }));
+    const std::string entry =
+        DaysLogEntry(FileContent(PrinterFolder() + "temp_ctp.log"), Serial(), 3);
+    char named[64];
+    std::snprintf(named, sizeof named, "DOCUMENTOS INCOMPLETOS NA JORNADA: COO %06d",
+                  std::atoi(coo.c_str()));
+    EXPECT_NE(entry.find(named), std::string::npos) << entry;
 }
 
 // A change fund whose receipt opening's answer was spoiled on the line (the printer opened the

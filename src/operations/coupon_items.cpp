@@ -445,7 +445,15 @@ int CouponOperations::DiscountOrIncreaseSubtotal(const char* value, int decimals
     if (int r = RunCoupon(catalogue::kCouponSubtotalAdjustment, params, reply); r != 0) return r;
     if (journalOn) {
         JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
-        JournalAdjustment(false, isDiscount, 0, ToNumber(scaled), isPercent != 0 ? 'P' : 'V');
+        // A percentage goes with the subtotal it was taken of: the journal records the amount
+        // the printer applied, what the coupon comes to now against that subtotal.
+        CouponJournalRecord record;
+        record.kind = isDiscount != 0 ? CouponJournalRecord::Kind::kSubtotalDiscount
+                                      : CouponJournalRecord::Kind::kSubtotalIncrease;
+        record.value = ToNumber(scaled);
+        record.mark = isPercent != 0 ? 'P' : 'V';
+        if (isPercent != 0) record.subtotalBefore = ToNumber(subtotal);
+        Journal(record);
     }
     return AfterAdjustment();
 }

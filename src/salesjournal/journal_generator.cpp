@@ -741,7 +741,8 @@ bool JournalFileGenerator::WriteLogRecords(Run& run, taxfiles::ReportOutputMux& 
 }
 
 // A coupon: its start in the COTEPE and PAF-ECF files; its subtotal increase counts in the
-// rebuilt gross sale.
+// rebuilt gross sale (the amount the printer applied; a percentage of the subtotal only in a
+// journal written before the amount was recorded).
 void JournalFileGenerator::WriteCoupon(Run& run, taxfiles::ReportOutputMux& mux,
                                        const std::string& record) {
     if (run.sintegra) WriteHeldSintegraItems(run, mux);

@@ -121,7 +121,9 @@ public:
                                           int32_t coo, int32_t mode);
     JournalStatus RecordItem(const JournalItem& item);
     // Item 0 is the last item written; a value of zero or below cancels the adjustment; kind '%'
-    // is in hundredths of a percent of the item total, any other an amount.
+    // is in hundredths of a percent of the item total, truncated (a receipt's: its printer takes
+    // it so; a coupon's adjustment is given as the amount its printer applied), any other an
+    // amount.
     JournalStatus RecordItemDiscount(int32_t item, int64_t value, char kind);
     JournalStatus RecordItemIncrease(int32_t item, int64_t value, char kind);
     // A quantity of zero or below cancels the whole item; otherwise that quantity (at the given
@@ -134,7 +136,8 @@ public:
     // The first value of a document stays.
     JournalStatus SetDocumentSubtotal(int64_t amount);
     JournalStatus SetDocumentFinalTotal(int64_t amount);
-    // Kind 'V' an amount, 'P' hundredths of a percent; a value of zero or below cancels.
+    // Kind 'V' an amount, 'P' hundredths of a percent (a receipt's; a coupon's adjustment is given
+    // as the amount its printer applied); a value of zero or below cancels.
     JournalStatus RecordSubtotalDiscount(int64_t value, char kind);
     JournalStatus RecordSubtotalIncrease(int64_t value, char kind);
     // The document's status 'S'; with the flag, also what SetDocumentConsumer with mode 4 does,

@@ -81,6 +81,16 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// An amount field of a printer's answer: decimal digits alone, blanks around them aside; false for
+// any other text, which no amount is taken from.
+bool AmountField(const std::string& field, int64_t* amount) {
+    const std::string text = Trimmed(field);
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != text.npos)
+        return false;
+    *amount = std::atoll(text.c_str());
+    return true;
+}
+
 int32_t CounterOf(const std::string& counters, int n) {
     const size_t at = static_cast<size_t>(n - 1) * kCounterChars;
     if (counters.size() < at + kCounterChars) return 0;
@@ -337,6 +347,10 @@ void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
         }
         case Kind::kItemDiscount:
         case Kind::kItemIncrease:
+            if (r.mark == kItemAdjustPercent && !r.nonFiscal) {
+                status = RecordPrintersItemAdjustment(r);
+                break;
+            }
             status =
                 r.kind == Kind::kItemDiscount
                     ? records_.RecordItemDiscount(static_cast<int32_t>(r.number), r.value, r.mark)
@@ -353,10 +367,14 @@ void SalesJournalWiring::WriteRecord(const session::CouponJournalRecord& r) {
             status = records_.SetDocumentSubtotal(r.value);
             break;
         case Kind::kSubtotalDiscount:
-            status = records_.RecordSubtotalDiscount(r.value, r.mark);
-            break;
         case Kind::kSubtotalIncrease:
-            status = records_.RecordSubtotalIncrease(r.value, r.mark);
+            if (r.mark == kAdjustPercent && !r.nonFiscal) {
+                status = RecordPrintersSubtotalAdjustment(r);
+                break;
+            }
+            status = r.kind == Kind::kSubtotalDiscount
+                         ? records_.RecordSubtotalDiscount(r.value, r.mark)
+                         : records_.RecordSubtotalIncrease(r.value, r.mark);
             break;
         case Kind::kPayment:
             // A negative amount leaves a method (the reversal of a receipt's payment).
@@ -443,11 +461,11 @@ void SalesJournalWiring::TakePrintersItemTotal(JournalItem* item,
     }
     const printerlink::CommandReply& reply = *itemQuery;
     if (reply.slots.size() < kItemInformationSlots) return;
-    const std::string text = Trimmed(reply.slots[kItemTotalSlot]);
-    if (text.empty() || text.size() > 18 || DigitsOf(text) != text) return;
-    const int64_t total = std::atoll(text.c_str());
+    int64_t total = 0;
     // Only a rounding or a truncation of this item's own value is taken.
-    if (total != truncated && total != truncated + 1) return;
+    if (!AmountField(reply.slots[kItemTotalSlot], &total) ||
+        (total != truncated && total != truncated + 1))
+        return;
     item->total = total;
     item->rounding = total > truncated ? 'A' : 'T';
 }
@@ -484,14 +502,67 @@ std::optional<int64_t> SalesJournalWiring::PrintersRemainingTotal(int32_t number
                                 found->priceDecimals))
         return truncated;
     printerlink::CommandReply reply;
-    if (ReadPrinterItem(number, &reply)) {
-        const std::string text = Trimmed(reply.slots[kItemTotalSlot]);
-        if (!text.empty() && text.size() <= 18 && DigitsOf(text) == text) {
-            const int64_t total = std::atoll(text.c_str());
-            if (total == truncated || total == truncated + 1) return total;
+    int64_t total = 0;
+    if (ReadPrinterItem(number, &reply) && AmountField(reply.slots[kItemTotalSlot], &total) &&
+        (total == truncated || total == truncated + 1))
+        return total;
+    return own;
+}
+
+// A percentage of the caller's is not what the printer applied: the printer rounds its share to
+// the cent where a truncation would lose one. The item's discount or increase is recorded at the
+// amount the printer's item query answers; when it does not answer, nothing is guessed, and the
+// journal follows the printer before the next document command, whose catch-up takes it from
+// the same query.
+JournalStatus SalesJournalWiring::RecordPrintersItemAdjustment(
+    const session::CouponJournalRecord& r) {
+    const bool discount = r.kind == Kind::kItemDiscount;
+    int32_t number = static_cast<int32_t>(r.number);
+    JournalRecords::SlotDocument slot;
+    // The last item is the one written last, as the printer's is its last sold.
+    if (number == 0 && records_.ReadSlotDocument(&slot) && !slot.items.empty())
+        number = slot.items.back().number;
+    printerlink::CommandReply reply;
+    int64_t amount = 0;
+    if (number > 0 && ReadPrinterItem(number, &reply) &&
+        AmountField(reply.slots[discount ? kItemDiscountSlot : kItemIncreaseSlot], &amount) &&
+        amount > 0) {
+        return discount ? records_.RecordItemDiscount(number, amount, kItemAdjustAmount)
+                        : records_.RecordItemIncrease(number, amount, kItemAdjustAmount);
+    }
+    FollowAgain(std::string(discount ? "o desconto" : "o acrescimo") + " do item " +
+                std::to_string(number));
+    return JournalStatus::Ok;
+}
+
+// The same for the subtotal: the amount is what the coupon came to before the command (its
+// subtotal, read by the operation) against what the printer says it comes to after it.
+JournalStatus SalesJournalWiring::RecordPrintersSubtotalAdjustment(
+    const session::CouponJournalRecord& r) {
+    const bool discount = r.kind == Kind::kSubtotalDiscount;
+    printerlink::CommandParams none;
+    printerlink::CommandReply status;
+    const int run = KeepingLastError([&] {
+        return queries::RunNativeCommand(session_, printerlink::catalogue::kNativeFiscalCouponGroup,
+                                         printerlink::catalogue::kNativeCouponStatus, none, status);
+    });
+    int64_t due = 0;
+    if (r.subtotalBefore > 0 && run == 0 && status.returnCode == 0 &&
+        status.slots.size() > kStatusDueSlot && AmountField(status.slots[kStatusDueSlot], &due)) {
+        const int64_t amount = discount ? r.subtotalBefore - due : due - r.subtotalBefore;
+        if (amount > 0) {
+            return discount ? records_.RecordSubtotalDiscount(amount, kAdjustAmount)
+                            : records_.RecordSubtotalIncrease(amount, kAdjustAmount);
         }
     }
-    return own;
+    FollowAgain(std::string(discount ? "o desconto" : "o acrescimo") + " no subtotal");
+    return JournalStatus::Ok;
+}
+
+void SalesJournalWiring::FollowAgain(const std::string& what) {
+    session_.Log("Jornada de vendas: " + what +
+                 " sem o valor da impressora; vem dela antes do proximo comando");
+    followed_ = false;
 }
 
 // Items the printer registered in the open coupon that the slots lack (a sale whose answer was

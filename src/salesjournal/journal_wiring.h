@@ -92,6 +92,15 @@ private:
     // it is cancelled; none when the slots do not hold it whole.
     std::optional<int64_t> PrintersRemainingTotal(int32_t number, int64_t quantity, int decimals);
     bool ReadPrinterItem(int32_t number, printerlink::CommandReply* reply);
+    // An adjustment of the open coupon given as a percentage, recorded at the amount the printer
+    // applied (an item's from its item query; the subtotal's from the subtotal read before the
+    // command against what the coupon comes to after it). What the printer does not tell now is
+    // left to the catch-ups before the next document command (FollowAgain).
+    JournalStatus RecordPrintersItemAdjustment(const session::CouponJournalRecord& record);
+    JournalStatus RecordPrintersSubtotalAdjustment(const session::CouponJournalRecord& record);
+    // The journal follows the printer again before the next document command: `what` (logged)
+    // could not be recorded from the printer's answer now.
+    void FollowAgain(const std::string& what);
     JournalItem ItemOf(const session::CouponJournalRecord& record);
     JournalOwnerData OwnerData();
     void Note(JournalStatus status);

@@ -61,7 +61,7 @@ struct CouponJournalRecord {
         kItemIncrease,      // as kItemDiscount
         kItemCancel,        // number, quantity, decimals
         kSubtotal,          // value
-        kSubtotalDiscount,  // value (-1: cancelled), mark
+        kSubtotalDiscount,  // value (-1: cancelled), mark; subtotalBefore with mark 'P'
         kSubtotalIncrease,  // as kSubtotalDiscount
         kPayment,           // name, value
         // A document's closing records, written in one step: closing, and with
@@ -85,6 +85,9 @@ struct CouponJournalRecord {
     int64_t ccf = 0;
     int64_t crz = -1;  // the printer's CRZ when the document opened (-1: not read)
     int64_t quantity = 0;
+    // A coupon's subtotal adjustment given as a percentage: the subtotal read just before the
+    // command (-1: not read), set against what the coupon comes to after it.
+    int64_t subtotalBefore = -1;
     int decimals = 0;
     char mark = 0;
     bool resetConsumer = false;

@@ -98,8 +98,7 @@ void SintegraItemsOf(const CouponValues& coupon, const std::vector<CouponItemVal
         const bool cancelled = !held.standing || couponCancelled;
         // What the reduction counts of the item: on its tax totaliser what was sold of it, in
         // "CAN-T" a sale that did not happen.
-        sin.total =
-            held.standing ? scratch.totals.Value(i) : SaturatingAdd(held.cancelled, held.increase);
+        sin.total = cancelled ? CancelledAt(held, shared) : scratch.totals.Value(i);
         SintegraTaxOf(values.totalizer, shared.total, sin.taxLabel, sin.taxAmount);
         const bool untaxed = sin.taxLabel.rfind("ISS", 0) == 0;
         if (shared.adjusted) sin.taxAmount = untaxed ? 0 : shared.taxAmount;

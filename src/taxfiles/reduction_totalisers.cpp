@@ -9,14 +9,6 @@ namespace taxfiles {
 
 namespace {
 
-// The code in capitals, without the blanks or zero bytes that pad it in its field.
-std::string Capitals(std::string_view code) {
-    while (!code.empty() && (code.back() == ' ' || code.back() == '\0')) code.remove_suffix(1);
-    std::string out(code);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool Digits(std::string_view text) {
     for (char c : text)
         if (c < '0' || c > '9') return false;
@@ -39,6 +31,13 @@ bool CouponTotaliser(std::string_view code) {
 }
 
 }  // namespace
+
+std::string TotaliserCode(std::string_view code) {
+    while (!code.empty() && (code.back() == ' ' || code.back() == '\0')) code.remove_suffix(1);
+    std::string out(code);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
 
 TotalisedItem TotalisedItemOf(const CouponItemValues& item) {
     const bool cancelled = item.status == 'S';
@@ -91,7 +90,7 @@ void DayTotalisers::Finish() {
     if (!cancelled_) {
         for (size_t i = 0; i < items_.size(); ++i) {
             if (!items_[i].standing || items_[i].totaliser.empty()) continue;
-            int64_t& sum = sums_[Capitals(items_[i].totaliser)];
+            int64_t& sum = sums_[TotaliserCode(items_[i].totaliser)];
             sum = SaturatingAdd(sum, totals_.Value(i));
         }
     }
@@ -115,7 +114,7 @@ int TwoDigits(std::string_view code) { return (code[0] - '0') * 10 + (code[1] - 
 
 ReductionCodes::ReductionCodes(const std::vector<ReductionTotalValues>& reduction) {
     for (const ReductionTotalValues& z : reduction) {
-        const std::string code = Capitals(z.totalizer);
+        const std::string code = TotaliserCode(z.totalizer);
         if (RateCode(code) && std::find(rates_.begin(), rates_.end(), code) == rates_.end())
             rates_.push_back(code);
     }
@@ -125,7 +124,7 @@ ReductionCodes::ReductionCodes(const std::vector<ReductionTotalValues>& reductio
 }
 
 std::string ReductionCodes::Of(std::string_view journalCode) const {
-    const std::string code = Capitals(journalCode);
+    const std::string code = TotaliserCode(journalCode);
     // A rate the journal could not find in the table when the item was sold has no digits: the
     // letter alone names the row.
     const bool rateless =
@@ -149,15 +148,25 @@ std::string ReductionCodes::Of(std::string_view journalCode) const {
     return sameRate == 1 ? *only : std::string(journalCode);
 }
 
+std::map<std::string, int64_t> CouponTotalisersOf(
+    const std::vector<ReductionTotalValues>& reduction) {
+    std::map<std::string, int64_t> out;
+    for (const ReductionTotalValues& z : reduction) {
+        std::string code = TotaliserCode(z.totalizer);
+        if (!CouponTotaliser(code)) continue;
+        int64_t& sum = out[std::move(code)];
+        sum = SaturatingAdd(sum, z.amount);
+    }
+    return out;
+}
+
 std::vector<TotaliserDifference> CompareWithReduction(
     const std::map<std::string, int64_t>& day, const std::vector<ReductionTotalValues>& reduction) {
     std::map<std::string, TotaliserDifference> both;
-    for (const ReductionTotalValues& z : reduction) {
-        const std::string code = Capitals(z.totalizer);
-        if (!CouponTotaliser(code)) continue;
+    for (const auto& [code, amount] : CouponTotalisersOf(reduction)) {
         TotaliserDifference& d = both[code];
         d.code = code;
-        d.reduction = SaturatingAdd(d.reduction, z.amount);
+        d.reduction = amount;
     }
     for (const auto& [code, amount] : day) {
         if (!CouponTotaliser(code)) continue;

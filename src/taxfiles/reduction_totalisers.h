@@ -4,8 +4,9 @@
 // shared out over the items (as SINTEGRA's item lines share them, ShareSubtotalAdjustments); a
 // cancelled item, or every item of a cancelled coupon at the value it was sold for, counts in
 // "CAN-T" ("CAN-S" for ISS); the discounts count in "DT" ("DS") and the increases in "AT" ("AS").
-// So the totalisers add up to the day's gross sale, the increases counted against it. The SPED
-// file states them (C420), and a day's files are judged by them against the reduction's own.
+// So the totalisers add up to the day's gross sale, the increases counted against it. A day's files
+// are judged by them against the reduction's own; SPED states them (C420) only for a day whose
+// reduction the run does not read.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,15 @@ struct CouponTotals {
     }
 };
 
+// What a sale that did not happen is cancelled at (CAN-T, SINTEGRA's "CANC"): an item cancelled
+// whole at what it was sold for with the increase given on it; a standing item of a cancelled
+// coupon the same, with its share of the subtotal increase (shared, as TotaliseCoupon shares it).
+inline int64_t CancelledAt(const TotalisedItem& held, const SharedItem& shared) {
+    return held.standing
+               ? SaturatingAdd(SaturatingAdd(held.total, held.discount), shared.increaseShare)
+               : SaturatingAdd(held.cancelled, held.increase);
+}
+
 // Totals of a coupon whose first count items (each a TotalisedItem) are items[0..count).
 // cancelledIncrease: a subtotal increase the coupon took back on its own.
 template <class Items>
@@ -110,6 +120,14 @@ private:
     std::vector<std::string> rates_;  // the reduction's rate codes, in the order of their rows
 };
 
+// A totaliser's code as the reduction and the day's sums name it: in capitals, without the blanks
+// or zero bytes that pad it in its field ("Can-T" is "CAN-T").
+std::string TotaliserCode(std::string_view code);
+// The reduction's partial totalisers a day's coupons can reach (every rate, F, I, N of ICMS and
+// ISS, the named ones), by TotaliserCode, as the reduction holds them.
+std::map<std::string, int64_t> CouponTotalisersOf(
+    const std::vector<ReductionTotalValues>& reduction);
+
 // One of the reduction's partial totalisers that the day's coupons do not give.
 struct TotaliserDifference {
     std::string code;
@@ -149,18 +167,18 @@ void TotaliseCoupon(const Items& items, size_t count, bool cancelled, int64_t ca
     if (cancelled) {
         // A cancelled coupon is a sale that did not happen: each of its items is a cancellation
         // at the value it was sold for, with the increases given on it and its share of the
-        // subtotal increase (the gross sale holds them), and no discount was given on it.
-        shareOver(
-            [](const TotalisedItem& held) { return SaturatingAdd(held.total, held.discount); });
+        // subtotal increase (the gross sale holds them), and no discount was given on it. The
+        // printer shared that increase over what each item came to, its own discount taken off:
+        // so is the share taken back with it.
+        shareOver([](const TotalisedItem& held) { return held.total; });
         SubtotalAdjustments increaseOnly = adjustments;
         increaseOnly.discount = {};
         ShareSubtotalAdjustments(shares, increaseOnly);
         for (size_t i = 0; i < count; ++i) {
             const TotalisedItem& held = items[i];
-            named[of(kCanT, held.totaliser)] +=
-                held.cancelledIncrease + (held.standing
-                                              ? held.total + held.discount + shares[i].increaseShare
-                                              : held.cancelled + held.increase);
+            int64_t& cancelledSum = named[of(kCanT, held.totaliser)];
+            cancelledSum = SaturatingAdd(
+                cancelledSum, SaturatingAdd(held.cancelledIncrease, CancelledAt(held, shares[i])));
         }
     } else {
         // The items' values before the subtotal adjustments, shared as SINTEGRA shares them.

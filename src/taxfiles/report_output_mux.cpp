@@ -316,6 +316,8 @@ int ReportOutputMux::Close(const std::string& baseName, const std::string& first
         fed = spedFeed_.Sync() && fed;
         const EcfIdentity& id = cotepe_.Identity();
         sped_.SetEquipment(id.model, sinSerial_.empty() ? id.serial : sinSerial_, sinEcfNumber_);
+        // C420 states each reduction's totalisers as E13 does, from the fiscal memory.
+        for (const auto& [crz, z] : fiscalReductions_) sped_.SetReductionTotals(crz, z.totals);
     }
     std::vector<std::function<bool()>> closes;
     if (CotepeOn()) closes.emplace_back([&] { return cotepe_.Close(firstText, lastText); });

@@ -121,8 +121,8 @@ public:
     // ---- The fiscal memory of a run that reads both images ----
     // A reduction Z of the fiscal memory, with the totals the fiscal memory keeps of it: a detail
     // tape decoded in the same run takes from it what the tape does not record (the CRO, the
-    // user, the emission), and the relation of reductions (E12, R02) and their totals (E13, R03)
-    // of the reductions that the tape meets inside the run's range.
+    // user, the emission), and the relation of reductions (E12, R02) and their totals (E13, R03,
+    // and SPED's C420) of the reductions that the tape meets inside the run's range.
     struct FiscalMemoryReduction {
         EcfIdentity id;
         ReductionValues values;

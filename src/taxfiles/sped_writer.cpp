@@ -161,6 +161,7 @@ bool SpedWriter::Open(const std::string& outputPath, const std::string& workFold
     outputPath_ = outputPath;
     const bool started = spools_.Start(outputPath, workFolder);
     reductions_.clear();
+    reductionTotals_.clear();
     lastFound_ = nullptr;
     currentCoo_ = -1;
     holding_ = false;
@@ -174,6 +175,10 @@ std::string SpedWriter::Model() const {
 }
 
 void SpedWriter::AddReduction(const SintegraReduction& values) { reductions_[values.crz] = values; }
+
+void SpedWriter::SetReductionTotals(int64_t crz, const std::vector<ReductionTotalValues>& totals) {
+    reductionTotals_[crz] = CouponTotalisersOf(totals);
+}
 
 void SpedWriter::AddDocument(const CouponValues& v) {
     if (!open_) return;
@@ -382,11 +387,27 @@ bool SpedWriter::WriteDays(const std::map<int64_t, Day>& days) {
              Line({"C405", DdMmYyyy(DateTextFromDayNumber(r.dayNumber)), Bounded(r.cro, kCroDigits),
                    Bounded(r.crz, kCrzDigits), Bounded(r.coo, kCooDigits), Amount(r.grandTotal, 2),
                    Amount(r.grossSale, 2)});
-        for (const auto& [code, t] : day.totalisers) {
-            ok = ok && Line({"C420", code, Amount(t.value, 2), "", ""});
-            for (const auto& [item, s] : t.items) {
+        auto state = [&](const std::string& code, int64_t value, const Totaliser* sold) {
+            ok = ok && Line({"C420", code, Amount(value, 2), "", ""});
+            if (sold == nullptr) return;
+            for (const auto& [item, s] : sold->items) {
                 ok = ok && Line({"C425", item, Amount(s.quantity, 3), s.unit, Amount(s.value, 2),
                                  "", ""});
+            }
+        };
+        const auto own = reductionTotals_.find(r.crz);
+        if (own == reductionTotals_.end()) {
+            for (const auto& [code, t] : day.totalisers) state(code, t.value, &t);
+        } else {
+            // The reduction's own figures, every totaliser with an amount and every one the day's
+            // items were sold on; the documents' sums stay the comparison's.
+            std::map<std::string, const Totaliser*> stated;
+            for (const auto& [code, amount] : own->second)
+                if (amount != 0) stated.emplace(code, nullptr);
+            for (const auto& [code, t] : day.totalisers) stated[TotaliserCode(code)] = &t;
+            for (const auto& [code, sold] : stated) {
+                const auto z = own->second.find(code);
+                state(code, z == own->second.end() ? 0 : z->second, sold);
             }
         }
         opened = next++;

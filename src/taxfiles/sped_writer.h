@@ -9,8 +9,9 @@
 // range when the file is assembled; a document inside no reduction's range is left out. Each
 // document's sums for its day's totals go to a scratch file of their own, read once at the close.
 //
-// The partial totalisers (C420) state the reduction Z as the day's coupons give it
-// (reduction_totalisers.h).
+// The partial totalisers (C420) are the reduction Z's own, as its fiscal memory holds them (the
+// E13 records of the same run), each with the day's items sold on it (C425); a day whose reduction
+// the run does not read states them as the day's coupons give them (reduction_totalisers.h).
 // C490 states the value of the operation of the coupons that stand: increases in, discounts out.
 
 #include <cstdint>
@@ -50,6 +51,9 @@ public:
     bool IsOpen() const { return open_; }
 
     void AddReduction(const SintegraReduction& values);
+    // The partial totalisers of the reduction of that CRZ as the fiscal memory holds them: its
+    // C420 states these rather than the sums of its documents.
+    void SetReductionTotals(int64_t crz, const std::vector<ReductionTotalValues>& totals);
     // A fiscal coupon; its items follow it. Its sums are taken when the next document comes or
     // at the close.
     void AddDocument(const CouponValues& values);
@@ -134,6 +138,8 @@ private:
     AtomicOutputFile output_;
     SpoolSet spools_;
     std::map<int64_t, SintegraReduction> reductions_;
+    // CRZ -> the reduction's own coupon totalisers (CouponTotalisersOf).
+    std::map<int64_t, std::map<std::string, int64_t>> reductionTotals_;
     mutable const SintegraReduction* lastFound_ = nullptr;
     int64_t currentCoo_ = -1;
     bool currentCancelled_ = false;

@@ -26,7 +26,10 @@ struct SharedItem {
 };
 
 struct SubtotalAdjustment {
-    int64_t value = 0;  // in cents for kind 'V', in hundredths of a percent for kind 'P'
+    // In cents for kind 'V': the amount the printer applied, which it shares as it is. Kind 'P'
+    // (hundredths of a percent) is what journals written before kept of a percentage: it is taken
+    // of the items that share it, truncated, as those journals' files took it.
+    int64_t value = 0;
     char kind = 'V';
 };
 

@@ -6,6 +6,7 @@
 // name.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -265,6 +266,69 @@ TEST_F(DkrEcfJob, ACouponCancelledWhileOpenIsInTheFilesAsTheReductionCountsIt) {
         0)
         << Status();
     EXPECT_EQ(RunFiles(usb), RunFiles(native));
+}
+
+// Coupons of the second set with an item discount and a subtotal increase (an amount, and a
+// percentage the printer applies at its own amount) over a rate and a service (exempt, or at an
+// ISS rate), cancelled open and after their close: the day's SPED states the reduction's partial
+// totalisers (C420) as its E13 does, and SINTEGRA's cancelled items (60I "CANC") add up to the
+// reduction's cancellations, the sugar's to Can-T and the milk's to Can-S: the printer's share of
+// each increase over what each item came to is taken back with each item.
+TEST_F(DkrEcfJob, CancelledCouponsWithIncreasesAreInTheFilesAsTheReductionCountsThem) {
+    for (const char* service : {"IS", "Sa"})
+        for (const bool percent : {false, true})
+            for (const bool afterClose : {false, true}) {
+                SCOPED_TRACE(std::string(service) + (percent ? " percentage" : " amount") +
+                             (afterClose ? " after close" : " open"));
+                ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+                ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("001", "Acucar", "1000", 3, "un",
+                                                                "1000", 2, "Ta", 1),
+                          0)
+                    << Status();
+                ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("002", "Leite", "1000", 3, "un",
+                                                                "1000", 2, service, 1),
+                          0)
+                    << Status();
+                ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("300", 2, 1, 0), 0);
+                ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("343", 2, 0,
+                                                                                percent ? 1 : 0),
+                          0)
+                    << Status();
+                ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", ""), 0);
+                if (afterClose) ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0), 0);
+                ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(), 0) << Status();
+            }
+    const std::string day = CloseTheDay();
+    ASSERT_FALSE(HasFailure());
+    constexpr int kSintegraAndSped = 0x010F;
+    const std::string base = Path("sped");
+    ASSERT_EQ(
+        LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(day.c_str(), day.c_str(), 0, 0, kCotepeBothMemories,
+                                              kSintegraAndSped, base.c_str()),
+        0)
+        << Status();
+    std::map<std::string, int64_t> reduction, sped;
+    for (const std::string& r :
+         RecordsOfType(ReadRecords(ReportOutputMux::CotepeName(base)), "E13")) {
+        std::string code = taxruns::Trimmed(Field(r, 53, 59));
+        for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (Number(r, 60, 72) != 0) reduction[code] += Number(r, 60, 72);
+    }
+    for (const std::string& line : ReadRecords(ReportOutputMux::SpedName(base))) {
+        const std::vector<std::string> f = taxruns::SpedFields(line);
+        if (f.at(0) == "C420" && taxruns::SpedAmount(f.at(2)) != 0)
+            sped[f.at(1)] = taxruns::SpedAmount(f.at(2));
+    }
+    ASSERT_TRUE(reduction.count("CAN-S")) << "the services cancelled";
+    EXPECT_EQ(sped, reduction) << "SPED C420 against the reduction's E13";
+    std::map<std::string, int64_t> voided;  // item code -> its 60I cancellations
+    for (const std::string& i :
+         RecordsOfType(ReadRecords(ReportOutputMux::SintegraName(base)), "60I"))
+        if (Field(i, 95, 98) == "CANC")
+            voided[taxruns::Trimmed(Field(i, 43, 56))] += Number(i, 70, 82);
+    EXPECT_EQ(voided, (std::map<std::string, int64_t>{{"001", reduction["CAN-T"]},
+                                                      {"002", reduction["CAN-S"]}}))
+        << "SINTEGRA 60I against E13";
 }
 
 // Every command a file job sends (the owner, the basic software and the rest a tape-only run names

@@ -136,11 +136,47 @@ public:
         return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", amount, 2, "", "") == 0 &&
                LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) == 0;
     }
-    int ItemAdjustment(const char* value, bool discount) {
-        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)(value, 2, discount ? 1 : 0, 0);
+    int ItemAdjustment(const char* value, bool discount, bool percent = false) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)(value, 2, discount ? 1 : 0,
+                                                                 percent ? 1 : 0);
     }
-    int SubtotalAdjustment(const char* value, bool discount) {
-        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(value, 2, discount ? 1 : 0, 0);
+    int SubtotalAdjustment(const char* value, bool discount, bool percent = false) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(value, 2, discount ? 1 : 0,
+                                                                     percent ? 1 : 0);
+    }
+    // Rice 1 x 23.50 at 18 %, given an adjustment of its own or of the subtotal, paid and closed.
+    // 12.34 % of 23.50 is 2.8999: the printer applies 2.90.
+    bool RiceAdjusted(bool onItem, const char* value, bool discount, bool percent) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+               Sell("ARROZ 5 KG", "1000", "2350", "1800") == 0 &&
+               (onItem ? ItemAdjustment(value, discount, percent)
+                       : SubtotalAdjustment(value, discount, percent)) == 0 &&
+               PayAndClose();
+    }
+    // Sugar 10.00 at Ta, milk 10.00 under `milkTax` with a discount of 3.00, a subtotal increase
+    // of 3.43 (an amount, or a percentage: 0.58 of the 17.00), paid with 50.00 and cancelled,
+    // open or after its close. The printer shares the increase over what each item came to.
+    bool SugarAndMilkCancelled(const char* milkTax, bool percent, bool afterClose) {
+        return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+               Sell("ACUCAR 1 KG", "1000", "1000", "Ta") == 0 &&
+               Sell("LEITE 1 L", "1000", "1000", milkTax) == 0 &&
+               ItemAdjustment("300", true) == 0 && SubtotalAdjustment("343", false, percent) == 0 &&
+               LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", "") == 0 &&
+               (!afterClose || LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0) == 0) &&
+               CancelCoupon() == 0;
+    }
+    // The printer refuses the next query of `command` (its answer of an amount applied).
+    void RefuseOnce(const char* command) {
+        emulator().SetControl({{"match", command}, {"return_code", "0907/1"}});
+    }
+    // Sugar 10.00 at 18 % and a service 10.00 exempt of ISS, 10 % off the subtotal: the printer
+    // takes the 2.00 of the whole subtotal, and with the ISS-discount setting off gives it all
+    // to the sugar.
+    bool SubtotalPercentageOverService() {
+        return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+               Sell("ACUCAR 1 KG", "1000", "1000", "1800") == 0 &&
+               Sell("MONTAGEM", "1000", "1000", "IS") == 0 &&
+               SubtotalAdjustment("1000", true, true) == 0 && PayAndClose();
     }
     int CancelCoupon() { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(); }
     bool Receipt() {
@@ -322,6 +358,90 @@ const Shape kShapes[] = {
                 t.Sell("INSTALACAO", "1000", "1000", "FS") == 0 &&
                 t.SubtotalAdjustment("200", true) == 0 && t.PayAndClose();
      }},
+    // Each adjustment at the amount the printer applied: by amount, and by a percentage whose
+    // amount falls between two cents (12.34 % of 23.50 is 2.8999, the printer applies 2.90).
+    {"ItemDiscountByAmount", "an item discount by amount",
+     [](DocumentLines& t) { return t.RiceAdjusted(true, "290", true, false); }},
+    {"ItemDiscountByPercentage", "an item discount by percentage",
+     [](DocumentLines& t) { return t.RiceAdjusted(true, "1234", true, true); }},
+    {"ItemIncreaseByAmount", "an item increase by amount",
+     [](DocumentLines& t) { return t.RiceAdjusted(true, "290", false, false); }},
+    {"ItemIncreaseByPercentage", "an item increase by percentage",
+     [](DocumentLines& t) { return t.RiceAdjusted(true, "1234", false, true); }},
+    {"SubtotalDiscountByAmount", "a subtotal discount by amount",
+     [](DocumentLines& t) { return t.RiceAdjusted(false, "290", true, false); }},
+    {"SubtotalDiscountByPercentage", "a subtotal discount by percentage",
+     [](DocumentLines& t) { return t.RiceAdjusted(false, "1234", true, true); }},
+    {"SubtotalIncreaseByAmount", "a subtotal increase by amount",
+     [](DocumentLines& t) { return t.RiceAdjusted(false, "290", false, false); }},
+    {"SubtotalIncreaseByPercentage", "a subtotal increase by percentage",
+     [](DocumentLines& t) { return t.RiceAdjusted(false, "1234", false, true); }},
+    // The printer does not tell the amount right after the adjustment: nothing is guessed, and
+    // the journal takes it from the printer before the next command.
+    {"ItemPercentageToldBeforeTheNextCommand",
+     "an item discount by percentage, its amount not told at once",
+     [](DocumentLines& t) {
+         t.RefuseOnce("0904");
+         return t.RiceAdjusted(true, "1234", true, true);
+     }},
+    {"SubtotalPercentageToldBeforeTheNextCommand",
+     "a subtotal increase by percentage, its amount not told at once",
+     [](DocumentLines& t) {
+         t.RefuseOnce("0A0A");
+         return t.RiceAdjusted(false, "1234", false, true);
+     }},
+    // 12.34 % of the rice's 47.00 is 5.7998: 5.80.
+    {"ItemDiscountByPercentageOnItsNumber", "a discount by percentage on an item by its number",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() &&
+                EXPORT_OF(t, TAVRO_FiscalDescAcreItemEX)("1", "1234", 2, 1, 1) == 0 &&
+                t.PayAndClose();
+     }},
+    {"SubtotalPercentageKeptOffService",
+     "a subtotal discount by percentage over a rate and an exempt service",
+     [](DocumentLines& t) { return t.SubtotalPercentageOverService(); }},
+    {"SubtotalPercentageReachingService",
+     "a subtotal discount by percentage over a rate and an exempt service, shared with both",
+     [](DocumentLines& t) { return t.SubtotalPercentageOverService(); },
+     {},
+     true},
+    {"ItemIncreaseByPercentageTakenBack", "an item increase by percentage, then taken back",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() &&
+                EXPORT_OF(t, TAVRO_FiscalDescAcreItemEX)("1", "1234", 2, 0, 1) == 0 &&
+                EXPORT_OF(t, TAVRO_FiscalCancDescAcreItemEX)("1", 0) == 0 && t.PayAndClose();
+     }},
+    {"SubtotalIncreaseByPercentageTakenBack", "a subtotal increase by percentage, then taken back",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() && t.SubtotalAdjustment("1234", false, true) == 0 &&
+                EXPORT_OF(t, TAVRO_Cancelar_Acrescimo_Desconto_Subtotal)(0) == 0 && t.PayAndClose();
+     }},
+    // A cancelled coupon's subtotal increase, shared as the printer shares it: over what each item
+    // came to (the milk 7.00 after its discount), so Can-T 12.02 and Can-S 11.41 by amount.
+    {"IncreaseOverExemptServiceOpenCouponCancelled",
+     "a subtotal increase by amount over a rate and an exempt service, cancelled open",
+     [](DocumentLines& t) { return t.SugarAndMilkCancelled("IS", false, false); }},
+    {"IncreaseOverExemptServiceClosedCouponCancelled",
+     "a subtotal increase by amount over a rate and an exempt service, cancelled after its close",
+     [](DocumentLines& t) { return t.SugarAndMilkCancelled("IS", false, true); }},
+    {"PercentageOverExemptServiceOpenCouponCancelled",
+     "a subtotal increase by percentage over a rate and an exempt service, cancelled open",
+     [](DocumentLines& t) { return t.SugarAndMilkCancelled("IS", true, false); }},
+    {"PercentageOverExemptServiceClosedCouponCancelled",
+     "a subtotal increase by percentage over a rate and an exempt service, cancelled after close",
+     [](DocumentLines& t) { return t.SugarAndMilkCancelled("IS", true, true); }},
+    {"IncreaseOverServiceRateOpenCouponCancelled",
+     "a subtotal increase by amount over two rates, ICMS and ISS, cancelled open",
+     [](DocumentLines& t) { return t.SugarAndMilkCancelled("Sa", false, false); }},
+    {"IncreaseOverServiceRateClosedCouponCancelled",
+     "a subtotal increase by amount over two rates, ICMS and ISS, cancelled after its close",
+     [](DocumentLines& t) { return t.SugarAndMilkCancelled("Sa", false, true); }},
+    {"PercentageOverServiceRateOpenCouponCancelled",
+     "a subtotal increase by percentage over two rates, ICMS and ISS, cancelled open",
+     [](DocumentLines& t) { return t.SugarAndMilkCancelled("Sa", true, false); }},
+    {"PercentageOverServiceRateClosedCouponCancelled",
+     "a subtotal increase by percentage over two rates, ICMS and ISS, cancelled after its close",
+     [](DocumentLines& t) { return t.SugarAndMilkCancelled("Sa", true, true); }},
     {"Receipt", "a receipt", [](DocumentLines& t) { return t.Receipt(); }, kReceiptPayments},
     {"CancelledReceipt", "a cancelled receipt",
      [](DocumentLines& t) {
@@ -364,10 +484,11 @@ TEST_P(DocumentLines, GivesThePrintersFiguresOnBothPaths) {
         }
         const auto journalPaf = ReadRecords(pafName);
 
-        // The same day from the printer's memories: COTEPE of both (3), PAF-ECF (+8), SINTEGRA.
+        // The same day from the printer's memories: COTEPE of both (3), PAF-ECF (+8), SINTEGRA
+        // and SPED.
         const std::string base = tempDir() + "/printer-" + date;
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(date.c_str(), date.c_str(), 0, 0, 11, 0x0F,
-                                                        base.c_str()),
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(date.c_str(), date.c_str(), 0, 0, 11,
+                                                        0x010F, base.c_str()),
                   0);
         const auto printer = ReadRecords(base + "_CTP.txt");
         const auto printerSin = ReadRecords(base + "_SIN.txt");
@@ -388,6 +509,19 @@ TEST_P(DocumentLines, GivesThePrintersFiguresOnBothPaths) {
         }
         ASSERT_FALSE(z.empty());
         EXPECT_EQ(Lines(journal, "E13"), Lines(printer, "E13"));
+        // SPED's partial totalisers are the Z's, every one with an amount.
+        std::map<std::string, int64_t> zAmounts, sped;
+        for (const auto& [code, amount] : z)
+            if (amount != 0) zAmounts[code] = amount;
+        for (const std::string& line : ReadRecords(base + "_SPED.txt")) {
+            if (line.rfind("|C420|", 0) != 0) continue;
+            const size_t code = 6, amount = line.find('|', code) + 1;
+            std::string figure = line.substr(amount, line.find('|', amount) - amount);
+            figure.erase(figure.find(','), 1);
+            if (std::atoll(figure.c_str()) != 0)
+                sped[line.substr(code, amount - 1 - code)] = std::atoll(figure.c_str());
+        }
+        EXPECT_EQ(sped, zAmounts) << "SPED C420 against the Z";
         EXPECT_EQ(Lines(journal, "E12"), Lines(printer, "E12"));
         for (const auto* sintegra : {&journalSin, &printerSin}) {
             SCOPED_TRACE(sintegra == &journalSin ? "the journal's SINTEGRA" : "the printer's");

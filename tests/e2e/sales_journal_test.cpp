@@ -205,8 +205,9 @@ TEST_F(SalesJournalDay, CouponDayIsRecordedAndSealedAfterEveryOperation) {
              const std::string& i = j.items[1];
              EXPECT_EQ(I32At(i, 0), 2);
              EXPECT_EQ(TextAt(i, 157, 7), "F1 ");
-             EXPECT_EQ(I64At(i, 133), 79);   // discount
-             EXPECT_EQ(I64At(i, 149), 720);  // total
+             // The printer's discount: 10 % of 7.99 is 0.799, applied as 0.80.
+             EXPECT_EQ(I64At(i, 133), 80);   // discount
+             EXPECT_EQ(I64At(i, 149), 719);  // total
          }},
         {"item under I, cancelled",
          [&] {

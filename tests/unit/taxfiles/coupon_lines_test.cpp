@@ -125,5 +125,43 @@ TEST(CouponLines, TheItemsPerLabelAreTheReductionsTotalisers) {
     }
 }
 
+// A cancelled coupon takes back its subtotal increase as the printer shared it: over what each item
+// came to, its own discount taken off (the milk's 7,00, not its 10,00). Each item is cancelled at
+// what it was sold for with that share, in its 60I line and in CAN-T or CAN-S.
+TEST(CouponLines, ACancelledCouponsIncreaseIsTakenBackAsThePrinterSharedIt) {
+    const struct {
+        const char* service;
+        int64_t increase;  // what the printer applied: 3,43, or 3,43 % of 17,00
+        int64_t sugar, milk;
+    } cases[] = {
+        {"IS1", 343, 1202, 1141},
+        {"IS1", 58, 1035, 1023},
+        {"05S0500", 343, 1202, 1141},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.service) + " " + std::to_string(c.increase));
+        CouponValues coupon;
+        coupon.coo = 7;
+        coupon.cancelled = 'S';
+        coupon.increase = c.increase;
+        coupon.adjustmentOrder = 'A';
+        std::vector<CouponItemValues> items = {ValuesOf({1000, 0, 0, 'N', 0, "01T1800"}, 1),
+                                               ValuesOf({1000, 300, 0, 'N', 0, c.service}, 2)};
+        std::vector<SintegraItem> lines;
+        CouponLineScratch scratch;
+        SintegraItemsOf(coupon, items, 5604, 12, false, lines, scratch);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].total, c.sugar);
+        EXPECT_EQ(lines[1].total, c.milk);
+
+        DayTotalisers day;
+        day.AddCoupon(coupon);
+        for (const CouponItemValues& v : items) day.AddItem(v);
+        const auto& sums = day.Sums();
+        EXPECT_EQ(sums.at("CAN-T"), c.sugar);
+        EXPECT_EQ(sums.at("CAN-S"), c.milk);
+    }
+}
+
 }  // namespace
 }  // namespace taxfiles

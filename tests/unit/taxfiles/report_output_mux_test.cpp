@@ -469,6 +469,42 @@ TEST(CouponSintegraItems, EachItemIsWhatWasSoldOfIt) {
     }
 }
 
+// SPED's C420 of a reduction the run's fiscal memory holds are that reduction's own totalisers, as
+// its E13 states them, whatever the documents of its day sum to; a reduction the run does not read
+// keeps its documents' sums.
+TEST_F(MuxTest, SpedStatesTheTotalisersTheFiscalMemoryHolds) {
+    ReportOutputMux mux(2);
+    mux.SetSintegraSpedMask(0x0100);
+    ASSERT_EQ(mux.Open(Base(), dir.Path()), 0);
+    const EcfIdentity id = testing::SampleIdentity();
+    ReductionValues z;
+    z.crz = 12;
+    z.coo = 104;
+    mux.NoteFiscalMemoryReduction(id, z, 0);
+    mux.NoteFiscalMemoryTotal({1, 12, "01T1800", 999});
+    for (const int64_t coo : {101, 103}) {
+        const RecordKey key{5604, coo};
+        CouponValues coupon = testing::SampleCoupon();
+        coupon.coo = coo;
+        coupon.discount = coupon.increase = coupon.cancelledIncrease = 0;
+        mux.OnCtpCouponStart(key, id, coupon);
+        CouponItemValues item = testing::SampleItem();
+        item.coo = coo;
+        item.status = 'N';
+        item.discount = item.increase = item.cancelledValue = item.cancelledIncrease = 0;
+        item.cancelledQuantity = 0;
+        item.total = 1000;
+        mux.OnCtpCouponItem(key, id, item);
+    }
+    mux.OnSinReductionZ({5604, 101, 102, 11, 1, 1000, 1000});
+    mux.OnSinReductionZ({5604, 103, 104, 12, 1, 1000, 2000});
+    ASSERT_EQ(mux.Close(Base(), "", ""), 0);
+    std::vector<std::string> c420;
+    for (const std::string& line : ReadRecords(ReportOutputMux::SpedName(Base())))
+        if (line.rfind("|C420|", 0) == 0) c420.push_back(line);
+    EXPECT_EQ(c420, (std::vector<std::string>{"|C420|01T1800|10,00|||", "|C420|01T1800|9,99|||"}));
+}
+
 TEST_F(MuxTest, PafRecordsNeedPafOn) {
     ReportOutputMux mux(2);
     mux.SetCotepeMode(2);

@@ -214,6 +214,39 @@ TEST_F(SpedTest, TheTotalisersStateTheReductionZ) {
         << "the coupons that stand: 13,50 and 1,00";
 }
 
+// Where the run reads the reduction's own totalisers (the fiscal memory's E13), C420 states them:
+// every one with an amount, in capitals, and every one the day's items were sold on with its item
+// summary; the documents' sums do not replace them. A reduction the run does not read keeps the
+// documents' sums.
+TEST_F(SpedTest, TheTotalisersAreTheReductionsOwnWhereTheRunReadsThem) {
+    Start();
+    Documents();
+    writer.AddReduction(Reduction(kDay, 90, 100, 11));
+    writer.AddReduction(Reduction(kDay, 101, 104, 12));
+    writer.SetReductionTotals(12, {{1, 12, "01T1800", 4100},
+                                   {1, 12, "02T0700", 0},
+                                   {1, 12, "F1", 500},
+                                   {1, 12, "Can-T", 199},
+                                   {1, 12, "DT", 7},
+                                   {1, 12, "OPNF", 1000}});
+    writer.AddReduction(Reduction(kDay + 1, 201, 202, 13));
+    ASSERT_TRUE(writer.Close());
+    std::vector<std::string> c420;
+    for (const auto& line : testing::ReadRecords(Path()))
+        if (Register(line) == "C420" || Register(line) == "C425") c420.push_back(line);
+    EXPECT_EQ(c420, (std::vector<std::string>{
+                        "|C420|01T1800|41,00|||",
+                        "|C425|A1|4,000|KG|12,00|||",
+                        "|C425|B2|2,000|KG|30,00|||",
+                        "|C420|CAN-T|1,99|||",
+                        "|C420|DT|0,07|||",
+                        "|C420|F1|5,00|||",
+                        "|C425|C3|2,000|KG|5,00|||",
+                        "|C420|01T1800|0,50|||",
+                        "|C425|A1|2,000|KG|0,50|||",
+                    }));
+}
+
 // The C420 totalisers (code, amount) of a day of one coupon of one item.
 std::map<std::string, int64_t> TotalisersOfOneCoupon(const CouponValues& coupon,
                                                      const CouponItemValues& item) {

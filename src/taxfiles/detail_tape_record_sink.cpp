@@ -120,8 +120,18 @@ void DetailTapeRecordSink::OnItem(const detailtape::DocumentHead&,
 
 void DetailTapeRecordSink::OnItemCancellation(const detailtape::DocumentHead&,
                                               const detailtape::ItemCancellation& c) {
-    for (Item& item : pending_->items)
-        if (item.sold.number == c.number) item.cancelled += c.amount;
+    if (c.amount < 0) return;  // no cancellation takes off less than nothing
+    for (Item& item : pending_->items) {
+        if (item.sold.number != c.number || item.cancelledWhole) continue;
+        // A cancellation that reaches what was left of the item cancels it whole; one short of
+        // that takes off part of it.
+        const int64_t cancelled = SaturatingAdd(item.cancelled, c.amount);
+        if (cancelled >= item.sold.total) {
+            item.cancelledWhole = true;
+        } else {
+            item.cancelled = cancelled;
+        }
+    }
 }
 
 void DetailTapeRecordSink::OnItemAdjustment(const detailtape::DocumentHead&,
@@ -290,12 +300,14 @@ void DetailTapeRecordSink::Coupon() {
         values.increase = item.increase;
         values.total = sold.total - item.discount + item.increase;
         values.totalizer = sold.taxCode;
-        values.status = item.cancelled == 0 ? 'N' : item.cancelled >= sold.total ? 'S' : 'P';
+        values.status = item.cancelledWhole ? 'S' : item.cancelled != 0 ? 'P' : 'N';
+        // Cancelled whole, the item is its mark as the journal keeps it (CancelledSaleOf): what
+        // stood of it, and what parts cancelled before took off.
+        if (item.cancelledWhole) values.total = SaturatingAdd(values.total, -item.cancelled);
         values.cancelledValue = item.cancelled;
         values.cancelledIncrease = item.cancelledIncrease;
         values.quantityDecimals = 3;
         values.priceDecimals = 2;
-        SettleCancelledItem(values);
     }
     // The subtotal is what the items that stand come to.
     int64_t itemsNet = 0;

@@ -80,7 +80,9 @@ public:
 private:
     struct Item {
         detailtape::SoldItem sold;
-        int64_t discount = 0, increase = 0, cancelled = 0;
+        int64_t discount = 0, increase = 0;
+        int64_t cancelled = 0;          // what cancellations of part of it took off
+        bool cancelledWhole = false;    // a cancellation took what was left of it
         int64_t cancelledIncrease = 0;  // an increase taken back on its own
     };
     // What the document under way gathered.

@@ -92,7 +92,9 @@ TEST(DetailTapeRecordSink, TheEmulatorsDayBecomesTaxFilesThatAddUp) {
     std::map<int64_t, int64_t> itemsOf, paidOf, netOfCoo;
     for (const std::string& e15 : items) {
         ASSERT_EQ(e15.size(), 267u) << e15;
-        itemsOf[Number(e15, 47, 52)] += Number(e15, 210, 223) - Number(e15, 239, 251);
+        // An item cancelled whole puts nothing into its coupon's subtotal.
+        if (Field(e15, 231, 231) != "S")
+            itemsOf[Number(e15, 47, 52)] += Number(e15, 210, 223) - Number(e15, 239, 251);
     }
     for (const std::string& e21 : payments) paidOf[Number(e21, 47, 52)] += Number(e21, 80, 92);
     int64_t netOfDay = 0;

@@ -99,6 +99,9 @@ private:
         bool cancelled = false;
         // A receipt cancelled by the document after it.
         bool cancelledAfter = false;
+        // A cancellation document that names the earlier document it cancels (one that names
+        // none is the receipt itself, cancelled while it was open).
+        bool cancelsAnother = false;
         detailtape::DocumentEnd end;  // of a document held back
         detailtape::Consumer consumer;
         bool hasFigures = false;

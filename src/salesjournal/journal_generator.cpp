@@ -794,10 +794,8 @@ void JournalFileGenerator::WriteCouponItem(Run& run, taxfiles::ReportOutputMux& 
     v.rounded = item.rounding == 'A';
     v.quantityDecimals = Item::Decimals(item.quantityDecimals);
     v.priceDecimals = Item::Decimals(item.priceDecimals);
-    // The rest of a partly cancelled item cancelled: the part taken off first is no longer the
-    // printer's to cancel, only what remained.
-    if (v.status == 'S' && item.PartlyCancelled()) v.cancelledValue = 0;
-    taxfiles::SettleCancelledItem(v);
+    // An item cancelled whole is its mark alone, as the journal records it: what cancellations of
+    // part of it took off before stays its cancelled quantity and value.
     mux.OnCtpCouponItem(run.key, run.id, v);
     // The journal keeps a partly cancelled item's total after the cancellation; the rule shared
     // with the printer's memory takes it before, as the printer's tape gives it.

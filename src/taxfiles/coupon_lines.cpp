@@ -46,14 +46,7 @@ int64_t Thousandths(int64_t quantity, int decimals) {
 }
 
 int64_t CancelledSaleOf(const CouponItemValues& item) {
-    const int64_t kept = SaturatingAdd(item.total, SaturatingAdd(item.discount, -item.increase));
-    return std::max(kept, item.cancelledValue);
-}
-
-void SettleCancelledItem(CouponItemValues& item) {
-    if (item.status != 'S') return;
-    item.cancelledQuantity = item.quantity;
-    item.cancelledValue = CancelledSaleOf(item);
+    return SaturatingAdd(item.total, SaturatingAdd(item.discount, -item.increase));
 }
 
 int64_t SubtotalShareOf(const CouponItemValues& item) {

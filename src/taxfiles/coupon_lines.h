@@ -24,15 +24,11 @@ void SintegraTaxOf(const std::string& taxCode, int64_t total, std::string& label
 // A quantity of so many decimals in thousandths, as SINTEGRA and SPED count it.
 int64_t Thousandths(int64_t quantity, int decimals);
 
-// What an item cancelled whole was sold for (before its own discount and increase). A memory
-// either keeps the item's value with the mark, or moves it into the cancelled value: whichever
-// holds it.
+// An item cancelled whole (status 'S') is the mark alone, on every path: its quantity and total
+// are what stood of it when it was cancelled, and its cancelled quantity and value are what
+// cancellations of part of it took off before (none: 0), so that E15/R05 add up. What it was sold
+// for, before its own discount and increase, is then what the reduction cancelled.
 int64_t CancelledSaleOf(const CouponItemValues& item);
-
-// An item cancelled whole, as every output states it: its whole quantity and what it was sold
-// for (before its own discount and increase) cancelled. One memory records the cancelled value,
-// the other only the mark; both give these figures once settled.
-void SettleCancelledItem(CouponItemValues& item);
 
 // What an item puts into its coupon's subtotal: nothing for an item cancelled whole, otherwise its
 // net less what was cancelled of it.

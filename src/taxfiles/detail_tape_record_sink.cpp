@@ -1,6 +1,8 @@
 #include "taxfiles/detail_tape_record_sink.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -38,6 +40,7 @@ int64_t DigitsOf(const std::string& text) {
 const char* DenominationOf(uint16_t type) {
     switch (type) {
         case detailtape::kReadingX:
+        case detailtape::kDayStart:  // the day opened by its reading
             return "LX";
         case detailtape::kReductionZ:
             return "RZ";
@@ -120,8 +123,18 @@ void DetailTapeRecordSink::OnItem(const detailtape::DocumentHead&,
 
 void DetailTapeRecordSink::OnItemCancellation(const detailtape::DocumentHead&,
                                               const detailtape::ItemCancellation& c) {
-    for (Item& item : pending_->items)
-        if (item.sold.number == c.number) item.cancelled += c.amount;
+    if (c.amount < 0) return;  // no cancellation takes off less than nothing
+    for (Item& item : pending_->items) {
+        if (item.sold.number != c.number || item.cancelledWhole) continue;
+        // A cancellation that reaches what was left of the item cancels it whole; one short of
+        // that takes off part of it.
+        const int64_t cancelled = SaturatingAdd(item.cancelled, c.amount);
+        if (cancelled >= item.sold.total) {
+            item.cancelledWhole = true;
+        } else {
+            item.cancelled = cancelled;
+        }
+    }
 }
 
 void DetailTapeRecordSink::OnItemAdjustment(const detailtape::DocumentHead&,
@@ -158,6 +171,9 @@ void DetailTapeRecordSink::OnTotal(const detailtape::DocumentHead&,
 
 void DetailTapeRecordSink::OnCancellation(const detailtape::DocumentHead& head,
                                           const detailtape::Cancellation& c) {
+    if (head.type == detailtape::kCouponCancellation ||
+        head.type == detailtape::kNonFiscalCancellation)
+        pending_->cancelsAnother = true;
     if (head.type == detailtape::kCouponCancellation && holding_ &&
         held_->head.type == detailtape::kFiscalCoupon && held_->head.coo == c.coo) {
         held_->cancelled = true;
@@ -223,6 +239,16 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
                 break;
             }
             Receipt(end);
+            break;
+        case detailtape::kNonFiscalCancellation:
+            // One that names no earlier document is the receipt itself, cancelled while it was
+            // open (its items and GNF are the receipt's): the receipt and its "NC" line.
+            if (!pending_->cancelsAnother) {
+                pending_->cancelled = true;
+                Receipt(end);
+                break;
+            }
+            OtherDocument(end);
             break;
         case detailtape::kReductionZ:
             OtherDocument(end);
@@ -290,12 +316,14 @@ void DetailTapeRecordSink::Coupon() {
         values.increase = item.increase;
         values.total = sold.total - item.discount + item.increase;
         values.totalizer = sold.taxCode;
-        values.status = item.cancelled == 0 ? 'N' : item.cancelled >= sold.total ? 'S' : 'P';
+        values.status = item.cancelledWhole ? 'S' : item.cancelled != 0 ? 'P' : 'N';
+        // Cancelled whole, the item is its mark as the journal keeps it (CancelledSaleOf): what
+        // stood of it, and what parts cancelled before took off.
+        if (item.cancelledWhole) values.total = SaturatingAdd(values.total, -item.cancelled);
         values.cancelledValue = item.cancelled;
         values.cancelledIncrease = item.cancelledIncrease;
         values.quantityDecimals = 3;
         values.priceDecimals = 2;
-        SettleCancelledItem(values);
     }
     // The subtotal is what the items that stand come to.
     int64_t itemsNet = 0;
@@ -319,18 +347,28 @@ void DetailTapeRecordSink::NonFiscalVoucher() {
     const detailtape::DocumentHead& head = pending_->head;
     const RecordKey key = Key();
     int64_t sum = 0;
-    for (const auto& item : pending_->nonFiscal) sum += item.amount;
+    for (const auto& item : pending_->nonFiscal) sum = SaturatingAdd(sum, item.amount);
     CouponValues voucher;
     voucher.counter = head.counter;
     voucher.coo = head.coo;
     voucher.date = dateOf_(head.day);
     voucher.subtotal = sum;
-    voucher.netTotal = pending_->hasTotal ? pending_->total.total : sum;
+    // The receipt's subtotal adjustments and total, where its memory keeps them, as a coupon's.
+    voucher.discount = pending_->subtotalDiscount;
+    voucher.increase = pending_->subtotalIncrease;
+    voucher.cancelledIncrease = pending_->cancelledSubtotalIncrease;
+    voucher.adjustmentOrder = pending_->adjustmentOrder;
+    voucher.netTotal = pending_->hasTotal
+                           ? pending_->total.total
+                           : SaturatingAdd(SaturatingAdd(sum, pending_->subtotalIncrease),
+                                           -std::max(pending_->subtotalDiscount, -INT64_MAX));
     voucher.cancelled = pending_->cancelled || pending_->cancelledAfter ? 'S' : 'N';
     mux_.OnCtpNonFiscalVoucherStart(key, identity_, voucher);
     mux_.FlushCtpNonFiscalVoucher();
     int number = 0;
     for (const auto& item : pending_->nonFiscal) {
+        // The receipt is cancelled, not its items: they stand as they were sold, as the journal
+        // keeps them.
         NonFiscalItemValues values;
         values.coo = head.coo;
         values.gnf = head.counter;
@@ -338,7 +376,6 @@ void DetailTapeRecordSink::NonFiscalVoucher() {
         values.description = item.name;
         values.value = item.amount;
         values.total = item.amount;
-        values.status = pending_->cancelled ? 'S' : 'N';
         mux_.OnCtpNonFiscalItem(key, identity_, values);
     }
     mux_.FlushCtpNonFiscalItems();

@@ -80,7 +80,9 @@ public:
 private:
     struct Item {
         detailtape::SoldItem sold;
-        int64_t discount = 0, increase = 0, cancelled = 0;
+        int64_t discount = 0, increase = 0;
+        int64_t cancelled = 0;          // what cancellations of part of it took off
+        bool cancelledWhole = false;    // a cancellation took what was left of it
         int64_t cancelledIncrease = 0;  // an increase taken back on its own
     };
     // What the document under way gathered.
@@ -97,6 +99,9 @@ private:
         bool cancelled = false;
         // A receipt cancelled by the document after it.
         bool cancelledAfter = false;
+        // A cancellation document that names the earlier document it cancels (one that names
+        // none is the receipt itself, cancelled while it was open).
+        bool cancelsAnother = false;
         detailtape::DocumentEnd end;  // of a document held back
         detailtape::Consumer consumer;
         bool hasFigures = false;

@@ -100,7 +100,9 @@ int XmlExportWriter::KindOfDenomination(const std::string& denomination) {
     if (denomination == "MF") return kMemoryReading;
     if (denomination == "RG") return kManagementReport;
     if (denomination == "CC") return kCardVoucher;
-    if (denomination == "CN" || denomination == "NC") return kCancellation;
+    // A receipt ("CN") is exported as the receipt it is (AddNonFiscalVoucher), under the mask of
+    // receipts; its cancellation is a document of its own.
+    if (denomination == "NC") return kCancellation;
     return 0;
 }
 

@@ -42,7 +42,8 @@ public:
 
     // Escapes a text for an attribute value; control characters become blanks.
     static std::string Escaped(const std::string& text);
-    // The kind bit of a document denomination ("RZ", "LX", "RG", ...); 0 for one not exported.
+    // The kind bit of a document denomination ("RZ", "LX", "RG", "NC", ...); 0 for one not
+    // exported as a document of its own (a receipt's "CN": the receipt itself is exported).
     static int KindOfDenomination(const std::string& denomination);
 
 private:

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ struct Unheld {
 };
 
 class DocumentLines;
+// One day's files, as each path made them.
+struct DayFiles {
+    const std::vector<std::string>& journal;
+    const std::vector<std::string>& journalPaf;
+    const std::vector<std::string>& journalSin;
+    const std::vector<std::string>& printer;
+    const std::vector<std::string>& printerPaf;
+    const std::vector<std::string>& printerSin;
+};
 // A day's document of one shape, played on the printer before the day's standing coupon.
 struct Shape {
     const char* slug;  // the case's name in the test list
@@ -52,6 +62,8 @@ struct Shape {
     bool (*play)(DocumentLines&);
     std::vector<Unheld> unheld;
     bool issDiscount = false;  // the printer set to let a subtotal discount reach ISS and F items
+    // What the shape's own lines say beyond the two paths' agreement; none when null.
+    void (*check)(const DayFiles&) = nullptr;
 };
 struct Case {
     Profile profile;
@@ -247,10 +259,66 @@ const Unheld kSecondGeneration[] = {{2, "E19"}, {2, "E20"}, {2, "E21"}, {2, "R07
 // Generation 3's tape holds no payment of a receipt.
 const std::vector<Unheld> kReceiptPayments = {{3, "E21"}};
 
+// The printer's memory keeps a receipt's items at what they came to after their own discounts
+// (neither their value before them nor the discount), and of a receipt's subtotal adjustment
+// neither the adjustment nor the total it left, on every generation. (Where a memory keeps a
+// receipt's subtotal adjustment and total, the files take them: a unit test holds that.)
+const std::vector<Unheld> kReceiptItemAdjusted = {{3, "E21"}, {0, "E20"}};
+const std::vector<Unheld> kReceiptSubtotalAdjusted = {{3, "E21"}, {0, "E19"}};
+
 // The printer's tape shows a partly cancelled item as the item shrunk, with no cancellation.
 const std::vector<Unheld> kShrunkItem = {{0, "E15"}, {0, "R05"}};
 
 #define EXPORT_OF(t, f) (t).Export<decltype(f)>(#f)
+
+// A receipt of 23.50 with a discount on its item or its subtotal (an amount, or a percentage in
+// hundredths), paid what it comes to and closed.
+enum class Off { kItem, kSubtotal };
+bool DiscountedReceipt(DocumentLines& t, Off off, const char* value, bool percent,
+                       const char* paid) {
+    auto discount = off == Off::kItem ? EXPORT_OF(t, TAVRO_NaoFiscal_Desconto_Acrescimo_Item)
+                                      : EXPORT_OF(t, TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal);
+    return EXPORT_OF(t, TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0) == 0 &&
+           EXPORT_OF(t, TAVRO_NaoFiscal_Vender_Item)("01", "2350", 2) == 0 &&
+           discount(value, 2, 1, percent ? 1 : 0) == 0 &&
+           EXPORT_OF(t, TAVRO_NaoFiscal_Pagamento)("01", paid, 2, "", "") == 0 &&
+           EXPORT_OF(t, TAVRO_NaoFiscal_Fechar_Comprovante)(0) == 0;
+}
+
+// The 60I lines under a label, and the 60D line of a label, of a SINTEGRA file.
+std::vector<std::string> ItemsLabelled(const std::vector<std::string>& sintegra,
+                                       const std::string& label) {
+    std::vector<std::string> out;
+    for (const std::string& r : RecordsOfType(sintegra, "60I"))
+        if (Field(r, 95, 98) == label) out.push_back(r);
+    return out;
+}
+std::vector<std::string> ProductsLabelled(const std::vector<std::string>& sintegra,
+                                          const std::string& label) {
+    std::vector<std::string> out;
+    for (const std::string& r : RecordsOfType(sintegra, "60D"))
+        if (Field(r, 91, 94) == label) out.push_back(r);
+    return out;
+}
+
+// Every cancelled item of a COTEPE file adds up: what stands of its quantity comes to its value
+// before its own adjustments, and its cancelled quantity to its cancelled value (a cent either
+// way for the printer's rounding).
+void ExpectCancelledItemsAddUp(const std::vector<std::string>& cotepe, const char* which) {
+    for (const std::string& r : RecordsOfType(cotepe, "E15")) {
+        const std::string status = Field(r, 231, 231);
+        if (status != "S" && status != "P") continue;
+        int64_t scale = 1;
+        for (int64_t d = Num(r, 266, 266); d > 0; --d) scale *= 10;
+        if (Num(r, 267, 267) == 3) scale *= 10;
+        const int64_t price = Num(r, 186, 193);
+        const int64_t standing = (Num(r, 176, 182) - Num(r, 232, 238)) * price / scale;
+        const int64_t gross = Num(r, 210, 223) + Num(r, 194, 201) - Num(r, 202, 209);
+        EXPECT_LE(std::llabs(standing - gross), 1) << which << "\n" << r;
+        const int64_t cancelled = Num(r, 232, 238) * price / scale;
+        EXPECT_LE(std::llabs(cancelled - Num(r, 239, 251)), 1) << which << "\n" << r;
+    }
+}
 
 const Shape kShapes[] = {
     {"DiscountThenOpenCouponCancelled", "an item discount, then the open coupon cancelled",
@@ -448,6 +516,86 @@ const Shape kShapes[] = {
          return t.Receipt() && EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Comprovante)() == 0;
      },
      kReceiptPayments},
+    // An item cancelled whole is a sale of its quantity that did not happen, as an item of a
+    // cancelled coupon is: the oil of both coupons counts 1.000 under "CANC".
+    {"ItemCancelledAsInACancelledCoupon",
+     "an item cancelled whole, and the same item in a cancelled coupon",
+     [](DocumentLines& t) {
+         return t.RiceAndOil() && t.ItemAdjustment("100", true) == 0 &&
+                EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item)("2") == 0 && t.PayAndClose() &&
+                EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("OLEO DE SOJA", "1000", "799", "F") == 0 && t.CancelCoupon() == 0;
+     },
+     {},
+     false,
+     [](const DayFiles& f) {
+         for (const auto* sin : {&f.journalSin, &f.printerSin}) {
+             SCOPED_TRACE(sin == &f.journalSin ? "the journal's SINTEGRA" : "the printer's");
+             const auto items = ItemsLabelled(*sin, "CANC");
+             ASSERT_EQ(items.size(), 2u);
+             for (const std::string& r : items) EXPECT_EQ(Num(r, 57, 69), 1000) << r;
+             const auto products = ProductsLabelled(*sin, "CANC");
+             ASSERT_EQ(products.size(), 1u);
+             EXPECT_EQ(Num(products[0], 46, 58), 2000) << products[0];
+         }
+     }},
+    // Beans 3 x 5.00: one bag cancelled, then the rest. The cancelled quantity and value are the
+    // part's; the rest, 2 x 5.00, is cancelled by the mark, and SINTEGRA counts those two bags.
+    {"PartThenRestCancelledAddUp", "part of an item cancelled, then the rest, adding up",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("ARROZ 5 KG", "1000", "2350", "1800") == 0 &&
+                t.Sell("FEIJAO 1 KG", "3000", "500", "1800") == 0 &&
+                EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item_Parcial)("2", "1000", 3) == 0 &&
+                EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item)("2") == 0 && t.PayAndClose();
+     },
+     kShrunkItem, false,
+     [](const DayFiles& f) {
+         bool seen = false;
+         for (const std::string& r : RecordsOfType(f.journal, "E15")) {
+             if (Field(r, 231, 231) != "S") continue;
+             seen = true;
+             EXPECT_EQ(Num(r, 176, 182), 3000) << r;
+             EXPECT_EQ(Num(r, 232, 238), 1000) << r;
+             EXPECT_EQ(Num(r, 239, 251), 500) << r;
+             EXPECT_EQ(Num(r, 210, 223), 1000) << r;
+         }
+         EXPECT_TRUE(seen);
+         for (const auto* sin : {&f.journalSin, &f.printerSin}) {
+             const auto items = ItemsLabelled(*sin, "CANC");
+             ASSERT_EQ(items.size(), 1u);
+             EXPECT_EQ(Num(items[0], 57, 69), 2000) << items[0];
+         }
+     }},
+    {"ReceiptSubtotalDiscount", "a receipt with a subtotal discount of 1.00",
+     [](DocumentLines& t) { return DiscountedReceipt(t, Off::kSubtotal, "100", false, "2250"); },
+     kReceiptSubtotalAdjusted},
+    {"ReceiptSubtotalPercentageDiscount", "a receipt with a subtotal discount of 10 %",
+     [](DocumentLines& t) { return DiscountedReceipt(t, Off::kSubtotal, "1000", true, "2115"); },
+     kReceiptSubtotalAdjusted},
+    {"ReceiptItemDiscount", "a receipt with an item discount of 1.00",
+     [](DocumentLines& t) { return DiscountedReceipt(t, Off::kItem, "100", false, "2250"); },
+     kReceiptItemAdjusted},
+    {"ReceiptItemPercentageDiscount", "a receipt with 12.34 % off its item",
+     [](DocumentLines& t) { return DiscountedReceipt(t, Off::kItem, "1234", true, "2061"); },
+     kReceiptItemAdjusted},
+    {"ReceiptCancelledOpen", "a receipt cancelled while open, then a receipt closed",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0) == 0 &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Vender_Item)("01", "1500", 2) == 0 &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Comprovante)() == 0 && t.Receipt();
+     },
+     kReceiptPayments},
+    {"DiscountedReceiptCancelledAfterClose",
+     "a receipt with a subtotal discount, cancelled after its close",
+     [](DocumentLines& t) {
+         return DiscountedReceipt(t, Off::kSubtotal, "100", false, "2250") &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Comprovante)() == 0;
+     },
+     kReceiptSubtotalAdjusted},
+    // The day opened by its reading: the reading is the day's first document on both paths.
+    {"DayOpenedByItsReading", "the day opened by its opening reading",
+     [](DocumentLines& t) { return EXPORT_OF(t, TAVRO_RelatorioFiscal_Abrir_Jornada)() == 0; }},
 };
 
 // Each shape's day, closed by a Z on the 1st of March 2026 and then made from the printer's memory.
@@ -570,6 +718,54 @@ TEST_P(DocumentLines, GivesThePrintersFiguresOnBothPaths) {
                 EXPECT_EQ(Lines(journalSin, type), Lines(printerSin, type))
                     << type << Apart(Lines(journalSin, type), Lines(printerSin, type));
         }
+        ExpectCancelledItemsAddUp(journal, "the journal's COTEPE");
+        ExpectCancelledItemsAddUp(printer, "the printer's COTEPE");
+        if (c.check != nullptr)
+            c.check({journal, journalPaf, journalSin, printer, printerPaf, printerSin});
+    }
+}
+
+// A day with a receipt and a receipt cancelled after its close, exported to XML from the
+// printer's memory under each document-kind mask: each receipt is listed once, as the receipt it
+// is, under the mask of receipts, and only the cancellation ("NC") under that of cancellations.
+class ReceiptsInTheXmlExport : public DocumentLines {};
+
+TEST_P(ReceiptsInTheXmlExport, ListEachReceiptOnceAsWhatItIs) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("010326", "090000", 0), 0);
+    ASSERT_TRUE(Receipt());                                             // COO 1
+    ASSERT_TRUE(Receipt());                                             // COO 2
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Comprovante)(), 0);  // COO 3
+    char crz[16] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)("01032026", "180000", 's', crz), 0);
+    const struct {
+        int mask;
+        bool receipts, cancellations;
+    } cases[] = {{0x8000, true, true}, {0x4000, true, false},  {0x8100, false, true},
+                 {0xC000, true, true}, {0x0100, false, false}, {0x0800, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mask " << std::hex << c.mask);
+        const std::string base = tempDir() + "/xml-" + std::to_string(c.mask);
+        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)("01032026", "01032026", 0, c.mask, 0, 0,
+                                                        base.c_str()),
+                  0);
+        std::map<std::string, int> listed;  // element and COO (and denomination), how often
+        std::istringstream xml(FileContent(base + "_.xml"));
+        for (std::string line; std::getline(xml, line);) {
+            auto value = [&](const std::string& name) {
+                const size_t at = line.find(" " + name + "=\"");
+                if (at == std::string::npos) return std::string();
+                const size_t from = at + name.size() + 3;
+                return line.substr(from, line.find('"', from) - from);
+            };
+            if (line.find("<ComprovanteNaoFiscal ") != std::string::npos)
+                ++listed["receipt " + value("coo") + " " + value("cancelado")];
+            if (line.find("<Documento ") != std::string::npos && value("denominacao") != "RZ")
+                ++listed[value("denominacao") + " " + value("coo")];
+        }
+        std::map<std::string, int> expected;
+        if (c.receipts) expected["receipt 1 N"] = expected["receipt 2 S"] = 1;
+        if (c.cancellations) expected["NC 3"] = 1;
+        EXPECT_EQ(listed, expected);
     }
 }
 
@@ -586,6 +782,19 @@ INSTANTIATE_TEST_SUITE_P(Shapes, DocumentLines, ::testing::ValuesIn(Cases()), []
     return "Generation" + std::to_string(info.param.profile.generation) + "_" +
            info.param.shape->slug;
 });
+
+// The XML export's day on each generation; the shape is the day's own.
+std::vector<Case> XmlCases() {
+    std::vector<Case> out;
+    for (const Case& c : Cases())
+        if (std::string(c.shape->slug) == "CancelledReceipt") out.push_back(c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, ReceiptsInTheXmlExport, ::testing::ValuesIn(XmlCases()),
+                         [](const auto& info) {
+                             return "Generation" + std::to_string(info.param.profile.generation);
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -458,7 +458,8 @@ inline void CheckCotepeAndPaf(const std::string& base, const Expected& expected,
     std::map<int64_t, int64_t> itemsOf, paidOf;
     for (const std::string& r : e15) {
         const int64_t coo = Number(r, 47, 52);
-        itemsOf[coo] += Number(r, 210, 223) - Number(r, 239, 251);
+        // An item cancelled whole puts nothing into its coupon's subtotal.
+        if (Field(r, 231, 231) != "S") itemsOf[coo] += Number(r, 210, 223) - Number(r, 239, 251);
         figures[coo].items += Number(r, 210, 223) + Number(r, 194, 201) - Number(r, 202, 209);
         figures[coo].increases += Number(r, 202, 209) + Number(r, 252, 264);
         if (Field(r, 231, 231) == "S") figures[coo].cancelledItemIncreases += Number(r, 202, 209);
@@ -1026,7 +1027,8 @@ inline void CheckCouponNets(const std::string& base, const TapeRecords& tape) {
     const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
     std::map<int64_t, int64_t> itemsNet, paid;
     for (const std::string& r : RecordsOfType(ctp, "E15"))
-        itemsNet[Number(r, 47, 52)] += Number(r, 210, 223) - Number(r, 239, 251);
+        if (Field(r, 231, 231) != "S")
+            itemsNet[Number(r, 47, 52)] += Number(r, 210, 223) - Number(r, 239, 251);
     for (const std::string& r : RecordsOfType(ctp, "E21"))
         paid[Number(r, 47, 52)] += Number(r, 80, 92);
     for (const std::string& r : RecordsOfType(ctp, "E14")) {

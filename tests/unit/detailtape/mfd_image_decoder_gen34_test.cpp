@@ -48,12 +48,8 @@ std::vector<Document> BusinessDay() {
     std::string cancel;
     U16(cancel, 2), I64(cancel, 100);
     coupon.Add(0x0102, cancel);
-    std::string subtotal;
-    Text(subtotal, "A", 1), I64(subtotal, 10);
-    coupon.Add(0x0110, subtotal);
-    std::string total;
-    I64(total, 660), I64(total, 800);
-    coupon.Add(0x0130, total);
+    coupon.Add(0x0110, SubtotalAdjustmentBody('A', 10));
+    coupon.Add(0x0130, TotalBody(660, 800));
     std::string payment;
     Text(payment, "Dinheiro", 15), I64(payment, 1000), Text(payment, "N", 1), I64(payment, 0);
     coupon.Add(0x0120, payment);

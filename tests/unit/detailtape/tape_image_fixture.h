@@ -101,6 +101,31 @@ inline std::string AmountBody(int64_t amount) {
     return b;
 }
 
+// An adjustment of the subtotal (0x0110): 'D' discount, 'A' increase, 'C' an increase taken back.
+inline std::string SubtotalAdjustmentBody(char kind, int64_t amount) {
+    std::string b;
+    Text(b, std::string_view(&kind, 1), 1);
+    I64(b, amount);
+    return b;
+}
+
+// A document's total (0x0130) and its items before adjustments.
+inline std::string TotalBody(int64_t total, int64_t gross) {
+    std::string b;
+    I64(b, total);
+    I64(b, gross);
+    return b;
+}
+
+// A non-fiscal item (0x0150) on a totaliser.
+inline std::string NonFiscalItemBody(uint8_t totaliser, std::string_view name, int64_t amount) {
+    std::string b;
+    U8(b, totaliser);
+    Text(b, name, 15);
+    I64(b, amount);
+    return b;
+}
+
 // One document in the stream of the generation: codes moved up by 0x4000 and the end 0xFFFD for 4.
 inline std::string Encode(const Document& d, int generation) {
     std::string s;

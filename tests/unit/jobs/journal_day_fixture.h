@@ -74,8 +74,7 @@ struct ItemSpec {
     int32_t quantity = 1000;  // three decimals
     int64_t price = 0;        // two decimals
     std::string taxCode = "01T1800";
-    char status = 'N';
-    int64_t cancelledValue = 0;
+    char status = 'N';  // 'S': cancelled whole, which the journal records as the mark alone
 };
 inline std::string ItemRecord(const ItemSpec& s) {
     std::string r(188, '\0');
@@ -86,10 +85,9 @@ inline std::string ItemRecord(const ItemSpec& s) {
     Put(r, 122, "UN");
     Put(r, 125, Le(s.price, 8));
     const int64_t gross = static_cast<int64_t>(s.quantity) * s.price / 1000;
-    Put(r, 149, Le(gross - s.cancelledValue, 8));
+    Put(r, 149, Le(gross, 8));
     Put(r, 157, s.taxCode);
     r[164] = s.status;
-    Put(r, 169, Le(s.cancelledValue, 8));
     r[185] = 'T';
     r[186] = '3';
     r[187] = '2';
@@ -193,18 +191,13 @@ struct JournalDay {
         Log('A', ItemRecord({.number = 2,
                              .description = "FEIJAO",
                              .price = 3000,
-                             .status = cancelSecond ? 'S' : 'N',
-                             .cancelledValue = cancelSecond ? 3000 : 0}));
+                             .status = cancelSecond ? 'S' : 'N'}));
         Log('L', PaymentRecord("DINHEIRO", subtotal - discount));
 
         Log('M', DocumentRecord({.ccf = 51, .coo = 102, .subtotal = 500, .final = 500}));
         Log('A',
             ItemRecord({.number = 1, .description = "PAO", .price = 500, .taxCode = "F1 0000"}));
-        Log('A', ItemRecord({.number = 2,
-                             .description = "LEITE",
-                             .price = 200,
-                             .status = 'S',
-                             .cancelledValue = 200}));
+        Log('A', ItemRecord({.number = 2, .description = "LEITE", .price = 200, .status = 'S'}));
         Log('L', PaymentRecord("DINHEIRO", 500));
 
         Log('S', DocumentRecord({.gnf = 7, .coo = 103, .subtotal = 1000, .final = 1000}));

@@ -76,7 +76,7 @@ TEST(JournalGenerator, TheCotepeFileOfTheDayHoldsItsDocumentsAndTheReductionsTot
         EXPECT_EQ(netStanding, 4100);
         std::map<int64_t, int64_t> itemsOf;
         for (const std::string& e15 : RecordsOfType(lines, "E15")) {
-            itemsOf[Num(e15, 47, 52)] += Num(e15, 210, 223);
+            if (Field(e15, 231, 231) != "S") itemsOf[Num(e15, 47, 52)] += Num(e15, 210, 223);
         }
         EXPECT_EQ(itemsOf[101], 4000);
         EXPECT_EQ(itemsOf[102], 500);

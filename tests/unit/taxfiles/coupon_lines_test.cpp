@@ -1,7 +1,6 @@
 // A coupon's SINTEGRA items and the reduction's totalisers the journal's comparison sums come from
 // one rule: for every shape of coupon, the items summed per label are the totalisers, and a sale
-// that did not happen is cancelled at what it was sold for, with no discount, whichever way the
-// memory recorded its cancellation.
+// that did not happen is cancelled at what it was sold for, with no discount.
 
 #include "taxfiles/coupon_lines.h"
 
@@ -58,12 +57,6 @@ TEST(CouponLines, TheItemsPerLabelAreTheReductionsTotalisers) {
          0,
          {{4700, 0, 0, 'N', 0, "01T1800"}, {799, 100, 0, 'S', 0, "F1"}},
          {{"1800", 4700}, {"CANC", 799}}},
-        {"an item discount, that item cancelled (its value recorded)",
-         'N',
-         0,
-         0,
-         {{4700, 0, 0, 'N', 0, "01T1800"}, {799, 100, 0, 'S', 799, "F1"}},
-         {{"1800", 4700}, {"CANC", 799}}},
         {"an item increase, that item cancelled",
          'N',
          0,
@@ -99,10 +92,8 @@ TEST(CouponLines, TheItemsPerLabelAreTheReductionsTotalisers) {
         coupon.discount = c.subtotalDiscount;
         coupon.increase = c.subtotalIncrease;
         std::vector<CouponItemValues> items;
-        for (const Item& i : c.items) {
+        for (const Item& i : c.items)
             items.push_back(ValuesOf(i, static_cast<int>(items.size()) + 1));
-            SettleCancelledItem(items.back());
-        }
         std::vector<SintegraItem> lines;
         CouponLineScratch scratch;
         SintegraItemsOf(coupon, items, 5604, 12, false, lines, scratch);
@@ -160,6 +151,54 @@ TEST(CouponLines, ACancelledCouponsIncreaseIsTakenBackAsThePrinterSharedIt) {
         const auto& sums = day.Sums();
         EXPECT_EQ(sums.at("CAN-T"), c.sugar);
         EXPECT_EQ(sums.at("CAN-S"), c.milk);
+    }
+}
+
+// An item cancelled whole is its mark alone: its quantity and what stood of it, with what a part
+// cancelled before took off as its cancelled quantity and value. SINTEGRA counts the quantity
+// that stood, as for an item of a cancelled coupon, and the reduction cancelled what stood.
+TEST(CouponLines, AnItemCancelledWholeCountsWhatStoodOfIt) {
+    const struct {
+        const char* name;
+        char couponCancelled;
+        char status;
+        int64_t quantity, unitPrice, total, cancelledQuantity, cancelledValue;
+        int64_t sintegraQuantity, cancelled;
+    } cases[] = {
+        {"an item cancelled whole", 'N', 'S', 2000, 2350, 4700, 0, 0, 2000, 4700},
+        {"the same item in a cancelled coupon", 'S', 'N', 2000, 2350, 4700, 0, 0, 2000, 4700},
+        {"one of three cancelled, then the rest", 'N', 'S', 3000, 500, 1000, 1000, 500, 2000, 1000},
+        {"two of three cancelled, then the rest", 'N', 'S', 3000, 2350, 2350, 2000, 4700, 1000,
+         2350},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CouponValues coupon;
+        coupon.coo = 7;
+        coupon.cancelled = c.couponCancelled;
+        CouponItemValues item;
+        item.coo = 7;
+        item.itemNumber = 1;
+        item.quantity = c.quantity;
+        item.quantityDecimals = 3;
+        item.unitPrice = c.unitPrice;
+        item.total = c.total;
+        item.totalizer = "01T1800";
+        item.status = c.status;
+        item.cancelledQuantity = c.cancelledQuantity;
+        item.cancelledValue = c.cancelledValue;
+        std::vector<SintegraItem> lines;
+        CouponLineScratch scratch;
+        SintegraItemsOf(coupon, {item}, 5604, 12, false, lines, scratch);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].taxLabel, "CANC");
+        EXPECT_EQ(lines[0].quantity, c.sintegraQuantity);
+        EXPECT_EQ(lines[0].total, c.cancelled);
+
+        DayTotalisers day;
+        day.AddCoupon(coupon);
+        day.AddItem(item);
+        EXPECT_EQ(day.Sums().at("CAN-T"), c.cancelled);
     }
 }
 

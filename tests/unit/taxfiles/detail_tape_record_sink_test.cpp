@@ -51,7 +51,8 @@ struct DecodeRun {
 };
 
 DecodeRun DecodeInto(const std::string& image, const std::string& base, const std::string& work,
-                     int keyByCoo, std::function<void(ReportOutputMux&)> configure = {}) {
+                     int keyByCoo, std::function<void(ReportOutputMux&)> configure = {},
+                     int32_t layout = 3) {
     ReportOutputMux mux(3);
     mux.SetCotepeMode(2);
     mux.SetPafEnabled(true);
@@ -66,7 +67,7 @@ DecodeRun DecodeInto(const std::string& image, const std::string& base, const st
     DecodeRun run;
     if (mux.Open(base, work) != 0) return run;
     DetailTapeRecordSink sink(mux, options);
-    run.decoded = jobs::DecodeDetailTape(&sink, image, keyByCoo, 3, &run.why);
+    run.decoded = jobs::DecodeDetailTape(&sink, image, keyByCoo, layout, &run.why);
     run.closed = mux.Close(base, "", "");
     return run;
 }
@@ -92,7 +93,9 @@ TEST(DetailTapeRecordSink, TheEmulatorsDayBecomesTaxFilesThatAddUp) {
     std::map<int64_t, int64_t> itemsOf, paidOf, netOfCoo;
     for (const std::string& e15 : items) {
         ASSERT_EQ(e15.size(), 267u) << e15;
-        itemsOf[Number(e15, 47, 52)] += Number(e15, 210, 223) - Number(e15, 239, 251);
+        // An item cancelled whole puts nothing into its coupon's subtotal.
+        if (Field(e15, 231, 231) != "S")
+            itemsOf[Number(e15, 47, 52)] += Number(e15, 210, 223) - Number(e15, 239, 251);
     }
     for (const std::string& e21 : payments) paidOf[Number(e21, 47, 52)] += Number(e21, 80, 92);
     int64_t netOfDay = 0;
@@ -157,12 +160,8 @@ TEST(DetailTapeRecordSink, SintegraItemsShareTheSubtotalDiscount) {
     coupon.Add(0x0101, ItemBody(1, "CAFE", 1000, 1000, "01T1800", 1000));
     coupon.Add(0x0101, ItemBody(2, "PAO", 1000, 3000, "01T1800", 3000));
     coupon.Add(0x0101, ItemBody(3, "LEITE", 1000, 500, "F1", 500));
-    std::string discount;
-    Text(discount, "D", 1), I64(discount, 400);
-    coupon.Add(0x0110, discount);
-    std::string total;
-    I64(total, 4100), I64(total, 4500);
-    coupon.Add(0x0130, total);
+    coupon.Add(0x0110, SubtotalAdjustmentBody('D', 400));
+    coupon.Add(0x0130, TotalBody(4100, 4500));
     Document z;
     z.type = 3;
     z.coo = 8;
@@ -254,6 +253,67 @@ TEST(DetailTapeRecordSink, ACouponCancelledAfterItClosedIsCancelledWholeWithoutI
         labels[Field(a, 32, 35)] = Number(a, 36, 47);
     EXPECT_EQ(labels, (std::map<std::string, int64_t>{
                           {"CANC", 1000 + 3000 + 500}, {"DESC", 10}, {"1800", 190}}));
+}
+
+// The documents of a day as the printer's memory keeps them reach the journal's lines: the day
+// opened by its reading is its "LX"; a receipt takes its subtotal discount and its total from its
+// records; a receipt cancelled while open (a cancellation that names no earlier document, with
+// the receipt's items and GNF) is the receipt, cancelled, and its "NC".
+TEST(DetailTapeRecordSink, EveryDocumentOfTheDayReachesItsLines) {
+    using namespace tapefixture;
+    for (int generation : {3, 4}) {
+        SCOPED_TRACE("generation " + std::to_string(generation));
+        testsupport::TempDir dir("tavro-tape-receipts");
+        Document opening;
+        opening.type = 8;
+        opening.coo = 6;
+        Document receipt;
+        receipt.type = 5;
+        receipt.coo = 7;
+        receipt.counter = 3;
+        receipt.Add(0x0150, NonFiscalItemBody(1, "SANGRIA", 2350));
+        receipt.Add(0x0110, SubtotalAdjustmentBody('D', 100));
+        receipt.Add(0x0130, TotalBody(2250, 2350));
+        Document cancelledOpen;
+        cancelledOpen.type = 9;
+        cancelledOpen.coo = 8;
+        cancelledOpen.counter = 4;
+        cancelledOpen.Add(0x0150, NonFiscalItemBody(1, "SANGRIA", 1500));
+        const std::string image = dir.File("tape.bin");
+        std::ofstream(image, std::ios::binary)
+            << StreamHeader(generation) + Encode(opening, generation) +
+                   Encode(receipt, generation) + Encode(cancelledOpen, generation);
+        const std::string base = dir.File("day");
+        const DecodeRun run = DecodeInto(image, base, dir.Path(), 1, {}, generation);
+        ASSERT_EQ(run.decoded, 0) << run.why;
+        ASSERT_EQ(run.closed, 0);
+
+        const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
+        std::map<int64_t, std::string> others;
+        for (const std::string& e16 : RecordsOfType(ctp, "E16"))
+            others[Number(e16, 47, 52)] = Field(e16, 75, 76) + " " + Field(e16, 53, 58);
+        EXPECT_EQ(others, (std::map<int64_t, std::string>{
+                              {6, "LX 000000"}, {7, "CN 000003"}, {8, "NC 000004"}}));
+        std::map<int64_t, std::string> receipts;
+        for (const std::string& e19 : RecordsOfType(ctp, "E19"))
+            receipts[Number(e19, 47, 52)] = Field(e19, 67, 123) + Field(e19, 137, 137);
+        EXPECT_EQ(receipts, (std::map<int64_t, std::string>{{7,
+                                                             "00000000002350"
+                                                             "0000000000100V"
+                                                             "0000000000000V"
+                                                             "00000000002250"
+                                                             "N"
+                                                             "D"},
+                                                            {8,
+                                                             "00000000001500"
+                                                             "0000000000000V"
+                                                             "0000000000000V"
+                                                             "00000000001500"
+                                                             "S"
+                                                             " "}}));
+        for (const std::string& e20 : RecordsOfType(ctp, "E20"))
+            EXPECT_EQ(Field(e20, 129, 129), "N") << "the receipt is cancelled, not its items";
+    }
 }
 
 TEST(DetailTapeRecordSink, TheMirrorHoldsTheDocumentsOfItsMask) {

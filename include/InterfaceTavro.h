@@ -234,30 +234,63 @@ TAVRO_API int TAVRO_CALL TAVRO_Sys_Bloquear_Entradas(int block);
 TAVRO_API int TAVRO_CALL TAVRO_Block_Input(int block);
 TAVRO_API int TAVRO_CALL TAVRO_Bloquear_Entradas(int block);
 
-/* Opens a fiscal coupon, with the consumer's data when the mode is not 0. Arguments: mode 0
-   opens without the consumer; 1 to 3 first send the consumer's data as
-   TAVRO_Fiscal_Dados_Consumidor does with that mode; any other value returns 1 and opens
-   nothing. Also exported as TAVRO_Abrir_Cupom_Fiscal, TAVRO_Open_Fiscal_Ticket. */
+/* Opens a fiscal coupon, with the consumer's data when the mode is not 0. Arguments: customerId
+   the consumer's CPF or CNPJ; customerName the consumer's name; addressLine1 the address's first
+   line; addressLine2 its second line: the four are read as TAVRO_Fiscal_Dados_Consumidor reads
+   them when the consumer's data goes first (1 to 3 below), and not read on the native printer
+   otherwise; on a printer of the second command set each must be given (not null) unless
+   TAVRO_Fiscal_Dados_Consumidor kept a consumer (2) for this opening, the id goes without its
+   '.', '-' and '/' and cut to 20 characters (a '|' in it refused), the name as given, the first
+   address line cut to 40 characters followed by the second cut to 39 (a '|' printed as a blank);
+   mode 0 opens without the consumer; 1 to 3 first send the consumer's data as
+   TAVRO_Fiscal_Dados_Consumidor does with that mode; any other value (4, -1, 256, ...) is
+   refused with nothing sent (parameter error 0905); a printer of the second command set does not
+   read the mode: it opens the coupon with the consumer kept by TAVRO_Fiscal_Dados_Consumidor
+   mode 2, else with these texts. Also exported as TAVRO_Abrir_Cupom_Fiscal,
+   TAVRO_Open_Fiscal_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Abrir_Cupom_Fiscal(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Fiscal_Ticket(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
 /* Sends the consumer's identification, name and address (mode 1 to 3) for the current or next
-   coupon. Also exported as TAVRO_Enviar_Dados_Usuario, TAVRO_Fiscal_Dados_Usuario,
-   TAVRO_Send_Customer_Data. */
+   coupon. Arguments: customerId the consumer's CPF or CNPJ, cut to 20 characters (on a printer
+   of the second command set, sent at once (1 or 3), its '.', '-' and '/' are dropped, and more
+   than 14 characters left is refused); customerName the name, cut to 30 characters; addressLine1
+   the address's first line, cut to 40 characters; addressLine2 its second line, cut to 39
+   characters (each text must be given, not null, and loses its trailing blanks); mode 1, 2 or 3,
+   the printer's form of the consumer data (on a printer of the second command set 2 keeps them
+   for the next coupon or receipt opening, 1 and 3 print them at once at the coupon's foot); any
+   other value (0, -1, 4, 256) is refused with nothing sent (parameter error 0905). Also exported
+   as TAVRO_Enviar_Dados_Usuario, TAVRO_Fiscal_Dados_Usuario, TAVRO_Send_Customer_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Dados_Consumidor(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Enviar_Dados_Usuario(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Dados_Usuario(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Send_Customer_Data(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
-/* Sells one item on the open fiscal coupon. Arguments: quantity number: the quantity; unitPrice
-   number: the unit price; taxCode "1800" (a rate in hundredths of a percent, four digits: the
-   first row of the printer's table with that rate; "0700" for 7%), "Ta", "Tb", ... and "Sa",
-   "Sb", ... (the ICMS or ISSQN rate of that letter in the printer's table, "a" the first), "F",
-   "I", "N" (substitution, exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1",
-   "II", "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are
-   refused; rounding 1 rounds the item total to the cent, any other value truncates it. Also
-   exported as TAVRO_Sell_Item, TAVRO_Vender_Item. */
+/* Sells one item on the open fiscal coupon. Arguments: code "7891234567895" or any text: the
+   item's code, at most 20 characters, letters and digits alone kept (the rest dropped; on a
+   printer of the second command set sent as given, one or two characters padded to three with
+   zeros, a '|' refused); description the description, cut to 255 characters, control characters
+   dropped; quantity number: the quantity, digits alone ("12abc", "18,00" and "-5" are refused
+   with nothing sent), with quantityDecimals decimals; more decimals than the printer takes are
+   cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused (on a printer
+   of the second command set 2 or 3 decimals go as given, any other count is brought to 3);
+   quantityDecimals 0 to 9, the decimals of quantity (any other value is refused with nothing
+   sent); unit the unit, at most 3 characters, blanks dropped, empty sent as "UN" (on a printer
+   of the second command set sent as given, a '|' as a blank); unitPrice number: the unit price,
+   digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with priceDecimals
+   decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2),
+   and one that keeps no digit is refused (on a printer of the second command set 2 or 3 decimals
+   go as given, any other count is brought to 2); priceDecimals 0 to 9, the decimals of unitPrice
+   (any other value is refused with nothing sent); on a printer of the second command set a
+   quantity of 10,000,000 or more and a price of 100,000,000 or more, in the decimals sent, are
+   refused; taxCode "1800" (a rate in hundredths of a percent, four digits: the first row of the
+   printer's table with that rate; "0700" for 7%), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS
+   or ISSQN rate of that letter in the printer's table, "a" the first), "F", "I", "N"
+   (substitution, exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II",
+   "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are refused;
+   rounding 1 rounds the item total to the cent, any other value truncates it. Also exported as
+   TAVRO_Sell_Item, TAVRO_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
@@ -273,14 +306,31 @@ TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item_AD(const char* code, const cha
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 
 /* Sells one item on the open fiscal coupon; a non-zero mark flags the description. Arguments:
-   quantity number: the quantity; unitPrice number: the unit price; taxCode "1800" (a rate in
-   hundredths of a percent, four digits: the first row of the printer's table with that rate;
-   "0700" for 7%), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that letter in
-   the printer's table, "a" the first), "F", "I", "N" (substitution, exempt, not taxed) and their
-   ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F", "I" and "N";
-   "18,00", "T1800", "T1" and "S0500" are refused; rounding 1 rounds the item total to the cent,
-   any other value truncates it; mark 0 the description as given, any other value marks it (byte
-   0x7F at its end). Also exported as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
+   code "7891234567895" or any text: the item's code, at most 20 characters, letters and digits
+   alone kept (the rest dropped; on a printer of the second command set sent as given, one or two
+   characters padded to three with zeros, a '|' refused); description the description, cut to 233
+   characters (a mark added at its end or in place of its last one) and then to 255, control
+   characters dropped; quantity number: the quantity, digits alone ("12abc", "18,00" and "-5" are
+   refused with nothing sent), with quantityDecimals decimals; more decimals than the printer
+   takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused (on
+   a printer of the second command set 2 or 3 decimals go as given, any other count is brought to
+   3); quantityDecimals 0 to 9, the decimals of quantity (any other value is refused with nothing
+   sent); unit the unit, at most 3 characters, blanks dropped, empty sent as "UN" (on a printer
+   of the second command set sent as given, a '|' as a blank); unitPrice number: the unit price,
+   digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with priceDecimals
+   decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2),
+   and one that keeps no digit is refused (on a printer of the second command set 2 or 3 decimals
+   go as given, any other count is brought to 2); priceDecimals 0 to 9, the decimals of unitPrice
+   (any other value is refused with nothing sent); on a printer of the second command set a
+   quantity of 10,000,000 or more and a price of 100,000,000 or more, in the decimals sent, are
+   refused; taxCode "1800" (a rate in hundredths of a percent, four digits: the first row of the
+   printer's table with that rate; "0700" for 7%), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS
+   or ISSQN rate of that letter in the printer's table, "a" the first), "F", "I", "N"
+   (substitution, exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II",
+   "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are refused;
+   rounding 1 rounds the item total to the cent, any other value truncates it; mark 0 the
+   description as given, any other value marks it (byte 0x7F at its end). Also exported as
+   TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
@@ -293,36 +343,57 @@ TAVRO_API int TAVRO_CALL TAVRO_SubTotal_Cupom_Fiscal(char* subtotalOut);
 
 /* Registers a payment on the open fiscal coupon, with two lines of text. Arguments:
    paymentMethod "01" to "20" (or "1" to "9": the number of a payment method) or the name of one
-   as the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters);
-   amount number: the amount. Also exported as TAVRO_Payment_Process, TAVRO_Processo_Pagamento. */
+   as the printer's payment table holds it, at most 15 characters; on the native printer case is
+   not minded and a name the table lacks is sent as method "21"; on a printer of the second
+   command set the name must match the table's, case and all: "DINHEIRO" is refused where
+   "Dinheiro" pays (parameter error 0900 plus the argument's place); amount number: the amount
+   paid, digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with
+   amountDecimals decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is
+   1.23 at 2), and one that keeps no digit is refused (payment "1234" at 3 decimals pays 1.23);
+   amountDecimals 0 to 9, the decimals of amount (any other value is refused with nothing sent);
+   textLine1 the first text line printed with the payment, cut to 40 characters (must be given,
+   not null); textLine2 the second line, cut to 40 characters (must be given); on a printer of
+   the second command set both go as one text. Also exported as TAVRO_Payment_Process,
+   TAVRO_Processo_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_Payment_Process(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the last item sold. Arguments:
-   value number: the discount or surcharge; isDiscount 1 (any value but 0) a discount, 0 a
-   surcharge; isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also
-   exported as TAVRO_Desconto_Acrescimo_Item, TAVRO_FiscalDescAcreItem,
-   TAVRO_Item_Discount_Increase. */
+   value number: the discount or surcharge, an amount or a percentage, digits alone ("12abc",
+   "18,00" and "-5" are refused with nothing sent), with valueDecimals decimals; more decimals
+   than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no
+   digit is refused; valueDecimals 0 to 9, the decimals of value (any other value is refused with
+   nothing sent); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any
+   value but 0) a percentage with two decimals, 0 an amount. Also exported as
+   TAVRO_Desconto_Acrescimo_Item, TAVRO_FiscalDescAcreItem, TAVRO_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItem(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the item with the given number.
-   Arguments: itemNumber number: the item's number in the document; value number: the discount or
-   surcharge; isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value
-   but 0) a percentage with two decimals, 0 an amount. Also exported as
-   TAVRO_FiscalDescAcreItemEX, TAVRO_Item_Discount_IncreaseEX. */
+   Arguments: itemNumber number: the item's number in the document, digits alone; value number:
+   the discount or surcharge, an amount or a percentage, digits alone ("12abc", "18,00" and "-5"
+   are refused with nothing sent), with valueDecimals decimals; more decimals than the printer
+   takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused (a
+   percentage by an item's number is read with two decimals whatever valueDecimals says);
+   valueDecimals 0 to 9, the decimals of value (any other value is refused with nothing sent);
+   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
+   percentage with two decimals, 0 an amount. Also exported as TAVRO_FiscalDescAcreItemEX,
+   TAVRO_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the coupon subtotal. Arguments:
-   value number: the discount or surcharge; isDiscount 1 (any value but 0) a discount, 0 a
-   surcharge; isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also
-   exported as TAVRO_Desconto_Acrescimo_Subtotal, TAVRO_FiscalDescAcreSubtot,
-   TAVRO_Ticket_Discount_Increase. */
+   value number: the discount or surcharge, an amount or a percentage, digits alone ("12abc",
+   "18,00" and "-5" are refused with nothing sent), with valueDecimals decimals; more decimals
+   than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no
+   digit is refused; valueDecimals 0 to 9, the decimals of value (any other value is refused with
+   nothing sent); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any
+   value but 0) a percentage with two decimals, 0 an amount. Also exported as
+   TAVRO_Desconto_Acrescimo_Subtotal, TAVRO_FiscalDescAcreSubtot, TAVRO_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreSubtot(const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -380,7 +451,11 @@ TAVRO_API int TAVRO_CALL TAVRO_FiscalCancAcreDescSubtot(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Ticket_Discount_Increase(int isDiscount);
 
 /* Cancels part of the quantity of an item on the open fiscal coupon. Arguments: itemNumber
-   number: the item's number in the document; quantity number: the quantity. Also exported as
+   number: the item's number in the document, digits alone; quantity number: the quantity to
+   cancel, digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with
+   quantityDecimals decimals; more decimals than the printer takes are cut ("1234" at 3 decimals
+   is 1.23 at 2), and one that keeps no digit is refused; quantityDecimals 0 to 9, the decimals
+   of quantity (any other value is refused with nothing sent). Also exported as
    TAVRO_Cancelar_Item_Parcialmente, TAVRO_FiscalCancItemParcial, TAVRO_Void_Item_Partial. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item_Parcial(const char* itemNumber, const char* quantity, int quantityDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Item_Parcialmente(const char* itemNumber, const char* quantity, int quantityDecimals);
@@ -398,12 +473,16 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Sale_Message(const char* line1, const char*
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Imprimir_MensagemEX(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Sale_MessageEX(const char* text);
 
-/* Prints the given sale-message line (1 to 8) as a bar code with these settings. Arguments:
+/* Makes the given sale-message line (1 to 8) print as a bar code with these settings the next
+   time the sale message is printed. Arguments: lineNumber 1 to 8, the sale-message line printed
+   as the bar code (any other value is refused with nothing kept, parameter error 0901);
    barcodeType 0 (sent as 'A') or the printer's character code of the bar code's type (65 'A', 66
    'B', ...), sent as one byte; with type 'I' (73) data beginning "[C" has its digits packed in
-   pairs; hriPosition 0 or a byte the printer reads as the place of the human-readable text, sent
-   as it is (0 goes as the character '0'); font 0 to 207, sent as the character '0' plus the font
-   (any other value is refused). Also exported as TAVRO_Configurar_Codigo_Barras_Mensagem_Venda,
+   pairs; height 0 to 255, the bar code's height, sent as one byte; width 0 to 255, its width,
+   sent as one byte; hriPosition 0 or a byte the printer reads as the place of the human-readable
+   text, sent as it is (0 goes as the character '0'); barcodeType to hriPosition past 0 to 255
+   are refused (0902 to 0905); font 0 to 207, sent as the character '0' plus the font (any other
+   value is refused, 0906). Also exported as TAVRO_Configurar_Codigo_Barras_Mensagem_Venda,
    TAVRO_FiscalConfigCodBarMensagem, TAVRO_Set_Sale_Message_Barcode. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Codigo_Barras_Mensagem_Venda(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
@@ -448,16 +527,31 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao_Auto(const char* line1,
 TAVRO_API int TAVRO_CALL TAVRO_ConfigMsgAplicacaoAuto(const char* line1, const char* line2);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Application_Messages_Auto(const char* line1, const char* line2);
 
-/* Opens a non-fiscal receipt, with the consumer's data when the mode asks for it. Arguments:
-   mode 0 opens without the consumer, 1 to 3 first send the consumer's data. Also exported as
+/* Opens a non-fiscal receipt, with the consumer's data when the mode is not 0. Arguments:
+   customerId the consumer's CPF or CNPJ; customerName the consumer's name; addressLine1 the
+   address's first line; addressLine2 its second line: the four are read as
+   TAVRO_Fiscal_Dados_Consumidor reads them when the consumer's data goes first (1 to 3 below),
+   and not read on the native printer otherwise; on a printer of the second command set each must
+   be given (not null) unless TAVRO_Fiscal_Dados_Consumidor kept a consumer (2) for this opening,
+   the id goes without its '.', '-' and '/' and cut to 20 characters (a '|' in it refused), the
+   name as given, the first address line cut to 40 characters followed by the second cut to 39 (a
+   '|' printed as a blank); mode 0 opens without the consumer; 1 to 3 first send the consumer's
+   data as TAVRO_Fiscal_Dados_Consumidor does with that mode; any other value (4, -1, 256, ...)
+   is refused with nothing sent (parameter error 0905); a printer of the second command set does
+   not read the mode: it opens the receipt with the consumer kept by
+   TAVRO_Fiscal_Dados_Consumidor mode 2, else with these texts. Also exported as
    TAVRO_NFiscalAbrirComprovante, TAVRO_NonFiscal_Open_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalAbrirComprovante(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Ticket(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
 /* Registers an amount on a non-fiscal totaliser in the open receipt. Arguments: totalizer
-   number: the non-fiscal totaliser's number; amount number: the amount. Also exported as
-   TAVRO_NonFiscal_Sell_Item. */
+   number: the non-fiscal totaliser's number, sent as its leading digits as written ("001" stays
+   "001"); amount number: the amount, digits alone ("12abc", "18,00" and "-5" are refused with
+   nothing sent), with amountDecimals decimals; more decimals than the printer takes are cut
+   ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused; at most 15 digits
+   at 2 decimals (more refused); amountDecimals 0 to 9, the decimals of amount (any other value
+   is refused with nothing sent). Also exported as TAVRO_NonFiscal_Sell_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Sell_Item(const char* totalizer, const char* amount, int amountDecimals);
 
@@ -467,35 +561,56 @@ TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Obter_SubTotal(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Subtotal(char* subtotalOut);
 
 /* Gives a discount or surcharge on the last item of the non-fiscal receipt. Arguments: value
-   number: the discount or surcharge; isDiscount 1 (any value but 0) a discount, 0 a surcharge;
-   isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also exported as
-   TAVRO_NFiscalDescAcreItem, TAVRO_NonFiscal_Item_Discount_Increase. */
+   number: the discount or surcharge, an amount or a percentage, digits alone ("12abc", "18,00"
+   and "-5" are refused with nothing sent), with valueDecimals decimals; more decimals than the
+   printer takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is
+   refused; valueDecimals 0 to 9, the decimals of value (any other value is refused with nothing
+   sent); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0)
+   a percentage with two decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItem,
+   TAVRO_NonFiscal_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItem(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge on the given item of the non-fiscal receipt. Arguments:
-   itemNumber number: the item's number in the document; value number: the discount or surcharge;
-   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
-   percentage with two decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItemEX,
+   itemNumber number: the item's number in the document, digits alone; value number: the discount
+   or surcharge, an amount or a percentage, digits alone ("12abc", "18,00" and "-5" are refused
+   with nothing sent), with valueDecimals decimals; more decimals than the printer takes are cut
+   ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused (a percentage by
+   an item's number is read with two decimals whatever valueDecimals says); valueDecimals 0 to 9,
+   the decimals of value (any other value is refused with nothing sent); isDiscount 1 (any value
+   but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a percentage with two
+   decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItemEX,
    TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge on the subtotal of the non-fiscal receipt. Arguments: value
-   number: the discount or surcharge; isDiscount 1 (any value but 0) a discount, 0 a surcharge;
-   isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also exported as
-   TAVRO_NFiscalDescAcreSubtotal, TAVRO_NonFiscal_Ticket_Discount_Increase. */
+   number: the discount or surcharge, an amount or a percentage, digits alone ("12abc", "18,00"
+   and "-5" are refused with nothing sent), with valueDecimals decimals; more decimals than the
+   printer takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is
+   refused; valueDecimals 0 to 9, the decimals of value (any other value is refused with nothing
+   sent); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0)
+   a percentage with two decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreSubtotal,
+   TAVRO_NonFiscal_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreSubtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Ticket_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Registers a payment on the open non-fiscal receipt, with two lines of text. Arguments:
    paymentMethod "01" to "20" (or "1" to "9": the number of a payment method) or the name of one
-   as the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters);
-   amount number: the amount. Also exported as TAVRO_NaoFiscal_Processo_Pagamento,
-   TAVRO_NonFiscal_Payment_Process. */
+   as the printer's payment table holds it, at most 15 characters; on the native printer case is
+   not minded and a name the table lacks is sent as method "21"; on a printer of the second
+   command set the name must match the table's, case and all: "DINHEIRO" is refused where
+   "Dinheiro" pays (parameter error 0900 plus the argument's place); amount number: the amount
+   paid, digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with
+   amountDecimals decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is
+   1.23 at 2), and one that keeps no digit is refused; amountDecimals 0 to 9, the decimals of
+   amount (any other value is refused with nothing sent); textLine1 the first text line printed
+   with the payment, cut to 40 characters (must be given, not null); textLine2 the second line,
+   cut to 40 characters (must be given); on a printer of the second command set both go as one
+   text. Also exported as TAVRO_NaoFiscal_Processo_Pagamento, TAVRO_NonFiscal_Payment_Process. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Payment_Process(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
@@ -554,9 +669,16 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Ticket(int cutPaper);
 
 /* Opens a card voucher (CCD) for a payment of the last coupon. Arguments: paymentMethod "01" to
    "20" (or "1" to "9": the number of a payment method) or the name of one as the printer's
-   payment table holds it ("Dinheiro"; case not minded, at most 15 characters); amount number:
-   the amount; installments count: the instalments. Also exported as
-   TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
+   payment table holds it, at most 15 characters; on the native printer case is not minded and a
+   name the table lacks is sent as method "21"; on a printer of the second command set the name
+   must match the table's, case and all: "DINHEIRO" is refused where "Dinheiro" pays (parameter
+   error 0900 plus the argument's place); amount number: the payment's amount, digits alone
+   ("12abc", "18,00" and "-5" are refused with nothing sent), with amountDecimals decimals; more
+   decimals than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that
+   keeps no digit is refused (not sent on the second set); amountDecimals 0 to 9, the decimals of
+   amount (any other value is refused with nothing sent); installments count: the instalments,
+   empty for none; on a printer of the second command set 0 to 99 (more refused with nothing
+   sent). Also exported as TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 
@@ -597,19 +719,33 @@ TAVRO_API int TAVRO_CALL TAVRO_NFiscalFecharRelatGerenc(int cutPaper);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Manager_Report(int cutPaper);
 
 /* Cancels a card voucher. Arguments: paymentMethod "01" to "20" (or "1" to "9": the number of a
-   payment method) or the name of one as the printer's payment table holds it ("Dinheiro"; case
-   not minded, at most 15 characters); amount number: the amount; installments count: the
-   instalments; coo number: the document's COO. Also exported as
+   payment method) or the name of one as the printer's payment table holds it, at most 15
+   characters; on the native printer case is not minded and a name the table lacks is sent as
+   method "21"; on a printer of the second command set the name must match the table's, case and
+   all: "DINHEIRO" is refused where "Dinheiro" pays (parameter error 0900 plus the argument's
+   place); sent with the amount only when both are given, else both go empty (the second set
+   sends neither); amount number: the payment's amount, digits alone ("12abc", "18,00" and "-5"
+   are refused with nothing sent), with amountDecimals decimals; more decimals than the printer
+   takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused;
+   amountDecimals 0 to 9, the decimals of amount (any other value is refused with nothing sent);
+   installments count: the instalments, empty for an empty field (not sent on the second set);
+   coo number: the voucher's COO, empty for an empty field; a printer of the second command set
+   needs it (empty refused, parameter error 0605) and takes up to 999,999,999. Also exported as
    TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 
 /* Moves an amount from one payment method to another on the last receipt. Arguments: fromPayment
    "01" to "20" (or "1" to "9": the number of a payment method) or the name of one as the
-   printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters);
-   toPayment "01" to "20" (or "1" to "9": the number of a payment method) or the name of one as
-   the printer's payment table holds it ("Dinheiro"; case not minded, at most 15 characters);
-   amount number: the amount. Also exported as TAVRO_NFiscalCancelarPagto,
+   printer's payment table holds it, at most 15 characters; on the native printer case is not
+   minded and a name the table lacks is sent as method "21"; on a printer of the second command
+   set the name must match the table's, case and all: "DINHEIRO" is refused where "Dinheiro" pays
+   (parameter error 0900 plus the argument's place): the method the amount leaves; toPayment "01"
+   to "20" or a name, as fromPayment: the method it reaches; amount number: the amount moved,
+   digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with amountDecimals
+   decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2),
+   and one that keeps no digit is refused; amountDecimals 0 to 9, the decimals of amount (any
+   other value is refused with nothing sent). Also exported as TAVRO_NFiscalCancelarPagto,
    TAVRO_NonFiscal_Void_Payment. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancelarPagto(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
@@ -628,13 +764,23 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_New_CCD_Way(void);
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Reimprimir_CCD(void);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Reprint_CCD(void);
 
-/* Registers a cash withdrawal from the drawer. Arguments: amount number: the amount. Also
-   exported as TAVRO_NonFiscal_Pick_Up. */
+/* Registers a cash withdrawal from the drawer. Arguments: amount number: the amount withdrawn,
+   digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with amountDecimals
+   decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2),
+   and one that keeps no digit is refused; at most 11 digits once the zeros that lead it are
+   dropped: a longer one is refused with nothing sent (parameter error 0901, and the printer's
+   word 0210 for a field too long); amountDecimals 0 to 9, the decimals of amount (any other
+   value is refused with nothing sent, 0902). Also exported as TAVRO_NonFiscal_Pick_Up. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Sangria(const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Pick_Up(const char* amount, int amountDecimals);
 
-/* Registers the change fund put into the drawer. Arguments: amount number: the amount. Also
-   exported as TAVRO_NonFiscal_Loan. */
+/* Registers the change fund put into the drawer. Arguments: amount number: the change fund,
+   digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with amountDecimals
+   decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2),
+   and one that keeps no digit is refused; at most 11 digits once the zeros that lead it are
+   dropped: a longer one is refused with nothing sent (parameter error 0901, and the printer's
+   word 0210 for a field too long); amountDecimals 0 to 9, the decimals of amount (any other
+   value is refused with nothing sent, 0902). Also exported as TAVRO_NonFiscal_Loan. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fundo_Troco(const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Loan(const char* amount, int amountDecimals);
 
@@ -1392,8 +1538,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Bitmap(int enable);
    printer's second logo form (newer firmware). */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_LogotipoEX(int mode);
 
-/* Turns the automatic reduction Z on or off. Arguments: enable 0 off, any other value on. Also
-   exported as TAVRO_Print_RZ_Auto. */
+/* Turns the printer's automatic reduction Z on or off and keeps the choice in the library's
+   settings (RZ_Automatica); a printer of the second command set has none to set and gets 1 with
+   nothing sent. Arguments: enable 0 off, any other value on (2, -1 and 256 turn it on as 1
+   does). Also exported as TAVRO_Print_RZ_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_ReducaoZ_Automatica(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Print_RZ_Auto(int enable);
 
@@ -1653,8 +1801,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Gaveta(int* openOut);
 TAVRO_API int TAVRO_CALL TAVRO_Impressora_Cortar_Papel(void);
 TAVRO_API int TAVRO_CALL TAVRO_Printer_Paper_Cut(void);
 
-/* Feeds the paper by the given number of lines. Arguments: lineCount the number of lines. Also
-   exported as TAVRO_Printer_Paper_Feed. */
+/* Feeds the paper by the given number of lines. Arguments: lineCount the number of lines, taken
+   as an unsigned 32-bit number modulo 100 on the native printer (100 feeds nothing, 250 feeds
+   50, 256 feeds 56, -1 feeds 95); on a printer of the second command set sent as it is in its
+   data query (35, lines). Also exported as TAVRO_Printer_Paper_Feed. */
 TAVRO_API int TAVRO_CALL TAVRO_Impressora_Avancar_Papel(int lineCount);
 TAVRO_API int TAVRO_CALL TAVRO_Printer_Paper_Feed(int lineCount);
 
@@ -1717,8 +1867,10 @@ TAVRO_API int TAVRO_CALL CTAVRO_Send_From_FileEXX(const char* commandLine, char*
 TAVRO_API int TAVRO_CALL TAVRO_Display_Enviar_Texto(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Send_Text(const char* text);
 
-/* Moves the customer display's cursor. Arguments: mode 0 and up: the display command's variant,
-   sent as it is. Also exported as TAVRO_Display_Set_Cursor. */
+/* Moves the customer display's cursor. Arguments: mode 0 to 10, the display command's variant
+   (extension "0000" to "000A"); 11 and above, and negative values, go as variant 0 ("0000");
+   column the column, sent as decimal text, 0 as an empty field; row the row, the same. Also
+   exported as TAVRO_Display_Set_Cursor. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Cursor(int mode, int column, int row);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Set_Cursor(int mode, int column, int row);
 
@@ -1727,10 +1879,11 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Set_Cursor(int mode, int column, int row)
 TAVRO_API int TAVRO_CALL TAVRO_Display_Apagar_Texto(int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Clear(int mode);
 
-/* Sets up to three customer display settings (values above 16 are skipped). Arguments: setting1
-   0 and up, the first of the display's three settings, each sent as it is; setting2 0 and up,
-   the second setting; setting3 0 and up, the third setting. Also exported as
-   TAVRO_Display_Config. */
+/* Sets up to three customer display settings (values above 16 and negative ones are skipped; 0
+   when nothing failed, also when nothing was sent). Arguments: setting1 0 to 16, the first of
+   the display's three settings, sent as decimal text; a value above 16, or negative, is skipped:
+   no command goes for it; setting2 0 to 16, the second setting, the same; setting3 0 to 16, the
+   third setting, the same. Also exported as TAVRO_Display_Config. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Configurar(int setting1, int setting2, int setting3);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Config(int setting1, int setting2, int setting3);
 
@@ -1759,8 +1912,18 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD3(const char* mirrorFile);
 
 /* Starts an image scan and returns the eleven fields of the scanner's answer (eleven buffers of
-   4 bytes). Arguments: mode 0 to 255, sent as one byte; slot1Out..slot11Out eleven 4-byte output
-   buffers. Also exported as TAVRO_Scanner_Start. */
+   4 bytes). Arguments: mode 0 to 255, the scan mode, sent as one byte: a value past 0 to 255 is
+   refused with nothing sent (parameter error 0A00 plus the argument's place; the scanner writes
+   no day-log lines); slot1Out the answer's field 1 out: its 1 byte, then zeros to 4 bytes;
+   slot2Out the answer's field 2 out: its 1 byte, then zeros to 4 bytes; slot3Out the answer's
+   field 3 out: its 2 bytes, then zeros to 4 bytes; slot4Out the answer's field 4 out: its 2
+   bytes, then zeros to 4 bytes; slot5Out the answer's field 5 out: its 3 bytes, then zeros to 4
+   bytes; slot6Out the answer's field 6 out: its 3 bytes, then zeros to 4 bytes; slot7Out the
+   answer's field 7 out: its 3 bytes, then zeros to 4 bytes; slot8Out the answer's field 8 out:
+   its 3 bytes, then zeros to 4 bytes; slot9Out the answer's field 9 out: its 4 bytes, then zeros
+   to 4 bytes; slot10Out the answer's field 10 out: its 4 bytes, then zeros to 4 bytes; slot11Out
+   the answer's field 11 out: its 4 bytes, then zeros to 4 bytes. Also exported as
+   TAVRO_Scanner_Start. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Iniciar(int mode, unsigned char* slot1Out, unsigned char* slot2Out, unsigned char* slot3Out, unsigned char* slot4Out, unsigned char* slot5Out, unsigned char* slot6Out, unsigned char* slot7Out, unsigned char* slot8Out, unsigned char* slot9Out, unsigned char* slot10Out, unsigned char* slot11Out);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Start(int mode, unsigned char* slot1Out, unsigned char* slot2Out, unsigned char* slot3Out, unsigned char* slot4Out, unsigned char* slot5Out, unsigned char* slot6Out, unsigned char* slot7Out, unsigned char* slot8Out, unsigned char* slot9Out, unsigned char* slot10Out, unsigned char* slot11Out);
 
@@ -1783,8 +1946,16 @@ TAVRO_API int TAVRO_CALL TAVRO_Scanner_Void(void);
    values out. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Pre_Scan(int* firstValueOut, int* secondValueOut);
 
-/* Sets the scanning area. Arguments: left..bottom the area values, each sent as one byte. Also
-   exported as TAVRO_Scanner_Config_Area. */
+/* Sets the scanning area. Arguments: left 0 to 255, the area's left edge, sent as one byte: a
+   value past 0 to 255 is refused with nothing sent (parameter error 0A00 plus the argument's
+   place; the scanner writes no day-log lines); top 0 to 255, the area's top, sent as one byte: a
+   value past 0 to 255 is refused with nothing sent (parameter error 0A00 plus the argument's
+   place; the scanner writes no day-log lines); right 0 to 255, the area's right edge, sent as
+   one byte: a value past 0 to 255 is refused with nothing sent (parameter error 0A00 plus the
+   argument's place; the scanner writes no day-log lines); bottom 0 to 255, the area's bottom,
+   sent as one byte: a value past 0 to 255 is refused with nothing sent (parameter error 0A00
+   plus the argument's place; the scanner writes no day-log lines). Also exported as
+   TAVRO_Scanner_Config_Area. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Area(int left, int top, int right, int bottom);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Config_Area(int left, int top, int right, int bottom);
 
@@ -1793,19 +1964,34 @@ TAVRO_API int TAVRO_CALL TAVRO_Scanner_Config_Area(int left, int top, int right,
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Area(int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Get_Area(int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 
-/* Sets the crop of the given area. Arguments: area the area number and left..bottom the crop
-   values, each sent as one byte. Also exported as TAVRO_ScannerConfigRecorte,
-   TAVRO_Scanner_Config_Crop. */
+/* Sets the crop of the given area. Arguments: area 0 to 255, the area number, sent as one byte:
+   a value past 0 to 255 is refused with nothing sent (parameter error 0A00 plus the argument's
+   place; the scanner writes no day-log lines); left 0 to 255, the crop's left edge, sent as one
+   byte: a value past 0 to 255 is refused with nothing sent (parameter error 0A00 plus the
+   argument's place; the scanner writes no day-log lines); top 0 to 255, the crop's top, sent as
+   one byte: a value past 0 to 255 is refused with nothing sent (parameter error 0A00 plus the
+   argument's place; the scanner writes no day-log lines); right 0 to 255, the crop's right edge,
+   sent as one byte: a value past 0 to 255 is refused with nothing sent (parameter error 0A00
+   plus the argument's place; the scanner writes no day-log lines); bottom 0 to 255, the crop's
+   bottom, sent as one byte: a value past 0 to 255 is refused with nothing sent (parameter error
+   0A00 plus the argument's place; the scanner writes no day-log lines). Also exported as
+   TAVRO_ScannerConfigRecorte, TAVRO_Scanner_Config_Crop. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Recorte(int area, int left, int top, int right, int bottom);
 TAVRO_API int TAVRO_CALL TAVRO_ScannerConfigRecorte(int area, int left, int top, int right, int bottom);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Config_Crop(int area, int left, int top, int right, int bottom);
 
-/* Returns the crop of the given area. Arguments: area the area number; leftOut..bottomOut the
-   crop values out. Also exported as TAVRO_Scanner_Get_Crop. */
+/* Returns the crop of the given area. Arguments: area 0 to 255, the area number, sent as one
+   byte: a value past 0 to 255 is refused with nothing sent (parameter error 0A00 plus the
+   argument's place; the scanner writes no day-log lines); leftOut the crop's left edge out, a
+   signed byte (-128 to 127); topOut the crop's top out, a signed byte (-128 to 127); rightOut
+   the crop's right edge out, a signed byte (-128 to 127); bottomOut the crop's bottom out, a
+   signed byte (-128 to 127). Also exported as TAVRO_Scanner_Get_Crop. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Recorte(int area, int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Get_Crop(int area, int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 
-/* Clears the crop of the given area. Arguments: area the area number. Also exported as
+/* Clears the crop of the given area. Arguments: area 0 to 255, the area number, sent as one
+   byte: a value past 0 to 255 is refused with nothing sent (parameter error 0A00 plus the
+   argument's place; the scanner writes no day-log lines). Also exported as
    TAVRO_Scanner_Void_Crop. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Apagar_Recorte(int area);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Void_Crop(int area);
@@ -1948,10 +2134,13 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Pagamento(const char* paymentMethod, c
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 
 /* Registers a payment on the coupon of the second command set. Arguments: paymentMethod "1" to
-   "20" (the number of a payment method on the printer; above 99 refused); amount number: the
-   amount; thirdNumber number: the command's third field; fifthNumber number: the command's fifth
-   field. Also exported as TAVRODKRECFFiscalPagamentoEX, TAVRO_ZRP_Fiscal_PagamentoEX,
-   _TAVRO_ZRP_Fiscal_PagamentoEX. */
+   "20" (the number of a payment method on the printer; past 99, or negative, refused with
+   nothing sent, parameter error 0A01); amount number: the amount in cents ("1000" is 10.00), up
+   to 2,147,483,647; thirdNumber number: the command's third field, 0 to 99 (usually "1"; any
+   other refused, 0A03); text the text printed with the payment, sent as given (a '|' printed as
+   a blank; must be given); fifthNumber number: the command's fifth field, below 100 (usually
+   "1"; "-1" sends it empty, 100 and up refused, 0A05). Also exported as
+   TAVRODKRECFFiscalPagamentoEX, TAVRO_ZRP_Fiscal_PagamentoEX, _TAVRO_ZRP_Fiscal_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_PagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalPagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_PagamentoEX(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber);
@@ -1972,8 +2161,11 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Fechar_Cupom(const char* firstOption,
 
 /* Closes the coupon of the second command set with a message. Arguments: firstOption "0" to "2",
    the closing's first number as the printer takes it; secondOption "0" to "2", the closing's
-   second number. Also exported as TAVRODKRECFFiscalFecharCupomEX,
-   TAVRO_ZRP_Fiscal_Fechar_CupomEX, _TAVRO_ZRP_Fiscal_Fechar_CupomEX. */
+   second number; each read as a number whole, any other value ("3", "-1") refused with nothing
+   sent (parameter error 0A01 or 0A02); message the message printed at the coupon's end, sent as
+   given (a '|' printed as a blank; must be given, not null). Also exported as
+   TAVRODKRECFFiscalFecharCupomEX, TAVRO_ZRP_Fiscal_Fechar_CupomEX,
+   _TAVRO_ZRP_Fiscal_Fechar_CupomEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalFecharCupomEX(const char* firstOption, const char* secondOption, const char* message);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
@@ -2218,7 +2410,10 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco(const char* mod
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
 /* Registers a change fund (mode 1) or a cash withdrawal (mode 2) on a printer of the second
-   command set. Arguments: amount number: the amount. Also exported as
+   command set. Arguments: mode "1" a change fund, "2" a withdrawal ("0" goes to the printer as
+   it is; "3" and up, or "-1", refused with nothing sent, parameter error 0A01); amount number:
+   the amount in cents ("1000" is 10.00), up to 2,147,483,647; text the text printed with it,
+   sent as given (a '|' printed as a blank; must be given). Also exported as
    TAVRODKRECFNaoFiscalSangriaFunEX, TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX,
    _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_TrocoEX(const char* mode, const char* amount, const char* text);
@@ -2308,11 +2503,13 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Leitura_MF(const char* output
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
 
 /* Prints a fiscal-memory reading on a printer of the second command set. Arguments: readingKind
-   "0" to "2", the range: "0" dates, "1" CRZ, "2" COO; format "0" to "2", the reading's form ("1"
-   simplified, "2" complete); rangeStart range: DDMMYYYY, a CRZ or a COO as readingKind says;
-   rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
-   TAVRODKRECFRelatorioFiscalLMFEX, TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX,
-   _TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX. */
+   "0" to "2", the range: "0" dates, "1" CRZ, "2" COO (any other value refused with nothing sent,
+   parameter error 0A01); format "0" to "2", the reading's form ("1" simplified, "2" complete;
+   any other value refused with nothing sent, 0A02); rangeStart range: DDMMYYYY, a CRZ or a COO
+   as readingKind says, digits alone, at most nine once the zeros that lead it are dropped (any
+   other text refused, 0A03); rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart, read the same
+   way (0A04). Also exported as TAVRODKRECFRelatorioFiscalLMFEX,
+   TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX, _TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLMFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
@@ -2327,8 +2524,10 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ(const char* te
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ(const char* text);
 
 /* Reprints documents from the detail-tape memory of a printer of the second command set.
-   Arguments: kind "0" to "2", the range: "0" dates, "1" CRZ, "2" COO; rangeStart range:
-   DDMMYYYY, a CRZ or a COO as kind says; rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart.
+   Arguments: kind "0" to "2", the range: "0" dates, "1" CRZ, "2" COO (any other value refused
+   with nothing sent, parameter error 0A01); rangeStart range: DDMMYYYY, a CRZ or a COO as kind
+   says, digits alone, at most nine once the zeros that lead it are dropped (any other text
+   refused, 0A02); rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart, read the same way (0A03).
    Also exported as TAVRODKRECFRelatorioFiscalReiMFD, TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD,
    _TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD(const char* kind, const char* rangeStart, const char* rangeEnd);
@@ -2363,13 +2562,19 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Aliquota(const char* position, const c
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Aliquota(const char* position, const char* taxType, const char* rate);
 
 /* Enables financial totalisers on a printer of the second command set. Arguments: switch1 "0" to
-   "3" (0 and 1 are sent empty, 2 and 3 as the digit; above 3 refused); switch2 "0" to "3" (0 and
-   1 are sent empty, 2 and 3 as the digit; above 3 refused); switch3 "0" to "3" (0 and 1 are sent
-   empty, 2 and 3 as the digit; above 3 refused); switch4 "0" to "3" (0 and 1 are sent empty, 2
-   and 3 as the digit; above 3 refused); switch5 "0" to "3" (0 and 1 are sent empty, 2 and 3 as
-   the digit; above 3 refused); switch6 "0" to "3" (0 and 1 are sent empty, 2 and 3 as the digit;
-   above 3 refused). Also exported as TAVRODKRECFConfigHabilitarFIN,
-   TAVRO_ZRP_Config_HabilitarFIN, _TAVRO_ZRP_Config_HabilitarFIN. */
+   "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other value,
+   "-1" and "4" among them, is refused with nothing sent (parameter error 0A01); switch2 "0" to
+   "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other value,
+   "-1" and "4" among them, is refused with nothing sent (parameter error 0A02); switch3 "0" to
+   "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other value,
+   "-1" and "4" among them, is refused with nothing sent (parameter error 0A03); switch4 "0" to
+   "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other value,
+   "-1" and "4" among them, is refused with nothing sent (parameter error 0A04); switch5 "0" to
+   "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other value,
+   "-1" and "4" among them, is refused with nothing sent (parameter error 0A05); switch6 "0" to
+   "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other value,
+   "-1" and "4" among them, is refused with nothing sent (parameter error 0A06). Also exported as
+   TAVRODKRECFConfigHabilitarFIN, TAVRO_ZRP_Config_HabilitarFIN, _TAVRO_ZRP_Config_HabilitarFIN. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_HabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigHabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_HabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
@@ -2432,15 +2637,20 @@ TAVRO_API int TAVRO_CALL TAVRODKRECFConfigEndTransEletr(const char* address);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica(const char* address);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica(const char* address);
 
-/* Sets the store number of a printer of the second command set. Also exported as
-   TAVRODKRECFConfigLoja, TAVRO_ZRP_Config_Loja, _TAVRO_ZRP_Config_Loja. */
+/* Sets the store number of a printer of the second command set. Arguments: storeNumber the store
+   number, any text of at most 4 characters sent as given (digits or not); a longer one, or one
+   holding a '|', is refused with nothing sent (parameter error 0901); must be given, not null.
+   Also exported as TAVRODKRECFConfigLoja, TAVRO_ZRP_Config_Loja, _TAVRO_ZRP_Config_Loja. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Loja(const char* storeNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigLoja(const char* storeNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Loja(const char* storeNumber);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Loja(const char* storeNumber);
 
-/* Sets the ECF number of a printer of the second command set. Also exported as
-   TAVRODKRECFConfigNumeroECF, TAVRO_ZRP_Config_Numero_ECF, _TAVRO_ZRP_Config_Numero_ECF. */
+/* Sets the ECF number of a printer of the second command set. Arguments: ecfNumber the ECF
+   number, any text of at most 3 characters sent as given (digits or not); a longer one, or one
+   holding a '|', is refused with nothing sent (parameter error 0901); must be given, not null.
+   Also exported as TAVRODKRECFConfigNumeroECF, TAVRO_ZRP_Config_Numero_ECF,
+   _TAVRO_ZRP_Config_Numero_ECF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Numero_ECF(const char* ecfNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigNumeroECF(const char* ecfNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Numero_ECF(const char* ecfNumber);
@@ -2512,8 +2722,11 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Codificacao_GT(const char* coding);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Codificacao_GT(const char* coding);
 
 /* Runs a data query on a printer of the second command set and returns its answer (the buffer
-   needs up to 36,863 bytes). Arguments: dataIndex "1" to "99", the printer's data query number;
-   selector "01", "07&0", ...: the item of that query, sent as it is. Also exported as
+   needs up to 36,863 bytes). Arguments: dataIndex number: "1" to "99", the printer's data query
+   number, read whole ("015" is 15); one its two digits do not hold ("0", "-1", "100", "150") is
+   refused with nothing sent (parameter error 0A01); selector "01", "07&0", ...: the selector of
+   that query, sent as it is, at most 128 characters: a longer one, or one holding a '|', is
+   refused (0902); dataOut the answer out, without its last '|'. Also exported as
    TAVRODKRECFObterDados, TAVRO_ZRP_Obter_Dados, _TAVRO_ZRP_Obter_Dados. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Dados(const char* dataIndex, const char* selector, char* dataOut);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterDados(const char* dataIndex, const char* selector, char* dataOut);
@@ -2628,10 +2841,11 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_Subtotal(const char* isSur
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 
 /* Gives a discount or surcharge on the subtotal on a printer of the second command set.
-   Arguments: isSurcharge "1" a surcharge, "0" a discount; isAmount "1" an amount, "0" a
-   percentage; value number: the discount or surcharge. Also exported as
-   TAVRODKRECFDescontoAcrescimSubEX, TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX,
-   _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX. */
+   Arguments: isSurcharge "1" a surcharge, "0" a discount (any other value, "2" among them, is
+   refused with nothing sent, parameter error 0A01); isAmount "1" an amount, "0" a percentage
+   (any other refused, 0A02); value number: the discount or surcharge, in cents or in hundredths
+   of a percent, up to 2,147,483,647. Also exported as TAVRODKRECFDescontoAcrescimSubEX,
+   TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX, _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge, const char* isAmount, const char* value);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimSubEX(const char* isSurcharge, const char* isAmount, const char* value);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge, const char* isAmount, const char* value);

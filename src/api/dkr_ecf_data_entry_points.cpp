@@ -132,7 +132,8 @@ TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX(const char* 
                           api::Args(kind, format, from, to), [&] {
                               const api::Numbers n({{1, kind}, {2, format}});
                               if (n.Refused()) return 1;
-                              return Reports().FiscalMemoryReport(0, n[0], n[1], from, to, nullptr);
+                              return Reports().FiscalMemoryReport(0, n[0], n[1], from, to, nullptr,
+                                                                  /*kindArgument=*/1);
                           });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/argument_validator.h"
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
 #include "link/printer_link.h"
@@ -28,6 +29,11 @@ constexpr core::Refusal kSecondBufferMissing =
     core::Refusal::Fixed(0x0902, "the port output buffer is missing (null)");
 
 constexpr int kResultPrintingError = 28;
+
+// The data query's index goes out as at most two digits: one past them names another query.
+constexpr int kFirstDataIndex = 1;
+constexpr int kLastDataIndex = 99;
+constexpr std::size_t kDataSelectorChars = 128;
 
 // The firmware range of the post-command work-around.
 constexpr int32_t kWorkAroundFirstFirmware = 300;
@@ -475,11 +481,22 @@ int PrinterConnection::ReadPrinterData(std::string& out) {
 }
 
 int PrinterConnection::DkrEcfGetData(int index, const std::string& selector, std::string& out) {
+    if (index < kFirstDataIndex || index > kLastDataIndex) {
+        lastError_.Refuse(core::Refusal::OfArgument(core::kArgumentBadNumber, 1));
+        return 1;
+    }
     // '|' ends a parameter on this set and cannot be escaped: such a selector would reach the
-    // printer as two.
-    if (selector.find('|') != std::string::npos) return 1;
+    // printer as two. One past the field would reach it cut, as another selector.
+    const bool bar = selector.find('|') != std::string::npos;
+    if (bar || selector.size() > kDataSelectorChars) {
+        lastError_.Refuse(
+            core::Refusal::Explained(core::kArgumentBadText * 256 + 2, 2,
+                                     bar ? "holds a '|', which would end the printer's field early"
+                                         : "longer than the printer's field takes"));
+        return 1;
+    }
     DkrEcfParams params;
-    params.text = {std::to_string(index).substr(0, 2), selector.substr(0, 128)};
+    params.text = {std::to_string(index), selector};
     DkrEcfReply reply;
     command_.SetGroup(catalogue::kDkrEcfDataGroup);
     command_.SetIndex(catalogue::kDkrEcfDataQuery);

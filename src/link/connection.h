@@ -150,7 +150,10 @@ public:
     // The printer data: five fields "%20.20s", then the basic-software version "%8.8s".
     int ReadPrinterData(std::string& out);
     // The DKR/ECF data query 1A (index, selector): the answer without its trailing '|'.
-    // 0, or 1 after a failed exchange or a non-zero return code.
+    // 0, or 1 after a failed exchange or a non-zero return code. An index the query's two-digit
+    // field does not hold (outside 1 to 99), or a selector holding a '|' or longer than its 128
+    // characters, is refused with nothing sent, named as the data query's entry point numbers
+    // them (1 the index, 2 the selector).
     int DkrEcfGetData(int index, const std::string& selector, std::string& out);
 
     ConnectionState state;

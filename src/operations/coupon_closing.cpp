@@ -316,7 +316,8 @@ int CouponOperations::PrintSaleMessageText(const char* text) {
 
 int CouponOperations::SetSaleMessageBarcode(int slot, int type, int height, int width,
                                             int hriPosition, int font) {
-    if (slot < 1 || slot > static_cast<int>(session::CouponState::kBarcodeSlots)) return 1;
+    if (slot < 1 || slot > static_cast<int>(session::CouponState::kBarcodeSlots))
+        return BadNumber(1);
     // Type, height, width and position go out as bytes, the font as the character '0' + font: one
     // that is no byte is the caller's error (arguments 2 to 6).
     if (int past = core::BarcodeArgumentPastByte(type, height, width, hriPosition, font); past != 0)

@@ -167,7 +167,8 @@ int CouponOperations::SendConsumerData(const char* id, const char* name, const c
     if (v.Check(1, id, core::kCheckPresent) || v.Check(2, name, core::kCheckPresent) ||
         v.Check(3, address1, core::kCheckPresent) || v.Check(4, address2, core::kCheckPresent))
         return ArgumentFailed();
-    if (mode < 1 || mode > 3) return 1;
+    // The mode is the command's variant: one past 1 to 3 is refused, never sent as another.
+    if (mode < 1 || mode > 3) return BadNumber(5);
 
     using Pending = session::PendingConsumerData;
     std::string texts[4] = {CutText(id, Pending::kIdChars), CutText(name, Pending::kNameChars),
@@ -568,9 +569,13 @@ int CouponOperations::DkrEcfSellItem(const char* code, const std::string& descri
         if (!RescaleNumberText(price, pd, 2, pr)) return BadNumber(6);
         pd = 2;
     }
+    // The fields of the second set's sale: a quantity below 10,000,000 and a price below
+    // 100,000,000, in their decimals; one past them is the caller's argument refused here.
+    constexpr int32_t kQuantityMax = 9999999;
+    constexpr int32_t kPriceMax = 99999999;
     int32_t quantitySent = 0, priceSent = 0, rate = 0;
-    if (int r = ReadNumber(3, q.c_str(), quantitySent); r != 0) return r;
-    if (int r = ReadNumber(6, pr.c_str(), priceSent); r != 0) return r;
+    if (int r = ReadNumber(3, q.c_str(), quantitySent, kQuantityMax); r != 0) return r;
+    if (int r = ReadNumber(6, pr.c_str(), priceSent, kPriceMax); r != 0) return r;
     if (int r = ReadTaxRate(tax, rate); r != 0) return r;
     std::string taxCode;
     core::FormatTaxCodeIndex(tax, taxCode);

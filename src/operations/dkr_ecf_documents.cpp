@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
+#include "core/argument_validator.h"
 #include "core/text_helpers.h"
 #include "link/dkr_ecf_document_commands.h"
 #include "operations/payment_order_table.h"
@@ -17,6 +19,9 @@ namespace {
 
 // Bounds are unsigned: a negative number is as far out as a huge one.
 bool Below(int value, uint32_t limit) { return static_cast<uint32_t>(value) < limit; }
+
+constexpr const char* kBarInCode = "holds a '|', which would end the printer's field early";
+constexpr const char* kLongerThanField = "longer than the printer's field takes";
 
 std::string TextOf(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
@@ -39,8 +44,8 @@ DkrEcfDocuments::Request& DkrEcfDocuments::Request::Printed(const std::string& t
     return *this;
 }
 
-DkrEcfDocuments::Request& DkrEcfDocuments::Request::Code(const std::string& text) {
-    if (text.find(kBar) != std::string::npos) refused_ = true;
+DkrEcfDocuments::Request& DkrEcfDocuments::Request::Code(const std::string& text, int argument) {
+    if (refusedArgument_ == 0 && text.find(kBar) != std::string::npos) refusedArgument_ = argument;
     params.text.push_back(text);
     return *this;
 }
@@ -62,9 +67,22 @@ int DkrEcfDocuments::RequirePresent(std::initializer_list<std::pair<int, const c
     return 0;
 }
 
+int DkrEcfDocuments::RequireBelow(std::initializer_list<Bounded> numbers) {
+    for (const Bounded& n : numbers) {
+        if (Below(n.value, n.limit)) continue;
+        session_.Refuse(core::Refusal::OfArgument(core::kArgumentBadNumber, n.argument));
+        return 1;
+    }
+    return 0;
+}
+
 int DkrEcfDocuments::Run(int32_t group, int32_t index, const Request& request, DkrEcfOutputs outs,
                          int32_t context) {
-    if (request.Refused()) return 1;
+    if (const int argument = request.RefusedArgument(); argument != 0) {
+        session_.Refuse(core::Refusal::Explained(core::kArgumentBadText * 256 + argument, argument,
+                                                 kBarInCode));
+        return 1;
+    }
     printerlink::DkrEcfReply reply;
     printerlink::PrinterCommand& command = session_.command;
     command.SetGroup(group);
@@ -190,7 +208,7 @@ int DkrEcfDocuments::OpenFiscalCoupon(const char* id, const char* name, const ch
     }
     if (digits.size() > kCouponIdChars) digits.resize(kCouponIdChars);
     Request request;
-    request.Code(digits).Printed(name).Printed(address);
+    request.Code(digits, 1).Printed(name).Printed(address);
     if (Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponOpen, request, outs))
         return 1;
     ResetPaymentTable();
@@ -201,19 +219,21 @@ int DkrEcfDocuments::SellItem(const char* code, const char* description, const c
                               const char* unit, int quantity, int quantityDecimals, int price,
                               int priceDecimals, const char* kind, DkrEcfOutputs outs) {
     if (RequirePresent({{1, code}, {2, description}, {3, tax}, {4, unit}, {9, kind}})) return 1;
-    if (!Below(quantity, 10000000) || !Below(quantityDecimals, 8) || !Below(price, 100000000) ||
-        !Below(priceDecimals, 9))
+    if (RequireBelow({{5, quantity, 10000000},
+                      {6, quantityDecimals, 8},
+                      {7, price, 100000000},
+                      {8, priceDecimals, 9}}))
         return 1;
     Request request;
-    request.Code(code).Printed(description).Code(tax).Printed(unit);
+    request.Code(code, 1).Printed(description).Code(tax, 3).Printed(unit);
     request.Number(quantity).Number(quantityDecimals).Number(price).Number(priceDecimals);
-    request.Code(kind);
+    request.Code(kind, 9);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponSellItem, request,
                outs);
 }
 
 int DkrEcfDocuments::CancelItem(int item, DkrEcfOutputs outs) {
-    if (!Below(item, 1000)) return 1;
+    if (RequireBelow({{1, item, 1000}})) return 1;
     Request request;
     request.Number(item);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponCancelItem, request,
@@ -223,7 +243,9 @@ int DkrEcfDocuments::CancelItem(int item, DkrEcfOutputs outs) {
 int DkrEcfDocuments::AddPayment(int payment, int value, int third, const char* text, int fifth,
                                 DkrEcfOutputs outs) {
     if (RequirePresent({{4, text}})) return 1;
-    if (!Below(payment, 100) || !Below(third, 100) || fifth >= 100) return 1;
+    // The fifth number is compared as signed: a negative one goes as an empty field.
+    if (RequireBelow({{1, payment, 100}, {3, third, 100}, {5, fifth < 0 ? 0 : fifth, 100}}))
+        return 1;
     Request request;
     request.Number(payment).Number(value).Number(third).Printed(text).Number(fifth);
     if (Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponPayment, request, outs))
@@ -239,14 +261,14 @@ int DkrEcfDocuments::AddPayment(int payment, int value, int third, const char* t
 int DkrEcfDocuments::CloseFiscalCoupon(int first, int second, const char* message,
                                        DkrEcfOutputs outs) {
     if (RequirePresent({{3, message}})) return 1;
-    if (!Below(first, 3) || !Below(second, 3)) return 1;
+    if (RequireBelow({{1, first, 3}, {2, second, 3}})) return 1;
     Request request;
     request.Number(first).Number(second).Printed(message);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponClose, request, outs);
 }
 
 int DkrEcfDocuments::CancelFiscalCoupon(int coo) {
-    if (!Below(coo, 1000000000)) return 1;
+    if (RequireBelow({{1, coo, 1000000000}})) return 1;
     Request request;
     request.Number(coo);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponCancel, request, {});
@@ -254,7 +276,7 @@ int DkrEcfDocuments::CancelFiscalCoupon(int coo) {
 
 int DkrEcfDocuments::DiscountOrIncreaseItem(int surcharge, int amount, int value, int item,
                                             DkrEcfOutputs outs) {
-    if (!Below(surcharge, 2) || !Below(amount, 2) || !Below(item, 1000)) return 1;
+    if (RequireBelow({{1, surcharge, 2}, {2, amount, 2}, {4, item, 1000}})) return 1;
     Request request;
     request.Number(surcharge).Number(amount).Number(value).Number(item);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponItemAdjustment, request,
@@ -262,7 +284,7 @@ int DkrEcfDocuments::DiscountOrIncreaseItem(int surcharge, int amount, int value
 }
 
 int DkrEcfDocuments::CancelItemDiscountOrIncrease(int surcharge, int item, DkrEcfOutputs outs) {
-    if (!Below(surcharge, 2) || !Below(item, 1000)) return 1;
+    if (RequireBelow({{1, surcharge, 2}, {2, item, 1000}})) return 1;
     Request request;
     request.Number(surcharge).Number(item);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponCancelItemAdjustment,
@@ -271,7 +293,7 @@ int DkrEcfDocuments::CancelItemDiscountOrIncrease(int surcharge, int item, DkrEc
 
 int DkrEcfDocuments::DiscountOrIncreaseSubtotal(int surcharge, int amount, int value,
                                                 DkrEcfOutputs outs) {
-    if (!Below(surcharge, 2) || !Below(amount, 2)) return 1;
+    if (RequireBelow({{1, surcharge, 2}, {2, amount, 2}})) return 1;
     Request request;
     request.Number(surcharge).Number(amount).Number(value);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponSubtotalAdjustment,
@@ -279,7 +301,7 @@ int DkrEcfDocuments::DiscountOrIncreaseSubtotal(int surcharge, int amount, int v
 }
 
 int DkrEcfDocuments::CancelSubtotalDiscountOrIncrease(int surcharge, DkrEcfOutputs outs) {
-    if (!Below(surcharge, 2)) return 1;
+    if (RequireBelow({{1, surcharge, 2}})) return 1;
     Request request;
     request.Number(surcharge);
     return Run(catalogue::kDkrEcfFiscalCouponGroup,
@@ -292,7 +314,7 @@ int DkrEcfDocuments::CancelCouponOrNonFiscal() {
 }
 
 int DkrEcfDocuments::CancelItemPartially(int item, int quantity, DkrEcfOutputs outs) {
-    if (!Below(item, 1000) || !Below(quantity, 10000000)) return 1;
+    if (RequireBelow({{1, item, 1000}, {2, quantity, 10000000}})) return 1;
     Request request;
     request.Number(item).Number(quantity);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponPartialCancel, request,
@@ -310,7 +332,7 @@ int DkrEcfDocuments::OpenFiscalCouponForCfe(const std::vector<const char*>& text
             session_.Refuse(v.Refused());
             return 1;
         }
-        request.Code(t);
+        request.Code(t, static_cast<int>(i + 1));
     }
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponOpenForCfe, request,
                {});
@@ -331,14 +353,16 @@ int DkrEcfDocuments::SellItemDetailed(const std::vector<const char*>& texts, int
             return 1;
         }
     }
-    if (!Below(quantity, 10000000) || !Below(quantityDecimals, 8) || !Below(price, 100000000) ||
-        !Below(priceDecimals, 9))
+    if (RequireBelow({{5, quantity, 10000000},
+                      {6, quantityDecimals, 8},
+                      {7, price, 100000000},
+                      {8, priceDecimals, 9}}))
         return 1;
     Request request;
     // The description (2) and the unit (4) are printed; the rest are codes and values.
-    request.Code(texts[0]).Printed(texts[1]).Code(texts[2]).Printed(texts[3]);
+    request.Code(texts[0], 1).Printed(texts[1]).Code(texts[2], 3).Printed(texts[3]);
     request.Number(quantity).Number(quantityDecimals).Number(price).Number(priceDecimals);
-    for (std::size_t i = 4; i < kTexts; ++i) request.Code(texts[i]);
+    for (std::size_t i = 4; i < kTexts; ++i) request.Code(texts[i], static_cast<int>(i + 5));
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponSellItemDetailed,
                request, outs);
 }
@@ -348,7 +372,7 @@ int DkrEcfDocuments::SellItemDetailed(const std::vector<const char*>& texts, int
 int DkrEcfDocuments::OpenCardVoucher(int payment, int second, int third, int fourth, const char* id,
                                      const char* name, const char* address, DkrEcfOutputs outs) {
     if (RequirePresent({{5, id}, {6, name}, {7, address}})) return 1;
-    if (!Below(payment, 100) || !Below(second, 100) || !Below(third, 100) || !Below(fourth, 100))
+    if (RequireBelow({{1, payment, 100}, {2, second, 100}, {3, third, 100}, {4, fourth, 100}}))
         return 1;
     int sent = payment;
     if (PaymentTableOn()) {
@@ -369,7 +393,7 @@ int DkrEcfDocuments::OpenCardVoucher(int payment, int second, int third, int fou
     last.address = Cut(address, Last::kAddressChars);
     Request request;
     request.Number(sent).Number(second).Number(third).Number(fourth);
-    request.Code(id).Printed(name).Printed(address);
+    request.Code(id, 5).Printed(name).Printed(address);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfOpenCardVoucher, request, outs);
 }
 
@@ -378,7 +402,7 @@ int DkrEcfDocuments::ReopenCardVoucher() {
     last.fourth += 1;
     Request request;
     request.Number(last.payment).Number(last.second).Number(last.third).Number(last.fourth);
-    request.Code(last.id).Printed(last.name).Printed(last.address);
+    request.Code(last.id, 5).Printed(last.name).Printed(last.address);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfOpenCardVoucher, request, {});
 }
 
@@ -390,7 +414,7 @@ int DkrEcfDocuments::PrintNonFiscalLine(const char* text) {
 }
 
 int DkrEcfDocuments::CloseCardVoucherOrReport(int cut, DkrEcfOutputs outs) {
-    if (!Below(cut, 2)) return 1;
+    if (RequireBelow({{1, cut, 2}})) return 1;
     Request request;
     request.Number(cut);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfCloseCardVoucherOrReport,
@@ -398,7 +422,7 @@ int DkrEcfDocuments::CloseCardVoucherOrReport(int cut, DkrEcfOutputs outs) {
 }
 
 int DkrEcfDocuments::OpenManagementReport(int report, DkrEcfOutputs outs) {
-    if (!Below(report, 31)) return 1;
+    if (RequireBelow({{1, report, 31}})) return 1;
     Request request;
     request.Number(report);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfOpenManagementReport, request,
@@ -408,9 +432,9 @@ int DkrEcfDocuments::OpenManagementReport(int report, DkrEcfOutputs outs) {
 int DkrEcfDocuments::CancelCardVoucher(int coo, const char* id, const char* name,
                                        const char* address, DkrEcfOutputs outs) {
     if (RequirePresent({{1, id}, {2, name}, {3, address}})) return 1;
-    if (!Below(coo, 1000000000)) return 1;
+    if (RequireBelow({{1, coo, 1000000000}})) return 1;
     Request request;
-    request.Number(coo).Code(id).Printed(name).Printed(address);
+    request.Number(coo).Code(id, 2).Printed(name).Printed(address);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfCancelCardVoucher, request,
                outs);
 }
@@ -428,7 +452,7 @@ int DkrEcfDocuments::OpenNonFiscalReceipt(const char* id, const char* name, cons
                                           DkrEcfOutputs outs) {
     if (RequirePresent({{1, id}, {2, name}, {3, address}})) return 1;
     Request request;
-    request.Code(id).Printed(name).Printed(address);
+    request.Code(id, 1).Printed(name).Printed(address);
     if (Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfOpenReceipt, request, outs,
             printerlink::kDkrEcfContextNonFiscalReceipt))
         return 1;
@@ -437,7 +461,7 @@ int DkrEcfDocuments::OpenNonFiscalReceipt(const char* id, const char* name, cons
 }
 
 int DkrEcfDocuments::SellNonFiscalItem(int totalizer, int value, DkrEcfOutputs outs) {
-    if (!Below(totalizer, 100)) return 1;
+    if (RequireBelow({{1, totalizer, 100}})) return 1;
     Request request;
     request.Number(totalizer).Number(value);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfSellNonFiscalItem, request,
@@ -446,7 +470,7 @@ int DkrEcfDocuments::SellNonFiscalItem(int totalizer, int value, DkrEcfOutputs o
 
 int DkrEcfDocuments::CloseNonFiscalReceipt(int cut, const char* message, DkrEcfOutputs outs) {
     if (RequirePresent({{2, message}})) return 1;
-    if (!Below(cut, 2)) return 1;
+    if (RequireBelow({{1, cut, 2}})) return 1;
     Request request;
     request.Number(cut).Printed(message);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfCloseReceipt, request, outs);
@@ -455,7 +479,7 @@ int DkrEcfDocuments::CloseNonFiscalReceipt(int cut, const char* message, DkrEcfO
 int DkrEcfDocuments::CancelNonFiscalPayment(int from, int to, int value, int decimals,
                                             const char* text, DkrEcfOutputs outs) {
     if (RequirePresent({{2, text}})) return 1;
-    if (!Below(from, 21) || !Below(to, 21) || !Below(decimals, 100)) return 1;
+    if (RequireBelow({{1, from, 21}, {2, to, 21}, {4, decimals, 100}})) return 1;
     Request request;
     request.Number(from).Number(to).Number(value).Number(decimals).Printed(text);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfCancelNonFiscalPayment, request,
@@ -465,7 +489,7 @@ int DkrEcfDocuments::CancelNonFiscalPayment(int from, int to, int value, int dec
 int DkrEcfDocuments::WithdrawalOrChangeFund(int mode, int value, const char* text,
                                             DkrEcfOutputs outs) {
     if (RequirePresent({{3, text}})) return 1;
-    if (!Below(mode, 3)) return 1;
+    if (RequireBelow({{1, mode, 3}})) return 1;
     Request request;
     request.Number(mode).Number(value).Printed(text);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfWithdrawalOrChangeFund, request,
@@ -485,7 +509,11 @@ int DkrEcfDocuments::PrintQrCode(const char* a, const char* b, const char* c, co
         return 1;
     }
     const std::size_t n = std::strlen(data);
-    if (n > kQrDataMax) return 1;
+    if (n > kQrDataMax) {
+        session_.Refuse(
+            core::Refusal::Explained(core::kArgumentBadText * 256 + 4, 4, kLongerThanField));
+        return 1;
+    }
     std::string block;
     block.reserve(8 + n);
     block += '\x1B';
@@ -496,9 +524,13 @@ int DkrEcfDocuments::PrintQrCode(const char* a, const char* b, const char* c, co
     for (int32_t number : numbers) block += static_cast<char>(number);
     block.append(data, n);
     // Any '|' in the block, a length or number byte of 124 included, would end the parameter
-    // early and the printer would read a shorter block: refused before anything is sent.
+    // early and the printer would read a shorter block: refused before anything is sent, under
+    // the number whose byte it is, or else the data (its bytes or its length).
+    const auto* number = std::find(std::begin(numbers), std::end(numbers), int32_t{kBar});
+    const int argument =
+        number != std::end(numbers) ? static_cast<int>(number - std::begin(numbers)) + 1 : 4;
     Request request;
-    request.Code(block);
+    request.Code(block, argument);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfPrintCountedBytes, request, {});
 }
 

@@ -4,16 +4,17 @@
 // printer, and the second set's own entry points call them directly.
 //
 // Shape of every operation: texts that must be present (parameter-error word 0x100 + argument
-// number, 1); numbers outside their bounds give 1 with nothing stored and nothing sent; numbers go
-// out as decimal text, a negative one as an empty field; the outcome goes to the last-error
-// record and any failure gives 1 (28 is not passed through on this set); on success the reply's
-// data fields are copied, in reply order, into the caller's output buffers that are not null.
-// The entry points read the numbers from the caller's texts first (api::Numbers); the QR code's
-// three number texts, one byte each, are read here the same way.
+// number, 1); a number outside its bounds is refused with nothing sent (0x0A00 + argument number,
+// 1), named by its place among the operation's arguments, which is its place in the second set's
+// entry point; numbers go out as decimal text, a negative one as an empty field; the outcome goes
+// to the last-error record and any failure gives 1 (28 is not passed through on this set); on
+// success the reply's data fields are copied, in reply order, into the caller's output buffers that
+// are not null. The entry points read the numbers from the caller's texts first (api::Numbers); the
+// QR code's three number texts, one byte each, are read here the same way.
 //
 // '|' ends a parameter on this set and cannot be escaped: a printed text gets a blank in its
-// place; a code or a selector holding one is refused (1, nothing sent), since a shifted field
-// would reach the printer as another parameter.
+// place; a code or a selector holding one is refused (0x0900 + argument number, 1, nothing sent),
+// since a shifted field would reach the printer as another parameter.
 
 #include <cstdint>
 #include <functional>
@@ -122,19 +123,29 @@ private:
     public:
         // A text the printer prints: a '|' becomes a blank.
         Request& Printed(const std::string& text);
-        // A code, number text or selector: a '|' refuses the whole request.
-        Request& Code(const std::string& text);
+        // A code, number text or selector, the operation's argument `argument`: a '|' refuses
+        // the whole request, naming that argument.
+        Request& Code(const std::string& text, int argument);
         // A decimal number; negative goes out as an empty field.
         Request& Number(int64_t n);
-        bool Refused() const { return refused_; }
+        // The argument whose code refused the request; 0 while none did.
+        int RefusedArgument() const { return refusedArgument_; }
         printerlink::DkrEcfParams params;
 
     private:
-        bool refused_ = false;
+        int refusedArgument_ = 0;
     };
 
     // Checks that each text is present: 0, or the failure's word stored and 1.
     int RequirePresent(std::initializer_list<std::pair<int, const char*>> texts);
+    // Each number below its limit (compared unsigned, so a negative one is as far out as a huge
+    // one): 0, or the first one past it refused under its argument's number and 1.
+    struct Bounded {
+        int argument;
+        int value;
+        uint32_t limit;
+    };
+    int RequireBelow(std::initializer_list<Bounded> numbers);
     // Runs one command; 0 on success with the reply's slots copied into outs, else 1.
     int Run(int32_t group, int32_t index, const Request& request, DkrEcfOutputs outs,
             int32_t context = 0);

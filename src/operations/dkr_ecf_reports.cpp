@@ -17,6 +17,13 @@ int MissingArgument(session::InterfaceCore& session, int argument) {
     return kResultFailed;
 }
 
+// A number past the few values its field takes (0 to `last`): refused before anything is sent.
+bool Refused(session::InterfaceCore& session, int argument, int value, int last) {
+    if (value >= 0 && value <= last) return false;
+    session.Refuse(core::Refusal::OfArgument(core::kArgumentBadNumber, argument), kResultFailed);
+    return true;
+}
+
 // A date DDMMYYYY or a counter of up to nine digits.
 constexpr std::size_t kRangeBoundChars = 9;
 
@@ -56,7 +63,7 @@ int DkrEcfReports::RunReport(int index, std::vector<std::string> texts, int cont
 }
 
 int DkrEcfReports::ReadingX(int mode, std::string* out) {
-    if (mode < 0 || mode > 1) return kResultFailed;
+    if (Refused(session_, 1, mode, 1)) return kResultFailed;
     return RunReport(cat::kDkrEcfReadingX, {std::to_string(mode)},
                      printerlink::kDkrEcfContextReadingX, mode == 1 ? out : nullptr);
 }
@@ -64,7 +71,7 @@ int DkrEcfReports::ReadingX(int mode, std::string* out) {
 int DkrEcfReports::ReductionZ(const char* date, const char* time, int mode, std::string* out) {
     if (date == nullptr) return MissingArgument(session_, 1);
     if (time == nullptr) return MissingArgument(session_, 2);
-    if (mode < 0 || mode > 1) return kResultFailed;
+    if (Refused(session_, 3, mode, 1)) return kResultFailed;
     DkrEcfParams params;
     params.text = {date, time, std::to_string(mode)};
     DkrEcfReply reply;
@@ -77,11 +84,13 @@ int DkrEcfReports::ReductionZ(const char* date, const char* time, int mode, std:
 }
 
 int DkrEcfReports::FiscalMemoryReport(int output, int kind, int format, const char* from,
-                                      const char* to, std::string* out) {
-    std::string first, last;
-    if (int r = ReadRange(session_, 4, from, to, first, last); r != 0) return r;
-    if (output < 0 || output > 1 || kind < 0 || kind > 2 || format < 0 || format > 2)
+                                      const char* to, std::string* out, int kindArgument) {
+    // The output choice stands before the kind, the format and the range after it.
+    if ((kindArgument > 1 && Refused(session_, kindArgument - 1, output, 1)) ||
+        Refused(session_, kindArgument, kind, 2) || Refused(session_, kindArgument + 1, format, 2))
         return kResultFailed;
+    std::string first, last;
+    if (int r = ReadRange(session_, kindArgument + 2, from, to, first, last); r != 0) return r;
     return RunReport(
         cat::kDkrEcfFiscalMemoryReport,
         {std::to_string(output), std::to_string(kind), std::to_string(format), first, last},
@@ -94,9 +103,9 @@ int DkrEcfReports::PrintRtdReductionReport(const char* text) {
 }
 
 int DkrEcfReports::ReprintDetailMemory(int kind, const char* from, const char* to) {
+    if (Refused(session_, 1, kind, 2)) return kResultFailed;
     std::string first, last;
     if (int r = ReadRange(session_, 2, from, to, first, last); r != 0) return r;
-    if (kind < 0 || kind > 2) return kResultFailed;
     return RunReport(cat::kDkrEcfDetailReprint, {std::to_string(kind), first, last},
                      printerlink::kDkrEcfContextOther, nullptr);
 }

@@ -16,9 +16,11 @@ public:
     // Mode 0 prints; mode 1 also gathers the reading's text, block by block, into out.
     int ReadingX(int mode, std::string* out);
     int ReductionZ(const char* date, const char* time, int mode, std::string* out);
-    // output 1 gathers the text as the reading X does.
+    // output 1 gathers the text as the reading X does. A refused argument is named by its place
+    // in the caller's call: the kind's is `kindArgument`, the format and the range's bounds the
+    // ones after it, and the output the one before it (none when the kind comes first).
     int FiscalMemoryReport(int output, int kind, int format, const char* from, const char* to,
-                           std::string* out);
+                           std::string* out, int kindArgument = 2);
     int PrintRtdReductionReport(const char* text);
     int ReprintDetailMemory(int kind, const char* from, const char* to);
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/argument_validator.h"
 #include "core/text_helpers.h"
 #include "operations/coupon_operations.h"
 #include "queries/dkr_ecf_data.h"
@@ -48,6 +49,12 @@ int DocumentSteps::DkrEcfPaymentNumber(int argumentNumber, const char* payment, 
     }
     std::string found;
     if (int r = queries::DkrEcfData(session_).FindPaymentMethod(name, found); r != 0) return r;
+    if (found.empty()) {
+        session_.Refuse(core::Refusal::Explained(
+            core::kArgumentBadText * 256 + argumentNumber, argumentNumber,
+            "names no payment method of the printer's table (case and all)"));
+        return 1;
+    }
     number = std::atoi(found.c_str());
     return 0;
 }

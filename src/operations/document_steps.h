@@ -41,7 +41,8 @@ protected:
     // The second set's payment number: a text under 3 characters is the number itself (read as
     // ReadNumber reads it, the argument's word when it is none); a longer one is a method name
     // looked up in the printer's payment table (cut to 15 characters without trailing blanks
-    // first when cutName). A name the table lacks returns the look-up's 1.
+    // first when cutName), whose names match case and all. A name the table lacks is refused:
+    // its word (0x0900 + the argument's number), 1.
     int DkrEcfPaymentNumber(int argumentNumber, const char* payment, bool cutName, int& number);
     // A number the caller gives as a text, read as every path to either command set reads it
     // (ArgumentValidator::CheckNumber: "12abc" is 12): 0 with the number; 1 with the argument's

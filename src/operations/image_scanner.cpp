@@ -23,18 +23,32 @@ int SignedByte(const printerlink::CommandReply& reply, size_t slot) {
 
 }  // namespace
 
+int ImageScanner::BytesRefused(std::initializer_list<int> bytes) {
+    // Each goes out as one byte: a value the byte does not hold is refused, never sent as its
+    // low byte (256 would be 0). The bytes are the operation's first arguments, in order.
+    int argument = 0;
+    for (int b : bytes) {
+        ++argument;
+        if (b >= 0 && b <= 0xFF) continue;
+        session_.Refuse(core::Refusal::OfArgument(core::kArgumentBadNumber, argument));
+        return queries::kResultFailed;
+    }
+    return 0;
+}
+
 int ImageScanner::Run(int32_t index, std::initializer_list<int> bytes,
                       printerlink::CommandReply& reply) {
     if (!session_.connection.UsesNativeProtocol())
         return queries::DkrEcfBranchMissing(session_, "ImageScanner");
     printerlink::CommandParams params;
-    for (int b : bytes) params.text.emplace_back(1, static_cast<char>(b & 0xFF));
+    for (int b : bytes) params.text.emplace_back(1, static_cast<char>(b));
     const int run =
         queries::RunNativeCommand(session_, catalogue::kNativeScannerGroup, index, params, reply);
     return queries::NativeOutcome(run, reply, false);
 }
 
 int ImageScanner::Start(int mode, const std::array<uint8_t*, kStartItems>& items) {
+    if (int r = BytesRefused({mode}); r != 0) return r;
     for (size_t i = 0; i < kStartItems; ++i) {
         if (items[i] == nullptr) {  // the mode is argument 1
             session_.Refuse(
@@ -86,12 +100,14 @@ int ImageScanner::PreScan(int* a, int* b) {
 }
 
 int ImageScanner::SetArea(int left, int top, int right, int bottom) {
+    if (int r = BytesRefused({left, top, right, bottom}); r != 0) return r;
     printerlink::CommandReply reply;
     return Run(catalogue::kScannerSetArea, {left, top, right, bottom}, reply);
 }
 
 int ImageScanner::ReadFour(int32_t index, std::initializer_list<int> bytes, int* a, int* b, int* c,
                            int* d) {
+    if (int r = BytesRefused(bytes); r != 0) return r;
     if (queries::RequireOutputs(session_, {a, b, c, d}) != 0) return queries::kResultFailed;
     printerlink::CommandReply reply;
     if (int r = Run(index, bytes, reply); r != 0) return r;
@@ -105,6 +121,7 @@ int ImageScanner::GetArea(int* left, int* top, int* right, int* bottom) {
 }
 
 int ImageScanner::SetCrop(int area, int left, int top, int right, int bottom) {
+    if (int r = BytesRefused({area, left, top, right, bottom}); r != 0) return r;
     printerlink::CommandReply reply;
     return Run(catalogue::kScannerSetCrop, {area, left, top, right, bottom}, reply);
 }
@@ -114,6 +131,7 @@ int ImageScanner::GetCrop(int area, int* left, int* top, int* right, int* bottom
 }
 
 int ImageScanner::ClearCrop(int area) {
+    if (int r = BytesRefused({area}); r != 0) return r;
     printerlink::CommandReply reply;
     return Run(catalogue::kScannerClearCrop, {area}, reply);
 }

@@ -2,7 +2,8 @@
 // The image scanner of the printers with a check station: each operation is one command of native
 // group 12, whose parameters and answers are single bytes (the image pieces of 0748 aside). An
 // operation returns 0 only when the run and the printer's return code are both 0; its outputs are
-// written only then.
+// written only then. An int it sends as a byte and the byte does not hold (below 0, above 255) is
+// refused with nothing sent (0x0A00 + the argument's number).
 
 #include <array>
 #include <cstdint>
@@ -38,6 +39,8 @@ public:
     int ClearCrop(int area);
 
 private:
+    // 0 when each int holds in a byte; else the first that does not is refused and 1.
+    int BytesRefused(std::initializer_list<int> bytes);
     int Run(int32_t index, std::initializer_list<int> bytes, printerlink::CommandReply& reply);
     // The four signed bytes of fields 6..9.
     int ReadFour(int32_t index, std::initializer_list<int> bytes, int* a, int* b, int* c, int* d);

@@ -2,9 +2,11 @@
 // cash withdrawal and change fund, which are whole receipts guarded by the process marker.
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/argument_validator.h"
 #include "core/printer_text.h"
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
@@ -26,6 +28,10 @@ constexpr int kFirmwareBatchNeedsFull = 269;
 constexpr int kFirmwareReportCheck = 300;
 constexpr int kBlankLinesInARow = 20;
 constexpr std::size_t kWithdrawalValueChars = 12;  // this many characters no longer fit
+constexpr int kMostDecimals = 9;                   // the most decimals an amount is read with
+// The second set's card-voucher fields: the instalments take two digits, a COO nine.
+constexpr int32_t kDkrEcfInstallmentsMax = 99;
+constexpr int32_t kDkrEcfCooMax = 999999999;
 
 // Base variants of the card-voucher command; the paper-control ones are 5 higher.
 constexpr int kVoucherOpen = 0;
@@ -62,9 +68,13 @@ int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value,
     if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
     // The instalments and the COO may be left empty or null: the native printer gets an empty
     // field, the second set 0 instalments (it takes no COO here).
+    // The second set carries the instalments in a field of two digits.
     int32_t count = 0, unused = 0;
     std::string installmentsSent, cooSent;
-    if (int r = OptionalNumberText(4, installments, installmentsSent, count); r != 0) return r;
+    if (int r = OptionalNumberText(4, installments, installmentsSent, count,
+                                   Native() ? INT32_MAX : kDkrEcfInstallmentsMax);
+        r != 0)
+        return r;
     if (int r = OptionalNumberText(5, coo, cooSent, unused); r != 0) return r;
     if (!Native()) {
         // The printer counts the voucher's payment among the coupon's card payments; the method
@@ -97,9 +107,16 @@ int NonFiscalOperations::CancelCardVoucher(const char* payment, const char* valu
     int32_t cooNumber = 0, unused = 0;
     std::string installmentsSent, cooSent;
     if (int r = OptionalNumberText(4, installments, installmentsSent, unused); r != 0) return r;
-    if (int r = OptionalNumberText(5, coo, cooSent, cooNumber); r != 0) return r;
+    if (int r =
+            OptionalNumberText(5, coo, cooSent, cooNumber, Native() ? INT32_MAX : kDkrEcfCooMax);
+        r != 0)
+        return r;
     if (!Native()) {
-        if (cooSent.empty()) return 1;
+        // The second set finds the voucher by its COO alone.
+        if (cooSent.empty()) {
+            session_.Refuse(core::Refusal::OfArgument(core::kArgumentMissingOrEmpty, 5));
+            return 1;
+        }
         return DkrEcfDocuments(session_).CancelCardVoucher(cooNumber, "", "", "");
     }
     std::string code;
@@ -419,24 +436,29 @@ int NonFiscalOperations::PrintNonFiscalBarcode(int type, int height, int width, 
 // ---- withdrawal and change fund -----------------------------------------------------------
 
 int NonFiscalOperations::WithdrawalOrChangeFund(bool withdrawal, const char* value, int decimals) {
+    // The amount is the caller's first argument. It goes to the receipt's item: its form is
+    // checked before the receipt opens, so that a bad amount sends nothing.
+    constexpr int kAmount = 1;
+    core::ArgumentValidator& v = session_.validator;
+    v.Reset();
+    if (v.Check(kAmount, value, core::kCheckNotEmpty)) return ArgumentFailed();
     // Zeros that lead the amount make it no longer: only its own digits count against the field.
-    const std::string_view given = value != nullptr ? std::string_view(value) : std::string_view();
+    // One too long for it is refused as a number of no field, and keeps the printer's own word
+    // for a field too long as its return code.
+    const std::string_view given(value);
     const std::size_t leadingZeros = std::min(given.find_first_not_of('0'), given.size());
-    if (value != nullptr && given.size() - leadingZeros >= kWithdrawalValueChars) {
-        session_.SetLastResultAndStatus(0, 0, 0);
+    if (given.size() - leadingZeros >= kWithdrawalValueChars) {
+        BadNumber(kAmount);
         session_.SetCommandError(kReturnCodeValueTooLong);
         return 1;
     }
-    // The value goes to the receipt's item: its form is checked before the receipt opens, with
-    // the item's own words, so that a bad value sends nothing.
-    core::ArgumentValidator& v = session_.validator;
-    v.Reset();
-    if (v.Check(2, value, core::kCheckNotEmpty)) return ArgumentFailed();
+    // A decimals count that is none is the second argument's error, not the amount's.
+    if (decimals < 0 || decimals > kMostDecimals) return BadNumber(kAmount + 1);
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(kAmount);
     if (!Native()) {
         int32_t amount = 0;
-        if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
+        if (int r = ReadNumber(kAmount, scaled.c_str(), amount); r != 0) return r;
         return DkrEcfDocuments(session_).WithdrawalOrChangeFund(withdrawal ? 2 : 1, amount, "");
     }
     // The marker stands for a receipt this operation may have opened. A step the printer

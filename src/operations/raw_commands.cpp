@@ -2,6 +2,7 @@
 
 #include "operations/raw_commands.h"
 
+#include "core/argument_validator.h"
 #include "link/command_catalogue.h"
 #include "queries/query_support.h"
 
@@ -11,10 +12,11 @@ namespace catalogue = printerlink::catalogue;
 
 namespace {
 
-// A null line or output is refused before anything is sent, as the builder refuses a missing
-// block.
-int RefuseMissing(session::InterfaceCore& s) {
-    s.SetLastResult(printerlink::ToResult(printerlink::status::kNullData), 0, 0, 0);
+// A null line or output is refused before anything is sent, with the result the builder gives a
+// missing block, and named: the line is argument 1, the reply text `reply`.
+int RefuseMissing(session::InterfaceCore& s, const char* line, int reply) {
+    s.Refuse(core::Refusal::OfArgument(core::kArgumentMissing, line == nullptr ? 1 : reply),
+             printerlink::ToResult(printerlink::status::kNullData));
     return queries::kResultFailed;
 }
 
@@ -33,12 +35,12 @@ int RawCommands::SendLine(const std::string& line, int32_t variant) {
 }
 
 int RawCommands::SendRawCommand(const char* line) {
-    if (line == nullptr) return RefuseMissing(session_);
+    if (line == nullptr) return RefuseMissing(session_, line, 0);
     return SendLine(line, 0);
 }
 
 int RawCommands::SendRawBinaryCommand(const char* line) {
-    if (line == nullptr) return RefuseMissing(session_);
+    if (line == nullptr) return RefuseMissing(session_, line, 0);
     return SendLine(line, 1);
 }
 
@@ -56,7 +58,7 @@ int RawCommands::SendLineWithReply(const std::string& line, std::string* reply) 
 }
 
 int RawCommands::SendRawCommandWithReply(const char* line, std::string* reply) {
-    if (line == nullptr || reply == nullptr) return RefuseMissing(session_);
+    if (line == nullptr || reply == nullptr) return RefuseMissing(session_, line, 2);
     std::string translated = line;
     session_.codePage.Translate(translated);
     return SendLineWithReply(translated, reply);
@@ -74,7 +76,7 @@ int RawCommands::SendRawCommandWithStatus(const char* line, std::string* status,
                                           std::string* reply) {
     // Without a reply buffer the command is refused unsent, as the reply form refuses it; the
     // status text still tells the caller why.
-    const int r = line == nullptr || reply == nullptr ? RefuseMissing(session_)
+    const int r = line == nullptr || reply == nullptr ? RefuseMissing(session_, line, 3)
                                                       : SendLineWithReply(line, reply);
     WriteStatusText(status);
     return r;

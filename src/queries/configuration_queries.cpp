@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/argument_validator.h"
 #include "core/config_store.h"
 #include "core/text_helpers.h"
 #include "link/command_catalogue.h"
@@ -240,7 +241,16 @@ int ConfigurationQueries::SetPrinterBaudRate(const char* speed) {
     const std::string_view text(OrEmpty(speed));
     const auto it = std::find_if(std::begin(kSpeeds), std::end(kSpeeds),
                                  [text](const SpeedKind& s) { return s.speed == text; });
-    if (it == std::end(kSpeeds)) return kResultFailed;
+    if (speed == nullptr) {
+        session_.Refuse(core::Refusal::OfArgument(core::kArgumentMissing, 1));
+        return kResultFailed;
+    }
+    if (it == std::end(kSpeeds)) {
+        session_.Refuse(core::Refusal::Explained(
+            core::kArgumentBadNumber * 256 + 1, 1,
+            "not a speed the printer takes (9600, 19200, 38400, 57600 or 115200)"));
+        return kResultFailed;
+    }
     if (int r = NativeLinkOnly("SetPrinterBaudRate"); r != 0) return r;
     CommandParams params;
     params.variant = it->kind;
@@ -416,7 +426,8 @@ int ConfigurationQueries::ConfigureAutoReductionZ(int on) {
     if (int r = NativeLinkOnly("ConfigureAutoReductionZ"); r != 0) return r;
     s.detailTapeKeeper.CheckAtDayOpening();
     CommandParams params;
-    params.variant = on == 1 ? 1 : 0;
+    // A flag: any value but 0 is on, as the entry point takes it.
+    params.variant = on != 0 ? 1 : 0;
     CommandReply reply;
     const int r = NativeOutcome(
         RunNativeCommand(s, cat::kNativeReportGroup, cat::kNativeAutoReductionZ, params, reply),

@@ -115,9 +115,14 @@ int ConfigurationQueries::AddPaymentMethod(int linked, const char* number,
                                            const char* description) {
     session::InterfaceCore& s = session_;
     if (!TextsPresent({number, description})) return kResultFailed;
+    // The second set's table has positions 0 to 20: one past them is this call's number refused.
+    const bool native = s.connection.UsesNativeProtocol();
     int32_t position = 0;
-    if (int r = ReadCallerNumber(s, 2, number, INT32_MAX, position); r != 0) return r;
-    if (!s.connection.UsesNativeProtocol())
+    if (int r =
+            ReadCallerNumber(s, 2, number, native ? INT32_MAX : kDkrEcfPaymentPositions, position);
+        r != 0)
+        return r;
+    if (!native)
         return DkrEcfConfiguration(s).ConfigurePaymentMethod(position, description,
                                                              linked != 0 ? 1 : 0);
     CommandParams params;

@@ -9,14 +9,23 @@
 namespace queries {
 namespace {
 namespace cat = printerlink::catalogue;
+
+constexpr const char* kLongerThanField = "longer than the printer's field takes";
+constexpr const char* kBarInCode = "holds a '|', which would end the printer's field early";
 }  // namespace
 
 // ---- fields ------------------------------------------------------------------------------------
 
-DkrEcfConfiguration::Fields& DkrEcfConfiguration::Fields::Number(long value, long min, long max,
-                                                                 int zeroPad) {
+void DkrEcfConfiguration::Fields::Refuse(const core::Refusal& refusal) {
+    if (refused != 0) return;
+    session_.Refuse(refusal, kResultFailed);
+    refused = kResultFailed;
+}
+
+DkrEcfConfiguration::Fields& DkrEcfConfiguration::Fields::Number(long value, int argument, long min,
+                                                                 long max, int zeroPad) {
     if (value < min || value > max) {
-        if (refused == 0) refused = kResultFailed;
+        Refuse(core::Refusal::OfArgument(core::kArgumentBadNumber, argument));
         return *this;
     }
     return Text(zeroPad > 0 ? Format("%0*ld", zeroPad, value) : std::to_string(value));
@@ -24,10 +33,7 @@ DkrEcfConfiguration::Fields& DkrEcfConfiguration::Fields::Number(long value, lon
 
 bool DkrEcfConfiguration::Fields::Present(const char* value, int argument) {
     if (value != nullptr) return true;
-    if (refused == 0) {
-        session_.Refuse(core::Refusal::OfArgument(core::kArgumentMissing, argument), kResultFailed);
-        refused = kResultFailed;
-    }
+    Refuse(core::Refusal::OfArgument(core::kArgumentMissing, argument));
     return false;
 }
 
@@ -46,8 +52,10 @@ DkrEcfConfiguration::Fields& DkrEcfConfiguration::Fields::Code(const char* value
     if (!Present(value, argument)) return *this;
     std::string text(value);
     // A code holding '|' would shift the fields behind it: refused like one over its width.
-    if (text.size() > width || text.find('|') != std::string::npos) {
-        if (refused == 0) refused = kResultFailed;
+    const bool bar = text.find('|') != std::string::npos;
+    if (bar || text.size() > width) {
+        Refuse(core::Refusal::Explained(core::kArgumentBadText * 256 + argument, argument,
+                                        bar ? kBarInCode : kLongerThanField));
         return *this;
     }
     return Text(std::move(text));
@@ -70,20 +78,22 @@ int DkrEcfConfiguration::ConfigureApplicationMessage(const char* text) {
 }
 
 int DkrEcfConfiguration::ConfigureDaylightSaving(int state) {
-    return Send(cat::kDkrEcfConfigDaylightSaving, Fields(session_).Number(state, 0, 1));
+    return Send(cat::kDkrEcfConfigDaylightSaving, Fields(session_).Number(state, 1, 0, 1));
 }
 
 int DkrEcfConfiguration::ConfigureTaxRate(int position, const char* type, int rate) {
     Fields f(session_);
-    f.Number(position, 0, 30).Code(type, 2, 1).Number(rate, 0, 9999, 4);
+    f.Number(position, 1, 0, 30).Code(type, 2, 1).Number(rate, 3, 0, 9999, 4);
     return Send(cat::kDkrEcfConfigTaxRate, f);
 }
 
 int DkrEcfConfiguration::Financial(int index, const int (&switches)[6]) {
     Fields f(session_);
-    for (int s : switches) {
-        if (s < 0 || s > 3) return kResultFailed;
-        f.Text(s >= 2 ? std::to_string(s) : std::string());
+    for (int i = 0; i < 6; ++i) {
+        // 0 and 1 go as an empty field, 2 and 3 as their digit.
+        const int s = switches[i];
+        f.Number(s, i + 1, 0, 3);
+        if (f.refused == 0 && s < 2) f.texts.back().clear();
     }
     return Send(index, f);
 }
@@ -98,20 +108,20 @@ int DkrEcfConfiguration::DisableFinancial(const int (&switches)[6]) {
 
 int DkrEcfConfiguration::ConfigurePaymentMethod(int position, const char* description, int linked) {
     Fields f(session_);
-    f.Number(position, 0, 20).Printed(description, 2, 15).Number(linked, 0, 1);
+    f.Number(position, 1, 0, 20).Printed(description, 2, 15).Number(linked, 3, 0, 1);
     return Send(cat::kDkrEcfConfigPayment, f);
 }
 
 int DkrEcfConfiguration::ConfigureNonFiscalTotalizer(int position, const char* description,
                                                      const char* type) {
     Fields f(session_);
-    f.Number(position, 0, 30).Printed(description, 2, 15).Code(type, 3, 1);
+    f.Number(position, 1, 0, 30).Printed(description, 2, 15).Code(type, 3, 1);
     return Send(cat::kDkrEcfConfigNonFiscalTotalizer, f);
 }
 
 int DkrEcfConfiguration::ConfigureManagerReport(int position, const char* description) {
     Fields f(session_);
-    f.Number(position, 0, 30).Printed(description, 2, 15);
+    f.Number(position, 1, 0, 30).Printed(description, 2, 15);
     return Send(cat::kDkrEcfConfigManagerReport, f);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The configuration commands of a printer of the second command set (DKR/ECF): one operation per
 // command, each building the command's texts in order and running it once. A number out of its
-// range, or a code or number text longer than the printer's field, is refused before anything is
-// sent (result 1, the last error untouched); a printed text longer than its field is cut.
+// range (0x0A00 + the argument's number), or a code or number text longer than the printer's field
+// or holding a '|' (0x0900 + it), is refused before anything is sent, result 1, the argument named
+// as the second set's entry point numbers it; a printed text longer than its field is cut.
 
 #include <string>
 #include <vector>
@@ -46,8 +47,8 @@ public:
     class Fields {
     public:
         explicit Fields(session::InterfaceCore& session) : session_(session) {}
-        // A number in min..max as decimal text ("%04d" with zeroPad 4).
-        Fields& Number(long value, long min, long max, int zeroPad = 0);
+        // A number in min..max as decimal text ("%04d" with zeroPad 4), argument number given.
+        Fields& Number(long value, int argument, long min, long max, int zeroPad = 0);
         Fields& Text(std::string text) {
             texts.push_back(std::move(text));
             return *this;
@@ -64,6 +65,8 @@ public:
 
     private:
         bool Present(const char* value, int argument);
+        // The first refusal of the command's fields: stored, and the ones after it not checked.
+        void Refuse(const core::Refusal& refusal);
         session::InterfaceCore& session_;
     };
 

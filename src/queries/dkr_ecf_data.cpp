@@ -23,6 +23,8 @@ constexpr int kMaxDetailImageType = 4;
 constexpr int kFiscalMemoryByDates = 1;
 constexpr int kFiscalMemoryByRecords = 2;
 constexpr int kMaxCommandSetNumber = 999;
+// The image type is the downloads' first argument, the range's bounds the second and third.
+constexpr int kTypeArgument = 1;
 // The first block of a partitioned detail-memory image ends with this byte.
 constexpr char kPartitionedMark = '8';
 
@@ -123,9 +125,10 @@ int DkrEcfData::GetBasicSoftwareBinary(const char* file) {
 int DkrEcfData::GetRangedImage(int32_t index, int maxType, int type, const char* start,
                                const char* end, const char* file) {
     session_.validator.Reset();
+    if (type < 0 || type > maxType)
+        return ArgumentFailed(session_, core::kArgumentBadNumber, kTypeArgument);
     std::string first, last;
     if (int r = ReadRange(session_, start, end, first, last); r != 0) return r;
-    if (type < 0 || type > maxType) return kResultFailed;
     if (file == nullptr) return ArgumentFailed(session_, core::kArgumentMissing, 4);
     auto out = BeginFile(file);
     if (!out) return kResultFailed;
@@ -211,9 +214,10 @@ int DkrEcfData::GetJournalMemoryBinary(int type, const char* start, const char* 
                                        const char* file,
                                        const std::function<void(std::string_view)>& onBlock) {
     session_.validator.Reset();
+    if (type < 0 || type > kMaxDetailImageType)
+        return ArgumentFailed(session_, core::kArgumentBadNumber, kTypeArgument);
     std::string first, last;
     if (int r = ReadRange(session_, start, end, first, last); r != 0) return r;
-    if (type < 0 || type > kMaxDetailImageType) return kResultFailed;
     // The part files are named from the name less its four-character extension.
     if (file == nullptr || std::string_view(file).size() < 4)
         return ArgumentFailed(session_, core::kArgumentUnusableFile, 4);
@@ -256,7 +260,8 @@ int DkrEcfData::GetJournalMemoryBinary(int type, const char* start, const char* 
 // ---- version, NFC-e, tables and look-ups -------------------------------------------------------
 
 int DkrEcfData::GetCommandSetVersion(int number, std::string* first, std::string* second) {
-    if (number < 0 || number > kMaxCommandSetNumber) return kResultFailed;
+    if (number < 0 || number > kMaxCommandSetNumber)
+        return ArgumentFailed(session_, core::kArgumentBadNumber, 1);
     DkrEcfParams params;
     params.text = {std::to_string(number)};
     DkrEcfReply reply;
@@ -318,13 +323,14 @@ int DkrEcfData::FindPaymentMethod(std::string_view description, std::string& out
     std::string answer;
     if (int r = session_.connection.DkrEcfGetData(14, "0", answer); r != 0) return r;
     const std::vector<std::string> fields = core::SplitSkippingEmpty(answer);
+    out.clear();
     for (size_t g = 0; g + 3 <= fields.size(); g += 3) {
         if (fields[g + 1] == description) {
             out = fields[g];
-            return 0;
+            break;
         }
     }
-    return kResultFailed;
+    return 0;
 }
 
 void DkrEcfData::BuildMinasLegalLine(std::string& text) {

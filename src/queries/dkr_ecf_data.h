@@ -52,6 +52,9 @@ public:
     int GetNonFiscalTable(std::string& out);
     // The tax type letter and the number of the printer's rate equal to rate ("1800" for 18.00).
     int FindTaxRateCode(std::string_view rate, std::string& out);
+    // The number of the printer's payment method named exactly `description` (case and all):
+    // 0 with the number, or 0 with `out` empty when no method has that name; 1 when the query
+    // failed.
     int FindPaymentMethod(std::string_view description, std::string& out);
     // The state programmes' coupon lines, appended to text; nothing when a query fails.
     void BuildMinasLegalLine(std::string& text);

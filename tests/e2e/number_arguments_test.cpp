@@ -42,6 +42,24 @@ struct Row {
     const char* marker = "432";
     // False where the native printer has no command for the entry point (it refuses unsent).
     bool nativeCarries = true;
+    // Numbers past the field's digits, refused with nothing sent rather than cut to them.
+    std::vector<const char*> pastField = {};
+};
+
+// One int argument of one entry point: a flag (its kind in the export table is "b": any value but
+// 0 is on, as 1 is) or a byte (its type note says it goes as one byte: a value past 0 to 255 is
+// refused with nothing sent, never sent as its low byte).
+enum class IntKind { kFlag, kByte };
+struct IntRow {
+    std::string name;  // the entry point and the argument, as the export table gives them
+    IntKind kind;
+    Need need;
+    std::function<int(int)> call;
+    int good = 1;  // a value a byte's field takes
+    // False where the value does not reach that printer at once (it is kept, or the set has no
+    // command for it).
+    bool nativeCarries = true;
+    bool secondSetCarries = true;
 };
 
 const char* const kTexts[] = {"",           "abc",        "1|00",        "-500",
@@ -88,6 +106,8 @@ protected:
 
     virtual bool SecondSet() const = 0;
     virtual std::vector<Request> Wire() = 0;
+    // Each request whole as the printer received it (the native set's extension included).
+    virtual std::vector<std::string> Frames() = 0;
 
     template <class Fn>
     Fn* Export(const char* name) {
@@ -712,6 +732,13 @@ protected:
                  return LOAD_EXPORT(TAVRO_DKR_ECF_Config_CNPJ_IE_IM)(a[0], a[1], a[2], a[3], a[4],
                                                                      a[5], a[6]);
              }},
+            {"TAVRO_DKR_ECF_Obter_Dados",
+             n,
+             {"15", "04"},
+             {{"dataIndex", 0}},
+             [this](const Texts& a) {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)(a[0], a[1], Out(0));
+             }},
             {"TAVRO_DKR_ECF_Obter_Versao_Comandos",
              n,
              {"1"},
@@ -744,9 +771,15 @@ protected:
                             given[at] = t;
                             return call(given);
                         }};
-                row.marker = decimals ? "3" : small ? "23" : name == "position" ? "19" : "432";
+                row.marker = decimals              ? "3"
+                             : small               ? "23"
+                             : name == "position"  ? "19"
+                             : name == "dataIndex" ? "15"
+                                                   : "432";
                 row.nativeCarries = e.native;
                 row.secondSetCarries = !e.native;
+                // The data query's index is two digits: "150" would ask query 15.
+                if (name == "dataIndex") row.pastField = {"150", "1500", "100", "0", "-1"};
                 rows.push_back(std::move(row));
             }
         }
@@ -839,6 +872,225 @@ protected:
                 }
                 EXPECT_TRUE(sent) << "not sent as " << digits << ": " << Shown(wire);
             }
+            for (const char* text : row.pastField) {
+                SCOPED_TRACE(std::string("past the field \"") + text + "\"");
+                Prepare(row.need);
+                if (this->HasFatalFailure()) return;
+                emulator().ClearFrames();
+                EXPECT_NE(row.call(text), 0);
+                EXPECT_TRUE(Wire().empty()) << "sent although past its field: " << Shown(Wire());
+            }
+        }
+    }
+
+    // ---- the int arguments: flags and bytes
+
+    std::vector<IntRow> IntRows() {
+        const Need c = Need::kCoupon, r = Need::kReceipt, n = Need::kNothing;
+        const IntKind f = IntKind::kFlag, b = IntKind::kByte;
+        // Everything the scanner's start fills.
+        static unsigned char items[11][4];
+        static int outs[4];
+        std::vector<IntRow> rows = {
+            {"TAVRO_Fiscal_Fechar_Cupom firstFlag", f, c,
+             [this](int v) { return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(v, 0); }},
+            {"TAVRO_Fiscal_Fechar_Cupom secondFlag", f, c,
+             [this](int v) { return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, v); }},
+            {"TAVRO_NaoFiscal_Fechar_Comprovante cutPaper", f, r,
+             [this](int v) { return LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Comprovante)(v); }},
+            {"TAVRO_NaoFiscal_Fechar_CCD cutPaper", f, r,
+             [this](int v) { return LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(v); }},
+            {"TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial cutPaper", f, r,
+             [this](int v) { return LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(v); }},
+            {"TAVRO_Config_Aliquota isService", f, n,
+             [this](int v) { return LOAD_EXPORT(TAVRO_Config_Aliquota)("1800", v); }},
+            {"TAVRO_Config_Forma_Pagamento linked", f, n,
+             [this](int v) { return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(v, "19", "Vale"); }},
+            {"TAVRO_Config_Corte_Papel enable", f, n,
+             [this](int v) { return LOAD_EXPORT(TAVRO_Config_Corte_Papel)(v); }},
+            {"TAVRO_Config_Habilita_Logotipo enable", f, n,
+             [this](int v) { return LOAD_EXPORT(TAVRO_Config_Habilita_Logotipo)(v); }},
+            {"TAVRO_Config_ReducaoZ_Automatica enable", f, n,
+             [this](int v) { return LOAD_EXPORT(TAVRO_Config_ReducaoZ_Automatica)(v); }},
+            {"TAVRO_Ajustar_Relogio daylightSaving", f, n,
+             [this](int v) { return LOAD_EXPORT(TAVRO_Ajustar_Relogio)("01012026", "120000", v); }},
+        };
+        AddAdjustmentFlags(rows, c, "TAVRO_Fiscal",
+                           "TAVRO_Fiscal_Cancelar_Acrescimo_Desconto_Subtotal");
+        AddAdjustmentFlags(rows, r, "TAVRO_NaoFiscal",
+                           "TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_Subtotal");
+        auto add = [&](std::string name, std::function<int(int)> call, int good, bool sent) {
+            IntRow row{std::move(name), b, n, std::move(call)};
+            row.good = good;
+            row.nativeCarries = sent;
+            row.secondSetCarries = false;
+            rows.push_back(std::move(row));
+        };
+        add(
+            "TAVRO_Scanner_Iniciar mode",
+            [this](int v) {
+                return LOAD_EXPORT(TAVRO_Scanner_Iniciar)(v, items[0], items[1], items[2], items[3],
+                                                          items[4], items[5], items[6], items[7],
+                                                          items[8], items[9], items[10]);
+            },
+            1, true);
+        const char* const sides[] = {"left", "top", "right", "bottom"};
+        for (int at = 0; at < 4; ++at) {
+            add(
+                std::string("TAVRO_Scanner_Configurar_Area ") + sides[at],
+                [this, at](int v) {
+                    int a[4] = {1, 2, 3, 4};
+                    a[at] = v;
+                    return LOAD_EXPORT(TAVRO_Scanner_Configurar_Area)(a[0], a[1], a[2], a[3]);
+                },
+                1, true);
+        }
+        const char* const crop[] = {"area", "left", "top", "right", "bottom"};
+        for (int at = 0; at < 5; ++at) {
+            add(
+                std::string("TAVRO_Scanner_Configurar_Recorte ") + crop[at],
+                [this, at](int v) {
+                    int a[5] = {1, 2, 3, 4, 5};
+                    a[at] = v;
+                    return LOAD_EXPORT(TAVRO_Scanner_Configurar_Recorte)(a[0], a[1], a[2], a[3],
+                                                                         a[4]);
+                },
+                1, true);
+        }
+        add(
+            "TAVRO_Scanner_Obter_Recorte area",
+            [this](int v) {
+                return LOAD_EXPORT(TAVRO_Scanner_Obter_Recorte)(v, &outs[0], &outs[1], &outs[2],
+                                                                &outs[3]);
+            },
+            1, true);
+        add(
+            "TAVRO_Scanner_Apagar_Recorte area",
+            [this](int v) { return LOAD_EXPORT(TAVRO_Scanner_Apagar_Recorte)(v); }, 1, true);
+        // The sale message's bar code is kept for the message: nothing goes at once.
+        const char* const message[] = {"barcodeType", "height", "width"};
+        for (int at = 0; at < 3; ++at) {
+            add(
+                std::string("TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem ") + message[at],
+                [this, at](int v) {
+                    int a[3] = {'A', 80, 2};
+                    a[at] = v;
+                    return LOAD_EXPORT(TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem)(
+                        1, a[0], a[1], a[2], 0, 0);
+                },
+                'A', false);
+        }
+        const char* const printed[] = {"barcodeType", "height", "width", "hriPosition"};
+        for (int at = 0; at < 4; ++at) {
+            add(
+                std::string("TAVRO_NaoFiscal_Imprimir_Codigo_Barras ") + printed[at],
+                [this, at](int v) {
+                    int a[4] = {'A', 80, 2, 0};
+                    a[at] = v;
+                    return LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Codigo_Barras)(
+                        a[0], a[1], a[2], a[3], 0, "7891234567895");
+                },
+                'A', false);
+        }
+        for (IntRow& row : rows) {
+            // The second set has no automatic Z to set and no logo; and on its receipt the query
+            // of the last item answers no item, so no cancellation follows.
+            if (row.name == "TAVRO_Config_ReducaoZ_Automatica enable" ||
+                row.name == "TAVRO_Config_Habilita_Logotipo enable" ||
+                row.name == "TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_Item isDiscount")
+                row.secondSetCarries = false;
+        }
+        return rows;
+    }
+
+    // The discount and surcharge flags of the coupon's or the receipt's entry points, which take
+    // the same forms under the family's names, and those of their cancellations.
+    void AddAdjustmentFlags(std::vector<IntRow>& rows, Need need, const std::string& family,
+                            const std::string& subtotalCancellation) {
+        using Adjust = decltype(TAVRO_Fiscal_Desconto_Acrescimo_Item);
+        using AdjustByNumber = decltype(TAVRO_Fiscal_Desconto_Acrescimo_ItemEX);
+        using Cancel = decltype(TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_Item);
+        using CancelByNumber = decltype(TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX);
+        const IntKind f = IntKind::kFlag;
+        for (const std::string form :
+             {"_Desconto_Acrescimo_Item", "_Desconto_Acrescimo_Subtotal"}) {
+            Adjust* adjust = Export<Adjust>((family + form).c_str());
+            rows.push_back({family + form + " isDiscount", f, need,
+                            [adjust](int v) { return adjust("100", 2, v, 0); }});
+            rows.push_back({family + form + " isPercent", f, need,
+                            [adjust](int v) { return adjust("100", 2, 1, v); }});
+        }
+        const std::string byNumber = family + "_Desconto_Acrescimo_ItemEX";
+        AdjustByNumber* adjust = Export<AdjustByNumber>(byNumber.c_str());
+        rows.push_back({byNumber + " isDiscount", f, need,
+                        [adjust](int v) { return adjust("1", "100", 2, v, 0); }});
+        rows.push_back({byNumber + " isPercent", f, need,
+                        [adjust](int v) { return adjust("1", "100", 2, 1, v); }});
+        for (const std::string& name :
+             {family + "_Cancelar_Desconto_Acrescimo_Item", subtotalCancellation}) {
+            Cancel* cancel = Export<Cancel>(name.c_str());
+            rows.push_back({name + " isDiscount", f, need, [cancel](int v) { return cancel(v); }});
+        }
+        const std::string cancelByNumber = family + "_Cancelar_Desconto_Acrescimo_ItemEX";
+        CancelByNumber* cancel = Export<CancelByNumber>(cancelByNumber.c_str());
+        rows.push_back(
+            {cancelByNumber + " isDiscount", f, need, [cancel](int v) { return cancel("1", v); }});
+    }
+
+    // The requests of a call with the int argument at `value`, after what its row needs.
+    std::vector<std::string> IntCall(const IntRow& row, int value, int& result) {
+        Prepare(row.need);
+        emulator().ClearFrames();
+        result = row.call(value);
+        return Frames();
+    }
+
+    // Those of `wire` that `other` does not hold.
+    static std::vector<std::string> Besides(const std::vector<std::string>& wire,
+                                            const std::vector<std::string>& other) {
+        std::vector<std::string> out;
+        for (const std::string& q : wire)
+            if (std::find(other.begin(), other.end(), q) == other.end()) out.push_back(q);
+        return out;
+    }
+
+    // A flag: what 1 sends and 0 does not, each of 2, -1 and INT_MIN sends too, and none of what
+    // 0 alone sends. A byte: each value past 0 to 255 is refused with nothing sent.
+    void RunIntTable(std::size_t first, std::size_t step) {
+        const std::vector<IntRow> rows = IntRows();
+        for (std::size_t i = first; i < rows.size(); i += step) {
+            const IntRow& row = rows[i];
+            SCOPED_TRACE(row.name);
+            const bool carries = SecondSet() ? row.secondSetCarries : row.nativeCarries;
+            int result = 0;
+            if (row.kind == IntKind::kByte) {
+                const std::vector<std::string> taken = IntCall(row, row.good, result);
+                if (this->HasFatalFailure()) return;
+                if (carries) EXPECT_FALSE(taken.empty()) << "the byte never reached the printer";
+                for (int value : {256, -1, 300, INT_MAX, INT_MIN}) {
+                    SCOPED_TRACE(value);
+                    const std::vector<std::string> wire = IntCall(row, value, result);
+                    EXPECT_NE(result, 0);
+                    EXPECT_TRUE(wire.empty()) << "sent although past its byte";
+                }
+                continue;
+            }
+            const std::vector<std::string> on = IntCall(row, 1, result);
+            const std::vector<std::string> off = IntCall(row, 0, result);
+            if (this->HasFatalFailure()) return;
+            const std::vector<std::string> onAlone = Besides(on, off);
+            const std::vector<std::string> offAlone = Besides(off, on);
+            if (carries) {
+                std::string shown;
+                for (const std::string& q : on) shown += "\n  " + q;
+                EXPECT_FALSE(onAlone.empty()) << "1 and 0 send the same:" << shown;
+            }
+            for (int value : {2, -1, INT_MIN}) {
+                SCOPED_TRACE(value);
+                const std::vector<std::string> wire = IntCall(row, value, result);
+                EXPECT_TRUE(Besides(onAlone, wire).empty()) << "not sent as 1 is";
+                EXPECT_EQ(Besides(offAlone, wire), offAlone) << "sent as 0 is";
+            }
         }
     }
 };
@@ -846,6 +1098,18 @@ protected:
 class NativeNumberArguments : public NumberArguments<PrinterSession> {
 protected:
     bool SecondSet() const override { return false; }
+    // From the code to the frame's end, the sequence byte and the checksum left out.
+    std::vector<std::string> Frames() override {
+        std::vector<std::string> out;
+        for (const LoggedFrame& f : emulator().Received("COM1")) {
+            if (f.kind != "native") continue;
+            const std::size_t start = f.bytes.find('\x02');
+            const std::size_t end = f.bytes.rfind('\x03');
+            if (start == std::string::npos || end == std::string::npos || end < start + 2) continue;
+            out.push_back(f.bytes.substr(start + 2, end - start - 2));
+        }
+        return out;
+    }
     std::vector<Request> Wire() override {
         std::vector<Request> out;
         for (const LoggedFrame& f : emulator().Received("COM1")) {
@@ -861,6 +1125,7 @@ protected:
 class SecondSetNumberArguments : public NumberArguments<DkrEcfUsbSession> {
 protected:
     bool SecondSet() const override { return true; }
+    std::vector<std::string> Frames() override { return Requests(); }
     std::vector<Request> Wire() override {
         std::vector<Request> out;
         for (const std::string& line : Requests()) {
@@ -888,15 +1153,22 @@ TEST_F(SecondSetNumberArguments, EachNumberGoesWholeOrNothingIsSentPart1) { RunT
 TEST_F(SecondSetNumberArguments, EachNumberGoesWholeOrNothingIsSentPart2) { RunTable(1, kParts); }
 TEST_F(SecondSetNumberArguments, EachNumberGoesWholeOrNothingIsSentPart3) { RunTable(2, kParts); }
 TEST_F(SecondSetNumberArguments, EachNumberGoesWholeOrNothingIsSentPart4) { RunTable(3, kParts); }
+TEST_F(NativeNumberArguments, EachFlagIsOnAsOneAndEachByteStaysOnePart1) { RunIntTable(0, 2); }
+TEST_F(NativeNumberArguments, EachFlagIsOnAsOneAndEachByteStaysOnePart2) { RunIntTable(1, 2); }
+TEST_F(SecondSetNumberArguments, EachFlagIsOnAsOneAndEachByteStaysOnePart1) { RunIntTable(0, 2); }
+TEST_F(SecondSetNumberArguments, EachFlagIsOnAsOneAndEachByteStaysOnePart2) { RunIntTable(1, 2); }
 
-// The export table's number arguments: the texts whose type note calls them a number, a range
-// (a bound of one), a count or a position ("a3 number: the quantity"). The table's own check
-// fails a text that the library reads as a number without such a note, so every number argument
-// has a row of the table, or stands on the short list below with the reason it has none.
-std::vector<std::string> ExportTableNumberArguments() {
-    static const std::regex numberNote("\\ba([0-9]+) (number|range|count|position):");
+// One row of the export table: the entry point, its argument kinds, C types and names, and its
+// type notes.
+struct TableRow {
+    std::string name;
+    std::vector<std::string> kinds, types, params;
+    std::string notes;
+};
+
+std::vector<TableRow> ExportTable() {
     std::ifstream table(std::string(TAVRO_SOURCE_DIR) + "/src/api/exports.tsv");
-    std::vector<std::string> out;
+    std::vector<TableRow> out;
     std::string line;
     std::getline(table, line);  // the column names
     while (std::getline(table, line)) {
@@ -904,17 +1176,44 @@ std::vector<std::string> ExportTableNumberArguments() {
         std::stringstream in(line);
         for (std::string c; std::getline(in, c, '\t');) columns.push_back(c);
         if (columns.size() < 6) continue;
-        std::vector<std::string> types, params;
-        std::stringstream t(columns[3]), p(columns[4]);
-        for (std::string x; std::getline(t, x, ';');) types.push_back(x);
-        for (std::string x; std::getline(p, x, ';');) params.push_back(x);
-        const std::string& notes = columns[5];
-        for (auto m = std::sregex_iterator(notes.begin(), notes.end(), numberNote);
+        TableRow row{columns[0], {}, {}, {}, columns[5]};
+        std::stringstream k(columns[2]), t(columns[3]), p(columns[4]);
+        for (std::string x; k >> x;) row.kinds.push_back(x);
+        for (std::string x; std::getline(t, x, ';');) row.types.push_back(x);
+        for (std::string x; std::getline(p, x, ';');) row.params.push_back(x);
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+// Every argument the table names has a row of the test's table, or stands on the short list
+// with its reason; every name on the short list is one of the table's.
+void ExpectEachHasARow(const std::vector<std::string>& arguments, const std::set<std::string>& rows,
+                       const std::set<std::string>& elsewhere) {
+    for (const std::string& argument : elsewhere)
+        EXPECT_NE(std::find(arguments.begin(), arguments.end(), argument), arguments.end())
+            << argument << " stands on the short list but is no such argument of the table";
+    std::string missing;
+    for (const std::string& argument : arguments)
+        if (rows.count(argument) == 0 && elsewhere.count(argument) == 0)
+            missing += "\n  " + argument;
+    EXPECT_TRUE(missing.empty()) << "arguments without a row:" << missing;
+}
+
+// The export table's number arguments: the texts whose type note calls them a number, a range
+// (a bound of one), a count or a position ("a3 number: the quantity"). The table's own check
+// fails a text that the library reads as a number without such a note, so every number argument
+// has a row of the table, or stands on the short list below with the reason it has none.
+std::vector<std::string> ExportTableNumberArguments() {
+    static const std::regex numberNote("\\ba([0-9]+) (number|range|count|position):");
+    std::vector<std::string> out;
+    for (const TableRow& row : ExportTable()) {
+        for (auto m = std::sregex_iterator(row.notes.begin(), row.notes.end(), numberNote);
              m != std::sregex_iterator(); ++m) {
             const std::size_t at = std::stoul((*m)[1].str());
-            if (at >= 1 && at <= params.size() && at <= types.size() &&
-                (types[at - 1] == "const char*" || types[at - 1] == "char*"))
-                out.push_back(columns[0] + " " + params[at - 1]);
+            if (at >= 1 && at <= row.params.size() && at <= row.types.size() &&
+                (row.types[at - 1] == "const char*" || row.types[at - 1] == "char*"))
+                out.push_back(row.name + " " + row.params[at - 1]);
         }
     }
     return out;
@@ -977,19 +1276,59 @@ TEST_F(NativeNumberArguments, EveryNumberArgumentOfTheExportTableHasARow) {
     for (const Row& row : Rows()) rows.insert(row.name);
     const std::vector<std::string> numbers = ExportTableNumberArguments();
     ASSERT_GT(numbers.size(), 40u) << "the export table was not read";
-    for (const std::string& argument : kElsewhere)
-        EXPECT_NE(std::find(numbers.begin(), numbers.end(), argument), numbers.end())
-            << argument << " stands on the short list but is no number argument of the table";
-    std::vector<std::string> missing;
-    for (const std::string& argument : numbers)
-        if (rows.count(argument) == 0 && kElsewhere.count(argument) == 0)
-            missing.push_back(argument);
-    std::string shown;
-    for (const std::string& m : missing) shown += "\n  " + m;
-    EXPECT_TRUE(missing.empty()) << missing.size() << " number arguments without a row:" << shown;
+    ExpectEachHasARow(numbers, rows, kElsewhere);
     for (const std::string& row : rows)
         EXPECT_NE(std::find(numbers.begin(), numbers.end(), row), numbers.end())
             << row << " names no number argument of the export table";
+}
+
+// The export table's int flags (kind "b") and the ints its type notes say go as one byte.
+std::vector<std::string> ExportTableIntArguments() {
+    static const std::regex mark("\\ba([0-9]+)\\b");
+    std::vector<std::string> out;
+    for (const TableRow& row : ExportTable()) {
+        // Each argument's own note: from its aN to the next mark.
+        std::vector<std::string> notes(row.params.size());
+        std::vector<std::pair<std::size_t, std::size_t>> marks;  // place, argument
+        for (auto m = std::sregex_iterator(row.notes.begin(), row.notes.end(), mark);
+             m != std::sregex_iterator(); ++m)
+            marks.emplace_back(static_cast<std::size_t>(m->position()), std::stoul((*m)[1].str()));
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            const std::size_t end = i + 1 < marks.size() ? marks[i + 1].first : row.notes.size();
+            if (marks[i].second >= 1 && marks[i].second <= notes.size())
+                notes[marks[i].second - 1] +=
+                    row.notes.substr(marks[i].first, end - marks[i].first);
+        }
+        for (std::size_t i = 0; i < row.params.size() && i < row.types.size(); ++i) {
+            if (row.types[i] != "int") continue;
+            const bool flag = i < row.kinds.size() && row.kinds[i] == "b";
+            if (flag || notes[i].find("one byte") != std::string::npos)
+                out.push_back(row.name + " " + row.params[i]);
+        }
+    }
+    return out;
+}
+
+// Flags the table leaves to others, each with its reason.
+const std::set<std::string> kIntsElsewhere = {
+    // The library's own switches: no printer traffic to show them (their settings' tests).
+    "TAVRO_Config_Habilita_EAD enable",
+    "TAVRO_Sys_Aguardar_Arquivo blockInput",
+    "TAVRO_Sys_Aguardar_Arquivo skip",
+    "TAVRO_Sys_Bloquear_Entradas block",
+    // 1 allows and any other value forbids, as its header says: a choice of 1, not a flag.
+    "TAVRO_Configurar_Desconto_ISS allow",
+    // Takes the table's next free place, which moves with each call; TAVRO_Config_Forma_Pagamento
+    // carries the same flag in the same command.
+    "TAVRO_Config_Forma_PagamentoEX linked",
+};
+
+TEST_F(NativeNumberArguments, EveryFlagAndByteOfTheExportTableHasARow) {
+    std::set<std::string> rows;
+    for (const IntRow& row : IntRows()) rows.insert(row.name);
+    const std::vector<std::string> ints = ExportTableIntArguments();
+    ASSERT_GT(ints.size(), 30u) << "the export table was not read";
+    ExpectEachHasARow(ints, rows, kIntsElsewhere);
 }
 
 // An int that goes out as one byte of the barcode command is refused past its byte, never sent

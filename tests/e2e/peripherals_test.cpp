@@ -107,7 +107,8 @@ TEST_F(PeripheralsTest, StatusTextIsWrittenAfterARefusal) {
 }
 
 // A reply form called without its reply buffer refuses the line unsent (14, a missing block),
-// whichever of the two forms; a status buffer that is given still learns why.
+// whichever of the two forms, naming the buffer (argument 3 of the status form); a status buffer
+// that is given still learns why.
 TEST_F(PeripheralsTest, ReplyFormsWithoutAReplyBufferSendNothing) {
     char status[32] = "unwritten";
     struct Case {
@@ -123,7 +124,7 @@ TEST_F(PeripheralsTest, ReplyFormsWithoutAReplyBufferSendNothing) {
          "unwritten"},
         {"status form, status only",
          [&] { return LOAD_EXPORT(TAVRO_Send_From_FileEXX)("0402|0001", status, nullptr); },
-         "0000000e000000000000"},
+         "0103000e000000000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -72,10 +72,11 @@ TEST_F(DkrEcfRefusalLog, ABadNumberAndAMissingTextNameTheirArguments) {
 
 // Every refused call has its line, whichever layer refused it and however often: the argument
 // checks of the validator, the number reader of the document path (whose words stay 09nn, the
-// same kind as a bad text elsewhere), an operation's own check of its arguments and outputs, and
-// the fixed words of the downloads, the file jobs and the port detection, which name no argument
-// and say what was wrong instead; each refusal twice in a row, and once more with a status query
-// between.
+// same kind as a bad text elsewhere), an operation's own check of its arguments and outputs (a
+// mode, a line number or an amount past its field; on the second set a number past the few
+// values its command takes, named by its place in that entry point), and the fixed words of the
+// downloads, the file jobs and the port detection, which name no argument and say what was wrong
+// instead; each refusal twice in a row, and once more with a status query between.
 struct Refusal {
     const char* what;
     std::function<int()> call;
@@ -93,7 +94,7 @@ protected:
     }
 
     std::vector<Refusal> Table() {
-        return {
+        std::vector<Refusal> rows = {
             {"validator: the item's code missing",
              [this] {
                  return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)(nullptr, "Pao", "1000", 3, "un",
@@ -168,6 +169,160 @@ protected:
              },
              "Parameter error 0A02: argument 2: no number its field takes", true},
         };
+        AddOperationsOwnRefusals(rows);
+        return rows;
+    }
+
+    // The refusals an operation makes of its own arguments, past the validator: the modes and
+    // line numbers the native printer takes as a command's variant, an amount longer than its
+    // field, the raw line and the port speed, and the second set's fields whose few values the
+    // command takes (each named by its place in that entry point).
+    void AddOperationsOwnRefusals(std::vector<Refusal>& rows) {
+        const char* const kModeLine = "Parameter error 0905: argument 5: no number its field takes";
+        const char* const kLineNumber =
+            "Parameter error 0901: argument 1: no number its field takes";
+        const char* const kFirstField =
+            "Parameter error 0A01: argument 1: no number its field takes";
+        // Opening with a consumer's mode the printer has no variant for; the second set does
+        // not read the mode.
+        rows.push_back({"coupon opening: mode 4",
+                        [this] { return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 4); },
+                        kModeLine, false, true});
+        rows.push_back(
+            {"receipt opening: mode 4",
+             [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 4); },
+             kModeLine, false, true});
+        for (int mode : {-1, 0, 4, 256})
+            rows.push_back({"consumer data: a mode past 1 to 3",
+                            [this, mode] {
+                                return LOAD_EXPORT(TAVRO_Fiscal_Dados_Consumidor)("1", "n", "a",
+                                                                                  "b", mode);
+                            },
+                            kModeLine});
+        // An amount longer than the withdrawal's field (the printer's word 0210 goes with it).
+        const std::string twenty(20, '7');
+        rows.push_back(
+            {"withdrawal: a 20-digit amount",
+             [this, twenty] { return LOAD_EXPORT(TAVRO_NaoFiscal_Sangria)(twenty.c_str(), 2); },
+             kLineNumber});
+        rows.push_back(
+            {"change fund: a 20-digit amount",
+             [this, twenty] { return LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)(twenty.c_str(), 2); },
+             kLineNumber});
+        for (int line : {0, -1, 9, 256})
+            rows.push_back({"sale-message bar code: a line past 1 to 8",
+                            [this, line] {
+                                return LOAD_EXPORT(TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem)(
+                                    line, 'A', 80, 2, 0, 0);
+                            },
+                            kLineNumber});
+        rows.push_back({"printer speed: not one it takes",
+                        [this] { return LOAD_EXPORT(TAVRO_Config_Serial_Impressora)("4800"); },
+                        "Parameter error 0A01: argument 1: not a speed the printer takes (9600, "
+                        "19200, 38400, 57600 or 115200)"});
+        rows.push_back({"raw line: missing",
+                        [this] { return LOAD_EXPORT(TAVRO_Send_From_File)(nullptr); },
+                        "Parameter error 0101: argument 1: missing (null)"});
+        // The second set's card voucher is found by its COO alone.
+        rows.push_back(
+            {"second set: a card voucher's cancellation without its COO",
+             [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_CCD)("1", "1000", 2, "1", ""); },
+             "Parameter error 0605: argument 5: missing or empty", true});
+        rows.push_back(
+            {"second set: a card voucher's instalments past two digits",
+             [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("1", "1000", 2, "100"); },
+             "Parameter error 0904: argument 4: no number its field takes", true});
+        rows.push_back({"second set: a card voucher's COO past nine digits",
+                        [this] {
+                            return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_CCD)("1", "1000", 2, "1",
+                                                                             "1000000000");
+                        },
+                        "Parameter error 0905: argument 5: no number its field takes", true});
+        rows.push_back(
+            {"second set: a payment method's place past its table",
+             [this] { return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(1, "25", "Vale"); },
+             "Parameter error 0A02: argument 2: no number its field takes", true});
+        rows.push_back(
+            {"second set: a payment method named in another case",
+             [this] { return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("DINHEIRO", "100", 2, "", ""); },
+             "Parameter error 0901: argument 1: names no payment method of the "
+             "printer's table (case and all)",
+             true});
+        char* out = Out();
+        const struct {
+            const char* what;
+            std::function<int()> call;
+            const char* line;
+        } secondSet[] = {
+            {"financial switch 4",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Config_HabilitarFIN)("4", "0", "0", "0", "0",
+                                                                       "0");
+             },
+             kFirstField},
+            {"closing's first number 3",
+             [this] { return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Fechar_CupomEX)("3", "0", ""); },
+             kFirstField},
+            {"payment method 100",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_PagamentoEX)("100", "1000", "1", "", "1");
+             },
+             kFirstField},
+            {"reprint kind 3",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Reimprimir_MFD)("3", "1", "2");
+             },
+             kFirstField},
+            {"memory reading kind 3",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX)("3", "0", "1", "2");
+             },
+             kFirstField},
+            {"memory reading format 3",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX)("0", "3", "1", "2");
+             },
+             "Parameter error 0A02: argument 2: no number its field takes"},
+            {"subtotal adjustment 2",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Desconto_Acrescimo_SubtotalEX)("2", "0", "100");
+             },
+             kFirstField},
+            {"withdrawal mode 3",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_TrocoEX)("3", "1000", "");
+             },
+             kFirstField},
+            {"data query 150",
+             [this, out] { return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("150", "04", out); },
+             kFirstField},
+            {"data query 0",
+             [this, out] { return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("0", "04", out); },
+             kFirstField},
+            {"memory reading's range start, its third argument",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX)("0", "1", "x", "2");
+             },
+             "Parameter error 0A03: argument 3: no number its field takes"},
+            // The canonical sale on the second set: a quantity past the set's field is the
+            // quantity's refusal (argument 3), not the set's own command's.
+            {"item quantity past the second set's field",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "10000000", 3, "un",
+                                                              "100", 2, "F", 1);
+             },
+             "Parameter error 0903: argument 3: no number its field takes"},
+            {"store number of five characters",
+             [this] { return LOAD_EXPORT(TAVRO_DKR_ECF_Config_Loja)("12345"); },
+             "Parameter error 0901: argument 1: longer than the printer's field takes"},
+        };
+        for (const auto& row : secondSet)
+            rows.push_back({row.what, row.call, row.line, /*secondSetOnly=*/true});
+    }
+
+    static char* Out() {
+        static char out[36864];
+        return out;
     }
 
     void RunTable(bool secondSet) {

@@ -99,7 +99,7 @@ class NumbersInTheTable(unittest.TestCase):
     def test_a_number_without_its_word_fails(self):
         # (row, a piece of its type note, what stands there instead, the argument the check names)
         cases = [
-            ("TAVRO_Fiscal_Vender_Item", "a3 number: the quantity; ", "", "quantity"),
+            ("TAVRO_Fiscal_Vender_Item", "a3 number: the quantity", "a3 the quantity", "quantity"),
             ("TAVRO_Fiscal_Vender_Item", "a6 number: the unit price", "a6 the unit price, a number",
              "unitPrice"),
             ("TAVRO_Leitura_MFD", "a1 range: the first COO", "a1 the first COO", "firstCoo"),

@@ -165,16 +165,22 @@ INSTANTIATE_TEST_SUITE_P(
                      0x101}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CouponTest, ConsumerModeOutsideOneToThreeFailsWithoutAWord) {
-    Core().lastError.parameterError = 0x777;
-    for (int mode : {0, 4, -1}) EXPECT_EQ(Coupon().SendConsumerData("", "", "", "", mode), 1);
-    EXPECT_EQ(Core().lastError.parameterError, 0x777);
+// The mode is the command's variant: one past 1 to 3 is refused under its own word (argument 5).
+TEST_F(CouponTest, ConsumerModeOutsideOneToThreeIsRefusedNamingTheMode) {
+    for (int mode : {0, 4, -1, 256, INT_MIN}) {
+        Core().lastError.Clear();
+        EXPECT_EQ(Coupon().SendConsumerData("", "", "", "", mode), 1) << mode;
+        EXPECT_EQ(Core().lastError.parameterError, 0x905) << mode;
+    }
     EXPECT_TRUE(printer->received.empty());
 }
 
 TEST_F(CouponTest, BarcodeSlotOutsideOneToEightStoresNothing) {
-    EXPECT_EQ(Coupon().SetSaleMessageBarcode(9, 1, 2, 3, 4, 5), 1);
-    EXPECT_EQ(Coupon().SetSaleMessageBarcode(0, 1, 2, 3, 4, 5), 1);
+    for (int slot : {9, 0, -1, 256}) {
+        Core().lastError.Clear();
+        EXPECT_EQ(Coupon().SetSaleMessageBarcode(slot, 1, 2, 3, 4, 5), 1) << slot;
+        EXPECT_EQ(Core().lastError.parameterError, 0x901) << slot;
+    }
     // The font goes out as the character '0' + font: one that is no byte is refused.
     for (int font : {INT_MAX, INT_MAX - '0', 0xFF - '0' + 1, -'0' - 1, INT_MIN}) {
         Core().lastError.Clear();

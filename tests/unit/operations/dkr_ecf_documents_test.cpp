@@ -139,40 +139,58 @@ TEST_F(DkrEcfDocumentsTest, EachOperationSendsItsParametersInOrder) {
     }
 }
 
-TEST_F(DkrEcfDocumentsTest, OutOfBoundsNumbersSendNothingAndStoreNothing) {
-    Core().SetLastResult(0, 0, 0, 0x0123);
+// A number past its field is refused with nothing sent, under the word of its argument as the
+// second set's entry point numbers it (0x0A00 + its place).
+TEST_F(DkrEcfDocumentsTest, OutOfBoundsNumbersSendNothingAndNameTheirArgument) {
     struct Case {
         const char* what;
         std::function<int(DkrEcfDocuments&)> call;
+        int word;
     };
     const Case cases[] = {
-        {"quantity",
-         [](auto& o) { return o.SellItem("1", "d", "T", "U", 10000000, 0, 1, 2, "T"); }},
-        {"qty decimals", [](auto& o) { return o.SellItem("1", "d", "T", "U", 1, 8, 1, 2, "T"); }},
-        {"price", [](auto& o) { return o.SellItem("1", "d", "T", "U", 1, 0, 100000000, 2, "T"); }},
-        {"price decimals", [](auto& o) { return o.SellItem("1", "d", "T", "U", 1, 0, 1, 9, "T"); }},
-        {"negative qty", [](auto& o) { return o.SellItem("1", "d", "T", "U", -1, 0, 1, 2, "T"); }},
-        {"item", [](auto& o) { return o.CancelItem(1000); }},
-        {"payment", [](auto& o) { return o.AddPayment(100, 1, 1, "", 1); }},
-        {"fifth", [](auto& o) { return o.AddPayment(1, 1, 1, "", 100); }},
-        {"close flag", [](auto& o) { return o.CloseFiscalCoupon(3, 0, ""); }},
-        {"coo", [](auto& o) { return o.CancelFiscalCoupon(1000000000); }},
-        {"surcharge", [](auto& o) { return o.DiscountOrIncreaseItem(2, 0, 1, 1); }},
-        {"partial qty", [](auto& o) { return o.CancelItemPartially(1, 10000000); }},
-        {"report", [](auto& o) { return o.OpenManagementReport(31); }},
-        {"voucher number", [](auto& o) { return o.OpenCardVoucher(1, 1, 1, 100, "", "", ""); }},
-        {"totalizer", [](auto& o) { return o.SellNonFiscalItem(100, 1); }},
-        {"cancel to", [](auto& o) { return o.CancelNonFiscalPayment(1, 21, 1, 1, ""); }},
-        {"mode", [](auto& o) { return o.WithdrawalOrChangeFund(3, 1, ""); }},
-        {"cut", [](auto& o) { return o.CloseCardVoucherOrReport(2); }},
+        {"quantity", [](auto& o) { return o.SellItem("1", "d", "T", "U", 10000000, 0, 1, 2, "T"); },
+         0xA05},
+        {"qty decimals", [](auto& o) { return o.SellItem("1", "d", "T", "U", 1, 8, 1, 2, "T"); },
+         0xA06},
+        {"price", [](auto& o) { return o.SellItem("1", "d", "T", "U", 1, 0, 100000000, 2, "T"); },
+         0xA07},
+        {"price decimals", [](auto& o) { return o.SellItem("1", "d", "T", "U", 1, 0, 1, 9, "T"); },
+         0xA08},
+        {"negative qty", [](auto& o) { return o.SellItem("1", "d", "T", "U", -1, 0, 1, 2, "T"); },
+         0xA05},
+        {"item", [](auto& o) { return o.CancelItem(1000); }, 0xA01},
+        {"payment", [](auto& o) { return o.AddPayment(100, 1, 1, "", 1); }, 0xA01},
+        {"third", [](auto& o) { return o.AddPayment(1, 1, 100, "", 1); }, 0xA03},
+        {"fifth", [](auto& o) { return o.AddPayment(1, 1, 1, "", 100); }, 0xA05},
+        {"close flag", [](auto& o) { return o.CloseFiscalCoupon(3, 0, ""); }, 0xA01},
+        {"close second flag", [](auto& o) { return o.CloseFiscalCoupon(0, 3, ""); }, 0xA02},
+        {"coo", [](auto& o) { return o.CancelFiscalCoupon(1000000000); }, 0xA01},
+        {"surcharge", [](auto& o) { return o.DiscountOrIncreaseItem(2, 0, 1, 1); }, 0xA01},
+        {"adjusted item", [](auto& o) { return o.DiscountOrIncreaseItem(0, 0, 1, 1000); }, 0xA04},
+        {"subtotal amount flag", [](auto& o) { return o.DiscountOrIncreaseSubtotal(0, 2, 1); },
+         0xA02},
+        {"cancelled adjustment's item",
+         [](auto& o) { return o.CancelItemDiscountOrIncrease(0, 1000); }, 0xA02},
+        {"partial qty", [](auto& o) { return o.CancelItemPartially(1, 10000000); }, 0xA02},
+        {"report", [](auto& o) { return o.OpenManagementReport(31); }, 0xA01},
+        {"voucher number", [](auto& o) { return o.OpenCardVoucher(1, 1, 1, 100, "", "", ""); },
+         0xA04},
+        {"totalizer", [](auto& o) { return o.SellNonFiscalItem(100, 1); }, 0xA01},
+        {"cancel to", [](auto& o) { return o.CancelNonFiscalPayment(1, 21, 1, 1, ""); }, 0xA02},
+        {"mode", [](auto& o) { return o.WithdrawalOrChangeFund(3, 1, ""); }, 0xA01},
+        {"cut", [](auto& o) { return o.CloseCardVoucherOrReport(2); }, 0xA01},
+        {"code with a bar",
+         [](auto& o) { return o.SellItem("1|", "d", "T", "U", 1, 0, 1, 2, "T"); }, 0x901},
+        {"kind with a bar", [](auto& o) { return o.SellItem("1", "d", "T", "U", 1, 0, 1, 2, "|"); },
+         0x909},
     };
     for (const Case& c : cases) {
+        Core().SetLastResult(0, 0, 0, 0x0123);
         DkrEcfDocuments ops = Ops();
         EXPECT_EQ(c.call(ops), 1) << c.what;
+        EXPECT_EQ(Core().lastError.parameterError, c.word) << c.what;
     }
     EXPECT_TRUE(printer->received.empty());
-    EXPECT_EQ(Core().lastError.returnCode, 0x0123);
-    EXPECT_EQ(Core().lastError.parameterError, 0);
 }
 
 TEST_F(DkrEcfDocumentsTest, ParameterErrorsNameTheirArgument) {
@@ -293,11 +311,14 @@ TEST_F(DkrEcfDocumentsTest, QrCodeBlockHeadAndLimits) {
         {std::string(10, 'q'), "124", "a number byte of 124"},
         {"ab|cd", "1", "a bar in the data"},
     };
-    for (const Case& c : refused)
+    for (const Case& c : refused) {
         EXPECT_EQ(Ops().PrintQrCode(c.a, "1", "1", c.data.c_str()), 1) << c.what;
+        // The byte's number, or else the data.
+        EXPECT_EQ(Core().lastError.parameterError, std::string(c.a) == "124" ? 0x901 : 0x904)
+            << c.what;
+    }
     EXPECT_EQ(printer->received.size(), before);
     EXPECT_EQ(Core().lastError.libraryResult, 0) << "refused before the link, not as too long";
-    EXPECT_EQ(Core().lastError.returnCode, 0x0123);
     const std::string longest(DkrEcfDocuments::kQrDataMax, 'q');
     EXPECT_EQ(Ops().PrintQrCode("1", "1", "1", longest.c_str()), 0) << "36,847 bytes fit";
 }

@@ -36,7 +36,7 @@ TEST_F(ImageScannerTest, RequestsCarryOneByteAField) {
     };
     const Case cases[] = {
         {"set area",
-         [](ImageScanner s) { return s.SetArea(1, 2, 300, -1); },
+         [](ImageScanner s) { return s.SetArea(1, 2, 44, 255); },
          "0741",
          {"\x01", "\x02", std::string(1, '\x2C'), "\xFF"}},
         {"get area ends with an empty field",

@@ -541,6 +541,7 @@ TEST_F(NonFiscalTest, WithdrawalAndChangeFundAreWholeReceiptsOnTheirTotalizers) 
 TEST_F(NonFiscalTest, WithdrawalValueOfTwelveCharactersIsRefusedBeforeAnyTraffic) {
     EXPECT_EQ(Ops().CashWithdrawal("123456789012", 2), 1);
     EXPECT_EQ(Core().lastError.returnCode, kReturnCodeValueTooLong);
+    EXPECT_EQ(Core().lastError.parameterError, 0x901) << "the amount, argument 1";
     EXPECT_TRUE(printer->received.empty());
     EXPECT_EQ(Ops().ChangeFund("12345678901", 2), 0);
 }
@@ -551,8 +552,9 @@ TEST_F(NonFiscalTest, WithdrawalValueInTheWrongFormSendsNothing) {
         int decimals;
         int word;
     };
-    for (const Case& c : {Case{nullptr, 2, 0x602}, Case{"", 2, 0x602}, Case{"12,50", 2, 0x902},
-                          Case{"100", 12, 0x902}}) {
+    // The amount is the caller's argument 1, its decimals argument 2.
+    for (const Case& c : {Case{nullptr, 2, 0x601}, Case{"", 2, 0x601}, Case{"12,50", 2, 0x901},
+                          Case{"100", 12, 0x902}, Case{"100", -1, 0x902}}) {
         Core().lastError.Clear();
         EXPECT_EQ(Ops().CashWithdrawal(c.value, c.decimals), 1);
         EXPECT_EQ(Core().lastError.parameterError, c.word);

@@ -117,25 +117,30 @@ TEST_F(DkrEcfConfigurationTest, EachOperationSendsItsCommandWithItsTexts) {
     }
 }
 
-// Out-of-range numbers and over-long codes send nothing and leave the last error as it was;
-// a missing text stores its argument number.
+// Out-of-range numbers (0x0Ann), over-long codes and codes holding a '|' (0x09nn) and missing texts
+// (0x01nn) send nothing, and store the word of the argument refused.
 TEST_F(DkrEcfConfigurationTest, RefusalsSendNothing) {
     const int badSwitches[6] = {0, 0, 0, 0, 0, 4};
+    const int negativeSwitch[6] = {0, 0, -1, 0, 0, 0};
     struct Case {
         const char* name;
         std::function<int(DkrEcfConfiguration&)> call;
-        int parameterError;  // -1: the last error untouched
+        int parameterError;
     };
     const Case cases[] = {
-        {"daylight 2", [](auto& c) { return c.ConfigureDaylightSaving(2); }, -1},
-        {"position 31", [](auto& c) { return c.ConfigureTaxRate(31, "T", 1800); }, -1},
-        {"rate 10000", [](auto& c) { return c.ConfigureTaxRate(1, "T", 10000); }, -1},
-        {"switch 4", [&](auto& c) { return c.EnableFinancial(badSwitches); }, -1},
-        {"payment 21", [](auto& c) { return c.ConfigurePaymentMethod(21, "x", 0); }, -1},
-        {"linked 2", [](auto& c) { return c.ConfigurePaymentMethod(1, "x", 2); }, -1},
-        {"store too long", [](auto& c) { return c.ConfigureStore("00001"); }, -1},
+        {"daylight 2", [](auto& c) { return c.ConfigureDaylightSaving(2); }, 0xA01},
+        {"position 31", [](auto& c) { return c.ConfigureTaxRate(31, "T", 1800); }, 0xA01},
+        {"rate 10000", [](auto& c) { return c.ConfigureTaxRate(1, "T", 10000); }, 0xA03},
+        {"switch 4", [&](auto& c) { return c.EnableFinancial(badSwitches); }, 0xA06},
+        {"switch -1", [&](auto& c) { return c.DisableFinancial(negativeSwitch); }, 0xA03},
+        {"payment 21", [](auto& c) { return c.ConfigurePaymentMethod(21, "x", 0); }, 0xA01},
+        {"linked 2", [](auto& c) { return c.ConfigurePaymentMethod(1, "x", 2); }, 0xA03},
+        {"store too long", [](auto& c) { return c.ConfigureStore("00001"); }, 0x901},
+        {"ecf number too long", [](auto& c) { return c.ConfigureEcfNumber("0001"); }, 0x901},
+        {"code with a bar", [](auto& c) { return c.ConfigureCurrencySymbol("R|"); }, 0x901},
         {"cnpj too long",
-         [](auto& c) { return c.ConfigureTaxIds("123456789012345", "", "", "", "", 0, ""); }, -1},
+         [](auto& c) { return c.ConfigureTaxIds("123456789012345", "", "", "", "", 0, ""); },
+         0x901},
         {"message missing", [](auto& c) { return c.ConfigureApplicationMessage(nullptr); }, 0x102},
         {"t7 missing",
          [](auto& c) { return c.ConfigureTaxIds("1", "2", "3", "4", "5", 0, nullptr); }, 0x107},
@@ -149,8 +154,7 @@ TEST_F(DkrEcfConfigurationTest, RefusalsSendNothing) {
         DkrEcfConfiguration config = Config();
         EXPECT_EQ(c.call(config), 1);
         EXPECT_TRUE(Printer().received.empty());
-        EXPECT_EQ(Session().lastError.parameterError,
-                  c.parameterError < 0 ? 0x999 : c.parameterError);
+        EXPECT_EQ(Session().lastError.parameterError, c.parameterError);
     }
 }
 

@@ -100,20 +100,31 @@ TEST_F(DkrEcfDataTest, ArgumentsAreCheckedBeforeAnythingIsSent) {
         int parameterError;
     };
     const std::string file = Path("x.bin");
+    const auto query = [](int index, std::string selector) {
+        return [index, selector](DkrEcfData& d) {
+            std::string out;
+            return d.GetData(index, selector.c_str(), &out);
+        };
+    };
     const Case cases[] = {
         {"mf type 4",
-         [&](DkrEcfData& d) { return d.GetFiscalMemoryBinary(4, "1", "2", file.c_str()); }, 0},
+         [&](DkrEcfData& d) { return d.GetFiscalMemoryBinary(4, "1", "2", file.c_str()); }, 0xA01},
         {"tdm no start",
          [&](DkrEcfData& d) { return d.GetTransferDataBinary(0, nullptr, "2", file.c_str()); },
          0x102},
         {"xml no end", [&](DkrEcfData& d) { return d.GetCouponXml(0, "1", nullptr, file.c_str()); },
          0x103},
         {"mfd type 5",
-         [&](DkrEcfData& d) { return d.GetJournalMemoryBinary(5, "1", "2", file.c_str()); }, 0},
+         [&](DkrEcfData& d) { return d.GetJournalMemoryBinary(5, "1", "2", file.c_str()); }, 0xA01},
         {"mfd short name",
          [&](DkrEcfData& d) { return d.GetJournalMemoryBinary(0, "1", "2", "a.b"); }, 0x804},
         {"version 1000",
-         [&](DkrEcfData& d) { return d.GetCommandSetVersion(1000, nullptr, nullptr); }, 0},
+         [&](DkrEcfData& d) { return d.GetCommandSetVersion(1000, nullptr, nullptr); }, 0xA01},
+        // The data query's index goes out as two digits at most; "150" would ask query 15.
+        {"data index 150", query(150, "04"), 0xA01},
+        {"data index 0", query(0, "04"), 0xA01},
+        {"selector with a bar", query(15, "0|4"), 0x902},
+        {"selector past its field", query(15, std::string(129, '0')), 0x902},
         {"mf by dates, no folder",
          [&](DkrEcfData& d) {
              return d.GetFiscalMemoryBinary(1, "01012024", "02012024", Path("none/x.bin").c_str());
@@ -215,7 +226,9 @@ TEST_F(DkrEcfDataTest, LookUpsFindTheRateAndThePaymentMethod) {
     std::string number;
     EXPECT_EQ(Data().FindPaymentMethod("Cartao", number), 0);
     EXPECT_EQ(number, "02");
-    EXPECT_EQ(Data().FindPaymentMethod("cartao", number), 1) << "exact text only";
+    // Exact text only: the query went well, no method has that name.
+    EXPECT_EQ(Data().FindPaymentMethod("cartao", number), 0);
+    EXPECT_EQ(number, "") << "exact text only";
 }
 
 TEST_F(DkrEcfDataTest, StateProgrammeLines) {

@@ -527,8 +527,8 @@ TAVRO_API int TAVRO_CALL TAVRO_FiscalCancItemParcial(const char* itemNumber, con
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Partial(const char* itemNumber, const char* quantity, int quantityDecimals);
 
 /* Prints up to eight lines of sale message at the end of the fiscal coupon. Arguments: line1 at
-   most 150 characters, longer cut; empty prints no line; line2 the same; line3 the same; line4
-   the same; line5 the same; line6 the same; line7 the same; line8 the same; null refused;
+   most 150 characters, longer cut (empty sends an empty field); line2 the same; line3 the same;
+   line4 the same; line5 the same; line6 the same; line7 the same; line8 the same; null refused;
    four-character tags <AX> and <DX> turn print attribute X on and off (X one of N, S, L, A, I;
    <AT> all on, <DT> all off); a line armed by TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem
    prints as that barcode; the fourth blank line in a row prints as "."; with the Cupom Mania or
@@ -1051,15 +1051,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD(const char* rangeStart, const 
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
 
 /* Downloads the printer's memories for a range and writes the tax files asked for, reporting the
-   progress in hundredths of a percent. Arguments: progressOut the caller's progress text,
-   written "%d" in hundredths of a percent (6 bytes hold 10000); rangeStart range: DDMMYYYY, CRZ
-   or COO as rangeKind says, in the forms TAVRO_Obter_Dados_MF_MFD gives (with the same words for
-   a bad range); rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 CRZ, 2
-   COO, 3 the whole memory; mirrorMask 0 or the document-kind bits of TAVRO_Obter_Dados_MF_MFD
-   (0x01 coupons to 0x80 cancellations; second byte: the XML export); cotepeKind 0 to 5, plus 8
-   for PAF-ECF and 20 for the long layouts, as TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the
+   progress in hundredths of a percent. Arguments: rangeStart range: DDMMYYYY, CRZ or COO as
+   rangeKind says, in the forms TAVRO_Obter_Dados_MF_MFD gives (with the same words for a bad
+   range); rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 CRZ, 2 COO,
+   3 the whole memory; mirrorMask 0 or the document-kind bits of TAVRO_Obter_Dados_MF_MFD (0x01
+   coupons to 0x80 cancellations; second byte: the XML export); cotepeKind 0 to 5, plus 8 for
+   PAF-ECF and 20 for the long layouts, as TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the
    SINTEGRA record bits 0x01 to 0x40 and 0x0100 for SPED, as TAVRO_Obter_Dados_MF_MFD; outputBase
-   OUT, the base of the files' names, as TAVRO_Obter_Dados_MF_MFD. Also exported as
+   OUT, the base of the files' names, as TAVRO_Obter_Dados_MF_MFD; progressOut the caller's
+   progress text, written "%d" in hundredths of a percent (6 bytes hold 10000). Also exported as
    TAVRO_Get_FM_MFD_Data_Progress. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD_Progresso(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data_Progress(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);

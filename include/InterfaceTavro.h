@@ -179,10 +179,11 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_EAD(int enable);
 
 /* Stores a decimal text as a number under the given name in the registry stand-in (the settings
    file that stands in for the Windows registry key); the library reads it at its next load only
-   when no InterfaceTavro.xml is found. Arguments: valueName the value's name ("Log"): any text,
-   ASCII case not minded (a name already there is replaced), null returns 1; value the value:
-   leading blanks, a sign and digits are stored as a 32-bit number (held at -2147483648 and
-   2147483647; a text without leading digits stores 0), null returns 1. Also exported as
+   when no InterfaceTavro.xml is found; returns 0 also when the stand-in cannot be written (the
+   day log, when on, says why). Arguments: valueName the value's name ("Log"): any text, ASCII
+   case not minded (a name already there is replaced), null returns 1; value the value: leading
+   blanks, a sign and digits are stored as a 32-bit number (held at -2147483648 and 2147483647; a
+   text without leading digits stores 0), null returns 1. Also exported as
    TAVRO_Config_Register_Value. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* valueName, const char* value);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Register_Value(const char* valueName, const char* value);
@@ -2854,8 +2855,9 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_LeituraXEX(const char* output
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
 
 /* Prints the reduction Z on a printer of the second command set; the output receives the first
-   field of its answer (up to 36,863 bytes). Arguments: dateText DDMMYYYY, the date the printer
-   takes for the reduction, sent as given (not checked; null refused, 0101); timeText HHMMSS,
+   field of its answer, the reduction's counter (CRZ; up to 36,863 bytes). Arguments: dateText
+   DDMMYYYY: the printer sets its clock to this date and timeText as it makes the reduction; both
+   empty leave its clock; sent as given (not checked; null refused, 0101); timeText HHMMSS,
    likewise (null refused, 0102); mode "0" or "1", the reduction's daylight-saving change as the
    printer takes it (any other refused). Also exported as TAVRODKRECFRelatorioFiscalRZ,
    TAVRO_ZRP_RelatorioFiscal_RZ, _TAVRO_ZRP_RelatorioFiscal_RZ. */
@@ -2864,11 +2866,11 @@ TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalRZ(const char* dateText, cons
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 
-/* Prints the reduction Z on a printer of the second command set. Arguments: dateText DDMMYYYY,
-   the date the printer takes for the reduction, sent as given (not checked; null refused, 0101);
-   timeText HHMMSS, likewise (null refused, 0102); mode "0" or "1", as
-   TAVRO_DKR_ECF_RelatorioFiscal_RZ (any other refused). Also exported as
-   TAVRO_ZRP_RelatorioFiscal_RZEX, _TAVRO_ZRP_RelatorioFiscal_RZEX. */
+/* Prints the reduction Z on a printer of the second command set. Arguments: dateText DDMMYYYY:
+   the printer sets its clock to this date and timeText as it makes the reduction; both empty
+   leave its clock; sent as given (not checked; null refused, 0101); timeText HHMMSS, likewise
+   (null refused, 0102); mode "0" or "1", as TAVRO_DKR_ECF_RelatorioFiscal_RZ (any other
+   refused). Also exported as TAVRO_ZRP_RelatorioFiscal_RZEX, _TAVRO_ZRP_RelatorioFiscal_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);

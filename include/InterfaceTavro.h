@@ -1908,9 +1908,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_ISS_Discount(int allow);
 
 /* Sets the currency names written on checks. Arguments: singularName the currency's name in the
    singular ("Real"): at most 20 characters, longer cut; empty or null refused; pluralName in the
-   plural ("Reais"), likewise; on a printer whose model is not a QX-R5000 the call returns 1 with
-   return word 0307 and sends nothing; the second command set has no such command (result 1,
-   nothing sent). Also exported as TAVRO_Configurar_Moeda_Cheque, TAVRO_Setup_Check_Currency. */
+   plural ("Reais"), likewise; on a printer whose model is not a QX-R5000 the call returns 1
+   (0307 in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command set has no
+   such command (result 1, nothing sent). Also exported as TAVRO_Configurar_Moeda_Cheque,
+   TAVRO_Setup_Check_Currency. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Moeda(const char* singularName, const char* pluralName);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Moeda_Cheque(const char* singularName, const char* pluralName);
 TAVRO_API int TAVRO_CALL TAVRO_Setup_Check_Currency(const char* singularName, const char* pluralName);
@@ -1923,10 +1924,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Setup_Check_Currency(const char* singularName, co
    position: a place on the check, sent as its leading digits (empty sent empty); position5
    position: a place on the check, sent as its leading digits (empty sent empty); position6
    position: a place on the check, sent as its leading digits (empty sent empty); null or a text
-   that is no number refused; on a printer whose model is not a QX-R5000 the call returns 1 with
-   return word 0307 and sends nothing; the second command set has no such command (result 1,
-   nothing sent). Also exported as TAVRO_ChequeConfigParametros1, TAVRO_Config_Param01,
-   TAVRO_Configurar_Parametros1. */
+   that is no number refused; on a printer whose model is not a QX-R5000 the call returns 1 (0307
+   in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command set has no such
+   command (result 1, nothing sent). Also exported as TAVRO_ChequeConfigParametros1,
+   TAVRO_Config_Param01, TAVRO_Configurar_Parametros1. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
 TAVRO_API int TAVRO_CALL TAVRO_ChequeConfigParametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Param01(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
@@ -1941,10 +1942,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Configurar_Parametros1(const char* bank, const ch
    place on the check, sent as its leading digits; position7 position: a place on the check, sent
    as its leading digits; position8 position: a place on the check, sent as its leading digits;
    position9 position: a place on the check, sent as its leading digits; empty, null or a text
-   that is no number refused; on a printer whose model is not a QX-R5000 the call returns 1 with
-   return word 0307 and sends nothing; the second command set has no such command (result 1,
-   nothing sent). Also exported as TAVRO_ChequeConfigParametros2, TAVRO_Config_Param02,
-   TAVRO_Configurar_Parametros2. */
+   that is no number refused; on a printer whose model is not a QX-R5000 the call returns 1 (0307
+   in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command set has no such
+   command (result 1, nothing sent). Also exported as TAVRO_ChequeConfigParametros2,
+   TAVRO_Config_Param02, TAVRO_Configurar_Parametros2. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 TAVRO_API int TAVRO_CALL TAVRO_ChequeConfigParametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Param02(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
@@ -1958,9 +1959,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Configurar_Parametros2(const char* bank, const ch
    30, longer cut; dateText DD/MM/YYYY or any text: the date line printed on the check as given,
    at most 56 characters, longer cut; extraText a text printed right-aligned in 56 columns, what
    passes them on a second line, whole; null refused for each text; on a printer whose model is
-   not a QX-R5000 the call returns 1 with return word 0307 and sends nothing; the second command
-   set has no such command (result 1, nothing sent). Also exported as TAVRO_Imprimir_Cheque,
-   TAVRO_Print_Check. */
+   not a QX-R5000 the call returns 1 (0307 in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing;
+   the second command set has no such command (result 1, nothing sent). Also exported as
+   TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Cheque(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Check(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
@@ -1969,15 +1970,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Check(const char* bank, const char* amount,
    whose line of the layout file poscheque.dat gives the positions (bank 1's line when it has
    none); empty, null or a text that is no number refused; the file is read from the folder
    TAVRO_Cheque_Set_Path gave, else from the current folder, then the data folder; without it the
-   call returns 1 (return word 3002); amount number: the amount in cents, its leading digits, 0
-   to 2147483647; empty, null, a decimal mark or more refused; amountMode 3 the amount has three
-   decimals (its last digit is cut: it is divided by ten), any other value two; payee the payee:
-   at most 59 characters, longer cut; city the city: at most 30, longer cut (a shorter one moves
-   the layout's positions left); dateText DD/MM/YYYY or any text: the date line printed as given,
-   at most 56 characters, longer cut; extraText a text printed right-aligned in 56 columns, what
-   passes them on a second line, whole; null refused for each text; the second command set has no
-   such command (result 1, nothing sent). Also exported as TAVRO_Imprimir_ChequeEX,
-   TAVRO_Print_CheckEX. */
+   call returns 1 (3002 in TAVRO_Obter_Estado_ImpressoraEX); amount number: the amount in cents,
+   its leading digits, 0 to 2147483647; empty, null, a decimal mark or more refused; amountMode 3
+   the amount has three decimals (its last digit is cut: it is divided by ten), any other value
+   two; payee the payee: at most 59 characters, longer cut; city the city: at most 30, longer cut
+   (a shorter one moves the layout's positions left); dateText DD/MM/YYYY or any text: the date
+   line printed as given, at most 56 characters, longer cut; extraText a text printed
+   right-aligned in 56 columns, what passes them on a second line, whole; null refused for each
+   text; the second command set has no such command (result 1, nothing sent). Also exported as
+   TAVRO_Imprimir_ChequeEX, TAVRO_Print_CheckEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_ImprimirEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_ChequeEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Print_CheckEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
@@ -1991,18 +1992,18 @@ TAVRO_API int TAVRO_CALL TAVRO_Preparar_Endosso_Cheque(void);
 /* Selects the check station for printing. Arguments: firstText the first text of the station
    command, sent as given; empty or null refused; secondText the second, likewise; station 0 or
    1, the document station's form sent to the printer (any other value is refused, 0211); on a
-   printer whose model is not a QX-R5000 the call returns 1 with return word 0307 and sends
-   nothing; the second command set has no such command (result 1, nothing sent). Also exported as
-   TAVRO_Check_Print_Station. */
+   printer whose model is not a QX-R5000 the call returns 1 (0307 in
+   TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command set has no such command
+   (result 1, nothing sent). Also exported as TAVRO_Check_Print_Station. */
 TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_Cheque(const char* firstText, const char* secondText, int station);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Print_Station(const char* firstText, const char* secondText, int station);
 
 /* Selects the check station for printing. Arguments: firstText the first text of the station
    command, sent as given; empty or null refused; secondText the second, likewise; station 0 or
    1, the document station's form sent to the printer (any other value is refused, 0211); on a
-   printer whose model is not a QX-R5000 the call returns 1 with return word 0307 and sends
-   nothing; the second command set has no such command (result 1, nothing sent). Also exported as
-   TAVRO_Check_Endorsement_Print_Station. */
+   printer whose model is not a QX-R5000 the call returns 1 (0307 in
+   TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command set has no such command
+   (result 1, nothing sent). Also exported as TAVRO_Check_Endorsement_Print_Station. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_Estacao(const char* firstText, const char* secondText, int station);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Endorsement_Print_Station(const char* firstText, const char* secondText, int station);
 
@@ -2036,9 +2037,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Check_Endorsement_Print_StationCFG(const char* fi
 
 /* Prints an endorsement text on the check. Arguments: text the text printed on the check: at
    most 40 characters, longer cut; empty or null refused; on a printer whose model is not a
-   QX-R5000 the call returns 1 with return word 0307 and sends nothing; the second command set
-   has no such command (result 1, nothing sent). Also exported as TAVRO_Check_Print_Text_Line,
-   TAVRO_Imprimir_Endosso_Cheque. */
+   QX-R5000 the call returns 1 (0307 in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the
+   second command set has no such command (result 1, nothing sent). Also exported as
+   TAVRO_Check_Print_Text_Line, TAVRO_Imprimir_Endosso_Cheque. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir_Endosso(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Print_Text_Line(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Endosso_Cheque(const char* text);
@@ -2104,17 +2105,18 @@ TAVRO_API int TAVRO_CALL TAVRO_Printer_Paper_Feed(int lineCount);
 
 /* Prints an authentication on a slip. Arguments: text the authentication text: at most 50
    characters, longer cut; null refused (0102); on a printer whose model is not a QX-R5000 the
-   call returns 1 with return word 0307 and sends nothing; the second command set has no such
-   command (result 1, nothing sent). Also exported as TAVRO_Autenticar, TAVRO_Authenticate. */
+   call returns 1 (0307 in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command
+   set has no such command (result 1, nothing sent). Also exported as TAVRO_Autenticar,
+   TAVRO_Authenticate. */
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Authenticate(const char* text);
 
 /* Prints an authentication on a slip and waits for it to be taken out. Arguments: text the
    authentication text: at most 50 characters, longer cut; null refused (0102); on a printer
-   whose model is not a QX-R5000 the call returns 1 with return word 0307 and sends nothing; the
-   second command set has no such command (result 1, nothing sent). Also exported as
-   TAVRO_AutenticarEX, TAVRO_AuthenticateEX. */
+   whose model is not a QX-R5000 the call returns 1 (0307 in TAVRO_Obter_Estado_ImpressoraEX) and
+   sends nothing; the second command set has no such command (result 1, nothing sent). Also
+   exported as TAVRO_AutenticarEX, TAVRO_AuthenticateEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ImprimirEX(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_AutenticarEX(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_AuthenticateEX(const char* text);

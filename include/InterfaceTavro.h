@@ -868,13 +868,15 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Loan(const char* amount, int amountDeci
 /* Prints a bar code in the open non-fiscal document. Arguments: barcodeType 0 (sent as 'A') or
    the printer's character code of the barcode's type (65 'A', 66 'B', ...), sent as one byte;
    with type 'I' (73) data beginning "[C" has its digits packed in pairs; height 0 to 255, the
-   barcode's height as the printer counts it, sent as one byte (any other value is refused);
-   width 0 to 255, the width of its narrowest bar, sent as one byte (any other value is refused);
-   hriPosition 0 or a byte the printer reads as the place of the human-readable text, sent as it
-   is (0 goes as the character '0'); font 0 to 207, sent as the character '0' plus the font (any
-   other value is refused); data the data: empty or null refused; the command and its data go as
-   one printed line of at most 150 bytes (the data's first 143 characters), packed "[C" data
-   whole; the second command set has no such command (result 1, nothing sent). Also exported as
+   barcode's height as the printer counts it, sent as one byte (any other value is refused; 0, a
+   zero byte, ends the printed command there, so no barcode prints unless the data begin "[C"
+   with type 'I'); width 0 to 255, the width of its narrowest bar, sent as one byte (any other
+   value is refused; 0 ends the command as a height of 0 does); hriPosition 0 or a byte the
+   printer reads as the place of the human-readable text, sent as it is (0 goes as the character
+   '0'); font 0 to 207, sent as the character '0' plus the font (any other value is refused);
+   data the data: empty or null refused; the command and its data go as one printed line of at
+   most 150 bytes (the data's first 143 characters), packed "[C" data whole; the second command
+   set has no such command (result 1, nothing sent). Also exported as
    TAVRO_NFiscalImprimirCodBar, TAVRO_NonFiscal_Print_Barcode. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_Codigo_Barras(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalImprimirCodBar(int barcodeType, int height, int width, int hriPosition, int font, const char* data);

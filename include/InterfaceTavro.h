@@ -3,16 +3,45 @@
 #ifndef INTERFACETAVRO_H
 #define INTERFACETAVRO_H
 
-/* Every entry point uses the standard Windows calling convention on
-   32-bit Windows, and returns 0 on success or a library result. */
+/* Every entry point uses the standard Windows calling convention on 32-bit Windows. */
+/* Results. Every entry point returns one of these, unless its declaration's comment says
+   what it returns (TAVRO_Sys_Bloquear_Entradas, TAVRO_Serial_Obter_Estado_Com and the
+   calls that answer a question, such as TAVRO_Is_Read_Completed):
+     0   success;
+     1   a failure: an argument the library refused before sending anything ("refused"
+         below; its parameter-error word shows in the first four characters of
+         TAVRO_Obter_Estado_Impressora, and the day log's "Parameter error" line names the
+         argument), a refusal of the printer's own (its return code in
+         TAVRO_Obter_Estado_ImpressoraEX, its text from TAVRO_Obter_Mensagem_Erro), or no
+         answer; a call of the second command set (TAVRO_DKR_ECF_...) on a printer of
+         the native set returns 1 with nothing sent;
+     28  a printing error the printer reported (paper, cover), or a long command that
+         sent more "still working" frames than TAVRO_Serial_Configura_Comm_Timeout allows.
+   docs/BEHAVIOUR.md, "Results and parameter-error words"
+   (docs/BEHAVIOUR.md#results-and-parameter-error-words), lists each result and every
+   parameter-error word; README.md's "Troubleshooting" tells a refused argument from a
+   printer's refusal. */
+/* Arguments. Each argument's note in its declaration's comment gives its format, its
+   values or its length, and what the library does past them: "cut" (the text sent
+   is shortened without a word), "refused" (result 1, nothing sent) or "sent as
+   given". Texts are read in the host's code page (Windows-1252 / Latin-1, never
+   UTF-8); the printed ones are translated for the printer unless the note says
+   otherwise. A null text is refused unless its note says otherwise.
+   A text whose note begins "number:", "range:", "count:" or "position:" is read as a
+   number: after blanks, its leading digits ("12abc" is 12, "000020" is 20); a text
+   without a leading digit, holding a '|' or a minus sign, or with a decimal mark
+   between digits ("18,00") is refused, as is a value past the bound its note gives
+   (2147483647 where it gives none); a note that says "digits only" takes nothing but
+   digits. An amount or a quantity given with its count of decimals is brought to the
+   decimals the printer takes: the extra ones are cut, never rounded (a payment of
+   "1234" with 3 decimals pays 1.23). */
 /* The size given for a buffer that a call fills counts the terminating zero:
    a buffer of that many bytes holds the longest text the call writes there. */
 /* Where an argument takes a code, a mode, a flag, a mask or a format, its declaration's
-   comment gives the values. docs/BEHAVIOUR.md lists the results, every parameter-error
-   word a refused argument leaves ("Results and parameter-error words") and every setting
-   of InterfaceTavro.xml ("The settings of InterfaceTavro.xml"); a sample with every
-   setting at its default is installed beside this header. examples/data_files.c writes
-   the tax files of a day with TAVRO_Obter_Dados_MF_MFD. */
+   comment gives the values. docs/BEHAVIOUR.md lists every setting of InterfaceTavro.xml
+   ("The settings of InterfaceTavro.xml"); a sample with every setting at its default is
+   installed beside this header. examples/data_files.c writes the tax files of a day with
+   TAVRO_Obter_Dados_MF_MFD. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define TAVRO_CALL __stdcall
 #else
@@ -35,9 +64,11 @@ extern "C" {
 
 /* Makes every later call open the port at the given speed (bit/s) and port number (0 the USB
    printer) and close it again when the call ends. Arguments: speed 1200, 2400, 4800, 9600,
-   19200, 38400, 57600 or 115200 (bit/s; any other fails to open); port 1 to 8 the serial port
-   COM1 to COM8 (the entry COMn of the folder TAVRO_DEVICE_DIR names, else /dev/ttyS0 to
-   /dev/ttyS7), 0 the USB printer. Also exported as TAVRO_Open_Close_Serial_Port_CMD,
+   19200, 38400, 57600 or 115200 (bit/s; any other fails to open; the USB printer ignores it);
+   port 0 the USB printer; n from 1 the serial port COMn: the entry COMn of the folder
+   TAVRO_DEVICE_DIR names, else /dev/ttyS(n-1) (taken as a 16-bit number; a port that does not
+   exist fails to open); 65535 (or -1) first detects port and speed as TAVRO_Serial_Abrir_PortaAD
+   does and keeps what it found. Also exported as TAVRO_Open_Close_Serial_Port_CMD,
    TAVRO_Serial_AbrirFecharPortaCMD. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Fechar_Porta_CMD(int speed, int port);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Close_Serial_Port_CMD(int speed, int port);
@@ -45,9 +76,11 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_AbrirFecharPortaCMD(int speed, int port);
 
 /* Opens the printer connection at the given speed (bit/s) and port number (0 the USB printer)
    and checks that a printer answers. Arguments: speed 1200, 2400, 4800, 9600, 19200, 38400,
-   57600 or 115200 (bit/s; any other fails to open); port 1 to 8 the serial port COM1 to COM8
-   (the entry COMn of the folder TAVRO_DEVICE_DIR names, else /dev/ttyS0 to /dev/ttyS7), 0 the
-   USB printer. Also exported as TAVRO_Abrir_Porta_Serial, TAVRO_Open_Serial_Port. */
+   57600 or 115200 (bit/s; any other fails to open; the USB printer ignores it); port 0 the USB
+   printer; n from 1 the serial port COMn: the entry COMn of the folder TAVRO_DEVICE_DIR names,
+   else /dev/ttyS(n-1) (taken as a 16-bit number; a port that does not exist fails to open); with
+   the setting PortAuto on, the saved port and speed are tried first. Also exported as
+   TAVRO_Abrir_Porta_Serial, TAVRO_Open_Serial_Port. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Abrir_Porta(int speed, int port);
 TAVRO_API int TAVRO_CALL TAVRO_Abrir_Porta_Serial(int speed, int port);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Serial_Port(int speed, int port);
@@ -86,35 +119,56 @@ TAVRO_API int TAVRO_CALL TAVRO_Serial_Fechar_Porta(void);
 TAVRO_API int TAVRO_CALL TAVRO_Close_Serial_Port(void);
 TAVRO_API int TAVRO_CALL TAVRO_Fechar_Porta_Serial(void);
 
-/* Checks the serial line to the printer (modem lines); the USB printer always reports 0. Also
-   exported as TAVRO_Get_Comm_Status, TAVRO_Obter_Status_Comunicacao. */
+/* Checks the serial line to the printer (modem lines): returns 0 when CTS or DSR is up (always
+   with the simplified set-up, and always on the USB printer), 8 when both are down, 25 when no
+   port is open, 26 when the lines cannot be read. Also exported as TAVRO_Get_Comm_Status,
+   TAVRO_Obter_Status_Comunicacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Obter_Estado_Com(void);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Comm_Status(void);
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Status_Comunicacao(void);
 
 /* Sets the simplified serial configuration from the low byte of the flag; nothing is sent to the
-   printer. Arguments: flag 1 the simplified serial set-up, 0 the full one (only the low byte is
-   read). */
+   printer; always returns 0. Arguments: flag 0 in its low byte the full set-up (DTR raised, CTS
+   or DSR checked by TAVRO_Serial_Obter_Estado_Com), any other low byte the simplified one (DTR
+   left as it is, the lines not checked): 256 reads as 0; applies from the next port opening. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Config_Simplificada(int flag);
 
-/* Mode 1 turns the long-command handling on with four time-outs, mode 0 turns it off; any other
-   mode changes nothing. Also exported as TAVRO_Set_Comm_Timeout. */
+/* Mode 1 turns the long-command handling on with four limits, mode 0 turns it off; any other
+   mode changes nothing; always returns 0. Arguments: mode 1 on, 0 off (the four limits then read
+   as 0), any other value changes nothing; timeout1 with mode 1: how many of the printer's
+   interim (still working) frames the first long command after a reduction Z may receive before
+   the call gives up with 28; timeout2 the same for a fiscal-memory reading (command 0910);
+   timeout3 the same for every other long command (readings, reductions, document closings,
+   downloads); timeout4 the same for an item sale (command 0A02); each limit 0 gives up at the
+   first interim frame and a negative one never does; not kept past the library's unloading. Also
+   exported as TAVRO_Set_Comm_Timeout. */
 TAVRO_API int TAVRO_CALL TAVRO_Serial_Configura_Comm_Timeout(int mode, int timeout1, int timeout2, int timeout3, int timeout4);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Comm_Timeout(int mode, int timeout1, int timeout2, int timeout3, int timeout4);
 
-/* 1 turns the paper check on, 0 turns it off; any other value changes nothing. Arguments: flag 1
-   on, 0 off, any other value changes nothing. Also exported as TAVRO_Paper_Control. */
+/* 1 turns the paper check on, 0 turns it off; any other value changes nothing; always returns 0;
+   not saved (on again at the next load). Arguments: flag 1 on, 0 off, any other value changes
+   nothing. Also exported as TAVRO_Paper_Control. */
 TAVRO_API int TAVRO_CALL TAVRO_Controle_Papel(int flag);
 TAVRO_API int TAVRO_CALL TAVRO_Paper_Control(int flag);
 
-/* Reads a number from the library's settings into the caller's buffer (at least 1,025 bytes) as
-   decimal text. Also exported as TAVRO_Get_Register_Value. */
+/* Reads a value of the registry stand-in only (the settings file that stands in for the Windows
+   registry key, never InterfaceTavro.xml) as a number into the caller's buffer (at least 1,025
+   bytes) as decimal text; returns 1, the buffer untouched, when the stand-in holds no value of
+   that name: with the settings in an InterfaceTavro.xml, ("Log") returns 1 while the XML turns
+   the log on, or gives the stand-in's own older value. Arguments: valueName the value's name, as
+   the settings name it ("Log", "Path"): any text, ASCII case not minded, null returns 1; a text
+   value reads as the number its leading digits give (none gives 0). Also exported as
+   TAVRO_Get_Register_Value. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_Registro(const char* valueName, char* valueOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Register_Value(const char* valueName, char* valueOut);
 
-/* Reads a value from the library's settings into the caller's buffer (at least 1,025 bytes);
-   value type 2 or 3 reads a number, any other a text. Arguments: valueType 2 or 3 a number, any
-   other value a text. Also exported as TAVRO_Get_Register_ValueEX. */
+/* Reads a value of the registry stand-in (the settings file that stands in for the Windows
+   registry key, not InterfaceTavro.xml) into the caller's buffer (at least 1,025 bytes): value
+   type 2 or 3 as a number in decimal text, any other as its text (cut at 1,024 characters);
+   returns 1, the buffer untouched, when the stand-in holds no value of that name. Arguments:
+   valueName the value's name ("Path"): any text, ASCII case not minded, null returns 1;
+   valueType 2 or 3 a number (a text value reads as its leading digits), any other value the text
+   (a number as its decimal text). Also exported as TAVRO_Get_Register_ValueEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Valor_RegistroEX(const char* valueName, char* valueOut, int valueType);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Register_ValueEX(const char* valueName, char* valueOut, int valueType);
 
@@ -123,19 +177,30 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Register_ValueEX(const char* valueName, char*
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_EAD(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_EAD(int enable);
 
-/* Stores a decimal text as a number under the given name in the library's settings. Also
-   exported as TAVRO_Config_Register_Value. */
+/* Stores a decimal text as a number under the given name in the registry stand-in (the settings
+   file that stands in for the Windows registry key); the library reads it at its next load only
+   when no InterfaceTavro.xml is found; returns 0 also when the stand-in cannot be written (the
+   day log, when on, says why). Arguments: valueName the value's name ("Log"): any text, ASCII
+   case not minded (a name already there is replaced), null returns 1; value the value: leading
+   blanks, a sign and digits are stored as a 32-bit number (held at -2147483648 and 2147483647; a
+   text without leading digits stores 0), null returns 1. Also exported as
+   TAVRO_Config_Register_Value. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Valor_Registro(const char* valueName, const char* value);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Register_Value(const char* valueName, const char* value);
 
 /* Starts the library's day log in the given folder (empty: the data folder) at level 0, 1, 2,
-   1000 or 2000 and saves the level. Arguments: folder the log folder text, level the level (0,
-   1, 2, 1000 or 2000). Also exported as TAVRO_Sys_Log. */
+   1000 or 2000 and saves the level. Arguments: folder the log folder: a path that begins with
+   '/' (a drive letter and ':' on Windows) is created when missing and used, any other text
+   (empty or null included) means the data folder Path; at most 1,023 characters, a longer one
+   returns 1 and changes nothing; level 0, 1, 2, 1000 or 2000, the level (1000 and 2000 as 1 and
+   2 without the banner lines); any other value returns 1 and changes nothing. Also exported as
+   TAVRO_Sys_Log. */
 TAVRO_API int TAVRO_CALL TAVRO_Log(const char* folder, int level);
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Log(const char* folder, int level);
 
-/* Writes one line of the caller's text into the day log. Arguments: text the text written as one
-   log line (null writes nothing). Also exported as TAVRO_Log_Line. */
+/* Writes one line of the caller's text into the day log at the current level; always returns 0.
+   Arguments: text the text written whole as one log line (null writes nothing). Also exported as
+   TAVRO_Log_Line. */
 TAVRO_API int TAVRO_CALL TAVRO_LogLine(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Log_Line(const char* text);
 
@@ -203,32 +268,38 @@ TAVRO_API int TAVRO_CALL TAVROConfigHabilitaEmulaCMC7(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Enable_Emul_CMC7(int enable);
 
 /* Starts the day log in the folder given, used unchanged, at the given level; the level is not
-   saved. Arguments: folder the log folder text used unchanged; level 0, 1, 2, 1000 or 2000 as
-   TAVRO_Log takes it. */
+   saved. Arguments: folder the log folder text used unchanged (null as empty); a folder where no
+   day file can be made leaves the log where it was; level 0, 1, 2, 1000 or 2000 as TAVRO_Log
+   takes it; any other value returns 1 and changes nothing. */
 TAVRO_API int TAVRO_CALL TAVRO_OCX_Log(const char* folder, int level);
 
-/* Tells the library the host's window so that it can be repainted during long operations.
-   Arguments: windowHandle the host window handle (a pointer-sized handle), stored for repaints.
-   Also exported as TAVRO_Informar_Handle_Janela, TAVRO_Set_Window_Handle. */
+/* Tells the library the host's window so that it can be repainted during long operations; always
+   returns 0. Arguments: windowHandle the host window handle (a pointer-sized handle), stored for
+   repaints. Also exported as TAVRO_Informar_Handle_Janela, TAVRO_Set_Window_Handle. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Informar_Handle_Janela(void* windowHandle);
 TAVRO_API int TAVRO_CALL TAVRO_Informar_Handle_Janela(void* windowHandle);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Window_Handle(void* windowHandle);
 
-/* Repaints the host window that was given to the library. Also exported as
-   TAVRO_Atualizar_Janela, TAVRO_Redraw_Window. */
+/* Repaints the host window that was given to the library (nothing on Linux); always returns 0.
+   Also exported as TAVRO_Atualizar_Janela, TAVRO_Redraw_Window. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Atualizar_Janela(void);
 TAVRO_API int TAVRO_CALL TAVRO_Atualizar_Janela(void);
 TAVRO_API int TAVRO_CALL TAVRO_Redraw_Window(void);
 
-/* Waits up to the given number of seconds for a file to appear, optionally blocking keyboard and
-   mouse input meanwhile; skip 1 returns at once. Arguments: blockInput 1 (any value but 0)
-   blocks the input while waiting. Also exported as TAVRO_Aguardar_Arquivo, TAVRO_Wait_File. */
+/* Waits up to the given number of seconds for a file to appear: returns 0 when it is there, 1
+   when the time ran out; optionally blocks keyboard and mouse input meanwhile. Arguments: path
+   the path looked for (a file or folder), as given; null returns 1 (parameter error 0101);
+   seconds the seconds to wait, checking every moment; 0 or less waits not at all and returns 1
+   unless skip is 1; blockInput 1 blocks keyboard and mouse input while waiting (Windows only),
+   any other value does not; skip 1 returns 0 at once without looking, any other value waits.
+   Also exported as TAVRO_Aguardar_Arquivo, TAVRO_Wait_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Aguardar_Arquivo(const char* path, int seconds, int blockInput, int skip);
 TAVRO_API int TAVRO_CALL TAVRO_Aguardar_Arquivo(const char* path, int seconds, int blockInput, int skip);
 TAVRO_API int TAVRO_CALL TAVRO_Wait_File(const char* path, int seconds, int blockInput, int skip);
 
-/* Blocks or unblocks keyboard and mouse input; returns non-zero when the system did it.
-   Arguments: block 1 (any value but 0) blocks, 0 unblocks. Also exported as TAVRO_Block_Input,
+/* Blocks or unblocks keyboard and mouse input; unlike the other calls it returns 1 (non-zero)
+   when the system did it and 0 when the system refused; on Linux it does nothing and returns 1.
+   Arguments: block 0 unblocks, any other value blocks. Also exported as TAVRO_Block_Input,
    TAVRO_Bloquear_Entradas. */
 TAVRO_API int TAVRO_CALL TAVRO_Sys_Bloquear_Entradas(int block);
 TAVRO_API int TAVRO_CALL TAVRO_Block_Input(int block);
@@ -267,70 +338,86 @@ TAVRO_API int TAVRO_CALL TAVRO_Enviar_Dados_Usuario(const char* customerId, cons
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Dados_Usuario(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Send_Customer_Data(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
-/* Sells one item on the open fiscal coupon. Arguments: code "7891234567895" or any text: the
-   item's code, at most 20 characters, letters and digits alone kept (the rest dropped; on a
-   printer of the second command set sent as given, one or two characters padded to three with
-   zeros, a '|' refused); description the description, cut to 255 characters, control characters
-   dropped; quantity number: the quantity, digits alone ("12abc", "18,00" and "-5" are refused
-   with nothing sent), with quantityDecimals decimals; more decimals than the printer takes are
-   cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused (on a printer
-   of the second command set 2 or 3 decimals go as given, any other count is brought to 3);
-   quantityDecimals 0 to 9, the decimals of quantity (any other value is refused with nothing
-   sent); unit the unit, at most 3 characters, blanks dropped, empty sent as "UN" (on a printer
-   of the second command set sent as given, a '|' as a blank); unitPrice number: the unit price,
-   digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with priceDecimals
-   decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2),
-   and one that keeps no digit is refused (on a printer of the second command set 2 or 3 decimals
-   go as given, any other count is brought to 2); priceDecimals 0 to 9, the decimals of unitPrice
-   (any other value is refused with nothing sent); on a printer of the second command set a
-   quantity of 10,000,000 or more and a price of 100,000,000 or more, in the decimals sent, are
-   refused; taxCode "1800" (a rate in hundredths of a percent, four digits: the first row of the
-   printer's table with that rate; "0700" for 7%), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS
-   or ISSQN rate of that letter in the printer's table, "a" the first), "F", "I", "N"
-   (substitution, exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II",
-   "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are refused;
-   rounding 1 rounds the item total to the cent, any other value truncates it. Also exported as
-   TAVRO_Sell_Item, TAVRO_Vender_Item. */
+/* Sells one item on the open fiscal coupon. Arguments: code the item's identification (an EAN,
+   the shop's own number): at most 20 characters, longer cut; only ASCII letters and digits are
+   kept (on the second command set it goes as given, "7" as "007"; a '|' refuses the call);
+   description the description, printed: at most 255 characters, longer cut; control characters
+   removed; quantity number: the quantity, digits only, at most 18 (leading zeros not counted);
+   quantityDecimals 0 to 9, how many of the quantity's digits are decimals (any other count
+   refuses the quantity); the quantity is brought to the printer's own quantity decimals (3
+   unless configured): missing ones are added, more are cut ("1234" with 4 decimals sells 0.123),
+   and a quantity cut to nothing is refused; the second command set takes 2 or 3 as given and
+   brings any other count to 3, and refuses a quantity of 10,000,000 or more in its units; unit
+   the unit, printed: at most 3 characters, longer cut, blanks removed, none gives "UN" (the
+   second command set sends it as given); unitPrice number: the unit price, digits only, at most
+   18 (leading zeros not counted); priceDecimals 0 to 9, how many of the price's digits are
+   decimals (any other count refuses the price); the price is brought to the printer's price
+   decimals (2 unless configured): more decimals are cut ("1234" with 3 decimals is 1.23) and a
+   price cut to nothing is refused; the second command set takes 2 or 3 as given, brings any
+   other count to 2, and refuses a price of 100,000,000 or more in its units; taxCode "1800" (a
+   rate in hundredths of a percent, four digits: the first row of the printer's table with that
+   rate; "0700" for 7%; a rate the table lacks goes as "ZZ", which the printer refuses), "Ta",
+   "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that letter in the printer's table,
+   "a" the first), "F", "I", "N" (substitution, exempt, not taxed) and their ISSQN forms "FS",
+   "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00" is
+   refused; any other text goes as its first two characters, which the printer refuses unless
+   they name a rate ("T1800" goes as "T1", "S0500" as "S0"); rounding 1 rounds the item total to
+   the cent, any other value truncates it; the second command set always truncates. Also exported
+   as TAVRO_Sell_Item, TAVRO_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 
 /* Sells one item on the open fiscal coupon with the added fields of newer printers. Arguments:
-   quantity number: the quantity; unitPrice number: the unit price; taxCode "1800" (a rate, as
-   TAVRO_Fiscal_Vender_Item), "Ta", "Tb", ..., "Sa", "Sb", ..., "F", "I", "N", "FF", "II", "NN"
-   (read as "F", "I", "N"); any other text is sent as its first two characters; mode 1 rounds the
-   item total, any other value truncates it; firstFlag 2 rounds the item total (S sent), any
-   other value truncates it (N); secondFlag 2 sends S in the second added field, any other value
-   N. Also exported as TAVRO_Sell_Item_AD. */
+   code the item's identification: at most 20 characters, longer cut (on the second command set
+   it goes as given, "7" as "007"; a '|' refuses the call); description the description, printed:
+   at most 255 characters, longer cut; translated for the native printer, sent untranslated with
+   control characters removed on the second command set; quantity number: the quantity, digits
+   only, at most 18 (leading zeros not counted), sent with its own decimals for the printer to
+   scale; quantityDecimals 0 to 9, how many of the quantity's digits are decimals, sent as they
+   are (any other count is refused); on the second command set 2 or 3 go as given and any other
+   count brings the quantity to 3 decimals, more cut ("1234" with 4 is 0.123); unit the unit,
+   printed: at most 3 characters, longer cut, blanks removed, none gives "UN" (the second command
+   set sends it as given); unitPrice number: the unit price, digits only, at most 18, sent with
+   its own decimals; priceDecimals 0 to 9, how many of the price's digits are decimals, sent as
+   they are (any other count is refused); on the second command set 2 or 3 go as given and any
+   other count brings the price to 2, more cut ("1234" with 3 is 1.23); taxCode "1800" (a rate,
+   as TAVRO_Fiscal_Vender_Item), "Ta", "Tb", ..., "Sa", "Sb", ..., "F", "I", "N", "FF", "II",
+   "NN" (read as "F", "I", "N"); any other text is sent as its first two characters; mode 1
+   rounds the item total, any other value truncates it; firstFlag 2 rounds the item total (S
+   sent), any other value truncates it (N); on the second command set 1 truncates the item total
+   (T), any other value rounds it (A); secondFlag 2 sends S in the second added field, any other
+   value N. Also exported as TAVRO_Sell_Item_AD. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 
 /* Sells one item on the open fiscal coupon; a non-zero mark flags the description. Arguments:
-   code "7891234567895" or any text: the item's code, at most 20 characters, letters and digits
-   alone kept (the rest dropped; on a printer of the second command set sent as given, one or two
-   characters padded to three with zeros, a '|' refused); description the description, cut to 233
-   characters (a mark added at its end or in place of its last one) and then to 255, control
-   characters dropped; quantity number: the quantity, digits alone ("12abc", "18,00" and "-5" are
-   refused with nothing sent), with quantityDecimals decimals; more decimals than the printer
-   takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused (on
-   a printer of the second command set 2 or 3 decimals go as given, any other count is brought to
-   3); quantityDecimals 0 to 9, the decimals of quantity (any other value is refused with nothing
-   sent); unit the unit, at most 3 characters, blanks dropped, empty sent as "UN" (on a printer
-   of the second command set sent as given, a '|' as a blank); unitPrice number: the unit price,
-   digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with priceDecimals
-   decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2),
-   and one that keeps no digit is refused (on a printer of the second command set 2 or 3 decimals
-   go as given, any other count is brought to 2); priceDecimals 0 to 9, the decimals of unitPrice
-   (any other value is refused with nothing sent); on a printer of the second command set a
-   quantity of 10,000,000 or more and a price of 100,000,000 or more, in the decimals sent, are
-   refused; taxCode "1800" (a rate in hundredths of a percent, four digits: the first row of the
-   printer's table with that rate; "0700" for 7%), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS
+   code the item's identification (an EAN, the shop's own number): at most 20 characters, longer
+   cut; only ASCII letters and digits are kept (on the second command set it goes as given, "7"
+   as "007"; a '|' refuses the call); description the description, printed: at most 233
+   characters, longer cut (the mark takes the 233rd); control characters removed; quantity
+   number: the quantity, digits only, at most 18 (leading zeros not counted); quantityDecimals 0
+   to 9, how many of the quantity's digits are decimals (any other count refuses the quantity);
+   the quantity is brought to the printer's own quantity decimals (3 unless configured): missing
+   ones are added, more are cut ("1234" with 4 decimals sells 0.123), and a quantity cut to
+   nothing is refused; the second command set takes 2 or 3 as given and brings any other count to
+   3, and refuses a quantity of 10,000,000 or more in its units; unit the unit, printed: at most
+   3 characters, longer cut, blanks removed, none gives "UN" (the second command set sends it as
+   given); unitPrice number: the unit price, digits only, at most 18 (leading zeros not counted);
+   priceDecimals 0 to 9, how many of the price's digits are decimals (any other count refuses the
+   price); the price is brought to the printer's price decimals (2 unless configured): more
+   decimals are cut ("1234" with 3 decimals is 1.23) and a price cut to nothing is refused; the
+   second command set takes 2 or 3 as given, brings any other count to 2, and refuses a price of
+   100,000,000 or more in its units; taxCode "1800" (a rate in hundredths of a percent, four
+   digits: the first row of the printer's table with that rate; "0700" for 7%; a rate the table
+   lacks goes as "ZZ", which the printer refuses), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS
    or ISSQN rate of that letter in the printer's table, "a" the first), "F", "I", "N"
    (substitution, exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II",
-   "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00", "T1800", "T1" and "S0500" are refused;
-   rounding 1 rounds the item total to the cent, any other value truncates it; mark 0 the
-   description as given, any other value marks it (byte 0x7F at its end). Also exported as
-   TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
+   "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00" is refused; any other text goes as its
+   first two characters, which the printer refuses unless they name a rate ("T1800" goes as "T1",
+   "S0500" as "S0"); rounding 1 rounds the item total to the cent, any other value truncates it;
+   the second command set always truncates; mark 0 the description as given, any other value
+   marks it (byte 0x7F at its end). Also exported as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
@@ -360,12 +447,12 @@ TAVRO_API int TAVRO_CALL TAVRO_Payment_Process(const char* paymentMethod, const 
 TAVRO_API int TAVRO_CALL TAVRO_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the last item sold. Arguments:
-   value number: the discount or surcharge, an amount or a percentage, digits alone ("12abc",
-   "18,00" and "-5" are refused with nothing sent), with valueDecimals decimals; more decimals
-   than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no
-   digit is refused; valueDecimals 0 to 9, the decimals of value (any other value is refused with
-   nothing sent); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any
-   value but 0) a percentage with two decimals, 0 an amount. Also exported as
+   value number: the discount or surcharge, digits only, at most 18 (leading zeros not counted);
+   read with valueDecimals decimals and brought to 2: more decimals are cut ("1234" with 3
+   decimals is 1.23), a value cut to nothing is refused; a percentage likewise ("1000" with 2
+   decimals is 10%); valueDecimals valueDecimals 0 to 9, how many of the value's digits are
+   decimals (any other count refuses the value); isDiscount 1 (any value but 0) a discount, 0 a
+   surcharge; isPercent 1 (any value but 0) a percentage, 0 an amount. Also exported as
    TAVRO_Desconto_Acrescimo_Item, TAVRO_FiscalDescAcreItem, TAVRO_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -373,26 +460,26 @@ TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItem(const char* value, int valueDe
 TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the item with the given number.
-   Arguments: itemNumber number: the item's number in the document, digits alone; value number:
-   the discount or surcharge, an amount or a percentage, digits alone ("12abc", "18,00" and "-5"
-   are refused with nothing sent), with valueDecimals decimals; more decimals than the printer
-   takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused (a
-   percentage by an item's number is read with two decimals whatever valueDecimals says);
-   valueDecimals 0 to 9, the decimals of value (any other value is refused with nothing sent);
-   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
-   percentage with two decimals, 0 an amount. Also exported as TAVRO_FiscalDescAcreItemEX,
-   TAVRO_Item_Discount_IncreaseEX. */
+   Arguments: itemNumber number: the item's number in the coupon, 1 to 4 digits ("0" or "000" the
+   last item); any other text, or more digits, is refused; the second command set takes 0 to 999
+   and refuses a larger one; value number: the discount or surcharge, digits only, at most 18
+   (leading zeros not counted); an amount is read with valueDecimals decimals and brought to 2
+   (more decimals are cut: "1234" with 3 is 1.23), a percentage always has 2 ("1000" is 10%); a
+   value cut to nothing is refused; valueDecimals 0 to 9, how many of an amount's digits are
+   decimals (any other count refuses it; not read for a percentage); isDiscount 1 (any value but
+   0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a percentage with two decimals, 0
+   an amount. Also exported as TAVRO_FiscalDescAcreItemEX, TAVRO_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge, as a value or a percentage, on the coupon subtotal. Arguments:
-   value number: the discount or surcharge, an amount or a percentage, digits alone ("12abc",
-   "18,00" and "-5" are refused with nothing sent), with valueDecimals decimals; more decimals
-   than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no
-   digit is refused; valueDecimals 0 to 9, the decimals of value (any other value is refused with
-   nothing sent); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any
-   value but 0) a percentage with two decimals, 0 an amount. Also exported as
+   value number: the discount or surcharge, digits only, at most 18 (leading zeros not counted);
+   read with valueDecimals decimals and brought to 2: more decimals are cut ("1234" with 3
+   decimals is 1.23), a value cut to nothing is refused; a percentage likewise ("1000" with 2
+   decimals is 10%); valueDecimals valueDecimals 0 to 9, how many of the value's digits are
+   decimals (any other count refuses the value); isDiscount 1 (any value but 0) a discount, 0 a
+   surcharge; isPercent 1 (any value but 0) a percentage, 0 an amount. Also exported as
    TAVRO_Desconto_Acrescimo_Subtotal, TAVRO_FiscalDescAcreSubtot, TAVRO_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -412,8 +499,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Cancelar_CupomEX(void);
 TAVRO_API int TAVRO_CALL TAVRO_Void_TicketEX(void);
 
 /* Cancels the item with the given number on the open fiscal coupon. Arguments: itemNumber
-   number: the item's number in the document. Also exported as TAVRO_Cancelar_Item,
-   TAVRO_Void_Item. */
+   number: the item's number in the coupon, 1 to 4 digits ("0" or "000" the last item); any other
+   text, or more digits, is refused; the second command set takes 0 to 999 and refuses a larger
+   one. Also exported as TAVRO_Cancelar_Item, TAVRO_Void_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Item(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item(const char* itemNumber);
@@ -434,9 +522,10 @@ TAVRO_API int TAVRO_CALL TAVRO_FiscalCancDescAcreItem(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Discount_Increase(int isDiscount);
 
 /* Cancels the discount or surcharge given on the item with the given number. Arguments:
-   itemNumber number: the item's number in the document; isDiscount 1 (any value but 0) a
-   discount, 0 a surcharge. Also exported as TAVRO_FiscalCancDescAcreItemEX,
-   TAVRO_Void_Item_Discount_IncreaseEX. */
+   itemNumber number: the item's number in the coupon, 1 to 4 digits, or empty for the last item;
+   any other text, or more digits, is refused; the second command set refuses 1,000 and more;
+   isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also exported as
+   TAVRO_FiscalCancDescAcreItemEX, TAVRO_Void_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalCancDescAcreItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Discount_IncreaseEX(const char* itemNumber, int isDiscount);
@@ -451,25 +540,39 @@ TAVRO_API int TAVRO_CALL TAVRO_FiscalCancAcreDescSubtot(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Ticket_Discount_Increase(int isDiscount);
 
 /* Cancels part of the quantity of an item on the open fiscal coupon. Arguments: itemNumber
-   number: the item's number in the document, digits alone; quantity number: the quantity to
-   cancel, digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with
-   quantityDecimals decimals; more decimals than the printer takes are cut ("1234" at 3 decimals
-   is 1.23 at 2), and one that keeps no digit is refused; quantityDecimals 0 to 9, the decimals
-   of quantity (any other value is refused with nothing sent). Also exported as
-   TAVRO_Cancelar_Item_Parcialmente, TAVRO_FiscalCancItemParcial, TAVRO_Void_Item_Partial. */
+   number: the item's number in the coupon, 1 to 4 digits ("0" or "000" the last item); any other
+   text, or more digits, is refused; the second command set takes 0 to 999 and refuses a larger
+   one; quantity number: the quantity cancelled, digits only, at most 18 (leading zeros not
+   counted); read with quantityDecimals decimals and brought to the printer's quantity decimals
+   (3 unless configured): more are cut ("1234" with 4 decimals cancels 0.123) and a quantity cut
+   to nothing is refused; the second command set refuses 10,000,000 and more in its units;
+   quantityDecimals 0 to 9, how many of the quantity's digits are decimals (any other count
+   refuses the quantity). Also exported as TAVRO_Cancelar_Item_Parcialmente,
+   TAVRO_FiscalCancItemParcial, TAVRO_Void_Item_Partial. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item_Parcial(const char* itemNumber, const char* quantity, int quantityDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Item_Parcialmente(const char* itemNumber, const char* quantity, int quantityDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalCancItemParcial(const char* itemNumber, const char* quantity, int quantityDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Partial(const char* itemNumber, const char* quantity, int quantityDecimals);
 
-/* Prints up to eight lines of sale message at the end of the fiscal coupon. Also exported as
-   TAVRO_Imprimir_Mensagem_Venda, TAVRO_Print_Sale_Message. */
+/* Prints up to eight lines of sale message at the end of the fiscal coupon. Arguments: line1 at
+   most 150 characters, longer cut (empty sends an empty field); line2 the same; line3 the same;
+   line4 the same; line5 the same; line6 the same; line7 the same; line8 the same; null refused;
+   four-character tags <AX> and <DX> turn print attribute X on and off (X one of N, S, L, A, I;
+   <AT> all on, <DT> all off); a line armed by TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem
+   prints as that barcode; the fourth blank line in a row prints as "."; with the Cupom Mania or
+   Minas Legal setting on, their lines follow the last line given when room is left; on the
+   second command set the lines are kept, joined, until the coupon closes (36,863 characters in
+   all, more cut). Also exported as TAVRO_Imprimir_Mensagem_Venda, TAVRO_Print_Sale_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Imprimir_Mensagem(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Mensagem_Venda(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Sale_Message(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8);
 
-/* Prints a sale message text, split into lines, at the end of the fiscal coupon. Also exported
-   as TAVRO_Print_Sale_MessageEX. */
+/* Prints a sale message text, split into lines, at the end of the fiscal coupon. Arguments: text
+   the message text: a new line at each CR, LF or CR LF and after every 56 characters; empty
+   lines skipped; the first 8 lines are printed as TAVRO_Fiscal_Imprimir_Mensagem prints them
+   (tags <AX> and <DX> included), the rest dropped; on the second command set the text is kept
+   until the coupon closes, at most 36,863 characters, longer cut; null refused. Also exported as
+   TAVRO_Print_Sale_MessageEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Imprimir_MensagemEX(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Sale_MessageEX(const char* text);
 
@@ -503,25 +606,35 @@ TAVRO_API int TAVRO_CALL TAVRO_Quick_Close_TicketEX(char* subtotalOut);
 
 /* Closes the fiscal coupon after its payments. Arguments: firstFlag 0 or 1 (any value but 0 is
    1) and secondFlag 0 or 1 choose the closing form sent: 0 and 0 the plain closing, 1 and 0 the
-   form 0001, 0 and 1 the form 000C, 1 and 1 the form 000D; secondFlag 0 or any other value, as
+   form 0001, 0 and 1 the form 000C, 1 and 1 the form 000D; on the second command set they go as
+   the closing's two fields (secondFlag first, as 0 or 1); secondFlag 0 or any other value, as
    firstFlag says. Also exported as TAVRO_Close_Ticket, TAVRO_Fechar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Fechar_Cupom(int firstFlag, int secondFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Close_Ticket(int firstFlag, int secondFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Fechar_Cupom(int firstFlag, int secondFlag);
 
-/* Sends the two application message lines printed on the coupon. Also exported as
+/* Sends the two application message lines printed on the coupon. Arguments: line1 line 1: at
+   most 42 characters, longer cut; line2 line 2: the same; null refused; on the second command
+   set the two lines become the printer's application message, printed with every coupon (line 1
+   filled to 57 columns when line 2 follows; two empty lines change nothing). Also exported as
    TAVRO_Enviar_Mensagem_Aplicacao, TAVRO_Send_Application_Messages. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Mensagem_Aplicacao(const char* line1, const char* line2);
 TAVRO_API int TAVRO_CALL TAVRO_Enviar_Mensagem_Aplicacao(const char* line1, const char* line2);
 TAVRO_API int TAVRO_CALL TAVRO_Send_Application_Messages(const char* line1, const char* line2);
 
-/* Sends the two application message lines printed on the coupon. Also exported as
+/* Sends the two application message lines printed on the coupon. Arguments: line1 line 1: at
+   most 42 characters, longer cut; line2 line 2: the same; null refused; on the second command
+   set the two lines become the printer's application message, printed with every coupon (line 1
+   filled to 57 columns when line 2 follows; two empty lines change nothing). Also exported as
    TAVRO_Config_Application_Messages. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao(const char* line1, const char* line2);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Application_Messages(const char* line1, const char* line2);
 
 /* Keeps two application message lines that are printed at every coupon close; two empty lines
-   stop it. Also exported as TAVRO_ConfigMsgAplicacaoAuto,
+   stop it. Arguments: line1 line 1: at most 42 characters, longer cut, shorter filled with
+   blanks; line2 line 2: the same; null refused; both empty stop the lines; kept until the
+   library is unloaded; on the second command set the lines are configured on the printer at
+   once, as TAVRO_Config_Mensagem_Aplicacao does. Also exported as TAVRO_ConfigMsgAplicacaoAuto,
    TAVRO_Config_Application_Messages_Auto. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Mensagem_Aplicacao_Auto(const char* line1, const char* line2);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigMsgAplicacaoAuto(const char* line1, const char* line2);
@@ -546,12 +659,13 @@ TAVRO_API int TAVRO_CALL TAVRO_NFiscalAbrirComprovante(const char* customerId, c
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Ticket(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
 /* Registers an amount on a non-fiscal totaliser in the open receipt. Arguments: totalizer
-   number: the non-fiscal totaliser's number, sent as its leading digits as written ("001" stays
-   "001"); amount number: the amount, digits alone ("12abc", "18,00" and "-5" are refused with
-   nothing sent), with amountDecimals decimals; more decimals than the printer takes are cut
-   ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused; at most 15 digits
-   at 2 decimals (more refused); amountDecimals 0 to 9, the decimals of amount (any other value
-   is refused with nothing sent). Also exported as TAVRO_NonFiscal_Sell_Item. */
+   number: the non-fiscal totaliser's number ("01" to "30" as the printer's table numbers them),
+   sent as its leading digits ("001" as "001"); the second command set refuses 100 and more;
+   amount number: the amount, digits only, at most 18 (leading zeros not counted); read with
+   amountDecimals decimals and brought to 2: missing ones added, more cut ("1234" with 3 decimals
+   is 1.23), an amount cut to nothing refused; more than 15 digits after that refused;
+   amountDecimals 0 to 9, how many of the amount's digits are decimals (any other count refuses
+   the amount). Also exported as TAVRO_NonFiscal_Sell_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Sell_Item(const char* totalizer, const char* amount, int amountDecimals);
 
@@ -561,62 +675,65 @@ TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Obter_SubTotal(char* subtotalOut);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Subtotal(char* subtotalOut);
 
 /* Gives a discount or surcharge on the last item of the non-fiscal receipt. Arguments: value
-   number: the discount or surcharge, an amount or a percentage, digits alone ("12abc", "18,00"
-   and "-5" are refused with nothing sent), with valueDecimals decimals; more decimals than the
-   printer takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is
-   refused; valueDecimals 0 to 9, the decimals of value (any other value is refused with nothing
-   sent); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0)
-   a percentage with two decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItem,
+   number: the discount or surcharge, digits only, at most 18 (leading zeros not counted); read
+   with valueDecimals decimals and brought to 2: more decimals cut ("1234" with 3 is 1.23), a
+   value cut to nothing refused; a percentage likewise ("1000" with 2 decimals is 10%);
+   valueDecimals 0 to 9, how many of the value's digits are decimals (any other count refuses the
+   value); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but
+   0) a percentage, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItem,
    TAVRO_NonFiscal_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItem(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge on the given item of the non-fiscal receipt. Arguments:
-   itemNumber number: the item's number in the document, digits alone; value number: the discount
-   or surcharge, an amount or a percentage, digits alone ("12abc", "18,00" and "-5" are refused
-   with nothing sent), with valueDecimals decimals; more decimals than the printer takes are cut
-   ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused (a percentage by
-   an item's number is read with two decimals whatever valueDecimals says); valueDecimals 0 to 9,
-   the decimals of value (any other value is refused with nothing sent); isDiscount 1 (any value
-   but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a percentage with two
-   decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItemEX,
-   TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
+   itemNumber number: the item's number in the receipt, 1 to 4 digits ("0" the last item); any
+   other text, or more digits, is refused; the second command set refuses 1,000 and more; value
+   number: the discount or surcharge, digits only, at most 18 (leading zeros not counted); an
+   amount is read with valueDecimals decimals and brought to 2 (more decimals cut: "1234" with 3
+   is 1.23), a percentage always has 2 ("1000" is 10%); a value cut to nothing refused;
+   valueDecimals 0 to 9, how many of an amount's digits are decimals (any other count refuses it;
+   not read for a percentage); isDiscount 1 (any value but 0) a discount, 0 a surcharge;
+   isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also exported as
+   TAVRO_NFiscalDescAcreItemEX, TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Gives a discount or surcharge on the subtotal of the non-fiscal receipt. Arguments: value
-   number: the discount or surcharge, an amount or a percentage, digits alone ("12abc", "18,00"
-   and "-5" are refused with nothing sent), with valueDecimals decimals; more decimals than the
-   printer takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is
-   refused; valueDecimals 0 to 9, the decimals of value (any other value is refused with nothing
-   sent); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0)
-   a percentage with two decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreSubtotal,
+   number: the discount or surcharge, digits only, at most 18 (leading zeros not counted); read
+   with valueDecimals decimals and brought to 2: more decimals cut ("1234" with 3 is 1.23), a
+   value cut to nothing refused; a percentage likewise ("1000" with 2 decimals is 10%);
+   valueDecimals 0 to 9, how many of the value's digits are decimals (any other count refuses the
+   value); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but
+   0) a percentage, 0 an amount. Also exported as TAVRO_NFiscalDescAcreSubtotal,
    TAVRO_NonFiscal_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreSubtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Ticket_Discount_Increase(const char* value, int valueDecimals, int isDiscount, int isPercent);
 
 /* Registers a payment on the open non-fiscal receipt, with two lines of text. Arguments:
-   paymentMethod "01" to "20" (or "1" to "9": the number of a payment method) or the name of one
-   as the printer's payment table holds it, at most 15 characters; on the native printer case is
-   not minded and a name the table lacks is sent as method "21"; on a printer of the second
-   command set the name must match the table's, case and all: "DINHEIRO" is refused where
-   "Dinheiro" pays (parameter error 0900 plus the argument's place); amount number: the amount
-   paid, digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with
-   amountDecimals decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is
-   1.23 at 2), and one that keeps no digit is refused; amountDecimals 0 to 9, the decimals of
-   amount (any other value is refused with nothing sent); textLine1 the first text line printed
-   with the payment, cut to 40 characters (must be given, not null); textLine2 the second line,
-   cut to 40 characters (must be given); on a printer of the second command set both go as one
-   text. Also exported as TAVRO_NaoFiscal_Processo_Pagamento, TAVRO_NonFiscal_Payment_Process. */
+   paymentMethod "01" to "20" (or "1" to "9"): a payment method's number, sent as given; any
+   other text names a method as the printer's payment table holds it ("Dinheiro"): its first 15
+   characters are compared, ASCII case not minded, and a name the table lacks goes as "21", which
+   the printer refuses; empty or null refused; on the second command set a text of 1 or 2
+   characters is read as the method's number (past 99 refused) and a longer one must equal a name
+   of the printer's table whole, case and all ("DINHEIRO" is refused, parameter error 0900 plus
+   the argument's place, where "Dinheiro" pays); amount number: the amount, digits only, at most
+   18 (leading zeros not counted); read with amountDecimals decimals and brought to 2: missing
+   ones added, more cut ("1234" with 3 decimals is 1.23), an amount cut to nothing refused;
+   amountDecimals 0 to 9, how many of the amount's digits are decimals (any other count refuses
+   the amount); textLine1 line 1 printed under the payment: at most 40 characters, longer cut;
+   null refused; textLine2 line 2: the same; on the second command set the two lines go joined,
+   whole. Also exported as TAVRO_NaoFiscal_Processo_Pagamento, TAVRO_NonFiscal_Payment_Process. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Payment_Process(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 
 /* Cancels the item with the given number on the open non-fiscal receipt. Arguments: itemNumber
-   number: the item's number in the document. Also exported as TAVRO_NonFiscal_Void_Item. */
+   number: the item's number in the receipt, 1 to 4 digits ("0" the last item); any other text,
+   or more digits, is refused; the second command set refuses 1,000 and more. Also exported as
+   TAVRO_NonFiscal_Void_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Item(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item(const char* itemNumber);
 
@@ -634,9 +751,10 @@ TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancDescAcreItem(int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item_Discount_Increase(int isDiscount);
 
 /* Cancels the discount or surcharge on the given item of the non-fiscal receipt. Arguments:
-   itemNumber number: the item's number in the document; isDiscount 1 (any value but 0) a
-   discount, 0 a surcharge. Also exported as TAVRO_NFiscalCancDescAcreItemEX,
-   TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX. */
+   itemNumber number: the item's number in the receipt, 1 to 4 digits, or empty for the last
+   item; any other text, or more digits, is refused; the second command set refuses 1,000 and
+   more; isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also exported as
+   TAVRO_NFiscalCancDescAcreItemEX, TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancDescAcreItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX(const char* itemNumber, int isDiscount);
@@ -668,39 +786,54 @@ TAVRO_API int TAVRO_CALL TAVRO_NFiscalFecharComprovante(int cutPaper);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Ticket(int cutPaper);
 
 /* Opens a card voucher (CCD) for a payment of the last coupon. Arguments: paymentMethod "01" to
-   "20" (or "1" to "9": the number of a payment method) or the name of one as the printer's
-   payment table holds it, at most 15 characters; on the native printer case is not minded and a
-   name the table lacks is sent as method "21"; on a printer of the second command set the name
-   must match the table's, case and all: "DINHEIRO" is refused where "Dinheiro" pays (parameter
-   error 0900 plus the argument's place); amount number: the payment's amount, digits alone
-   ("12abc", "18,00" and "-5" are refused with nothing sent), with amountDecimals decimals; more
-   decimals than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that
-   keeps no digit is refused (not sent on the second set); amountDecimals 0 to 9, the decimals of
-   amount (any other value is refused with nothing sent); installments count: the instalments,
-   empty for none; on a printer of the second command set 0 to 99 (more refused with nothing
-   sent). Also exported as TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
+   "20" (or "1" to "9"): a payment method's number, sent as given; any other text names a method
+   as the printer's payment table holds it ("Dinheiro"): its first 15 characters are compared,
+   ASCII case not minded, and a name the table lacks goes as "21", which the printer refuses;
+   empty or null refused; on the second command set a text of 1 or 2 characters is read as the
+   method's number (past 99 refused) and a longer one must equal a name of the printer's table
+   whole, case and all ("DINHEIRO" is refused, parameter error 0900 plus the argument's place,
+   where "Dinheiro" pays); amount number: the amount, digits only, at most 18 (leading zeros not
+   counted); read with amountDecimals decimals and brought to 2: missing ones added, more cut
+   ("1234" with 3 decimals is 1.23), an amount cut to nothing refused (not sent on the second
+   command set); amountDecimals 0 to 9, how many of the amount's digits are decimals (any other
+   count refuses the amount); installments count: the instalments, sent as their leading digits;
+   empty or null sends an empty field (0 on the second command set, which refuses 100 and more).
+   Also exported as TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 
 /* Opens the management report with the given number. Arguments: reportNumber number: the
-   managerial report's number. Also exported as TAVRO_NFiscalAbrirRelatGerenc,
-   TAVRO_NonFiscal_Open_Manager_Report. */
+   managerial report's number as the printer's table numbers it, sent as its leading digits
+   ("001" as "001"); null refused; the second command set refuses 31 and more. Also exported as
+   TAVRO_NFiscalAbrirRelatGerenc, TAVRO_NonFiscal_Open_Manager_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalAbrirRelatGerenc(const char* reportNumber);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Manager_Report(const char* reportNumber);
 
-/* Prints one line of text in the open card voucher or management report. Also exported as
+/* Prints one line of text in the open card voucher or management report. Arguments: text the
+   line: at most 150 characters, longer cut; tags <AX> and <DX> turn print attribute X on and off
+   (X one of N, S, L, A, I; <AT> all on, <DT> all off); empty prints an empty line; null refused;
+   on printers below firmware 298 the 20th blank line in a row prints as ".". Also exported as
    TAVRO_NonFiscal_Print_Line. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_Linha(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Print_Line(const char* text);
 
-/* Prints a text of several lines in the open card voucher or management report. Also exported as
-   TAVRO_NonFiscal_Print_LineEX. */
+/* Prints a text of several lines in the open card voucher or management report. Arguments: text
+   the text: a new line at each CR, LF or pair of them and after every 56 characters, printed 15
+   lines at a time as TAVRO_NaoFiscal_Imprimir_15Linhas prints them; null prints one empty line;
+   the second command set breaks it after 57 characters instead and takes at most 36,863
+   characters, longer cut. Also exported as TAVRO_NonFiscal_Print_LineEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_LinhaEX(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Print_LineEX(const char* text);
 
-/* Prints fifteen lines of text in the open card voucher or management report. Also exported as
-   TAVRO_NFiscalImprimir15Linhas, TAVRO_NonFiscal_Print_15Lines. */
+/* Prints fifteen lines of text in the open card voucher or management report. Arguments: line1
+   at most 56 characters, longer cut (on the second command set each line is sent whole); empty
+   prints an empty line; line2 the same; line3 the same; line4 the same; line5 the same; line6
+   the same; line7 the same; line8 the same; line9 the same; line10 the same; line11 the same;
+   line12 the same; line13 the same; line14 the same; line15 the same; null refused (parameter
+   error 0101 whichever line it is); tags <AX> and <DX> turn print attribute X on and off (X one
+   of N, S, L, A, I; <AT> all on, <DT> all off). Also exported as TAVRO_NFiscalImprimir15Linhas,
+   TAVRO_NonFiscal_Print_15Lines. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_15Linhas(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8, const char* line9, const char* line10, const char* line11, const char* line12, const char* line13, const char* line14, const char* line15);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalImprimir15Linhas(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8, const char* line9, const char* line10, const char* line11, const char* line12, const char* line13, const char* line14, const char* line15);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Print_15Lines(const char* line1, const char* line2, const char* line3, const char* line4, const char* line5, const char* line6, const char* line7, const char* line8, const char* line9, const char* line10, const char* line11, const char* line12, const char* line13, const char* line14, const char* line15);
@@ -718,35 +851,35 @@ TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial(int cutPaper
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalFecharRelatGerenc(int cutPaper);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Manager_Report(int cutPaper);
 
-/* Cancels a card voucher. Arguments: paymentMethod "01" to "20" (or "1" to "9": the number of a
-   payment method) or the name of one as the printer's payment table holds it, at most 15
-   characters; on the native printer case is not minded and a name the table lacks is sent as
-   method "21"; on a printer of the second command set the name must match the table's, case and
-   all: "DINHEIRO" is refused where "Dinheiro" pays (parameter error 0900 plus the argument's
-   place); sent with the amount only when both are given, else both go empty (the second set
-   sends neither); amount number: the payment's amount, digits alone ("12abc", "18,00" and "-5"
-   are refused with nothing sent), with amountDecimals decimals; more decimals than the printer
-   takes are cut ("1234" at 3 decimals is 1.23 at 2), and one that keeps no digit is refused;
-   amountDecimals 0 to 9, the decimals of amount (any other value is refused with nothing sent);
-   installments count: the instalments, empty for an empty field (not sent on the second set);
-   coo number: the voucher's COO, empty for an empty field; a printer of the second command set
-   needs it (empty refused, parameter error 0605) and takes up to 999,999,999. Also exported as
-   TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
+/* Cancels a card voucher. Arguments: paymentMethod "01" to "20" (or "1" to "9"): a payment
+   method's number, sent as given; any other text names a method as the printer's payment table
+   holds it ("Dinheiro"): its first 15 characters are compared, ASCII case not minded, and a name
+   the table lacks goes as "21", which the printer refuses; the method and the amount go
+   together: either empty or null sends both fields empty; the second command set reads neither
+   (only the COO); amount number: the amount, digits only, at most 18 (leading zeros not
+   counted); read with amountDecimals decimals and brought to 2: missing ones added, more cut
+   ("1234" with 3 decimals is 1.23), an amount cut to nothing refused; amountDecimals 0 to 9, how
+   many of the amount's digits are decimals (any other count refuses the amount); installments
+   count: the instalments, sent as their leading digits; empty or null sends an empty field; coo
+   number: the card voucher's COO, sent as its leading digits; empty or null sends an empty
+   field; the second command set needs it (empty refused, parameter error 0605) and refuses
+   1,000,000,000 and more. Also exported as TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 
 /* Moves an amount from one payment method to another on the last receipt. Arguments: fromPayment
-   "01" to "20" (or "1" to "9": the number of a payment method) or the name of one as the
-   printer's payment table holds it, at most 15 characters; on the native printer case is not
-   minded and a name the table lacks is sent as method "21"; on a printer of the second command
-   set the name must match the table's, case and all: "DINHEIRO" is refused where "Dinheiro" pays
-   (parameter error 0900 plus the argument's place): the method the amount leaves; toPayment "01"
-   to "20" or a name, as fromPayment: the method it reaches; amount number: the amount moved,
-   digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with amountDecimals
-   decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is 1.23 at 2),
-   and one that keeps no digit is refused; amountDecimals 0 to 9, the decimals of amount (any
-   other value is refused with nothing sent). Also exported as TAVRO_NFiscalCancelarPagto,
-   TAVRO_NonFiscal_Void_Payment. */
+   "01" to "20" (or "1" to "9"): a payment method's number, sent as given; any other text names a
+   method as the printer's payment table holds it ("Dinheiro"): its first 15 characters are
+   compared, ASCII case not minded, and a name the table lacks goes as "21", which the printer
+   refuses; empty or null refused; on the second command set a text of 1 or 2 characters is read
+   as the method's number (past 99 refused) and a longer one must equal a name of the printer's
+   table whole, case and all ("DINHEIRO" is refused, parameter error 0900 plus the argument's
+   place, where "Dinheiro" pays): the method the amount leaves; toPayment "01" to "20" or a name,
+   as fromPayment: the method it goes to; amount number: the amount, digits only, at most 18
+   (leading zeros not counted); read with amountDecimals decimals and brought to 2: missing ones
+   added, more cut ("1234" with 3 decimals is 1.23), an amount cut to nothing refused;
+   amountDecimals 0 to 9, how many of the amount's digits are decimals (any other count refuses
+   the amount). Also exported as TAVRO_NFiscalCancelarPagto, TAVRO_NonFiscal_Void_Payment. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancelarPagto(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Payment(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
@@ -785,11 +918,18 @@ TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fundo_Troco(const char* amount, int amo
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Loan(const char* amount, int amountDecimals);
 
 /* Prints a bar code in the open non-fiscal document. Arguments: barcodeType 0 (sent as 'A') or
-   the printer's character code of the bar code's type (65 'A', 66 'B', ...), sent as one byte;
-   with type 'I' (73) data beginning "[C" has its digits packed in pairs; hriPosition 0 or a byte
-   the printer reads as the place of the human-readable text, sent as it is (0 goes as the
-   character '0'); font 0 to 207, sent as the character '0' plus the font (any other value is
-   refused). Also exported as TAVRO_NFiscalImprimirCodBar, TAVRO_NonFiscal_Print_Barcode. */
+   the printer's character code of the barcode's type (65 'A', 66 'B', ...), sent as one byte;
+   with type 'I' (73) data beginning "[C" has its digits packed in pairs; height 0 to 255, the
+   barcode's height as the printer counts it, sent as one byte (any other value is refused; 0, a
+   zero byte, ends the printed command there, so no barcode prints unless the data begin "[C"
+   with type 'I'); width 0 to 255, the width of its narrowest bar, sent as one byte (any other
+   value is refused; 0 ends the command as a height of 0 does); hriPosition 0 or a byte the
+   printer reads as the place of the human-readable text, sent as it is (0 goes as the character
+   '0'); font 0 to 207, sent as the character '0' plus the font (any other value is refused);
+   data the data: empty or null refused; the command and its data go as one printed line of at
+   most 150 bytes (the data's first 143 characters), packed "[C" data whole; the second command
+   set has no such command (result 1, nothing sent). Also exported as
+   TAVRO_NFiscalImprimirCodBar, TAVRO_NonFiscal_Print_Barcode. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_Codigo_Barras(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalImprimirCodBar(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Print_Barcode(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
@@ -808,9 +948,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Report_XEX(void);
 /* Prints the reduction Z that closes the fiscal day, optionally setting the clock; returns the
    reduction counter's four digits (5 bytes; 12 bytes hold a counter past 9999 that a printer of
    the second command set answers). Arguments: dateText DDMMYY, DDMMYYYY, DD/MM/YY or DD/MM/YYYY
-   (a two-digit year is 20YY), or empty for the printer's own date; timeText HHMMSS or HH:MM:SS,
-   or empty for the printer's own time; daylightSaving 'e' or 'E' enters daylight-saving time,
-   's' or 'S' leaves it, any other character changes nothing. Also exported as
+   (a two-digit year is 20YY), any other text refused (0201); with timeText also given, the
+   native printer sets its clock to them as it makes the reduction; empty (or null): the date and
+   time sent are the printer's own clock 5 s ahead, read just before (when the computer's clock
+   is behind the printer's, after a 5 s wait and unchanged); a printer of the second command set
+   takes the date and time given, or none; timeText HHMMSS or HH:MM:SS, any other text refused
+   (0302); empty as dateText says (either empty: both come from the printer's clock); null sends
+   the reduction without date and time; daylightSaving 'e' or 'E' enters daylight-saving time,
+   's' or 'S' leaves it, any other character changes nothing (the choice is saved as the setting
+   HorariodeVerao; the second command set does not read it). Also exported as
    TAVRO_Imprimir_Reducao_Z, TAVRO_Print_Report_Z. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_ReducaoZ(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Reducao_Z(const char* dateText, const char* timeText, char daylightSaving, char* reductionCounterOut);
@@ -818,20 +964,32 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Report_Z(const char* dateText, const char* 
 
 /* Prints the reduction Z; mode 0 or 1 selects the daylight-saving change; returns the reduction
    counter's four digits (5 bytes; 12 bytes hold a counter past 9999 that a printer of the second
-   command set answers). Arguments: dateText DDMMYY, DDMMYYYY, DD/MM/YY or DD/MM/YYYY (a
-   two-digit year is 20YY), or empty; timeText HHMMSS or HH:MM:SS, or empty; daylightMode 0
-   leaves daylight-saving time, 1 enters it, any other value changes nothing. Also exported as
-   TAVRO_Print_Report_RZ. */
+   command set answers); returns 500 ms after the printer answered. Arguments: dateText DDMMYY,
+   DDMMYYYY, DD/MM/YY or DD/MM/YYYY (a two-digit year is 20YY), any other text refused (0201);
+   with timeText also given, the native printer sets its clock to them as it makes the reduction;
+   empty (or null): the date and time sent are the printer's own clock 5 s ahead, read just
+   before (when the computer's clock is behind the printer's, after a 5 s wait and unchanged); a
+   printer of the second command set takes the date and time given, or none; at most 43
+   characters are read; timeText HHMMSS or HH:MM:SS, any other text refused (0302); empty as
+   dateText says (either empty: both come from the printer's clock); at most 35 characters are
+   read; null as empty; daylightMode 0 leaves daylight-saving time, 1 enters it, any other value
+   changes nothing (not read by the second command set). Also exported as TAVRO_Print_Report_RZ. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZ(const char* dateText, const char* timeText, int daylightMode, char* reductionCounterOut);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZ(const char* dateText, const char* timeText, int daylightMode, char* reductionCounterOut);
 
-/* Prints the reduction Z with the printer's own date and time. Arguments: daylightMode 0 leaves
+/* Prints the reduction Z, sending the printer's own clock 5 s ahead as its date and time, which
+   sets the printer's clock 5 s ahead (when the computer's clock is behind the printer's it first
+   waits 5 s and sends the printer's time unchanged; the day log shows both clocks as PcT, RtcT
+   and NewRtcT); returns 500 ms after the printer answered. Arguments: daylightMode 0 leaves
    daylight-saving time, 1 enters it, any other value changes nothing. Also exported as
    TAVRO_Print_Report_RZEx. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEx(int daylightMode);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZEx(int daylightMode);
 
-/* Prints the reduction Z with the printer's own date and time. Arguments: daylightMode 0 leaves
+/* Prints the reduction Z, sending the printer's own clock 5 s ahead as its date and time, which
+   sets the printer's clock 5 s ahead (when the computer's clock is behind the printer's it first
+   waits 5 s and sends the printer's time unchanged; the day log shows both clocks as PcT, RtcT
+   and NewRtcT); returns 500 ms after the printer answered. Arguments: daylightMode 0 leaves
    daylight-saving time, 1 enters it, any other value changes nothing. Also exported as
    TAVRO_Print_Report_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_RZEX(int daylightMode);
@@ -841,56 +999,73 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Report_RZEX(int daylightMode);
    buffer or into a file; reportOut receives at most bufferSize bytes with the terminator (a
    longer reading fails), but on a printer of the second command set a longer reading is cut to
    fit (bufferSize - 1 characters and the terminator), or with bufferSize 0 the whole reading (up
-   to 36,864 bytes). Arguments: rangeStart range: DDMMYY with mode bit 0x01, else a CRZ of four
-   digits; rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart; mode 0x01 (a bit) the range is of
-   dates DDMMYY (else CRZ numbers), 0x02 the simplified reading (else the complete one), 0x04
-   printed, 0x08 the text into reportOut, 0x10 the text into fileName; 0x09, for example, is the
-   complete reading by dates into reportOut. Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
+   to 36,864 bytes). Arguments: rangeStart range: DDMMYY with mode bit 0x01 (DD/MM/YY and
+   DD/MM/YYYY are taken too), else a CRZ; digits only, at most 8 after leading zeros; empty, null
+   or any other text refused (0101, 0601 or 0901); rangeEnd range: DDMMYY, CRZ or COO, as
+   rangeStart (0102, 0602 or 0902); mode 0x01 (a bit) the range is of dates DDMMYY (else CRZ
+   numbers), 0x02 the simplified reading (else the complete one), 0x04 printed (then nothing is
+   returned), 0x08 the text into reportOut, 0x10 the text into fileName; 0x09, for example, is
+   the complete reading by dates into reportOut; fileName the file the text is written to with
+   bit 0x10 (replaced whole, signed when the setting EAD is on): null refused always (0105),
+   empty refused with that bit (0605); bufferSize the size of reportOut, its terminator counted:
+   a reading longer than bufferSize - 1 characters is refused (0707) on the native printer and
+   cut to fit on the second command set, where 0 or less takes the whole reading (up to 36,863
+   characters). Also exported as TAVRO_FM_Report, TAVRO_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_FM_Report(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF(const char* rangeStart, const char* rangeEnd, int mode, char* reportOut, const char* fileName, int* reportLengthOut, int bufferSize);
 
 /* Reads one block of the fiscal-memory reading in binary form (dataOut receives at most 512
-   bytes, as many as dataLengthOut gives). Arguments: statusOut the 16-bit status out;
-   firstValueOut, secondValueOut the two 32-bit value outs; dataLengthOut the 16-bit data length
-   out; dataOut the raw data buffer; flagText "0" or "1", the reading's flag sent to the printer
-   as it is. Also exported as TAVRO_Get_Binary_Fiscal_Memory_Report. */
+   bytes, as many as dataLengthOut gives). Arguments: flagText "0" or "1", the reading's flag
+   sent to the printer as it is (empty or null refused); statusOut the record's type out (16
+   bits); firstValueOut its first value out (16 bits); secondValueOut its second value out (32
+   bits); dataLengthOut the data length out (16 bits); dataOut the data buffer out (512 bytes
+   hold any record); null refused for each; the second command set has no such command (result 1,
+   nothing sent). Also exported as TAVRO_Get_Binary_Fiscal_Memory_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MF_Binaria(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Binary_Fiscal_Memory_Report(const char* flagText, unsigned short* statusOut, unsigned int* firstValueOut, unsigned int* secondValueOut, unsigned short* dataLengthOut, unsigned char* dataOut);
 
 /* Reads the detail-tape memory for a COO range, block by block or into a file (dataOut receives
    at most 36,862 bytes per call, as many as offset gives back). Arguments: firstCoo range: the
-   first COO; lastCoo range: the last COO; hexFilePath the hexadecimal text file path; dataOut
-   the raw byte buffer; offset the offset in/out (int32); moreDataOut the more-data flag out
-   (int32); mode 1 a text file of hexadecimal bytes, 2 the buffer, 3 both, 4 the buffer in the
-   printer's other block form, 6 the buffer in its third form; 0 and any other value read without
-   output; requestType 1 the range's first block, any other value the next block. Also exported
-   as TAVRO_EJ_Report. */
+   first COO, digits only, at most 9 after leading zeros; empty, null or any other text refused;
+   lastCoo range: the last COO, the same way; mode 1 a text file of hexadecimal bytes, 2 the
+   buffer, 3 both, 4 the buffer in the printer's other block form, 6 the buffer in its third
+   form; 0 and any other value read without output; requestType 1 the range's first block, any
+   other value the next block; hexFilePath the hexadecimal text file path, written whole with
+   modes 1 and 3 (null refused, empty refused with those modes); dataOut the raw byte buffer;
+   offset the offset in/out (int32); moreDataOut the more-data flag out (int32). Also exported as
+   TAVRO_EJ_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report(const char* firstCoo, const char* lastCoo, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
 /* Reads the detail-tape memory for a date range, block by block or into a file (dataOut receives
    at most 36,862 bytes per call, as many as offset gives back). Arguments: firstDate range: the
-   first date, DDMMYYYY; lastDate range: the last date, DDMMYYYY; hexFilePath the hexadecimal
-   text file path; dataOut the raw byte buffer; offset the offset in/out (int32, -1 at the end);
-   moreDataOut the more-data flag out (int32); mode 1 file, 2 buffer, 3 both, 6 buffer, as
-   TAVRO_Leitura_MFD (no 4); requestType 1 the range's first block, any other value the next
-   block. Also exported as TAVRO_EJ_Report_By_Date. */
+   first date, DDMMYY, DDMMYYYY, DD/MM/YY or DD/MM/YYYY (sent as DDMMYYYY); any other text, or
+   null, refused (0201); lastDate range: the last date, the same way (0202); mode 1 file, 2
+   buffer, 3 both, 6 buffer, as TAVRO_Leitura_MFD (no 4; any other value reads without output);
+   requestType 1 the range's first block, any other value the next block; hexFilePath the
+   hexadecimal text file path, written whole with modes 1 and 3 (null refused, empty refused with
+   those modes); dataOut the raw byte buffer; offset the offset in/out (int32, -1 at the end);
+   moreDataOut the more-data flag out (int32). Also exported as TAVRO_EJ_Report_By_Date. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_Data(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report_By_Date(const char* firstDate, const char* lastDate, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
 /* Reads the detail-tape memory for a reduction-counter range, block by block or into a file
    (dataOut receives at most 36,862 bytes per call, as many as offset gives back). Arguments:
-   firstReduction range: the first CRZ; lastReduction range: the last CRZ; hexFilePath the
-   hexadecimal text file path; dataOut the raw byte buffer; offset the offset in/out (int32);
-   moreDataOut the more-data flag out (int32); mode 1 file, 2 buffer, 3 both, 6 buffer, as
-   TAVRO_Leitura_MFD (no 4); requestType 1 the range's first block, any other value the next
-   block. Also exported as TAVRO_EJ_Report_By_CRZ. */
+   firstReduction range: the first CRZ, digits only, at most 9 after leading zeros; empty, null
+   or any other text refused; lastReduction range: the last CRZ, the same way; mode 1 file, 2
+   buffer, 3 both, 6 buffer, as TAVRO_Leitura_MFD (no 4; any other value reads without output);
+   requestType 1 the range's first block, any other value the next block; hexFilePath the
+   hexadecimal text file path, written whole with modes 1 and 3 (null refused, empty refused with
+   those modes); dataOut the raw byte buffer; offset the offset in/out (int32); moreDataOut the
+   more-data flag out (int32). Also exported as TAVRO_EJ_Report_By_CRZ. */
 TAVRO_API int TAVRO_CALL TAVRO_Leitura_MFD_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 TAVRO_API int TAVRO_CALL TAVRO_EJ_Report_By_CRZ(const char* firstReduction, const char* lastReduction, int mode, int requestType, const char* hexFilePath, unsigned char* dataOut, int* offset, int* moreDataOut);
 
-/* Runs a reading X and saves its text into a file. Also exported as
-   TAVRO_RelatorioFiscalSalvarLeitX, TAVRO_Salvar_Leitura_X, TAVRO_Save_Report_X. */
+/* Runs a reading X and saves its text into a file. Arguments: fileName the file the reading's
+   text is written to (a path as given, relative to the current folder), replaced whole; empty or
+   null refused (0101 or 0601); on the second command set the printer's own text. Also exported
+   as TAVRO_RelatorioFiscalSalvarLeitX, TAVRO_Salvar_Leitura_X, TAVRO_Save_Report_X. */
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscal_Salvar_LeituraX(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_RelatorioFiscalSalvarLeitX(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Salvar_Leitura_X(const char* fileName);
@@ -931,15 +1106,15 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD(const char* rangeStart, const 
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase);
 
 /* Downloads the printer's memories for a range and writes the tax files asked for, reporting the
-   progress in hundredths of a percent. Arguments: progressOut the caller's progress text,
-   written "%d" in hundredths of a percent (6 bytes hold 10000); rangeStart range: DDMMYYYY, CRZ
-   or COO as rangeKind says, in the forms TAVRO_Obter_Dados_MF_MFD gives (with the same words for
-   a bad range); rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 CRZ, 2
-   COO, 3 the whole memory; mirrorMask 0 or the document-kind bits of TAVRO_Obter_Dados_MF_MFD
-   (0x01 coupons to 0x80 cancellations; second byte: the XML export); cotepeKind 0 to 5, plus 8
-   for PAF-ECF and 20 for the long layouts, as TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the
+   progress in hundredths of a percent. Arguments: rangeStart range: DDMMYYYY, CRZ or COO as
+   rangeKind says, in the forms TAVRO_Obter_Dados_MF_MFD gives (with the same words for a bad
+   range); rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 CRZ, 2 COO,
+   3 the whole memory; mirrorMask 0 or the document-kind bits of TAVRO_Obter_Dados_MF_MFD (0x01
+   coupons to 0x80 cancellations; second byte: the XML export); cotepeKind 0 to 5, plus 8 for
+   PAF-ECF and 20 for the long layouts, as TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the
    SINTEGRA record bits 0x01 to 0x40 and 0x0100 for SPED, as TAVRO_Obter_Dados_MF_MFD; outputBase
-   OUT, the base of the files' names, as TAVRO_Obter_Dados_MF_MFD. Also exported as
+   OUT, the base of the files' names, as TAVRO_Obter_Dados_MF_MFD; progressOut the caller's
+   progress text, written "%d" in hundredths of a percent (6 bytes hold 10000). Also exported as
    TAVRO_Get_FM_MFD_Data_Progress. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_MF_MFD_Progresso(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data_Progress(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, char* progressOut);
@@ -952,10 +1127,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_FM_MFD_Data_Progress(const char* rangeStart, 
    cancellations; second byte: the XML export); cotepeKind 0 to 5, plus 8 for PAF-ECF and 20 for
    the long layouts, as TAVRO_Obter_Dados_MF_MFD; sintegraSpedMask 0, the SINTEGRA record bits
    0x01 to 0x40 and 0x0100 for SPED, as TAVRO_Obter_Dados_MF_MFD; outputBase OUT, the base of the
-   files' names, as TAVRO_Obter_Dados_MF_MFD; fiscalMemoryFile the fiscal-memory image file;
-   detailTapeFile the detail-tape image file (an image, a journal dump, the library's sales
-   journal or a segmented day file); a file that cannot be used is 0B08. Also exported as
-   TAVRO_Get_Data_Files, TAVRO_ObterDadosArquivosMFMFD. */
+   files' names, as TAVRO_Obter_Dados_MF_MFD; fiscalMemoryFile the fiscal-memory image file
+   (empty or null: none given); detailTapeFile the detail-tape image file (an image, a journal
+   dump, the library's sales journal or a segmented day file); a file that cannot be used is
+   0B08. Also exported as TAVRO_Get_Data_Files, TAVRO_ObterDadosArquivosMFMFD. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Dados_Arquivos_MF_MFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Data_Files(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_ObterDadosArquivosMFMFD(const char* rangeStart, const char* rangeEnd, int rangeKind, int mirrorMask, int cotepeKind, int sintegraSpedMask, const char* outputBase, const char* fiscalMemoryFile, const char* detailTapeFile);
@@ -967,21 +1142,29 @@ TAVRO_API int TAVRO_CALL TAVRO_ObterDadosArquivosMFMFD(const char* rangeStart, c
    that is not digits or out of those bounds 0C02); with 3 not read; a last below the first is
    0700; rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart; rangeKind 0 dates, 1 reduction
    counters (CRZ), 2 COO numbers, 3 the whole memory (any other: 0803); fiscalMemoryFile the file
-   the fiscal-memory image is written to, detailTapeFile the detail-tape one (an empty path
-   leaves that memory out). Also exported as TAVRO_Get_Binary_Files. */
+   the fiscal-memory image is written to, whole (an empty or null path leaves that memory out);
+   detailTapeFile the detail-tape one, likewise. Also exported as TAVRO_Get_Binary_Files. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivos_Binarios(const char* rangeStart, const char* rangeEnd, int rangeKind, const char* fiscalMemoryFile, const char* detailTapeFile);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Binary_Files(const char* rangeStart, const char* rangeEnd, int rangeKind, const char* fiscalMemoryFile, const char* detailTapeFile);
 
-/* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Save_FM_Bin_File. */
+/* Saves the whole fiscal memory into an image file. Arguments: fileName the image file: an
+   absolute path, or one taken from the current folder; written whole (the previous file stays
+   when the download fails); null refused (0901), a file that can be neither written nor created
+   refused (0801), as is a path past 1,024 characters. Also exported as TAVRO_Save_FM_Bin_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Salvar_Binario_MF(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Save_FM_Bin_File(const char* fileName);
 
-/* Saves the whole fiscal memory into an image file. Also exported as TAVRO_Get_Bin_FM_File. */
+/* Saves the whole fiscal memory into an image file. Arguments: fileName the image file: an
+   absolute path, or one taken from the current folder; written whole (the previous file stays
+   when the download fails); null refused (0901), a file that can be neither written nor created
+   refused (0801), as is a path past 1,024 characters. Also exported as TAVRO_Get_Bin_FM_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MF(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Bin_FM_File(const char* fileName);
 
-/* Saves the whole fiscal memory into an image file. Arguments: fileName the path of the
-   fiscal-memory image file. Also exported as TAVRO_Get_FM_Bin_File. */
+/* Saves the whole fiscal memory into an image file. Arguments: fileName the image file: an
+   absolute path, or one taken from the current folder; written whole (the previous file stays
+   when the download fails); null refused (0901), a file that can be neither written nor created
+   refused (0801), as is a path past 1,024 characters. Also exported as TAVRO_Get_FM_Bin_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MF(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Get_FM_Bin_File(const char* fileName);
 
@@ -992,50 +1175,87 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Quantidade_Registros_da_MF(char* countsOut)
 TAVRO_API int TAVRO_CALL TAVRO_Get_Records_Configurations_from_MF(char* countsOut);
 
 /* Writes the text of a fiscal-memory reading for a range from an image file on disk. Arguments:
-   readingKind "0" the complete reading, "2" (bit 0x02) the simplified one; rangeKind "0" dates
-   DDMMYYYY, "1" CRZ numbers (from 1); any other is refused (word 7); rangeStart range: DDMMYYYY
-   with rangeKind "0", a CRZ with "1"; rangeEnd range: DDMMYYYY or CRZ, as rangeStart, not before
-   it. Also exported as TAVRO_Get_LMF_Mirror. */
+   imageFile a fiscal-memory image file this library wrote (TAVRO_Salvar_Binario_MF, the
+   data-file job); null, a missing file or any other file refused (0800); outputBase the mirror's
+   path and name stem: the mirror goes to outputBase followed by DOC_ESP.txt (relative to the
+   current folder), written whole and signed when the setting EAD is on; null refused (0102),
+   past 1,024 characters refused (0801); readingKind "0" the complete reading, "2" (bit 0x02) the
+   simplified one; rangeKind "0" dates DDMMYYYY, "1" CRZ numbers (from 1); any other is refused
+   (word 7); rangeStart range: DDMMYYYY with rangeKind "0", a CRZ with "1"; rangeEnd range:
+   DDMMYYYY or CRZ, as rangeStart, not before it (a CRZ past what the memory holds reads as its
+   last). Also exported as TAVRO_Get_LMF_Mirror. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Espelho_LMF(const char* imageFile, const char* outputBase, const char* readingKind, const char* rangeKind, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL TAVRO_Get_LMF_Mirror(const char* imageFile, const char* outputBase, const char* readingKind, const char* rangeKind, const char* rangeStart, const char* rangeEnd);
 
-/* Splits an Ato COTEPE file into its parts. Also exported as TAVRO_AtoCOTEPE_Breaker. */
+/* Splits an Ato COTEPE file into its parts. Arguments: fileName the Ato COTEPE file to split: an
+   absolute path (its parts are written beside it) or one taken from the current folder (its
+   parts go there); empty, null, missing or 1,024 characters and longer returns 1. Also exported
+   as TAVRO_AtoCOTEPE_Breaker. */
 TAVRO_API int TAVRO_CALL TAVRO_Separar_AtoCOTEPE(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_AtoCOTEPE_Breaker(const char* fileName);
 
-/* Splits an Ato COTEPE file into its parts. Also exported as TAVRO_Get_AtoCOTEPE_Breaked. */
+/* Splits an Ato COTEPE file into its parts. Arguments: fileName the Ato COTEPE file to split: an
+   absolute path (its parts are written beside it) or one taken from the current folder (its
+   parts go there); empty, null, missing or 1,024 characters and longer returns 1. Also exported
+   as TAVRO_Get_AtoCOTEPE_Breaked. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_Separado(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_Breaked(const char* fileName);
 
-/* Splits an Ato COTEPE file into its parts, naming them by the given mode. Arguments: namingMode
-   0 plain part names, any other the Ato COTEPE naming (as TAVRO_Obter_AtoCOTEPE_SeparadoEX).
-   Also exported as TAVRO_Get_AtoCOTEPE_Breaked_EX, TAVRO_ObterAtoCOTEPESeparadoEX. */
+/* Splits an Ato COTEPE file into its parts, naming them by the given mode. Arguments: fileName
+   the Ato COTEPE file to split: an absolute path (its parts are written beside it) or one taken
+   from the current folder (its parts go there); empty, null, missing or 1,024 characters and
+   longer returns 1; namingMode 0 plain part names, any other the Ato COTEPE naming (as
+   TAVRO_Obter_AtoCOTEPE_SeparadoEX). Also exported as TAVRO_Get_AtoCOTEPE_Breaked_EX,
+   TAVRO_ObterAtoCOTEPESeparadoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_Separado_EX(const char* fileName, int namingMode);
 TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_Breaked_EX(const char* fileName, int namingMode);
 TAVRO_API int TAVRO_CALL TAVRO_ObterAtoCOTEPESeparadoEX(const char* fileName, int namingMode);
 
-/* Splits an Ato COTEPE file into its parts, naming them by the given mode. Arguments: namingMode
-   0 plain part names, any other the Ato COTEPE naming. Also exported as
-   TAVRO_Get_AtoCOTEPE_BreakedEX. */
+/* Splits an Ato COTEPE file into its parts, naming them by the given mode. Arguments: fileName
+   the Ato COTEPE file to split: an absolute path (its parts are written beside it) or one taken
+   from the current folder (its parts go there); empty, null, missing or 1,024 characters and
+   longer returns 1; namingMode 0 plain part names, any other the Ato COTEPE naming. Also
+   exported as TAVRO_Get_AtoCOTEPE_BreakedEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_AtoCOTEPE_SeparadoEX(const char* fileName, int namingMode);
 TAVRO_API int TAVRO_CALL TAVRO_Get_AtoCOTEPE_BreakedEX(const char* fileName, int namingMode);
 
-/* Sets the establishment data written into the SINTEGRA files. Arguments: postalCode 8 digits
-   (the CEP); stateCode "SP", "RJ", ...: the two letters of the state. Also exported as
-   TAVRO_Config_Sintegra_Data. */
+/* Sets the establishment data written into the SINTEGRA files (records 10 and 11); each text is
+   cut to its field; returns 1 when a text is null, else 0, also when an empty company name, city
+   or state left the former data in place (the day log's result line then shows 1). Arguments:
+   companyName the company name: at most 35 characters, longer cut; must not be empty; street the
+   street: at most 34; streetNumber the street number: at most 5; complement the complement: at
+   most 22; district the district: at most 15; city the city: at most 30; must not be empty;
+   postalCode 8 digits (the CEP), at most 8 characters kept; stateCode "SP", "RJ", ...: the two
+   letters of the state, at most 2 kept; must not be empty; fax the fax: at most 10; phone the
+   telephone: at most 12; contactName the contact's name: at most 28; each longer text cut, none
+   checked further. Also exported as TAVRO_Config_Sintegra_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_Sintegra(const char* companyName, const char* street, const char* streetNumber, const char* complement, const char* district, const char* city, const char* postalCode, const char* stateCode, const char* fax, const char* phone, const char* contactName);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Sintegra_Data(const char* companyName, const char* street, const char* streetNumber, const char* complement, const char* district, const char* city, const char* postalCode, const char* stateCode, const char* fax, const char* phone, const char* contactName);
 
-/* Sets the identification values written into the SPED files. Arguments: spedValue1 number: an
-   identification number of the SPED files; spedValue2 number: an identification number of the
-   SPED files; spedValue3 number: an identification number of the SPED files; spedValue4 number:
-   an identification number of the SPED files; spedFlag "0" or "1", written as the SPED file's
-   flag text. Also exported as TAVRO_Config_SPED_Data. */
+/* Sets the identification values written into the SPED files; nothing is kept when one is
+   refused. Arguments: spedValue1 number: the cash register's number written in record C400, 0 to
+   999 (empty or null: 0, and the printer's own ECF number is written); spedValue2 number: the
+   tax situation (CST) of taxed items in C470 and C490, three digits: the digits among its first
+   five characters are read ("12.3-45" is 123), 0 to 999; empty or null 0; spedValue3 number: the
+   CFOP of the sales in C470 and C490, four digits, read as spedValue2 is, 0 to 9999; empty or
+   null 0; spedValue4 number: a value kept for the monthly summary, 0 to 2147483647, written into
+   no record; empty or null 0; a text that is no number, negative or past its bound refuses the
+   call (0A01 to 0A04); spedFlag "2D" (taken when empty or null) or another document model code
+   for C400: its first two characters; a '|', CR or LF among them refuses the call (0905). Also
+   exported as TAVRO_Config_SPED_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_SPED(const char* spedValue1, const char* spedValue2, const char* spedValue3, const char* spedValue4, const char* spedFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Config_SPED_Data(const char* spedValue1, const char* spedValue2, const char* spedValue3, const char* spedValue4, const char* spedFlag);
 
-/* Sets the PAF-ECF software-house identification written into the PAF-ECF files. Also exported
-   as TAVRO_Config_PAFECF_Data. */
+/* Sets the PAF-ECF software-house identification written into record R01 of the PAF-ECF files;
+   each text is cut to its field; always returns 0 (the day log's result line shows 1 when a text
+   was null and nothing was kept). Arguments: pafField1 the software house's CNPJ, its digits
+   written (at most 14 characters kept); pafField2 its state registration (IE): at most 14;
+   pafField3 its municipal registration (IM): at most 14; pafField4 its company name: at most 40;
+   pafField5 the PAF-ECF's commercial name: at most 40; pafField6 its version: at most 10;
+   pafField7 the MD5 of its list of authenticated files: at most 32; pafField8 the version of the
+   requirements it was certified under: at most 4; each longer text cut; a null text keeps
+   nothing (its word: 0101 to 0107, 010A for the eighth). Also exported as
+   TAVRO_Config_PAFECF_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_PAFECF(const char* pafField1, const char* pafField2, const char* pafField3, const char* pafField4, const char* pafField5, const char* pafField6, const char* pafField7, const char* pafField8);
 TAVRO_API int TAVRO_CALL TAVRO_Config_PAFECF_Data(const char* pafField1, const char* pafField2, const char* pafField3, const char* pafField4, const char* pafField5, const char* pafField6, const char* pafField7, const char* pafField8);
 
@@ -1044,8 +1264,11 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_PAFECF_Data(const char* pafField1, const c
    TDM, any other none), the serial number's last 6 characters, _YYYYMMDD_HHMMSS and .txt;
    namingStyle 1 gives TV0, the serial number's last 5 characters, a dot and day, month and
    two-digit year one character each (0 to 9, then A for 10 up to V for 31); any other style
-   renames nothing and returns 1. Arguments: memoryKind 1 MF, 2 MFD, 3 TDM, any other value no
-   tag. Also exported as TAVRO_Config_Rename_Ato_Cotepe. */
+   renames nothing and returns 1. Arguments: baseName the path and stem of the file to rename:
+   the file baseName followed by _CTP.txt, renamed in its own folder; null, a file that does not
+   exist or a new name already there returns 1; memoryKind 1 MF, 2 MFD, 3 TDM, any other value no
+   tag; namingStyle 0 or 1, the style (any other value returns 1). Also exported as
+   TAVRO_Config_Rename_Ato_Cotepe. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Renomeia_Ato_Cotepe(const char* baseName, int memoryKind, int namingStyle);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Rename_Ato_Cotepe(const char* baseName, int memoryKind, int namingStyle);
 
@@ -1056,13 +1279,18 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Rename_Ato_Cotepe(const char* baseName, in
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Binario_MFD(char* blockAddress, unsigned char* blockOut, int* blockSizeOut, char* moreBlocksOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Dump_MFD(char* blockAddress, unsigned char* blockOut, int* blockSizeOut, char* moreBlocksOut);
 
-/* Downloads the whole detail-tape memory into a file. Also exported as TAVRO_Get_Dump_MFD_File. */
+/* Downloads the whole detail-tape memory into a file. Arguments: fileName the file the dump is
+   written to, whole (the previous file stays when the download fails; a complete dump of the
+   same memory already there is kept and 0 returned at once); empty or null refused (0101 or
+   0601). Also exported as TAVRO_Get_Dump_MFD_File. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MFD(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Dump_MFD_File(const char* fileName);
 
 /* Downloads the whole detail-tape memory into a file, reporting the progress in hundredths of a
-   percent. Arguments: progressOut the caller's progress text, written "%d" in hundredths of a
-   percent (6 bytes hold 10000). */
+   percent. Arguments: fileName the file the dump is written to, whole (the previous file stays
+   when the download fails; a complete dump of the same memory already there is kept and 0
+   returned at once); empty or null refused (0101 or 0601); progressOut the caller's progress
+   text, written "%d" in hundredths of a percent (6 bytes hold 10000). */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_Binario_MFD_Progresso(const char* fileName, char* progressOut);
 
 /* Returns the owner's CNPJ, state and municipal registrations (49 bytes: CNPJ 18 characters at
@@ -1122,16 +1350,18 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_ISSQN_Total(char* amountOut);
    cancellations, discounts and increases at 108 in 13 digits each, three 13-digit closing totals
    at 225, date DDMMYYYY at 264, time HHMMSS at 272, a 17-digit grand total at 278, then up to 18
    pairs of a 4-digit rate and a 13-digit total from 295). Arguments: taxKind 'T' the ICMS rates,
-   any other character ISSQN; reductionCounter number: the CRZ of the reduction Z. Also exported
-   as TAVRO_Get_Journal_Total. */
+   any other character ISSQN (on the second command set 't' too); reductionCounter number: the
+   CRZ of the reduction Z, sent as its leading digits; empty, null or longer than 6 characters
+   refused (0602), a text that is no number refused. Also exported as TAVRO_Get_Journal_Total. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Jornada(char taxKind, char* reductionCounter, char* totalsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_Total(char taxKind, char* reductionCounter, char* totalsOut);
 
 /* Returns the totals of the reduction Z whose counter reductionCounter gives (a text the call
    only reads), in the layout of TAVRO_Obter_Total_Jornada (totalsOut up to 602 bytes).
    Arguments: taxKind 'T' the ICMS rates, any other character ISSQN (the operation is called with
-   a local buffer in its place); reductionCounter number: the CRZ of the reduction Z. Also
-   exported as TAVRO_Get_Journal_TotalEX. */
+   a local buffer in its place); reductionCounter number: the CRZ of the reduction Z, sent as its
+   leading digits; empty, null or longer than 6 characters refused (0602), a text that is no
+   number refused. Also exported as TAVRO_Get_Journal_TotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_JornadaEX(char taxKind, char* reductionCounter, char* totalsOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Journal_TotalEX(char taxKind, char* reductionCounter, char* totalsOut);
 
@@ -1341,7 +1571,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Last_Item_Number(char* itemNumberOut);
    characters at 0, quantity 8 digits at 14, unit 3 at 22, unit price 12 digits at 25, tax code 2
    at 37, then total, discount and surcharge in 12 digits each at 39, 51 and 63; a number wider
    than its field widens it, and 79 bytes hold any answer). Arguments: itemNumber number: the
-   item's number in the document. Also exported as TAVRO_Get_Item_Information. */
+   item's number in the open document, sent as its leading digits; null or a text that is no
+   number refused. Also exported as TAVRO_Get_Item_Information. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Item(const char* itemNumber, char* itemInfoOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Item_Information(const char* itemNumber, char* itemInfoOut);
 
@@ -1360,16 +1591,17 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Informacao_Ultimo_Documento(char* documentI
 TAVRO_API int TAVRO_CALL TAVRO_Get_Last_Doc_Info(char* documentInfoOut);
 TAVRO_API int TAVRO_CALL TAVRO_ObterInfoUltimoDoc(char* documentInfoOut);
 
-/* Returns 1 when the paper cut is on, else 0. Also exported as TAVRO_Get_Paper_Cut_Status. */
+/* Writes 1 into enabledOut when the paper cut is on, else 0. Also exported as
+   TAVRO_Get_Paper_Cut_Status. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Corte_Papel(int* enabledOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Paper_Cut_Status(int* enabledOut);
 
-/* Returns 1 when the automatic reduction Z is on, else 0. Also exported as
-   TAVRO_Get_Report_Z_Auto_Mode. */
+/* Writes 1 into enabledOut when the automatic reduction Z is on, else 0 (always 0 on a printer
+   of the second command set). Also exported as TAVRO_Get_Report_Z_Auto_Mode. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_ReducaoZ_Automatica(int* enabledOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Report_Z_Auto_Mode(int* enabledOut);
 
-/* Returns 1 when daylight-saving time is on, else 0. Also exported as
+/* Writes 1 into enabledOut when daylight-saving time is on, else 0. Also exported as
    TAVRO_Get_Day_Light_Saving_Mode. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Estado_Horario_Verao(int* enabledOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Day_Light_Saving_Mode(int* enabledOut);
@@ -1412,9 +1644,12 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_Build(char* buildOut, int* keyBlockO
    bytes). */
 TAVRO_API int TAVRO_CALL TAVRO_Get_DS_Key(char* keyOut);
 
-/* Returns the message of a printer return code given as four hexadecimal characters. Arguments:
-   returnCode "0000" to "FFFF", a return code as four hexadecimal characters; messageOut the
-   message out (61 bytes hold the longest). Also exported as TAVRO_Get_Error_Message. */
+/* Returns the message of a printer return code given as four hexadecimal characters; always
+   returns 0, an unknown code giving "Erro nao existente na tabela.". Arguments: returnCode
+   "0000" to "FFFF", a return code as four hexadecimal characters (lower case taken; only the
+   first four read); a shorter text, null or a code the table lacks gives "Erro nao existente na
+   tabela."; messageOut the message out (61 bytes hold the longest). Also exported as
+   TAVRO_Get_Error_Message. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Mensagem_Erro(const char* returnCode, char* messageOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Error_Message(const char* returnCode, char* messageOut);
 
@@ -1429,8 +1664,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Get_Gross_Sale(char* grossSaleOut, char* secondTo
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Total_Troco(char* amountOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Total_Change(char* amountOut);
 
-/* Not available: always returns 1. Arguments: no operation reads them (the entry point returns 1
-   at once): any pointer or null is accepted. */
+/* Not available: always returns 1. Arguments: reserved1 not read; reserved2 not read; reserved3
+   not read; reserved4 not read. */
 TAVRO_API int TAVRO_CALL TAVRO_Obter_Arquivo_MFD(const void* reserved1, const void* reserved2, const void* reserved3, const void* reserved4);
 
 /* Returns the data of the last reduction Z (1,168 bytes: reduction date DDMMYYYY at 0 and time
@@ -1456,14 +1691,17 @@ TAVRO_API int TAVRO_CALL TAVRO_Obter_Codigo_GT(char* codeOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_GT_Code(char* codeOut);
 
 /* Adds a tax rate to the printer's table, ICMS or, when isService is not 0, ISS. Arguments: rate
-   number: the rate in hundredths of a percent ("1800" for 18%), 9999 at most; isService 0 an
-   ICMS rate, any other value an ISSQN rate. Also exported as TAVRO_Add_Vat,
-   TAVRO_Adicionar_Aliquota. */
+   number: the rate in hundredths of a percent ("1800" for 18%), 9999 at most (more, or a text
+   that is no number, refused), sent as its leading digits; on the second command set the first
+   free place of 1 to 30 takes it; isService 0 an ICMS rate, any other value an ISSQN rate. Also
+   exported as TAVRO_Add_Vat, TAVRO_Adicionar_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Aliquota(const char* rate, int isService);
 TAVRO_API int TAVRO_CALL TAVRO_Add_Vat(const char* rate, int isService);
 TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Aliquota(const char* rate, int isService);
 
-/* Adds a management report to the printer's table. Also exported as TAVRO_Add_Manager_Report,
+/* Adds a management report to the printer's table. Arguments: description the report's name: at
+   most 40 characters, longer cut (15 on the second command set, where the first free place of 1
+   to 30 takes it); null refused. Also exported as TAVRO_Add_Manager_Report,
    TAVRO_Adicionar_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Relatorio_Gerencial(const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Add_Manager_Report(const char* description);
@@ -1471,21 +1709,28 @@ TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Relatorio_Gerencial(const char* descrip
 
 /* Programs a payment method at the given position; linked ones may open a card voucher.
    Arguments: linked 1 (any value but 0) the method may take card vouchers, 0 it may not;
-   paymentNumber position: the payment method's place in the printer's table. Also exported as
+   paymentNumber position: the payment method's place in the printer's table, sent as its leading
+   digits; null or a text that is no number refused; the second command set takes 0 to 20 and
+   refuses more; description the method's name: at most 40 characters, longer cut (15 on the
+   second command set, where a '|' prints as a blank); null refused. Also exported as
    TAVRO_Add_Payment, TAVRO_Adicionar_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Forma_Pagamento(int linked, const char* paymentNumber, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Add_Payment(int linked, const char* paymentNumber, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Forma_Pagamento(int linked, const char* paymentNumber, const char* description);
 
 /* Adds a payment method at the first free position. Arguments: linked 1 (any value but 0) the
-   method may take card vouchers, 0 it may not. Also exported as TAVRO_Add_PaymentEX,
-   TAVRO_Adicionar_Forma_PagamentoEX. */
+   method may take card vouchers, 0 it may not; description the method's name: at most 40
+   characters, longer cut (15 on the second command set); null refused; a table without a free
+   place returns 1 (050C in TAVRO_Obter_Estado_ImpressoraEX). Also exported as
+   TAVRO_Add_PaymentEX, TAVRO_Adicionar_Forma_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Forma_PagamentoEX(int linked, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Add_PaymentEX(int linked, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Forma_PagamentoEX(int linked, const char* description);
 
-/* Adds a non-fiscal totaliser and returns its number. Also exported as
-   TAVRO_Add_NonFiscal_Totalizer, TAVRO_Adicionar_Totalizador_NaoFiscal,
+/* Adds a non-fiscal totaliser and returns its number. Arguments: description the totaliser's
+   name: at most 40 characters, longer cut (15 on the second command set, where the first free
+   place of 1 to 30 takes it); null refused; numberOut receives the totaliser's number. Also
+   exported as TAVRO_Add_NonFiscal_Totalizer, TAVRO_Adicionar_Totalizador_NaoFiscal,
    TAVRO_ConfigTotalizadorNaoFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Totalizador_NaoFiscal(const char* description, int* numberOut);
 TAVRO_API int TAVRO_CALL TAVRO_Add_NonFiscal_Totalizer(const char* description, int* numberOut);
@@ -1505,8 +1750,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Day_Light_Saving_Mode(void);
 TAVRO_API int TAVRO_CALL TAVRO_Horario_Verao(void);
 
 /* Sets the number of lines fed between documents. Arguments: lineCount count: the blank lines
-   between documents. Also exported as TAVRO_ConfigEspacoEntreDocs,
-   TAVRO_Configurar_Linhas_Entre_Documentos, TAVRO_Set_Lines_Between_Tickets. */
+   between documents, sent as its leading digits; null or a text that is no number refused; the
+   second command set has no such command (result 1, nothing sent). Also exported as
+   TAVRO_ConfigEspacoEntreDocs, TAVRO_Configurar_Linhas_Entre_Documentos,
+   TAVRO_Set_Lines_Between_Tickets. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Documentos(const char* lineCount);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigEspacoEntreDocs(const char* lineCount);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Linhas_Entre_Documentos(const char* lineCount);
@@ -1516,26 +1763,33 @@ TAVRO_API int TAVRO_CALL TAVRO_Set_Lines_Between_Tickets(const char* lineCount);
    printer's own line-spacing steps (the library's first printer call sets 30, 36, 38 or 40 by
    the FlagTV setting; the emulated printer takes 0 to 255 and refuses a text that is not a
    number with return code 0208). Arguments: spacing number: the spacing in the printer's own
-   steps. Also exported as TAVRO_Configurar_Espaco_Entre_Linhas, TAVRO_Set_Spaces_Between_Lines. */
+   steps, sent as its leading digits; null or a text that is no number refused; the second
+   command set has no such command (result 1, nothing sent). Also exported as
+   TAVRO_Configurar_Espaco_Entre_Linhas, TAVRO_Set_Spaces_Between_Lines. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Espaco_Entre_Linhas(const char* spacing);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Espaco_Entre_Linhas(const char* spacing);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Spaces_Between_Lines(const char* spacing);
 
 /* Loads the logo printed at the top of documents from a bitmap given as hexadecimal characters,
-   the second argument counting those characters. Also exported as TAVRO_Config_Bitmap,
-   TAVRO_Configurar_Logotipo. */
+   the second argument counting those characters. Arguments: bitmap the bitmap as hexadecimal
+   characters, at most 1,441 of them, longer cut; null refused; hexCharCount how many hexadecimal
+   characters the bitmap holds, sent as decimal text (a negative count as 0); text a text sent
+   with the bitmap as given; null refused; the second command set has no such command (result 1,
+   nothing sent). Also exported as TAVRO_Config_Bitmap, TAVRO_Configurar_Logotipo. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Logotipo(const char* bitmap, int hexCharCount, const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Bitmap(const char* bitmap, int hexCharCount, const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Logotipo(const char* bitmap, int hexCharCount, const char* text);
 
-/* Turns the printing of the logo on or off. Arguments: enable 0 off, any other value on. Also
-   exported as TAVRO_Impressao_Logotipo, TAVRO_Print_Bitmap. */
+/* Turns the printing of the logo on or off. Arguments: enable 0 off, any other value on; the
+   second command set has no such command (result 1, nothing sent). Also exported as
+   TAVRO_Impressao_Logotipo, TAVRO_Print_Bitmap. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Logotipo(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Impressao_Logotipo(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Bitmap(int enable);
 
 /* Sets how the logo is printed; 0 turns it off. Arguments: mode 0 off, 1 on, any other value the
-   printer's second logo form (newer firmware). */
+   printer's second logo form (firmware 300 and newer; older firmware takes any value but 0 as
+   on); the second command set has no such command (result 1, nothing sent). */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_LogotipoEX(int mode);
 
 /* Turns the printer's automatic reduction Z on or off and keeps the choice in the library's
@@ -1545,42 +1799,59 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_LogotipoEX(int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Config_ReducaoZ_Automatica(int enable);
 TAVRO_API int TAVRO_CALL TAVRO_Print_RZ_Auto(int enable);
 
-/* Sets the operator's name printed on documents. Also exported as TAVRO_Config_Operator,
-   TAVRO_Configurar_Operador. */
+/* Sets the operator's name printed on documents. Arguments: operatorName the operator's name: at
+   most 20 characters, longer cut without a word (a 200-character name returns 0 and sends its
+   first 20), blanks at either end removed on the native set; null refused. Also exported as
+   TAVRO_Config_Operator, TAVRO_Configurar_Operador. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Operador(const char* operatorName);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Operator(const char* operatorName);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Operador(const char* operatorName);
 
 /* Sets the operator's name; a non-zero flag sends it only when it differs from the current one.
-   Arguments: onlyWhenChanged 1 (any value but 0) sends nothing when the operator is already that
-   one, 0 always sends. Also exported as TAVRO_Config_OperatorEX, TAVRO_Configurar_OperadorEX. */
+   Arguments: operatorName the operator's name: at most 20 characters, longer cut without a word,
+   blanks at either end removed on the native set; null refused; onlyWhenChanged 1 (any value but
+   0) sends nothing when the operator is already that one, 0 always sends; printers below
+   firmware 244, and the second command set, always send. Also exported as
+   TAVRO_Config_OperatorEX, TAVRO_Configurar_OperadorEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_OperadorEX(const char* operatorName, int onlyWhenChanged);
 TAVRO_API int TAVRO_CALL TAVRO_Config_OperatorEX(const char* operatorName, int onlyWhenChanged);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_OperadorEX(const char* operatorName, int onlyWhenChanged);
 
-/* Sets the printer's serial speed (9600, 19200, 38400, 57600 or 115200). Also exported as
-   TAVRO_Config_Serial_Port, TAVRO_Configurar_Porta_Serial. */
+/* Sets the printer's serial speed (9600, 19200, 38400, 57600 or 115200). Arguments: speed
+   "9600", "19200", "38400", "57600" or "115200" exactly (bit/s); any other text, or null,
+   returns 1 with nothing sent; the second command set has no such command (result 1, nothing
+   sent). Also exported as TAVRO_Config_Serial_Port, TAVRO_Configurar_Porta_Serial. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Serial_Impressora(const char* speed);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Serial_Port(const char* speed);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Porta_Serial(const char* speed);
 
-/* Sets the printer's clock. Arguments: dateText DDMMYYYY or DDMMYY, sent to the printer as
-   given; timeText HHMMSS, sent as given; daylightSaving 1 (any value but 0) the time given is
-   daylight-saving time, 0 it is not. Also exported as TAVRO_Set_Clock. */
+/* Sets the printer's clock. Arguments: dateText DDMMYYYY or DDMMYY, sent to the printer as given
+   (not checked: the printer refuses a date it cannot read); null refused; the second command set
+   refuses more than 8 characters or a '|'; timeText HHMMSS, sent as given; null refused; the
+   second command set refuses more than 6 characters; daylightSaving 1 (any value but 0) the time
+   given is daylight-saving time, 0 it is not. Also exported as TAVRO_Set_Clock. */
 TAVRO_API int TAVRO_CALL TAVRO_Ajustar_Relogio(const char* dateText, const char* timeText, int daylightSaving);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Clock(const char* dateText, const char* timeText, int daylightSaving);
 
-/* Loads the signature key into the printer. */
+/* Loads the signature key into the printer. Arguments: key the key text as the printer takes it:
+   at most 520 characters, longer cut; null refused; the second command set has no such command
+   (result 1, nothing sent). */
 TAVRO_API int TAVRO_CALL TAVRO_Set_DS_Key(const char* key);
 
 /* Loads the signature key into the printer and returns the fields of its answer (replyField1Out
-   33 bytes, replyField2Out 21, replyField3Out 21, replyField4Out 11, replyField5Out 9). */
+   33 bytes, replyField2Out 21, replyField3Out 21, replyField4Out 11, replyField5Out 9).
+   Arguments: key the key text as the printer takes it: at most 520 characters, longer cut; null
+   refused; the second command set has no such command (result 1, nothing sent). */
 TAVRO_API int TAVRO_CALL TAVRO_Set_DS_KeyEX(const char* key, char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out);
 
-/* Enables the signature key loaded into the printer. */
+/* Enables the signature key loaded into the printer. Arguments: key the key text, sent as given;
+   null refused; the second command set has no such command (result 1, nothing sent). */
 TAVRO_API int TAVRO_CALL TAVRO_Enable_DS_Key(const char* key);
 
-/* Sets the currency symbol the printer uses. Also exported as TAVRO_Configurar_Simbolo_Moeda. */
+/* Sets the currency symbol the printer uses. Arguments: symbol the symbol ("R$"), sent as given;
+   null refused; the second command set has no such command (result 1, nothing sent)
+   (TAVRO_DKR_ECF_Config_Simbolo_Moeda serves it). Also exported as
+   TAVRO_Configurar_Simbolo_Moeda. */
 TAVRO_API int TAVRO_CALL TAVRO_Set_Currency_Symbol(const char* symbol);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Simbolo_Moeda(const char* symbol);
 
@@ -1602,110 +1873,167 @@ TAVRO_API int TAVRO_CALL TAVRO_Confirm_FiscalizeEX(char* replyField1Out, char* r
 TAVRO_API int TAVRO_CALL TAVRO_ConfigConfirmFiscEX(char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out, char* replyField6Out);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Confirma_FiscalizacaoEX(char* replyField1Out, char* replyField2Out, char* replyField3Out, char* replyField4Out, char* replyField5Out, char* replyField6Out);
 
-/* Sends the fiscalisation data to the printer. Also exported as TAVRO_Config_Dados_Fiscalizacao. */
+/* Sends the fiscalisation data to the printer. Arguments: field1 the first field of the
+   fiscalisation command, sent as given; field2 the second, likewise; field3 the third; field4
+   the fourth; field5 the fifth; field6 the sixth; null refused; the second command set has no
+   such command (result 1, nothing sent). Also exported as TAVRO_Config_Dados_Fiscalizacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscalize(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_Fiscalizacao(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 
-/* Sends the fiscalisation data to the printer in the form its generation needs. Also exported as
+/* Sends the fiscalisation data to the printer in the form its generation needs. Arguments:
+   field1 the first field of the fiscalisation command, sent as given; field2 the second,
+   likewise; field3 the third; field4 the fourth (null sent empty); field5 the fifth; field6 the
+   sixth; null refused but for the fourth; the command's form follows the printer's generation;
+   the second command set has no such command (result 1, nothing sent). Also exported as
    TAVRO_ConfigDadosFiscalizacaoEX, TAVRO_Config_Dados_FiscalizacaoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_FiscalizeEX(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigDadosFiscalizacaoEX(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Dados_FiscalizacaoEX(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 
-/* Enables the fiscalisation of the printer. Also exported as TAVRO_ConfigHabilitaFisc,
-   TAVRO_Config_Habilita_Fiscalizacao. */
+/* Enables the fiscalisation of the printer. Arguments: text the text of the enabling command,
+   sent as given; null refused; the second command set has no such command (result 1, nothing
+   sent). Also exported as TAVRO_ConfigHabilitaFisc, TAVRO_Config_Habilita_Fiscalizacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Enable_Fiscalize(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigHabilitaFisc(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Habilita_Fiscalizacao(const char* text);
 
-/* Adds the owner's municipal registration. Also exported as TAVRO_Config_Adiciona_IM. */
+/* Adds the owner's municipal registration. Arguments: municipalRegistration the municipal
+   registration, sent as given; null refused; the second command set has no such command (result
+   1, nothing sent). Also exported as TAVRO_Config_Adiciona_IM. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_IM(const char* municipalRegistration);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Adiciona_IM(const char* municipalRegistration);
 
 /* Sets the decimal places of quantities and prices. Arguments: quantityDecimals count: the
-   decimals of quantities; priceDecimals count: the decimals of prices. Also exported as
-   TAVRO_Config_Casas_Decimais. */
+   decimals of quantities, sent as its leading digits; priceDecimals count: the decimals of
+   prices, likewise; null or a text that is no number refused; the second command set has no such
+   command (result 1, nothing sent). Also exported as TAVRO_Config_Casas_Decimais. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Decimal_Places(const char* quantityDecimals, const char* priceDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Casas_Decimais(const char* quantityDecimals, const char* priceDecimals);
 
 /* Sets rounding or truncation (T) and the manufacturing flag. Arguments: roundingMode "T" (any
-   text beginning with T) truncation, any other rounding. Also exported as
-   TAVRO_ConfigArredondaTruncaFab, TAVRO_Config_Arredonda_Trunca_Fabricacao. */
+   text beginning with T) truncation, any other rounding; sent as given with the choice;
+   manufacturing the manufacturing field, sent as given; null refused; the second command set has
+   no such command (result 1, nothing sent). Also exported as TAVRO_ConfigArredondaTruncaFab,
+   TAVRO_Config_Arredonda_Trunca_Fabricacao. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Round_Trunc_Manufact(const char* roundingMode, const char* manufacturing);
 TAVRO_API int TAVRO_CALL TAVRO_ConfigArredondaTruncaFab(const char* roundingMode, const char* manufacturing);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Arredonda_Trunca_Fabricacao(const char* roundingMode, const char* manufacturing);
 
-/* Sets the owner's header lines and data. Also exported as TAVRO_Config_User. */
+/* Sets the owner's header lines and data. Arguments: clicheLine1 header line 1: at most 40
+   characters (56 on a third-generation printer), longer cut; clicheLine2 line 2: the same;
+   clicheLine3 line 3: the same; clicheLine4 line 4: the same; extraText1 the first added text,
+   sent as given; extraText2 the second, likewise; null refused; the second command set has no
+   such command (result 1, nothing sent). Also exported as TAVRO_Config_User. */
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Usuario(const char* clicheLine1, const char* clicheLine2, const char* clicheLine3, const char* clicheLine4, const char* extraText1, const char* extraText2);
 TAVRO_API int TAVRO_CALL TAVRO_Config_User(const char* clicheLine1, const char* clicheLine2, const char* clicheLine3, const char* clicheLine4, const char* extraText1, const char* extraText2);
 
 /* Deletes the tax rate at the given position. Arguments: position position: the row's place in
-   the printer's table. Also exported as TAVRO_Excluir_Aliquota. */
+   the printer's table, sent as its leading digits ("01" as "01"); null or a text that is no
+   number refused; the second command set has no such command (result 1, nothing sent). Also
+   exported as TAVRO_Excluir_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Vat(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_Excluir_Aliquota(const char* position);
 
 /* Deletes the management report at the given position. Arguments: position position: the row's
-   place in the printer's table. Also exported as TAVRO_ExcluirRelatGerenc,
-   TAVRO_Excluir_Relatorio_Gerencial. */
+   place in the printer's table, sent as its leading digits ("01" as "01"); null or a text that
+   is no number refused; the second command set has no such command (result 1, nothing sent).
+   Also exported as TAVRO_ExcluirRelatGerenc, TAVRO_Excluir_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Manager_Report(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_ExcluirRelatGerenc(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_Excluir_Relatorio_Gerencial(const char* position);
 
 /* Deletes the payment method at the given position. Arguments: position position: the row's
-   place in the printer's table. Also exported as TAVRO_Excluir_Forma_Pagamento. */
+   place in the printer's table, sent as its leading digits ("01" as "01"); null or a text that
+   is no number refused; the second command set has no such command (result 1, nothing sent).
+   Also exported as TAVRO_Excluir_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Payment(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_Excluir_Forma_Pagamento(const char* position);
 
 /* Deletes the non-fiscal totaliser at the given position. Arguments: position position: the
-   row's place in the printer's table. Also exported as TAVRO_Excluir_NaoFiscal. */
+   row's place in the printer's table, sent as its leading digits ("01" as "01"); null or a text
+   that is no number refused; the second command set has no such command (result 1, nothing
+   sent). Also exported as TAVRO_Excluir_NaoFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_Delete_Non_Fiscal(const char* position);
 TAVRO_API int TAVRO_CALL TAVRO_Excluir_NaoFiscal(const char* position);
 
 /* Allows or forbids discounts on ISS items. Arguments: allow 1 allows discounts on ISSQN items,
-   any other value forbids them. Also exported as TAVRO_Config_ISS_Discount. */
+   any other value forbids them; the second command set has no such command (result 1, nothing
+   sent). Also exported as TAVRO_Config_ISS_Discount. */
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Desconto_ISS(int allow);
 TAVRO_API int TAVRO_CALL TAVRO_Config_ISS_Discount(int allow);
 
-/* Sets the currency names written on checks. Also exported as TAVRO_Configurar_Moeda_Cheque,
+/* Sets the currency names written on checks. Arguments: singularName the currency's name in the
+   singular ("Real"): at most 20 characters, longer cut; empty or null refused; pluralName in the
+   plural ("Reais"), likewise; on a printer whose model is not a QX-R5000 the call returns 1
+   (0307 in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command set has no
+   such command (result 1, nothing sent). Also exported as TAVRO_Configurar_Moeda_Cheque,
    TAVRO_Setup_Check_Currency. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Moeda(const char* singularName, const char* pluralName);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Moeda_Cheque(const char* singularName, const char* pluralName);
 TAVRO_API int TAVRO_CALL TAVRO_Setup_Check_Currency(const char* singularName, const char* pluralName);
 
 /* Sets the first group of check layout positions of a bank. Arguments: bank number: the bank's
-   number; position1 position: a place on the check; position2 position: a place on the check;
-   position3 position: a place on the check; position4 position: a place on the check; position5
-   position: a place on the check; position6 position: a place on the check. Also exported as
-   TAVRO_ChequeConfigParametros1, TAVRO_Config_Param01, TAVRO_Configurar_Parametros1. */
+   number, sent as its leading digits; empty, null or a text that is no number refused; position1
+   position: a place on the check, sent as its leading digits (empty sent empty); position2
+   position: a place on the check, sent as its leading digits (empty sent empty); position3
+   position: a place on the check, sent as its leading digits (empty sent empty); position4
+   position: a place on the check, sent as its leading digits (empty sent empty); position5
+   position: a place on the check, sent as its leading digits (empty sent empty); position6
+   position: a place on the check, sent as its leading digits (empty sent empty); null or a text
+   that is no number refused; on a printer whose model is not a QX-R5000 the call returns 1 (0307
+   in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command set has no such
+   command (result 1, nothing sent). Also exported as TAVRO_ChequeConfigParametros1,
+   TAVRO_Config_Param01, TAVRO_Configurar_Parametros1. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
 TAVRO_API int TAVRO_CALL TAVRO_ChequeConfigParametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Param01(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Parametros1(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6);
 
 /* Sets the second group of check layout positions of a bank. Arguments: bank number: the bank's
-   number; position1 position: a place on the check; position2 position: a place on the check;
-   position3 position: a place on the check; position4 position: a place on the check; position5
-   position: a place on the check; position6 position: a place on the check; position7 position:
-   a place on the check; position8 position: a place on the check; position9 position: a place on
-   the check. Also exported as TAVRO_ChequeConfigParametros2, TAVRO_Config_Param02,
-   TAVRO_Configurar_Parametros2. */
+   number, sent as its leading digits; empty, null or a text that is no number refused; position1
+   position: a place on the check, sent as its leading digits; position2 position: a place on the
+   check, sent as its leading digits; position3 position: a place on the check, sent as its
+   leading digits; position4 position: a place on the check, sent as its leading digits;
+   position5 position: a place on the check, sent as its leading digits; position6 position: a
+   place on the check, sent as its leading digits; position7 position: a place on the check, sent
+   as its leading digits; position8 position: a place on the check, sent as its leading digits;
+   position9 position: a place on the check, sent as its leading digits; empty, null or a text
+   that is no number refused; on a printer whose model is not a QX-R5000 the call returns 1 (0307
+   in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command set has no such
+   command (result 1, nothing sent). Also exported as TAVRO_ChequeConfigParametros2,
+   TAVRO_Config_Param02, TAVRO_Configurar_Parametros2. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Configurar_Parametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 TAVRO_API int TAVRO_CALL TAVRO_ChequeConfigParametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Param02(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Parametros2(const char* bank, const char* position1, const char* position2, const char* position3, const char* position4, const char* position5, const char* position6, const char* position7, const char* position8, const char* position9);
 
-/* Prints a check. Arguments: bank number: the bank's number; amount number: the amount;
-   amountMode 3 the amount has three decimals (it is divided by ten), any other value two;
-   dateText DD/MM/YYYY or any text of at most 56 characters: the date line printed on the check
-   as given. Also exported as TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
+/* Prints a check. Arguments: bank number: the bank's number, sent as its leading digits; empty,
+   null or a text that is no number refused; amount number: the amount in cents, its leading
+   digits ("12abc" is 12), 0 to 2147483647; empty, null, a decimal mark or more refused;
+   amountMode 3 the amount has three decimals (its last digit is cut: it is divided by ten), any
+   other value two; payee the payee: at most 59 characters, longer cut; city the city: at most
+   30, longer cut; dateText DD/MM/YYYY or any text: the date line printed on the check as given,
+   at most 56 characters, longer cut; extraText a text printed right-aligned in 56 columns, what
+   passes them on a second line, whole; null refused for each text; on a printer whose model is
+   not a QX-R5000 the call returns 1 (0307 in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing;
+   the second command set has no such command (result 1, nothing sent). Also exported as
+   TAVRO_Imprimir_Cheque, TAVRO_Print_Check. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Cheque(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Print_Check(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 
-/* Prints a check using the bank's layout from the layout file. Arguments: bank number: the
-   bank's number; amount number: the amount; amountMode 3 the amount has three decimals (it is
-   divided by ten), any other value two; dateText DD/MM/YYYY or any text of at most 56
-   characters: the date line printed on the check as given. Also exported as
+/* Prints a check using the bank's layout from the layout file. Arguments: bank number: the bank
+   whose line of the layout file poscheque.dat gives the positions (bank 1's line when it has
+   none); empty, null or a text that is no number refused; the file is read from the folder
+   TAVRO_Cheque_Set_Path gave, else from the current folder, then the data folder; without it the
+   call returns 1 (3002 in TAVRO_Obter_Estado_ImpressoraEX); amount number: the amount in cents,
+   its leading digits, 0 to 2147483647; empty, null, a decimal mark or more refused; amountMode 3
+   the amount has three decimals (its last digit is cut: it is divided by ten), any other value
+   two; payee the payee: at most 59 characters, longer cut; city the city: at most 30, longer cut
+   (a shorter one moves the layout's positions left); dateText DD/MM/YYYY or any text: the date
+   line printed as given, at most 56 characters, longer cut; extraText a text printed
+   right-aligned in 56 columns, what passes them on a second line, whole; null refused for each
+   text; the second command set has no such command (result 1, nothing sent). Also exported as
    TAVRO_Imprimir_ChequeEX, TAVRO_Print_CheckEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_ImprimirEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_ChequeEX(const char* bank, const char* amount, int amountMode, const char* payee, const char* city, const char* dateText, const char* extraText);
@@ -1717,38 +2045,57 @@ TAVRO_API int TAVRO_CALL TAVRO_Cheque_Preparar_Endosso(void);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Prepare_Paper(void);
 TAVRO_API int TAVRO_CALL TAVRO_Preparar_Endosso_Cheque(void);
 
-/* Selects the check station for printing. Arguments: station 0 or 1, the document station's form
-   sent to the printer (any other value is refused). Also exported as TAVRO_Check_Print_Station. */
+/* Selects the check station for printing. Arguments: firstText the first text of the station
+   command, sent as given; empty or null refused; secondText the second, likewise; station 0 or
+   1, the document station's form sent to the printer (any other value is refused, 0211); on a
+   printer whose model is not a QX-R5000 the call returns 1 (0307 in
+   TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command set has no such command
+   (result 1, nothing sent). Also exported as TAVRO_Check_Print_Station. */
 TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_Cheque(const char* firstText, const char* secondText, int station);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Print_Station(const char* firstText, const char* secondText, int station);
 
-/* Selects the check station for printing. Arguments: station 0 or 1, the document station's form
-   sent to the printer (any other value is refused). Also exported as
-   TAVRO_Check_Endorsement_Print_Station. */
+/* Selects the check station for printing. Arguments: firstText the first text of the station
+   command, sent as given; empty or null refused; secondText the second, likewise; station 0 or
+   1, the document station's form sent to the printer (any other value is refused, 0211); on a
+   printer whose model is not a QX-R5000 the call returns 1 (0307 in
+   TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command set has no such command
+   (result 1, nothing sent). Also exported as TAVRO_Check_Endorsement_Print_Station. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_Estacao(const char* firstText, const char* secondText, int station);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Endorsement_Print_Station(const char* firstText, const char* secondText, int station);
 
-/* Prints a line on the check station and ejects the document. Arguments: station 0 or 1, the
-   document station's form sent to the printer (any other value is refused). Also exported as
-   TAVRO_Check_Print_StationEX. */
+/* Prints a line on the check station and ejects the document. Arguments: firstText the first
+   text of the station command, sent as given; empty or null refused; secondText the second,
+   likewise; station 0 or 1, the document station's form sent to the printer (any other value is
+   refused, 0211); line the line printed on the document: at most 40 characters, longer cut;
+   empty or null refused; the second command set has no such command (result 1, nothing sent).
+   Also exported as TAVRO_Check_Print_StationEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Endosso_Estacao_ChequeEX(const char* firstText, const char* secondText, int station, const char* line);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Print_StationEX(const char* firstText, const char* secondText, int station, const char* line);
 
-/* Prints a line on the check station and ejects the document. Arguments: station 0 or 1, the
-   document station's form sent to the printer (any other value is refused). Also exported as
-   TAVRO_Check_Endorsement_Print_StationEX. */
+/* Prints a line on the check station and ejects the document. Arguments: firstText the first
+   text of the station command, sent as given; empty or null refused; secondText the second,
+   likewise; station 0 or 1, the document station's form sent to the printer (any other value is
+   refused, 0211); line the line printed on the document: at most 40 characters, longer cut;
+   empty or null refused; the second command set has no such command (result 1, nothing sent).
+   Also exported as TAVRO_Check_Endorsement_Print_StationEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoEX(const char* firstText, const char* secondText, int station, const char* line);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Endorsement_Print_StationEX(const char* firstText, const char* secondText, int station, const char* line);
 
 /* Prints an endorsement line on the check station, then ejects as the mode says. Arguments:
-   station 0 or 1, the document station's form sent to the printer (any other value is refused);
-   ejectMode 0 ejects the document with its parameters, any other value without. Also exported as
-   TAVRO_Check_Endorsement_Print_StationCFG. */
+   firstText the first text of the station command, sent as given; empty or null refused;
+   secondText the second, likewise; station 0 or 1, the document station's form sent to the
+   printer (any other value is refused, 0211); line the line printed on the document: at most 40
+   characters, longer cut; empty or null refused; ejectMode 0 ejects the document with its
+   parameters, any other value without; the second command set has no such command (result 1,
+   nothing sent). Also exported as TAVRO_Check_Endorsement_Print_StationCFG. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Endosso_EstacaoCFG(const char* firstText, const char* secondText, int station, const char* line, int ejectMode);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Endorsement_Print_StationCFG(const char* firstText, const char* secondText, int station, const char* line, int ejectMode);
 
-/* Prints an endorsement text on the check. Also exported as TAVRO_Check_Print_Text_Line,
-   TAVRO_Imprimir_Endosso_Cheque. */
+/* Prints an endorsement text on the check. Arguments: text the text printed on the check: at
+   most 40 characters, longer cut; empty or null refused; on a printer whose model is not a
+   QX-R5000 the call returns 1 (0307 in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the
+   second command set has no such command (result 1, nothing sent). Also exported as
+   TAVRO_Check_Print_Text_Line, TAVRO_Imprimir_Endosso_Cheque. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Imprimir_Endosso(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Print_Text_Line(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Imprimir_Endosso_Cheque(const char* text);
@@ -1773,12 +2120,17 @@ TAVRO_API int TAVRO_CALL TAVRO_Check_Read_MICR(char* micrOut);
 TAVRO_API int TAVRO_CALL TAVRO_Ler_Codigo_Cheque(char* micrOut);
 
 /* Sets the folder of the check layout file; the file name is put right after the text, so the
-   folder ends with its separator ("/var/pos/"). Also exported as TAVRO_Check_Set_Path. */
+   folder ends with its separator ("/var/pos/"). Arguments: folder the folder text, used as given
+   with the file name poscheque.dat right after it: at most 1,024 characters, longer cut; empty
+   or null refused (0101 or 0601); kept until the library is unloaded. Also exported as
+   TAVRO_Check_Set_Path. */
 TAVRO_API int TAVRO_CALL TAVRO_Cheque_Set_Path(const char* folder);
 TAVRO_API int TAVRO_CALL TAVRO_Check_Set_Path(const char* folder);
 
 /* Loads the image printed on authentications; 0 turns it off. Arguments: enable 0 turns the
-   bitmap off, any other value on. */
+   bitmap off, any other value on; bitmap the bitmap as the printer takes it, sent as given (null
+   sent empty; not read with enable 0); secondField the command's second field, likewise; the
+   second command set has no such command (result 1, nothing sent). */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Aut_Bitmap(int enable, const char* bitmap, const char* secondField);
 
 /* Opens the cash drawer. Arguments: drawer '1' or any character: not read, the printer's one
@@ -1791,7 +2143,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Open_Cash_Drawer(char drawer);
 TAVRO_API int TAVRO_CALL TAVRO_Impressora_Abrir_Gaveta(void);
 TAVRO_API int TAVRO_CALL TAVRO_Printer_Open_Cash_Drawer(void);
 
-/* Returns the state of the cash drawer. Also exported as TAVRO_Get_Cash_Drawer_State,
+/* Writes the state of the cash drawer into openOut: 1 open, 0 closed; the second command set has
+   no such query (result 1). Also exported as TAVRO_Get_Cash_Drawer_State,
    TAVRO_Obter_Estado_Gaveta. */
 TAVRO_API int TAVRO_CALL TAVRO_Gaveta_Obter_Estado(int* openOut);
 TAVRO_API int TAVRO_CALL TAVRO_Get_Cash_Drawer_State(int* openOut);
@@ -1808,19 +2161,31 @@ TAVRO_API int TAVRO_CALL TAVRO_Printer_Paper_Cut(void);
 TAVRO_API int TAVRO_CALL TAVRO_Impressora_Avancar_Papel(int lineCount);
 TAVRO_API int TAVRO_CALL TAVRO_Printer_Paper_Feed(int lineCount);
 
-/* Prints an authentication on a slip. Also exported as TAVRO_Autenticar, TAVRO_Authenticate. */
+/* Prints an authentication on a slip. Arguments: text the authentication text: at most 50
+   characters, longer cut; null refused (0102); on a printer whose model is not a QX-R5000 the
+   call returns 1 (0307 in TAVRO_Obter_Estado_ImpressoraEX) and sends nothing; the second command
+   set has no such command (result 1, nothing sent). Also exported as TAVRO_Autenticar,
+   TAVRO_Authenticate. */
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Authenticate(const char* text);
 
-/* Prints an authentication on a slip and waits for it to be taken out. Also exported as
-   TAVRO_AutenticarEX, TAVRO_AuthenticateEX. */
+/* Prints an authentication on a slip and waits for it to be taken out. Arguments: text the
+   authentication text: at most 50 characters, longer cut; null refused (0102); on a printer
+   whose model is not a QX-R5000 the call returns 1 (0307 in TAVRO_Obter_Estado_ImpressoraEX) and
+   sends nothing; the second command set has no such command (result 1, nothing sent). Also
+   exported as TAVRO_AutenticarEX, TAVRO_AuthenticateEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ImprimirEX(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_AutenticarEX(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_AuthenticateEX(const char* text);
 
 /* Authenticates an installment slip with the value of the configured installment table.
-   Arguments: kind 0 the installment's payment, 1 (or more) its late amount. Also exported as
+   Arguments: firstText the first line printed: at most 40 characters, longer cut; empty or null
+   refused; secondText the second line: the same (an empty one fails after the first line
+   printed, the slip left in the station); installment 1 to 24, the entry of the PARCELA table of
+   InterfaceTavro.xml whose value is printed and whose EXPULSAR setting ejects; any other number
+   prints 0 and ejects; kind 0 the installment's payment, 1 (or more) its late amount; the second
+   command set has no such command (result 1, nothing sent). Also exported as
    TAVRO_Authenticate_Print_Parcel. */
 TAVRO_API int TAVRO_CALL TAVRO_Autenticar_Imprimir_Parcela(const char* firstText, const char* secondText, int installment, int kind);
 TAVRO_API int TAVRO_CALL TAVRO_Authenticate_Print_Parcel(const char* firstText, const char* secondText, int installment, int kind);
@@ -1837,33 +2202,47 @@ TAVRO_API int TAVRO_CALL TAVRO_Autenticar_ReimprimirEX(void);
 TAVRO_API int TAVRO_CALL TAVRO_ReAuthenticateEX(void);
 TAVRO_API int TAVRO_CALL TAVRO_Reimprimir_AutenticacaoEX(void);
 
-/* Checks the EAD signature line at the end of a file with the configured public key (mode 1); 0
-   when it matches. Arguments: mode the mode (1), path the file path. Also exported as
-   TAVRO_VerificarAssinaturaDigital, TAVRO_Verify_Digital_Signature. */
+/* Checks the EAD signature line at the end of a file with the configured public key (mode 1);
+   returns 0 when it matches, 1 when it does not or the file cannot be read. Arguments: mode 1,
+   the only mode (any other returns 1 without reading the file); path the file's path (null
+   returns 1). Also exported as TAVRO_VerificarAssinaturaDigital, TAVRO_Verify_Digital_Signature. */
 TAVRO_API int TAVRO_CALL TAVRO_Verificar_Assinatura_Digital(int mode, const char* path);
 TAVRO_API int TAVRO_CALL TAVRO_VerificarAssinaturaDigital(int mode, const char* path);
 TAVRO_API int TAVRO_CALL TAVRO_Verify_Digital_Signature(int mode, const char* path);
 
-/* Sends a raw printer command written as text. */
+/* Sends a raw printer command written as text. Arguments: commandLine "0A0C|0000": the command
+   as text, its command word and extension as two four-digit hexadecimal words, then its fields,
+   each after a '|'; tabs and line feeds are removed; a line beginning with '/' or ';' is a
+   comment (nothing sent, 0 returned); more than 4,096 characters, or words that are not
+   hexadecimal, return 1 with nothing sent; null returns 1; the fields go as given; the second
+   command set has no such command (result 1, nothing sent). */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_File(const char* commandLine);
 
 /* Sends a raw printer command written as text and returns the reply (the buffer needs up to
-   36,863 bytes); without a reply buffer nothing is sent and the result is 1. Arguments: replyOut
-   the reply text out (up to 36,863 bytes with its terminator). */
+   36,863 bytes); without a reply buffer nothing is sent and the result is 1. Arguments:
+   commandLine the command as text, as TAVRO_Send_From_File takes it, translated for the printer
+   as a whole; null returns 1 with nothing sent; replyOut the reply text out (up to 36,863 bytes
+   with its terminator). */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEX(const char* commandLine, char* replyOut);
 
-/* Sends a raw printer command with binary parameters written as text. */
+/* Sends a raw printer command with binary parameters written as text. Arguments: commandLine the
+   command as text, as TAVRO_Send_From_File takes it, each field written as hexadecimal digits of
+   its bytes; null returns 1; the second command set has no such command (result 1, nothing
+   sent). */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_File_Bin(const char* commandLine);
 
 /* Sends a raw printer command written as text and returns its status words (21 bytes) and the
    reply (up to 36,863 bytes); without a reply buffer nothing is sent and the result is 1, the
-   status words still written. Arguments: statusOut the status text out ("%04x" five times, 21
-   bytes); replyOut the reply text out (up to 36,863 bytes with its terminator). Also exported as
-   CTAVRO_Send_From_FileEXX. */
+   status words still written. Arguments: commandLine the command as text, as
+   TAVRO_Send_From_File takes it, sent untranslated; null returns 1 with nothing sent; statusOut
+   the status text out ("%04x" five times, 21 bytes); replyOut the reply text out (up to 36,863
+   bytes with its terminator). Also exported as CTAVRO_Send_From_FileEXX. */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
 TAVRO_API int TAVRO_CALL CTAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
 
-/* Shows a text on the customer display. Also exported as TAVRO_Display_Send_Text. */
+/* Shows a text on the customer display. Arguments: text the text shown, sent as given; null
+   refused; the second command set has no such command (result 1, nothing sent). Also exported as
+   TAVRO_Display_Send_Text. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Enviar_Texto(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Send_Text(const char* text);
 
@@ -1874,8 +2253,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Send_Text(const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Cursor(int mode, int column, int row);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Set_Cursor(int mode, int column, int row);
 
-/* Clears the customer display. Arguments: mode 0 and up: the display command's variant, sent as
-   it is. Also exported as TAVRO_Display_Clear. */
+/* Clears the customer display. Arguments: mode 1 sends the command's form 0001, any other value
+   0000; the second command set has no such command (result 1, nothing sent). Also exported as
+   TAVRO_Display_Clear. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Apagar_Texto(int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Clear(int mode);
 
@@ -1887,27 +2267,32 @@ TAVRO_API int TAVRO_CALL TAVRO_Display_Clear(int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Configurar(int setting1, int setting2, int setting3);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Config(int setting1, int setting2, int setting3);
 
-/* Initialises the customer display. Arguments: mode 0 and up: the display command's variant,
-   sent as it is. Also exported as TAVRO_Display_Start. */
+/* Initialises the customer display. Arguments: mode 0 to 3, the display command's form (0000 to
+   0003); any other value sends 0000; the second command set has no such command (result 1,
+   nothing sent). Also exported as TAVRO_Display_Start. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Inicializar(int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_Start(int mode);
 
-/* Appends a signature line to a file with the caller's RSA key. Arguments: filePath the file
-   path; rsaModulus the RSA modulus and rsaExponent the private exponent, 256 hexadecimal digits
-   each; reserved1, reserved2 and reserved3 are not used, so any pointer or null is accepted.
-   Also exported as TAVRO_Display_OLD. */
+/* Appends a signature line to a file with the caller's RSA key. Arguments: filePath the path of
+   the file that gets the signature line (null returns 1); reserved1 not used; reserved2 not
+   used; rsaModulus the RSA modulus and rsaExponent the private exponent, 256 hexadecimal digits
+   each (another length, a non-hexadecimal digit or null returns 1 and signs nothing); reserved3
+   not used, so any pointer or null is accepted. Also exported as TAVRO_Display_OLD. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD(const char* filePath, const void* reserved1, const void* reserved2, const char* rsaModulus, const char* rsaExponent, const void* reserved3);
 
 /* Saves a fiscal-memory reading as a text file for the reading mirror. Arguments: rangeStart
-   range: DDMMYY with mode bit 0x01, else a CRZ; rangeEnd range: DDMMYY or CRZ, as rangeStart;
-   mode 0 to 3: bit 0x01 the range is of dates DDMMYY (else CRZ), bit 0x02 the simplified reading
-   (as the mode of TAVRO_RelatorioFiscal_Leitura_MF). Also exported as TAVRO_Display_OLD2. */
+   range: DDMMYY with mode bit 0x01 (DD/MM/YY and DD/MM/YYYY are taken too), else a CRZ; digits
+   only, at most 8 after leading zeros; rangeEnd range: DDMMYY or CRZ, as rangeStart; mode 4 to
+   7: 4 plus bit 0x01 (the range is of dates, else CRZ) and bit 0x02 (the simplified reading);
+   any other value refused (0A03); the reading is saved as LMF/<COO>.txt in the printer's folder.
+   Also exported as TAVRO_Display_OLD2. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga2(const char* rangeStart, const char* rangeEnd, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD2(const char* rangeStart, const char* rangeEnd, int mode);
 
 /* Merges the saved fiscal-memory reading into a mirror file. Arguments: mirrorFile the mirror
-   file path. Also exported as TAVRO_Display_OLD3. */
+   file path: read, each saved reading merged in, and replaced whole; empty or null refused. Also
+   exported as TAVRO_Display_OLD3. */
 TAVRO_API int TAVRO_CALL TAVRO_Display_Antiga3(const char* mirrorFile);
 TAVRO_API int TAVRO_CALL TAVRO_Display_OLD3(const char* mirrorFile);
 
@@ -1930,7 +2315,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Scanner_Start(int mode, unsigned char* slot1Out, 
 /* Reads the next part of the scanned image: dataOut receives up to 2,047 bytes of it (the call
    does not say how many; the bytes after them are left as they were), itemOut 4 bytes, the
    printer's one-byte item field followed by three zero bytes. Arguments: dataOut the image data
-   buffer (2,048 bytes); itemOut the 4-byte item buffer. Also exported as TAVRO_Scanner_Continue. */
+   buffer (2,048 bytes); null refused; itemOut the 4-byte item buffer; null refused. Also
+   exported as TAVRO_Scanner_Continue. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continuar(unsigned char* dataOut, unsigned char* itemOut);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Continue(unsigned char* dataOut, unsigned char* itemOut);
 
@@ -1942,8 +2328,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Scanner_End(void);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Cancelar(void);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Void(void);
 
-/* Runs a pre-scan and returns its two values. Arguments: firstValueOut, secondValueOut the two
-   values out. */
+/* Runs a pre-scan and returns its two values. Arguments: firstValueOut the first value out (the
+   answer's first byte, signed); secondValueOut the second value out (its second byte, signed,
+   repeated in three bytes); null refused. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Pre_Scan(int* firstValueOut, int* secondValueOut);
 
 /* Sets the scanning area. Arguments: left 0 to 255, the area's left edge, sent as one byte: a
@@ -1959,8 +2346,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Scanner_Pre_Scan(int* firstValueOut, int* secondV
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Configurar_Area(int left, int top, int right, int bottom);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Config_Area(int left, int top, int right, int bottom);
 
-/* Returns the scanning area. Arguments: leftOut..bottomOut the area values out. Also exported as
-   TAVRO_Scanner_Get_Area. */
+/* Returns the scanning area. Arguments: leftOut the area's left value out; topOut its top;
+   rightOut its right; bottomOut its bottom (each the answer's byte, signed); null refused. Also
+   exported as TAVRO_Scanner_Get_Area. */
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Obter_Area(int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Get_Area(int* leftOut, int* topOut, int* rightOut, int* bottomOut);
 
@@ -1997,51 +2385,57 @@ TAVRO_API int TAVRO_CALL TAVRO_Scanner_Apagar_Recorte(int area);
 TAVRO_API int TAVRO_CALL TAVRO_Scanner_Void_Crop(int area);
 
 /* Opens the serial port of the symbol reader. The parity is a letter code: 'n' none, 'e' or 'p'
-   even, 'o' or 'i' odd (either case); any other value, 0 included, fails. Arguments: speed 1200
-   to 115200, the reader's speed in bit/s; port 1 to 8, the serial port COM1 to COM8; dataBits 7
-   or 8; parity 'n' none, 'e' or 'p' even, 'o' or 'i' odd (either case); stopBits 1 or 2. */
+   even, 'o' or 'i' odd (either case); any other value, 0 included, fails. Arguments: speed 1200,
+   2400, 4800, 9600, 19200, 38400, 57600 or 115200, the reader's speed in bit/s (any other fails
+   to open); port 1 or more, the serial port COMn (the entry COMn of TAVRO_DEVICE_DIR, else
+   /dev/ttyS(n-1)); dataBits 7 or 8; parity 'n' none, 'e' or 'p' even, 'o' or 'i' odd (either
+   case); stopBits 1 or 2. */
 TAVRO_API int TAVRO_CALL TAVRO_Open_Scanner_Port(int speed, int port, int dataBits, int parity, int stopBits);
 
-/* Closes the serial port of the symbol reader. */
+/* Closes the serial port of the symbol reader; always returns 0. */
 TAVRO_API int TAVRO_CALL TAVRO_Close_Scanner_Port(void);
 
-/* Initialises the symbol reader. */
+/* Initialises the symbol reader; always returns 0. */
 TAVRO_API int TAVRO_CALL TAVRO_Initialize_Aztec_Interface(void);
 
-/* Reads one frame from the symbol reader. */
+/* Reads one frame from the symbol reader; returns 0 whether or not a whole frame came in
+   (TAVRO_Decode_Symbol tells). */
 TAVRO_API int TAVRO_CALL TAVRO_Read_Aztec_Symbol(void);
 
-/* Decodes the header of the frame read and returns its part number. Arguments: partIndexOut the
-   part index out. */
+/* Decodes the header of the frame read and returns its part number; returns 0 when the part is
+   the next one expected, 1 for a short frame or a part out of order. Arguments: partIndexOut the
+   part index out (written for any frame read whole). */
 TAVRO_API int TAVRO_CALL TAVRO_Decode_Symbol(int* partIndexOut);
 
-/* Forgets the symbol parts read so far. */
+/* Forgets the symbol parts read so far; always returns 0. */
 TAVRO_API int TAVRO_CALL TAVRO_Reset_Symbols_Read(void);
 
-/* Stores the part of the symbol held in the frame read. */
+/* Stores the part of the symbol held in the frame read; always returns 0. */
 TAVRO_API int TAVRO_CALL TAVRO_Update_Output_Buffer(void);
 
-/* Returns the assembled symbol data and its length (the data buffer needs up to 309,136 bytes).
-   Arguments: dataOut the assembled symbol data out (up to 309,136 bytes); lengthOut its length
-   out. */
+/* Returns the assembled symbol data and its length (the data buffer needs up to 309,136 bytes);
+   always returns 0. Arguments: dataOut the assembled symbol data out (up to 309,136 bytes; null
+   writes nothing); lengthOut its length out (null writes nothing). */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Output_Buffer(unsigned char* dataOut, int* lengthOut);
 
-/* Returns 1 when every part of the symbol has been read, else 0. */
+/* Returns 1 when every part of the symbol the reader announced has been read (also before any
+   was announced), else 0. */
 TAVRO_API int TAVRO_CALL TAVRO_Is_Read_Completed(void);
 
-/* Clears the frame read from the symbol reader. */
+/* Clears the frame read from the symbol reader; always returns 0. */
 TAVRO_API int TAVRO_CALL TAVRO_Empty_Symbol_Read_Buffer(void);
 
-/* Returns non-zero when the symbol reader has data waiting. */
+/* Returns 1 when the symbol reader's port holds data waiting, else 0. */
 TAVRO_API int TAVRO_CALL TAVRO_Is_Scanner_Data_Available(void);
 
-/* Sets the symbol reader's frame length (1: 512 bytes, 2: 363 bytes). Arguments: frameType 1
-   512-byte frames, 2 363-byte frames. */
+/* Sets the symbol reader's frame length (1: 512 bytes, 2: 363 bytes); always returns 0.
+   Arguments: frameType 1 512-byte frames, 2 363-byte frames; any other value changes nothing. */
 TAVRO_API int TAVRO_CALL TAVRO_Set_Printer_Type(int frameType);
 
 /* Reads one block of the printer's firmware (the buffer needs 2,048 bytes). Arguments:
-   blockNumber number: the block number text; blockOut the block data out (2,048 bytes). Also
-   exported as TAVRO_Download_Firmware. */
+   blockNumber number: the block number, sent as its leading digits; null or a text that is no
+   number refused; blockOut the block data out (2,048 bytes); null refused. Also exported as
+   TAVRO_Download_Firmware. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware(const char* blockNumber, unsigned char* blockOut);
 TAVRO_API int TAVRO_CALL TAVRO_Download_Firmware(const char* blockNumber, unsigned char* blockOut);
 
@@ -2052,23 +2446,29 @@ TAVRO_API int TAVRO_CALL TAVRO_IniciaDownloadFirmwareDS(void);
 TAVRO_API int TAVRO_CALL TAVRO_Start_Get_Firmware_DS(void);
 
 /* Finishes reading the printer's firmware and returns the closing data (the buffer needs 2,048
-   bytes). Arguments: dataOut the closing data out (2,048 bytes). Also exported as
+   bytes). Arguments: dataOut the closing data out (2,048 bytes); null refused. Also exported as
    TAVRO_Download_Firmware_DS. */
 TAVRO_API int TAVRO_CALL TAVRO_Get_Firmware_DS(unsigned char* dataOut);
 TAVRO_API int TAVRO_CALL TAVRO_Download_Firmware_DS(unsigned char* dataOut);
 
 /* Opens a fiscal coupon on a printer of the second command set; the outputs receive the fields
    of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer
-   and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2 its CCF
-   (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 empty unless the
-   printer answers more. Also exported as TAVRODKRECFFiscalAbrirCupom,
+   and its terminator). Arguments: customerId the consumer's CPF or CNPJ: '.', '-' and '/'
+   removed, at most 20 characters kept, longer cut; sent as given; a '|' refuses the call;
+   customerName the consumer's name, sent as given (untranslated), a '|' printed as a blank;
+   customerAddress the consumer's address, sent as given (untranslated), a '|' printed as a
+   blank; null refused for each. Also exported as TAVRODKRECFFiscalAbrirCupom,
    TAVRO_ZRP_Fiscal_Abrir_Cupom, _TAVRO_ZRP_Fiscal_Abrir_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalAbrirCupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
-/* Opens a fiscal coupon on a printer of the second command set. Also exported as
+/* Opens a fiscal coupon on a printer of the second command set. Arguments: customerId the
+   consumer's CPF or CNPJ: '.', '-' and '/' removed, at most 20 characters kept, longer cut; sent
+   as given; a '|' refuses the call; customerName the consumer's name, sent as given
+   (untranslated), a '|' printed as a blank; customerAddress the consumer's address, sent as
+   given (untranslated), a '|' printed as a blank; null refused for each. Also exported as
    TAVRODKRECFFiscalAbrirCupomEX, TAVRO_ZRP_Fiscal_Abrir_CupomEX,
    _TAVRO_ZRP_Fiscal_Abrir_CupomEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_CupomEX(const char* customerId, const char* customerName, const char* customerAddress);
@@ -2078,25 +2478,38 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_CupomEX(const char* customerId,
 
 /* Sells one item on the open coupon of the second command set; the outputs receive the fields of
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
-   its terminator). Arguments: taxCode "T1" to "T30" or "Ta" (the printer's rate at that
-   position), "S1"... for ISSQN, "F1", "I1", "N1", "FS1"...; sent as given, so a rate such as
-   "1800" is refused by the printer; quantity number: the quantity; quantityDecimals count: the
-   decimals of quantities; unitPrice number: the unit price; priceDecimals count: the decimals of
-   prices; kind "T" truncates the item total, "A" rounds it; replyData1 the item's number (3
-   digits); replyData2 the coupon's amount due in cents; replyData3 empty unless the printer
-   answers more. Also exported as TAVRODKRECFFiscalVenderItem, TAVRO_ZRP_Fiscal_Vender_Item,
-   _TAVRO_ZRP_Fiscal_Vender_Item. */
+   its terminator). Arguments: code the item's identification: one or two characters are sent
+   zero-filled to three ("7" as "007"), a longer one as given; a '|' refuses the call;
+   description the description, sent as given (untranslated), a '|' printed as a blank; taxCode
+   "T1" to "T30" or "Ta" (the printer's rate at that position), "S1"... for ISSQN, "F1", "I1",
+   "N1", "FS1"...; sent as given; a '|' refuses the call, so a rate such as "1800" is refused by
+   the printer; unit the unit, sent as given (untranslated), a '|' printed as a blank; quantity
+   number: the quantity in units of its decimals ("1500" with 3 decimals is 1.5), below
+   10,000,000; more refused; quantityDecimals count: the decimals of the quantity, 0 to 7 (more
+   refused), sent with it for the printer to scale; unitPrice number: the unit price in units of
+   its decimals, below 100,000,000; more refused; priceDecimals count: the decimals of the price,
+   0 to 8 (more refused), sent with it; kind "T" truncates the item total, "A" rounds it (sent as
+   given; a '|' refuses the call); null refused for each text. Also exported as
+   TAVRODKRECFFiscalVenderItem, TAVRO_ZRP_Fiscal_Vender_Item, _TAVRO_ZRP_Fiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItem(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 
-/* Sells one item on the open coupon of the second command set. Arguments: taxCode "T1" or "Ta",
-   ... as TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused); quantity number: the
-   quantity; quantityDecimals count: the decimals of quantities; unitPrice number: the unit
-   price; priceDecimals count: the decimals of prices; kind "T" truncates the item total, "A"
-   rounds it. Also exported as TAVRODKRECFFiscalVenderItemEX, TAVRO_ZRP_Fiscal_Vender_ItemEX,
-   _TAVRO_ZRP_Fiscal_Vender_ItemEX. */
+/* Sells one item on the open coupon of the second command set. Arguments: code the item's
+   identification: one or two characters are sent zero-filled to three ("7" as "007"), a longer
+   one as given; a '|' refuses the call; description the description, sent as given
+   (untranslated), a '|' printed as a blank; taxCode "T1" to "T30" or "Ta" (the printer's rate at
+   that position), "S1"... for ISSQN, "F1", "I1", "N1", "FS1"...; sent as given; a '|' refuses
+   the call, so a rate such as "1800" is refused by the printer; unit the unit, sent as given
+   (untranslated), a '|' printed as a blank; quantity number: the quantity in units of its
+   decimals ("1500" with 3 decimals is 1.5), below 10,000,000; more refused; quantityDecimals
+   count: the decimals of the quantity, 0 to 7 (more refused), sent with it for the printer to
+   scale; unitPrice number: the unit price in units of its decimals, below 100,000,000; more
+   refused; priceDecimals count: the decimals of the price, 0 to 8 (more refused), sent with it;
+   kind "T" truncates the item total, "A" rounds it (sent as given; a '|' refuses the call); null
+   refused for each text. Also exported as TAVRODKRECFFiscalVenderItemEX,
+   TAVRO_ZRP_Fiscal_Vender_ItemEX, _TAVRO_ZRP_Fiscal_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
@@ -2104,9 +2517,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_ItemEX(const char* code, const
 
 /* Cancels an item of the open coupon of the second command set; the output receives its answer.
    Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
-   terminator). Arguments: itemNumber number: the item's number in the document; replyData1 the
-   coupon's amount due after the cancellation, in cents. Also exported as
-   TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
+   terminator). Arguments: itemNumber number: the item's number in the coupon, 0 to 999 (more
+   refused). Also exported as TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
    _TAVRO_ZRP_Fiscal_Cancelar_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarItem(const char* itemNumber, char* replyData1);
@@ -2114,8 +2526,9 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Cancelar_Item(const char* itemNumber, 
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
 
 /* Cancels an item of the open coupon of the second command set. Arguments: itemNumber number:
-   the item's number in the document. Also exported as TAVRODKRECFFiscalCancelarItemEX,
-   TAVRO_ZRP_Fiscal_Cancelar_ItemEX, _TAVRO_ZRP_Fiscal_Cancelar_ItemEX. */
+   the item's number in the coupon, 0 to 999 (more refused). Also exported as
+   TAVRODKRECFFiscalCancelarItemEX, TAVRO_ZRP_Fiscal_Cancelar_ItemEX,
+   _TAVRO_ZRP_Fiscal_Cancelar_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarItemEX(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Cancelar_ItemEX(const char* itemNumber);
@@ -2124,10 +2537,12 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_ItemEX(const char* itemNumbe
 /* Registers a payment on the coupon of the second command set; the output receives its answer.
    Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
    terminator). Arguments: paymentMethod "1" to "20" (the number of a payment method on the
-   printer; above 99 refused); amount number: the amount; thirdNumber number: the command's third
-   field; fifthNumber number: the command's fifth field; replyData1 what is left to pay, in cents
-   (0 once paid). Also exported as TAVRODKRECFFiscalPagamento, TAVRO_ZRP_Fiscal_Pagamento,
-   _TAVRO_ZRP_Fiscal_Pagamento. */
+   printer; above 99 refused); amount number: the amount in cents (the printer's two decimals:
+   "1234" is 12.34); "-1" sends the field empty; thirdNumber number: the command's third field, 0
+   to 99 (more refused); text the text printed with the payment, sent as given (untranslated), a
+   '|' printed as a blank; null refused; fifthNumber number: the command's fifth field, below 100
+   (more refused); "-1" sends it empty. Also exported as TAVRODKRECFFiscalPagamento,
+   TAVRO_ZRP_Fiscal_Pagamento, _TAVRO_ZRP_Fiscal_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalPagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
@@ -2149,11 +2564,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_PagamentoEX(const char* paymentMethod
 /* Closes the coupon of the second command set with a message; the outputs receive the fields of
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
    its terminator). Arguments: firstOption "0" to "2", the closing's first number as the printer
-   takes it; secondOption "0" to "2", the closing's second number; replyData1 the document's COO
-   (6 digits); replyData2 its CCF (6 digits); replyData3 the printer's date and time
-   DDMMYYYYHHMMSS; replyData4 the coupon's total in cents; replyData5 the change in cents;
-   replyData6, replyData7 empty unless the printer answers more. Also exported as
-   TAVRODKRECFFiscalFecharCupom, TAVRO_ZRP_Fiscal_Fechar_Cupom, _TAVRO_ZRP_Fiscal_Fechar_Cupom. */
+   takes it (any other refused); secondOption "0" to "2", the closing's second number (any other
+   refused); message the closing message, sent as given (untranslated), a '|' printed as a blank;
+   null refused. Also exported as TAVRODKRECFFiscalFecharCupom, TAVRO_ZRP_Fiscal_Fechar_Cupom,
+   _TAVRO_ZRP_Fiscal_Fechar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalFecharCupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
@@ -2172,15 +2586,24 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Fechar_CupomEX(const char* firstOption
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
 
 /* Cancels the coupon with the given COO on a printer of the second command set. Arguments: coo
-   number: the document's COO. Also exported as TAVRODKRECFFiscalCancelarCupom,
-   TAVRO_ZRP_Fiscal_Cancelar_Cupom, _TAVRO_ZRP_Fiscal_Cancelar_Cupom. */
+   number: the coupon's COO, below 1,000,000,000 (more refused). Also exported as
+   TAVRODKRECFFiscalCancelarCupom, TAVRO_ZRP_Fiscal_Cancelar_Cupom,
+   _TAVRO_ZRP_Fiscal_Cancelar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Cupom(const char* coo);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarCupom(const char* coo);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Cancelar_Cupom(const char* coo);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_Cupom(const char* coo);
 
-/* Opens a fiscal coupon for a CF-e on a printer of the second command set. Also exported as
-   TAVRODKRECFFiscalAbrirCupomCFE, TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE,
+/* Opens a fiscal coupon for a CF-e on a printer of the second command set. Arguments: cfeField1
+   the command's field 1, sent as given; a '|' refuses the call; cfeField2 the command's field 2,
+   sent as given; a '|' refuses the call; cfeField3 the command's field 3, sent as given; a '|'
+   refuses the call; cfeField4 the command's field 4, sent as given; a '|' refuses the call;
+   cfeField5 the command's field 5, sent as given; a '|' refuses the call; cfeField6 the
+   command's field 6, sent as given; a '|' refuses the call; cfeField7 the command's field 7,
+   sent as given; a '|' refuses the call; cfeField8 the command's field 8, sent as given; a '|'
+   refuses the call; cfeField9 the command's field 9, sent as given; a '|' refuses the call;
+   cfeField10 the command's field 10, sent as given; a '|' refuses the call; null refused for
+   each. Also exported as TAVRODKRECFFiscalAbrirCupomCFE, TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE,
    _TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom_CFE(const char* cfeField1, const char* cfeField2, const char* cfeField3, const char* cfeField4, const char* cfeField5, const char* cfeField6, const char* cfeField7, const char* cfeField8, const char* cfeField9, const char* cfeField10);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalAbrirCupomCFE(const char* cfeField1, const char* cfeField2, const char* cfeField3, const char* cfeField4, const char* cfeField5, const char* cfeField6, const char* cfeField7, const char* cfeField8, const char* cfeField9, const char* cfeField10);
@@ -2189,12 +2612,28 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE(const char* cfeField1
 
 /* Sells one item with its detailed fields on a printer of the second command set; the outputs
    receive the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Arguments: taxCode "T1" or "Ta", ... as
-   TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused); quantity number: the quantity;
-   quantityDecimals count: the decimals of quantities; unitPrice number: the unit price;
-   priceDecimals count: the decimals of prices; replyData1 the item's number (3 digits);
-   replyData2 the coupon's amount due in cents; replyData3 empty unless the printer answers more.
-   Also exported as TAVRODKRECFFiscalVenderItemDetal, TAVRO_ZRP_Fiscal_Vender_Item_Detalhado,
+   printer's answer and its terminator). Arguments: code the item's identification: one or two
+   characters are sent zero-filled to three ("7" as "007"), a longer one as given; a '|' refuses
+   the call; description the description, sent as given (untranslated), a '|' printed as a blank;
+   taxCode "T1" to "T30" or "Ta" (the printer's rate at that position), "S1"... for ISSQN, "F1",
+   "I1", "N1", "FS1"...; sent as given; a '|' refuses the call, so a rate such as "1800" is
+   refused by the printer; unit the unit, sent as given (untranslated), a '|' printed as a blank;
+   quantity number: the quantity in units of its decimals ("1500" with 3 decimals is 1.5), below
+   10,000,000; more refused; quantityDecimals count: the decimals of the quantity, 0 to 7 (more
+   refused), sent with it for the printer to scale; unitPrice number: the unit price in units of
+   its decimals, below 100,000,000; more refused; priceDecimals count: the decimals of the price,
+   0 to 8 (more refused), sent with it; detail9 the command's field 9, sent as given; a '|'
+   refuses the call; detail10 the command's field 10, sent as given; a '|' refuses the call;
+   detail11 the command's field 11, sent as given; a '|' refuses the call; detail12 the command's
+   field 12, sent as given; a '|' refuses the call; detail13 the command's field 13, sent as
+   given; a '|' refuses the call; detail14 the command's field 14, sent as given; a '|' refuses
+   the call; detail15 the command's field 15, sent as given; a '|' refuses the call; detail16 the
+   command's field 16, sent as given; a '|' refuses the call; detail17 the command's field 17,
+   sent as given; a '|' refuses the call; detail18 the command's field 18, sent as given; a '|'
+   refuses the call; detail19 the command's field 19, sent as given; a '|' refuses the call;
+   detail20 the command's field 20, sent as given; a '|' refuses the call; detail21 the command's
+   field 21, sent as given; a '|' refuses the call; null refused for each text. Also exported as
+   TAVRODKRECFFiscalVenderItemDetal, TAVRO_ZRP_Fiscal_Vender_Item_Detalhado,
    _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemDetal(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
@@ -2202,11 +2641,28 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item_Detalhado(const char* code
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
 
 /* Sells one item with its detailed fields on a printer of the second command set. Arguments:
-   taxCode "T1" or "Ta", ... as TAVRO_DKR_ECF_Fiscal_Vender_Item takes it ("1800" is refused);
-   quantity number: the quantity; quantityDecimals count: the decimals of quantities; unitPrice
-   number: the unit price; priceDecimals count: the decimals of prices. Also exported as
-   TAVRODKRECFFiscalVenderItemDetEX, TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX,
-   _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX. */
+   code the item's identification: one or two characters are sent zero-filled to three ("7" as
+   "007"), a longer one as given; a '|' refuses the call; description the description, sent as
+   given (untranslated), a '|' printed as a blank; taxCode "T1" to "T30" or "Ta" (the printer's
+   rate at that position), "S1"... for ISSQN, "F1", "I1", "N1", "FS1"...; sent as given; a '|'
+   refuses the call, so a rate such as "1800" is refused by the printer; unit the unit, sent as
+   given (untranslated), a '|' printed as a blank; quantity number: the quantity in units of its
+   decimals ("1500" with 3 decimals is 1.5), below 10,000,000; more refused; quantityDecimals
+   count: the decimals of the quantity, 0 to 7 (more refused), sent with it for the printer to
+   scale; unitPrice number: the unit price in units of its decimals, below 100,000,000; more
+   refused; priceDecimals count: the decimals of the price, 0 to 8 (more refused), sent with it;
+   detail9 the command's field 9, sent as given; a '|' refuses the call; detail10 the command's
+   field 10, sent as given; a '|' refuses the call; detail11 the command's field 11, sent as
+   given; a '|' refuses the call; detail12 the command's field 12, sent as given; a '|' refuses
+   the call; detail13 the command's field 13, sent as given; a '|' refuses the call; detail14 the
+   command's field 14, sent as given; a '|' refuses the call; detail15 the command's field 15,
+   sent as given; a '|' refuses the call; detail16 the command's field 16, sent as given; a '|'
+   refuses the call; detail17 the command's field 17, sent as given; a '|' refuses the call;
+   detail18 the command's field 18, sent as given; a '|' refuses the call; detail19 the command's
+   field 19, sent as given; a '|' refuses the call; detail20 the command's field 20, sent as
+   given; a '|' refuses the call; detail21 the command's field 21, sent as given; a '|' refuses
+   the call; null refused for each text. Also exported as TAVRODKRECFFiscalVenderItemDetEX,
+   TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX, _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_DetalhadoEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemDetEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
@@ -2214,29 +2670,39 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX(const char* c
 
 /* Opens a card voucher on a printer of the second command set; the outputs receive the fields of
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
-   its terminator). Arguments: paymentMethod "1" to "20" (the number of a payment method on the
-   printer; above 99 refused); secondNumber number: the command's second field; thirdNumber
-   number: the command's third field; installmentNumber count: the instalments; replyData1 the
-   document's COO (6 digits); replyData2 its CDC (6 digits); replyData3 the printer's date and
-   time DDMMYYYYHHMMSS; replyData4 to replyData7 empty unless the printer answers more. Also
-   exported as TAVRODKRECFNaoFiscalAbrirCCD, TAVRO_ZRP_NaoFiscal_Abrir_CCD,
-   _TAVRO_ZRP_NaoFiscal_Abrir_CCD. */
+   its terminator). Arguments: paymentMethod "1" to "99": with the setting TrocaTabelaPgto on
+   (the default), the payment's running number in the last coupon ("1" its first payment), sent
+   as its order among the coupon's card payments (0 when it is none); with the setting off, a
+   payment method's number, sent as given; above 99 refused; secondNumber number: the command's
+   second field, 0 to 99 (more refused); thirdNumber number: the command's third field, 0 to 99;
+   installmentNumber count: the instalments, 0 to 99 (more refused); customerId the consumer's
+   CPF or CNPJ, sent as given; a '|' refuses the call; customerName the consumer's name, sent as
+   given (untranslated), a '|' printed as a blank; customerAddress the consumer's address, sent
+   as given (untranslated), a '|' printed as a blank; null refused for each. Also exported as
+   TAVRODKRECFNaoFiscalAbrirCCD, TAVRO_ZRP_NaoFiscal_Abrir_CCD, _TAVRO_ZRP_NaoFiscal_Abrir_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirCCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 
 /* Opens a card voucher on a printer of the second command set. Arguments: paymentMethod "1" to
-   "20" (the number of a payment method on the printer; above 99 refused); secondNumber number:
-   the command's second field; thirdNumber number: the command's third field; installmentNumber
-   count: the instalments. Also exported as TAVRODKRECFNaoFiscalAbrirCCDEX,
+   "99": with the setting TrocaTabelaPgto on (the default), the payment's running number in the
+   last coupon ("1" its first payment), sent as its order among the coupon's card payments (0
+   when it is none); with the setting off, a payment method's number, sent as given; above 99
+   refused; secondNumber number: the command's second field, 0 to 99 (more refused); thirdNumber
+   number: the command's third field, 0 to 99; installmentNumber count: the instalments, 0 to 99
+   (more refused); customerId the consumer's CPF or CNPJ, sent as given; a '|' refuses the call;
+   customerName the consumer's name, sent as given (untranslated), a '|' printed as a blank;
+   customerAddress the consumer's address, sent as given (untranslated), a '|' printed as a
+   blank; null refused for each. Also exported as TAVRODKRECFNaoFiscalAbrirCCDEX,
    TAVRO_ZRP_NaoFiscal_Abrir_CCDEX, _TAVRO_ZRP_NaoFiscal_Abrir_CCDEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirCCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
 
-/* Prints a line in the open non-fiscal document of the second command set. Also exported as
+/* Prints a line in the open non-fiscal document of the second command set. Arguments: text the
+   line, sent as given (untranslated), a '|' printed as a blank; null refused. Also exported as
    TAVRODKRECFNaoFiscalImprimirLinh, TAVRO_ZRP_NaoFiscal_Imprimir_Linha,
    _TAVRO_ZRP_NaoFiscal_Imprimir_Linha. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprimir_Linha(const char* text);
@@ -2246,16 +2712,16 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Imprimir_Linha(const char* text);
 
 /* Closes the card voucher or management report of the second command set; the outputs receive
    the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Arguments: replyData1 the document's COO (6 digits);
-   replyData2 its GNF (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS. Also
-   exported as TAVRODKRECFNaoFiscalFecharCCDRG, TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG,
-   _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG. */
+   printer's answer and its terminator). Arguments: cutPaper "1" cuts the paper, "0" does not
+   (any other refused). Also exported as TAVRODKRECFNaoFiscalFecharCCDRG,
+   TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalFecharCCDRG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
 
-/* Closes the card voucher or management report of the second command set. Also exported as
+/* Closes the card voucher or management report of the second command set. Arguments: cutPaper
+   "1" cuts the paper, "0" does not (any other refused). Also exported as
    TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX(const char* cutPaper);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX(const char* cutPaper);
@@ -2263,19 +2729,17 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX(const char* cutPap
 
 /* Opens a management report on a printer of the second command set; the outputs receive the
    fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
-   answer and its terminator). Arguments: reportNumber number: the managerial report's number;
-   replyData1 the document's COO (6 digits); replyData2 its GRG (6 digits); replyData3 the
-   printer's date and time DDMMYYYYHHMMSS; replyData4 empty unless the printer answers more. Also
-   exported as TAVRODKRECFNaoFiscalAbrirRG, TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial,
-   _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial. */
+   answer and its terminator). Arguments: reportNumber number: the managerial report's number, 0
+   to 30 (more refused). Also exported as TAVRODKRECFNaoFiscalAbrirRG,
+   TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial, _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirRG(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
 /* Opens a management report on a printer of the second command set. Arguments: reportNumber
-   number: the managerial report's number. Also exported as TAVRODKRECFNaoFiscalAbrirRGEX,
-   TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX,
+   number: the managerial report's number, 0 to 30 (more refused). Also exported as
+   TAVRODKRECFNaoFiscalAbrirRGEX, TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX,
    _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX(const char* reportNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirRGEX(const char* reportNumber);
@@ -2284,19 +2748,24 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX(const 
 
 /* Cancels a card voucher on a printer of the second command set; the outputs receive the fields
    of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer
-   and its terminator). Arguments: coo number: the document's COO; replyData1 the document's COO
-   (6 digits); replyData2 its CDC (6 digits); replyData3 the printer's date and time
-   DDMMYYYYHHMMSS; replyData4 to replyData6 empty unless the printer answers more. Also exported
-   as TAVRODKRECFNaoFiscalCancelarCCD, TAVRO_ZRP_NaoFiscal_Cancelar_CCD,
-   _TAVRO_ZRP_NaoFiscal_Cancelar_CCD. */
+   and its terminator). Arguments: coo number: the card voucher's COO, below 1,000,000,000 (more
+   refused); customerId the consumer's CPF or CNPJ, sent as given; a '|' refuses the call;
+   customerName the consumer's name, sent as given (untranslated), a '|' printed as a blank;
+   customerAddress the consumer's address, sent as given (untranslated), a '|' printed as a
+   blank; null refused for each. Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
+   TAVRO_ZRP_NaoFiscal_Cancelar_CCD, _TAVRO_ZRP_NaoFiscal_Cancelar_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarCCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 
-/* Cancels a card voucher on a printer of the second command set. Arguments: coo number: the
-   document's COO. Also exported as TAVRODKRECFNaoFiscalCancelaCCDEX,
-   TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX, _TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX. */
+/* Cancels a card voucher on a printer of the second command set. Arguments: coo number: the card
+   voucher's COO, below 1,000,000,000 (more refused); customerId the consumer's CPF or CNPJ, sent
+   as given; a '|' refuses the call; customerName the consumer's name, sent as given
+   (untranslated), a '|' printed as a blank; customerAddress the consumer's address, sent as
+   given (untranslated), a '|' printed as a blank; null refused for each. Also exported as
+   TAVRODKRECFNaoFiscalCancelaCCDEX, TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX,
+   _TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelaCCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
@@ -2320,17 +2789,22 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Reimprimir_CCD(void);
 
 /* Opens a non-fiscal receipt on a printer of the second command set; the outputs receive the
    fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
-   answer and its terminator). Arguments: replyData1 the document's COO (6 digits); replyData2
-   its GNF (6 digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 empty
-   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalAbrirComprov,
-   TAVRO_ZRP_NaoFiscal_Abrir_Comprovante, _TAVRO_ZRP_NaoFiscal_Abrir_Comprovante. */
+   answer and its terminator). Arguments: customerId the consumer's CPF or CNPJ, sent as given; a
+   '|' refuses the call; customerName the consumer's name, sent as given (untranslated), a '|'
+   printed as a blank; customerAddress the consumer's address, sent as given (untranslated), a
+   '|' printed as a blank; null refused for each. Also exported as
+   TAVRODKRECFNaoFiscalAbrirComprov, TAVRO_ZRP_NaoFiscal_Abrir_Comprovante,
+   _TAVRO_ZRP_NaoFiscal_Abrir_Comprovante. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirComprov(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
-/* Opens a non-fiscal receipt on a printer of the second command set. Also exported as
-   TAVRODKRECFNaoFiscalAbrirComprEX, TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX,
+/* Opens a non-fiscal receipt on a printer of the second command set. Arguments: customerId the
+   consumer's CPF or CNPJ, sent as given; a '|' refuses the call; customerName the consumer's
+   name, sent as given (untranslated), a '|' printed as a blank; customerAddress the consumer's
+   address, sent as given (untranslated), a '|' printed as a blank; null refused for each. Also
+   exported as TAVRODKRECFNaoFiscalAbrirComprEX, TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX,
    _TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_ComprovanteEX(const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirComprEX(const char* customerId, const char* customerName, const char* customerAddress);
@@ -2340,8 +2814,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX(const char* cu
 /* Registers an amount on a non-fiscal totaliser of the second command set; the outputs receive
    the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: totalizer number: the non-fiscal totaliser's
-   number; amount number: the amount; replyData1 the item's number (3 digits); replyData2 the
-   receipt's amount due in cents. Also exported as TAVRODKRECFNaoFiscalVenderItem,
+   number, 0 to 99 (more refused); amount number: the amount in cents ("1234" is 12.34); "-1"
+   sends the field empty. Also exported as TAVRODKRECFNaoFiscalVenderItem,
    TAVRO_ZRP_NaoFiscal_Vender_Item, _TAVRO_ZRP_NaoFiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalVenderItem(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
@@ -2349,7 +2823,8 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Vender_Item(const char* totalizer, 
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 
 /* Registers an amount on a non-fiscal totaliser of the second command set. Arguments: totalizer
-   number: the non-fiscal totaliser's number; amount number: the amount. Also exported as
+   number: the non-fiscal totaliser's number, 0 to 99 (more refused); amount number: the amount
+   in cents ("1234" is 12.34); "-1" sends the field empty. Also exported as
    TAVRODKRECFNaoFiscalVenderItemEX, TAVRO_ZRP_NaoFiscal_Vender_ItemEX,
    _TAVRO_ZRP_NaoFiscal_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX(const char* totalizer, const char* amount);
@@ -2359,16 +2834,18 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Vender_ItemEX(const char* totalize
 
 /* Closes the non-fiscal receipt of the second command set; the outputs receive the fields of its
    answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
-   terminator). Arguments: replyData1 the document's COO (6 digits); replyData2 its GNF (6
-   digits); replyData3 the printer's date and time DDMMYYYYHHMMSS; replyData4 to replyData7 empty
-   unless the printer answers more. Also exported as TAVRODKRECFNaoFiscalFecharCompro,
-   TAVRO_ZRP_NaoFiscal_Fechar_Comprovante, _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante. */
+   terminator). Arguments: cutPaper "1" cuts the paper, "0" does not (any other refused); message
+   the closing message, sent as given (untranslated), a '|' printed as a blank; null refused.
+   Also exported as TAVRODKRECFNaoFiscalFecharCompro, TAVRO_ZRP_NaoFiscal_Fechar_Comprovante,
+   _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalFecharCompro(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 
-/* Closes the non-fiscal receipt of the second command set. Also exported as
+/* Closes the non-fiscal receipt of the second command set. Arguments: cutPaper "1" cuts the
+   paper, "0" does not (any other refused); message the closing message, sent as given
+   (untranslated), a '|' printed as a blank; null refused. Also exported as
    TAVRODKRECFNaoFiscalFecharCompEX, TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX,
    _TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_ComprovanteEX(const char* cutPaper, const char* message);
@@ -2379,9 +2856,11 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX(const char* c
 /* Moves an amount between payment methods on a printer of the second command set; the outputs
    receive the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: fromPayment "1" to "20" (the number of a
-   payment method on the printer; above 99 refused); toPayment "1" to "20" (the number of a
-   payment method on the printer; above 99 refused); amount number: the amount; amountDecimals
-   count: the decimals of the amount. Also exported as TAVRODKRECFNaoFiscalCancelarPag,
+   payment method on the printer; above 20 refused); toPayment "1" to "20", the method the amount
+   goes to (above 20 refused); amount number: the amount in units of its decimals; "-1" sends the
+   field empty; amountDecimals count: the decimals of the amount, 0 to 99 (more refused), sent as
+   given; text the text printed, sent as given (untranslated), a '|' printed as a blank; null
+   refused. Also exported as TAVRODKRECFNaoFiscalCancelarPag,
    TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento, _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarPag(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
@@ -2389,9 +2868,11 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento(const char* from
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 
 /* Moves an amount between payment methods on a printer of the second command set. Arguments:
-   fromPayment "1" to "20" (the number of a payment method on the printer; above 99 refused);
-   toPayment "1" to "20" (the number of a payment method on the printer; above 99 refused);
-   amount number: the amount; amountDecimals count: the decimals of the amount. Also exported as
+   fromPayment "1" to "20" (the number of a payment method on the printer; above 20 refused);
+   toPayment "1" to "20", the method the amount goes to (above 20 refused); amount number: the
+   amount in units of its decimals; "-1" sends the field empty; amountDecimals count: the
+   decimals of the amount, 0 to 99 (more refused), sent as given; text the text printed, sent as
+   given (untranslated), a '|' printed as a blank; null refused. Also exported as
    TAVRODKRECFNaoFiscalCancelarPaEX, TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX,
    _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_PagamentoEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
@@ -2401,8 +2882,11 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX(const char* f
 
 /* Registers a change fund (mode 1) or a cash withdrawal (mode 2) on a printer of the second
    command set; the outputs receive its answer. Each output buffer needs up to 36,863 bytes (a
-   field of the printer's answer and its terminator). Arguments: amount number: the amount. Also
-   exported as TAVRODKRECFNaoFiscalSangriaFundo, TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco,
+   field of the printer's answer and its terminator). Arguments: mode "1" a change fund, "2" a
+   cash withdrawal ("0" is sent too; any other refused); amount number: the amount in cents
+   ("1234" is 12.34); "-1" sends the field empty; text the text printed, sent as given
+   (untranslated), a '|' printed as a blank; null refused. Also exported as
+   TAVRODKRECFNaoFiscalSangriaFundo, TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco,
    _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_Troco(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalSangriaFundo(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -2423,9 +2907,11 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX(const char* 
 
 /* Prints a QR code on a printer of the second command set: three numbers of 0 to 255 as decimal
    texts, then the data (at most 36,847 bytes, no '|'). Arguments: firstSetting number: "0" to
-   "255" as a decimal text; secondSetting number: "0" to "255"; thirdSetting number: "0" to
-   "255". Also exported as TAVRODKRECFNaoFiscalImpriQRCode, TAVRO_ZRP_NaoFiscal_Imprime_QRCode,
-   _TAVRO_ZRP_NaoFiscal_Imprime_QRCode. */
+   "255" as a decimal text, sent as one byte (more refused); secondSetting number: "0" to "255";
+   thirdSetting number: "0" to "255"; data the data, sent whole as bytes: null refused; more than
+   36,847 bytes, or a '|' anywhere in the command (a data length or setting of 124 included),
+   returns 1 with nothing sent. Also exported as TAVRODKRECFNaoFiscalImpriQRCode,
+   TAVRO_ZRP_NaoFiscal_Imprime_QRCode, _TAVRO_ZRP_NaoFiscal_Imprime_QRCode. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalImpriQRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
@@ -2465,38 +2951,46 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_LeituraX(void);
 
 /* Runs a reading X on a printer of the second command set, printed or returned as text. The text
    buffer takes 36,863 bytes: a longer reading is cut at 36,862 characters and the result is
-   still 0. Arguments: outputMode "0" printed, "1" returned as text. Also exported as
-   TAVRODKRECFRelatorioFiscalLXEX, TAVRO_ZRP_RelatorioFiscal_LeituraXEX,
+   still 0. Arguments: outputMode "0" printed, "1" returned as text (any other refused). Also
+   exported as TAVRODKRECFRelatorioFiscalLXEX, TAVRO_ZRP_RelatorioFiscal_LeituraXEX,
    _TAVRO_ZRP_RelatorioFiscal_LeituraXEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLXEX(const char* outputMode, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
 
-/* Prints the reduction Z on a printer of the second command set; the output receives its answer
-   (up to 36,863 bytes). Arguments: dateText DDMMYYYY; timeText HHMMSS; mode "0" or "1", the
-   reduction's daylight-saving change as the printer takes it. Also exported as
-   TAVRODKRECFRelatorioFiscalRZ, TAVRO_ZRP_RelatorioFiscal_RZ, _TAVRO_ZRP_RelatorioFiscal_RZ. */
+/* Prints the reduction Z on a printer of the second command set; the output receives the first
+   field of its answer, the reduction's counter (CRZ; up to 36,863 bytes). Arguments: dateText
+   DDMMYYYY: the printer sets its clock to this date and timeText as it makes the reduction; both
+   empty leave its clock; sent as given (not checked; null refused, 0101); timeText HHMMSS,
+   likewise (null refused, 0102); mode "0" or "1", the reduction's daylight-saving change as the
+   printer takes it (any other refused). Also exported as TAVRODKRECFRelatorioFiscalRZ,
+   TAVRO_ZRP_RelatorioFiscal_RZ, _TAVRO_ZRP_RelatorioFiscal_RZ. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalRZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 
-/* Prints the reduction Z on a printer of the second command set. Arguments: dateText DDMMYYYY;
-   timeText HHMMSS; mode "0" or "1", as TAVRO_DKR_ECF_RelatorioFiscal_RZ. Also exported as
-   TAVRO_ZRP_RelatorioFiscal_RZEX, _TAVRO_ZRP_RelatorioFiscal_RZEX. */
+/* Prints the reduction Z on a printer of the second command set. Arguments: dateText DDMMYYYY:
+   the printer sets its clock to this date and timeText as it makes the reduction; both empty
+   leave its clock; sent as given (not checked; null refused, 0101); timeText HHMMSS, likewise
+   (null refused, 0102); mode "0" or "1", as TAVRO_DKR_ECF_RelatorioFiscal_RZ (any other
+   refused). Also exported as TAVRO_ZRP_RelatorioFiscal_RZEX, _TAVRO_ZRP_RelatorioFiscal_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
 
 /* Runs a fiscal-memory reading on a printer of the second command set, printed or returned as
    text. The text buffer takes 36,864 bytes: a longer reading is cut at 36,863 characters and the
-   result is still 0. Arguments: outputMode "0" printed, "1" returned as text; readingKind "0" to
-   "2", the range: "0" dates, "1" CRZ, "2" COO; format "0" to "2", the reading's form as the
-   printer takes it ("1" simplified, "2" complete); rangeStart range: DDMMYYYY, a CRZ or a COO as
-   readingKind says; rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
-   TAVRODKRECFRelatorioFiscalLMF, TAVRO_ZRP_RelatorioFiscal_Leitura_MF,
-   _TAVRO_ZRP_RelatorioFiscal_Leitura_MF. */
+   result is still 0. Arguments: outputMode "0" printed, "1" returned as text (any other
+   refused); readingKind "0" to "2", sent as the reading's kind (any other refused):
+   TAVRO_RelatorioFiscal_Leitura_MF sends "1" for the complete reading and "2" for the simplified
+   one; format "0" to "2", sent as the reading's format (any other refused):
+   TAVRO_RelatorioFiscal_Leitura_MF sends "1" for a range of dates and "2" for one of CRZ;
+   rangeStart range: DDMMYYYY or a counter as format says, digits only (a date as DDMMYYYY, or a
+   counter), at most 9 after leading zeros; empty, null or any other text refused; rangeEnd
+   range: DDMMYYYY or a counter, likewise. Also exported as TAVRODKRECFRelatorioFiscalLMF,
+   TAVRO_ZRP_RelatorioFiscal_Leitura_MF, _TAVRO_ZRP_RelatorioFiscal_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLMF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
@@ -2515,8 +3009,9 @@ TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLMFEX(const char* readingKind
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Leitura_MFEX(const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd);
 
-/* Prints the reduction-Z transfer report on a printer of the second command set. Also exported
-   as TAVRODKRECFRelatorioFiscalRTDRZ, TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ,
+/* Prints the reduction-Z transfer report on a printer of the second command set. Arguments: text
+   the command's text, sent as given; null refused (0101). Also exported as
+   TAVRODKRECFRelatorioFiscalRTDRZ, TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ,
    _TAVRO_ZRP_RelatorioFiscal_Imprime_RTD_RZ. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Imprime_RTD_RZ(const char* text);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalRTDRZ(const char* text);
@@ -2535,9 +3030,10 @@ TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalReiMFD(const char* kind, cons
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD(const char* kind, const char* rangeStart, const char* rangeEnd);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_Reimprimir_MFD(const char* kind, const char* rangeStart, const char* rangeEnd);
 
-/* Sets the application message of a printer of the second command set. Also exported as
-   TAVRODKRECFConfigMensagemAplicac, TAVRO_ZRP_Config_Mensagem_Aplicacao,
-   _TAVRO_ZRP_Config_Mensagem_Aplicacao. */
+/* Sets the application message of a printer of the second command set. Arguments: message the
+   message printed with every coupon: at most 84 characters, longer cut; a '|' printed as a
+   blank; null refused (0102). Also exported as TAVRODKRECFConfigMensagemAplicac,
+   TAVRO_ZRP_Config_Mensagem_Aplicacao, _TAVRO_ZRP_Config_Mensagem_Aplicacao. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Mensagem_Aplicacao(const char* message);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigMensagemAplicac(const char* message);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Mensagem_Aplicacao(const char* message);
@@ -2553,9 +3049,11 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Horario_Verao(const char* state);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Horario_Verao(const char* state);
 
 /* Programs a tax rate (T for ICMS, S for ISS) at a position on a printer of the second command
-   set. Arguments: position position: the row's place in the printer's table; taxType "T" an ICMS
-   rate, "S" an ISSQN rate; rate number: the rate. Also exported as TAVRODKRECFConfigAliquota,
-   TAVRO_ZRP_Config_Aliquota, _TAVRO_ZRP_Config_Aliquota. */
+   set. Arguments: position position: the row's place in the printer's table, 0 to 30 (more
+   refused); taxType "T" an ICMS rate, "S" an ISSQN rate: one character (a longer text or a '|'
+   refuses the call); rate number: the rate in hundredths of a percent, 0 to 9999 (more refused),
+   sent as four digits. Also exported as TAVRODKRECFConfigAliquota, TAVRO_ZRP_Config_Aliquota,
+   _TAVRO_ZRP_Config_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Aliquota(const char* position, const char* taxType, const char* rate);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigAliquota(const char* position, const char* taxType, const char* rate);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Aliquota(const char* position, const char* taxType, const char* rate);
@@ -2586,7 +3084,7 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_HabilitarFIN(const char* switch1, con
    sent empty, 2 and 3 as the digit; above 3 refused); switch4 "0" to "3" (0 and 1 are sent
    empty, 2 and 3 as the digit; above 3 refused); switch5 "0" to "3" (0 and 1 are sent empty, 2
    and 3 as the digit; above 3 refused); switch6 "0" to "3" (0 and 1 are sent empty, 2 and 3 as
-   the digit; above 3 refused). Also exported as TAVRODKRECFConfigDesabilitarFIN,
+   the digit; above 3 refused);. Also exported as TAVRODKRECFConfigDesabilitarFIN,
    TAVRO_ZRP_Config_DesabilitarFIN, _TAVRO_ZRP_Config_DesabilitarFIN. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigDesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
@@ -2594,17 +3092,21 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_DesabilitarFIN(const char* switch1, co
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 
 /* Programs a payment method at a position on a printer of the second command set. Arguments:
-   position position: the row's place in the printer's table; linked "1" the method may take card
-   vouchers, "0" it may not. Also exported as TAVRODKRECFConfigFormaPagamento,
-   TAVRO_ZRP_Config_Forma_Pagamento, _TAVRO_ZRP_Config_Forma_Pagamento. */
+   position position: the row's place in the printer's table, 0 to 20 (more refused); description
+   the method's name: at most 15 characters, longer cut; a '|' printed as a blank; null refused;
+   linked "1" the method may take card vouchers, "0" it may not (any other refused). Also
+   exported as TAVRODKRECFConfigFormaPagamento, TAVRO_ZRP_Config_Forma_Pagamento,
+   _TAVRO_ZRP_Config_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigFormaPagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 
 /* Programs a non-fiscal totaliser at a position on a printer of the second command set.
-   Arguments: position position: the row's place in the printer's table; totalizerType 1
-   character, sent as the totaliser's type (the printer's own codes). Also exported as
+   Arguments: position position: the row's place in the printer's table, 0 to 30 (more refused);
+   description the totaliser's name: at most 15 characters, longer cut; a '|' printed as a blank;
+   null refused; totalizerType 1 character, sent as the totaliser's type (the printer's own
+   codes; a longer text or a '|' refuses the call). Also exported as
    TAVRODKRECFConfigTotalizadorNF, TAVRO_ZRP_Config_Totalizador_NaoFiscal,
    _TAVRO_ZRP_Config_Totalizador_NaoFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
@@ -2613,24 +3115,29 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Totalizador_NaoFiscal(const char* posi
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
 
 /* Programs a management report at a position on a printer of the second command set. Arguments:
-   position position: the row's place in the printer's table. Also exported as
-   TAVRODKRECFConfigRGerencial, TAVRO_ZRP_Config_Relatorio_Gerencial,
+   position position: the row's place in the printer's table, 0 to 30 (more refused); description
+   the report's name: at most 15 characters, longer cut; a '|' printed as a blank; null refused.
+   Also exported as TAVRODKRECFConfigRGerencial, TAVRO_ZRP_Config_Relatorio_Gerencial,
    _TAVRO_ZRP_Config_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relatorio_Gerencial(const char* position, const char* description);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigRGerencial(const char* position, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Relatorio_Gerencial(const char* position, const char* description);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Relatorio_Gerencial(const char* position, const char* description);
 
-/* Loads the tax authority's public key into a printer of the second command set. Also exported
-   as TAVRODKRECFConfigChavePublica, TAVRO_ZRP_Config_Chave_Publica_Fisco,
+/* Loads the tax authority's public key into a printer of the second command set. Arguments:
+   keyPart1 the key's first part: at most 256 characters, sent as given; a longer text or a '|'
+   refuses the call; null refused; keyPart2 its second part, likewise. Also exported as
+   TAVRODKRECFConfigChavePublica, TAVRO_ZRP_Config_Chave_Publica_Fisco,
    _TAVRO_ZRP_Config_Chave_Publica_Fisco. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Chave_Publica_Fisco(const char* keyPart1, const char* keyPart2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigChavePublica(const char* keyPart1, const char* keyPart2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Chave_Publica_Fisco(const char* keyPart1, const char* keyPart2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Chave_Publica_Fisco(const char* keyPart1, const char* keyPart2);
 
-/* Sets the electronic transfer address of a printer of the second command set. Also exported as
-   TAVRODKRECFConfigEndTransEletr, TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica,
+/* Sets the electronic transfer address of a printer of the second command set. Arguments:
+   address the address: at most 1,024 characters, sent as given; a longer text or a '|' refuses
+   the call; null refused. Also exported as TAVRODKRECFConfigEndTransEletr,
+   TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica,
    _TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Endereco_Transmissao_Eletronica(const char* address);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigEndTransEletr(const char* address);
@@ -2656,16 +3163,20 @@ TAVRO_API int TAVRO_CALL TAVRODKRECFConfigNumeroECF(const char* ecfNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Numero_ECF(const char* ecfNumber);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Numero_ECF(const char* ecfNumber);
 
-/* Sets the owner's information lines on a printer of the second command set. Also exported as
-   TAVRODKRECFConfigInformacUsuario, TAVRO_ZRP_Config_Informacoes_Usuario,
+/* Sets the owner's information lines on a printer of the second command set. Arguments:
+   userLine1 line 1: at most 40 characters, longer cut; a '|' printed as a blank; userLine2 line
+   2: the same; userLine3 line 3: at most 120 characters, longer cut; null refused for each. Also
+   exported as TAVRODKRECFConfigInformacUsuario, TAVRO_ZRP_Config_Informacoes_Usuario,
    _TAVRO_ZRP_Config_Informacoes_Usuario. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Informacoes_Usuario(const char* userLine1, const char* userLine2, const char* userLine3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigInformacUsuario(const char* userLine1, const char* userLine2, const char* userLine3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Informacoes_Usuario(const char* userLine1, const char* userLine2, const char* userLine3);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Informacoes_Usuario(const char* userLine1, const char* userLine2, const char* userLine3);
 
-/* Sets the number of authorised documents on a printer of the second command set. Also exported
-   as TAVRODKRECFConfigQuantDocAut, TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados,
+/* Sets the number of authorised documents on a printer of the second command set. Arguments:
+   countText the count as text, stored as given: at most 256 characters; a longer text or a '|'
+   refuses the call; null refused. Also exported as TAVRODKRECFConfigQuantDocAut,
+   TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados,
    _TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Quantidade_Documentos_Autorizados(const char* countText);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigQuantDocAut(const char* countText);
@@ -2673,15 +3184,21 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados(cons
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados(const char* countText);
 
 /* Sets the owner's CNPJ, state and municipal registrations on a printer of the second command
-   set. Arguments: numberText number: the command's sixth field. Also exported as
-   TAVRODKRECFConfigCNPJIEIM, TAVRO_ZRP_Config_CNPJ_IE_IM, _TAVRO_ZRP_Config_CNPJ_IE_IM. */
+   set. Arguments: cnpj the CNPJ: at most 14 characters; stateRegistration the state registration
+   (IE): at most 20; municipalRegistration the municipal registration (IM): at most 20; field4
+   the command's fourth field: at most 2; field5 its fifth: at most 3; each sent as given, a
+   longer text or a '|' refusing the call; null refused; numberText number: the command's sixth
+   field; "-1" sends it empty; field7 its seventh field: at most 256 characters, as the others.
+   Also exported as TAVRODKRECFConfigCNPJIEIM, TAVRO_ZRP_Config_CNPJ_IE_IM,
+   _TAVRO_ZRP_Config_CNPJ_IE_IM. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigCNPJIEIM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
 
-/* Sets the currency symbol of a printer of the second command set. Also exported as
-   TAVRODKRECFConfigSimboloMoeda, TAVRO_ZRP_Config_Simbolo_Moeda,
+/* Sets the currency symbol of a printer of the second command set. Arguments: symbol the symbol
+   ("R$"): at most 4 characters, sent as given; a longer text or a '|' refuses the call; null
+   refused. Also exported as TAVRODKRECFConfigSimboloMoeda, TAVRO_ZRP_Config_Simbolo_Moeda,
    _TAVRO_ZRP_Config_Simbolo_Moeda. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Simbolo_Moeda(const char* symbol);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigSimboloMoeda(const char* symbol);
@@ -2691,30 +3208,39 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Simbolo_Moeda(const char* symbol);
 /* Sets the clock of a printer of the second command set: dateText DDMMYYYY (at most 8
    characters), timeText HHMMSS (at most 6) and flag 1 when the time given is daylight-saving
    time, else 0 (one character); a longer text or one holding a vertical bar returns 1 and sends
-   nothing. Also exported as TAVRODKRECFConfigRelogio, TAVRO_ZRP_Config_Relogio,
-   _TAVRO_ZRP_Config_Relogio. */
+   nothing. Arguments: dateText DDMMYYYY, sent as given (not checked), at most 8 characters;
+   timeText HHMMSS, at most 6; flag "1" the time given is daylight-saving time, "0" it is not:
+   one character; a longer text or a '|' refuses the call; null refused. Also exported as
+   TAVRODKRECFConfigRelogio, TAVRO_ZRP_Config_Relogio, _TAVRO_ZRP_Config_Relogio. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigRelogio(const char* dateText, const char* timeText, const char* flag);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
 
 /* Sets the consumer data printed at the foot of the coupon on a printer of the second command
-   set. Also exported as TAVRODKRECFConfigDadosConsuRoda,
+   set. Arguments: customerId the consumer's CPF or CNPJ: '.', '-' and '/' removed, then at most
+   14 characters (a longer one or a '|' refuses the call); customerName the consumer's name: at
+   most 30 characters, longer cut; a '|' printed as a blank; customerAddress the address: at most
+   79, longer cut; null refused for each. Also exported as TAVRODKRECFConfigDadosConsuRoda,
    TAVRO_ZRP_Config_Dados_Consumidor_Rodape, _TAVRO_ZRP_Config_Dados_Consumidor_Rodape. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Dados_Consumidor_Rodape(const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigDadosConsuRoda(const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Dados_Consumidor_Rodape(const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Dados_Consumidor_Rodape(const char* customerId, const char* customerName, const char* customerAddress);
 
-/* Sets the operator's name on a printer of the second command set. Also exported as
+/* Sets the operator's name on a printer of the second command set. Arguments: operatorName the
+   operator's name: at most 20 characters, longer cut without a word (a 200-character name
+   returns 0 and sends its first 20); a '|' printed as a blank; null refused. Also exported as
    TAVRODKRECFConfigOperador, TAVRO_ZRP_Config_Operador, _TAVRO_ZRP_Config_Operador. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Operador(const char* operatorName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigOperador(const char* operatorName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Operador(const char* operatorName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Operador(const char* operatorName);
 
-/* Sets the coding of the grand total on a printer of the second command set. Also exported as
-   TAVRODKRECFConfigCodificacaoGT, TAVRO_ZRP_Config_Codificacao_GT,
+/* Sets the coding of the grand total on a printer of the second command set. Arguments: coding
+   the ten letters that stand for the digits 0 to 9 in the coded grand total: at most 10
+   characters, sent as given; a longer text or a '|' refuses the call; null refused. Also
+   exported as TAVRODKRECFConfigCodificacaoGT, TAVRO_ZRP_Config_Codificacao_GT,
    _TAVRO_ZRP_Config_Codificacao_GT. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Codificacao_GT(const char* coding);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigCodificacaoGT(const char* coding);
@@ -2734,7 +3260,8 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Dados(const char* dataIndex, const char
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Dados(const char* dataIndex, const char* selector, char* dataOut);
 
 /* Writes the basic-software image of a printer of the second command set into a file. Arguments:
-   fileName the path of the file written. Also exported as TAVRODKRECFObterBinarioSB,
+   fileName the path of the file written, whole (the previous file stays when the download
+   fails); null refused (0101). Also exported as TAVRODKRECFObterBinarioSB,
    TAVRO_ZRP_Obter_Binario_SB, _TAVRO_ZRP_Obter_Binario_SB. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_SB(const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioSB(const char* fileName);
@@ -2742,10 +3269,13 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_SB(const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_SB(const char* fileName);
 
 /* Writes the fiscal-memory image of a printer of the second command set into a file. Arguments:
-   fileName the path of the file written; rangeType "0" to "3" ("0" to "4" for the detail tape),
-   the printer's range type: "1" dates DDMMYYYY, "2" CRZ; the others as the printer defines them;
-   rangeStart range: DDMMYYYY, CRZ or COO as rangeType says; rangeEnd range: DDMMYYYY, CRZ or
-   COO, as rangeStart. Also exported as TAVRODKRECFObterBinarioMF, TAVRO_ZRP_Obter_Binario_MF,
+   rangeType "0" to "3", the printer's range type: "1" dates DDMMYYYY (the library finds the
+   fiscal-memory records of those dates and asks for them), "2" record numbers; the others as the
+   printer defines them (above 3 refused); rangeStart range: DDMMYYYY or a number as rangeType
+   says, digits only, at most 9 after leading zeros; empty (for the whole memory) sent empty; any
+   other text refused; rangeEnd range: DDMMYYYY or a number, likewise; fileName the path of the
+   file written, whole (the previous file stays when the download fails); null refused (0104).
+   Also exported as TAVRODKRECFObterBinarioMF, TAVRO_ZRP_Obter_Binario_MF,
    _TAVRO_ZRP_Obter_Binario_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
@@ -2753,31 +3283,35 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_MF(const char* rangeType, const
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
 /* Writes the detail-tape memory image of a printer of the second command set into a file.
-   Arguments: fileName the path of the file written; rangeType "0" to "3" ("0" to "4" for the
-   detail tape), the printer's range type: "1" dates DDMMYYYY, "2" CRZ; the others as the printer
-   defines them; rangeStart range: DDMMYYYY, CRZ or COO as rangeType says; rangeEnd range:
-   DDMMYYYY, CRZ or COO, as rangeStart. Also exported as TAVRODKRECFObterBinarioMFD,
-   TAVRO_ZRP_Obter_Binario_MFD, _TAVRO_ZRP_Obter_Binario_MFD. */
+   Arguments: rangeType "0" to "4", the printer's range type (above 4 refused); rangeStart range:
+   DDMMYYYY or a number as rangeType says, digits only, at most 9 after leading zeros; empty (for
+   the whole memory) sent empty; any other text refused; rangeEnd range: DDMMYYYY or a number,
+   likewise; fileName the path of the file written, whole: a name ending in a four-character
+   extension ("mfd.bin"); a memory the printer keeps in three parts goes to the name without its
+   extension plus _0.MFD, _1.MFD and _2.MFD; null or a name shorter than four characters refused
+   (0804). Also exported as TAVRODKRECFObterBinarioMFD, TAVRO_ZRP_Obter_Binario_MFD,
+   _TAVRO_ZRP_Obter_Binario_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
 /* Writes the transfer-data image of a printer of the second command set into a file. Arguments:
-   fileName the path of the file written; rangeType "0" to "3" ("0" to "4" for the detail tape),
-   the printer's range type: "1" dates DDMMYYYY, "2" CRZ; the others as the printer defines them;
-   rangeStart range: DDMMYYYY, CRZ or COO as rangeType says; rangeEnd range: DDMMYYYY, CRZ or
-   COO, as rangeStart. Also exported as TAVRODKRECFObterBinarioTDM, TAVRO_ZRP_Obter_Binario_TDM,
-   _TAVRO_ZRP_Obter_Binario_TDM. */
+   rangeType "0" to "3", the printer's range type (above 3 refused); rangeStart range: DDMMYYYY
+   or a number as rangeType says, digits only, at most 9 after leading zeros; empty (for the
+   whole memory) sent empty; any other text refused; rangeEnd range: DDMMYYYY or a number,
+   likewise; fileName the path of the file written, whole (the previous file stays when the
+   download fails); null refused (0104). Also exported as TAVRODKRECFObterBinarioTDM,
+   TAVRO_ZRP_Obter_Binario_TDM, _TAVRO_ZRP_Obter_Binario_TDM. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioTDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
 /* Returns the command-set version of a printer of the second command set (replyData1 5 bytes,
-   replyData2 up to 36,863 bytes). Arguments: number number: the version asked for. Also exported
-   as TAVRODKRECFObterVersaoComandos, TAVRO_ZRP_Obter_Versao_Comandos,
-   _TAVRO_ZRP_Obter_Versao_Comandos. */
+   replyData2 up to 36,863 bytes). Arguments: number number: the version asked for, 0 to 999
+   (more refused). Also exported as TAVRODKRECFObterVersaoComandos,
+   TAVRO_ZRP_Obter_Versao_Comandos, _TAVRO_ZRP_Obter_Versao_Comandos. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterVersaoComandos(const char* number, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
@@ -2785,18 +3319,21 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Versao_Comandos(const char* number, ch
 
 /* Writes the XML of fiscal coupons of a printer of the second command set into the file that
    fileName names (a text the call only reads, so 0 bytes are written to it). Arguments:
-   rangeType "0" to "3" ("0" to "4" for the detail tape), the printer's range type: "1" dates
-   DDMMYYYY, "2" CRZ; the others as the printer defines them; rangeStart range: DDMMYYYY, CRZ or
-   COO as rangeType says; rangeEnd range: DDMMYYYY, CRZ or COO, as rangeStart. Also exported as
-   TAVRODKRECFObterXMLCupomFiscal, TAVRO_ZRP_Obter_XML_Cupom_Fiscal,
-   _TAVRO_ZRP_Obter_XML_Cupom_Fiscal. */
+   rangeType "0" to "3", the printer's range type (above 3 refused); rangeStart range: DDMMYYYY
+   or a number as rangeType says, digits only, at most 9 after leading zeros; empty sent empty;
+   any other text refused; rangeEnd range: DDMMYYYY or a number, likewise; fileName the path of
+   the file written, whole (null refused, 0104). Also exported as TAVRODKRECFObterXMLCupomFiscal,
+   TAVRO_ZRP_Obter_XML_Cupom_Fiscal, _TAVRO_ZRP_Obter_XML_Cupom_Fiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterXMLCupomFiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
 
-/* Writes the NFC-e XML texts of a printer of the second command set into two files. Also
-   exported as TAVRO_ZRP_Obter_XML_NFCE, _TAVRO_ZRP_Obter_XML_NFCE. */
+/* Writes the NFC-e XML texts of a printer of the second command set into two files; the result
+   is that of the second text's query (a file that cannot be written is left as it was without a
+   word). Arguments: firstFile the file the first text (the printer's data 99 "57") is written
+   to, whole; null writes nothing; secondFile the file of the second text (99 "55"), likewise.
+   Also exported as TAVRO_ZRP_Obter_XML_NFCE, _TAVRO_ZRP_Obter_XML_NFCE. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_NFCE(const char* firstFile, const char* secondFile);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_XML_NFCE(const char* firstFile, const char* secondFile);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_XML_NFCE(const char* firstFile, const char* secondFile);
@@ -2811,29 +3348,33 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Tabela_NaoFiscais(char* tableOut);
 
 /* Gives a discount or surcharge on an item on a printer of the second command set; the outputs
    receive its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
-   answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount; isAmount
-   "1" an amount, "0" a percentage; value number: the discount or surcharge; itemNumber number:
-   the item's number in the document; replyData1 the discount or surcharge in cents; replyData2
-   empty unless the printer answers more. Also exported as TAVRODKRECFDescontoAcrescimoItem,
-   TAVRO_ZRP_Desconto_Acrescimo_Item, _TAVRO_ZRP_Desconto_Acrescimo_Item. */
+   answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount (any other
+   refused); isAmount "1" an amount, "0" a percentage (any other refused); value number: the
+   discount or surcharge in cents, or the percentage in hundredths ("1000" is 10%); "-1" sends
+   the field empty; itemNumber number: the item's number in the coupon, 0 to 999 (more refused).
+   Also exported as TAVRODKRECFDescontoAcrescimoItem, TAVRO_ZRP_Desconto_Acrescimo_Item,
+   _TAVRO_ZRP_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimoItem(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 
 /* Gives a discount or surcharge on an item on a printer of the second command set. Arguments:
-   isSurcharge "1" a surcharge, "0" a discount; isAmount "1" an amount, "0" a percentage; value
-   number: the discount or surcharge; itemNumber number: the item's number in the document. Also
-   exported as TAVRO_ZRP_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Desconto_Acrescimo_ItemEX. */
+   isSurcharge "1" a surcharge, "0" a discount (any other refused); isAmount "1" an amount, "0" a
+   percentage (any other refused); value number: the discount or surcharge in cents, or the
+   percentage in hundredths ("1000" is 10%); "-1" sends the field empty; itemNumber number: the
+   item's number in the coupon, 0 to 999 (more refused). Also exported as
+   TAVRO_ZRP_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Desconto_Acrescimo_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
 
 /* Gives a discount or surcharge on the subtotal on a printer of the second command set; the
    output receives its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount;
-   isAmount "1" an amount, "0" a percentage; value number: the discount or surcharge; replyData1
-   the discount or surcharge in cents. Also exported as TAVRODKRECFDescontoAcrescimoSubt,
+   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount
+   (any other refused); isAmount "1" an amount, "0" a percentage (any other refused); value
+   number: the discount or surcharge in cents, or the percentage in hundredths ("1000" is 10%);
+   "-1" sends the field empty. Also exported as TAVRODKRECFDescontoAcrescimoSubt,
    TAVRO_ZRP_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimoSubt(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
@@ -2853,20 +3394,21 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX(const char* is
 
 /* Cancels the discount or surcharge of an item on a printer of the second command set; the
    outputs receive its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount;
-   itemNumber number: the item's number in the document; replyData1 the coupon's amount due after
-   the cancellation, in cents; replyData2 empty unless the printer answers more. Also exported as
-   TAVRODKRECFCancDescAcresItem, TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item,
-   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
+   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount
+   (any other refused); itemNumber number: the item's number in the coupon, 0 to 999 (more
+   refused); replyData1 the coupon's amount due after the cancellation, in cents; replyData2
+   empty unless the printer answers more. Also exported as TAVRODKRECFCancDescAcresItem,
+   TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresItem(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 
 /* Cancels the discount or surcharge of an item on a printer of the second command set.
-   Arguments: isSurcharge "1" a surcharge, "0" a discount; itemNumber number: the item's number
-   in the document. Also exported as TAVRODKRECFCancDescAcresItemEX,
-   TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX. */
+   Arguments: isSurcharge "1" a surcharge, "0" a discount (any other refused); itemNumber number:
+   the item's number in the coupon, 0 to 999 (more refused). Also exported as
+   TAVRODKRECFCancDescAcresItemEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX,
+   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresItemEX(const char* isSurcharge, const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* itemNumber);
@@ -2874,17 +3416,16 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX(const char
 
 /* Cancels the discount or surcharge of the subtotal on a printer of the second command set; the
    output receives its answer. Each output buffer needs up to 36,863 bytes (a field of the
-   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount;
-   replyData1 the coupon's amount due after the cancellation, in cents. Also exported as
-   TAVRODKRECFCancDescAcresSubtotal, TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal,
-   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal. */
+   printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount
+   (any other refused). Also exported as TAVRODKRECFCancDescAcresSubtotal,
+   TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresSubtotal(const char* isSurcharge, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
 
 /* Cancels the discount or surcharge of the subtotal on a printer of the second command set.
-   Arguments: isSurcharge "1" a surcharge, "0" a discount. Also exported as
+   Arguments: isSurcharge "1" a surcharge, "0" a discount (any other refused). Also exported as
    TAVRODKRECFCancDescAcresSubtotEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX,
    _TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge);
@@ -2902,21 +3443,21 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal(void);
 
 /* Cancels part of an item's quantity on a printer of the second command set; the outputs receive
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
-   its terminator). Arguments: itemNumber number: the item's number in the document; quantity
-   number: "1" and up, the quantity to cancel as a whole number in the printer's quantity
-   decimals (three by default: "1" cancels 0.001, "1000" one unit); replyData1 the coupon's
-   amount due after the cancellation, in cents; replyData2 empty unless the printer answers more.
-   Also exported as TAVRODKRECFCancelaItemParcial, TAVRO_ZRP_Cancela_Item_Parcial,
-   _TAVRO_ZRP_Cancela_Item_Parcial. */
+   its terminator). Arguments: itemNumber number: the item's number in the coupon, 0 to 999 (more
+   refused); quantity number: "1" and up, the quantity to cancel as a whole number in the
+   printer's quantity decimals (three by default: "1" cancels 0.001, "1000" one unit), below
+   10,000,000 (more refused). Also exported as TAVRODKRECFCancelaItemParcial,
+   TAVRO_ZRP_Cancela_Item_Parcial, _TAVRO_ZRP_Cancela_Item_Parcial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancelaItemParcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 
 /* Cancels part of an item's quantity on a printer of the second command set. Arguments:
-   itemNumber number: the item's number in the document; quantity number: "1" and up, the
-   quantity to cancel in the printer's quantity decimals (three by default: "1" cancels 0.001).
-   Also exported as TAVRODKRECFCancelaItemParcialEX, TAVRO_ZRP_Cancela_Item_ParcialEX,
+   itemNumber number: the item's number in the coupon, 0 to 999 (more refused); quantity number:
+   "1" and up, the quantity to cancel in the printer's quantity decimals (three by default: "1"
+   cancels 0.001), below 10,000,000 (more refused). Also exported as
+   TAVRODKRECFCancelaItemParcialEX, TAVRO_ZRP_Cancela_Item_ParcialEX,
    _TAVRO_ZRP_Cancela_Item_ParcialEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancelaItemParcialEX(const char* itemNumber, const char* quantity);
@@ -2924,8 +3465,10 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Item_ParcialEX(const char* itemNumber
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
 
 /* Puts a printer of the second command set into its intervention mode. Arguments: dateText
-   DDMMYYYY (at most 8 characters, sent as given); timeText HHMMSS (at most 6); flag "0" or "1"
-   (one character, sent as given). Also exported as TAVRO_ZRP_Entrar_MIL, _TAVRO_ZRP_Entrar_MIL. */
+   DDMMYYYY, sent as given (not checked), at most 8 characters; timeText HHMMSS, at most 6; flag
+   "0" or "1", one character; text the command's text, at most 256 characters; a longer text or a
+   '|' refuses the call; null refused. Also exported as TAVRO_ZRP_Entrar_MIL,
+   _TAVRO_ZRP_Entrar_MIL. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
@@ -2937,7 +3480,10 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Sair_MIL(void);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Sair_MIL(void);
 
 /* Takes a printer of the second command set out of its intervention mode with the given data.
-   Also exported as TAVRO_ZRP_Sair_MIT, _TAVRO_ZRP_Sair_MIT. */
+   Arguments: field1 the command's first field: at most 6 characters; field2 its second: at most
+   1; field3 its third: at most 8; field4 its fourth: at most 20; field5 its fifth: at most 3;
+   field6 its sixth: at most 256; each sent as given, a longer text or a '|' refusing the call;
+   null refused. Also exported as TAVRO_ZRP_Sair_MIT, _TAVRO_ZRP_Sair_MIT. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Sair_MIT(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Sair_MIT(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Sair_MIT(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);

@@ -24,6 +24,11 @@ its type note (aN, shown under its name in the header) and followed at once by i
 number, a quoted text or a format in capitals ("rangeKind 0 dates DDMMYY, ...", "taxCode
 \"1800\", ...", "dateText DDMMYY").
 
+Every argument the caller hands in (all but the outputs, kinds →s, →d and →b) has its own note in
+the type notes, from its aN to the next argument's, holding at least a letter or a digit: its format,
+its values or its length, and what the library does with a text or value past them (cut, refused,
+sent as it is). A row that leaves one out fails, so that no argument reaches the header unexplained.
+
 A text argument that the library reads as a number says so in its type note, which begins with
 one fixed word and a colon: "number" (an amount, a quantity, a price, a rate, a counter, an item's
 or a document's number), "range" (a bound of a range), "count" or "position" ("a3 number: the
@@ -114,7 +119,8 @@ NOT_READ_AS_NUMBERS = {
     ("TAVRO_DKR_ECF_Config_Loja", "storeNumber"),
     ("TAVRO_DKR_ECF_Config_Numero_ECF", "ecfNumber"),
     ("TAVRO_DKR_ECF_Config_Quantidade_Documentos_Autorizados", "countText"),
-    # A setting's value, whatever text the setting takes.
+    # A setting's value, stored as the number the configuration reads from a text (leading
+    # blanks, a sign and digits; none stores 0) and never sent to a printer.
     ("TAVRO_Config_Valor_Registro", "value"),
 }
 
@@ -191,6 +197,24 @@ def note_by_argument(entry: gen_exports.EntryPoint) -> dict[int, str]:
         end = marks[number + 1].start() if number + 1 < len(marks) else len(entry.type_notes)
         notes[int(mark.group(1))] = notes.get(int(mark.group(1)), "") + entry.type_notes[mark.end():end]
     return notes
+
+
+# A note says something: a word or a number, not only the punctuation between two notes.
+NOTE_CONTENT = re.compile(r"[A-Za-z0-9]")
+
+
+def input_arguments(entry: gen_exports.EntryPoint) -> list[tuple[int, str]]:
+    """The arguments the caller hands in, numbered from 1: every kind but the outputs (→s, →d,
+    →b), the unnamed ones ('?') among them."""
+    return [(index, name) for index, (kind, name) in enumerate(zip(entry.kinds, entry.params), start=1)
+            if not gen_exports._base_kind(kind).startswith("→")]
+
+
+def note_problems(entry: gen_exports.EntryPoint) -> list[str]:
+    """The arguments the header would leave unexplained: an input without a note of its own."""
+    notes = note_by_argument(entry)
+    return [f"a{index} {name} has no note (its format, values or length, and what is done past them)"
+            for index, name in input_arguments(entry) if not NOTE_CONTENT.search(notes.get(index, ""))]
 
 
 def number_arguments(entry: gen_exports.EntryPoint) -> dict[str, str]:
@@ -274,7 +298,8 @@ def check(entries: list[gen_exports.EntryPoint]) -> list[str]:
             errors.append(f"{where}: the summary is one sentence ending with '.'")
         if SUMMARY_CITATION.search(entry.summary) or SUMMARY_CITATION.search(entry.type_notes):
             errors.append(f"{where}: the summary or a type note cites a document")
-        for problem in buffer_size_problems(entry) + value_problems(entry) + number_problems(entry):
+        for problem in (buffer_size_problems(entry) + value_problems(entry) + number_problems(entry)
+                        + note_problems(entry)):
             errors.append(f"{where}: {problem}")
         if entry.frame not in gen_exports.FRAMES:
             errors.append(f"{where}: unknown frame '{entry.frame}'")

@@ -1,13 +1,19 @@
 // The values the public header gives for the code arguments of the sale, held against the
 // printer: each tax code and payment method the header says is taken sells or pays, each it says
-// is refused fails, on the native printer and on the printer of the second command set.
+// is refused fails, on the native printer and on the printer of the second command set. And what
+// the header says of an argument past its field, held against what reached the printer.
 
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <string>
+#include <vector>
 
+#include "e2e/day_log.h"
 #include "e2e/dkr_ecf_usb_session.h"
 
 namespace e2e {
@@ -159,7 +165,115 @@ TEST_F(NativeHeaderValues, TheFileJobRefusesAsItsHeaderSays) {
     }
 }
 
+// Whether some field of a request the native printer received is exactly the text.
+bool NativeFieldSent(EmulatorProcess& emulator, const std::string& text) {
+    for (const LoggedFrame& f : emulator.Received("COM1")) {
+        if (f.kind != "native") continue;
+        for (const std::string& field : NativeParamsOf(f.bytes))
+            if (field == text) return true;
+    }
+    return false;
+}
+
+TEST_F(NativeHeaderValues, ArgumentsPastTheirFieldGoAsTheHeaderSays) {
+    const std::string longName(200, 'A');
+    const struct {
+        const char* what;
+        std::function<int()> call;
+        const char* sent;  // the field the printer receives
+    } cases[] = {
+        // More decimals than the printer takes are cut, never rounded.
+        {"a payment of \"1234\" with 3 decimals pays 1.23",
+         [&] { return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "1234", 3, "", ""); }, "123"},
+        {"a quantity of \"1239\" with 4 decimals sells 0.123",
+         [&] {
+             return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("2", "Leite", "1239", 4, "un", "100", 2,
+                                                          "F", 1);
+         },
+         "123"},
+        {"a price of \"1239\" with 3 decimals is 1.23",
+         [&] {
+             return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("2", "Leite", "1000", 3, "un", "1239", 3,
+                                                          "F", 1);
+         },
+         "123"},
+        // A long operator's name is cut without a word.
+        {"an operator's name of 200 characters sends its first 20",
+         [&] { return LOAD_EXPORT(TAVRO_Config_Operador)(longName.c_str()); },
+         "AAAAAAAAAAAAAAAAAAAA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenCouponWithItem();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(
+            LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", "1000", 2, "F", 1),
+            0);
+        emulator().ClearFrames();
+        EXPECT_EQ(c.call(), 0);
+        EXPECT_TRUE(NativeFieldSent(emulator(), c.sent));
+    }
+    LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)();
+}
+
+TEST_F(NativeHeaderValues, TheRegistryValueIsTheStandInsNotTheXmlFiles) {
+    // The session's InterfaceTavro.xml turns the log on; the stand-in holds no "Log".
+    char value[1025] = "untouched";
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Valor_Registro)("Log", value), 1);
+    EXPECT_STREQ(value, "untouched");
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Valor_Registro)("Log", "2"), 0);
+    EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Valor_Registro)("log", value), 0);
+    EXPECT_STREQ(value, "2");
+}
+
+TEST_F(NativeHeaderValues, TheReductionOnThePrintersClockSendsItFiveSecondsAhead) {
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_RZEx)(7), 0);
+    // The day log's trace of the clocks: the computer's, the printer's, the one sent.
+    static const std::regex trace("PcT ([0-9]+)\\s+RtcT ([0-9]+)\\s+NewRtcT ([0-9]+)");
+    std::string pcText, rtcText, sentText;
+    for (const std::string& line : DayLogLines(Path("DataFiles"))) {
+        std::smatch t;
+        if (!std::regex_search(line, t, trace)) continue;
+        pcText = t[1], rtcText = t[2], sentText = t[3];
+    }
+    ASSERT_FALSE(sentText.empty()) << "no clock trace in the day log";
+    const long long pc = std::stoll(pcText), rtc = std::stoll(rtcText), sent = std::stoll(sentText);
+    EXPECT_EQ(sent, pc < rtc ? rtc : rtc + 5) << "computer " << pc << ", printer " << rtc;
+    // The reduction carried that moment as its date and time.
+    const std::time_t at = static_cast<std::time_t>(sent);
+    std::tm local{};
+    localtime_r(&at, &local);
+    char date[16], time[16];
+    std::strftime(date, sizeof date, "%d%m%Y", &local);
+    std::strftime(time, sizeof time, "%H%M%S", &local);
+    EXPECT_TRUE(NativeFieldSent(emulator(), date)) << date;
+    EXPECT_TRUE(NativeFieldSent(emulator(), time)) << time;
+}
+
 class SecondSetHeaderValues : public DkrEcfUsbSession {};
+
+TEST_F(SecondSetHeaderValues, ArgumentsPastTheirFieldGoAsTheHeaderSays) {
+    // The operator's name is cut to 20 without a word; the canonical sale always truncates.
+    const std::string longName(200, 'B');
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Config_Operador)(longName.c_str()), 0);
+    const std::vector<std::string> configured = Requests();
+    ASSERT_FALSE(configured.empty());
+    EXPECT_EQ(configured.back().substr(3), std::string(20, 'B') + "|") << configured.back();
+
+    LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal)();
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_DKR_ECF_Fiscal_Abrir_CupomEX)("", "", ""), 0);
+    emulator().ClearFrames();
+    ASSERT_EQ(
+        LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3, "un", "1000", 2, "Ta", 1), 0);
+    bool sold = false;
+    for (const std::string& request : Requests()) {
+        if (request.rfind("02 ", 0) != 0) continue;
+        sold = true;
+        EXPECT_TRUE(request.size() >= 3 && request.substr(request.size() - 3) == "|T|") << request;
+    }
+    EXPECT_TRUE(sold);
+    LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal)();
+}
 
 TEST_F(SecondSetHeaderValues, PartialQuantityHasThreeDecimalsAndRepliesGiveTheAmountDue) {
     static char due[36863];

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The export table's size rules, tried on broken copies of the real table: the check fails on
-a row that fills a buffer without giving its size, and the header shows every size the table
-holds, the type notes' among them.
+"""The export table's size and note rules, tried on broken copies of the real table: the check
+fails on a row that fills a buffer without giving its size or that leaves an argument handed in
+without its note, and the header shows every size the table holds, the type notes' among them.
 
 Usage: export_table_sizes_test.py path/to/exports.tsv
 """
@@ -84,6 +84,38 @@ class SizesInTheTable(unittest.TestCase):
             edited("TAVRO_Get_DS_Key", "type_notes", "a1 the key */ out (257 bytes)")
 
 
+class NotesInTheTable(unittest.TestCase):
+    def test_every_argument_handed_in_has_its_note(self):
+        entries = gen_exports.load_table(TABLE)
+        self.assertEqual([p for e in entries for p in check_export_table.note_problems(e)], [])
+        # The rule sees every argument the caller hands in, the unnamed ones among them.
+        inputs = sum(len(check_export_table.input_arguments(e)) for e in entries)
+        self.assertGreater(inputs, 800)
+
+    def test_an_argument_without_its_note_fails(self):
+        # (row, its new type notes, the argument the check must name)
+        cases = [
+            # No note at all.
+            ("TAVRO_Config_Operador", "", "a1 operatorName"),
+            # The notes of the others do not stand for it, nor does punctuation alone.
+            ("TAVRO_Config_Aliquota", 'a1 number: "1800" for 18%; a2 ,', "a2 isService"),
+            ("TAVRO_Obter_Valor_RegistroEX", 'a1 "Log", the name of a setting', "a3 valueType"),
+            # An unnamed argument the call reads is one to explain as well.
+            ("TAVRO_Leitura_MF_Binaria", 'a1 "0" or "1"; a2 the type; a4 the second value; a5 the '
+             "length; a6 the data", "a3 firstValueOut"),
+        ]
+        for canonical, notes, argument in cases:
+            with self.subTest(canonical, argument=argument):
+                problems = problems_of(edited(canonical, "type_notes", notes), canonical)
+                self.assertTrue(any(f": {argument} has no note" in p for p in problems), problems)
+
+    def test_outputs_need_no_note(self):
+        # TAVRO_Obter_GT only fills its buffer: the summary gives its size, and nothing is to be
+        # said of a value handed in.
+        canonical = "TAVRO_Obter_GT"
+        self.assertEqual(problems_of(edited(canonical, "type_notes", ""), canonical), [])
+
+
 class SizesInTheHeader(unittest.TestCase):
     def test_every_size_of_a_row_reaches_its_declaration(self):
         entries = gen_exports.load_table(TABLE)
@@ -100,8 +132,10 @@ class SizesInTheHeader(unittest.TestCase):
         entry = next(e for e in gen_exports.load_table(TABLE)
                      if e.canonical == "TAVRO_Obter_Mensagem_Erro")
         self.assertEqual(gen_exports.argument_notes(entry),
-                         "returnCode \"0000\" to \"FFFF\", a return code as four hexadecimal characters; "
-                         "messageOut the message out (61 bytes hold the longest)")
+                         "returnCode \"0000\" to \"FFFF\", a return code as four hexadecimal characters "
+                         "(lower case taken; only the first four read); a shorter text, null or a code the "
+                         "table lacks gives \"Erro nao existente na tabela.\"; messageOut the message out "
+                         "(61 bytes hold the longest)")
 
 
 if __name__ == "__main__":

@@ -99,11 +99,13 @@ class NumbersInTheTable(unittest.TestCase):
     def test_a_number_without_its_word_fails(self):
         # (row, a piece of its type note, what stands there instead, the argument the check names)
         cases = [
-            ("TAVRO_Fiscal_Vender_Item", "a3 number: the quantity", "a3 the quantity", "quantity"),
+            ("TAVRO_Fiscal_Vender_Item", "a3 number: the quantity, digits only, at most 18 (leading zeros "
+             "not counted); ", "", "quantity"),
             ("TAVRO_Fiscal_Vender_Item", "a6 number: the unit price", "a6 the unit price, a number",
              "unitPrice"),
             ("TAVRO_Leitura_MFD", "a1 range: the first COO", "a1 the first COO", "firstCoo"),
-            ("TAVRO_DKR_ECF_Fiscal_Pagamento", "a3 number: the command's third field; ", "",
+            ("TAVRO_DKR_ECF_Fiscal_Pagamento", "a3 number: the command's third field, 0 to 99 (more "
+             "refused); ", "",
              "thirdNumber"),
             # A text the prototype takes as char* is read all the same.
             ("TAVRO_Obter_Total_Jornada", "; a2 number: the CRZ of the reduction Z", "",

@@ -3,8 +3,9 @@
 # Installs the build into a fresh prefix and checks the installed files, then does what the
 # README's "A first program" says, from the README itself: it runs the block marked
 # "first-program" as it stands, from the checkout, with its own PREFIX and DAY and nothing else
-# set (the sample built through pkg-config alone, run as built against the installed emulator:
-# no LD_LIBRARY_PATH, no ldconfig step), and builds the README's coupon program (the block marked
+# set, in a shell that stops at the first failing command (the sample built through pkg-config
+# alone, run as built against the installed emulator: no LD_LIBRARY_PATH, no ldconfig step, and
+# the emulator the lines start ended by them), and builds the README's coupon program (the block marked
 # "first-coupon") the same way and runs it against a fresh emulator. CC (with EXTRA_CFLAGS) is
 # what the README's `cc` runs.
 set -euo pipefail
@@ -66,12 +67,23 @@ grep -q 'pos_demo' "$work/first_program.sh" || fail "no first-program block in $
 day="$work/day"
 listing_before="$(ls -A "$source")"
 set +e
-# In a session of its own, so that whatever the lines leave running ends with the check.
-(cd "$source" && exec env PREFIX="$prefix" DAY="$day" setsid bash "$work/first_program.sh" \
+# In a session of its own, so that whatever the lines leave running ends with the check; in a
+# shell that stops at the first failing command, as a reader's script may be: the sample ends
+# with 1 on a good first run, and the lines must still end their emulator.
+(cd "$source" && exec env PREFIX="$prefix" DAY="$day" setsid bash -e "$work/first_program.sh" \
     >"$work/first_program.out" 2>&1) &
-groups+=($!)
-wait $!
+session=$!
+groups+=("$session")
+wait "$session"
 set -e
+for _ in $(seq 50); do
+    kill -0 -- "-$session" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 -- "-$session" 2>/dev/null; then
+    cat "$work/first_program.out"
+    fail "the README's lines left their emulator running (they stopped before its kill)"
+fi
 output="$(cat "$work/first_program.out")"
 echo "$output"
 [ "$(ls -A "$source")" = "$listing_before" ] || fail "the README's lines wrote into the checkout"

@@ -309,16 +309,16 @@ TAVRO_API int TAVRO_CALL TAVRO_Bloquear_Entradas(int block);
    the consumer's CPF or CNPJ; customerName the consumer's name; addressLine1 the address's first
    line; addressLine2 its second line: the four are read as TAVRO_Fiscal_Dados_Consumidor reads
    them when the consumer's data goes first (1 to 3 below), and not read on the native printer
-   otherwise; on a printer of the second command set each must be given (not null) unless
-   TAVRO_Fiscal_Dados_Consumidor kept a consumer (2) for this opening, the id goes without its
-   '.', '-' and '/' and cut to 20 characters (a '|' in it refused), the name as given, the first
-   address line cut to 40 characters followed by the second cut to 39 (a '|' printed as a blank);
-   mode 0 opens without the consumer; 1 to 3 first send the consumer's data as
-   TAVRO_Fiscal_Dados_Consumidor does with that mode; any other value (4, -1, 256, ...) is
-   refused with nothing sent (parameter error 0905); a printer of the second command set does not
-   read the mode: it opens the coupon with the consumer kept by TAVRO_Fiscal_Dados_Consumidor
-   mode 2, else with these texts. Also exported as TAVRO_Abrir_Cupom_Fiscal,
-   TAVRO_Open_Fiscal_Ticket. */
+   otherwise; on a printer of the second command set, unless TAVRO_Fiscal_Dados_Consumidor kept a
+   consumer (2) for this opening, the id and the name must be given (null refused, 0101 or 0102)
+   and a null address line goes as empty; the id goes without its '.', '-' and '/' and cut to 20
+   characters (a '|' in it refused, 0901), the name as given, the first address line cut to 40
+   characters followed by the second cut to 39 (a '|' printed as a blank); mode 0 opens without
+   the consumer; 1 to 3 first send the consumer's data as TAVRO_Fiscal_Dados_Consumidor does with
+   that mode; any other value (4, -1, 256, ...) is refused with nothing sent (parameter error
+   0905); a printer of the second command set does not read the mode: it opens the coupon with
+   the consumer kept by TAVRO_Fiscal_Dados_Consumidor mode 2, else with these texts. Also
+   exported as TAVRO_Abrir_Cupom_Fiscal, TAVRO_Open_Fiscal_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Abrir_Cupom_Fiscal(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Open_Fiscal_Ticket(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
@@ -326,13 +326,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Open_Fiscal_Ticket(const char* customerId, const 
 /* Sends the consumer's identification, name and address (mode 1 to 3) for the current or next
    coupon. Arguments: customerId the consumer's CPF or CNPJ, cut to 20 characters (on a printer
    of the second command set, sent at once (1 or 3), its '.', '-' and '/' are dropped, and more
-   than 14 characters left is refused); customerName the name, cut to 30 characters; addressLine1
-   the address's first line, cut to 40 characters; addressLine2 its second line, cut to 39
-   characters (each text must be given, not null, and loses its trailing blanks); mode 1, 2 or 3,
-   the printer's form of the consumer data (on a printer of the second command set 2 keeps them
-   for the next coupon or receipt opening, 1 and 3 print them at once at the coupon's foot); any
-   other value (0, -1, 4, 256) is refused with nothing sent (parameter error 0905). Also exported
-   as TAVRO_Enviar_Dados_Usuario, TAVRO_Fiscal_Dados_Usuario, TAVRO_Send_Customer_Data. */
+   than 14 characters left, or a '|', is refused with nothing sent, parameter error 0901);
+   customerName the name, cut to 30 characters; addressLine1 the address's first line, cut to 40
+   characters; addressLine2 its second line, cut to 39 characters (each text must be given, not
+   null, and loses its trailing blanks); mode 1, 2 or 3, the printer's form of the consumer data
+   (on a printer of the second command set 2 keeps them for the next coupon or receipt opening, 1
+   and 3 print them at once at the coupon's foot); any other value (0, -1, 4, 256) is refused
+   with nothing sent (parameter error 0905). Also exported as TAVRO_Enviar_Dados_Usuario,
+   TAVRO_Fiscal_Dados_Usuario, TAVRO_Send_Customer_Data. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Dados_Consumidor(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Enviar_Dados_Usuario(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Dados_Usuario(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
@@ -340,84 +341,90 @@ TAVRO_API int TAVRO_CALL TAVRO_Send_Customer_Data(const char* customerId, const 
 
 /* Sells one item on the open fiscal coupon. Arguments: code the item's identification (an EAN,
    the shop's own number): at most 20 characters, longer cut; only ASCII letters and digits are
-   kept (on the second command set it goes as given, "7" as "007"; a '|' refuses the call);
-   description the description, printed: at most 255 characters, longer cut; control characters
-   removed; quantity number: the quantity, digits only, at most 18 (leading zeros not counted);
-   quantityDecimals 0 to 9, how many of the quantity's digits are decimals (any other count
-   refuses the quantity); the quantity is brought to the printer's own quantity decimals (3
-   unless configured): missing ones are added, more are cut ("1234" with 4 decimals sells 0.123),
-   and a quantity cut to nothing is refused; the second command set takes 2 or 3 as given and
-   brings any other count to 3, and refuses a quantity of 10,000,000 or more in its units; unit
-   the unit, printed: at most 3 characters, longer cut, blanks removed, none gives "UN" (the
-   second command set sends it as given); unitPrice number: the unit price, digits only, at most
-   18 (leading zeros not counted); priceDecimals 0 to 9, how many of the price's digits are
-   decimals (any other count refuses the price); the price is brought to the printer's price
-   decimals (2 unless configured): more decimals are cut ("1234" with 3 decimals is 1.23) and a
-   price cut to nothing is refused; the second command set takes 2 or 3 as given, brings any
-   other count to 2, and refuses a price of 100,000,000 or more in its units; taxCode "1800" (a
-   rate in hundredths of a percent, four digits: the first row of the printer's table with that
-   rate; "0700" for 7%; a rate the table lacks goes as "ZZ", which the printer refuses), "Ta",
-   "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that letter in the printer's table,
-   "a" the first), "F", "I", "N" (substitution, exempt, not taxed) and their ISSQN forms "FS",
-   "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00" is
-   refused; any other text goes as its first two characters, which the printer refuses unless
-   they name a rate ("T1800" goes as "T1", "S0500" as "S0"); rounding 1 rounds the item total to
-   the cent, any other value truncates it; the second command set always truncates. Also exported
-   as TAVRO_Sell_Item, TAVRO_Vender_Item. */
+   kept (on the second command set it goes as given, "7" as "007"; a '|' refuses the call,
+   parameter error 0901); description the description, printed: at most 255 characters, longer
+   cut; control characters removed; quantity number: the quantity, digits only, at most 18
+   (leading zeros not counted); quantityDecimals 0 to 9, how many of the quantity's digits are
+   decimals (any other count refuses the quantity); the quantity is brought to the printer's own
+   quantity decimals (3 unless configured): missing ones are added, more are cut ("1234" with 4
+   decimals sells 0.123), and a quantity cut to nothing is refused; the second command set takes
+   2 or 3 as given and brings any other count to 3, and refuses a quantity of 10,000,000 or more
+   in its units (parameter error 0903); unit the unit, printed: at most 3 characters, longer cut,
+   blanks removed, none gives "UN" (the second command set sends it as given); unitPrice number:
+   the unit price, digits only, at most 18 (leading zeros not counted); priceDecimals 0 to 9, how
+   many of the price's digits are decimals (any other count refuses the price); the price is
+   brought to the printer's price decimals (2 unless configured): more decimals are cut ("1234"
+   with 3 decimals is 1.23) and a price cut to nothing is refused; the second command set takes 2
+   or 3 as given, brings any other count to 2, and refuses a price of 100,000,000 or more in its
+   units (0906); taxCode "1800" (a rate in hundredths of a percent, four digits: the first row of
+   the printer's table with that rate; "0700" for 7%; a rate the table lacks goes as "ZZ", which
+   the printer refuses), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that
+   letter in the printer's table, "a" the first), "F", "I", "N" (substitution, exempt, not taxed)
+   and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F",
+   "I" and "N"; "18,00" is refused; any other text goes as its first two characters, which the
+   printer refuses unless they name a rate ("T1800" goes as "T1", "S0500" as "S0"); on the second
+   command set a '|' after "FS", "IS" or "NS" is refused (parameter error 0908); rounding 1
+   rounds the item total to the cent, any other value truncates it; the second command set always
+   truncates. Also exported as TAVRO_Sell_Item, TAVRO_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 
 /* Sells one item on the open fiscal coupon with the added fields of newer printers. Arguments:
    code the item's identification: at most 20 characters, longer cut (on the second command set
-   it goes as given, "7" as "007"; a '|' refuses the call); description the description, printed:
-   at most 255 characters, longer cut; translated for the native printer, sent untranslated with
-   control characters removed on the second command set; quantity number: the quantity, digits
-   only, at most 18 (leading zeros not counted), sent with its own decimals for the printer to
-   scale; quantityDecimals 0 to 9, how many of the quantity's digits are decimals, sent as they
-   are (any other count is refused); on the second command set 2 or 3 go as given and any other
-   count brings the quantity to 3 decimals, more cut ("1234" with 4 is 0.123); unit the unit,
-   printed: at most 3 characters, longer cut, blanks removed, none gives "UN" (the second command
-   set sends it as given); unitPrice number: the unit price, digits only, at most 18, sent with
-   its own decimals; priceDecimals 0 to 9, how many of the price's digits are decimals, sent as
-   they are (any other count is refused); on the second command set 2 or 3 go as given and any
-   other count brings the price to 2, more cut ("1234" with 3 is 1.23); taxCode "1800" (a rate,
-   as TAVRO_Fiscal_Vender_Item), "Ta", "Tb", ..., "Sa", "Sb", ..., "F", "I", "N", "FF", "II",
-   "NN" (read as "F", "I", "N"); any other text is sent as its first two characters; mode 1
-   rounds the item total, any other value truncates it; firstFlag 2 rounds the item total (S
-   sent), any other value truncates it (N); on the second command set 1 truncates the item total
-   (T), any other value rounds it (A); secondFlag 2 sends S in the second added field, any other
-   value N. Also exported as TAVRO_Sell_Item_AD. */
+   it goes as given, "7" as "007"; a '|' refuses the call, parameter error 0901); description the
+   description, printed: at most 255 characters, longer cut; translated for the native printer,
+   sent untranslated with control characters removed on the second command set; quantity number:
+   the quantity, digits only, at most 18 (leading zeros not counted), sent with its own decimals
+   for the printer to scale; quantityDecimals 0 to 9, how many of the quantity's digits are
+   decimals, sent as they are (any other count is refused); on the second command set 2 or 3 go
+   as given and any other count brings the quantity to 3 decimals, more cut ("1234" with 4 is
+   0.123), and a quantity of 10,000,000 or more in its units is refused (parameter error 0903);
+   unit the unit, printed: at most 3 characters, longer cut, blanks removed, none gives "UN" (the
+   second command set sends it as given); unitPrice number: the unit price, digits only, at most
+   18, sent with its own decimals; priceDecimals 0 to 9, how many of the price's digits are
+   decimals, sent as they are (any other count is refused); on the second command set 2 or 3 go
+   as given and any other count brings the price to 2, more cut ("1234" with 3 is 1.23), and a
+   price of 100,000,000 or more in its units is refused (0906); taxCode "1800" (a rate, as
+   TAVRO_Fiscal_Vender_Item), "Ta", "Tb", ..., "Sa", "Sb", ..., "F", "I", "N", "FF", "II", "NN"
+   (read as "F", "I", "N"); any other text is sent as its first two characters; on the second
+   command set a '|' after "FS", "IS" or "NS" is refused (parameter error 0908); mode 1 rounds
+   the item total, any other value truncates it; firstFlag 2 rounds the item total (S sent), any
+   other value truncates it (N); on the second command set 1 truncates the item total (T), any
+   other value rounds it (A); secondFlag 2 sends S in the second added field, any other value N.
+   Also exported as TAVRO_Sell_Item_AD. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 
 /* Sells one item on the open fiscal coupon; a non-zero mark flags the description. Arguments:
    code the item's identification (an EAN, the shop's own number): at most 20 characters, longer
    cut; only ASCII letters and digits are kept (on the second command set it goes as given, "7"
-   as "007"; a '|' refuses the call); description the description, printed: at most 233
-   characters, longer cut (the mark takes the 233rd); control characters removed; quantity
-   number: the quantity, digits only, at most 18 (leading zeros not counted); quantityDecimals 0
-   to 9, how many of the quantity's digits are decimals (any other count refuses the quantity);
-   the quantity is brought to the printer's own quantity decimals (3 unless configured): missing
-   ones are added, more are cut ("1234" with 4 decimals sells 0.123), and a quantity cut to
-   nothing is refused; the second command set takes 2 or 3 as given and brings any other count to
-   3, and refuses a quantity of 10,000,000 or more in its units; unit the unit, printed: at most
-   3 characters, longer cut, blanks removed, none gives "UN" (the second command set sends it as
-   given); unitPrice number: the unit price, digits only, at most 18 (leading zeros not counted);
-   priceDecimals 0 to 9, how many of the price's digits are decimals (any other count refuses the
-   price); the price is brought to the printer's price decimals (2 unless configured): more
-   decimals are cut ("1234" with 3 decimals is 1.23) and a price cut to nothing is refused; the
-   second command set takes 2 or 3 as given, brings any other count to 2, and refuses a price of
-   100,000,000 or more in its units; taxCode "1800" (a rate in hundredths of a percent, four
-   digits: the first row of the printer's table with that rate; "0700" for 7%; a rate the table
-   lacks goes as "ZZ", which the printer refuses), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS
-   or ISSQN rate of that letter in the printer's table, "a" the first), "F", "I", "N"
-   (substitution, exempt, not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II",
-   "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00" is refused; any other text goes as its
-   first two characters, which the printer refuses unless they name a rate ("T1800" goes as "T1",
-   "S0500" as "S0"); rounding 1 rounds the item total to the cent, any other value truncates it;
-   the second command set always truncates; mark 0 the description as given, any other value
-   marks it (byte 0x7F at its end). Also exported as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
+   as "007"; a '|' refuses the call, parameter error 0901); description the description, printed:
+   at most 233 characters, longer cut (the mark takes the 233rd); control characters removed;
+   quantity number: the quantity, digits only, at most 18 (leading zeros not counted);
+   quantityDecimals 0 to 9, how many of the quantity's digits are decimals (any other count
+   refuses the quantity); the quantity is brought to the printer's own quantity decimals (3
+   unless configured): missing ones are added, more are cut ("1234" with 4 decimals sells 0.123),
+   and a quantity cut to nothing is refused; the second command set takes 2 or 3 as given and
+   brings any other count to 3, and refuses a quantity of 10,000,000 or more in its units
+   (parameter error 0903); unit the unit, printed: at most 3 characters, longer cut, blanks
+   removed, none gives "UN" (the second command set sends it as given); unitPrice number: the
+   unit price, digits only, at most 18 (leading zeros not counted); priceDecimals 0 to 9, how
+   many of the price's digits are decimals (any other count refuses the price); the price is
+   brought to the printer's price decimals (2 unless configured): more decimals are cut ("1234"
+   with 3 decimals is 1.23) and a price cut to nothing is refused; the second command set takes 2
+   or 3 as given, brings any other count to 2, and refuses a price of 100,000,000 or more in its
+   units (0906); taxCode "1800" (a rate in hundredths of a percent, four digits: the first row of
+   the printer's table with that rate; "0700" for 7%; a rate the table lacks goes as "ZZ", which
+   the printer refuses), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that
+   letter in the printer's table, "a" the first), "F", "I", "N" (substitution, exempt, not taxed)
+   and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F",
+   "I" and "N"; "18,00" is refused; any other text goes as its first two characters, which the
+   printer refuses unless they name a rate ("T1800" goes as "T1", "S0500" as "S0"); on the second
+   command set a '|' after "FS", "IS" or "NS" is refused (parameter error 0908); rounding 1
+   rounds the item total to the cent, any other value truncates it; the second command set always
+   truncates; mark 0 the description as given, any other value marks it (byte 0x7F at its end).
+   Also exported as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
@@ -462,13 +469,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_Increase(const char* value, int val
 /* Gives a discount or surcharge, as a value or a percentage, on the item with the given number.
    Arguments: itemNumber number: the item's number in the coupon, 1 to 4 digits ("0" or "000" the
    last item); any other text, or more digits, is refused; the second command set takes 0 to 999
-   and refuses a larger one; value number: the discount or surcharge, digits only, at most 18
-   (leading zeros not counted); an amount is read with valueDecimals decimals and brought to 2
-   (more decimals are cut: "1234" with 3 is 1.23), a percentage always has 2 ("1000" is 10%); a
-   value cut to nothing is refused; valueDecimals 0 to 9, how many of an amount's digits are
-   decimals (any other count refuses it; not read for a percentage); isDiscount 1 (any value but
-   0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a percentage with two decimals, 0
-   an amount. Also exported as TAVRO_FiscalDescAcreItemEX, TAVRO_Item_Discount_IncreaseEX. */
+   and refuses a larger one (parameter error 0901); value number: the discount or surcharge,
+   digits only, at most 18 (leading zeros not counted); an amount is read with valueDecimals
+   decimals and brought to 2 (more decimals are cut: "1234" with 3 is 1.23), a percentage always
+   has 2 ("1000" is 10%); a value cut to nothing is refused; valueDecimals 0 to 9, how many of an
+   amount's digits are decimals (any other count refuses it; not read for a percentage);
+   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
+   percentage with two decimals, 0 an amount. Also exported as TAVRO_FiscalDescAcreItemEX,
+   TAVRO_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -501,7 +509,7 @@ TAVRO_API int TAVRO_CALL TAVRO_Void_TicketEX(void);
 /* Cancels the item with the given number on the open fiscal coupon. Arguments: itemNumber
    number: the item's number in the coupon, 1 to 4 digits ("0" or "000" the last item); any other
    text, or more digits, is refused; the second command set takes 0 to 999 and refuses a larger
-   one. Also exported as TAVRO_Cancelar_Item, TAVRO_Void_Item. */
+   one (parameter error 0901). Also exported as TAVRO_Cancelar_Item, TAVRO_Void_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Item(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item(const char* itemNumber);
@@ -523,9 +531,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Discount_Increase(int isDiscount);
 
 /* Cancels the discount or surcharge given on the item with the given number. Arguments:
    itemNumber number: the item's number in the coupon, 1 to 4 digits, or empty for the last item;
-   any other text, or more digits, is refused; the second command set refuses 1,000 and more;
-   isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also exported as
-   TAVRO_FiscalCancDescAcreItemEX, TAVRO_Void_Item_Discount_IncreaseEX. */
+   any other text, or more digits, is refused; the second command set refuses 1,000 and more
+   (parameter error 0901); isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also
+   exported as TAVRO_FiscalCancDescAcreItemEX, TAVRO_Void_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalCancDescAcreItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_Void_Item_Discount_IncreaseEX(const char* itemNumber, int isDiscount);
@@ -542,12 +550,12 @@ TAVRO_API int TAVRO_CALL TAVRO_Void_Ticket_Discount_Increase(int isDiscount);
 /* Cancels part of the quantity of an item on the open fiscal coupon. Arguments: itemNumber
    number: the item's number in the coupon, 1 to 4 digits ("0" or "000" the last item); any other
    text, or more digits, is refused; the second command set takes 0 to 999 and refuses a larger
-   one; quantity number: the quantity cancelled, digits only, at most 18 (leading zeros not
-   counted); read with quantityDecimals decimals and brought to the printer's quantity decimals
-   (3 unless configured): more are cut ("1234" with 4 decimals cancels 0.123) and a quantity cut
-   to nothing is refused; the second command set refuses 10,000,000 and more in its units;
-   quantityDecimals 0 to 9, how many of the quantity's digits are decimals (any other count
-   refuses the quantity). Also exported as TAVRO_Cancelar_Item_Parcialmente,
+   one (parameter error 0901); quantity number: the quantity cancelled, digits only, at most 18
+   (leading zeros not counted); read with quantityDecimals decimals and brought to the printer's
+   quantity decimals (3 unless configured): more are cut ("1234" with 4 decimals cancels 0.123)
+   and a quantity cut to nothing is refused; the second command set refuses 10,000,000 and more
+   in its units (0902); quantityDecimals 0 to 9, how many of the quantity's digits are decimals
+   (any other count refuses the quantity). Also exported as TAVRO_Cancelar_Item_Parcialmente,
    TAVRO_FiscalCancItemParcial, TAVRO_Void_Item_Partial. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item_Parcial(const char* itemNumber, const char* quantity, int quantityDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Item_Parcialmente(const char* itemNumber, const char* quantity, int quantityDecimals);
@@ -581,12 +589,14 @@ TAVRO_API int TAVRO_CALL TAVRO_Print_Sale_MessageEX(const char* text);
    as the bar code (any other value is refused with nothing kept, parameter error 0901);
    barcodeType 0 (sent as 'A') or the printer's character code of the bar code's type (65 'A', 66
    'B', ...), sent as one byte; with type 'I' (73) data beginning "[C" has its digits packed in
-   pairs; height 0 to 255, the bar code's height, sent as one byte; width 0 to 255, its width,
-   sent as one byte; hriPosition 0 or a byte the printer reads as the place of the human-readable
-   text, sent as it is (0 goes as the character '0'); barcodeType to hriPosition past 0 to 255
-   are refused (0902 to 0905); font 0 to 207, sent as the character '0' plus the font (any other
-   value is refused, 0906). Also exported as TAVRO_Configurar_Codigo_Barras_Mensagem_Venda,
-   TAVRO_FiscalConfigCodBarMensagem, TAVRO_Set_Sale_Message_Barcode. */
+   pairs; height 1 to 255, the bar code's height, sent as one byte: 0 is refused (0903), since
+   its zero byte would end the printed line before the bar code; width 1 to 255, its width, sent
+   as one byte: 0 is refused as for the height (0904); hriPosition 0 or a byte the printer reads
+   as the place of the human-readable text, sent as it is (0 goes as the character '0');
+   barcodeType to hriPosition past 0 to 255 are refused (0902 to 0905); font 0 to 207, sent as
+   the character '0' plus the font (any other value is refused, 0906). Also exported as
+   TAVRO_Configurar_Codigo_Barras_Mensagem_Venda, TAVRO_FiscalConfigCodBarMensagem,
+   TAVRO_Set_Sale_Message_Barcode. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Codigo_Barras_Mensagem_Venda(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalConfigCodBarMensagem(int lineNumber, int barcodeType, int height, int width, int hriPosition, int font);
@@ -644,28 +654,29 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_Application_Messages_Auto(const char* line
    customerId the consumer's CPF or CNPJ; customerName the consumer's name; addressLine1 the
    address's first line; addressLine2 its second line: the four are read as
    TAVRO_Fiscal_Dados_Consumidor reads them when the consumer's data goes first (1 to 3 below),
-   and not read on the native printer otherwise; on a printer of the second command set each must
-   be given (not null) unless TAVRO_Fiscal_Dados_Consumidor kept a consumer (2) for this opening,
-   the id goes without its '.', '-' and '/' and cut to 20 characters (a '|' in it refused), the
-   name as given, the first address line cut to 40 characters followed by the second cut to 39 (a
-   '|' printed as a blank); mode 0 opens without the consumer; 1 to 3 first send the consumer's
-   data as TAVRO_Fiscal_Dados_Consumidor does with that mode; any other value (4, -1, 256, ...)
-   is refused with nothing sent (parameter error 0905); a printer of the second command set does
-   not read the mode: it opens the receipt with the consumer kept by
-   TAVRO_Fiscal_Dados_Consumidor mode 2, else with these texts. Also exported as
-   TAVRO_NFiscalAbrirComprovante, TAVRO_NonFiscal_Open_Ticket. */
+   and not read on the native printer otherwise; on a printer of the second command set, unless
+   TAVRO_Fiscal_Dados_Consumidor kept a consumer (2) for this opening, the id and the name must
+   be given (null refused, 0101 or 0102) and a null address line goes as empty; the id goes
+   without its '.', '-' and '/' and cut to 20 characters (a '|' in it refused, 0901), the name as
+   given, the first address line cut to 40 characters followed by the second cut to 39 (a '|'
+   printed as a blank); mode 0 opens without the consumer; 1 to 3 first send the consumer's data
+   as TAVRO_Fiscal_Dados_Consumidor does with that mode; any other value (4, -1, 256, ...) is
+   refused with nothing sent (parameter error 0905); a printer of the second command set does not
+   read the mode: it opens the receipt with the consumer kept by TAVRO_Fiscal_Dados_Consumidor
+   mode 2, else with these texts. Also exported as TAVRO_NFiscalAbrirComprovante,
+   TAVRO_NonFiscal_Open_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalAbrirComprovante(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Ticket(const char* customerId, const char* customerName, const char* addressLine1, const char* addressLine2, int mode);
 
 /* Registers an amount on a non-fiscal totaliser in the open receipt. Arguments: totalizer
    number: the non-fiscal totaliser's number ("01" to "30" as the printer's table numbers them),
-   sent as its leading digits ("001" as "001"); the second command set refuses 100 and more;
-   amount number: the amount, digits only, at most 18 (leading zeros not counted); read with
-   amountDecimals decimals and brought to 2: missing ones added, more cut ("1234" with 3 decimals
-   is 1.23), an amount cut to nothing refused; more than 15 digits after that refused;
-   amountDecimals 0 to 9, how many of the amount's digits are decimals (any other count refuses
-   the amount). Also exported as TAVRO_NonFiscal_Sell_Item. */
+   sent as its leading digits ("001" as "001"); the second command set refuses 100 and more
+   (parameter error 0901); amount number: the amount, digits only, at most 18 (leading zeros not
+   counted); read with amountDecimals decimals and brought to 2: missing ones added, more cut
+   ("1234" with 3 decimals is 1.23), an amount cut to nothing refused; more than 15 digits after
+   that refused; amountDecimals 0 to 9, how many of the amount's digits are decimals (any other
+   count refuses the amount). Also exported as TAVRO_NonFiscal_Sell_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Sell_Item(const char* totalizer, const char* amount, int amountDecimals);
 
@@ -688,14 +699,14 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_Increase(const char* valu
 
 /* Gives a discount or surcharge on the given item of the non-fiscal receipt. Arguments:
    itemNumber number: the item's number in the receipt, 1 to 4 digits ("0" the last item); any
-   other text, or more digits, is refused; the second command set refuses 1,000 and more; value
-   number: the discount or surcharge, digits only, at most 18 (leading zeros not counted); an
-   amount is read with valueDecimals decimals and brought to 2 (more decimals cut: "1234" with 3
-   is 1.23), a percentage always has 2 ("1000" is 10%); a value cut to nothing refused;
-   valueDecimals 0 to 9, how many of an amount's digits are decimals (any other count refuses it;
-   not read for a percentage); isDiscount 1 (any value but 0) a discount, 0 a surcharge;
-   isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also exported as
-   TAVRO_NFiscalDescAcreItemEX, TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
+   other text, or more digits, is refused; the second command set refuses 1,000 and more
+   (parameter error 0901); value number: the discount or surcharge, digits only, at most 18
+   (leading zeros not counted); an amount is read with valueDecimals decimals and brought to 2
+   (more decimals cut: "1234" with 3 is 1.23), a percentage always has 2 ("1000" is 10%); a value
+   cut to nothing refused; valueDecimals 0 to 9, how many of an amount's digits are decimals (any
+   other count refuses it; not read for a percentage); isDiscount 1 (any value but 0) a discount,
+   0 a surcharge; isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also
+   exported as TAVRO_NFiscalDescAcreItemEX, TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -732,8 +743,8 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Payment_Process(const char* paymentMeth
 
 /* Cancels the item with the given number on the open non-fiscal receipt. Arguments: itemNumber
    number: the item's number in the receipt, 1 to 4 digits ("0" the last item); any other text,
-   or more digits, is refused; the second command set refuses 1,000 and more. Also exported as
-   TAVRO_NonFiscal_Void_Item. */
+   or more digits, is refused; the second command set refuses 1,000 and more (parameter error
+   0901). Also exported as TAVRO_NonFiscal_Void_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Item(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item(const char* itemNumber);
 
@@ -753,8 +764,8 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item_Discount_Increase(int isDisco
 /* Cancels the discount or surcharge on the given item of the non-fiscal receipt. Arguments:
    itemNumber number: the item's number in the receipt, 1 to 4 digits, or empty for the last
    item; any other text, or more digits, is refused; the second command set refuses 1,000 and
-   more; isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also exported as
-   TAVRO_NFiscalCancDescAcreItemEX, TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX. */
+   more (parameter error 0901); isDiscount 1 (any value but 0) a discount, 0 a surcharge. Also
+   exported as TAVRO_NFiscalCancDescAcreItemEX, TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_ItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancDescAcreItemEX(const char* itemNumber, int isDiscount);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Item_Discount_IncreaseEX(const char* itemNumber, int isDiscount);
@@ -797,15 +808,15 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Ticket(int cutPaper);
    ("1234" with 3 decimals is 1.23), an amount cut to nothing refused (not sent on the second
    command set); amountDecimals 0 to 9, how many of the amount's digits are decimals (any other
    count refuses the amount); installments count: the instalments, sent as their leading digits;
-   empty or null sends an empty field (0 on the second command set, which refuses 100 and more).
-   Also exported as TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
+   empty or null sends an empty field (0 on the second command set, which refuses 100 and more,
+   parameter error 0904). Also exported as TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 
 /* Opens the management report with the given number. Arguments: reportNumber number: the
    managerial report's number as the printer's table numbers it, sent as its leading digits
-   ("001" as "001"); null refused; the second command set refuses 31 and more. Also exported as
-   TAVRO_NFiscalAbrirRelatGerenc, TAVRO_NonFiscal_Open_Manager_Report. */
+   ("001" as "001"); null refused; the second command set refuses 31 and more (parameter error
+   0901). Also exported as TAVRO_NFiscalAbrirRelatGerenc, TAVRO_NonFiscal_Open_Manager_Report. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalAbrirRelatGerenc(const char* reportNumber);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Manager_Report(const char* reportNumber);
@@ -863,7 +874,7 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Manager_Report(int cutPaper);
    count: the instalments, sent as their leading digits; empty or null sends an empty field; coo
    number: the card voucher's COO, sent as its leading digits; empty or null sends an empty
    field; the second command set needs it (empty refused, parameter error 0605) and refuses
-   1,000,000,000 and more. Also exported as TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
+   1,000,000,000 and more (0905). Also exported as TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 
@@ -872,14 +883,15 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Credit_Debit_Ticket(const char* pa
    method as the printer's payment table holds it ("Dinheiro"): its first 15 characters are
    compared, ASCII case not minded, and a name the table lacks goes as "21", which the printer
    refuses; empty or null refused; on the second command set a text of 1 or 2 characters is read
-   as the method's number (past 99 refused) and a longer one must equal a name of the printer's
-   table whole, case and all ("DINHEIRO" is refused, parameter error 0900 plus the argument's
-   place, where "Dinheiro" pays): the method the amount leaves; toPayment "01" to "20" or a name,
-   as fromPayment: the method it goes to; amount number: the amount, digits only, at most 18
-   (leading zeros not counted); read with amountDecimals decimals and brought to 2: missing ones
-   added, more cut ("1234" with 3 decimals is 1.23), an amount cut to nothing refused;
-   amountDecimals 0 to 9, how many of the amount's digits are decimals (any other count refuses
-   the amount). Also exported as TAVRO_NFiscalCancelarPagto, TAVRO_NonFiscal_Void_Payment. */
+   as the method's number (past 20 refused, parameter error 0900 plus the argument's place) and a
+   longer one must equal a name of the printer's table whole, case and all ("DINHEIRO" is
+   refused, parameter error 0900 plus the argument's place, where "Dinheiro" pays): the method
+   the amount leaves; toPayment "01" to "20" or a name, as fromPayment: the method it goes to;
+   amount number: the amount, digits only, at most 18 (leading zeros not counted); read with
+   amountDecimals decimals and brought to 2: missing ones added, more cut ("1234" with 3 decimals
+   is 1.23), an amount cut to nothing refused; amountDecimals 0 to 9, how many of the amount's
+   digits are decimals (any other count refuses the amount). Also exported as
+   TAVRO_NFiscalCancelarPagto, TAVRO_NonFiscal_Void_Payment. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancelarPagto(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Payment(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
@@ -918,18 +930,19 @@ TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Fundo_Troco(const char* amount, int amo
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Loan(const char* amount, int amountDecimals);
 
 /* Prints a bar code in the open non-fiscal document. Arguments: barcodeType 0 (sent as 'A') or
-   the printer's character code of the barcode's type (65 'A', 66 'B', ...), sent as one byte;
-   with type 'I' (73) data beginning "[C" has its digits packed in pairs; height 0 to 255, the
-   barcode's height as the printer counts it, sent as one byte (any other value is refused; 0, a
-   zero byte, ends the printed command there, so no barcode prints unless the data begin "[C"
-   with type 'I'); width 0 to 255, the width of its narrowest bar, sent as one byte (any other
-   value is refused; 0 ends the command as a height of 0 does); hriPosition 0 or a byte the
-   printer reads as the place of the human-readable text, sent as it is (0 goes as the character
-   '0'); font 0 to 207, sent as the character '0' plus the font (any other value is refused);
-   data the data: empty or null refused; the command and its data go as one printed line of at
-   most 150 bytes (the data's first 143 characters), packed "[C" data whole; the second command
-   set has no such command (result 1, nothing sent). Also exported as
-   TAVRO_NFiscalImprimirCodBar, TAVRO_NonFiscal_Print_Barcode. */
+   the printer's character code of the barcode's type (65 'A', 66 'B', ...), sent as one byte
+   (past 0 to 255 refused, parameter error 0901); with type 'I' (73) data beginning "[C" has its
+   digits packed in pairs; height 1 to 255, the barcode's height as the printer counts it, sent
+   as one byte: 0 (a zero byte would end the printed line before the barcode) and any value past
+   1 to 255 are refused with nothing sent (parameter error 0902); width 1 to 255, the width of
+   its narrowest bar, sent as one byte: 0 and any value past 1 to 255 are refused as for the
+   height (0903); hriPosition 0 or a byte the printer reads as the place of the human-readable
+   text, sent as it is (0 goes as the character '0'; past 0 to 255 refused, 0904); font 0 to 207,
+   sent as the character '0' plus the font (any other value is refused, 0905); data the data:
+   empty or null refused (0606); the command and its data go as one printed line of at most 150
+   bytes (the data's first 143 characters), packed "[C" data whole; the second command set has no
+   such command (result 1, nothing sent). Also exported as TAVRO_NFiscalImprimirCodBar,
+   TAVRO_NonFiscal_Print_Barcode. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Imprimir_Codigo_Barras(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalImprimirCodBar(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Print_Barcode(int barcodeType, int height, int width, int hriPosition, int font, const char* data);
@@ -1711,9 +1724,9 @@ TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Relatorio_Gerencial(const char* descrip
    Arguments: linked 1 (any value but 0) the method may take card vouchers, 0 it may not;
    paymentNumber position: the payment method's place in the printer's table, sent as its leading
    digits; null or a text that is no number refused; the second command set takes 0 to 20 and
-   refuses more; description the method's name: at most 40 characters, longer cut (15 on the
-   second command set, where a '|' prints as a blank); null refused. Also exported as
-   TAVRO_Add_Payment, TAVRO_Adicionar_Forma_Pagamento. */
+   refuses more (parameter error 0A02); description the method's name: at most 40 characters,
+   longer cut (15 on the second command set, where a '|' prints as a blank); null refused. Also
+   exported as TAVRO_Add_Payment, TAVRO_Adicionar_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Forma_Pagamento(int linked, const char* paymentNumber, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Add_Payment(int linked, const char* paymentNumber, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_Adicionar_Forma_Pagamento(int linked, const char* paymentNumber, const char* description);
@@ -1818,18 +1831,20 @@ TAVRO_API int TAVRO_CALL TAVRO_Config_OperatorEX(const char* operatorName, int o
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_OperadorEX(const char* operatorName, int onlyWhenChanged);
 
 /* Sets the printer's serial speed (9600, 19200, 38400, 57600 or 115200). Arguments: speed
-   "9600", "19200", "38400", "57600" or "115200" exactly (bit/s); any other text, or null,
-   returns 1 with nothing sent; the second command set has no such command (result 1, nothing
-   sent). Also exported as TAVRO_Config_Serial_Port, TAVRO_Configurar_Porta_Serial. */
+   "9600", "19200", "38400", "57600" or "115200" exactly (bit/s); any other text is refused with
+   nothing sent (parameter error 0A01), as is null (0101), also on the second command set, which
+   has no such command (a speed it would take: result 1, nothing sent). Also exported as
+   TAVRO_Config_Serial_Port, TAVRO_Configurar_Porta_Serial. */
 TAVRO_API int TAVRO_CALL TAVRO_Config_Serial_Impressora(const char* speed);
 TAVRO_API int TAVRO_CALL TAVRO_Config_Serial_Port(const char* speed);
 TAVRO_API int TAVRO_CALL TAVRO_Configurar_Porta_Serial(const char* speed);
 
 /* Sets the printer's clock. Arguments: dateText DDMMYYYY or DDMMYY, sent to the printer as given
    (not checked: the printer refuses a date it cannot read); null refused; the second command set
-   refuses more than 8 characters or a '|'; timeText HHMMSS, sent as given; null refused; the
-   second command set refuses more than 6 characters; daylightSaving 1 (any value but 0) the time
-   given is daylight-saving time, 0 it is not. Also exported as TAVRO_Set_Clock. */
+   refuses more than 8 characters or a '|' (parameter error 0901); timeText HHMMSS, sent as
+   given; null refused; the second command set refuses more than 6 characters or a '|' (0902);
+   daylightSaving 1 (any value but 0) the time given is daylight-saving time, 0 it is not. Also
+   exported as TAVRO_Set_Clock. */
 TAVRO_API int TAVRO_CALL TAVRO_Ajustar_Relogio(const char* dateText, const char* timeText, int daylightSaving);
 TAVRO_API int TAVRO_CALL TAVRO_Set_Clock(const char* dateText, const char* timeText, int daylightSaving);
 
@@ -2214,29 +2229,32 @@ TAVRO_API int TAVRO_CALL TAVRO_Verify_Digital_Signature(int mode, const char* pa
    as text, its command word and extension as two four-digit hexadecimal words, then its fields,
    each after a '|'; tabs and line feeds are removed; a line beginning with '/' or ';' is a
    comment (nothing sent, 0 returned); more than 4,096 characters, or words that are not
-   hexadecimal, return 1 with nothing sent; null returns 1; the fields go as given; the second
-   command set has no such command (result 1, nothing sent). */
+   hexadecimal, return 1 with nothing sent; null is refused (parameter error 0101, library result
+   14); the fields go as given; the second command set has no such command (result 1, nothing
+   sent). */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_File(const char* commandLine);
 
 /* Sends a raw printer command written as text and returns the reply (the buffer needs up to
-   36,863 bytes); without a reply buffer nothing is sent and the result is 1. Arguments:
-   commandLine the command as text, as TAVRO_Send_From_File takes it, translated for the printer
-   as a whole; null returns 1 with nothing sent; replyOut the reply text out (up to 36,863 bytes
-   with its terminator). */
+   36,863 bytes); without a reply buffer the call is refused with nothing sent (parameter error
+   0102). Arguments: commandLine the command as text, as TAVRO_Send_From_File takes it,
+   translated for the printer as a whole; null is refused with nothing sent (parameter error
+   0101, library result 14); replyOut the reply text out (up to 36,863 bytes with its
+   terminator). */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEX(const char* commandLine, char* replyOut);
 
 /* Sends a raw printer command with binary parameters written as text. Arguments: commandLine the
    command as text, as TAVRO_Send_From_File takes it, each field written as hexadecimal digits of
-   its bytes; null returns 1; the second command set has no such command (result 1, nothing
-   sent). */
+   its bytes; null is refused (parameter error 0101, library result 14); the second command set
+   has no such command (result 1, nothing sent). */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_File_Bin(const char* commandLine);
 
 /* Sends a raw printer command written as text and returns its status words (21 bytes) and the
-   reply (up to 36,863 bytes); without a reply buffer nothing is sent and the result is 1, the
-   status words still written. Arguments: commandLine the command as text, as
-   TAVRO_Send_From_File takes it, sent untranslated; null returns 1 with nothing sent; statusOut
-   the status text out ("%04x" five times, 21 bytes); replyOut the reply text out (up to 36,863
-   bytes with its terminator). Also exported as CTAVRO_Send_From_FileEXX. */
+   reply (up to 36,863 bytes); without a reply buffer the call is refused with nothing sent
+   (parameter error 0103), the status words still written ("0103000e..."). Arguments: commandLine
+   the command as text, as TAVRO_Send_From_File takes it, sent untranslated; null is refused with
+   nothing sent (parameter error 0101, library result 14); statusOut the status text out ("%04x"
+   five times, 21 bytes); replyOut the reply text out (up to 36,863 bytes with its terminator).
+   Also exported as CTAVRO_Send_From_FileEXX. */
 TAVRO_API int TAVRO_CALL TAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
 TAVRO_API int TAVRO_CALL CTAVRO_Send_From_FileEXX(const char* commandLine, char* statusOut, char* replyOut);
 
@@ -2454,11 +2472,11 @@ TAVRO_API int TAVRO_CALL TAVRO_Download_Firmware_DS(unsigned char* dataOut);
 /* Opens a fiscal coupon on a printer of the second command set; the outputs receive the fields
    of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer
    and its terminator). Arguments: customerId the consumer's CPF or CNPJ: '.', '-' and '/'
-   removed, at most 20 characters kept, longer cut; sent as given; a '|' refuses the call;
-   customerName the consumer's name, sent as given (untranslated), a '|' printed as a blank;
-   customerAddress the consumer's address, sent as given (untranslated), a '|' printed as a
-   blank; null refused for each. Also exported as TAVRODKRECFFiscalAbrirCupom,
-   TAVRO_ZRP_Fiscal_Abrir_Cupom, _TAVRO_ZRP_Fiscal_Abrir_Cupom. */
+   removed, at most 20 characters kept, longer cut; sent as given; a '|' refuses the call
+   (parameter error 0901); customerName the consumer's name, sent as given (untranslated), a '|'
+   printed as a blank; customerAddress the consumer's address, sent as given (untranslated), a
+   '|' printed as a blank; null refused for each (0101 to 0103). Also exported as
+   TAVRODKRECFFiscalAbrirCupom, TAVRO_ZRP_Fiscal_Abrir_Cupom, _TAVRO_ZRP_Fiscal_Abrir_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalAbrirCupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Abrir_Cupom(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -2466,10 +2484,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_Cupom(const char* customerId, c
 
 /* Opens a fiscal coupon on a printer of the second command set. Arguments: customerId the
    consumer's CPF or CNPJ: '.', '-' and '/' removed, at most 20 characters kept, longer cut; sent
-   as given; a '|' refuses the call; customerName the consumer's name, sent as given
-   (untranslated), a '|' printed as a blank; customerAddress the consumer's address, sent as
-   given (untranslated), a '|' printed as a blank; null refused for each. Also exported as
-   TAVRODKRECFFiscalAbrirCupomEX, TAVRO_ZRP_Fiscal_Abrir_CupomEX,
+   as given; a '|' refuses the call (parameter error 0901); customerName the consumer's name,
+   sent as given (untranslated), a '|' printed as a blank; customerAddress the consumer's
+   address, sent as given (untranslated), a '|' printed as a blank; null refused for each (0101
+   to 0103). Also exported as TAVRODKRECFFiscalAbrirCupomEX, TAVRO_ZRP_Fiscal_Abrir_CupomEX,
    _TAVRO_ZRP_Fiscal_Abrir_CupomEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_CupomEX(const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalAbrirCupomEX(const char* customerId, const char* customerName, const char* customerAddress);
@@ -2479,17 +2497,18 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_CupomEX(const char* customerId,
 /* Sells one item on the open coupon of the second command set; the outputs receive the fields of
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
    its terminator). Arguments: code the item's identification: one or two characters are sent
-   zero-filled to three ("7" as "007"), a longer one as given; a '|' refuses the call;
-   description the description, sent as given (untranslated), a '|' printed as a blank; taxCode
-   "T1" to "T30" or "Ta" (the printer's rate at that position), "S1"... for ISSQN, "F1", "I1",
-   "N1", "FS1"...; sent as given; a '|' refuses the call, so a rate such as "1800" is refused by
-   the printer; unit the unit, sent as given (untranslated), a '|' printed as a blank; quantity
-   number: the quantity in units of its decimals ("1500" with 3 decimals is 1.5), below
-   10,000,000; more refused; quantityDecimals count: the decimals of the quantity, 0 to 7 (more
-   refused), sent with it for the printer to scale; unitPrice number: the unit price in units of
-   its decimals, below 100,000,000; more refused; priceDecimals count: the decimals of the price,
-   0 to 8 (more refused), sent with it; kind "T" truncates the item total, "A" rounds it (sent as
-   given; a '|' refuses the call); null refused for each text. Also exported as
+   zero-filled to three ("7" as "007"), a longer one as given; a '|' refuses the call (parameter
+   error 0901); description the description, sent as given (untranslated), a '|' printed as a
+   blank; taxCode "T1" to "T30" or "Ta" (the printer's rate at that position), "S1"... for ISSQN,
+   "F1", "I1", "N1", "FS1"...; sent as given; a '|' refuses the call (0903), so a rate such as
+   "1800" is refused by the printer; unit the unit, sent as given (untranslated), a '|' printed
+   as a blank; quantity number: the quantity in units of its decimals ("1500" with 3 decimals is
+   1.5), below 10,000,000; more refused (0A05); quantityDecimals count: the decimals of the
+   quantity, 0 to 7 (more refused, 0A06), sent with it for the printer to scale; unitPrice
+   number: the unit price in units of its decimals, below 100,000,000; more refused (0A07);
+   priceDecimals count: the decimals of the price, 0 to 8 (more refused, 0A08), sent with it;
+   kind "T" truncates the item total, "A" rounds it (sent as given; a '|' refuses the call,
+   0909); null refused for each text (0100 plus the argument's place). Also exported as
    TAVRODKRECFFiscalVenderItem, TAVRO_ZRP_Fiscal_Vender_Item, _TAVRO_ZRP_Fiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItem(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind, char* replyData1, char* replyData2, char* replyData3);
@@ -2498,17 +2517,18 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item(const char* code, const c
 
 /* Sells one item on the open coupon of the second command set. Arguments: code the item's
    identification: one or two characters are sent zero-filled to three ("7" as "007"), a longer
-   one as given; a '|' refuses the call; description the description, sent as given
-   (untranslated), a '|' printed as a blank; taxCode "T1" to "T30" or "Ta" (the printer's rate at
-   that position), "S1"... for ISSQN, "F1", "I1", "N1", "FS1"...; sent as given; a '|' refuses
-   the call, so a rate such as "1800" is refused by the printer; unit the unit, sent as given
-   (untranslated), a '|' printed as a blank; quantity number: the quantity in units of its
-   decimals ("1500" with 3 decimals is 1.5), below 10,000,000; more refused; quantityDecimals
-   count: the decimals of the quantity, 0 to 7 (more refused), sent with it for the printer to
-   scale; unitPrice number: the unit price in units of its decimals, below 100,000,000; more
-   refused; priceDecimals count: the decimals of the price, 0 to 8 (more refused), sent with it;
-   kind "T" truncates the item total, "A" rounds it (sent as given; a '|' refuses the call); null
-   refused for each text. Also exported as TAVRODKRECFFiscalVenderItemEX,
+   one as given; a '|' refuses the call (parameter error 0901); description the description, sent
+   as given (untranslated), a '|' printed as a blank; taxCode "T1" to "T30" or "Ta" (the
+   printer's rate at that position), "S1"... for ISSQN, "F1", "I1", "N1", "FS1"...; sent as
+   given; a '|' refuses the call (0903), so a rate such as "1800" is refused by the printer; unit
+   the unit, sent as given (untranslated), a '|' printed as a blank; quantity number: the
+   quantity in units of its decimals ("1500" with 3 decimals is 1.5), below 10,000,000; more
+   refused (0A05); quantityDecimals count: the decimals of the quantity, 0 to 7 (more refused,
+   0A06), sent with it for the printer to scale; unitPrice number: the unit price in units of its
+   decimals, below 100,000,000; more refused (0A07); priceDecimals count: the decimals of the
+   price, 0 to 8 (more refused, 0A08), sent with it; kind "T" truncates the item total, "A"
+   rounds it (sent as given; a '|' refuses the call, 0909); null refused for each text (0100 plus
+   the argument's place). Also exported as TAVRODKRECFFiscalVenderItemEX,
    TAVRO_ZRP_Fiscal_Vender_ItemEX, _TAVRO_ZRP_Fiscal_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* kind);
@@ -2518,16 +2538,16 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_ItemEX(const char* code, const
 /* Cancels an item of the open coupon of the second command set; the output receives its answer.
    Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
    terminator). Arguments: itemNumber number: the item's number in the coupon, 0 to 999 (more
-   refused). Also exported as TAVRODKRECFFiscalCancelarItem, TAVRO_ZRP_Fiscal_Cancelar_Item,
-   _TAVRO_ZRP_Fiscal_Cancelar_Item. */
+   refused, parameter error 0A01). Also exported as TAVRODKRECFFiscalCancelarItem,
+   TAVRO_ZRP_Fiscal_Cancelar_Item, _TAVRO_ZRP_Fiscal_Cancelar_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarItem(const char* itemNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_Item(const char* itemNumber, char* replyData1);
 
 /* Cancels an item of the open coupon of the second command set. Arguments: itemNumber number:
-   the item's number in the coupon, 0 to 999 (more refused). Also exported as
-   TAVRODKRECFFiscalCancelarItemEX, TAVRO_ZRP_Fiscal_Cancelar_ItemEX,
+   the item's number in the coupon, 0 to 999 (more refused, parameter error 0A01). Also exported
+   as TAVRODKRECFFiscalCancelarItemEX, TAVRO_ZRP_Fiscal_Cancelar_ItemEX,
    _TAVRO_ZRP_Fiscal_Cancelar_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_ItemEX(const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarItemEX(const char* itemNumber);
@@ -2537,12 +2557,13 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_ItemEX(const char* itemNumbe
 /* Registers a payment on the coupon of the second command set; the output receives its answer.
    Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
    terminator). Arguments: paymentMethod "1" to "20" (the number of a payment method on the
-   printer; above 99 refused); amount number: the amount in cents (the printer's two decimals:
-   "1234" is 12.34); "-1" sends the field empty; thirdNumber number: the command's third field, 0
-   to 99 (more refused); text the text printed with the payment, sent as given (untranslated), a
-   '|' printed as a blank; null refused; fifthNumber number: the command's fifth field, below 100
-   (more refused); "-1" sends it empty. Also exported as TAVRODKRECFFiscalPagamento,
-   TAVRO_ZRP_Fiscal_Pagamento, _TAVRO_ZRP_Fiscal_Pagamento. */
+   printer; above 99 refused, parameter error 0A01); amount number: the amount in cents (the
+   printer's two decimals: "1234" is 12.34); "-1" sends the field empty; thirdNumber number: the
+   command's third field, 0 to 99 (more refused, 0A03); text the text printed with the payment,
+   sent as given (untranslated), a '|' printed as a blank; null refused (0104); fifthNumber
+   number: the command's fifth field, below 100 (more refused, 0A05); "-1" sends it empty. Also
+   exported as TAVRODKRECFFiscalPagamento, TAVRO_ZRP_Fiscal_Pagamento,
+   _TAVRO_ZRP_Fiscal_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalPagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Pagamento(const char* paymentMethod, const char* amount, const char* thirdNumber, const char* text, const char* fifthNumber, char* replyData1);
@@ -2564,10 +2585,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_PagamentoEX(const char* paymentMethod
 /* Closes the coupon of the second command set with a message; the outputs receive the fields of
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
    its terminator). Arguments: firstOption "0" to "2", the closing's first number as the printer
-   takes it (any other refused); secondOption "0" to "2", the closing's second number (any other
-   refused); message the closing message, sent as given (untranslated), a '|' printed as a blank;
-   null refused. Also exported as TAVRODKRECFFiscalFecharCupom, TAVRO_ZRP_Fiscal_Fechar_Cupom,
-   _TAVRO_ZRP_Fiscal_Fechar_Cupom. */
+   takes it (any other refused, parameter error 0A01); secondOption "0" to "2", the closing's
+   second number (any other refused, 0A02); message the closing message, sent as given
+   (untranslated), a '|' printed as a blank; null refused (0103). Also exported as
+   TAVRODKRECFFiscalFecharCupom, TAVRO_ZRP_Fiscal_Fechar_Cupom, _TAVRO_ZRP_Fiscal_Fechar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalFecharCupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Fechar_Cupom(const char* firstOption, const char* secondOption, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
@@ -2586,8 +2607,8 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Fiscal_Fechar_CupomEX(const char* firstOption
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Fechar_CupomEX(const char* firstOption, const char* secondOption, const char* message);
 
 /* Cancels the coupon with the given COO on a printer of the second command set. Arguments: coo
-   number: the coupon's COO, below 1,000,000,000 (more refused). Also exported as
-   TAVRODKRECFFiscalCancelarCupom, TAVRO_ZRP_Fiscal_Cancelar_Cupom,
+   number: the coupon's COO, below 1,000,000,000 (more refused, parameter error 0A01). Also
+   exported as TAVRODKRECFFiscalCancelarCupom, TAVRO_ZRP_Fiscal_Cancelar_Cupom,
    _TAVRO_ZRP_Fiscal_Cancelar_Cupom. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Cancelar_Cupom(const char* coo);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalCancelarCupom(const char* coo);
@@ -2603,7 +2624,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Cancelar_Cupom(const char* coo);
    sent as given; a '|' refuses the call; cfeField8 the command's field 8, sent as given; a '|'
    refuses the call; cfeField9 the command's field 9, sent as given; a '|' refuses the call;
    cfeField10 the command's field 10, sent as given; a '|' refuses the call; null refused for
-   each. Also exported as TAVRODKRECFFiscalAbrirCupomCFE, TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE,
+   each; a '|' is refused as parameter error 0900 plus the argument's place, null as 0100 plus
+   it. Also exported as TAVRODKRECFFiscalAbrirCupomCFE, TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE,
    _TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Abrir_Cupom_CFE(const char* cfeField1, const char* cfeField2, const char* cfeField3, const char* cfeField4, const char* cfeField5, const char* cfeField6, const char* cfeField7, const char* cfeField8, const char* cfeField9, const char* cfeField10);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalAbrirCupomCFE(const char* cfeField1, const char* cfeField2, const char* cfeField3, const char* cfeField4, const char* cfeField5, const char* cfeField6, const char* cfeField7, const char* cfeField8, const char* cfeField9, const char* cfeField10);
@@ -2614,25 +2636,27 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Abrir_Cupom_CFE(const char* cfeField1
    receive the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: code the item's identification: one or two
    characters are sent zero-filled to three ("7" as "007"), a longer one as given; a '|' refuses
-   the call; description the description, sent as given (untranslated), a '|' printed as a blank;
-   taxCode "T1" to "T30" or "Ta" (the printer's rate at that position), "S1"... for ISSQN, "F1",
-   "I1", "N1", "FS1"...; sent as given; a '|' refuses the call, so a rate such as "1800" is
-   refused by the printer; unit the unit, sent as given (untranslated), a '|' printed as a blank;
-   quantity number: the quantity in units of its decimals ("1500" with 3 decimals is 1.5), below
-   10,000,000; more refused; quantityDecimals count: the decimals of the quantity, 0 to 7 (more
-   refused), sent with it for the printer to scale; unitPrice number: the unit price in units of
-   its decimals, below 100,000,000; more refused; priceDecimals count: the decimals of the price,
-   0 to 8 (more refused), sent with it; detail9 the command's field 9, sent as given; a '|'
-   refuses the call; detail10 the command's field 10, sent as given; a '|' refuses the call;
-   detail11 the command's field 11, sent as given; a '|' refuses the call; detail12 the command's
-   field 12, sent as given; a '|' refuses the call; detail13 the command's field 13, sent as
-   given; a '|' refuses the call; detail14 the command's field 14, sent as given; a '|' refuses
-   the call; detail15 the command's field 15, sent as given; a '|' refuses the call; detail16 the
-   command's field 16, sent as given; a '|' refuses the call; detail17 the command's field 17,
-   sent as given; a '|' refuses the call; detail18 the command's field 18, sent as given; a '|'
-   refuses the call; detail19 the command's field 19, sent as given; a '|' refuses the call;
-   detail20 the command's field 20, sent as given; a '|' refuses the call; detail21 the command's
-   field 21, sent as given; a '|' refuses the call; null refused for each text. Also exported as
+   the call (parameter error 0901); description the description, sent as given (untranslated), a
+   '|' printed as a blank; taxCode "T1" to "T30" or "Ta" (the printer's rate at that position),
+   "S1"... for ISSQN, "F1", "I1", "N1", "FS1"...; sent as given; a '|' refuses the call (0903),
+   so a rate such as "1800" is refused by the printer; unit the unit, sent as given
+   (untranslated), a '|' printed as a blank; quantity number: the quantity in units of its
+   decimals ("1500" with 3 decimals is 1.5), below 10,000,000; more refused (0A05);
+   quantityDecimals count: the decimals of the quantity, 0 to 7 (more refused, 0A06), sent with
+   it for the printer to scale; unitPrice number: the unit price in units of its decimals, below
+   100,000,000; more refused (0A07); priceDecimals count: the decimals of the price, 0 to 8 (more
+   refused, 0A08), sent with it; detail9 the command's field 9, sent as given; a '|' refuses the
+   call; detail10 the command's field 10, sent as given; a '|' refuses the call; detail11 the
+   command's field 11, sent as given; a '|' refuses the call; detail12 the command's field 12,
+   sent as given; a '|' refuses the call; detail13 the command's field 13, sent as given; a '|'
+   refuses the call; detail14 the command's field 14, sent as given; a '|' refuses the call;
+   detail15 the command's field 15, sent as given; a '|' refuses the call; detail16 the command's
+   field 16, sent as given; a '|' refuses the call; detail17 the command's field 17, sent as
+   given; a '|' refuses the call; detail18 the command's field 18, sent as given; a '|' refuses
+   the call; detail19 the command's field 19, sent as given; a '|' refuses the call; detail20 the
+   command's field 20, sent as given; a '|' refuses the call; detail21 the command's field 21,
+   sent as given; a '|' refuses the call; null refused for each text; a '|' is refused as
+   parameter error 0900 plus the argument's place, null as 0100 plus it. Also exported as
    TAVRODKRECFFiscalVenderItemDetal, TAVRO_ZRP_Fiscal_Vender_Item_Detalhado,
    _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_Detalhado(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21, char* replyData1, char* replyData2, char* replyData3);
@@ -2642,26 +2666,28 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item_Detalhado(const char* cod
 
 /* Sells one item with its detailed fields on a printer of the second command set. Arguments:
    code the item's identification: one or two characters are sent zero-filled to three ("7" as
-   "007"), a longer one as given; a '|' refuses the call; description the description, sent as
-   given (untranslated), a '|' printed as a blank; taxCode "T1" to "T30" or "Ta" (the printer's
-   rate at that position), "S1"... for ISSQN, "F1", "I1", "N1", "FS1"...; sent as given; a '|'
-   refuses the call, so a rate such as "1800" is refused by the printer; unit the unit, sent as
-   given (untranslated), a '|' printed as a blank; quantity number: the quantity in units of its
-   decimals ("1500" with 3 decimals is 1.5), below 10,000,000; more refused; quantityDecimals
-   count: the decimals of the quantity, 0 to 7 (more refused), sent with it for the printer to
-   scale; unitPrice number: the unit price in units of its decimals, below 100,000,000; more
-   refused; priceDecimals count: the decimals of the price, 0 to 8 (more refused), sent with it;
-   detail9 the command's field 9, sent as given; a '|' refuses the call; detail10 the command's
-   field 10, sent as given; a '|' refuses the call; detail11 the command's field 11, sent as
-   given; a '|' refuses the call; detail12 the command's field 12, sent as given; a '|' refuses
-   the call; detail13 the command's field 13, sent as given; a '|' refuses the call; detail14 the
-   command's field 14, sent as given; a '|' refuses the call; detail15 the command's field 15,
-   sent as given; a '|' refuses the call; detail16 the command's field 16, sent as given; a '|'
-   refuses the call; detail17 the command's field 17, sent as given; a '|' refuses the call;
-   detail18 the command's field 18, sent as given; a '|' refuses the call; detail19 the command's
-   field 19, sent as given; a '|' refuses the call; detail20 the command's field 20, sent as
-   given; a '|' refuses the call; detail21 the command's field 21, sent as given; a '|' refuses
-   the call; null refused for each text. Also exported as TAVRODKRECFFiscalVenderItemDetEX,
+   "007"), a longer one as given; a '|' refuses the call (parameter error 0901); description the
+   description, sent as given (untranslated), a '|' printed as a blank; taxCode "T1" to "T30" or
+   "Ta" (the printer's rate at that position), "S1"... for ISSQN, "F1", "I1", "N1", "FS1"...;
+   sent as given; a '|' refuses the call (0903), so a rate such as "1800" is refused by the
+   printer; unit the unit, sent as given (untranslated), a '|' printed as a blank; quantity
+   number: the quantity in units of its decimals ("1500" with 3 decimals is 1.5), below
+   10,000,000; more refused (0A05); quantityDecimals count: the decimals of the quantity, 0 to 7
+   (more refused, 0A06), sent with it for the printer to scale; unitPrice number: the unit price
+   in units of its decimals, below 100,000,000; more refused (0A07); priceDecimals count: the
+   decimals of the price, 0 to 8 (more refused, 0A08), sent with it; detail9 the command's field
+   9, sent as given; a '|' refuses the call; detail10 the command's field 10, sent as given; a
+   '|' refuses the call; detail11 the command's field 11, sent as given; a '|' refuses the call;
+   detail12 the command's field 12, sent as given; a '|' refuses the call; detail13 the command's
+   field 13, sent as given; a '|' refuses the call; detail14 the command's field 14, sent as
+   given; a '|' refuses the call; detail15 the command's field 15, sent as given; a '|' refuses
+   the call; detail16 the command's field 16, sent as given; a '|' refuses the call; detail17 the
+   command's field 17, sent as given; a '|' refuses the call; detail18 the command's field 18,
+   sent as given; a '|' refuses the call; detail19 the command's field 19, sent as given; a '|'
+   refuses the call; detail20 the command's field 20, sent as given; a '|' refuses the call;
+   detail21 the command's field 21, sent as given; a '|' refuses the call; null refused for each
+   text; a '|' is refused as parameter error 0900 plus the argument's place, null as 0100 plus
+   it. Also exported as TAVRODKRECFFiscalVenderItemDetEX,
    TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX, _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Fiscal_Vender_Item_DetalhadoEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
 TAVRO_API int TAVRO_CALL TAVRODKRECFFiscalVenderItemDetEX(const char* code, const char* description, const char* taxCode, const char* unit, const char* quantity, const char* quantityDecimals, const char* unitPrice, const char* priceDecimals, const char* detail9, const char* detail10, const char* detail11, const char* detail12, const char* detail13, const char* detail14, const char* detail15, const char* detail16, const char* detail17, const char* detail18, const char* detail19, const char* detail20, const char* detail21);
@@ -2673,12 +2699,13 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Fiscal_Vender_Item_DetalhadoEX(const char* c
    its terminator). Arguments: paymentMethod "1" to "99": with the setting TrocaTabelaPgto on
    (the default), the payment's running number in the last coupon ("1" its first payment), sent
    as its order among the coupon's card payments (0 when it is none); with the setting off, a
-   payment method's number, sent as given; above 99 refused; secondNumber number: the command's
-   second field, 0 to 99 (more refused); thirdNumber number: the command's third field, 0 to 99;
-   installmentNumber count: the instalments, 0 to 99 (more refused); customerId the consumer's
-   CPF or CNPJ, sent as given; a '|' refuses the call; customerName the consumer's name, sent as
-   given (untranslated), a '|' printed as a blank; customerAddress the consumer's address, sent
-   as given (untranslated), a '|' printed as a blank; null refused for each. Also exported as
+   payment method's number, sent as given; above 99 refused (parameter error 0A01); secondNumber
+   number: the command's second field, 0 to 99 (more refused, 0A02); thirdNumber number: the
+   command's third field, 0 to 99 (more refused, 0A03); installmentNumber count: the instalments,
+   0 to 99 (more refused, 0A04); customerId the consumer's CPF or CNPJ, sent as given; a '|'
+   refuses the call (0905); customerName the consumer's name, sent as given (untranslated), a '|'
+   printed as a blank; customerAddress the consumer's address, sent as given (untranslated), a
+   '|' printed as a blank; null refused for each (0105 to 0107). Also exported as
    TAVRODKRECFNaoFiscalAbrirCCD, TAVRO_ZRP_NaoFiscal_Abrir_CCD, _TAVRO_ZRP_NaoFiscal_Abrir_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirCCD(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
@@ -2689,12 +2716,13 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_CCD(const char* paymentMetho
    "99": with the setting TrocaTabelaPgto on (the default), the payment's running number in the
    last coupon ("1" its first payment), sent as its order among the coupon's card payments (0
    when it is none); with the setting off, a payment method's number, sent as given; above 99
-   refused; secondNumber number: the command's second field, 0 to 99 (more refused); thirdNumber
-   number: the command's third field, 0 to 99; installmentNumber count: the instalments, 0 to 99
-   (more refused); customerId the consumer's CPF or CNPJ, sent as given; a '|' refuses the call;
-   customerName the consumer's name, sent as given (untranslated), a '|' printed as a blank;
-   customerAddress the consumer's address, sent as given (untranslated), a '|' printed as a
-   blank; null refused for each. Also exported as TAVRODKRECFNaoFiscalAbrirCCDEX,
+   refused (parameter error 0A01); secondNumber number: the command's second field, 0 to 99 (more
+   refused, 0A02); thirdNumber number: the command's third field, 0 to 99 (more refused, 0A03);
+   installmentNumber count: the instalments, 0 to 99 (more refused, 0A04); customerId the
+   consumer's CPF or CNPJ, sent as given; a '|' refuses the call (0905); customerName the
+   consumer's name, sent as given (untranslated), a '|' printed as a blank; customerAddress the
+   consumer's address, sent as given (untranslated), a '|' printed as a blank; null refused for
+   each (0105 to 0107). Also exported as TAVRODKRECFNaoFiscalAbrirCCDEX,
    TAVRO_ZRP_NaoFiscal_Abrir_CCDEX, _TAVRO_ZRP_NaoFiscal_Abrir_CCDEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirCCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
@@ -2702,8 +2730,8 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_CCDEX(const char* paymentMeth
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_CCDEX(const char* paymentMethod, const char* secondNumber, const char* thirdNumber, const char* installmentNumber, const char* customerId, const char* customerName, const char* customerAddress);
 
 /* Prints a line in the open non-fiscal document of the second command set. Arguments: text the
-   line, sent as given (untranslated), a '|' printed as a blank; null refused. Also exported as
-   TAVRODKRECFNaoFiscalImprimirLinh, TAVRO_ZRP_NaoFiscal_Imprimir_Linha,
+   line, sent as given (untranslated), a '|' printed as a blank; null refused (parameter error
+   0101). Also exported as TAVRODKRECFNaoFiscalImprimirLinh, TAVRO_ZRP_NaoFiscal_Imprimir_Linha,
    _TAVRO_ZRP_NaoFiscal_Imprimir_Linha. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprimir_Linha(const char* text);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalImprimirLinh(const char* text);
@@ -2713,7 +2741,7 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Imprimir_Linha(const char* text);
 /* Closes the card voucher or management report of the second command set; the outputs receive
    the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: cutPaper "1" cuts the paper, "0" does not
-   (any other refused). Also exported as TAVRODKRECFNaoFiscalFecharCCDRG,
+   (any other refused, parameter error 0A01). Also exported as TAVRODKRECFNaoFiscalFecharCCDRG,
    TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalFecharCCDRG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
@@ -2721,7 +2749,7 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG(const char* cutPaper,
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RG(const char* cutPaper, char* replyData1, char* replyData2, char* replyData3);
 
 /* Closes the card voucher or management report of the second command set. Arguments: cutPaper
-   "1" cuts the paper, "0" does not (any other refused). Also exported as
+   "1" cuts the paper, "0" does not (any other refused, parameter error 0A01). Also exported as
    TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX, _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_CCD_RGEX(const char* cutPaper);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX(const char* cutPaper);
@@ -2730,7 +2758,7 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_CCD_RGEX(const char* cutPap
 /* Opens a management report on a printer of the second command set; the outputs receive the
    fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
    answer and its terminator). Arguments: reportNumber number: the managerial report's number, 0
-   to 30 (more refused). Also exported as TAVRODKRECFNaoFiscalAbrirRG,
+   to 30 (more refused, parameter error 0A01). Also exported as TAVRODKRECFNaoFiscalAbrirRG,
    TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial, _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirRG(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -2738,8 +2766,8 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial(const cha
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_Gerencial(const char* reportNumber, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
 /* Opens a management report on a printer of the second command set. Arguments: reportNumber
-   number: the managerial report's number, 0 to 30 (more refused). Also exported as
-   TAVRODKRECFNaoFiscalAbrirRGEX, TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX,
+   number: the managerial report's number, 0 to 30 (more refused, parameter error 0A01). Also
+   exported as TAVRODKRECFNaoFiscalAbrirRGEX, TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX,
    _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Relatorio_GerencialEX(const char* reportNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirRGEX(const char* reportNumber);
@@ -2749,10 +2777,11 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Relatorio_GerencialEX(const 
 /* Cancels a card voucher on a printer of the second command set; the outputs receive the fields
    of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer
    and its terminator). Arguments: coo number: the card voucher's COO, below 1,000,000,000 (more
-   refused); customerId the consumer's CPF or CNPJ, sent as given; a '|' refuses the call;
-   customerName the consumer's name, sent as given (untranslated), a '|' printed as a blank;
-   customerAddress the consumer's address, sent as given (untranslated), a '|' printed as a
-   blank; null refused for each. Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
+   refused, parameter error 0A01); customerId the consumer's CPF or CNPJ, sent as given; a '|'
+   refuses the call (0902); customerName the consumer's name, sent as given (untranslated), a '|'
+   printed as a blank; customerAddress the consumer's address, sent as given (untranslated), a
+   '|' printed as a blank; null refused for each, as the command numbers the three texts: 0101
+   the id, 0102 the name, 0103 the address. Also exported as TAVRODKRECFNaoFiscalCancelarCCD,
    TAVRO_ZRP_NaoFiscal_Cancelar_CCD, _TAVRO_ZRP_NaoFiscal_Cancelar_CCD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarCCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
@@ -2760,11 +2789,12 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_CCD(const char* coo, const
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_CCD(const char* coo, const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6);
 
 /* Cancels a card voucher on a printer of the second command set. Arguments: coo number: the card
-   voucher's COO, below 1,000,000,000 (more refused); customerId the consumer's CPF or CNPJ, sent
-   as given; a '|' refuses the call; customerName the consumer's name, sent as given
-   (untranslated), a '|' printed as a blank; customerAddress the consumer's address, sent as
-   given (untranslated), a '|' printed as a blank; null refused for each. Also exported as
-   TAVRODKRECFNaoFiscalCancelaCCDEX, TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX,
+   voucher's COO, below 1,000,000,000 (more refused, parameter error 0A01); customerId the
+   consumer's CPF or CNPJ, sent as given; a '|' refuses the call (0902); customerName the
+   consumer's name, sent as given (untranslated), a '|' printed as a blank; customerAddress the
+   consumer's address, sent as given (untranslated), a '|' printed as a blank; null refused for
+   each, as the command numbers the three texts: 0101 the id, 0102 the name, 0103 the address.
+   Also exported as TAVRODKRECFNaoFiscalCancelaCCDEX, TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX,
    _TAVRO_ZRP_NaoFiscal_Cancelar_CCDEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_CCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelaCCDEX(const char* coo, const char* customerId, const char* customerName, const char* customerAddress);
@@ -2790,10 +2820,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Reimprimir_CCD(void);
 /* Opens a non-fiscal receipt on a printer of the second command set; the outputs receive the
    fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
    answer and its terminator). Arguments: customerId the consumer's CPF or CNPJ, sent as given; a
-   '|' refuses the call; customerName the consumer's name, sent as given (untranslated), a '|'
-   printed as a blank; customerAddress the consumer's address, sent as given (untranslated), a
-   '|' printed as a blank; null refused for each. Also exported as
-   TAVRODKRECFNaoFiscalAbrirComprov, TAVRO_ZRP_NaoFiscal_Abrir_Comprovante,
+   '|' refuses the call (parameter error 0901); customerName the consumer's name, sent as given
+   (untranslated), a '|' printed as a blank; customerAddress the consumer's address, sent as
+   given (untranslated), a '|' printed as a blank; null refused for each (0101 to 0103). Also
+   exported as TAVRODKRECFNaoFiscalAbrirComprov, TAVRO_ZRP_NaoFiscal_Abrir_Comprovante,
    _TAVRO_ZRP_NaoFiscal_Abrir_Comprovante. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirComprov(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -2801,10 +2831,11 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Abrir_Comprovante(const char* custo
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_Comprovante(const char* customerId, const char* customerName, const char* customerAddress, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
 
 /* Opens a non-fiscal receipt on a printer of the second command set. Arguments: customerId the
-   consumer's CPF or CNPJ, sent as given; a '|' refuses the call; customerName the consumer's
-   name, sent as given (untranslated), a '|' printed as a blank; customerAddress the consumer's
-   address, sent as given (untranslated), a '|' printed as a blank; null refused for each. Also
-   exported as TAVRODKRECFNaoFiscalAbrirComprEX, TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX,
+   consumer's CPF or CNPJ, sent as given; a '|' refuses the call (parameter error 0901);
+   customerName the consumer's name, sent as given (untranslated), a '|' printed as a blank;
+   customerAddress the consumer's address, sent as given (untranslated), a '|' printed as a
+   blank; null refused for each (0101 to 0103). Also exported as
+   TAVRODKRECFNaoFiscalAbrirComprEX, TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX,
    _TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Abrir_ComprovanteEX(const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalAbrirComprEX(const char* customerId, const char* customerName, const char* customerAddress);
@@ -2814,18 +2845,19 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Abrir_ComprovanteEX(const char* cu
 /* Registers an amount on a non-fiscal totaliser of the second command set; the outputs receive
    the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: totalizer number: the non-fiscal totaliser's
-   number, 0 to 99 (more refused); amount number: the amount in cents ("1234" is 12.34); "-1"
-   sends the field empty. Also exported as TAVRODKRECFNaoFiscalVenderItem,
-   TAVRO_ZRP_NaoFiscal_Vender_Item, _TAVRO_ZRP_NaoFiscal_Vender_Item. */
+   number, 0 to 99 (more refused, parameter error 0A01); amount number: the amount in cents
+   ("1234" is 12.34); "-1" sends the field empty. Also exported as
+   TAVRODKRECFNaoFiscalVenderItem, TAVRO_ZRP_NaoFiscal_Vender_Item,
+   _TAVRO_ZRP_NaoFiscal_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalVenderItem(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, char* replyData1, char* replyData2);
 
 /* Registers an amount on a non-fiscal totaliser of the second command set. Arguments: totalizer
-   number: the non-fiscal totaliser's number, 0 to 99 (more refused); amount number: the amount
-   in cents ("1234" is 12.34); "-1" sends the field empty. Also exported as
-   TAVRODKRECFNaoFiscalVenderItemEX, TAVRO_ZRP_NaoFiscal_Vender_ItemEX,
+   number: the non-fiscal totaliser's number, 0 to 99 (more refused, parameter error 0A01);
+   amount number: the amount in cents ("1234" is 12.34); "-1" sends the field empty. Also
+   exported as TAVRODKRECFNaoFiscalVenderItemEX, TAVRO_ZRP_NaoFiscal_Vender_ItemEX,
    _TAVRO_ZRP_NaoFiscal_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Vender_ItemEX(const char* totalizer, const char* amount);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalVenderItemEX(const char* totalizer, const char* amount);
@@ -2834,18 +2866,18 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Vender_ItemEX(const char* totalize
 
 /* Closes the non-fiscal receipt of the second command set; the outputs receive the fields of its
    answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and its
-   terminator). Arguments: cutPaper "1" cuts the paper, "0" does not (any other refused); message
-   the closing message, sent as given (untranslated), a '|' printed as a blank; null refused.
-   Also exported as TAVRODKRECFNaoFiscalFecharCompro, TAVRO_ZRP_NaoFiscal_Fechar_Comprovante,
-   _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante. */
+   terminator). Arguments: cutPaper "1" cuts the paper, "0" does not (any other refused,
+   parameter error 0A01); message the closing message, sent as given (untranslated), a '|'
+   printed as a blank; null refused (0102). Also exported as TAVRODKRECFNaoFiscalFecharCompro,
+   TAVRO_ZRP_NaoFiscal_Fechar_Comprovante, _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalFecharCompro(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_Comprovante(const char* cutPaper, const char* message, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7);
 
 /* Closes the non-fiscal receipt of the second command set. Arguments: cutPaper "1" cuts the
-   paper, "0" does not (any other refused); message the closing message, sent as given
-   (untranslated), a '|' printed as a blank; null refused. Also exported as
+   paper, "0" does not (any other refused, parameter error 0A01); message the closing message,
+   sent as given (untranslated), a '|' printed as a blank; null refused (0102). Also exported as
    TAVRODKRECFNaoFiscalFecharCompEX, TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX,
    _TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Fechar_ComprovanteEX(const char* cutPaper, const char* message);
@@ -2856,25 +2888,26 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Fechar_ComprovanteEX(const char* c
 /* Moves an amount between payment methods on a printer of the second command set; the outputs
    receive the fields of its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: fromPayment "1" to "20" (the number of a
-   payment method on the printer; above 20 refused); toPayment "1" to "20", the method the amount
-   goes to (above 20 refused); amount number: the amount in units of its decimals; "-1" sends the
-   field empty; amountDecimals count: the decimals of the amount, 0 to 99 (more refused), sent as
-   given; text the text printed, sent as given (untranslated), a '|' printed as a blank; null
-   refused. Also exported as TAVRODKRECFNaoFiscalCancelarPag,
-   TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento, _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento. */
+   payment method on the printer; above 20 refused, parameter error 0A01); toPayment "1" to "20",
+   the method the amount goes to (above 20 refused, 0A02); amount number: the amount in units of
+   its decimals; "-1" sends the field empty; amountDecimals count: the decimals of the amount, 0
+   to 99 (more refused, 0A04), sent as given; text the text printed, sent as given
+   (untranslated), a '|' printed as a blank; null refused (0102, as the command numbers it). Also
+   exported as TAVRODKRECFNaoFiscalCancelarPag, TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento,
+   _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarPag(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4, char* replyData5, char* replyData6, char* replyData7, char* replyData8);
 
 /* Moves an amount between payment methods on a printer of the second command set. Arguments:
-   fromPayment "1" to "20" (the number of a payment method on the printer; above 20 refused);
-   toPayment "1" to "20", the method the amount goes to (above 20 refused); amount number: the
-   amount in units of its decimals; "-1" sends the field empty; amountDecimals count: the
-   decimals of the amount, 0 to 99 (more refused), sent as given; text the text printed, sent as
-   given (untranslated), a '|' printed as a blank; null refused. Also exported as
-   TAVRODKRECFNaoFiscalCancelarPaEX, TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX,
-   _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX. */
+   fromPayment "1" to "20" (the number of a payment method on the printer; above 20 refused,
+   parameter error 0A01); toPayment "1" to "20", the method the amount goes to (above 20 refused,
+   0A02); amount number: the amount in units of its decimals; "-1" sends the field empty;
+   amountDecimals count: the decimals of the amount, 0 to 99 (more refused, 0A04), sent as given;
+   text the text printed, sent as given (untranslated), a '|' printed as a blank; null refused
+   (0102, as the command numbers it). Also exported as TAVRODKRECFNaoFiscalCancelarPaEX,
+   TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX, _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Cancelar_PagamentoEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalCancelarPaEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX(const char* fromPayment, const char* toPayment, const char* amount, const char* amountDecimals, const char* text);
@@ -2883,9 +2916,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Cancelar_PagamentoEX(const char* f
 /* Registers a change fund (mode 1) or a cash withdrawal (mode 2) on a printer of the second
    command set; the outputs receive its answer. Each output buffer needs up to 36,863 bytes (a
    field of the printer's answer and its terminator). Arguments: mode "1" a change fund, "2" a
-   cash withdrawal ("0" is sent too; any other refused); amount number: the amount in cents
-   ("1234" is 12.34); "-1" sends the field empty; text the text printed, sent as given
-   (untranslated), a '|' printed as a blank; null refused. Also exported as
+   cash withdrawal ("0" is sent too; any other refused, parameter error 0A01); amount number: the
+   amount in cents ("1234" is 12.34); "-1" sends the field empty; text the text printed, sent as
+   given (untranslated), a '|' printed as a blank; null refused (0103). Also exported as
    TAVRODKRECFNaoFiscalSangriaFundo, TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco,
    _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_Troco. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Sangria_Fundo_Troco(const char* mode, const char* amount, const char* text, char* replyData1, char* replyData2, char* replyData3, char* replyData4);
@@ -2907,11 +2940,13 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_NaoFiscal_Sangria_Fundo_TrocoEX(const char* 
 
 /* Prints a QR code on a printer of the second command set: three numbers of 0 to 255 as decimal
    texts, then the data (at most 36,847 bytes, no '|'). Arguments: firstSetting number: "0" to
-   "255" as a decimal text, sent as one byte (more refused); secondSetting number: "0" to "255";
-   thirdSetting number: "0" to "255"; data the data, sent whole as bytes: null refused; more than
-   36,847 bytes, or a '|' anywhere in the command (a data length or setting of 124 included),
-   returns 1 with nothing sent. Also exported as TAVRODKRECFNaoFiscalImpriQRCode,
-   TAVRO_ZRP_NaoFiscal_Imprime_QRCode, _TAVRO_ZRP_NaoFiscal_Imprime_QRCode. */
+   "255" as a decimal text, sent as one byte (more refused, parameter error 0A01); secondSetting
+   number: "0" to "255", likewise (0A02); thirdSetting number: "0" to "255", likewise (0A03);
+   data the data, sent whole as bytes: null refused (0104), more than 36,847 bytes refused
+   (0904); a '|' anywhere in the command (a data length or setting of 124 included) is refused
+   with nothing sent, under the setting whose byte it is (0901 to 0903), else the data's (0904).
+   Also exported as TAVRODKRECFNaoFiscalImpriQRCode, TAVRO_ZRP_NaoFiscal_Imprime_QRCode,
+   _TAVRO_ZRP_NaoFiscal_Imprime_QRCode. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
 TAVRO_API int TAVRO_CALL TAVRODKRECFNaoFiscalImpriQRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_NaoFiscal_Imprime_QRCode(const char* firstSetting, const char* secondSetting, const char* thirdSetting, const char* data);
@@ -2951,9 +2986,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_LeituraX(void);
 
 /* Runs a reading X on a printer of the second command set, printed or returned as text. The text
    buffer takes 36,863 bytes: a longer reading is cut at 36,862 characters and the result is
-   still 0. Arguments: outputMode "0" printed, "1" returned as text (any other refused). Also
-   exported as TAVRODKRECFRelatorioFiscalLXEX, TAVRO_ZRP_RelatorioFiscal_LeituraXEX,
-   _TAVRO_ZRP_RelatorioFiscal_LeituraXEX. */
+   still 0. Arguments: outputMode "0" printed, "1" returned as text (any other refused, parameter
+   error 0A01). Also exported as TAVRODKRECFRelatorioFiscalLXEX,
+   TAVRO_ZRP_RelatorioFiscal_LeituraXEX, _TAVRO_ZRP_RelatorioFiscal_LeituraXEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLXEX(const char* outputMode, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_LeituraXEX(const char* outputMode, char* reportOut);
@@ -2964,8 +2999,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_LeituraXEX(const char* outpu
    DDMMYYYY: the printer sets its clock to this date and timeText as it makes the reduction; both
    empty leave its clock; sent as given (not checked; null refused, 0101); timeText HHMMSS,
    likewise (null refused, 0102); mode "0" or "1", the reduction's daylight-saving change as the
-   printer takes it (any other refused). Also exported as TAVRODKRECFRelatorioFiscalRZ,
-   TAVRO_ZRP_RelatorioFiscal_RZ, _TAVRO_ZRP_RelatorioFiscal_RZ. */
+   printer takes it (any other refused, parameter error 0A03). Also exported as
+   TAVRODKRECFRelatorioFiscalRZ, TAVRO_ZRP_RelatorioFiscal_RZ, _TAVRO_ZRP_RelatorioFiscal_RZ. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalRZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_RZ(const char* dateText, const char* timeText, const char* mode, char* replyData1);
@@ -2974,23 +3009,25 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_RZ(const char* dateText, con
 /* Prints the reduction Z on a printer of the second command set. Arguments: dateText DDMMYYYY:
    the printer sets its clock to this date and timeText as it makes the reduction; both empty
    leave its clock; sent as given (not checked; null refused, 0101); timeText HHMMSS, likewise
-   (null refused, 0102); mode "0" or "1", as TAVRO_DKR_ECF_RelatorioFiscal_RZ (any other
-   refused). Also exported as TAVRO_ZRP_RelatorioFiscal_RZEX, _TAVRO_ZRP_RelatorioFiscal_RZEX. */
+   (null refused, 0102); mode "0" or "1", as TAVRO_DKR_ECF_RelatorioFiscal_RZ (any other refused,
+   parameter error 0A03). Also exported as TAVRO_ZRP_RelatorioFiscal_RZEX,
+   _TAVRO_ZRP_RelatorioFiscal_RZEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_RelatorioFiscal_RZEX(const char* dateText, const char* timeText, const char* mode);
 
 /* Runs a fiscal-memory reading on a printer of the second command set, printed or returned as
    text. The text buffer takes 36,864 bytes: a longer reading is cut at 36,863 characters and the
-   result is still 0. Arguments: outputMode "0" printed, "1" returned as text (any other
-   refused); readingKind "0" to "2", sent as the reading's kind (any other refused):
-   TAVRO_RelatorioFiscal_Leitura_MF sends "1" for the complete reading and "2" for the simplified
-   one; format "0" to "2", sent as the reading's format (any other refused):
+   result is still 0. Arguments: outputMode "0" printed, "1" returned as text (any other refused,
+   parameter error 0A01); readingKind "0" to "2", sent as the reading's kind (any other refused,
+   0A02): TAVRO_RelatorioFiscal_Leitura_MF sends "1" for the complete reading and "2" for the
+   simplified one; format "0" to "2", sent as the reading's format (any other refused, 0A03):
    TAVRO_RelatorioFiscal_Leitura_MF sends "1" for a range of dates and "2" for one of CRZ;
    rangeStart range: DDMMYYYY or a counter as format says, digits only (a date as DDMMYYYY, or a
-   counter), at most 9 after leading zeros; empty, null or any other text refused; rangeEnd
-   range: DDMMYYYY or a counter, likewise. Also exported as TAVRODKRECFRelatorioFiscalLMF,
-   TAVRO_ZRP_RelatorioFiscal_Leitura_MF, _TAVRO_ZRP_RelatorioFiscal_Leitura_MF. */
+   counter), at most 9 after leading zeros; empty or any other text refused (0A04), null too
+   (0104); rangeEnd range: DDMMYYYY or a counter, likewise (0A05, 0105). Also exported as
+   TAVRODKRECFRelatorioFiscalLMF, TAVRO_ZRP_RelatorioFiscal_Leitura_MF,
+   _TAVRO_ZRP_RelatorioFiscal_Leitura_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRODKRECFRelatorioFiscalLMF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_RelatorioFiscal_Leitura_MF(const char* outputMode, const char* readingKind, const char* format, const char* rangeStart, const char* rangeEnd, char* reportOut);
@@ -3040,8 +3077,8 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Mensagem_Aplicacao(const char* message
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Mensagem_Aplicacao(const char* message);
 
 /* Turns daylight-saving time on (1) or off (0) on a printer of the second command set.
-   Arguments: state "1" on, "0" off (any other is refused). Also exported as
-   TAVRODKRECFConfigHorarioVerao, TAVRO_ZRP_Config_Horario_Verao,
+   Arguments: state "1" on, "0" off (any other is refused, parameter error 0A01). Also exported
+   as TAVRODKRECFConfigHorarioVerao, TAVRO_ZRP_Config_Horario_Verao,
    _TAVRO_ZRP_Config_Horario_Verao. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Horario_Verao(const char* state);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigHorarioVerao(const char* state);
@@ -3050,10 +3087,10 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Horario_Verao(const char* state);
 
 /* Programs a tax rate (T for ICMS, S for ISS) at a position on a printer of the second command
    set. Arguments: position position: the row's place in the printer's table, 0 to 30 (more
-   refused); taxType "T" an ICMS rate, "S" an ISSQN rate: one character (a longer text or a '|'
-   refuses the call); rate number: the rate in hundredths of a percent, 0 to 9999 (more refused),
-   sent as four digits. Also exported as TAVRODKRECFConfigAliquota, TAVRO_ZRP_Config_Aliquota,
-   _TAVRO_ZRP_Config_Aliquota. */
+   refused, parameter error 0A01); taxType "T" an ICMS rate, "S" an ISSQN rate: one character (a
+   longer text or a '|' refuses the call, 0902); rate number: the rate in hundredths of a
+   percent, 0 to 9999 (more refused, 0A03), sent as four digits. Also exported as
+   TAVRODKRECFConfigAliquota, TAVRO_ZRP_Config_Aliquota, _TAVRO_ZRP_Config_Aliquota. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Aliquota(const char* position, const char* taxType, const char* rate);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigAliquota(const char* position, const char* taxType, const char* rate);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Aliquota(const char* position, const char* taxType, const char* rate);
@@ -3079,35 +3116,42 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_HabilitarFIN(const char* switch1, cons
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_HabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 
 /* Disables financial totalisers on a printer of the second command set. Arguments: switch1 "0"
-   to "3" (0 and 1 are sent empty, 2 and 3 as the digit; above 3 refused); switch2 "0" to "3" (0
-   and 1 are sent empty, 2 and 3 as the digit; above 3 refused); switch3 "0" to "3" (0 and 1 are
-   sent empty, 2 and 3 as the digit; above 3 refused); switch4 "0" to "3" (0 and 1 are sent
-   empty, 2 and 3 as the digit; above 3 refused); switch5 "0" to "3" (0 and 1 are sent empty, 2
-   and 3 as the digit; above 3 refused); switch6 "0" to "3" (0 and 1 are sent empty, 2 and 3 as
-   the digit; above 3 refused);. Also exported as TAVRODKRECFConfigDesabilitarFIN,
-   TAVRO_ZRP_Config_DesabilitarFIN, _TAVRO_ZRP_Config_DesabilitarFIN. */
+   to "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other
+   value, "-1" and "4" among them, is refused with nothing sent (parameter error 0A01); switch2
+   "0" to "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other
+   value, "-1" and "4" among them, is refused with nothing sent (parameter error 0A02); switch3
+   "0" to "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other
+   value, "-1" and "4" among them, is refused with nothing sent (parameter error 0A03); switch4
+   "0" to "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other
+   value, "-1" and "4" among them, is refused with nothing sent (parameter error 0A04); switch5
+   "0" to "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other
+   value, "-1" and "4" among them, is refused with nothing sent (parameter error 0A05); switch6
+   "0" to "3" (0 and 1 are sent empty, 2 and 3 as the digit), read as a number whole; any other
+   value, "-1" and "4" among them, is refused with nothing sent (parameter error 0A06). Also
+   exported as TAVRODKRECFConfigDesabilitarFIN, TAVRO_ZRP_Config_DesabilitarFIN,
+   _TAVRO_ZRP_Config_DesabilitarFIN. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigDesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_DesabilitarFIN(const char* switch1, const char* switch2, const char* switch3, const char* switch4, const char* switch5, const char* switch6);
 
 /* Programs a payment method at a position on a printer of the second command set. Arguments:
-   position position: the row's place in the printer's table, 0 to 20 (more refused); description
-   the method's name: at most 15 characters, longer cut; a '|' printed as a blank; null refused;
-   linked "1" the method may take card vouchers, "0" it may not (any other refused). Also
-   exported as TAVRODKRECFConfigFormaPagamento, TAVRO_ZRP_Config_Forma_Pagamento,
-   _TAVRO_ZRP_Config_Forma_Pagamento. */
+   position position: the row's place in the printer's table, 0 to 20 (more refused, parameter
+   error 0A01); description the method's name: at most 15 characters, longer cut; a '|' printed
+   as a blank; null refused (0102); linked "1" the method may take card vouchers, "0" it may not
+   (any other refused, 0A03). Also exported as TAVRODKRECFConfigFormaPagamento,
+   TAVRO_ZRP_Config_Forma_Pagamento, _TAVRO_ZRP_Config_Forma_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigFormaPagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Forma_Pagamento(const char* position, const char* description, const char* linked);
 
 /* Programs a non-fiscal totaliser at a position on a printer of the second command set.
-   Arguments: position position: the row's place in the printer's table, 0 to 30 (more refused);
-   description the totaliser's name: at most 15 characters, longer cut; a '|' printed as a blank;
-   null refused; totalizerType 1 character, sent as the totaliser's type (the printer's own
-   codes; a longer text or a '|' refuses the call). Also exported as
-   TAVRODKRECFConfigTotalizadorNF, TAVRO_ZRP_Config_Totalizador_NaoFiscal,
+   Arguments: position position: the row's place in the printer's table, 0 to 30 (more refused,
+   parameter error 0A01); description the totaliser's name: at most 15 characters, longer cut; a
+   '|' printed as a blank; null refused (0102); totalizerType 1 character, sent as the
+   totaliser's type (the printer's own codes; a longer text or a '|' refuses the call, 0903).
+   Also exported as TAVRODKRECFConfigTotalizadorNF, TAVRO_ZRP_Config_Totalizador_NaoFiscal,
    _TAVRO_ZRP_Config_Totalizador_NaoFiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigTotalizadorNF(const char* position, const char* description, const char* totalizerType);
@@ -3115,10 +3159,10 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Totalizador_NaoFiscal(const char* posi
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Totalizador_NaoFiscal(const char* position, const char* description, const char* totalizerType);
 
 /* Programs a management report at a position on a printer of the second command set. Arguments:
-   position position: the row's place in the printer's table, 0 to 30 (more refused); description
-   the report's name: at most 15 characters, longer cut; a '|' printed as a blank; null refused.
-   Also exported as TAVRODKRECFConfigRGerencial, TAVRO_ZRP_Config_Relatorio_Gerencial,
-   _TAVRO_ZRP_Config_Relatorio_Gerencial. */
+   position position: the row's place in the printer's table, 0 to 30 (more refused, parameter
+   error 0A01); description the report's name: at most 15 characters, longer cut; a '|' printed
+   as a blank; null refused (0102). Also exported as TAVRODKRECFConfigRGerencial,
+   TAVRO_ZRP_Config_Relatorio_Gerencial, _TAVRO_ZRP_Config_Relatorio_Gerencial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relatorio_Gerencial(const char* position, const char* description);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigRGerencial(const char* position, const char* description);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Relatorio_Gerencial(const char* position, const char* description);
@@ -3126,9 +3170,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Relatorio_Gerencial(const char* posit
 
 /* Loads the tax authority's public key into a printer of the second command set. Arguments:
    keyPart1 the key's first part: at most 256 characters, sent as given; a longer text or a '|'
-   refuses the call; null refused; keyPart2 its second part, likewise. Also exported as
-   TAVRODKRECFConfigChavePublica, TAVRO_ZRP_Config_Chave_Publica_Fisco,
-   _TAVRO_ZRP_Config_Chave_Publica_Fisco. */
+   refuses the call (parameter error 0901); null refused (0101); keyPart2 its second part,
+   likewise (0902, 0102). Also exported as TAVRODKRECFConfigChavePublica,
+   TAVRO_ZRP_Config_Chave_Publica_Fisco, _TAVRO_ZRP_Config_Chave_Publica_Fisco. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Chave_Publica_Fisco(const char* keyPart1, const char* keyPart2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigChavePublica(const char* keyPart1, const char* keyPart2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Chave_Publica_Fisco(const char* keyPart1, const char* keyPart2);
@@ -3136,8 +3180,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Chave_Publica_Fisco(const char* keyPa
 
 /* Sets the electronic transfer address of a printer of the second command set. Arguments:
    address the address: at most 1,024 characters, sent as given; a longer text or a '|' refuses
-   the call; null refused. Also exported as TAVRODKRECFConfigEndTransEletr,
-   TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica,
+   the call (parameter error 0901); null refused (0101). Also exported as
+   TAVRODKRECFConfigEndTransEletr, TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica,
    _TAVRO_ZRP_Config_Endereco_Transmissao_Eletronica. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Endereco_Transmissao_Eletronica(const char* address);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigEndTransEletr(const char* address);
@@ -3165,9 +3209,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Numero_ECF(const char* ecfNumber);
 
 /* Sets the owner's information lines on a printer of the second command set. Arguments:
    userLine1 line 1: at most 40 characters, longer cut; a '|' printed as a blank; userLine2 line
-   2: the same; userLine3 line 3: at most 120 characters, longer cut; null refused for each. Also
-   exported as TAVRODKRECFConfigInformacUsuario, TAVRO_ZRP_Config_Informacoes_Usuario,
-   _TAVRO_ZRP_Config_Informacoes_Usuario. */
+   2: the same; userLine3 line 3: at most 120 characters, longer cut; null refused for each (0101
+   to 0103). Also exported as TAVRODKRECFConfigInformacUsuario,
+   TAVRO_ZRP_Config_Informacoes_Usuario, _TAVRO_ZRP_Config_Informacoes_Usuario. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Informacoes_Usuario(const char* userLine1, const char* userLine2, const char* userLine3);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigInformacUsuario(const char* userLine1, const char* userLine2, const char* userLine3);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Informacoes_Usuario(const char* userLine1, const char* userLine2, const char* userLine3);
@@ -3175,8 +3219,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Informacoes_Usuario(const char* userL
 
 /* Sets the number of authorised documents on a printer of the second command set. Arguments:
    countText the count as text, stored as given: at most 256 characters; a longer text or a '|'
-   refuses the call; null refused. Also exported as TAVRODKRECFConfigQuantDocAut,
-   TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados,
+   refuses the call (parameter error 0901); null refused (0101). Also exported as
+   TAVRODKRECFConfigQuantDocAut, TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados,
    _TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Quantidade_Documentos_Autorizados(const char* countText);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigQuantDocAut(const char* countText);
@@ -3187,19 +3231,19 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Quantidade_Documentos_Autorizados(con
    set. Arguments: cnpj the CNPJ: at most 14 characters; stateRegistration the state registration
    (IE): at most 20; municipalRegistration the municipal registration (IM): at most 20; field4
    the command's fourth field: at most 2; field5 its fifth: at most 3; each sent as given, a
-   longer text or a '|' refusing the call; null refused; numberText number: the command's sixth
-   field; "-1" sends it empty; field7 its seventh field: at most 256 characters, as the others.
-   Also exported as TAVRODKRECFConfigCNPJIEIM, TAVRO_ZRP_Config_CNPJ_IE_IM,
-   _TAVRO_ZRP_Config_CNPJ_IE_IM. */
+   longer text or a '|' refusing the call (parameter error 0900 plus the argument's place); null
+   refused (0100 plus it); numberText number: the command's sixth field; "-1" sends it empty;
+   field7 its seventh field: at most 256 characters, as the others. Also exported as
+   TAVRODKRECFConfigCNPJIEIM, TAVRO_ZRP_Config_CNPJ_IE_IM, _TAVRO_ZRP_Config_CNPJ_IE_IM. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigCNPJIEIM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_CNPJ_IE_IM(const char* cnpj, const char* stateRegistration, const char* municipalRegistration, const char* field4, const char* field5, const char* numberText, const char* field7);
 
 /* Sets the currency symbol of a printer of the second command set. Arguments: symbol the symbol
-   ("R$"): at most 4 characters, sent as given; a longer text or a '|' refuses the call; null
-   refused. Also exported as TAVRODKRECFConfigSimboloMoeda, TAVRO_ZRP_Config_Simbolo_Moeda,
-   _TAVRO_ZRP_Config_Simbolo_Moeda. */
+   ("R$"): at most 4 characters, sent as given; a longer text or a '|' refuses the call
+   (parameter error 0901); null refused (0101). Also exported as TAVRODKRECFConfigSimboloMoeda,
+   TAVRO_ZRP_Config_Simbolo_Moeda, _TAVRO_ZRP_Config_Simbolo_Moeda. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Simbolo_Moeda(const char* symbol);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigSimboloMoeda(const char* symbol);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Simbolo_Moeda(const char* symbol);
@@ -3207,11 +3251,12 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Simbolo_Moeda(const char* symbol);
 
 /* Sets the clock of a printer of the second command set: dateText DDMMYYYY (at most 8
    characters), timeText HHMMSS (at most 6) and flag 1 when the time given is daylight-saving
-   time, else 0 (one character); a longer text or one holding a vertical bar returns 1 and sends
-   nothing. Arguments: dateText DDMMYYYY, sent as given (not checked), at most 8 characters;
+   time, else 0 (one character); a longer text or one holding a vertical bar is refused with
+   nothing sent. Arguments: dateText DDMMYYYY, sent as given (not checked), at most 8 characters;
    timeText HHMMSS, at most 6; flag "1" the time given is daylight-saving time, "0" it is not:
-   one character; a longer text or a '|' refuses the call; null refused. Also exported as
-   TAVRODKRECFConfigRelogio, TAVRO_ZRP_Config_Relogio, _TAVRO_ZRP_Config_Relogio. */
+   one character; a longer text or a '|' refuses the call (parameter error 0900 plus the
+   argument's place); null refused (0101 to 0103). Also exported as TAVRODKRECFConfigRelogio,
+   TAVRO_ZRP_Config_Relogio, _TAVRO_ZRP_Config_Relogio. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigRelogio(const char* dateText, const char* timeText, const char* flag);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Relogio(const char* dateText, const char* timeText, const char* flag);
@@ -3219,10 +3264,11 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Relogio(const char* dateText, const c
 
 /* Sets the consumer data printed at the foot of the coupon on a printer of the second command
    set. Arguments: customerId the consumer's CPF or CNPJ: '.', '-' and '/' removed, then at most
-   14 characters (a longer one or a '|' refuses the call); customerName the consumer's name: at
-   most 30 characters, longer cut; a '|' printed as a blank; customerAddress the address: at most
-   79, longer cut; null refused for each. Also exported as TAVRODKRECFConfigDadosConsuRoda,
-   TAVRO_ZRP_Config_Dados_Consumidor_Rodape, _TAVRO_ZRP_Config_Dados_Consumidor_Rodape. */
+   14 characters (a longer one or a '|' refuses the call, parameter error 0901); customerName the
+   consumer's name: at most 30 characters, longer cut; a '|' printed as a blank; customerAddress
+   the address: at most 79, longer cut; null refused for each (0101 to 0103). Also exported as
+   TAVRODKRECFConfigDadosConsuRoda, TAVRO_ZRP_Config_Dados_Consumidor_Rodape,
+   _TAVRO_ZRP_Config_Dados_Consumidor_Rodape. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Dados_Consumidor_Rodape(const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigDadosConsuRoda(const char* customerId, const char* customerName, const char* customerAddress);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Dados_Consumidor_Rodape(const char* customerId, const char* customerName, const char* customerAddress);
@@ -3230,8 +3276,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Dados_Consumidor_Rodape(const char* c
 
 /* Sets the operator's name on a printer of the second command set. Arguments: operatorName the
    operator's name: at most 20 characters, longer cut without a word (a 200-character name
-   returns 0 and sends its first 20); a '|' printed as a blank; null refused. Also exported as
-   TAVRODKRECFConfigOperador, TAVRO_ZRP_Config_Operador, _TAVRO_ZRP_Config_Operador. */
+   returns 0 and sends its first 20); a '|' printed as a blank; null refused (0101). Also
+   exported as TAVRODKRECFConfigOperador, TAVRO_ZRP_Config_Operador, _TAVRO_ZRP_Config_Operador. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Operador(const char* operatorName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigOperador(const char* operatorName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Operador(const char* operatorName);
@@ -3239,9 +3285,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Config_Operador(const char* operatorName);
 
 /* Sets the coding of the grand total on a printer of the second command set. Arguments: coding
    the ten letters that stand for the digits 0 to 9 in the coded grand total: at most 10
-   characters, sent as given; a longer text or a '|' refuses the call; null refused. Also
-   exported as TAVRODKRECFConfigCodificacaoGT, TAVRO_ZRP_Config_Codificacao_GT,
-   _TAVRO_ZRP_Config_Codificacao_GT. */
+   characters, sent as given; a longer text or a '|' refuses the call (parameter error 0901);
+   null refused (0101). Also exported as TAVRODKRECFConfigCodificacaoGT,
+   TAVRO_ZRP_Config_Codificacao_GT, _TAVRO_ZRP_Config_Codificacao_GT. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Config_Codificacao_GT(const char* coding);
 TAVRO_API int TAVRO_CALL TAVRODKRECFConfigCodificacaoGT(const char* coding);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Config_Codificacao_GT(const char* coding);
@@ -3271,38 +3317,39 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_SB(const char* fileName);
 /* Writes the fiscal-memory image of a printer of the second command set into a file. Arguments:
    rangeType "0" to "3", the printer's range type: "1" dates DDMMYYYY (the library finds the
    fiscal-memory records of those dates and asks for them), "2" record numbers; the others as the
-   printer defines them (above 3 refused); rangeStart range: DDMMYYYY or a number as rangeType
-   says, digits only, at most 9 after leading zeros; empty (for the whole memory) sent empty; any
-   other text refused; rangeEnd range: DDMMYYYY or a number, likewise; fileName the path of the
-   file written, whole (the previous file stays when the download fails); null refused (0104).
-   Also exported as TAVRODKRECFObterBinarioMF, TAVRO_ZRP_Obter_Binario_MF,
-   _TAVRO_ZRP_Obter_Binario_MF. */
+   printer defines them (above 3 refused, parameter error 0A01); rangeStart range: DDMMYYYY or a
+   number as rangeType says, digits only, at most 9 after leading zeros; empty (for the whole
+   memory) sent empty; any other text refused (0A02; null 0102); rangeEnd range: DDMMYYYY or a
+   number, likewise (0A03; null 0103); fileName the path of the file written, whole (the previous
+   file stays when the download fails); null refused (0104). Also exported as
+   TAVRODKRECFObterBinarioMF, TAVRO_ZRP_Obter_Binario_MF, _TAVRO_ZRP_Obter_Binario_MF. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MF(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
 /* Writes the detail-tape memory image of a printer of the second command set into a file.
-   Arguments: rangeType "0" to "4", the printer's range type (above 4 refused); rangeStart range:
-   DDMMYYYY or a number as rangeType says, digits only, at most 9 after leading zeros; empty (for
-   the whole memory) sent empty; any other text refused; rangeEnd range: DDMMYYYY or a number,
-   likewise; fileName the path of the file written, whole: a name ending in a four-character
-   extension ("mfd.bin"); a memory the printer keeps in three parts goes to the name without its
-   extension plus _0.MFD, _1.MFD and _2.MFD; null or a name shorter than four characters refused
-   (0804). Also exported as TAVRODKRECFObterBinarioMFD, TAVRO_ZRP_Obter_Binario_MFD,
-   _TAVRO_ZRP_Obter_Binario_MFD. */
+   Arguments: rangeType "0" to "4", the printer's range type (above 4 refused, parameter error
+   0A01); rangeStart range: DDMMYYYY or a number as rangeType says, digits only, at most 9 after
+   leading zeros; empty (for the whole memory) sent empty; any other text refused (0A02; null
+   0102); rangeEnd range: DDMMYYYY or a number, likewise (0A03; null 0103); fileName the path of
+   the file written, whole: a name ending in a four-character extension ("mfd.bin"); a memory the
+   printer keeps in three parts goes to the name without its extension plus _0.MFD, _1.MFD and
+   _2.MFD; null or a name shorter than four characters refused (0804). Also exported as
+   TAVRODKRECFObterBinarioMFD, TAVRO_ZRP_Obter_Binario_MFD, _TAVRO_ZRP_Obter_Binario_MFD. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioMFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_MFD(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 
 /* Writes the transfer-data image of a printer of the second command set into a file. Arguments:
-   rangeType "0" to "3", the printer's range type (above 3 refused); rangeStart range: DDMMYYYY
-   or a number as rangeType says, digits only, at most 9 after leading zeros; empty (for the
-   whole memory) sent empty; any other text refused; rangeEnd range: DDMMYYYY or a number,
-   likewise; fileName the path of the file written, whole (the previous file stays when the
-   download fails); null refused (0104). Also exported as TAVRODKRECFObterBinarioTDM,
-   TAVRO_ZRP_Obter_Binario_TDM, _TAVRO_ZRP_Obter_Binario_TDM. */
+   rangeType "0" to "3", the printer's range type (above 3 refused, parameter error 0A01);
+   rangeStart range: DDMMYYYY or a number as rangeType says, digits only, at most 9 after leading
+   zeros; empty (for the whole memory) sent empty; any other text refused (0A02; null 0102);
+   rangeEnd range: DDMMYYYY or a number, likewise (0A03; null 0103); fileName the path of the
+   file written, whole (the previous file stays when the download fails); null refused (0104).
+   Also exported as TAVRODKRECFObterBinarioTDM, TAVRO_ZRP_Obter_Binario_TDM,
+   _TAVRO_ZRP_Obter_Binario_TDM. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterBinarioTDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Obter_Binario_TDM(const char* rangeType, const char* rangeStart, const char* rangeEnd, const char* fileName);
@@ -3310,7 +3357,7 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Binario_TDM(const char* rangeType, con
 
 /* Returns the command-set version of a printer of the second command set (replyData1 5 bytes,
    replyData2 up to 36,863 bytes). Arguments: number number: the version asked for, 0 to 999
-   (more refused). Also exported as TAVRODKRECFObterVersaoComandos,
+   (more refused, parameter error 0A01). Also exported as TAVRODKRECFObterVersaoComandos,
    TAVRO_ZRP_Obter_Versao_Comandos, _TAVRO_ZRP_Obter_Versao_Comandos. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_Versao_Comandos(const char* number, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterVersaoComandos(const char* number, char* replyData1, char* replyData2);
@@ -3319,10 +3366,11 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Versao_Comandos(const char* number, ch
 
 /* Writes the XML of fiscal coupons of a printer of the second command set into the file that
    fileName names (a text the call only reads, so 0 bytes are written to it). Arguments:
-   rangeType "0" to "3", the printer's range type (above 3 refused); rangeStart range: DDMMYYYY
-   or a number as rangeType says, digits only, at most 9 after leading zeros; empty sent empty;
-   any other text refused; rangeEnd range: DDMMYYYY or a number, likewise; fileName the path of
-   the file written, whole (null refused, 0104). Also exported as TAVRODKRECFObterXMLCupomFiscal,
+   rangeType "0" to "3", the printer's range type (above 3 refused, parameter error 0A01);
+   rangeStart range: DDMMYYYY or a number as rangeType says, digits only, at most 9 after leading
+   zeros; empty sent empty; any other text refused (0A02; null 0102); rangeEnd range: DDMMYYYY or
+   a number, likewise (0A03; null 0103); fileName the path of the file written, whole (null
+   refused, 0104). Also exported as TAVRODKRECFObterXMLCupomFiscal,
    TAVRO_ZRP_Obter_XML_Cupom_Fiscal, _TAVRO_ZRP_Obter_XML_Cupom_Fiscal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
 TAVRO_API int TAVRO_CALL TAVRODKRECFObterXMLCupomFiscal(const char* rangeType, const char* rangeStart, const char* rangeEnd, char* fileName);
@@ -3349,22 +3397,22 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Obter_Tabela_NaoFiscais(char* tableOut);
 /* Gives a discount or surcharge on an item on a printer of the second command set; the outputs
    receive its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's
    answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount (any other
-   refused); isAmount "1" an amount, "0" a percentage (any other refused); value number: the
-   discount or surcharge in cents, or the percentage in hundredths ("1000" is 10%); "-1" sends
-   the field empty; itemNumber number: the item's number in the coupon, 0 to 999 (more refused).
-   Also exported as TAVRODKRECFDescontoAcrescimoItem, TAVRO_ZRP_Desconto_Acrescimo_Item,
-   _TAVRO_ZRP_Desconto_Acrescimo_Item. */
+   refused, parameter error 0A01); isAmount "1" an amount, "0" a percentage (any other refused,
+   0A02); value number: the discount or surcharge in cents, or the percentage in hundredths
+   ("1000" is 10%); "-1" sends the field empty; itemNumber number: the item's number in the
+   coupon, 0 to 999 (more refused, 0A04). Also exported as TAVRODKRECFDescontoAcrescimoItem,
+   TAVRO_ZRP_Desconto_Acrescimo_Item, _TAVRO_ZRP_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimoItem(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_Item(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber, char* replyData1, char* replyData2);
 
 /* Gives a discount or surcharge on an item on a printer of the second command set. Arguments:
-   isSurcharge "1" a surcharge, "0" a discount (any other refused); isAmount "1" an amount, "0" a
-   percentage (any other refused); value number: the discount or surcharge in cents, or the
-   percentage in hundredths ("1000" is 10%); "-1" sends the field empty; itemNumber number: the
-   item's number in the coupon, 0 to 999 (more refused). Also exported as
-   TAVRO_ZRP_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Desconto_Acrescimo_ItemEX. */
+   isSurcharge "1" a surcharge, "0" a discount (any other refused, parameter error 0A01);
+   isAmount "1" an amount, "0" a percentage (any other refused, 0A02); value number: the discount
+   or surcharge in cents, or the percentage in hundredths ("1000" is 10%); "-1" sends the field
+   empty; itemNumber number: the item's number in the coupon, 0 to 999 (more refused, 0A04). Also
+   exported as TAVRO_ZRP_Desconto_Acrescimo_ItemEX, _TAVRO_ZRP_Desconto_Acrescimo_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* isAmount, const char* value, const char* itemNumber);
@@ -3372,10 +3420,11 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_ItemEX(const char* isSurc
 /* Gives a discount or surcharge on the subtotal on a printer of the second command set; the
    output receives its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount
-   (any other refused); isAmount "1" an amount, "0" a percentage (any other refused); value
-   number: the discount or surcharge in cents, or the percentage in hundredths ("1000" is 10%);
-   "-1" sends the field empty. Also exported as TAVRODKRECFDescontoAcrescimoSubt,
-   TAVRO_ZRP_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
+   (any other refused, parameter error 0A01); isAmount "1" an amount, "0" a percentage (any other
+   refused, 0A02); value number: the discount or surcharge in cents, or the percentage in
+   hundredths ("1000" is 10%); "-1" sends the field empty. Also exported as
+   TAVRODKRECFDescontoAcrescimoSubt, TAVRO_ZRP_Desconto_Acrescimo_Subtotal,
+   _TAVRO_ZRP_Desconto_Acrescimo_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFDescontoAcrescimoSubt(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Desconto_Acrescimo_Subtotal(const char* isSurcharge, const char* isAmount, const char* value, char* replyData1);
@@ -3395,19 +3444,20 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Desconto_Acrescimo_SubtotalEX(const char* is
 /* Cancels the discount or surcharge of an item on a printer of the second command set; the
    outputs receive its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount
-   (any other refused); itemNumber number: the item's number in the coupon, 0 to 999 (more
-   refused); replyData1 the coupon's amount due after the cancellation, in cents; replyData2
-   empty unless the printer answers more. Also exported as TAVRODKRECFCancDescAcresItem,
-   TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
+   (any other refused, parameter error 0A01); itemNumber number: the item's number in the coupon,
+   0 to 999 (more refused, 0A02); replyData1 the coupon's amount due after the cancellation, in
+   cents; replyData2 empty unless the printer answers more. Also exported as
+   TAVRODKRECFCancDescAcresItem, TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item,
+   _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresItem(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Item(const char* isSurcharge, const char* itemNumber, char* replyData1, char* replyData2);
 
 /* Cancels the discount or surcharge of an item on a printer of the second command set.
-   Arguments: isSurcharge "1" a surcharge, "0" a discount (any other refused); itemNumber number:
-   the item's number in the coupon, 0 to 999 (more refused). Also exported as
-   TAVRODKRECFCancDescAcresItemEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX,
+   Arguments: isSurcharge "1" a surcharge, "0" a discount (any other refused, parameter error
+   0A01); itemNumber number: the item's number in the coupon, 0 to 999 (more refused, 0A02). Also
+   exported as TAVRODKRECFCancDescAcresItemEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX,
    _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_ItemEX(const char* isSurcharge, const char* itemNumber);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresItemEX(const char* isSurcharge, const char* itemNumber);
@@ -3417,7 +3467,7 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_ItemEX(const char
 /* Cancels the discount or surcharge of the subtotal on a printer of the second command set; the
    output receives its answer. Each output buffer needs up to 36,863 bytes (a field of the
    printer's answer and its terminator). Arguments: isSurcharge "1" a surcharge, "0" a discount
-   (any other refused). Also exported as TAVRODKRECFCancDescAcresSubtotal,
+   (any other refused, parameter error 0A01). Also exported as TAVRODKRECFCancDescAcresSubtotal,
    TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal, _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresSubtotal(const char* isSurcharge, char* replyData1);
@@ -3425,8 +3475,9 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal(const cha
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Desconto_Acrescimo_Subtotal(const char* isSurcharge, char* replyData1);
 
 /* Cancels the discount or surcharge of the subtotal on a printer of the second command set.
-   Arguments: isSurcharge "1" a surcharge, "0" a discount (any other refused). Also exported as
-   TAVRODKRECFCancDescAcresSubtotEX, TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX,
+   Arguments: isSurcharge "1" a surcharge, "0" a discount (any other refused, parameter error
+   0A01). Also exported as TAVRODKRECFCancDescAcresSubtotEX,
+   TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX,
    _TAVRO_ZRP_Cancela_Desconto_Acrescimo_SubtotalEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Desconto_Acrescimo_SubtotalEX(const char* isSurcharge);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancDescAcresSubtotEX(const char* isSurcharge);
@@ -3444,9 +3495,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Cupom_Fiscal_Nao_Fiscal(void);
 /* Cancels part of an item's quantity on a printer of the second command set; the outputs receive
    its answer. Each output buffer needs up to 36,863 bytes (a field of the printer's answer and
    its terminator). Arguments: itemNumber number: the item's number in the coupon, 0 to 999 (more
-   refused); quantity number: "1" and up, the quantity to cancel as a whole number in the
-   printer's quantity decimals (three by default: "1" cancels 0.001, "1000" one unit), below
-   10,000,000 (more refused). Also exported as TAVRODKRECFCancelaItemParcial,
+   refused, parameter error 0A01); quantity number: "1" and up, the quantity to cancel as a whole
+   number in the printer's quantity decimals (three by default: "1" cancels 0.001, "1000" one
+   unit), below 10,000,000 (more refused, 0A02). Also exported as TAVRODKRECFCancelaItemParcial,
    TAVRO_ZRP_Cancela_Item_Parcial, _TAVRO_ZRP_Cancela_Item_Parcial. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 TAVRO_API int TAVRO_CALL TAVRODKRECFCancelaItemParcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
@@ -3454,9 +3505,9 @@ TAVRO_API int TAVRO_CALL TAVRO_ZRP_Cancela_Item_Parcial(const char* itemNumber, 
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Item_Parcial(const char* itemNumber, const char* quantity, char* replyData1, char* replyData2);
 
 /* Cancels part of an item's quantity on a printer of the second command set. Arguments:
-   itemNumber number: the item's number in the coupon, 0 to 999 (more refused); quantity number:
-   "1" and up, the quantity to cancel in the printer's quantity decimals (three by default: "1"
-   cancels 0.001), below 10,000,000 (more refused). Also exported as
+   itemNumber number: the item's number in the coupon, 0 to 999 (more refused, parameter error
+   0A01); quantity number: "1" and up, the quantity to cancel in the printer's quantity decimals
+   (three by default: "1" cancels 0.001), below 10,000,000 (more refused, 0A02). Also exported as
    TAVRODKRECFCancelaItemParcialEX, TAVRO_ZRP_Cancela_Item_ParcialEX,
    _TAVRO_ZRP_Cancela_Item_ParcialEX. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Cancela_Item_ParcialEX(const char* itemNumber, const char* quantity);
@@ -3467,8 +3518,8 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Cancela_Item_ParcialEX(const char* itemNumbe
 /* Puts a printer of the second command set into its intervention mode. Arguments: dateText
    DDMMYYYY, sent as given (not checked), at most 8 characters; timeText HHMMSS, at most 6; flag
    "0" or "1", one character; text the command's text, at most 256 characters; a longer text or a
-   '|' refuses the call; null refused. Also exported as TAVRO_ZRP_Entrar_MIL,
-   _TAVRO_ZRP_Entrar_MIL. */
+   '|' refuses the call (parameter error 0900 plus the argument's place); null refused (0100 plus
+   it). Also exported as TAVRO_ZRP_Entrar_MIL, _TAVRO_ZRP_Entrar_MIL. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Entrar_MIL(const char* dateText, const char* timeText, const char* flag, const char* text);
@@ -3482,8 +3533,9 @@ TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Sair_MIL(void);
 /* Takes a printer of the second command set out of its intervention mode with the given data.
    Arguments: field1 the command's first field: at most 6 characters; field2 its second: at most
    1; field3 its third: at most 8; field4 its fourth: at most 20; field5 its fifth: at most 3;
-   field6 its sixth: at most 256; each sent as given, a longer text or a '|' refusing the call;
-   null refused. Also exported as TAVRO_ZRP_Sair_MIT, _TAVRO_ZRP_Sair_MIT. */
+   field6 its sixth: at most 256; each sent as given, a longer text or a '|' refusing the call
+   (parameter error 0900 plus the argument's place); null refused (0100 plus it). Also exported
+   as TAVRO_ZRP_Sair_MIT, _TAVRO_ZRP_Sair_MIT. */
 TAVRO_API int TAVRO_CALL TAVRO_DKR_ECF_Sair_MIT(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 TAVRO_API int TAVRO_CALL TAVRO_ZRP_Sair_MIT(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);
 TAVRO_API int TAVRO_CALL _TAVRO_ZRP_Sair_MIT(const char* field1, const char* field2, const char* field3, const char* field4, const char* field5, const char* field6);

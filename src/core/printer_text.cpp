@@ -70,18 +70,22 @@ void TranslateAttributeTags(std::string& text) {
     text = std::move(out);
 }
 
-int BarcodeArgumentPastByte(int type, int p2, int p3, int p4, int p5) {
-    const auto isByte = [](int v) { return v >= 0 && v <= 0xFF; };
+BarcodeRefusal RefusedBarcodeArgument(int type, int p2, int p3, int p4, int p5) {
+    constexpr int kHeight = 2, kWidth = 3;
     const int bytes[4] = {type, p2, p3, p4};
-    for (int i = 0; i < 4; ++i)
-        if (!isByte(bytes[i])) return i + 1;
-    return p5 >= -'0' && p5 <= 0xFF - '0' ? 0 : 5;
+    for (int position = 1; position <= 4; ++position) {
+        const int v = bytes[position - 1];
+        if (v < 0 || v > 0xFF) return {position, false};
+        if (v == 0 && (position == kHeight || position == kWidth)) return {position, true};
+    }
+    if (p5 < -'0' || p5 > 0xFF - '0') return {5, false};
+    return {};
 }
 
 int BuildBarcodeCommand(int type, int p2, int p3, int p4, int p5, std::string_view data,
                         std::string& out, int32_t& count) {
     count = 0;
-    if (BarcodeArgumentPastByte(type, p2, p3, p4, p5) != 0) return kBarcodeNotBytes;
+    if (RefusedBarcodeArgument(type, p2, p3, p4, p5).position != 0) return kBarcodeRefused;
     if (data.empty()) return 0;
     const char typeLetter = type == 0 ? 'A' : static_cast<char>(type);
     out.clear();

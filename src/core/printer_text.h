@@ -16,17 +16,24 @@ namespace core {
 // other character, an unrecognised tag included, stays as it is.
 void TranslateAttributeTags(std::string& text);
 
-// The printer's barcode command: ESC 0x80, the type letter ('A' for 0), p2 and p3 as bytes, p4 as
-// a character ('0' for 0), '0' + p5, then the data. For type 'I' with data beginning "[C" the data
-// is packed as code set C and count is set to the command's length; otherwise the data is cut to
-// 255 characters and count stays 0 (the caller then prints it as a text line). Returns the number
-// of bytes in out, 0 (out untouched) for empty data, kBarcodeNotBytes (out untouched) when an
-// argument is no byte of the command (BarcodeArgumentPastByte).
-inline constexpr int kBarcodeNotBytes = -1;
-// Each of type, p2, p3 and p4 goes out as one byte and p5 as the character '0' + p5: the position
-// (1..5) of the first that is no byte (0..255, '0' + p5 likewise), or 0. A value past its byte is
-// the caller's error: cut to its low byte it would be another height, width or type.
-int BarcodeArgumentPastByte(int type, int p2, int p3, int p4, int p5);
+// The printer's barcode command: ESC 0x80, the type letter ('A' for 0), p2 (height) and p3
+// (width) as bytes, p4 as a character ('0' for 0), '0' + p5, then the data. For type 'I' with
+// data beginning "[C" the data is packed as code set C and count is set to the command's length;
+// otherwise the data is cut to 255 characters and count stays 0 (the caller then prints it as a
+// text line). Returns the number of bytes in out, 0 (out untouched) for empty data,
+// kBarcodeRefused (out untouched) when the command does not take an argument
+// (RefusedBarcodeArgument).
+inline constexpr int kBarcodeRefused = -1;
+// The first argument the barcode command does not take, by its position (1..5), or position 0.
+// Each of type, p2, p3 and p4 goes out as one byte and p5 as the character '0' + p5: a value past
+// its byte (0..255, '0' + p5 likewise) is the caller's error, since cut to its low byte it would
+// be another height, width or type. A height or width of 0 is refused too (zeroSize): no bar code
+// is 0 high or has bars 0 wide, and the zero byte would end the printed line before the data.
+struct BarcodeRefusal {
+    int position = 0;
+    bool zeroSize = false;
+};
+BarcodeRefusal RefusedBarcodeArgument(int type, int p2, int p3, int p4, int p5);
 int BuildBarcodeCommand(int type, int p2, int p3, int p4, int p5, std::string_view data,
                         std::string& out, int32_t& count);
 

@@ -318,10 +318,9 @@ int CouponOperations::SetSaleMessageBarcode(int slot, int type, int height, int 
                                             int hriPosition, int font) {
     if (slot < 1 || slot > static_cast<int>(session::CouponState::kBarcodeSlots))
         return BadNumber(1);
-    // Type, height, width and position go out as bytes, the font as the character '0' + font: one
-    // that is no byte is the caller's error (arguments 2 to 6).
-    if (int past = core::BarcodeArgumentPastByte(type, height, width, hriPosition, font); past != 0)
-        return BadNumber(past + 1);
+    // Type, height, width and position go out as bytes, the font as the character '0' + font
+    // (arguments 2 to 6); nothing is kept for a line when one is refused.
+    if (CheckBarcodeArguments(2, type, height, width, hriPosition, font) != 0) return 1;
     session_.coupon.barcodes[static_cast<std::size_t>(slot - 1)] = {true,  type,        height,
                                                                     width, hriPosition, font};
     return 0;

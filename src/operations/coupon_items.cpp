@@ -26,6 +26,7 @@ constexpr std::size_t kItemCodeChars = 20;
 constexpr std::size_t kUnitChars = 3;
 constexpr std::size_t kTaxRowChars = 23;
 constexpr std::size_t kItemNumberChars = 4;
+constexpr int kTaxArgument = 8;  // the tax code's place in every item sale's arguments
 
 bool AllDigits(std::string_view text) {
     if (text.empty()) return false;
@@ -120,7 +121,7 @@ bool RescaleNumberText(const char* text, int fromDecimals, int toDecimals, std::
 
 int CouponOperations::ReadTaxRate(const char* tax, int32_t& rate) {
     rate = 0;
-    return IsRateForm(tax) ? ReadNumber(8, tax, rate, kMaxTaxRate) : 0;
+    return IsRateForm(tax) ? ReadNumber(kTaxArgument, tax, rate, kMaxTaxRate) : 0;
 }
 
 int CouponOperations::RunCoupon(int32_t index, const CommandParams& params, CommandReply& reply) {
@@ -404,7 +405,7 @@ int CouponOperations::DiscountOrIncreaseItemByNumber(const char* item, const cha
     std::string scaled;
     if (!RescaleNumberText(value, isPercent != 0 ? 2 : decimals, 2, scaled)) return BadNumber(2);
     int32_t number = 0;
-    if (int r = ReadNumber(1, item, number); r != 0) return r;
+    if (int r = ReadItemNumber(1, item, number); r != 0) return r;
     if (!Native()) {
         int32_t amount = 0;
         if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
@@ -467,7 +468,7 @@ int CouponOperations::CancelItem(const char* item) {
     if (v.Check(1, item, core::kCheckPresent)) return ArgumentFailed();
     if (!ItemNumberInForm(item, false)) return BadNumber(1);
     int32_t number = 0;
-    if (int r = ReadNumber(1, item, number); r != 0) return r;
+    if (int r = ReadItemNumber(1, item, number); r != 0) return r;
     if (!Native()) return DkrEcfDocuments(session_).CancelItemOrLast(number);
 
     CommandParams params{5, {item}};
@@ -497,7 +498,7 @@ int CouponOperations::CancelItemDiscountOrIncreaseByNumber(const char* item, int
     // An empty item number is the last item's: 0 on the second set.
     int32_t number = 0;
     if (*item != '\0') {
-        if (int r = ReadNumber(1, item, number); r != 0) return r;
+        if (int r = ReadItemNumber(1, item, number); r != 0) return r;
     }
     if (!Native()) {
         return DkrEcfDocuments(session_).CancelItemDiscountOrIncrease(isDiscount == 0 ? 1 : 0,
@@ -532,9 +533,10 @@ int CouponOperations::CancelItemPartially(const char* item, const char* quantity
                            scaled))
         return BadNumber(2);
     int32_t number = 0, amount = 0;
-    if (int r = ReadNumber(1, item, number); r != 0) return r;
+    if (int r = ReadItemNumber(1, item, number); r != 0) return r;
     if (!Native()) {
-        if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
+        if (int r = ReadNumber(2, scaled.c_str(), amount, DkrEcfDocuments::kQuantityMax); r != 0)
+            return r;
         return DkrEcfDocuments(session_).CancelItemPartially(number, amount);
     }
 
@@ -569,16 +571,22 @@ int CouponOperations::DkrEcfSellItem(const char* code, const std::string& descri
         if (!RescaleNumberText(price, pd, 2, pr)) return BadNumber(6);
         pd = 2;
     }
-    // The fields of the second set's sale: a quantity below 10,000,000 and a price below
-    // 100,000,000, in their decimals; one past them is the caller's argument refused here.
-    constexpr int32_t kQuantityMax = 9999999;
-    constexpr int32_t kPriceMax = 99999999;
+    // The fields of the second set's sale, in their decimals: one past them is the caller's
+    // argument refused here.
     int32_t quantitySent = 0, priceSent = 0, rate = 0;
-    if (int r = ReadNumber(3, q.c_str(), quantitySent, kQuantityMax); r != 0) return r;
-    if (int r = ReadNumber(6, pr.c_str(), priceSent, kPriceMax); r != 0) return r;
+    if (int r = ReadNumber(3, q.c_str(), quantitySent, DkrEcfDocuments::kQuantityMax); r != 0)
+        return r;
+    if (int r = ReadNumber(6, pr.c_str(), priceSent, DkrEcfDocuments::kPriceMax); r != 0) return r;
     if (int r = ReadTaxRate(tax, rate); r != 0) return r;
     std::string taxCode;
     core::FormatTaxCodeIndex(tax, taxCode);
+    // The tax argument's own letters go into the code ("FS" followed by what the caller wrote):
+    // a '|' among them would end the sale's field early, and is refused as this argument.
+    if (taxCode.find('|') != std::string::npos) {
+        session_.Refuse(core::Refusal::Explained(core::kArgumentBadText * 256 + kTaxArgument,
+                                                 kTaxArgument, DkrEcfDocuments::kBarRefusal));
+        return 1;
+    }
     // A rate given as a number ("1800") names the printer's rate of that value.
     if (taxCode.empty()) {
         if (int r = queries::DkrEcfData(session_).FindTaxRateCode(std::to_string(rate), taxCode);

@@ -20,7 +20,6 @@ namespace {
 // Bounds are unsigned: a negative number is as far out as a huge one.
 bool Below(int value, uint32_t limit) { return static_cast<uint32_t>(value) < limit; }
 
-constexpr const char* kBarInCode = "holds a '|', which would end the printer's field early";
 constexpr const char* kLongerThanField = "longer than the printer's field takes";
 
 std::string TextOf(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
@@ -80,7 +79,7 @@ int DkrEcfDocuments::Run(int32_t group, int32_t index, const Request& request, D
                          int32_t context) {
     if (const int argument = request.RefusedArgument(); argument != 0) {
         session_.Refuse(core::Refusal::Explained(core::kArgumentBadText * 256 + argument, argument,
-                                                 kBarInCode));
+                                                 kBarRefusal));
         return 1;
     }
     printerlink::DkrEcfReply reply;
@@ -219,9 +218,9 @@ int DkrEcfDocuments::SellItem(const char* code, const char* description, const c
                               const char* unit, int quantity, int quantityDecimals, int price,
                               int priceDecimals, const char* kind, DkrEcfOutputs outs) {
     if (RequirePresent({{1, code}, {2, description}, {3, tax}, {4, unit}, {9, kind}})) return 1;
-    if (RequireBelow({{5, quantity, 10000000},
+    if (RequireBelow({{5, quantity, kQuantityMax + 1},
                       {6, quantityDecimals, 8},
-                      {7, price, 100000000},
+                      {7, price, kPriceMax + 1},
                       {8, priceDecimals, 9}}))
         return 1;
     Request request;
@@ -233,7 +232,7 @@ int DkrEcfDocuments::SellItem(const char* code, const char* description, const c
 }
 
 int DkrEcfDocuments::CancelItem(int item, DkrEcfOutputs outs) {
-    if (RequireBelow({{1, item, 1000}})) return 1;
+    if (RequireBelow({{1, item, kItemNumberMax + 1}})) return 1;
     Request request;
     request.Number(item);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponCancelItem, request,
@@ -276,7 +275,7 @@ int DkrEcfDocuments::CancelFiscalCoupon(int coo) {
 
 int DkrEcfDocuments::DiscountOrIncreaseItem(int surcharge, int amount, int value, int item,
                                             DkrEcfOutputs outs) {
-    if (RequireBelow({{1, surcharge, 2}, {2, amount, 2}, {4, item, 1000}})) return 1;
+    if (RequireBelow({{1, surcharge, 2}, {2, amount, 2}, {4, item, kItemNumberMax + 1}})) return 1;
     Request request;
     request.Number(surcharge).Number(amount).Number(value).Number(item);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponItemAdjustment, request,
@@ -284,7 +283,7 @@ int DkrEcfDocuments::DiscountOrIncreaseItem(int surcharge, int amount, int value
 }
 
 int DkrEcfDocuments::CancelItemDiscountOrIncrease(int surcharge, int item, DkrEcfOutputs outs) {
-    if (RequireBelow({{1, surcharge, 2}, {2, item, 1000}})) return 1;
+    if (RequireBelow({{1, surcharge, 2}, {2, item, kItemNumberMax + 1}})) return 1;
     Request request;
     request.Number(surcharge).Number(item);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponCancelItemAdjustment,
@@ -314,7 +313,7 @@ int DkrEcfDocuments::CancelCouponOrNonFiscal() {
 }
 
 int DkrEcfDocuments::CancelItemPartially(int item, int quantity, DkrEcfOutputs outs) {
-    if (RequireBelow({{1, item, 1000}, {2, quantity, 10000000}})) return 1;
+    if (RequireBelow({{1, item, kItemNumberMax + 1}, {2, quantity, kQuantityMax + 1}})) return 1;
     Request request;
     request.Number(item).Number(quantity);
     return Run(catalogue::kDkrEcfFiscalCouponGroup, catalogue::kDkrEcfCouponPartialCancel, request,
@@ -353,9 +352,9 @@ int DkrEcfDocuments::SellItemDetailed(const std::vector<const char*>& texts, int
             return 1;
         }
     }
-    if (RequireBelow({{5, quantity, 10000000},
+    if (RequireBelow({{5, quantity, kQuantityMax + 1},
                       {6, quantityDecimals, 8},
-                      {7, price, 100000000},
+                      {7, price, kPriceMax + 1},
                       {8, priceDecimals, 9}}))
         return 1;
     Request request;
@@ -422,7 +421,7 @@ int DkrEcfDocuments::CloseCardVoucherOrReport(int cut, DkrEcfOutputs outs) {
 }
 
 int DkrEcfDocuments::OpenManagementReport(int report, DkrEcfOutputs outs) {
-    if (RequireBelow({{1, report, 31}})) return 1;
+    if (RequireBelow({{1, report, kReportMax + 1}})) return 1;
     Request request;
     request.Number(report);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfOpenManagementReport, request,
@@ -461,7 +460,7 @@ int DkrEcfDocuments::OpenNonFiscalReceipt(const char* id, const char* name, cons
 }
 
 int DkrEcfDocuments::SellNonFiscalItem(int totalizer, int value, DkrEcfOutputs outs) {
-    if (RequireBelow({{1, totalizer, 100}})) return 1;
+    if (RequireBelow({{1, totalizer, kTotalizerMax + 1}})) return 1;
     Request request;
     request.Number(totalizer).Number(value);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfSellNonFiscalItem, request,
@@ -479,7 +478,9 @@ int DkrEcfDocuments::CloseNonFiscalReceipt(int cut, const char* message, DkrEcfO
 int DkrEcfDocuments::CancelNonFiscalPayment(int from, int to, int value, int decimals,
                                             const char* text, DkrEcfOutputs outs) {
     if (RequirePresent({{2, text}})) return 1;
-    if (RequireBelow({{1, from, 21}, {2, to, 21}, {4, decimals, 100}})) return 1;
+    if (RequireBelow(
+            {{1, from, kPaymentMovedMax + 1}, {2, to, kPaymentMovedMax + 1}, {4, decimals, 100}}))
+        return 1;
     Request request;
     request.Number(from).Number(to).Number(value).Number(decimals).Printed(text);
     return Run(catalogue::kDkrEcfNonFiscalGroup, catalogue::kDkrEcfCancelNonFiscalPayment, request,

@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "core/argument_validator.h"
+#include "core/printer_text.h"
 #include "core/text_helpers.h"
 #include "operations/coupon_operations.h"
+#include "operations/dkr_ecf_documents.h"
 #include "queries/dkr_ecf_data.h"
 #include "queries/query_support.h"
 
@@ -35,11 +37,11 @@ int DocumentSteps::DkrEcfNotAvailable(const char* operation) {
 }
 
 int DocumentSteps::DkrEcfPaymentNumber(int argumentNumber, const char* payment, bool cutName,
-                                       int& number) {
+                                       int& number, int32_t maximum) {
     std::string name = payment;
     if (name.size() < 3) {
         int32_t read = 0;
-        if (int r = ReadNumber(argumentNumber, payment, read); r != 0) return r;
+        if (int r = ReadNumber(argumentNumber, payment, read, maximum); r != 0) return r;
         number = read;
         return 0;
     }
@@ -71,6 +73,11 @@ int DocumentSteps::ReadNumber(int argumentNumber, const char* text, int32_t& num
     return text == nullptr ? ArgumentFailed() : BadNumber(argumentNumber);
 }
 
+int DocumentSteps::ReadItemNumber(int argumentNumber, const char* item, int32_t& number) {
+    return ReadNumber(argumentNumber, item, number,
+                      SecondSetMaximum(DkrEcfDocuments::kItemNumberMax));
+}
+
 int DocumentSteps::OptionalNumberText(int argumentNumber, const char* text, std::string& digits,
                                       int32_t& number, int32_t maximum) {
     digits.clear();
@@ -85,6 +92,19 @@ int DocumentSteps::BadNumber(int argumentNumber) {
     // The word stays the document path's own; the day log still says it was a number.
     session_.Refuse(core::Refusal::OfArgument(kArgumentBadNumber * 256 + argumentNumber,
                                               core::kArgumentBadNumber, argumentNumber));
+    return 1;
+}
+
+int DocumentSteps::CheckBarcodeArguments(int typeArgument, int type, int height, int width,
+                                         int hriPosition, int font) {
+    const core::BarcodeRefusal refused =
+        core::RefusedBarcodeArgument(type, height, width, hriPosition, font);
+    if (refused.position == 0) return 0;
+    const int argument = typeArgument + refused.position - 1;
+    if (!refused.zeroSize) return BadNumber(argument);
+    session_.Refuse(core::Refusal::Explained(
+        kArgumentBadNumber * 256 + argument, argument,
+        "0, whose zero byte would end the printed line before the bar code"));
     return 1;
 }
 

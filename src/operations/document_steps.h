@@ -42,8 +42,9 @@ protected:
     // ReadNumber reads it, the argument's word when it is none); a longer one is a method name
     // looked up in the printer's payment table (cut to 15 characters without trailing blanks
     // first when cutName), whose names match case and all. A name the table lacks is refused:
-    // its word (0x0900 + the argument's number), 1.
-    int DkrEcfPaymentNumber(int argumentNumber, const char* payment, bool cutName, int& number);
+    // its word (0x0900 + the argument's number), 1; so is a number past `maximum`.
+    int DkrEcfPaymentNumber(int argumentNumber, const char* payment, bool cutName, int& number,
+                            int32_t maximum = INT32_MAX);
     // A number the caller gives as a text, read as every path to either command set reads it
     // (ArgumentValidator::CheckNumber: "12abc" is 12): 0 with the number; 1 with the argument's
     // bad-number word for a text that is no number of 0..maximum (no leading digit, a '|', a
@@ -51,6 +52,13 @@ protected:
     // is ever cut or held to the bound and sent as another number.
     int ReadNumber(int argumentNumber, const char* text, int32_t& number,
                    int32_t maximum = INT32_MAX);
+    // The bound a number is read with (ReadNumber) where the second set's command takes no larger
+    // one in its field (DkrEcfDocuments' maxima): on that set a number past it is refused as the
+    // caller's argument, with the document path's word, never as the place the second set's own
+    // command gives it; the native printer's field takes any.
+    int32_t SecondSetMaximum(int32_t maximum) const { return Native() ? INT32_MAX : maximum; }
+    // An item's number, read with the second set's three digits as its bound.
+    int ReadItemNumber(int argumentNumber, const char* item, int32_t& number);
     // A number field the caller may leave out: a null or empty text keeps its meaning (digits
     // "", number 0); any other text is read as ReadNumber reads it, with its leading digits as
     // the caller wrote them for the native printer's text field ("007abc" goes as "007").
@@ -59,6 +67,11 @@ protected:
     // A failed argument check: its word in the last-error record, result 1.
     int ArgumentFailed();
     int BadNumber(int argumentNumber);
+    // The barcode command's type, height, width, text position and font, the caller's arguments
+    // from `typeArgument` on: 0 when the command takes them all, else the first it does not take
+    // is refused (core::RefusedBarcodeArgument) and 1.
+    int CheckBarcodeArguments(int typeArgument, int type, int height, int width, int hriPosition,
+                              int font);
     bool Native() const { return session_.connection.UsesNativeProtocol(); }
     // Journal records are written while a fiscal-file programme is on and the journal is wired
     // (the record seam of the coupon, or the event seam of the non-fiscal documents).

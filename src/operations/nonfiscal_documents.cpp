@@ -72,7 +72,7 @@ int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value,
     int32_t count = 0, unused = 0;
     std::string installmentsSent, cooSent;
     if (int r = OptionalNumberText(4, installments, installmentsSent, count,
-                                   Native() ? INT32_MAX : kDkrEcfInstallmentsMax);
+                                   SecondSetMaximum(kDkrEcfInstallmentsMax));
         r != 0)
         return r;
     if (int r = OptionalNumberText(5, coo, cooSent, unused); r != 0) return r;
@@ -107,8 +107,7 @@ int NonFiscalOperations::CancelCardVoucher(const char* payment, const char* valu
     int32_t cooNumber = 0, unused = 0;
     std::string installmentsSent, cooSent;
     if (int r = OptionalNumberText(4, installments, installmentsSent, unused); r != 0) return r;
-    if (int r =
-            OptionalNumberText(5, coo, cooSent, cooNumber, Native() ? INT32_MAX : kDkrEcfCooMax);
+    if (int r = OptionalNumberText(5, coo, cooSent, cooNumber, SecondSetMaximum(kDkrEcfCooMax));
         r != 0)
         return r;
     if (!Native()) {
@@ -180,7 +179,9 @@ int NonFiscalOperations::OpenManagementReport(const char* report) {
     v.Reset();
     if (v.Check(1, report, core::kCheckPresent)) return ArgumentFailed();
     int32_t number = 0;
-    if (int r = ReadNumber(1, report, number); r != 0) return r;
+    if (int r = ReadNumber(1, report, number, SecondSetMaximum(DkrEcfDocuments::kReportMax));
+        r != 0)
+        return r;
     if (!Native()) return DkrEcfDocuments(session_).OpenManagementReport(number);
     if (session_.PendingProcessKind() != 0) session_.DeleteProcessMarker();
     session_.nonFiscal.blankLines = 0;
@@ -419,10 +420,9 @@ int NonFiscalOperations::PrintNonFiscalBarcode(int type, int height, int width, 
     core::ArgumentValidator& v = session_.validator;
     v.Reset();
     if (v.Check(6, data, core::kCheckNotEmpty)) return ArgumentFailed();
-    // Type, height, width and position go out as bytes, the font as the character '0' + font: one
-    // that is no byte is the caller's error (arguments 1 to 5).
-    if (int past = core::BarcodeArgumentPastByte(type, height, width, hriPosition, font); past != 0)
-        return BadNumber(past);
+    // Type, height, width and position go out as bytes, the font as the character '0' + font
+    // (arguments 1 to 5).
+    if (CheckBarcodeArguments(1, type, height, width, hriPosition, font) != 0) return 1;
     std::string command;
     int32_t count = 0;
     // The builder's output is a string of its own length: nothing unwritten can be printed.

@@ -172,7 +172,10 @@ int NonFiscalOperations::SellNonFiscalItem(const char* totalizer, const char* va
     if (!RescaleNumberText(value, decimals, 2, scaled) || scaled.size() > kItemValueChars)
         return BadNumber(2);
     int32_t totalizerNumber = 0;
-    if (int r = ReadNumber(1, totalizer, totalizerNumber); r != 0) return r;
+    if (int r = ReadNumber(1, totalizer, totalizerNumber,
+                           SecondSetMaximum(DkrEcfDocuments::kTotalizerMax));
+        r != 0)
+        return r;
     if (!Native()) {
         int32_t amount = 0;
         if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
@@ -278,7 +281,7 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalItemByNumber(const char* ite
     std::string scaled;
     if (!RescaleNumberText(value, isPercent != 0 ? 2 : decimals, 2, scaled)) return BadNumber(2);
     int32_t number = 0;
-    if (int r = ReadNumber(1, item, number); r != 0) return r;
+    if (int r = ReadItemNumber(1, item, number); r != 0) return r;
     if (!Native()) {
         int32_t amount = 0;
         if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
@@ -388,7 +391,7 @@ int NonFiscalOperations::CancelNonFiscalItem(const char* item) {
     if (v.Check(1, item, core::kCheckNotEmpty)) return ArgumentFailed();
     if (!ItemNumberInForm(item)) return BadNumber(1);
     int32_t number = 0;
-    if (int r = ReadNumber(1, item, number); r != 0) return r;
+    if (int r = ReadItemNumber(1, item, number); r != 0) return r;
     if (!Native()) return DkrEcfDocuments(session_).CancelItemOrLast(number);
 
     CommandParams params{5, {item}};
@@ -417,7 +420,7 @@ int NonFiscalOperations::CancelNonFiscalItemDiscountOrIncreaseByNumber(const cha
     // An empty item number is the last item's: 0 on the second set.
     int32_t number = 0;
     if (*item != '\0') {
-        if (int r = ReadNumber(1, item, number); r != 0) return r;
+        if (int r = ReadItemNumber(1, item, number); r != 0) return r;
     }
     if (!Native()) {
         return DkrEcfDocuments(session_).CancelItemDiscountOrIncrease(isDiscount == 0 ? 1 : 0,
@@ -461,8 +464,12 @@ int NonFiscalOperations::CancelNonFiscalPayment(const char* fromPayment, const c
         if (int r = ReadNumber(3, scaled.c_str(), amount); r != 0) return r;
         if (int r = lookups_.Firmware(firmware); r != 0) return r;
         int from = 0, to = 0;
-        if (int r = DkrEcfPaymentNumber(1, fromPayment, /*cutName=*/false, from); r != 0) return r;
-        if (int r = DkrEcfPaymentNumber(2, toPayment, /*cutName=*/false, to); r != 0) return r;
+        // The methods' numbers take two digits, and the command no more than 20.
+        constexpr int32_t kMost = DkrEcfDocuments::kPaymentMovedMax;
+        if (int r = DkrEcfPaymentNumber(1, fromPayment, /*cutName=*/false, from, kMost); r != 0)
+            return r;
+        if (int r = DkrEcfPaymentNumber(2, toPayment, /*cutName=*/false, to, kMost); r != 0)
+            return r;
         return DkrEcfDocuments(session_).CancelNonFiscalPayment(from, to, amount, 1, "");
     }
     if (int r = lookups_.Firmware(firmware); r != 0) return r;

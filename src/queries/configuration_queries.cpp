@@ -33,6 +33,8 @@ constexpr int kWorkAroundLastFirmware = 310;
 constexpr size_t kStatusTextFiscalDigit = 14;
 
 constexpr size_t kUserTextWidthGeneration3 = 56;
+// The owner data's sixth and seventh texts are the caller's fifth and sixth arguments.
+constexpr int kCallersFifthText = 5;
 constexpr size_t kUserTextWidth = 40;
 constexpr size_t kKeyWidth = 520;
 constexpr size_t kBitmapWidth = 1441;
@@ -70,10 +72,11 @@ int ConfigurationQueries::RunConfiguration(int index, const CommandParams& param
     return RunConfiguration(index, params, reply);
 }
 
-bool ConfigurationQueries::TextsPresent(std::initializer_list<const char*> texts) {
+bool ConfigurationQueries::TextsPresent(std::initializer_list<const char*> texts,
+                                        int firstArgument) {
     session::InterfaceCore& s = session_;
     s.validator.Reset();
-    int number = 1;
+    int number = firstArgument;
     for (const char* text : texts) {
         if (s.validator.Check(number, text, core::kCheckPresent) != 0) {
             s.Refuse(s.validator.Refused());
@@ -135,7 +138,8 @@ int ConfigurationQueries::SetDocumentSpacing(const char* value) {
 int ConfigurationQueries::ConfigureUserTexts(const char* t1, const char* t2, const char* t3,
                                              const char* t4, const char* t5, const char* t6,
                                              const char* t7) {
-    if (!TextsPresent({t1, t2, t3, t4, t5, t6, t7})) return kResultFailed;
+    if (!TextsPresent({t1, t2, t3, t4}) || !TextsPresent({t6, t7}, kCallersFifthText))
+        return kResultFailed;
     if (int r = NativeLinkOnly("ConfigureUserTexts"); r != 0) return r;
     const size_t width = IdentityQueries(session_).GetFiscalGeneration() == 3
                              ? kUserTextWidthGeneration3
@@ -145,7 +149,7 @@ int ConfigurationQueries::ConfigureUserTexts(const char* t1, const char* t2, con
                    ForPrinter(t2, width),
                    ForPrinter(t3, width),
                    ForPrinter(t4, width),
-                   t5,
+                   OrEmpty(t5),
                    t6,
                    t7};
     const int r = RunConfiguration(cat::kConfigUserTexts, params);

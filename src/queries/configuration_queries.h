@@ -50,7 +50,8 @@ public:
     // InterfaceCore::SetDocumentSpacing: 0752.
     int SetDocumentSpacing(const char* value);
     // InterfaceCore::ConfigureUserTexts: 0504 with seven texts; the four header lines are cut to
-    // 56 characters on a generation-3 printer and to 40 on every other.
+    // 56 characters on a generation-3 printer and to 40 on every other. The fifth is the
+    // library's own (the entry point gives ""): t6 and t7 are the caller's fifth and sixth.
     int ConfigureUserTexts(const char* t1, const char* t2, const char* t3, const char* t4,
                            const char* t5, const char* t6, const char* t7);
     // InterfaceCore::ConfigureLogoBitmap: 0520, bitmap of count hexadecimal characters.
@@ -114,8 +115,9 @@ private:
     int RunConfiguration(int index, const printerlink::CommandParams& params,
                          printerlink::CommandReply& reply);
     int RunConfiguration(int index, const printerlink::CommandParams& params);
-    // Every text present, the first missing one stored as its parameter-error word.
-    bool TextsPresent(std::initializer_list<const char*> texts);
+    // Every text present, the first missing one stored as its parameter-error word; the texts
+    // are the caller's arguments from `firstArgument` on, in order.
+    bool TextsPresent(std::initializer_list<const char*> texts, int firstArgument = 1);
     // Number texts, counted from argument 1 as TextsPresent counts them, read as every number
     // the caller gives (ReadCallerNumber): true with each one's leading digits as the caller wrote
     // them ("001" stays "001"), or false with the first that is no number stored as the error.

@@ -69,6 +69,8 @@ int FirstFreePosition(int first, int last, Attempt attempt, int* taken = nullptr
 
 constexpr int kDkrEcfTablePositions = 30;
 constexpr int kDkrEcfPaymentPositions = 20;
+// The payment method's place and name follow its flag: the caller's second and third arguments.
+constexpr int kNumberArgument = 2;
 
 }  // namespace
 
@@ -114,12 +116,12 @@ int ConfigurationQueries::AddManagerReport(const char* description) {
 int ConfigurationQueries::AddPaymentMethod(int linked, const char* number,
                                            const char* description) {
     session::InterfaceCore& s = session_;
-    if (!TextsPresent({number, description})) return kResultFailed;
+    if (!TextsPresent({number, description}, kNumberArgument)) return kResultFailed;
     // The second set's table has positions 0 to 20: one past them is this call's number refused.
     const bool native = s.connection.UsesNativeProtocol();
     int32_t position = 0;
-    if (int r =
-            ReadCallerNumber(s, 2, number, native ? INT32_MAX : kDkrEcfPaymentPositions, position);
+    if (int r = ReadCallerNumber(s, kNumberArgument, number,
+                                 native ? INT32_MAX : kDkrEcfPaymentPositions, position);
         r != 0)
         return r;
     if (!native)
@@ -138,7 +140,8 @@ int ConfigurationQueries::AddPaymentMethod(int linked, const char* number,
 
 int ConfigurationQueries::AddPaymentNextFree(int linked, const char* description) {
     session::InterfaceCore& s = session_;
-    if (!TextsPresent({description})) return kResultFailed;
+    // The flag comes first: the name is the caller's second argument.
+    if (!TextsPresent({description}, 2)) return kResultFailed;
     if (!s.connection.UsesNativeProtocol()) {
         DkrEcfConfiguration config(s);
         return FirstFreePosition(1, kDkrEcfPaymentPositions, [&](int position) {

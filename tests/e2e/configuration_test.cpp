@@ -463,12 +463,13 @@ TEST_F(Configuration, ArgumentErrorsGiveTheirWordsBeforeAnyTraffic) {
     const Case cases[] = {
         {"rate", [&] { return LOAD_EXPORT(TAVRO_Config_Aliquota)(nullptr, 0); }, "0101"},
         {"report", [&] { return LOAD_EXPORT(TAVRO_Config_Relatorio_Gerencial)(nullptr); }, "0101"},
+        // Each named by its place in the call: the flag before them is the first argument.
         {"payment number",
-         [&] { return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(0, nullptr, "X"); }, "0101"},
+         [&] { return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(0, nullptr, "X"); }, "0102"},
         {"payment name",
-         [&] { return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(0, "01", nullptr); }, "0102"},
+         [&] { return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(0, "01", nullptr); }, "0103"},
         {"next free payment name",
-         [&] { return LOAD_EXPORT(TAVRO_Config_Forma_PagamentoEX)(0, nullptr); }, "0101"},
+         [&] { return LOAD_EXPORT(TAVRO_Config_Forma_PagamentoEX)(0, nullptr); }, "0102"},
         {"totaliser output",
          [&] { return LOAD_EXPORT(TAVRO_Config_Totalizador_NaoFiscal)("X", nullptr); }, "0102"},
         {"rate to delete", [&] { return LOAD_EXPORT(TAVRO_Delete_Vat)(nullptr); }, "0101"},

@@ -293,6 +293,40 @@ TEST_F(SecondSetHeaderValues, PartialQuantityHasThreeDecimalsAndRepliesGiveTheAm
     LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal)();
 }
 
+TEST_F(SecondSetHeaderValues, TheOpeningsNeedTheIdAndTheNameAndTakeANullAddressAsEmpty) {
+    using Open = decltype(TAVRO_Fiscal_Abrir_Cupom);
+    Open* const openings[] = {LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom),
+                              LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)};
+    const struct {
+        const char *id, *name, *line1, *line2;
+        const char* word;  // the first four characters of the status text; nullptr: it opens
+    } cases[] = {
+        {"123", "Ana", nullptr, nullptr, nullptr},
+        {"123", "Ana", "Rua A", nullptr, nullptr},
+        {nullptr, "Ana", "Rua A", "1", "0101"},
+        {"123", nullptr, "Rua A", "1", "0102"},
+    };
+    for (Open* open : openings) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (open == openings[0] ? "coupon " : "receipt ")
+                                            << (c.word != nullptr ? c.word : "opens"));
+            LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal)();
+            emulator().ClearFrames();
+            const int r = open(c.id, c.name, c.line1, c.line2, 0);
+            if (c.word == nullptr) {
+                EXPECT_EQ(r, 0);
+                continue;
+            }
+            EXPECT_EQ(r, 1);
+            EXPECT_TRUE(Requests().empty()) << "sent although refused";
+            char status[64] = "";
+            LOAD_EXPORT(TAVRO_Obter_Estado_Impressora)(status);
+            EXPECT_EQ(std::string(status).substr(0, 4), c.word) << status;
+        }
+    }
+    LOAD_EXPORT(TAVRO_DKR_ECF_Cancela_Cupom_Fiscal_Nao_Fiscal)();
+}
+
 TEST_F(SecondSetHeaderValues, TaxCodesOfItsOwnItemSale) {
     // The second set's own sale sends the code as given: a position, never a rate.
     const Case cases[] = {{"T1", true}, {"Ta", true}, {"1800", false}};

@@ -1332,7 +1332,8 @@ TEST_F(NativeNumberArguments, EveryFlagAndByteOfTheExportTableHasARow) {
 }
 
 // An int that goes out as one byte of the barcode command is refused past its byte, never sent
-// as its low byte (300 would print a barcode 44 dots high).
+// as its low byte (300 would print a barcode 44 dots high); a height or width of 0 is refused too,
+// since its zero byte would end the printed line before the bar code.
 TEST_F(NativeNumberArguments, ABarcodeByteIsRefusedPastItsByte) {
     struct Case {
         int type, height, width, position;
@@ -1342,6 +1343,7 @@ TEST_F(NativeNumberArguments, ABarcodeByteIsRefusedPastItsByte) {
         {'A', 80, 2, 0, true},    {'A', 255, 2, 0, true},      {'A', 300, 2, 0, false},
         {'A', -1, 2, 0, false},   {'A', INT_MAX, 2, 0, false}, {'A', 256, 2, 0, false},
         {'A', 80, 300, 0, false}, {'A', 80, 2, 300, false},    {0x141, 80, 2, 0, false},
+        {'A', 0, 2, 0, false},    {'A', 80, 0, 0, false},      {'A', 1, 1, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

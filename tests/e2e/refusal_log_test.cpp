@@ -248,12 +248,132 @@ protected:
              "Parameter error 0901: argument 1: names no payment method of the "
              "printer's table (case and all)",
              true});
-        char* out = Out();
-        const struct {
+        // A bar code 0 high or with bars 0 wide: its zero byte would end the printed line.
+        // A call and the refusal line it leaves.
+        struct Named {
             const char* what;
             std::function<int()> call;
             const char* line;
-        } secondSet[] = {
+        };
+        const Named zeroSizes[] = {
+            {"bar code: height 0",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Codigo_Barras)('A', 0, 2, 0, 0,
+                                                                            "7891234567895");
+             },
+             "Parameter error 0902: argument 2: 0, whose zero byte would end the printed line "
+             "before the bar code"},
+            {"bar code: width 0",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Codigo_Barras)('A', 80, 0, 0, 0,
+                                                                            "7891234567895");
+             },
+             "Parameter error 0903: argument 3: 0, whose zero byte would end the printed line "
+             "before the bar code"},
+            {"sale-message bar code: height 0",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem)(1, 'A', 0, 2, 0,
+                                                                                    0);
+             },
+             "Parameter error 0903: argument 3: 0, whose zero byte would end the printed line "
+             "before the bar code"},
+            {"sale-message bar code: width 0",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem)(1, 'A', 80, 0,
+                                                                                    0, 0);
+             },
+             "Parameter error 0904: argument 4: 0, whose zero byte would end the printed line "
+             "before the bar code"},
+        };
+        for (const auto& row : zeroSizes) rows.push_back({row.what, row.call, row.line});
+        // A missing text is named by its place in the caller's call, the arguments before it
+        // counted.
+        rows.push_back(
+            {"payment method: its name missing",
+             [this] { return LOAD_EXPORT(TAVRO_Config_Forma_Pagamento)(1, "5", nullptr); },
+             "Parameter error 0103: argument 3: missing (null)"});
+        rows.push_back({"payment method at the next free place: its name missing",
+                        [this] { return LOAD_EXPORT(TAVRO_Config_Forma_PagamentoEX)(1, nullptr); },
+                        "Parameter error 0102: argument 2: missing (null)"});
+        rows.push_back({"owner data: the second added text missing",
+                        [this] {
+                            return LOAD_EXPORT(TAVRO_Configurar_Usuario)("a", "b", "c", "d", "e",
+                                                                         nullptr);
+                        },
+                        "Parameter error 0106: argument 6: missing (null)"});
+        // The canonical names on the second set refuse a number past the field of that set's
+        // command as the caller's argument, with the document path's word, never under the
+        // place the second set's own command gives it: an item's number past three digits (the
+        // adjustments give it the fourth place or the second), a totaliser past 99, a report past
+        // 30, a payment method moved past 20, a quantity cancelled past 9,999,999.
+        const char* const kFirstPastField =
+            "Parameter error 0901: argument 1: no number its field takes";
+        const char* const kSecondPastField =
+            "Parameter error 0902: argument 2: no number its field takes";
+        const Named pastSecondSetFields[] = {
+            {"coupon item's adjustment",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_ItemEX)("1000", "100", 2, 1, 0);
+             },
+             kFirstPastField},
+            {"receipt item's adjustment",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX)("1000", "100", 2, 1,
+                                                                               0);
+             },
+             kFirstPastField},
+            {"coupon item adjustment's cancellation",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_ItemEX)("1000", 1);
+             },
+             kFirstPastField},
+            {"receipt item adjustment's cancellation",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_ItemEX)("1000", 1);
+             },
+             kFirstPastField},
+            {"coupon item's cancellation",
+             [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("1000"); }, kFirstPastField},
+            {"receipt item's cancellation",
+             [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Item)("1000"); },
+             kFirstPastField},
+            {"coupon item's partial cancellation",
+             [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item_Parcial)("1000", "500", 3); },
+             kFirstPastField},
+            {"quantity of a partial cancellation",
+             [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item_Parcial)("1", "10000000", 3); },
+             kSecondPastField},
+            {"receipt's totaliser",
+             [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("100", "250", 2); },
+             kFirstPastField},
+            {"management report",
+             [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("31"); },
+             kFirstPastField},
+            {"payment method an amount leaves",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Pagamento)("21", "01", "100", 2);
+             },
+             kFirstPastField},
+            {"payment method an amount goes to",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Pagamento)("01", "21", "100", 2);
+             },
+             kSecondPastField},
+        };
+        for (const auto& row : pastSecondSetFields)
+            rows.push_back({row.what, row.call, row.line, /*secondSetOnly=*/true});
+        // The sale's tax code carries the caller's letters after "FS": a '|' among them is the
+        // tax argument's refusal (8), not the place of the code in the second set's sale.
+        rows.push_back({"second set: a '|' in the sale's tax code",
+                        [this] {
+                            return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("1", "Pao", "1000", 3,
+                                                                         "un", "100", 2, "FS|1", 1);
+                        },
+                        "Parameter error 0908: argument 8: holds a '|', which would end the "
+                        "printer's field early",
+                        true});
+        char* out = Out();
+        const Named secondSet[] = {
             {"financial switch 4",
              [this] {
                  return LOAD_EXPORT(TAVRO_DKR_ECF_Config_HabilitarFIN)("4", "0", "0", "0", "0",

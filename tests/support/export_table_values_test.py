@@ -105,7 +105,7 @@ class NumbersInTheTable(unittest.TestCase):
              "unitPrice"),
             ("TAVRO_Leitura_MFD", "a1 range: the first COO", "a1 the first COO", "firstCoo"),
             ("TAVRO_DKR_ECF_Fiscal_Pagamento", "a3 number: the command's third field, 0 to 99 (more "
-             "refused); ", "",
+             "refused, 0A03); ", "",
              "thirdNumber"),
             # A text the prototype takes as char* is read all the same.
             ("TAVRO_Obter_Total_Jornada", "; a2 number: the CRZ of the reduction Z", "",

@@ -97,11 +97,11 @@ TEST(PrinterTextTest, BuildBarcodeCommandTakesOnlyAFontThatMakesAByte) {
     const Case cases[] = {
         {-'0', 11, '\0'},
         {0xFF - '0', 11, '\xFF'},
-        {-'0' - 1, kBarcodeNotBytes, 0},
-        {0xFF - '0' + 1, kBarcodeNotBytes, 0},
-        {INT_MAX - '0' + 1, kBarcodeNotBytes, 0},  // '0' + font would overflow
-        {INT_MAX, kBarcodeNotBytes, 0},
-        {INT_MIN, kBarcodeNotBytes, 0},
+        {-'0' - 1, kBarcodeRefused, 0},
+        {0xFF - '0' + 1, kBarcodeRefused, 0},
+        {INT_MAX - '0' + 1, kBarcodeRefused, 0},  // '0' + font would overflow
+        {INT_MAX, kBarcodeRefused, 0},
+        {INT_MIN, kBarcodeRefused, 0},
     };
     for (const Case& c : cases) {
         std::string out = "keep";
@@ -119,26 +119,34 @@ TEST(PrinterTextTest, BuildBarcodeCommandTakesOnlyAFontThatMakesAByte) {
 }
 
 // Type, height, width and position are bytes of the command: a value past its byte is refused
-// with its position, never sent as its low byte (300 would print a barcode 44 dots high).
+// with its position, never sent as its low byte (300 would print a barcode 44 dots high). A
+// height or width of 0 is refused too: its zero byte would end the printed line before the data.
 TEST(PrinterTextTest, BuildBarcodeCommandTakesOnlyArgumentsThatAreBytes) {
     struct Case {
         int args[4];
-        int past;  // 0: built
+        int refused;  // the position refused, 0: built
+        bool zeroSize;
     };
     const Case cases[] = {
-        {{'A', 0, 0, 0}, 0},        {{0xFF, 0xFF, 0xFF, 0xFF}, 0}, {{'A', 300, 2, 0}, 2},
-        {{'A', -1, 2, 0}, 2},       {{'A', INT_MAX, 2, 0}, 2},     {{'A', 80, 256, 0}, 3},
-        {{'A', 80, 2, INT_MIN}, 4}, {{0x141, 80, 2, 0}, 1},        {{-1, 80, 2, 0}, 1},
+        {{0, 1, 1, 0}, 0, false},          {{0xFF, 0xFF, 0xFF, 0xFF}, 0, false},
+        {{'A', 300, 2, 0}, 2, false},      {{'A', -1, 2, 0}, 2, false},
+        {{'A', INT_MAX, 2, 0}, 2, false},  {{'A', 80, 256, 0}, 3, false},
+        {{'A', 80, 2, INT_MIN}, 4, false}, {{0x141, 80, 2, 0}, 1, false},
+        {{-1, 80, 2, 0}, 1, false},        {{'A', 0, 2, 0}, 2, true},
+        {{'A', 80, 0, 0}, 3, true},        {{'A', 0, 0, 0}, 2, true},
+        {{0x141, 0, 2, 0}, 1, false},      {{'A', 0, 300, 0}, 2, true},
     };
     for (const Case& c : cases) {
         const int* a = c.args;
         SCOPED_TRACE(testing::Message() << a[0] << " " << a[1] << " " << a[2] << " " << a[3]);
-        EXPECT_EQ(BarcodeArgumentPastByte(a[0], a[1], a[2], a[3], 0), c.past);
+        const BarcodeRefusal refused = RefusedBarcodeArgument(a[0], a[1], a[2], a[3], 0);
+        EXPECT_EQ(refused.position, c.refused);
+        EXPECT_EQ(refused.zeroSize, c.zeroSize);
         std::string out = "keep";
         int32_t count = 9;
         const int built = BuildBarcodeCommand(a[0], a[1], a[2], a[3], 0, "7891", out, count);
-        if (c.past != 0) {
-            EXPECT_EQ(built, kBarcodeNotBytes);
+        if (c.refused != 0) {
+            EXPECT_EQ(built, kBarcodeRefused);
             EXPECT_EQ(out, "keep");
             continue;
         }
@@ -146,7 +154,7 @@ TEST(PrinterTextTest, BuildBarcodeCommandTakesOnlyArgumentsThatAreBytes) {
         EXPECT_EQ(static_cast<uint8_t>(out[3]), a[1]);
         EXPECT_EQ(static_cast<uint8_t>(out[4]), a[2]);
     }
-    EXPECT_EQ(BarcodeArgumentPastByte('A', 1, 1, 1, 0xFF - '0' + 1), 5);
+    EXPECT_EQ(RefusedBarcodeArgument('A', 1, 1, 1, 0xFF - '0' + 1).position, 5);
 }
 
 TEST(PrinterTextTest, PackCodeSetCDigits) {

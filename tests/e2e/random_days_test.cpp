@@ -715,7 +715,7 @@ INSTANTIATE_TEST_SUITE_P(QuickSpoiled, RandomDay,
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(WideSpoiled, RandomDay,
                          ::testing::ValuesIn(Days(Fault::kSpoiled, true,
-                                                  {{{kGeneration2, kGeneration3}, 4, 40},
+                                                  {{{kGeneration2, kGeneration3}, 4, 80},
                                                    {{kGeneration1, kGeneration4}, 1, 10}})),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(WideDropped, RandomDay,

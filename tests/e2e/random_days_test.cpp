@@ -415,9 +415,9 @@ private:
         if (cancelledOpen && cancelAt == 0) return cancel("open");
 
         // What a subtotal discount may fall on: with the ISS-discount setting off, not the
-        // services under substitution, exempt or not taxed. The printer leaves a discount beyond
-        // that base nowhere (its Z's totalisers then miss part of it): a discount stays within
-        // half of the standing items' estimated totals there.
+        // services under substitution, exempt or not taxed. The emulator takes a discount beyond
+        // that base and shares it into a totaliser below zero, which no printer's Z holds: a
+        // discount stays within a quarter of the estimated totals of the items it may fall on.
         int64_t discountable = 0;
         for (const DraftItem& item : items) {
             const bool service = item.tax == "FS" || item.tax == "IS" || item.tax == "NS";
@@ -563,14 +563,10 @@ TEST_P(RandomDay, EndsWithFilesEqualToTheZOnBothPaths) {
     const bool faulted = c.fault != Fault::kNone;
     const size_t faultAt = faulted ? FaultedStep(plan_, c.seed, c.fault) : plan_.steps.size();
     if (faulted) ExpectRefusals();  // the steps after the fault, checked one by one below
-    {
-        char line[160];
-        std::snprintf(line, sizeof line, "  ISS discount %s", plan_.issDiscount ? "on" : "off");
-        trace_ += line;
-        for (const auto& [rate, service] : plan_.registeredRates)
-            trace_ += std::string(", rate ") + (service ? "S" : "T") + rate + " registered";
-        trace_ += "\n";
-    }
+    trace_ = std::string("  ISS discount ") + (plan_.issDiscount ? "on" : "off");
+    for (const auto& [rate, service] : plan_.registeredRates)
+        trace_ += std::string(", rate ") + (service ? "S" : "T") + rate + " registered";
+    trace_ += "\n";
     ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("010326", "090000", 0), 0);
     for (const auto& [rate, service] : plan_.registeredRates)
         ASSERT_EQ(LOAD_EXPORT(TAVRO_Config_Aliquota)(rate.c_str(), service), 0) << rate;

@@ -359,10 +359,10 @@ struct HeldLines {
     // and the day's sums over every document (60A, 60D) when one is left out.
     std::set<int64_t> leftOutCoo;
     std::set<std::string> leftOutTypes;
-    // Items the printer's tape shows shrunk by a partial cancellation, by COO and item number
-    // (ShrunkItems): the quantity sold, the cancellation mark and the quantity and value cut of
-    // their E15 and R05 lines are the journal's alone.
-    std::set<std::pair<int64_t, int64_t>> shrunkItems;
+    // Items the printer's tape shows shrunk by a cancellation of part of them, by COO and item
+    // number (ShrunkItems): the quantity sold and the quantity and value cut of their E15 and R05
+    // lines are the journal's alone, and so is the partial mark of one that still stands (true).
+    std::map<std::pair<int64_t, int64_t>, bool> shrunkItems;
 
     // The lines of one record type, as a multiset, each without what the memory does not hold.
     std::multiset<std::string> Of(const std::vector<std::string>& all, const std::string& type,
@@ -383,10 +383,10 @@ struct HeldLines {
             for (const UnheldField& f : fields)
                 if ((f.generation == 0 || f.generation == TapeOf(generation)) && type == f.type)
                     mask(f.from, f.to);
-            if ((type == "E15" || type == "R05") &&
-                shrunkItems.count({Num(r, 47, 52), Num(r, 59, 61)})) {
+            const auto shrunk = shrunkItems.find({Num(r, 47, 52), Num(r, 59, 61)});
+            if ((type == "E15" || type == "R05") && shrunk != shrunkItems.end()) {
                 mask(176, 182);
-                mask(231, 251);
+                mask(shrunk->second ? 231 : 232, 251);
             }
             out.insert(r);
         }
@@ -428,9 +428,10 @@ inline HeldLines WhatTheMemoryHolds() {
         {2, "60D", 32, 45, "the item's code"},
         {2, "E16", 53, 58, "the GNF"},
         {2, "R06", 53, 58, "the GNF"},
-        // The newer tape keeps a receipt's items at their nets and its total, not the discounts
-        // and increases that made them.
-        {3, "E19", 81, 108, "a receipt's subtotal discount and increase"},
+        // The newer tape keeps a receipt's items at what they came to after their own
+        // adjustments: not the items' values before them, nor the subtotal's adjustment and the
+        // total it made.
+        {3, "E19", 81, 122, "a receipt's subtotal discount and increase, and its total"},
         {3, "E19", 137, 137, "the order of a receipt's subtotal discount and increase"},
         {3, "E20", 77, 115, "a receipt item's value before its discount or increase"},
     };
@@ -451,12 +452,18 @@ inline HeldLines WhatTheMemoryHolds() {
     return held;
 }
 
-// The items a day's journal COTEPE file marks partly cancelled ('P'), by COO and item number.
-inline std::set<std::pair<int64_t, int64_t>> ShrunkItems(const std::vector<std::string>& cotepe) {
-    std::set<std::pair<int64_t, int64_t>> out;
-    for (const std::string& r : taxfiles::testing::RecordsOfType(cotepe, "E15"))
-        if (taxfiles::testing::Field(r, 231, 231) == "P")
-            out.insert({Num(r, 47, 52), Num(r, 59, 61)});
+// The items a day's journal COTEPE file gives as cut by a partial cancellation, by COO and item
+// number: marked partly cancelled ('P', true), or cancelled whole after part of them with that
+// part as their cancelled quantity ('S', less than the quantity sold: false).
+inline std::map<std::pair<int64_t, int64_t>, bool> ShrunkItems(
+    const std::vector<std::string>& cotepe) {
+    std::map<std::pair<int64_t, int64_t>, bool> out;
+    for (const std::string& r : taxfiles::testing::RecordsOfType(cotepe, "E15")) {
+        const std::string mark = taxfiles::testing::Field(r, 231, 231);
+        const int64_t cut = Num(r, 232, 238);
+        if (mark == "P" || (mark == "S" && cut > 0 && cut < Num(r, 176, 182)))
+            out[{Num(r, 47, 52), Num(r, 59, 61)}] = mark == "P";
+    }
     return out;
 }
 

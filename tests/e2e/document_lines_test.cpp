@@ -191,6 +191,27 @@ public:
                SubtotalAdjustment("1000", true, true) == 0 && PayAndClose();
     }
     int CancelCoupon() { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(); }
+    // The printer's return code of the last call ("%04X", as the status query gives it).
+    std::string LastReturnCode() {
+        char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
+        std::string text(code);
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    }
+    // A coupon of sugar 10.00 at 18 % and a service 50.00 exempt of ISS.
+    bool SugarAndService() {
+        return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+               Sell("ACUCAR 1 KG", "1000", "1000", "1800") == 0 &&
+               Sell("MONTAGEM", "1000", "5000", "IS") == 0;
+    }
+    // A subtotal discount of `value` the printer refuses as beyond what it may fall on (0A0C,
+    // "Valor de desconto ou acrescimo nao permitido"): the coupon goes on without it.
+    bool SubtotalDiscountRefused(const char* value) {
+        const int r = SubtotalAdjustment(value, true);
+        EXPECT_EQ(r, 1) << "the printer took a subtotal discount of " << value;
+        return r == 1 && LastReturnCode() == "0A0C";
+    }
     bool Receipt() {
         return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0) == 0 &&
                LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2) == 0 &&
@@ -593,6 +614,49 @@ const Shape kShapes[] = {
                 EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Comprovante)() == 0;
      },
      kReceiptSubtotalAdjusted},
+    // Rice with both a discount and an increase of its own: the printer keeps both.
+    {"ItemDiscountAndIncrease",
+     "an item with both a discount and an increase",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("ARROZ 5 KG", "1000", "2350", "1800") == 0 &&
+                t.ItemAdjustment("100", true) == 0 && t.ItemAdjustment("50", false) == 0 &&
+                t.PayAndClose();
+     },
+     {},
+     false,
+     [](const DayFiles& f) {
+         for (const auto* cotepe : {&f.journal, &f.printer}) {
+             SCOPED_TRACE(cotepe == &f.journal ? "the journal's COTEPE" : "the printer's");
+             const auto items = RecordsOfType(*cotepe, "E15");
+             ASSERT_FALSE(items.empty());
+             // Discount, increase and net of the rice.
+             EXPECT_EQ(Field(items[0], 194, 223), "000001000000005000000000002300") << items[0];
+         }
+     }},
+    // With the ISS-discount setting off, sugar 10.00 at 18 % and a service 50.00 exempt of ISS:
+    // a subtotal discount of 20.00 would take the sugar below nothing. The printer refuses it.
+    {"SubtotalDiscountBeyondItsBaseRefused",
+     "a subtotal discount beyond the items it may fall on, refused",
+     [](DocumentLines& t) {
+         return t.SugarAndService() && t.SubtotalDiscountRefused("2000") && t.PayAndClose();
+     }},
+    // Services alone: nothing a discount may fall on.
+    {"SubtotalDiscountOverServicesRefused", "a subtotal discount on services alone, refused",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("MONTAGEM", "1000", "5000", "IS") == 0 &&
+                t.Sell("INSTALACAO", "1000", "1000", "FS") == 0 &&
+                t.SubtotalDiscountRefused("100") && t.PayAndClose();
+     }},
+    // With the setting on, the same discount falls on both and is taken.
+    {"SubtotalDiscountBeyondRateTakenWithIssDiscount",
+     "a subtotal discount beyond the rated item, taken with the ISS-discount setting on",
+     [](DocumentLines& t) {
+         return t.SugarAndService() && t.SubtotalAdjustment("2000", true) == 0 && t.PayAndClose();
+     },
+     {},
+     true},
     // The day opened by its reading: the reading is the day's first document on both paths.
     {"DayOpenedByItsReading", "the day opened by its opening reading",
      [](DocumentLines& t) { return EXPORT_OF(t, TAVRO_RelatorioFiscal_Abrir_Jornada)() == 0; }},

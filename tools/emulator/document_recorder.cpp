@@ -122,7 +122,24 @@ DocumentRecorder::~DocumentRecorder() { --t_recording; }
 
 namespace {
 
-// The lines of one sold item in a coupon: the item, its own discount or increase, an increase
+// An item's own discount and increase, each a record and the line it printed (an item may have
+// both).
+void RecordItemAdjustments(TapeDocument& d, int64_t number, int64_t discount, int64_t surcharge) {
+    for (const bool isDiscount : {true, false}) {
+        const int64_t amount = isDiscount ? discount : surcharge;
+        if (amount == 0) continue;
+        std::string adj;
+        ByteWriter(adj)
+            .U16(static_cast<uint32_t>(number))
+            .Text(isDiscount ? "D" : "A", 1)
+            .I64(amount);
+        d.Record(kTapeItemAdjustment, adj);
+        d.Line((isDiscount ? "DESCONTO ITEM " : "ACRESCIMO ITEM ") + Fmt("%03lld", number) +
+               PadLeft(Cents(amount), 38));
+    }
+}
+
+// The lines of one sold item in a coupon: the item, its own discount and increase, an increase
 // taken back and the item's cancellation, each as a record and as the line it printed.
 void RecordItem(TapeDocument& d, const CouponItem& it, const std::vector<TaxRate>& rates) {
     std::string body;
@@ -138,17 +155,7 @@ void RecordItem(TapeDocument& d, const CouponItem& it, const std::vector<TaxRate
         .U16(0);
     d.Record(kTapeItem, body);
     d.Line(Fmt("%03lld ", it.number) + PadRight(it.description, 30) + PadLeft(Cents(it.total), 22));
-    if (it.discount != 0 || it.surcharge != 0) {
-        const bool discount = it.discount != 0;
-        std::string adj;
-        ByteWriter(adj)
-            .U16(static_cast<uint32_t>(it.number))
-            .Text(discount ? "D" : "A", 1)
-            .I64(discount ? it.discount : it.surcharge);
-        d.Record(kTapeItemAdjustment, adj);
-        d.Line((discount ? "DESCONTO ITEM " : "ACRESCIMO ITEM ") + Fmt("%03lld", it.number) +
-               PadLeft(Cents(discount ? it.discount : it.surcharge), 38));
-    }
+    RecordItemAdjustments(d, it.number, it.discount, it.surcharge);
     if (it.cancelledSurcharge != 0) {
         // An increase taken back on its own: the reduction counts it as a cancellation.
         std::string adj;

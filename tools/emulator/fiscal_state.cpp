@@ -553,6 +553,11 @@ uint16_t FiscalState::AdjustSubtotal(AdjustKind kind, AdjustForm form, const std
     if (!amount) return rc;
     if (kind == AdjustKind::Discount && *amount >= base) return kRcAdjustValue;
     if (kind == AdjustKind::Surcharge && base + *amount > kMaxAmount) return kRcAdjustValue;
+    // A discount falls only on what it may reach (without the ISS-discount setting, not on the
+    // services under substitution, exempt or not taxed), and leaves something of it.
+    if (kind == AdjustKind::Discount &&
+        *amount >= DiscountableBase(SharedItems(), state_.Get("iss_discount") == "S"))
+        return kRcAdjustValue;
     (kind == AdjustKind::Discount ? coupon_.subtotalDiscount : coupon_.subtotalSurcharge) = *amount;
     if (amountOut) *amountOut = *amount;
     return kRcOk;
@@ -689,9 +694,7 @@ uint16_t FiscalState::ApplicationMessage() {
     return kRcOk;
 }
 
-std::map<std::string, int64_t> FiscalState::CouponTaxTotals() const {
-    // Each item's net goes to its tax code; a subtotal adjustment is shared out over the items
-    // first, by the rule the tax files follow too (subtotal_sharing.h).
+std::vector<SharedCouponItem> FiscalState::SharedItems() const {
     std::vector<SharedCouponItem> shared;
     for (const auto& it : coupon_.items) {
         SharedCouponItem item;
@@ -700,6 +703,13 @@ std::map<std::string, int64_t> FiscalState::CouponTaxTotals() const {
         item.takesShare = !it.cancelled;
         shared.push_back(std::move(item));
     }
+    return shared;
+}
+
+std::map<std::string, int64_t> FiscalState::CouponTaxTotals() const {
+    // Each item's net goes to its tax code; a subtotal adjustment is shared out over the items
+    // first, by the rule the tax files follow too (subtotal_sharing.h).
+    std::vector<SharedCouponItem> shared = SharedItems();
     const bool discount = coupon_.subtotalDiscount != 0;
     ShareSubtotalAdjustment(shared, discount ? coupon_.subtotalDiscount : coupon_.subtotalSurcharge,
                             discount, state_.Get("iss_discount") == "S");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "bytes.h"
 #include "commands.h"
@@ -142,6 +143,30 @@ TEST_F(TapePrinter, ACouponKeepsItsItemsPaymentsAndPrintedLines) {
     for (const auto& line : lines) EXPECT_LE(line.size(), 56u);
     EXPECT_EQ(records.back().first, kTapeEndGen3);
     EXPECT_EQ(entries[0].size, stream.size());
+}
+
+std::string Hex(const std::function<void(ByteWriter&)>& write) {
+    std::string body;
+    ByteWriter w(body);
+    write(w);
+    return ToHex(body);
+}
+
+// An item given both a discount and an increase keeps both, each a record of its own.
+TEST_F(TapePrinter, AnItemKeepsBothItsDiscountAndItsIncrease) {
+    Ok({0x0A01, 0x0000, {"", ""}});
+    Ok({0x0A02, 0x0000, {"789", "ARROZ", "1000", "UN", "2350", "Ta"}});
+    Ok({0x0A04, 0x0004, {"100", "01"}});
+    Ok({0x0A04, 0x0005, {"50", "01"}});
+    Ok({0x0A05, 0x0000, {"1", "5000", "", ""}});
+    Ok({0x0A06, 0x0001, {}});
+    const std::string& stream = state.Attachment("mfd");
+    std::vector<std::string> adjustments;
+    for (const auto& [code, body] : RecordsOf(stream, Entries().at(0)))
+        if (code == kTapeItemAdjustment) adjustments.push_back(ToHex(body));
+    EXPECT_EQ(adjustments, (std::vector<std::string>{
+                               Hex([](ByteWriter& w) { w.U16(1).Text("D", 1).I64(100); }),
+                               Hex([](ByteWriter& w) { w.U16(1).Text("A", 1).I64(50); })}));
 }
 
 TEST_F(TapePrinter, GenerationFourMovesTheTemplateCodes) {

@@ -202,6 +202,7 @@ FiscalState::FiscalState(PrinterState& state, int64_t printerEpochSeconds)
     coupon_.promoPrinted = Int(head, 6) != 0;
     coupon_.applicationMessage = Int(head, 7) != 0;
     coupon_.cancelledSubtotalSurcharge = Int(head, 8);
+    coupon_.subtotalPercent = Int(head, 9);
     for (const auto& item : Split(state.Get("coupon_items"), ';'))
         if (!Trim(item).empty()) coupon_.items.push_back(DecodeItem(item));
     for (const auto& pay : Split(state.Get("coupon_payments"), ';')) {
@@ -257,7 +258,8 @@ void FiscalState::Commit() {
                                  std::to_string(coupon_.subtotalSurcharge) + "," +
                                  flag(coupon_.consumerGiven) + "," + flag(coupon_.promoPrinted) +
                                  "," + flag(coupon_.applicationMessage) + "," +
-                                 std::to_string(coupon_.cancelledSubtotalSurcharge));
+                                 std::to_string(coupon_.cancelledSubtotalSurcharge) + "," +
+                                 std::to_string(coupon_.subtotalPercent));
     } else {
         state_.Set("coupon", "0");
     }
@@ -559,6 +561,7 @@ uint16_t FiscalState::AdjustSubtotal(AdjustKind kind, AdjustForm form, const std
         *amount >= DiscountableBase(SharedItems(), state_.Get("iss_discount") == "S"))
         return kRcAdjustValue;
     (kind == AdjustKind::Discount ? coupon_.subtotalDiscount : coupon_.subtotalSurcharge) = *amount;
+    coupon_.subtotalPercent = form == AdjustForm::Percent ? *Digits(value, 13) : 0;
     if (amountOut) *amountOut = *amount;
     return kRcOk;
 }
@@ -594,6 +597,7 @@ uint16_t FiscalState::CancelSubtotalAdjustment(AdjustKind kind) {
     if (slot == 0) return kRcNoAdjustment;
     if (kind == AdjustKind::Surcharge) coupon_.cancelledSubtotalSurcharge += slot;
     slot = 0;
+    coupon_.subtotalPercent = 0;
     return kRcOk;
 }
 

@@ -129,6 +129,7 @@ struct Coupon {
     int64_t subtotalDiscount = 0;
     int64_t subtotalSurcharge = 0;
     int64_t cancelledSubtotalSurcharge = 0;  // subtotal surcharges given and taken back
+    int64_t subtotalPercent = 0;  // hundredths, when the adjustment was given as a percentage
     std::vector<CouponPayment> payments;
     bool consumerGiven = false;
     std::string consumerId, consumerName, consumerAddress;

@@ -80,6 +80,9 @@ struct ItemAdjustment {
 struct SubtotalAdjustment {
     char kind = 'D';  // 'D' discount, 'A' surcharge, 'C' a surcharge taken back on its own
     int64_t amount = 0;
+    // The percentage (hundredths) the adjustment was given as; 0 for an amount, and on a tape
+    // that does not keep it.
+    uint32_t percentage = 0;
 };
 
 struct Payment {
@@ -87,6 +90,15 @@ struct Payment {
     int64_t amount = 0;
     char reversed = 'N';  // 'S' when the payment was reversed
     int64_t reversedAmount = 0;
+};
+
+// A payment of a receipt moved to another method after the receipt's close (in the non-fiscal
+// voucher printed for the move).
+struct PaymentMove {
+    uint32_t coo = 0;  // of the receipt
+    std::string from;  // the methods' names, up to 15
+    std::string to;
+    int64_t amount = 0;
 };
 
 struct DocumentTotal {
@@ -130,6 +142,7 @@ public:
     virtual void OnSubtotalAdjustment(const DocumentHead&, const SubtotalAdjustment&) {}
     virtual void OnPayment(const DocumentHead&, const Payment&) {}
     virtual void OnChange(const DocumentHead&, int64_t) {}
+    virtual void OnPaymentMove(const DocumentHead&, const PaymentMove&) {}
     virtual void OnTotal(const DocumentHead&, const DocumentTotal&) {}
     virtual void OnCancellation(const DocumentHead&, const Cancellation&) {}
     virtual void OnNonFiscalItem(const DocumentHead&, const NonFiscalItem&) {}

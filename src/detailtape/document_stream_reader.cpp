@@ -42,6 +42,7 @@ enum TemplateCode : uint16_t {
     kSubtotalAdjustment = 0x0110,
     kPayment = 0x0120,
     kChange = 0x0121,
+    kPaymentMove = 0x0122,
     kTotal = 0x0130,
     kCancellation = 0x0140,
     kNonFiscalItem = 0x0150,
@@ -91,6 +92,8 @@ public:
         const unsigned char* p = Span(1);
         return p == nullptr ? '\0' : static_cast<char>(*p);
     }
+    // Bytes not read yet.
+    size_t Left() const { return ok_ ? bytes_.size() - at_ : 0; }
     std::string_view Rest(size_t n) {
         const unsigned char* p = Span(n);
         return p == nullptr ? std::string_view()
@@ -326,6 +329,8 @@ private:
                 SubtotalAdjustment a;
                 a.kind = b.Letter();
                 a.amount = b.I64();
+                // Older tapes end the record at the amount.
+                if (b.Left() >= 4) a.percentage = b.U32();
                 if (b.ok()) sink_.OnSubtotalAdjustment(d, a);
                 break;
             }
@@ -341,6 +346,15 @@ private:
             case kChange: {
                 const int64_t amount = b.I64();
                 if (b.ok()) sink_.OnChange(d, amount);
+                break;
+            }
+            case kPaymentMove: {
+                PaymentMove m;
+                m.coo = b.U32();
+                m.from = b.Text(15);
+                m.to = b.Text(15);
+                m.amount = b.I64();
+                if (b.ok()) sink_.OnPaymentMove(d, m);
                 break;
             }
             case kTotal: {

@@ -26,6 +26,7 @@ enum RecordCode : uint16_t {
     kCounter = 0x745,
     kSubtotalAdjusted = 0x749,
     kCancelled = 0x74A,
+    kPaymentMoved = 0x74B,
     kTotal = 0x76E,
 };
 
@@ -260,9 +261,17 @@ private:
             sink_.OnItemAdjustment(d, a);
         } else if (code == kSubtotalAdjusted && length >= 1 + 8) {
             const char kind = body[0] == 'A' || body[0] == 'C' ? static_cast<char>(body[0]) : 'D';
-            sink_.OnSubtotalAdjustment(d, {kind, LeI64(body + 1)});
+            // Older journals end the record at the amount.
+            sink_.OnSubtotalAdjustment(
+                d, {kind, LeI64(body + 1), length >= 1 + 8 + 4 ? Le(body + 9, 4) : 0});
         } else if (code == kCancelled && length >= 4 + 8) {
             sink_.OnCancellation(d, {Le(body, 4), LeI64(body + 4)});
+        } else if (code == kPaymentMoved && length >= 4 + 15 + 15 + 8) {
+            auto text = [&](size_t at) {
+                const char* c = reinterpret_cast<const char*>(body + at);
+                return std::string(c, strnlen(c, 15));
+            };
+            sink_.OnPaymentMove(d, {Le(body, 4), text(4), text(19), LeI64(body + 34)});
         } else if (code == kTotal && length >= 9) {
             const int64_t amount = LeI64(body);
             if (d.type == kReductionZ) {

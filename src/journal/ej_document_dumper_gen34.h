@@ -18,7 +18,7 @@
 // 18 (coupon), 19 (non-fiscal voucher), 20 (management report) or 21 (card voucher); a day start
 // clears totals 1..20 and 28..50 and its figures (0x0180) set total 55, the grand total; an item
 // (0x0101) adds its total to its tax code's entry of the tax table (EJWorkingState::AddToTaxTotal,
-// total n for entry n); a document total
+// total n for entry n); a coupon's total
 // (0x0130) adds its gross to 28, its total to 29 and 55; a cancellation (0x0140) adds to 30, a
 // non-fiscal item (0x0150) to 31. Every read of the journal is tried up to 9 times, each try from
 // the second raising the reader's retry statistic (counter 0x33).
@@ -757,6 +757,7 @@ private:
     static constexpr int kReaderEnd = 8;
     static constexpr uint32_t kNoPosition = UINT32_MAX;
     static constexpr uint16_t kReductionType = 3;
+    static constexpr uint16_t kCouponType = 2;
     static constexpr uint16_t kDayStartType = 8;
     static constexpr uint16_t kReadingType = 11;
     static constexpr uint16_t kJournalStartType = 13;
@@ -1030,7 +1031,8 @@ private:
                 if (n >= 78) to.Tax(reinterpret_cast<const char*>(body + 63), Amount(body + 70));
                 return;
             case kTotalRecord:
-                if (n < 16) return;
+                // A coupon's: a receipt's total is no sale.
+                if (n < 16 || type != kCouponType) return;
                 to.Add(28, Amount(body + 8));
                 to.Add(29, Amount(body));
                 to.Add(55, Amount(body));

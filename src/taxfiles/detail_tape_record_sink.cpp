@@ -96,12 +96,29 @@ void DetailTapeRecordSink::Pending::Restart() {
     *this = std::move(fresh);
 }
 
+int64_t DetailTapeRecordSink::NonFiscalEntry::Net() const {
+    return SaturatingAdd(SaturatingAdd(item.amount, increase), -std::max(discount, -INT64_MAX));
+}
+
+bool DetailTapeRecordSink::HoldingAReceipt() const {
+    return holding_ && held_->head.type == detailtape::kNonFiscalVoucher;
+}
+
+DetailTapeRecordSink::NonFiscalEntry* DetailTapeRecordSink::ReceiptItem(uint16_t number) {
+    const bool receipt = pending_->head.type == detailtape::kNonFiscalVoucher ||
+                         pending_->head.type == detailtape::kNonFiscalCancellation;
+    if (!receipt || number == 0 || number > pending_->nonFiscal.size()) return nullptr;
+    return &pending_->nonFiscal[number - 1u];
+}
+
 void DetailTapeRecordSink::OnDocumentStart(const detailtape::DocumentHead& head) {
     ++started_;
-    // A coupon held back is settled by the document after it: only a cancellation can still
-    // change it.
+    // A coupon or receipt held back is settled by the document after it: only a cancellation
+    // can still change it, and a receipt also a voucher that moves one of its payments (which
+    // that voucher's end tells).
     if (head.type != detailtape::kCouponCancellation &&
-        head.type != detailtape::kNonFiscalCancellation)
+        head.type != detailtape::kNonFiscalCancellation &&
+        !(head.type == detailtape::kNonFiscalVoucher && HoldingAReceipt()))
         FlushHeldCoupon();
     pending_->Restart();
     pending_->head = head;
@@ -124,6 +141,10 @@ void DetailTapeRecordSink::OnItem(const detailtape::DocumentHead&,
 void DetailTapeRecordSink::OnItemCancellation(const detailtape::DocumentHead&,
                                               const detailtape::ItemCancellation& c) {
     if (c.amount < 0) return;  // no cancellation takes off less than nothing
+    if (NonFiscalEntry* entry = ReceiptItem(c.number)) {
+        entry->cancelled = true;
+        return;
+    }
     for (Item& item : pending_->items) {
         if (item.sold.number != c.number || item.cancelledWhole) continue;
         // A cancellation that reaches what was left of the item cancels it whole; one short of
@@ -139,6 +160,12 @@ void DetailTapeRecordSink::OnItemCancellation(const detailtape::DocumentHead&,
 
 void DetailTapeRecordSink::OnItemAdjustment(const detailtape::DocumentHead&,
                                             const detailtape::ItemAdjustment& a) {
+    if (NonFiscalEntry* entry = ReceiptItem(a.number)) {
+        (a.kind == 'A'   ? entry->increase
+         : a.kind == 'C' ? entry->cancelledIncrease
+                         : entry->discount) += a.amount;
+        return;
+    }
     for (Item& item : pending_->items) {
         if (item.sold.number != a.number) continue;
         (a.kind == 'A'   ? item.increase
@@ -154,6 +181,8 @@ void DetailTapeRecordSink::OnSubtotalAdjustment(const detailtape::DocumentHead&,
         return;
     }
     (a.kind == 'A' ? pending_->subtotalIncrease : pending_->subtotalDiscount) += a.amount;
+    (a.kind == 'A' ? pending_->subtotalIncreasePercentage : pending_->subtotalDiscountPercentage) =
+        a.percentage;
     if (pending_->adjustmentOrder == 0) pending_->adjustmentOrder = a.kind == 'A' ? 'A' : 'D';
 }
 
@@ -161,6 +190,24 @@ void DetailTapeRecordSink::OnPayment(const detailtape::DocumentHead&,
                                      const detailtape::Payment& p) {
     if (failed_ || !Room(pending_->payments.size())) return;
     pending_->payments.push_back(p);
+}
+
+void DetailTapeRecordSink::OnPaymentMove(const detailtape::DocumentHead&,
+                                         const detailtape::PaymentMove& m) {
+    pending_->movesAPayment = true;
+    // A tape that keeps no payment of the receipt keeps none of the move either.
+    if (failed_ || !HoldingAReceipt() || held_->head.coo != m.coo || held_->payments.empty())
+        return;
+    // The amount leaves the first payment of the method that covers it, and reaches the other
+    // method as a payment of its own, as the journal keeps the move.
+    for (detailtape::Payment& p : held_->payments) {
+        if (Trimmed(p.name) != Trimmed(m.from) || p.amount < m.amount) continue;
+        p.reversed = p.amount == m.amount ? 'S' : 'P';
+        p.reversedAmount = SaturatingAdd(p.reversedAmount, m.amount);
+        break;
+    }
+    if (!Room(held_->payments.size())) return;
+    held_->payments.push_back({m.to, m.amount, 'N', 0});
 }
 
 void DetailTapeRecordSink::OnTotal(const detailtape::DocumentHead&,
@@ -193,7 +240,7 @@ void DetailTapeRecordSink::OnCancellation(const detailtape::DocumentHead& head,
 void DetailTapeRecordSink::OnNonFiscalItem(const detailtape::DocumentHead&,
                                            const detailtape::NonFiscalItem& n) {
     if (failed_ || !Room(pending_->nonFiscal.size())) return;
-    pending_->nonFiscal.push_back(n);
+    pending_->nonFiscal.push_back({n});
 }
 
 void DetailTapeRecordSink::OnConsumer(const detailtape::DocumentHead&,
@@ -211,7 +258,8 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
                                          const detailtape::DocumentEnd& end) {
     if (failed_) return;
     if (mirrorThis_) options_.mirror->OnDocumentEnd(head, end);
-    FlushHeldCoupon();
+    // The voucher of a moved payment leaves the receipt it moved held.
+    if (!pending_->movesAPayment) FlushHeldCoupon();
     const std::string date = dateOf_(head.day);
     mux_.OnCtpPeriodBounds(RecordKey{head.day, head.key}, date, head.crz);
     if (head.type == detailtape::kDayStart || dayFirstCoo_ == 0) dayFirstCoo_ = head.coo;
@@ -231,21 +279,26 @@ void DetailTapeRecordSink::OnDocumentEnd(const detailtape::DocumentHead& head,
             Coupon();
             break;
         case detailtape::kNonFiscalVoucher:
-            // A closed receipt waits for the next document too, which may cancel it.
+            // A receipt is a document of the day's relation ("CN") once it ends, as the journal
+            // lists it, and so is the voucher of a payment moved, which is no receipt of its
+            // own. A receipt's own lines wait for the next documents, which may cancel it or move
+            // a payment of it.
+            OtherDocument(end);
+            if (pending_->movesAPayment) break;
             if (!pending_->cancelled) {
-                pending_->end = end;
                 std::swap(held_, pending_);
                 holding_ = true;
                 break;
             }
-            Receipt(end);
+            NonFiscalVoucher();
             break;
         case detailtape::kNonFiscalCancellation:
             // One that names no earlier document is the receipt itself, cancelled while it was
             // open (its items and GNF are the receipt's): the receipt and its "NC" line.
             if (!pending_->cancelsAnother) {
                 pending_->cancelled = true;
-                Receipt(end);
+                NonFiscalVoucher();
+                OtherDocument(end);
                 break;
             }
             OtherDocument(end);
@@ -270,7 +323,7 @@ void DetailTapeRecordSink::FlushHeldCoupon() {
     holding_ = false;
     std::swap(pending_, held_);
     if (pending_->head.type == detailtape::kNonFiscalVoucher) {
-        Receipt(pending_->end);
+        NonFiscalVoucher();
     } else {
         Coupon();
     }
@@ -337,25 +390,30 @@ void DetailTapeRecordSink::Coupon() {
     mux_.OnCoupon(key, identity_, block);
 }
 
-void DetailTapeRecordSink::Receipt(const detailtape::DocumentEnd& end) {
-    NonFiscalVoucher();
-    // A receipt is a document of the day's relation too ("CN"), as the journal lists it.
-    OtherDocument(end);
-}
-
 void DetailTapeRecordSink::NonFiscalVoucher() {
     const detailtape::DocumentHead& head = pending_->head;
     const RecordKey key = Key();
     int64_t sum = 0;
-    for (const auto& item : pending_->nonFiscal) sum = SaturatingAdd(sum, item.amount);
+    for (const NonFiscalEntry& entry : pending_->nonFiscal)
+        if (!entry.cancelled) sum = SaturatingAdd(sum, entry.Net());
     CouponValues voucher;
     voucher.counter = head.counter;
     voucher.coo = head.coo;
     voucher.date = dateOf_(head.day);
     voucher.subtotal = sum;
-    // The receipt's subtotal adjustments and total, where its memory keeps them, as a coupon's.
+    // The receipt's subtotal adjustments and total, where its memory keeps them: an adjustment
+    // given as a percentage is that percentage, as a receipt's record keeps it (a coupon's is the
+    // amount the printer applied, which its items share).
     voucher.discount = pending_->subtotalDiscount;
     voucher.increase = pending_->subtotalIncrease;
+    if (pending_->subtotalDiscountPercentage != 0) {
+        voucher.discount = pending_->subtotalDiscountPercentage;
+        voucher.discountKind = 'P';
+    }
+    if (pending_->subtotalIncreasePercentage != 0) {
+        voucher.increase = pending_->subtotalIncreasePercentage;
+        voucher.increaseKind = 'P';
+    }
     voucher.cancelledIncrease = pending_->cancelledSubtotalIncrease;
     voucher.adjustmentOrder = pending_->adjustmentOrder;
     voucher.netTotal = pending_->hasTotal
@@ -366,16 +424,20 @@ void DetailTapeRecordSink::NonFiscalVoucher() {
     mux_.OnCtpNonFiscalVoucherStart(key, identity_, voucher);
     mux_.FlushCtpNonFiscalVoucher();
     int number = 0;
-    for (const auto& item : pending_->nonFiscal) {
-        // The receipt is cancelled, not its items: they stand as they were sold, as the journal
-        // keeps them.
+    for (const NonFiscalEntry& entry : pending_->nonFiscal) {
+        // A cancelled receipt's items stand as they were sold, as the journal keeps them; an item
+        // cancelled is marked.
         NonFiscalItemValues values;
         values.coo = head.coo;
         values.gnf = head.counter;
         values.itemNumber = ++number;
-        values.description = item.name;
-        values.value = item.amount;
-        values.total = item.amount;
+        values.description = entry.item.name;
+        values.value = entry.item.amount;
+        values.discount = entry.discount;
+        values.increase = entry.increase;
+        values.total = entry.Net();
+        values.status = entry.cancelled ? 'S' : 'N';
+        values.cancelledIncrease = entry.cancelledIncrease;
         mux_.OnCtpNonFiscalItem(key, identity_, values);
     }
     mux_.FlushCtpNonFiscalItems();
@@ -390,7 +452,7 @@ PaymentValues DetailTapeRecordSink::PaymentOf(const detailtape::Payment& p, int6
     values.gnf = gnf;
     values.name = p.name;
     values.amount = p.amount;
-    values.reversed = p.reversed == 'S' ? 'S' : 'N';
+    values.reversed = p.reversed == 'S' || p.reversed == 'P' ? p.reversed : 'N';
     values.reversedAmount = p.reversedAmount;
     return values;
 }

@@ -1,13 +1,14 @@
 #pragma once
 // Hands what a detail-tape decoder reads to the report multiplexer: each fiscal coupon becomes
 // E14/R04 with its items E15/R05 (and SINTEGRA 60I), its payments E21/R07; each non-fiscal voucher
-// E19 with its items E20 and payments; the other documents E16/R06; each reduction Z its E12/R02
-// and totals as the fiscal memory of the run holds them (none without one), SINTEGRA's 60M with
-// that fiscal memory's CRO and the grand total at the reduction, and the day's 60A, 60D and 60I
-// lines. A document is handed over
-// at its end, when its adjustments and cancellations are known (a closed coupon waits for the next
-// document, which may be its cancellation); a broken image marks the run failed, so that it leaves
-// no files. The mirror gets the documents that the run's range holds.
+// E19 with its items E20 and payments (a payment of it moved after its close reverses one and pays
+// another); the other documents, the voucher of such a move among them, E16/R06; each reduction Z
+// its E12/R02 and totals as the fiscal memory of the run holds them (none without one), SINTEGRA's
+// 60M with that fiscal memory's CRO and the grand total at the reduction, and the day's 60A, 60D
+// and 60I lines. A document is handed over at its end, when its adjustments and cancellations are
+// known (a closed coupon waits for the next document, which may be its cancellation); a broken
+// image marks the run failed, so that it leaves no files. The mirror gets the documents that the
+// run's range holds.
 
 #include <optional>
 #include <string>
@@ -59,6 +60,7 @@ public:
     void OnSubtotalAdjustment(const detailtape::DocumentHead&,
                               const detailtape::SubtotalAdjustment& a) override;
     void OnPayment(const detailtape::DocumentHead&, const detailtape::Payment& p) override;
+    void OnPaymentMove(const detailtape::DocumentHead&, const detailtape::PaymentMove& m) override;
     void OnTotal(const detailtape::DocumentHead&, const detailtape::DocumentTotal& t) override;
     void OnCancellation(const detailtape::DocumentHead&,
                         const detailtape::Cancellation& c) override;
@@ -85,15 +87,25 @@ private:
         bool cancelledWhole = false;    // a cancellation took what was left of it
         int64_t cancelledIncrease = 0;  // an increase taken back on its own
     };
+    // An item of a receipt, numbered by its place: its value, and what its own adjustments and
+    // cancellation did to it (an older tape gives the item at what it came to, with none).
+    struct NonFiscalEntry {
+        detailtape::NonFiscalItem item;
+        int64_t discount = 0, increase = 0, cancelledIncrease = 0;
+        bool cancelled = false;
+        int64_t Net() const;
+    };
     // What the document under way gathered.
     struct Pending {
         detailtape::DocumentHead head;
         std::vector<Item> items;
-        std::vector<detailtape::NonFiscalItem> nonFiscal;
+        std::vector<NonFiscalEntry> nonFiscal;
         std::vector<detailtape::Payment> payments;
         detailtape::DocumentTotal total;
         bool hasTotal = false;
         int64_t subtotalDiscount = 0, subtotalIncrease = 0;
+        // The percentages they were given as (hundredths; 0 for an amount or not kept).
+        uint32_t subtotalDiscountPercentage = 0, subtotalIncreasePercentage = 0;
         int64_t cancelledSubtotalIncrease = 0;  // taken back on its own
         char adjustmentOrder = 0;
         bool cancelled = false;
@@ -102,7 +114,10 @@ private:
         // A cancellation document that names the earlier document it cancels (one that names
         // none is the receipt itself, cancelled while it was open).
         bool cancelsAnother = false;
-        detailtape::DocumentEnd end;  // of a document held back
+        // The voucher printed for a receipt's payment moved to another method: a document of the
+        // day's relation, not a receipt; the receipt it names stays held (another move or its
+        // cancellation may follow).
+        bool movesAPayment = false;
         detailtape::Consumer consumer;
         bool hasFigures = false;
         detailtape::ReductionFigures figures;
@@ -113,10 +128,12 @@ private:
     RecordKey Key() const;
     bool Room(size_t size);
     void FlushHeldCoupon();
+    // The held document is a receipt: a voucher after it may move one of its payments.
+    bool HoldingAReceipt() const;
+    // The receipt's item of that number (from 1), or null.
+    NonFiscalEntry* ReceiptItem(uint16_t number);
     void Coupon();
     void NonFiscalVoucher();
-    // A receipt's E19 to E21 and its line in the day's relation.
-    void Receipt(const detailtape::DocumentEnd& end);
     // A payment of the document under way as its records give it.
     PaymentValues PaymentOf(const detailtape::Payment& p, int64_t ccf, int64_t gnf) const;
     void VoucherPayments(int64_t gnf);

@@ -428,26 +428,16 @@ inline HeldLines WhatTheMemoryHolds() {
         {2, "60D", 32, 45, "the item's code"},
         {2, "E16", 53, 58, "the GNF"},
         {2, "R06", 53, 58, "the GNF"},
-        // The newer tape keeps a receipt's items at what they came to after their own
-        // adjustments: not the items' values before them, nor the subtotal's adjustment and the
-        // total it made.
-        {3, "E19", 81, 122, "a receipt's subtotal discount and increase, and its total"},
-        {3, "E19", 137, 137, "the order of a receipt's subtotal discount and increase"},
-        {3, "E20", 77, 115, "a receipt item's value before its discount or increase"},
     };
     auto any = [](const std::string&) { return true; };
-    auto ofAReceipt = [](const std::string& r) { return Num(r, 59, 64) != 0; };
     held.lines = {
-        // The older tape keeps no payment and, of a receipt, neither its GNF nor its amounts;
+        // The older tape keeps no payment and, of a receipt, neither its GNF nor its items;
         // without the items' codes it cannot sum a day's items by them.
         {2, "E19", any, "a receipt"},
         {2, "E20", any, "a receipt's item"},
         {2, "E21", any, "a payment"},
         {2, "R07", any, "a payment"},
         {2, "60D", any, "the day's items by their code"},
-        // The newer tape keeps no payment of a receipt.
-        {3, "E21", ofAReceipt, "a receipt's payment"},
-        {3, "R07", ofAReceipt, "a receipt's payment"},
     };
     return held;
 }

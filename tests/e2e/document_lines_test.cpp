@@ -191,6 +191,27 @@ public:
                SubtotalAdjustment("1000", true, true) == 0 && PayAndClose();
     }
     int CancelCoupon() { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Cupom)(); }
+    // The printer's return code of the last call ("%04X", as the status query gives it).
+    std::string LastReturnCode() {
+        char printer[40] = {}, fiscal[40] = {}, code[16] = {}, message[256] = {};
+        EXPECT_EQ(LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, code, message), 0);
+        std::string text(code);
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    }
+    // A coupon of sugar 10.00 at 18 % and a service 50.00 exempt of ISS.
+    bool SugarAndService() {
+        return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+               Sell("ACUCAR 1 KG", "1000", "1000", "1800") == 0 &&
+               Sell("MONTAGEM", "1000", "5000", "IS") == 0;
+    }
+    // A subtotal discount of `value` the printer refuses as beyond what it may fall on (0A0C,
+    // "Valor de desconto ou acrescimo nao permitido"): the coupon goes on without it.
+    bool SubtotalDiscountRefused(const char* value) {
+        const int r = SubtotalAdjustment(value, true);
+        EXPECT_EQ(r, 1) << "the printer took a subtotal discount of " << value;
+        return r == 1 && LastReturnCode() == "0A0C";
+    }
     bool Receipt() {
         return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0) == 0 &&
                LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", 2) == 0 &&
@@ -254,17 +275,8 @@ public:
     std::string data_;
 };
 
-// Generation 2's tape holds no payment and, of a receipt, neither its GNF nor its amounts.
+// Generation 2's tape holds no payment and, of a receipt, neither its GNF nor its items.
 const Unheld kSecondGeneration[] = {{2, "E19"}, {2, "E20"}, {2, "E21"}, {2, "R07"}};
-// Generation 3's tape holds no payment of a receipt.
-const std::vector<Unheld> kReceiptPayments = {{3, "E21"}};
-
-// The printer's memory keeps a receipt's items at what they came to after their own discounts
-// (neither their value before them nor the discount), and of a receipt's subtotal adjustment
-// neither the adjustment nor the total it left, on every generation. (Where a memory keeps a
-// receipt's subtotal adjustment and total, the files take them: a unit test holds that.)
-const std::vector<Unheld> kReceiptItemAdjusted = {{3, "E21"}, {0, "E20"}};
-const std::vector<Unheld> kReceiptSubtotalAdjusted = {{3, "E21"}, {0, "E19"}};
 
 // The printer's tape shows a partly cancelled item as the item shrunk, with no cancellation.
 const std::vector<Unheld> kShrunkItem = {{0, "E15"}, {0, "R05"}};
@@ -510,12 +522,13 @@ const Shape kShapes[] = {
     {"PercentageOverServiceRateClosedCouponCancelled",
      "a subtotal increase by percentage over two rates, ICMS and ISS, cancelled after its close",
      [](DocumentLines& t) { return t.SugarAndMilkCancelled("Sa", true, true); }},
-    {"Receipt", "a receipt", [](DocumentLines& t) { return t.Receipt(); }, kReceiptPayments},
-    {"CancelledReceipt", "a cancelled receipt",
+    {"Receipt", "a receipt", [](DocumentLines& t) { return t.Receipt(); }, {}},
+    {"CancelledReceipt",
+     "a cancelled receipt",
      [](DocumentLines& t) {
          return t.Receipt() && EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Comprovante)() == 0;
      },
-     kReceiptPayments},
+     {}},
     // An item cancelled whole is a sale of its quantity that did not happen, as an item of a
     // cancelled coupon is: the oil of both coupons counts 1.000 under "CANC".
     {"ItemCancelledAsInACancelledCoupon",
@@ -567,32 +580,139 @@ const Shape kShapes[] = {
              EXPECT_EQ(Num(items[0], 57, 69), 2000) << items[0];
          }
      }},
-    {"ReceiptSubtotalDiscount", "a receipt with a subtotal discount of 1.00",
+    {"ReceiptSubtotalDiscount",
+     "a receipt with a subtotal discount of 1.00",
      [](DocumentLines& t) { return DiscountedReceipt(t, Off::kSubtotal, "100", false, "2250"); },
-     kReceiptSubtotalAdjusted},
-    {"ReceiptSubtotalPercentageDiscount", "a receipt with a subtotal discount of 10 %",
+     {}},
+    {"ReceiptSubtotalPercentageDiscount",
+     "a receipt with a subtotal discount of 10 %",
      [](DocumentLines& t) { return DiscountedReceipt(t, Off::kSubtotal, "1000", true, "2115"); },
-     kReceiptSubtotalAdjusted},
-    {"ReceiptItemDiscount", "a receipt with an item discount of 1.00",
+     {}},
+    {"ReceiptItemDiscount",
+     "a receipt with an item discount of 1.00",
      [](DocumentLines& t) { return DiscountedReceipt(t, Off::kItem, "100", false, "2250"); },
-     kReceiptItemAdjusted},
-    {"ReceiptItemPercentageDiscount", "a receipt with 12.34 % off its item",
+     {}},
+    {"ReceiptItemPercentageDiscount",
+     "a receipt with 12.34 % off its item",
      [](DocumentLines& t) { return DiscountedReceipt(t, Off::kItem, "1234", true, "2061"); },
-     kReceiptItemAdjusted},
-    {"ReceiptCancelledOpen", "a receipt cancelled while open, then a receipt closed",
+     {}},
+    // A receipt's increases taken back, on its item and on its subtotal (10 %), and an item
+    // cancelled: the memory keeps each as the journal does.
+    {"ReceiptIncreasesTakenBackAndItemCancelled",
+     "a receipt with its increases taken back and an item cancelled",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0) == 0 &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Vender_Item)("01", "2350", 2) == 0 &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Desconto_Acrescimo_Item)("100", 2, 0, 0) == 0 &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_Item)(0) == 0 &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Vender_Item)("01", "500", 2) == 0 &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Item)("2") == 0 &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal)("1000", 2, 0, 1) == 0 &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_Subtotal)(0) == 0 &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Pagamento)("01", "2350", 2, "", "") == 0 &&
+                EXPORT_OF(t, TAVRO_NaoFiscal_Fechar_Comprovante)(0) == 0;
+     },
+     {},
+     false,
+     [](const DayFiles& f) {
+         // The receipt's increase taken back (2.35), its items: the first with its own 1.00
+         // taken back, the second cancelled.
+         const auto receipts = RecordsOfType(f.journal, "E19");
+         ASSERT_EQ(receipts.size(), 1u);
+         EXPECT_EQ(Field(receipts[0], 109, 136), "00000000002350N0000000000235") << receipts[0];
+         std::vector<std::string> items;
+         for (const std::string& r : RecordsOfType(f.journal, "E20"))
+             items.push_back(Field(r, 59, 61) + " " + Field(r, 116, 142));
+         EXPECT_EQ(items, (std::vector<std::string>{"001 0000000002350N0000000000100",
+                                                    "002 0000000000500S0000000000000"}));
+     }},
+    {"ReceiptCancelledOpen",
+     "a receipt cancelled while open, then a receipt closed",
      [](DocumentLines& t) {
          return EXPORT_OF(t, TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0) == 0 &&
                 EXPORT_OF(t, TAVRO_NaoFiscal_Vender_Item)("01", "1500", 2) == 0 &&
                 EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Comprovante)() == 0 && t.Receipt();
      },
-     kReceiptPayments},
+     {}},
     {"DiscountedReceiptCancelledAfterClose",
      "a receipt with a subtotal discount, cancelled after its close",
      [](DocumentLines& t) {
          return DiscountedReceipt(t, Off::kSubtotal, "100", false, "2250") &&
                 EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Comprovante)() == 0;
      },
-     kReceiptSubtotalAdjusted},
+     {}},
+    // Rice with both a discount and an increase of its own: the printer keeps both.
+    {"ItemDiscountAndIncrease",
+     "an item with both a discount and an increase",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("ARROZ 5 KG", "1000", "2350", "1800") == 0 &&
+                t.ItemAdjustment("100", true) == 0 && t.ItemAdjustment("50", false) == 0 &&
+                t.PayAndClose();
+     },
+     {},
+     false,
+     [](const DayFiles& f) {
+         for (const auto* cotepe : {&f.journal, &f.printer}) {
+             SCOPED_TRACE(cotepe == &f.journal ? "the journal's COTEPE" : "the printer's");
+             const auto items = RecordsOfType(*cotepe, "E15");
+             ASSERT_FALSE(items.empty());
+             // Discount, increase and net of the rice.
+             EXPECT_EQ(Field(items[0], 194, 223), "000001000000005000000000002300") << items[0];
+         }
+     }},
+    // With the ISS-discount setting off, sugar 10.00 at 18 % and a service 50.00 exempt of ISS:
+    // a subtotal discount of 20.00 would take the sugar below nothing. The printer refuses it.
+    {"SubtotalDiscountBeyondItsBaseRefused",
+     "a subtotal discount beyond the items it may fall on, refused",
+     [](DocumentLines& t) {
+         return t.SugarAndService() && t.SubtotalDiscountRefused("2000") && t.PayAndClose();
+     }},
+    // Services alone: nothing a discount may fall on.
+    {"SubtotalDiscountOverServicesRefused", "a subtotal discount on services alone, refused",
+     [](DocumentLines& t) {
+         return EXPORT_OF(t, TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0) == 0 &&
+                t.Sell("MONTAGEM", "1000", "5000", "IS") == 0 &&
+                t.Sell("INSTALACAO", "1000", "1000", "FS") == 0 &&
+                t.SubtotalDiscountRefused("100") && t.PayAndClose();
+     }},
+    // With the setting on, the same discount falls on both and is taken.
+    {"SubtotalDiscountBeyondRateTakenWithIssDiscount",
+     "a subtotal discount beyond the rated item, taken with the ISS-discount setting on",
+     [](DocumentLines& t) {
+         return t.SugarAndService() && t.SubtotalAdjustment("2000", true) == 0 && t.PayAndClose();
+     },
+     {},
+     true},
+    // A receipt paid in cash, then its payment moved, part of it and then the rest of it, to a
+    // cheque: each move is a voucher of its own ("CN"), and the receipt's cash payment is
+    // reversed by what moved, the cheque paid with it.
+    {"ReceiptPaymentMoved",
+     "a receipt's payment moved to another method after its close",
+     [](DocumentLines& t) {
+         auto move = EXPORT_OF(t, TAVRO_NaoFiscal_Cancelar_Pagamento);
+         return t.Receipt() && move("01", "02", "400", 2) == 0 && move("01", "02", "600", 2) == 0;
+     },
+     {},
+     false,
+     [](const DayFiles& f) {
+         // COO 1 the receipt, 2 and 3 the moves; on generation 2 only their relation.
+         std::vector<std::string> relation;
+         for (const std::string& r : RecordsOfType(f.printer, "E16"))
+             relation.push_back(Field(r, 47, 52) + Field(r, 75, 76));
+         EXPECT_EQ(relation,
+                   (std::vector<std::string>{"000001CN", "000002CN", "000003CN", "000005RZ"}));
+         for (const std::string& r : RecordsOfType(f.printer, "E19"))
+             EXPECT_EQ(Num(r, 47, 52), 1) << "a move is no receipt: " << r;
+         // The receipt's payments (the printer's memory gives the same on generation 3).
+         std::multiset<std::string> payments;
+         for (const std::string& r : RecordsOfType(f.journal, "E21"))
+             if (Num(r, 47, 52) == 1) payments.insert(Field(r, 65, 106));
+         EXPECT_EQ(payments,
+                   (std::multiset<std::string>{"Dinheiro       0000000001000P0000000001000",
+                                               "Cheque         0000000000400N0000000000000",
+                                               "Cheque         0000000000600N0000000000000"}));
+     }},
     // The day opened by its reading: the reading is the day's first document on both paths.
     {"DayOpenedByItsReading", "the day opened by its opening reading",
      [](DocumentLines& t) { return EXPORT_OF(t, TAVRO_RelatorioFiscal_Abrir_Jornada)() == 0; }},

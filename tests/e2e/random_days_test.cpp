@@ -24,6 +24,8 @@
 // day to its Z. The day must still end with its files equal to the Z; a document the journal
 // names incomplete is taken only where the printer cannot tell it (see the test).
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -166,8 +168,18 @@ public:
 
     std::string Serial() const { return GetParam().profile.serial; }
 
+    // Whether the printer refused the last call with this return code ("%04X").
+    bool Refused(const char* code) {
+        char printer[40] = {}, fiscal[40] = {}, text[16] = {}, message[256] = {};
+        if (LOAD_EXPORT(TAVRO_Obter_Estado_ImpressoraEX)(printer, fiscal, text, message) != 0)
+            return false;
+        return strcasecmp(text, code) == 0;
+    }
+
     // What the shop paid on the open document so far, as far as it knows.
     int64_t paid_ = 0;
+    // The printer refused the coupon's last subtotal discount.
+    bool subtotalRefused_ = false;
 
 protected:
     const DayPlan plan_;
@@ -185,6 +197,12 @@ size_t FaultedStep(const DayPlan& plan, uint64_t seed, Fault fault) {
 }
 
 #define CALL(t, f) (t).Export<decltype(f)>(#f)
+
+// The printer's refusals a day takes as part of it: a subtotal discount beyond what it may fall
+// on ("Valor de desconto ou acrescimo nao permitido"), and the take-back of one it refused ("Nao
+// ha desconto ou acrescimo a cancelar").
+constexpr const char* kBeyondItsBase = "0A0C";
+constexpr const char* kNothingToTakeBack = "0A1C";
 
 // ---- The day's draw ----------------------------------------------------------------------
 
@@ -343,31 +361,35 @@ private:
                         unit.c_str(), std::to_string(price).c_str(), 2, p.tax.c_str(),
                         rounded ? 1 : 0);
                 });
+            // Its own discount or increase, sometimes both (the other after the first).
             if (d_.Chance(30)) {
-                const auto a = ItemAdjustment(total, d_.Chance(60));
-                if (!a) continue;
-                (a->discount ? items.back().discounted : items.back().increased) = true;
-                Add("item " + a->Text(), "0A04", [adj = *a](RandomDay& t, std::string&) {
-                    return CALL(t, TAVRO_Fiscal_Desconto_Acrescimo_Item)(
-                        std::to_string(adj.value).c_str(), 2, adj.discount ? 1 : 0,
-                        adj.percent ? 1 : 0);
-                });
-                if (d_.Chance(10)) {
-                    Add("take the item's " + std::string(a->discount ? "discount" : "increase") +
-                            " back",
-                        "0A18", [discount = a->discount](RandomDay& t, std::string&) {
-                            return CALL(
-                                t, TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_Item)(discount ? 1 : 0);
-                        });
+                const bool discountFirst = d_.Chance(60), both = d_.Chance(25);
+                for (const bool discount : {discountFirst, !discountFirst}) {
+                    if (discount != discountFirst && !both) break;
+                    const auto a = ItemAdjustment(total, discount);
+                    if (!a) continue;
+                    (a->discount ? items.back().discounted : items.back().increased) = true;
+                    Add("item " + a->Text(), "0A04", [adj = *a](RandomDay& t, std::string&) {
+                        return CALL(t, TAVRO_Fiscal_Desconto_Acrescimo_Item)(
+                            std::to_string(adj.value).c_str(), 2, adj.discount ? 1 : 0,
+                            adj.percent ? 1 : 0);
+                    });
+                    if (d_.Chance(10)) {
+                        Add("take the item's " + std::string(discount ? "discount" : "increase") +
+                                " back",
+                            "0A18", [discount](RandomDay& t, std::string&) {
+                                return CALL(t, TAVRO_Fiscal_Cancelar_Desconto_Acrescimo_Item)(
+                                    discount ? 1 : 0);
+                            });
+                    }
                 }
             }
         }
-        // An earlier item adjusted by its number. The emulator's tape keeps one adjustment an
-        // item (the discount when there are both), so an item gets one.
+        // An earlier item adjusted by its number, in a kind it has not been given yet.
         if (items.size() > 1 && d_.Chance(20)) {
             const size_t i = static_cast<size_t>(d_.Next() % (items.size() - 1));
             const bool discount = d_.Chance(50);
-            if (!items[i].discounted && !items[i].increased) {
+            if (!(discount ? items[i].discounted : items[i].increased)) {
                 if (const auto a = ItemAdjustment(items[i].total, discount)) {
                     (discount ? items[i].discounted : items[i].increased) = true;
                     Add("item " + std::to_string(i + 1) + " " + a->Text(), "0A07",
@@ -414,51 +436,47 @@ private:
         };
         if (cancelledOpen && cancelAt == 0) return cancel("open");
 
-        // What a subtotal discount may fall on: with the ISS-discount setting off, not the
-        // services under substitution, exempt or not taxed. The emulator takes a discount beyond
-        // that base and shares it into a totaliser below zero, which no printer's Z holds: a
-        // discount stays within a quarter of the estimated totals of the items it may fall on.
-        int64_t discountable = 0;
-        for (const DraftItem& item : items) {
-            const bool service = item.tax == "FS" || item.tax == "IS" || item.tax == "NS";
-            if (!item.cancelled && (plan_.issDiscount || !service))
-                discountable += item.remaining * item.price / 1000 / 2;
-        }
-        discountable /= 2;
         // The printer takes one subtotal adjustment at a time: a discount or an increase, and
-        // another once the first is taken back.
+        // another once the first is taken back. A discount may reach beyond what it may fall on
+        // (with the ISS-discount setting off, not the services under substitution, exempt or not
+        // taxed): the printer refuses it, and the day goes on without it.
         for (bool again = d_.Chance(35); again;) {
-            const bool discount = discountable >= 2 && d_.Chance(60), percent = d_.Chance(50);
+            const bool discount = d_.Chance(60), percent = d_.Chance(50);
             // Drawn against the subtotal the printer gives when the step runs.
             const int64_t share =
                 percent ? d_.Between(1, discount ? 3000 : 2000) : d_.Between(1, discount ? 30 : 20);
-            const int64_t most = discount ? discountable : INT64_MAX;
             Add(std::string("subtotal ") + (discount ? "discount " : "increase ") +
                     (percent ? Percent(share) : std::to_string(share) + " % of it in cents"),
-                "0A04", [discount, percent, share, most](RandomDay& t, std::string& said) {
+                "0A04", [discount, percent, share](RandomDay& t, std::string& said) {
                     const int64_t due = t.Due(false);
                     bool byPercent = percent;
                     int64_t value = share;
                     if (byPercent) {
                         if (due > 0 && value * due < 20000)
                             value = std::min<int64_t>(9999, (20000 + due - 1) / due);
-                        if (due > 0 && value * due / 10000 > most) value = most * 10000 / due;
                         if (value * due < 20000) byPercent = false;
                     }
                     if (!byPercent)
-                        value = std::min(
-                            most, std::max<int64_t>(1, due * share / (percent ? 10000 : 100)));
+                        value = std::max<int64_t>(1, due * share / (percent ? 10000 : 100));
                     said = (byPercent ? Percent(value) : Money(value)) + " of " + Money(due);
-                    return CALL(t, TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(
+                    const int r = CALL(t, TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)(
                         std::to_string(value).c_str(), 2, discount ? 1 : 0, byPercent ? 1 : 0);
+                    t.subtotalRefused_ = r != 0 && discount && t.Refused(kBeyondItsBase);
+                    if (t.subtotalRefused_) said += ", refused: beyond what it may fall on";
+                    return t.subtotalRefused_ ? 0 : r;
                 });
             again = false;
             if (d_.Chance(15)) {
+                // A discount the printer refused leaves nothing to take back: it says so.
                 Add(std::string("take the subtotal ") + (discount ? "discount" : "increase") +
                         " back",
-                    "0A18", [discount](RandomDay& t, std::string&) {
-                        return CALL(
+                    "0A18", [discount](RandomDay& t, std::string& said) {
+                        const int r = CALL(
                             t, TAVRO_Fiscal_Cancelar_Acrescimo_Desconto_Subtotal)(discount ? 1 : 0);
+                        if (r == 0 || !t.subtotalRefused_ || !t.Refused(kNothingToTakeBack))
+                            return r;
+                        said = "refused: there is none";
+                        return 0;
                     });
                 again = d_.Chance(50);
             }

@@ -44,7 +44,13 @@ struct DecodedEvents : detailtape::DocumentSink {
     }
     void OnSubtotalAdjustment(const detailtape::DocumentHead& d,
                               const detailtape::SubtotalAdjustment& a) override {
-        Add(d, std::string("subtotal ") + a.kind + " " + std::to_string(a.amount));
+        Add(d, std::string("subtotal ") + a.kind + " " + std::to_string(a.amount) +
+                   (a.percentage != 0 ? " %" + std::to_string(a.percentage) : ""));
+    }
+    void OnPaymentMove(const detailtape::DocumentHead& d,
+                       const detailtape::PaymentMove& m) override {
+        Add(d, "move " + std::to_string(m.coo) + " " + m.from + " " + m.to + " " +
+                   std::to_string(m.amount));
     }
     void OnPayment(const detailtape::DocumentHead& d, const detailtape::Payment& p) override {
         Add(d, "payment " + p.name + " " + std::to_string(p.amount) + " " + p.reversed + " " +

@@ -75,7 +75,8 @@ DkrResult CommandTable::RunDkr(CommandContext& context, const DkrRequest& reques
         uint16_t nativeCode, nativeExtension;
     } kRecordedAs[] = {{0x01, 0x0A01, 0},      {0x9C, 0x0A01, 0}, {0x05, 0x0A06, 0},
                        {0x07, 0x0A18, 0x0008}, {0x10, 0x0E01, 0}, {0x0A, 0x0E06, 0},
-                       {0x12, 0x0E06, 0},      {0x15, 0x0801, 0}, {0x1F, 0x0A18, 0x0008}};
+                       {0x12, 0x0E06, 0},      {0x13, 0x0E10, 0}, {0x15, 0x0801, 0},
+                       {0x1F, 0x0A18, 0x0008}};
     for (auto twin : kRecordedAs) {
         if (twin.command != request.command) continue;
         // 1F cancels whichever document is open: the coupon as 0A18 does, a receipt as 0E18.

@@ -35,6 +35,7 @@ constexpr uint16_t kTapeItemAdjustment = 0x0103;
 constexpr uint16_t kTapeSubtotalAdjustment = 0x0110;
 constexpr uint16_t kTapePayment = 0x0120;
 constexpr uint16_t kTapeChange = 0x0121;
+constexpr uint16_t kTapePaymentMove = 0x0122;
 constexpr uint16_t kTapeTotal = 0x0130;
 constexpr uint16_t kTapeCancellation = 0x0140;
 constexpr uint16_t kTapeNonFiscalItem = 0x0150;
@@ -44,10 +45,12 @@ constexpr uint16_t kTapeFigures = 0x0180;
 constexpr uint16_t kTapeEndGen3 = 0xFFFE;
 constexpr uint16_t kTapeEndGen4 = 0xFFFD;
 
-// The journal record (generations 1 and 2) that carries what a tape record says was cancelled or
-// adjusted, with the tape record's body unchanged: 0x743 an item cancelled (item, amount), 0x744
-// an item adjusted (item, 'D' or 'A', amount), 0x749 the subtotal adjusted ('D' or 'A', amount),
-// 0x74A a document cancelled (its COO, amount); 0 for the other tape records.
+// The journal record (generations 1 and 2) that carries what a tape record says was cancelled,
+// adjusted or moved, with the tape record's body unchanged: 0x743 an item cancelled (item,
+// amount), 0x744 an item adjusted (item, 'D' or 'A', amount), 0x749 the subtotal adjusted ('D' or
+// 'A', amount), 0x74A a document cancelled (its COO, amount), 0x74B a receipt's payment moved to
+// another method (the receipt's COO, the two methods' names, amount); 0 for the other tape
+// records.
 constexpr uint16_t JournalCodeOfAdjustment(uint16_t tapeCode) {
     switch (tapeCode) {
         case kTapeItemCancelled:
@@ -58,6 +61,8 @@ constexpr uint16_t JournalCodeOfAdjustment(uint16_t tapeCode) {
             return 0x749;
         case kTapeCancellation:
             return 0x74A;
+        case kTapePaymentMove:
+            return 0x74B;
         default:
             return 0;
     }

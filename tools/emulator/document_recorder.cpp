@@ -1,5 +1,7 @@
 #include "document_recorder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -46,19 +48,6 @@ std::string TotaliserCode(const std::string& code, const std::vector<TaxRate>& r
     return code + "1";
 }
 
-std::vector<std::pair<int, int64_t>> ParseNonFiscalItems(const std::string& rows) {
-    std::vector<std::pair<int, int64_t>> items;
-    for (const std::string& row : Split(rows, ';')) {
-        auto parts = Split(row, ':');
-        if (parts.size() < 5 || parts[4] == "1") continue;
-        const int64_t amount = static_cast<int64_t>(ParseDecimal(parts[1], INT64_MAX).value_or(0)) -
-                               static_cast<int64_t>(ParseDecimal(parts[2], INT64_MAX).value_or(0)) +
-                               static_cast<int64_t>(ParseDecimal(parts[3], INT64_MAX).value_or(0));
-        items.emplace_back(static_cast<int>(ParseDecimal(parts[0], 99).value_or(0)), amount);
-    }
-    return items;
-}
-
 std::string NameAt(const PrinterState& state, const char* table, int number) {
     auto names = Split(state.Get(table), ',');
     if (number < 1 || static_cast<size_t>(number) > names.size()) return std::string();
@@ -81,7 +70,12 @@ struct DocumentRecorder::Before {
     std::map<std::string, int64_t> taxTotals;
     std::map<std::string, int64_t> dayTotals;
     std::map<int, int64_t> paymentTotals;
-    std::string nfItems;
+    // The receipt open before the command: what closing or cancelling it prints.
+    std::vector<NonFiscalItem> receiptItems;
+    int64_t receiptDiscount = 0, receiptSurcharge = 0, receiptPercent = 0;
+    int64_t receiptCancelledSurcharge = 0;
+    int64_t receiptDue = 0, receiptPaid = 0;
+    std::vector<NonFiscalPayment> receiptPayments;
     std::string lastCoupon;
 };
 
@@ -101,7 +95,17 @@ DocumentRecorder::DocumentRecorder(CommandContext& context, const NativeRequest&
     b.daylightSaving = s.GetInt("daylight_saving") != 0;
     b.dayOpen = s.GetInt("day_open") != 0;
     b.dayOpenDate = s.Get("day_open_date");
-    b.nfItems = s.Get("nf_items");
+    {
+        const NonFiscalState receipt(s, b.printerEpoch);
+        b.receiptItems = receipt.items();
+        b.receiptDiscount = receipt.subtotalDiscount();
+        b.receiptSurcharge = receipt.subtotalSurcharge();
+        b.receiptPercent = receipt.subtotalPercent();
+        b.receiptCancelledSurcharge = receipt.cancelledSubtotalSurcharge();
+        b.receiptDue = receipt.Due();
+        b.receiptPaid = receipt.Paid();
+        b.receiptPayments = receipt.payments();
+    }
     b.lastCoupon = s.Get("last_coupon");
     const uint16_t code = request.code;
     if (code == 0x0A06 || code == 0x0A18 || code == 0x0801) {
@@ -122,7 +126,41 @@ DocumentRecorder::~DocumentRecorder() { --t_recording; }
 
 namespace {
 
-// The lines of one sold item in a coupon: the item, its own discount or increase, an increase
+// An item's own discount and increase, each a record and the line it printed (an item may have
+// both).
+void RecordItemAdjustments(TapeDocument& d, int64_t number, int64_t discount, int64_t surcharge) {
+    for (const bool isDiscount : {true, false}) {
+        const int64_t amount = isDiscount ? discount : surcharge;
+        if (amount == 0) continue;
+        std::string adj;
+        ByteWriter(adj)
+            .U16(static_cast<uint32_t>(number))
+            .Text(isDiscount ? "D" : "A", 1)
+            .I64(amount);
+        d.Record(kTapeItemAdjustment, adj);
+        d.Line((isDiscount ? "DESCONTO ITEM " : "ACRESCIMO ITEM ") + Fmt("%03lld", number) +
+               PadLeft(Cents(amount), 38));
+    }
+}
+
+// An item's increase taken back on its own (a coupon's reduction counts it as a cancellation).
+void RecordSurchargeTakenBack(TapeDocument& d, int64_t number, int64_t amount) {
+    if (amount == 0) return;
+    std::string adj;
+    ByteWriter(adj).U16(static_cast<uint32_t>(number)).Text("C", 1).I64(amount);
+    d.Record(kTapeItemAdjustment, adj);
+    d.Line("CANCELAMENTO ACRESCIMO ITEM " + Fmt("%03lld", number) + PadLeft(Cents(amount), 25));
+}
+
+// An item cancelled, at the amount it was sold for.
+void RecordItemCancelled(TapeDocument& d, int64_t number, int64_t amount) {
+    std::string cancelled;
+    ByteWriter(cancelled).U16(static_cast<uint32_t>(number)).I64(amount);
+    d.Record(kTapeItemCancelled, cancelled);
+    d.Line("CANCELAMENTO ITEM " + Fmt("%03lld", number) + PadLeft(Cents(amount), 35));
+}
+
+// The lines of one sold item in a coupon: the item, its own discount and increase, an increase
 // taken back and the item's cancellation, each as a record and as the line it printed.
 void RecordItem(TapeDocument& d, const CouponItem& it, const std::vector<TaxRate>& rates) {
     std::string body;
@@ -138,78 +176,66 @@ void RecordItem(TapeDocument& d, const CouponItem& it, const std::vector<TaxRate
         .U16(0);
     d.Record(kTapeItem, body);
     d.Line(Fmt("%03lld ", it.number) + PadRight(it.description, 30) + PadLeft(Cents(it.total), 22));
-    if (it.discount != 0 || it.surcharge != 0) {
-        const bool discount = it.discount != 0;
+    RecordItemAdjustments(d, it.number, it.discount, it.surcharge);
+    RecordSurchargeTakenBack(d, it.number, it.cancelledSurcharge);
+    if (it.cancelled) RecordItemCancelled(d, it.number, it.total);
+}
+
+// The subtotal's discount or increase (which prints nothing of its own) with the percentage it
+// was given as (0 for an amount), and an increase on it taken back.
+void RecordSubtotalAdjustments(TapeDocument& d, int64_t discount, int64_t surcharge,
+                               int64_t percent, int64_t cancelledSurcharge) {
+    if (discount != 0 || surcharge != 0) {
         std::string adj;
         ByteWriter(adj)
-            .U16(static_cast<uint32_t>(it.number))
-            .Text(discount ? "D" : "A", 1)
-            .I64(discount ? it.discount : it.surcharge);
-        d.Record(kTapeItemAdjustment, adj);
-        d.Line((discount ? "DESCONTO ITEM " : "ACRESCIMO ITEM ") + Fmt("%03lld", it.number) +
-               PadLeft(Cents(discount ? it.discount : it.surcharge), 38));
+            .Text(discount != 0 ? "D" : "A", 1)
+            .I64(discount != 0 ? discount : surcharge)
+            .U32(static_cast<uint32_t>(std::min<int64_t>(percent, UINT32_MAX)));
+        d.Record(kTapeSubtotalAdjustment, adj);
     }
-    if (it.cancelledSurcharge != 0) {
-        // An increase taken back on its own: the reduction counts it as a cancellation.
+    if (cancelledSurcharge != 0) {
         std::string adj;
-        ByteWriter(adj)
-            .U16(static_cast<uint32_t>(it.number))
-            .Text("C", 1)
-            .I64(it.cancelledSurcharge);
-        d.Record(kTapeItemAdjustment, adj);
-        d.Line("CANCELAMENTO ACRESCIMO ITEM " + Fmt("%03lld", it.number) +
-               PadLeft(Cents(it.cancelledSurcharge), 25));
-    }
-    if (it.cancelled) {
-        std::string cancelled;
-        ByteWriter(cancelled).U16(static_cast<uint32_t>(it.number)).I64(it.total);
-        d.Record(kTapeItemCancelled, cancelled);
-        d.Line("CANCELAMENTO ITEM " + Fmt("%03lld", it.number) + PadLeft(Cents(it.total), 35));
+        ByteWriter(adj).Text("C", 1).I64(cancelledSurcharge);
+        d.Record(kTapeSubtotalAdjustment, adj);
+        d.Line("CANCELAMENTO ACRESCIMO SUBTOTAL" + PadLeft(Cents(cancelledSurcharge), 25));
     }
 }
 
-// The subtotal's discount or increase (which prints nothing of its own) and an increase on it
-// taken back.
-void RecordSubtotalAdjustments(TapeDocument& d, const Coupon& c) {
-    if (c.SubtotalAdjusted()) {
-        const bool discount = c.subtotalDiscount != 0;
-        std::string adj;
-        ByteWriter(adj)
-            .Text(discount ? "D" : "A", 1)
-            .I64(discount ? c.subtotalDiscount : c.subtotalSurcharge);
-        d.Record(kTapeSubtotalAdjustment, adj);
-    }
-    if (c.cancelledSubtotalSurcharge != 0) {
-        std::string adj;
-        ByteWriter(adj).Text("C", 1).I64(c.cancelledSubtotalSurcharge);
-        d.Record(kTapeSubtotalAdjustment, adj);
-        d.Line("CANCELAMENTO ACRESCIMO SUBTOTAL" +
-               PadLeft(Cents(c.cancelledSubtotalSurcharge), 25));
-    }
+// A payment by the name of its method.
+void RecordPayment(TapeDocument& d, const std::string& name, int64_t amount) {
+    std::string body;
+    ByteWriter(body).Text(name, 15).I64(amount).Text("N", 1).I64(0);
+    d.Record(kTapePayment, body);
+    d.Line(PadRight(name, 30) + PadLeft(Cents(amount), 26));
+}
+
+// A document's total (and its items before their adjustments) and the change it gave.
+void RecordTotal(TapeDocument& d, int64_t due, int64_t gross) {
+    std::string total;
+    ByteWriter(total).I64(due).I64(gross);
+    d.Record(kTapeTotal, total);
+    d.Line("TOTAL R$" + PadLeft(Cents(due), 48));
+}
+
+void RecordChange(TapeDocument& d, int64_t change) {
+    if (change <= 0) return;
+    std::string body;
+    ByteWriter(body).I64(change);
+    d.Record(kTapeChange, body);
+    d.Line("TROCO R$" + PadLeft(Cents(change), 48));
 }
 
 // The coupon's total, its payments by the names of their methods, and the change given.
 void RecordTotalAndPayments(TapeDocument& d, const Coupon& c,
                             const std::vector<PaymentMethod>& methods) {
-    std::string total;
-    ByteWriter(total).I64(c.Due()).I64(c.Gross());
-    d.Record(kTapeTotal, total);
-    d.Line("TOTAL R$" + PadLeft(Cents(c.Due()), 48));
+    RecordTotal(d, c.Due(), c.Gross());
     for (const CouponPayment& p : c.payments) {
         std::string name;
         for (const PaymentMethod& m : methods)
             if (m.number == p.method) name = m.name;
-        std::string body;
-        ByteWriter(body).Text(name, 15).I64(p.amount).Text("N", 1).I64(0);
-        d.Record(kTapePayment, body);
-        d.Line(PadRight(name, 30) + PadLeft(Cents(p.amount), 26));
+        RecordPayment(d, name, p.amount);
     }
-    if (c.Change() > 0) {
-        std::string change;
-        ByteWriter(change).I64(c.Change());
-        d.Record(kTapeChange, change);
-        d.Line("TROCO R$" + PadLeft(Cents(c.Change()), 48));
-    }
+    RecordChange(d, c.Change());
 }
 
 // The day's non-fiscal totalisers as "mf_nonfiscal_day" keeps them, "number:amount:count" rows
@@ -318,6 +344,8 @@ public:
             RecordReadingOrDayStart();
         } else if (code_ == 0x0A06 || (code_ == 0x0A18 && b_.coupon.open)) {
             RecordCoupon();
+        } else if (code_ == 0x0E10) {
+            RecordPaymentMove();
         } else if (cancels_ && coo_ != b_.coo) {
             RecordCancellation(last);
         } else {
@@ -448,7 +476,8 @@ private:
             d.Line("CPF/CNPJ CONSUMIDOR: " + c.consumerId);
         }
         for (const CouponItem& it : c.items) RecordItem(d, it, b_.taxRates);
-        RecordSubtotalAdjustments(d, c);
+        RecordSubtotalAdjustments(d, c.subtotalDiscount, c.subtotalSurcharge, c.subtotalPercent,
+                                  c.cancelledSubtotalSurcharge);
         RecordTotalAndPayments(d, c, b_.payments);
         if (code_ == 0x0A18) {
             std::string body;
@@ -500,26 +529,66 @@ private:
                : type == kTapeCardVoucher    ? PadLeft("COMPROVANTE DE CREDITO OU DEBITO", 44)
                                              : PadLeft("COMPROVANTE NAO FISCAL", 39));
         if (type == kTapeNonFiscal || type == kTapeNonFiscalCancellation)
-            RecordReceiptItems(d, type == kTapeNonFiscal, last);
+            RecordReceipt(d, type == kTapeNonFiscal);
         AppendTapeDocument(s_, d);
     }
 
-    // A receipt's items and total; a receipt that was not cancelled adds its items to the day's
-    // non-fiscal totalisers.
-    void RecordReceiptItems(TapeDocument& d, bool counts, const LastDocument& last) {
+    // A receipt as the printer printed it: each item at its value, with its own adjustments and
+    // cancellation, the subtotal's adjustment, the total, the payments and the change. A receipt
+    // that was not cancelled adds its items to the day's non-fiscal totalisers.
+    void RecordReceipt(TapeDocument& d, bool counts) {
         NonFiscalDay day = ReadNonFiscalDay(s_);
-        for (const auto& [totaliser, amount] : ParseNonFiscalItems(b_.nfItems)) {
-            const std::string name = NameAt(s_, "nonfiscal_table", totaliser);
+        int64_t number = 0, gross = 0;
+        for (const NonFiscalItem& item : b_.receiptItems) {
+            ++number;
+            const std::string name = NameAt(s_, "nonfiscal_table", item.totalizer);
             std::string body;
-            ByteWriter(body).U8(static_cast<uint32_t>(totaliser)).Text(name, 15).I64(amount);
+            ByteWriter(body)
+                .U8(static_cast<uint32_t>(item.totalizer))
+                .Text(name, 15)
+                .I64(item.amount);
             d.Record(kTapeNonFiscalItem, body);
-            d.Line(PadRight(name, 30) + PadLeft(Cents(amount), 26));
+            d.Line(PadRight(name, 30) + PadLeft(Cents(item.amount), 26));
+            RecordItemAdjustments(d, number, item.discount, item.surcharge);
+            RecordSurchargeTakenBack(d, number, item.cancelledSurcharge);
+            if (item.cancelled) {
+                RecordItemCancelled(d, number, item.amount);
+                continue;
+            }
+            gross += item.amount;
             if (!counts) continue;
-            day[totaliser].first += amount;
-            day[totaliser].second += 1;
+            day[item.totalizer].first += item.Net();
+            day[item.totalizer].second += 1;
         }
         if (counts) s_.Set("mf_nonfiscal_day", NonFiscalDayRows(day));
-        d.Line("TOTAL R$" + PadLeft(Cents(last.value), 48));
+        RecordSubtotalAdjustments(d, b_.receiptDiscount, b_.receiptSurcharge, b_.receiptPercent,
+                                  b_.receiptCancelledSurcharge);
+        RecordTotal(d, b_.receiptDue, gross);
+        for (const NonFiscalPayment& p : b_.receiptPayments)
+            RecordPayment(d, NameAt(s_, "payment_table", p.method), p.amount);
+        RecordChange(d, b_.receiptPaid - b_.receiptDue);
+    }
+
+    // A payment of the last receipt moved to another method: a non-fiscal document of its own
+    // that names the receipt.
+    void RecordPaymentMove() {
+        const PaymentMove move = LastPaymentMove(s_);
+        TapeDocument d = Document(kTapeNonFiscal, static_cast<uint32_t>(s_.Counter(kCounterGnf)));
+        const std::string from = NameAt(s_, "payment_table", move.from);
+        const std::string to = NameAt(s_, "payment_table", move.to);
+        d.Line(PadLeft("COMPROVANTE NAO FISCAL", 39));
+        d.Line(PadLeft("ESTORNO DE MEIO DE PAGAMENTO", 42));
+        std::string body;
+        ByteWriter(body)
+            .U32(static_cast<uint32_t>(move.receiptCoo))
+            .Text(from, 15)
+            .Text(to, 15)
+            .I64(move.amount);
+        d.Record(kTapePaymentMove, body);
+        d.Line("COO DO DOCUMENTO: " + Fmt("%06lld", move.receiptCoo));
+        d.Line(PadRight(from, 30) + PadLeft("-" + Cents(move.amount), 26));
+        d.Line(PadRight(to, 30) + PadLeft(Cents(move.amount), 26));
+        AppendTapeDocument(s_, d);
     }
 
     CommandContext& context_;

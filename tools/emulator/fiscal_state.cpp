@@ -202,6 +202,7 @@ FiscalState::FiscalState(PrinterState& state, int64_t printerEpochSeconds)
     coupon_.promoPrinted = Int(head, 6) != 0;
     coupon_.applicationMessage = Int(head, 7) != 0;
     coupon_.cancelledSubtotalSurcharge = Int(head, 8);
+    coupon_.subtotalPercent = Int(head, 9);
     for (const auto& item : Split(state.Get("coupon_items"), ';'))
         if (!Trim(item).empty()) coupon_.items.push_back(DecodeItem(item));
     for (const auto& pay : Split(state.Get("coupon_payments"), ';')) {
@@ -257,7 +258,8 @@ void FiscalState::Commit() {
                                  std::to_string(coupon_.subtotalSurcharge) + "," +
                                  flag(coupon_.consumerGiven) + "," + flag(coupon_.promoPrinted) +
                                  "," + flag(coupon_.applicationMessage) + "," +
-                                 std::to_string(coupon_.cancelledSubtotalSurcharge));
+                                 std::to_string(coupon_.cancelledSubtotalSurcharge) + "," +
+                                 std::to_string(coupon_.subtotalPercent));
     } else {
         state_.Set("coupon", "0");
     }
@@ -553,7 +555,13 @@ uint16_t FiscalState::AdjustSubtotal(AdjustKind kind, AdjustForm form, const std
     if (!amount) return rc;
     if (kind == AdjustKind::Discount && *amount >= base) return kRcAdjustValue;
     if (kind == AdjustKind::Surcharge && base + *amount > kMaxAmount) return kRcAdjustValue;
+    // A discount falls only on what it may reach (without the ISS-discount setting, not on the
+    // services under substitution, exempt or not taxed), and leaves something of it.
+    if (kind == AdjustKind::Discount &&
+        *amount >= DiscountableBase(SharedItems(), state_.Get("iss_discount") == "S"))
+        return kRcAdjustValue;
     (kind == AdjustKind::Discount ? coupon_.subtotalDiscount : coupon_.subtotalSurcharge) = *amount;
+    coupon_.subtotalPercent = form == AdjustForm::Percent ? *Digits(value, 13) : 0;
     if (amountOut) *amountOut = *amount;
     return kRcOk;
 }
@@ -589,6 +597,7 @@ uint16_t FiscalState::CancelSubtotalAdjustment(AdjustKind kind) {
     if (slot == 0) return kRcNoAdjustment;
     if (kind == AdjustKind::Surcharge) coupon_.cancelledSubtotalSurcharge += slot;
     slot = 0;
+    coupon_.subtotalPercent = 0;
     return kRcOk;
 }
 
@@ -689,9 +698,7 @@ uint16_t FiscalState::ApplicationMessage() {
     return kRcOk;
 }
 
-std::map<std::string, int64_t> FiscalState::CouponTaxTotals() const {
-    // Each item's net goes to its tax code; a subtotal adjustment is shared out over the items
-    // first, by the rule the tax files follow too (subtotal_sharing.h).
+std::vector<SharedCouponItem> FiscalState::SharedItems() const {
     std::vector<SharedCouponItem> shared;
     for (const auto& it : coupon_.items) {
         SharedCouponItem item;
@@ -700,6 +707,13 @@ std::map<std::string, int64_t> FiscalState::CouponTaxTotals() const {
         item.takesShare = !it.cancelled;
         shared.push_back(std::move(item));
     }
+    return shared;
+}
+
+std::map<std::string, int64_t> FiscalState::CouponTaxTotals() const {
+    // Each item's net goes to its tax code; a subtotal adjustment is shared out over the items
+    // first, by the rule the tax files follow too (subtotal_sharing.h).
+    std::vector<SharedCouponItem> shared = SharedItems();
     const bool discount = coupon_.subtotalDiscount != 0;
     ShareSubtotalAdjustment(shared, discount ? coupon_.subtotalDiscount : coupon_.subtotalSurcharge,
                             discount, state_.Get("iss_discount") == "S");

@@ -15,6 +15,7 @@
 
 #include "commands.h"
 #include "printer_state.h"
+#include "subtotal_sharing.h"
 
 namespace emulator {
 
@@ -128,6 +129,7 @@ struct Coupon {
     int64_t subtotalDiscount = 0;
     int64_t subtotalSurcharge = 0;
     int64_t cancelledSubtotalSurcharge = 0;  // subtotal surcharges given and taken back
+    int64_t subtotalPercent = 0;  // hundredths, when the adjustment was given as a percentage
     std::vector<CouponPayment> payments;
     bool consumerGiven = false;
     std::string consumerId, consumerName, consumerAddress;
@@ -228,6 +230,8 @@ private:
     std::string PrinterDate() const;
     std::string PrinterTime() const;
     void EndCoupon(int documentType, int64_t value);
+    // The coupon's items as the subtotal's sharing takes them.
+    std::vector<SharedCouponItem> SharedItems() const;
     // What the subtotal adjustment adds to (or, negative, takes from) each tax code's net.
     std::map<std::string, int64_t> SubtotalShares() const;
     std::map<std::string, int64_t> SubtotalSurchargeByTax() const;

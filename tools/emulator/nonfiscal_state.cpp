@@ -77,6 +77,12 @@ void AddToDayTotals(PrinterState& state, const std::vector<NonFiscalItem>& items
 
 }  // namespace
 
+PaymentMove LastPaymentMove(const PrinterState& state) {
+    const auto f = Split(state.Get("payment_move"), ':');
+    if (f.size() != 4) return {};
+    return {Field(f, 0), static_cast<int>(Field(f, 1)), static_cast<int>(Field(f, 2)), Field(f, 3)};
+}
+
 bool CardVoucherOwed(const PrinterState& state) { return state.GetInt("voucher_owed") != 0; }
 
 void CouponClosed(PrinterState& state, bool cardPaid) {
@@ -100,13 +106,20 @@ NonFiscalState::NonFiscalState(PrinterState& state, int64_t printerEpochSeconds)
         item.amount = Field(f, 1);
         item.discount = Field(f, 2);
         item.surcharge = Field(f, 3);
+        item.cancelledSurcharge = Field(f, 5);
         item.cancelled = Trim(f[4]) == "1";
         items_.push_back(item);
     }
     subtotalDiscount_ = state_.GetInt("nf_subtotal_discount");
     subtotalSurcharge_ = state_.GetInt("nf_subtotal_surcharge");
+    subtotalPercent_ = state_.GetInt("nf_subtotal_percent");
+    cancelledSubtotalSurcharge_ = state_.GetInt("nf_cancelled_subtotal_surcharge");
     paid_ = state_.GetInt("nf_paid");
     payments_ = state_.GetInt("nf_payments");
+    for (const std::string& row : Split(state_.Get("nf_payment_rows"), ';')) {
+        const auto f = Split(row, ':');
+        if (f.size() == 2) paymentRows_.push_back({static_cast<int>(Field(f, 0)), Field(f, 1)});
+    }
     voucherOwed_ = CardVoucherOwed(state_);
     linesPrinted_ = state_.GetInt("nf_lines_printed");
 }
@@ -119,13 +132,20 @@ void NonFiscalState::Commit() {
         if (!rows.empty()) rows += ';';
         rows += std::to_string(i.totalizer) + ':' + std::to_string(i.amount) + ':' +
                 std::to_string(i.discount) + ':' + std::to_string(i.surcharge) + ':' +
-                (i.cancelled ? "1" : "0");
+                (i.cancelled ? "1" : "0") + ':' + std::to_string(i.cancelledSurcharge);
     }
     state_.Set("nf_items", rows);
     state_.SetInt("nf_subtotal_discount", subtotalDiscount_);
     state_.SetInt("nf_subtotal_surcharge", subtotalSurcharge_);
+    state_.SetInt("nf_subtotal_percent", subtotalPercent_);
+    state_.SetInt("nf_cancelled_subtotal_surcharge", cancelledSubtotalSurcharge_);
     state_.SetInt("nf_paid", paid_);
     state_.SetInt("nf_payments", payments_);
+    std::string payments;
+    for (const NonFiscalPayment& p : paymentRows_)
+        payments += (payments.empty() ? "" : ";") + std::to_string(p.method) + ":" +
+                    std::to_string(p.amount);
+    state_.Set("nf_payment_rows", payments);
     state_.SetInt("voucher_owed", voucherOwed_ ? 1 : 0);
     state_.SetInt("nf_lines_printed", linesPrinted_);
 }
@@ -194,7 +214,9 @@ uint16_t NonFiscalState::OpenDocument(NonFiscalKind kind, int counter) {
     state_.SetCounter(counter, state_.Counter(counter) + 1);
     kind_ = kind;
     items_.clear();
-    subtotalDiscount_ = subtotalSurcharge_ = paid_ = payments_ = 0;
+    paymentRows_.clear();
+    subtotalDiscount_ = subtotalSurcharge_ = subtotalPercent_ = cancelledSubtotalSurcharge_ = 0;
+    paid_ = payments_ = 0;
     uint16_t word = state_.GetHexWord("fiscal_status", 0xC000);
     char text[8];
     std::snprintf(text, sizeof text, "%04X", static_cast<uint16_t>((word & 0xFFF0) | 0x8));
@@ -208,7 +230,9 @@ void NonFiscalState::EndDocument(int type, int64_t value) {
     kind_ = NonFiscalKind::None;
     documentType_ = 0;
     items_.clear();
-    subtotalDiscount_ = subtotalSurcharge_ = paid_ = payments_ = 0;
+    paymentRows_.clear();
+    subtotalDiscount_ = subtotalSurcharge_ = subtotalPercent_ = cancelledSubtotalSurcharge_ = 0;
+    paid_ = payments_ = 0;
     uint16_t word = state_.GetHexWord("fiscal_status", 0xC000);
     char text[8];
     std::snprintf(text, sizeof text, "%04X", static_cast<uint16_t>(word & 0xFFF0));
@@ -243,7 +267,10 @@ uint16_t NonFiscalState::SellItem(const std::string& totalizer, const std::strin
     auto amount = Amount(value);
     if (!amount) return kRcNumericField;
     if (*amount == 0) return kRcUnitPrice;
-    items_.push_back(NonFiscalItem{static_cast<int>(*n), *amount, 0, 0, false});
+    NonFiscalItem item;
+    item.totalizer = static_cast<int>(*n);
+    item.amount = *amount;
+    items_.push_back(item);
     return kRcOk;
 }
 
@@ -271,6 +298,7 @@ uint16_t NonFiscalState::Adjust(bool onItem, int itemNumber, bool discount, bool
     const int64_t a = percent ? due * *v / 10000 : *v;
     if (discount && a >= due) return kRcAdjustValue;
     (discount ? subtotalDiscount_ : subtotalSurcharge_) = a;
+    subtotalPercent_ = percent ? *v : 0;
     *amount = Due();
     return kRcOk;
 }
@@ -284,12 +312,15 @@ uint16_t NonFiscalState::CancelAdjustment(bool onItem, int itemNumber, bool disc
             items_[static_cast<size_t>(itemNumber == 0 ? items_.size() - 1 : itemNumber - 1)];
         int64_t& a = discount ? item.discount : item.surcharge;
         if (a == 0) return kRcNoAdjustment;
+        if (!discount) item.cancelledSurcharge += a;
         a = 0;
         return kRcOk;
     }
     int64_t& a = discount ? subtotalDiscount_ : subtotalSurcharge_;
     if (a == 0) return kRcNoAdjustment;
+    if (!discount) cancelledSubtotalSurcharge_ += a;
     a = 0;
+    subtotalPercent_ = 0;
     return kRcOk;
 }
 
@@ -318,6 +349,7 @@ uint16_t NonFiscalState::Pay(const std::string& method, const std::string& value
     if (linked && paid_ + *v > Due()) return kRcPaidValue;
     paid_ += *v;
     ++payments_;
+    paymentRows_.push_back({static_cast<int>(*n), *v});
     if (linked) voucherOwed_ = true;
     return kRcOk;
 }
@@ -331,10 +363,16 @@ uint16_t NonFiscalState::MovePayment(const std::string& from, const std::string&
         auto n = ParseDecimal(Trim(*m), 99);
         if (!n || *n < 1 || *n > names.size()) return kRcPaymentNotFound;
     }
-    if (!Amount(value)) return kRcNumericField;
-    // The printer prints the move as a document of its own.
+    auto amount = Amount(value);
+    if (!amount) return kRcNumericField;
+    // The printer prints the move as a non-fiscal document of its own, naming the receipt.
     const int64_t coo = state_.Counter(kCounterCoo) + 1;
     state_.SetCounter(kCounterCoo, coo);
+    state_.SetCounter(kCounterGnf, state_.Counter(kCounterGnf) + 1);
+    state_.Set("payment_move", std::to_string(state_.GetInt("last_receipt_coo")) + ":" +
+                                   std::to_string(*ParseDecimal(Trim(from), 99)) + ":" +
+                                   std::to_string(*ParseDecimal(Trim(to), 99)) + ":" +
+                                   std::to_string(*amount));
     return kRcOk;
 }
 
@@ -347,6 +385,7 @@ uint16_t NonFiscalState::Close() {
         for (const NonFiscalItem& i : items_) cashMovement &= i.totalizer <= 2;
         if (cashMovement) {
             state_.SetInt("receipt_cancellable", 1);
+            state_.SetInt("last_receipt_coo", state_.Counter(kCounterCoo));
             AddToDayTotals(state_, items_);
             EndDocument(documentType_, Due());
             return kRcOk;
@@ -356,6 +395,7 @@ uint16_t NonFiscalState::Close() {
     }
     if (kind_ == NonFiscalKind::Receipt) {
         state_.SetInt("receipt_cancellable", 1);
+        state_.SetInt("last_receipt_coo", state_.Counter(kCounterCoo));
         AddToDayTotals(state_, items_);
     }
     EndDocument(documentType_, kind_ == NonFiscalKind::Receipt ? Due() : 0);

@@ -56,9 +56,25 @@ struct NonFiscalItem {
     int64_t amount = 0;  // cents
     int64_t discount = 0;
     int64_t surcharge = 0;
+    int64_t cancelledSurcharge = 0;  // surcharges given and taken back
     bool cancelled = false;
     int64_t Net() const { return cancelled ? 0 : amount - discount + surcharge; }
 };
+
+struct NonFiscalPayment {
+    int method = 0;  // a row of `payment_table`
+    int64_t amount = 0;
+};
+
+// A payment of the last receipt moved to another method (0E10), as the printer printed it: the
+// receipt's COO, the two methods and the amount.
+struct PaymentMove {
+    int64_t receiptCoo = 0;
+    int from = 0, to = 0;
+    int64_t amount = 0;
+};
+// The last move the printer printed (none: a receipt COO of 0).
+PaymentMove LastPaymentMove(const PrinterState& state);
 
 class NonFiscalState {
 public:
@@ -84,6 +100,16 @@ public:
 
     int64_t Due() const;
     int64_t Paid() const { return paid_; }
+    // The open receipt as it stands: its items (cancelled ones included), subtotal adjustment and
+    // payments in their order.
+    const std::vector<NonFiscalItem>& items() const { return items_; }
+    int64_t subtotalDiscount() const { return subtotalDiscount_; }
+    int64_t subtotalSurcharge() const { return subtotalSurcharge_; }
+    // The percentage (hundredths) the subtotal adjustment was given as; 0 for an amount.
+    int64_t subtotalPercent() const { return subtotalPercent_; }
+    // Subtotal surcharges given and taken back.
+    int64_t cancelledSubtotalSurcharge() const { return cancelledSubtotalSurcharge_; }
+    const std::vector<NonFiscalPayment>& payments() const { return paymentRows_; }
     // The open receipt's items so far, cancelled ones included (the last item's number).
     size_t ItemCount() const { return items_.size(); }
     NonFiscalKind kind() const { return kind_; }
@@ -110,8 +136,11 @@ private:
     std::vector<NonFiscalItem> items_;
     int64_t subtotalDiscount_ = 0;
     int64_t subtotalSurcharge_ = 0;
+    int64_t subtotalPercent_ = 0;
+    int64_t cancelledSubtotalSurcharge_ = 0;
     int64_t paid_ = 0;
     int64_t payments_ = 0;
+    std::vector<NonFiscalPayment> paymentRows_;
     bool voucherOwed_ = false;
     int64_t linesPrinted_ = 0;
 };

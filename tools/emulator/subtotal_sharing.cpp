@@ -22,6 +22,13 @@ std::string GroupKeyOf(const std::string& totaliser) {
     return totaliser.size() > 2 ? totaliser.substr(2, 5) : std::string();
 }
 
+// A discount reaches a group unless the ISS-discount switch is off and the group is an ISS
+// substitution, exempt or non-taxed totaliser (neither a programmed rate nor F1, I1, N1).
+bool TakesDiscount(const std::string& key, bool issDiscount) {
+    return issDiscount || key.rfind('T', 0) == 0 ||
+           (key.size() > 1 && std::isdigit(static_cast<unsigned char>(key[1])));
+}
+
 struct Group {
     std::string key;
     std::vector<size_t> members;
@@ -30,6 +37,14 @@ struct Group {
 };
 
 }  // namespace
+
+int64_t DiscountableBase(const std::vector<SharedCouponItem>& items, bool issDiscount) {
+    int64_t base = 0;
+    for (const SharedCouponItem& item : items)
+        if (item.takesShare && TakesDiscount(GroupKeyOf(item.totaliser), issDiscount))
+            base += item.value;
+    return base;
+}
 
 void ShareSubtotalAdjustment(std::vector<SharedCouponItem>& items, int64_t amount, bool discount,
                              bool issDiscount) {
@@ -56,9 +71,7 @@ void ShareSubtotalAdjustment(std::vector<SharedCouponItem>& items, int64_t amoun
     }
     Wide totalBase = 0;
     for (Group& g : groups) {
-        if (discount && !issDiscount && g.key.rfind('T', 0) != 0 &&
-            !(g.key.size() > 1 && std::isdigit(static_cast<unsigned char>(g.key[1]))))
-            g.included = false;
+        if (discount && !TakesDiscount(g.key, issDiscount)) g.included = false;
         if (g.included) totalBase += g.base;
     }
     if (totalBase <= 0) return;

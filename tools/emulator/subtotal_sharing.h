@@ -26,6 +26,11 @@ struct SharedCouponItem {
     int64_t adjusted = 0;  // what the sharing leaves it (value when it takes no share)
 };
 
+// What a subtotal discount may fall on: the items that take a share, less, without the
+// ISS-discount switch, those of the ISS substitution, exempt and non-taxed totalisers. The printer
+// takes no discount that reaches or passes it.
+int64_t DiscountableBase(const std::vector<SharedCouponItem>& items, bool issDiscount);
+
 // Shares a discount (discount true) or a surcharge of `amount` cents out over the items.
 void ShareSubtotalAdjustment(std::vector<SharedCouponItem>& items, int64_t amount, bool discount,
                              bool issDiscount);

@@ -75,6 +75,8 @@ std::vector<Document> BusinessDay() {
     std::string item;
     U8(item, 2), Text(item, "SANGRIA", 15), I64(item, 2500);
     voucher.Add(0x0150, item);
+    voucher.Add(0x0110, SubtotalAdjustmentBody('D', 250, 1000));
+    voucher.Add(0x0120, PaymentBody("Dinheiro", 2250));
     day.push_back(voucher);
 
     Document cancellation;
@@ -92,6 +94,13 @@ std::vector<Document> BusinessDay() {
     U16(z, 1), I64(z, 8860), I64(z, 508860);
     reduction.Add(0x0180, z);
     day.push_back(reduction);
+
+    Document moved;
+    moved.type = detailtape::kNonFiscalVoucher;
+    moved.coo = 17;
+    moved.counter = 4;
+    moved.Add(0x0122, PaymentMoveBody(14, "Dinheiro", "Cheque", 400));
+    day.push_back(moved);
     return day;
 }
 
@@ -173,6 +182,8 @@ TEST(MfdImageDecoderGen34, RecordsCarryTheDocumentedFields) {
              "12/12 line                       CUPOM FISCAL",
              "12/12 end 9479 36060",
              "14/14 nonfiscal 2 SANGRIA 2500",
+             "14/14 subtotal D 250 %1000",
+             "17/17 move 14 Dinheiro Cheque 400",
              "15/15 cancels 13 8200",
              "16/16 figures 1 8860 508860",
          }) {

@@ -136,7 +136,12 @@ struct Log : detailtape::DocumentSink {
     void OnSubtotalAdjustment(const detailtape::DocumentHead&,
                               const detailtape::SubtotalAdjustment& a) override {
         events.push_back(std::string("subtotal adjusted ") + a.kind + " " +
-                         std::to_string(a.amount));
+                         std::to_string(a.amount) +
+                         (a.percentage != 0 ? " at " + std::to_string(a.percentage) : ""));
+    }
+    void OnPaymentMove(const detailtape::DocumentHead&, const detailtape::PaymentMove& m) override {
+        events.push_back("payment moved " + std::to_string(m.coo) + " " + m.from + " " + m.to +
+                         " " + std::to_string(m.amount));
     }
     void OnCancellation(const detailtape::DocumentHead&,
                         const detailtape::Cancellation& c) override {
@@ -231,6 +236,9 @@ TEST(MfdImageDecoder, CancellationsAndAdjustmentsReachTheSink) {
     };
     std::string cancels;
     U32(cancels, 99), I64(cancels, 1000);
+    std::string percentage;
+    U32(percentage, 1000);
+    const std::string moved = PaymentMoveBody(99, "Dinheiro", "Cheque", 400);
     const struct {
         uint16_t code;
         std::string body;
@@ -244,9 +252,13 @@ TEST(MfdImageDecoder, CancellationsAndAdjustmentsReachTheSink) {
         {0x749, itemAmount(0, "", 40).substr(1), "subtotal adjusted D 40"},
         {0x749, "A" + itemAmount(0, "", 40).substr(2), "subtotal adjusted A 40"},
         {0x749, "C" + itemAmount(0, "", 40).substr(2), "subtotal adjusted C 40"},
+        {0x749, "D" + itemAmount(0, "", 40).substr(2) + percentage,
+         "subtotal adjusted D 40 at 1000"},
         {0x74A, cancels, "cancels 99 1000"},
+        {0x74B, moved, "payment moved 99 Dinheiro Cheque 400"},
         {0x743, itemAmount(2, "", 750).substr(0, 9), nullptr},
         {0x74A, cancels.substr(0, 11), nullptr},
+        {0x74B, moved.substr(0, moved.size() - 1), nullptr},
     };
     testsupport::TempDir dir("tavro-mfd12-adjust");
     for (const auto& c : cases) {

@@ -101,11 +101,38 @@ inline std::string AmountBody(int64_t amount) {
     return b;
 }
 
-// An adjustment of the subtotal (0x0110): 'D' discount, 'A' increase, 'C' an increase taken back.
+// An adjustment of the subtotal (0x0110): 'D' discount, 'A' increase, 'C' an increase taken back;
+// as an older tape writes it (no percentage), or with the percentage it was given as.
 inline std::string SubtotalAdjustmentBody(char kind, int64_t amount) {
     std::string b;
     Text(b, std::string_view(&kind, 1), 1);
     I64(b, amount);
+    return b;
+}
+inline std::string SubtotalAdjustmentBody(char kind, int64_t amount, uint32_t percentage) {
+    std::string b = SubtotalAdjustmentBody(kind, amount);
+    U32(b, percentage);
+    return b;
+}
+
+// A payment of a receipt moved to another method (0x0122).
+inline std::string PaymentMoveBody(uint32_t receiptCoo, std::string_view from, std::string_view to,
+                                   int64_t amount) {
+    std::string b;
+    U32(b, receiptCoo);
+    Text(b, from, 15);
+    Text(b, to, 15);
+    I64(b, amount);
+    return b;
+}
+
+// A payment (0x0120), not reversed.
+inline std::string PaymentBody(std::string_view name, int64_t amount) {
+    std::string b;
+    Text(b, name, 15);
+    I64(b, amount);
+    Text(b, "N", 1);
+    I64(b, 0);
     return b;
 }
 

@@ -257,8 +257,12 @@ TEST(DetailTapeRecordSink, ACouponCancelledAfterItClosedIsCancelledWholeWithoutI
 
 // The documents of a day as the printer's memory keeps them reach the journal's lines: the day
 // opened by its reading is its "LX"; a receipt takes its subtotal discount and its total from its
-// records; a receipt cancelled while open (a cancellation that names no earlier document, with
-// the receipt's items and GNF) is the receipt, cancelled, and its "NC".
+// records (an older tape's with its items at what they came to, a newer one's with each item at
+// its value, its own adjustments and cancellation, and the percentage the subtotal's discount was
+// given as); a receipt cancelled while open (a cancellation that names no earlier document, with
+// the receipt's items and GNF) is the receipt, cancelled, and its "NC"; the voucher of a
+// payment moved after a receipt's close is a "CN" of its own that reverses the receipt's payment
+// and pays the other method, no receipt of its own.
 TEST(DetailTapeRecordSink, EveryDocumentOfTheDayReachesItsLines) {
     using namespace tapefixture;
     for (int generation : {3, 4}) {
@@ -267,33 +271,61 @@ TEST(DetailTapeRecordSink, EveryDocumentOfTheDayReachesItsLines) {
         Document opening;
         opening.type = 8;
         opening.coo = 6;
-        Document receipt;
-        receipt.type = 5;
-        receipt.coo = 7;
-        receipt.counter = 3;
-        receipt.Add(0x0150, NonFiscalItemBody(1, "SANGRIA", 2350));
-        receipt.Add(0x0110, SubtotalAdjustmentBody('D', 100));
-        receipt.Add(0x0130, TotalBody(2250, 2350));
+        Document older;
+        older.type = 5;
+        older.coo = 7;
+        older.counter = 3;
+        older.Add(0x0150, NonFiscalItemBody(1, "SANGRIA", 2350));
+        older.Add(0x0110, SubtotalAdjustmentBody('D', 100));
+        older.Add(0x0130, TotalBody(2250, 2350));
         Document cancelledOpen;
         cancelledOpen.type = 9;
         cancelledOpen.coo = 8;
         cancelledOpen.counter = 4;
         cancelledOpen.Add(0x0150, NonFiscalItemBody(1, "SANGRIA", 1500));
+        // 20.00 less 2.00 and plus 0.50 of its own, 5.00 cancelled, 10 % off the 18.50.
+        Document receipt;
+        receipt.type = 5;
+        receipt.coo = 9;
+        receipt.counter = 5;
+        receipt.Add(0x0150, NonFiscalItemBody(3, "RECEBIMENTO", 2000));
+        std::string adjust;
+        U16(adjust, 1), Text(adjust, "D", 1), I64(adjust, 200);
+        receipt.Add(0x0103, adjust);
+        adjust.clear();
+        U16(adjust, 1), Text(adjust, "A", 1), I64(adjust, 50);
+        receipt.Add(0x0103, adjust);
+        receipt.Add(0x0150, NonFiscalItemBody(3, "RECEBIMENTO", 500));
+        std::string cancel;
+        U16(cancel, 2), I64(cancel, 500);
+        receipt.Add(0x0102, cancel);
+        receipt.Add(0x0110, SubtotalAdjustmentBody('D', 185, 1000));
+        receipt.Add(0x0130, TotalBody(1665, 2000));
+        receipt.Add(0x0120, PaymentBody("Dinheiro", 1000));
+        receipt.Add(0x0120, PaymentBody("Cheque", 665));
+        Document moved;
+        moved.type = 5;
+        moved.coo = 10;
+        moved.counter = 6;
+        moved.Add(0x0122, PaymentMoveBody(9, "Dinheiro", "Cheque", 400));
         const std::string image = dir.File("tape.bin");
         std::ofstream(image, std::ios::binary)
-            << StreamHeader(generation) + Encode(opening, generation) +
-                   Encode(receipt, generation) + Encode(cancelledOpen, generation);
+            << StreamHeader(generation) + Encode(opening, generation) + Encode(older, generation) +
+                   Encode(cancelledOpen, generation) + Encode(receipt, generation) +
+                   Encode(moved, generation);
         const std::string base = dir.File("day");
         const DecodeRun run = DecodeInto(image, base, dir.Path(), 1, {}, generation);
         ASSERT_EQ(run.decoded, 0) << run.why;
         ASSERT_EQ(run.closed, 0);
 
         const auto ctp = ReadRecords(ReportOutputMux::CotepeName(base));
-        std::map<int64_t, std::string> others;
+        std::vector<std::string> others;
         for (const std::string& e16 : RecordsOfType(ctp, "E16"))
-            others[Number(e16, 47, 52)] = Field(e16, 75, 76) + " " + Field(e16, 53, 58);
-        EXPECT_EQ(others, (std::map<int64_t, std::string>{
-                              {6, "LX 000000"}, {7, "CN 000003"}, {8, "NC 000004"}}));
+            others.push_back(Field(e16, 47, 52) + " " + Field(e16, 75, 76) + " " +
+                             Field(e16, 53, 58));
+        EXPECT_EQ(others, (std::vector<std::string>{"000006 LX 000000", "000007 CN 000003",
+                                                    "000008 NC 000004", "000009 CN 000005",
+                                                    "000010 CN 000006"}));
         std::map<int64_t, std::string> receipts;
         for (const std::string& e19 : RecordsOfType(ctp, "E19"))
             receipts[Number(e19, 47, 52)] = Field(e19, 67, 123) + Field(e19, 137, 137);
@@ -310,9 +342,36 @@ TEST(DetailTapeRecordSink, EveryDocumentOfTheDayReachesItsLines) {
                                                              "0000000000000V"
                                                              "00000000001500"
                                                              "S"
-                                                             " "}}));
+                                                             " "},
+                                                            {9,
+                                                             "00000000001850"
+                                                             "0000000001000P"
+                                                             "0000000000000V"
+                                                             "00000000001665"
+                                                             "N"
+                                                             "D"}}));
+        std::map<int64_t, std::vector<std::string>> items;
         for (const std::string& e20 : RecordsOfType(ctp, "E20"))
-            EXPECT_EQ(Field(e20, 129, 129), "N") << "the receipt is cancelled, not its items";
+            items[Number(e20, 47, 52)].push_back(Field(e20, 59, 61) + Field(e20, 77, 129));
+        EXPECT_EQ(items, (std::map<int64_t, std::vector<std::string>>{
+                             {7, {"0010000000002350000000000000000000000000000000000002350N"}},
+                             // The receipt is cancelled, not its items.
+                             {8, {"0010000000001500000000000000000000000000000000000001500N"}},
+                             {9,
+                              {"001"
+                               "0000000002000"
+                               "0000000000200"
+                               "0000000000050"
+                               "0000000001850"
+                               "N",
+                               "0020000000000500000000000000000000000000000000000000500S"}}}));
+        std::vector<std::string> payments;
+        for (const std::string& e21 : RecordsOfType(ctp, "E21"))
+            payments.push_back(Field(e21, 47, 52) + Field(e21, 59, 106));
+        EXPECT_EQ(payments, (std::vector<std::string>{
+                                "000009000005Dinheiro       0000000001000P0000000000400",
+                                "000009000005Cheque         0000000000665N0000000000000",
+                                "000009000005Cheque         0000000000400N0000000000000"}));
     }
 }
 

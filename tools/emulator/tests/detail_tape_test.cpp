@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "bytes.h"
 #include "commands.h"
 #include "detail_tape_memory.h"
 #include "native_command_test.h"
+#include "nonfiscal_state.h"
 #include "profiles.h"
 
 namespace emulator {
@@ -142,6 +144,103 @@ TEST_F(TapePrinter, ACouponKeepsItsItemsPaymentsAndPrintedLines) {
     for (const auto& line : lines) EXPECT_LE(line.size(), 56u);
     EXPECT_EQ(records.back().first, kTapeEndGen3);
     EXPECT_EQ(entries[0].size, stream.size());
+}
+
+// The records of a document that carry figures, as "code body-in-hex" (its printed lines left
+// out).
+std::vector<std::string> FiguresOf(const std::string& stream, const TapeEntry& e) {
+    std::vector<std::string> out;
+    for (const auto& [code, body] : RecordsOf(stream, e))
+        if (code != kTapeLine && code != kTapeEndGen3)
+            out.push_back(CodeText(code) + " " + ToHex(body));
+    return out;
+}
+
+std::string Hex(const std::function<void(ByteWriter&)>& write) {
+    std::string body;
+    ByteWriter w(body);
+    write(w);
+    return ToHex(body);
+}
+
+// An item given both a discount and an increase keeps both, each a record of its own.
+TEST_F(TapePrinter, AnItemKeepsBothItsDiscountAndItsIncrease) {
+    Ok({0x0A01, 0x0000, {"", ""}});
+    Ok({0x0A02, 0x0000, {"789", "ARROZ", "1000", "UN", "2350", "Ta"}});
+    Ok({0x0A04, 0x0004, {"100", "01"}});
+    Ok({0x0A04, 0x0005, {"50", "01"}});
+    Ok({0x0A05, 0x0000, {"1", "5000", "", ""}});
+    Ok({0x0A06, 0x0001, {}});
+    const std::string& stream = state.Attachment("mfd");
+    std::vector<std::string> adjustments;
+    for (const auto& [code, body] : RecordsOf(stream, Entries().at(0)))
+        if (code == kTapeItemAdjustment) adjustments.push_back(ToHex(body));
+    EXPECT_EQ(adjustments, (std::vector<std::string>{
+                               Hex([](ByteWriter& w) { w.U16(1).Text("D", 1).I64(100); }),
+                               Hex([](ByteWriter& w) { w.U16(1).Text("A", 1).I64(50); })}));
+}
+
+// A receipt keeps what a coupon keeps: each item at its value with its own adjustment and
+// cancellation (by its place), the subtotal's adjustment with the percentage it was given as, the
+// total (and the items that stand before their adjustments), the payments and the change.
+TEST_F(TapePrinter, AReceiptKeepsItsItemsAdjustmentsTotalAndPayments) {
+    Ok({0x0E01, 0x0000, {""}});
+    Ok({0x0E15, 0x0000, {"02", "2000"}});
+    Ok({0x0E16, 0x0004, {"200"}});  // the item's discount
+    Ok({0x0E15, 0x0000, {"02", "500"}});
+    Ok({0x0E16, 0x0005, {"50"}});  // the item's increase
+    Ok({0x0E15, 0x0000, {"02", "300"}});
+    Ok({0x0E18, 0x0004, {"3"}});
+    Ok({0x0E16, 0x0002, {"1000"}});  // 10 % off the subtotal of 23.50
+    Ok({0x0E1A, 0x0000, {"1", "1000"}});
+    Ok({0x0E1A, 0x0000, {"2", "1200"}});
+    Ok({0x0E06, 0x0000, {}});
+    const auto entries = Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, kTapeNonFiscal);
+    auto item = [](int64_t amount) {
+        return Hex([amount](ByteWriter& w) { w.U8(2).Text("Suprimento", 15).I64(amount); });
+    };
+    auto payment = [](const char* name, int64_t amount) {
+        return Hex([=](ByteWriter& w) { w.Text(name, 15).I64(amount).Text("N", 1).I64(0); });
+    };
+    EXPECT_EQ(FiguresOf(state.Attachment("mfd"), entries[0]),
+              (std::vector<std::string>{
+                  "0150 " + item(2000),
+                  "0103 " + Hex([](ByteWriter& w) { w.U16(1).Text("D", 1).I64(200); }),
+                  "0150 " + item(500),
+                  "0103 " + Hex([](ByteWriter& w) { w.U16(2).Text("A", 1).I64(50); }),
+                  "0150 " + item(300),
+                  "0102 " + Hex([](ByteWriter& w) { w.U16(3).I64(300); }),
+                  "0110 " + Hex([](ByteWriter& w) { w.Text("D", 1).I64(235).U32(1000); }),
+                  "0130 " + Hex([](ByteWriter& w) { w.I64(2115).I64(2500); }),
+                  "0120 " + payment("Dinheiro", 1000),
+                  "0120 " + payment("Cheque", 1200),
+                  "0121 " + Hex([](ByteWriter& w) { w.I64(85); }),
+              }));
+}
+
+// A payment moved after the receipt closed is a non-fiscal voucher of its own (its COO and GNF
+// advance) that names the receipt; the receipt stays as it was printed.
+TEST_F(TapePrinter, APaymentMovedIsAVoucherOfItsOwnNamingTheReceipt) {
+    Ok({0x0E01, 0x0000, {""}});
+    Ok({0x0E15, 0x0000, {"02", "1000"}});
+    Ok({0x0E1A, 0x0000, {"1", "1000"}});
+    Ok({0x0E06, 0x0000, {}});
+    const int64_t gnf = state.Counter(kCounterGnf);
+    Ok({0x0E10, 0x0000, {"1", "2", "400"}});
+    EXPECT_EQ(state.Counter(kCounterGnf), gnf + 1);
+    const auto entries = Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].type, kTapeNonFiscal);
+    EXPECT_EQ(entries[1].coo, entries[0].coo + 1);
+    ByteReader head(state.Attachment("mfd"), entries[1].offset + 14);
+    EXPECT_EQ(head.U32(), gnf + 1);
+    EXPECT_EQ(FiguresOf(state.Attachment("mfd"), entries[1]),
+              (std::vector<std::string>{
+                  "0122 " + Hex([&](ByteWriter& w) {
+                      w.U32(entries[0].coo).Text("Dinheiro", 15).Text("Cheque", 15).I64(400);
+                  })}));
 }
 
 TEST_F(TapePrinter, GenerationFourMovesTheTemplateCodes) {

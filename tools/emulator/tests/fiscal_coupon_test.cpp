@@ -270,6 +270,11 @@ TEST(FiscalCoupon, TheSubtotalAdjustmentReachesEachTaxCodeAsTheTaxFilesShareIt) 
          kSubtotalDiscountAmount,
          "999",
          {{"F", 1}, {"Ta", 0}}},
+        {"all but one cent of what a discount may fall on: the exempt service takes none",
+         {{"1000", "Ta"}, {"5000", "IS"}},
+         kSubtotalDiscountAmount,
+         "999",
+         {{"Ta", 1}, {"IS", 5000}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -498,6 +503,24 @@ INSTANTIATE_TEST_SUITE_P(
                 {Open()},
                 Adjust(kSubtotalDiscountAmount, "10"),
                 kRcBeforeItems},
+        // With the ISS-discount setting off a subtotal discount falls only on the items it may
+        // reach, here 10.00 under Ta beside 50.00 of a service exempt of ISS.
+        Refusal{"SubtotalDiscountBeyondWhatItMayFallOn",
+                {Open(), Sell10("Ta"), Sell("2", "B", "1000", "5000", "IS")},
+                Adjust(kSubtotalDiscountAmount, "2000"),
+                kRcAdjustValue},
+        Refusal{"SubtotalDiscountAsLargeAsWhatItMayFallOn",
+                {Open(), Sell10("Ta"), Sell("2", "B", "1000", "5000", "IS")},
+                Adjust(kSubtotalDiscountAmount, "1000"),
+                kRcAdjustValue},
+        Refusal{"SubtotalPercentageBeyondWhatItMayFallOn",
+                {Open(), Sell10("Ta"), Sell("2", "B", "1000", "5000", "IS")},
+                Adjust(0x0002, "5000"),
+                kRcAdjustValue},
+        Refusal{"SubtotalDiscountOnServicesAlone",
+                {Open(), Sell("1", "A", "1000", "5000", "IS"), Sell("2", "B", "1000", "100", "FS")},
+                Adjust(kSubtotalDiscountAmount, "1"),
+                kRcAdjustValue},
         Refusal{"SubtotalAdjustedTwice",
                 {Open(), Sell10(), Adjust(kSubtotalDiscountAmount, "10")},
                 Adjust(kSubtotalSurchargePercent, "10"),

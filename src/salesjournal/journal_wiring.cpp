@@ -88,6 +88,8 @@ constexpr size_t kReceiptItemsSlot = 3;
 constexpr size_t kReceiptCancelledSlot = 4;
 constexpr size_t kReceiptPaymentsSlot = 5;
 constexpr size_t kReceiptAdjustmentSlot = 6;
+// The unanswered commands kept until the journal follows the printer.
+constexpr size_t kUnansweredKept = 16;
 
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -326,8 +328,13 @@ void SalesJournalWiring::Wire() {
     session_.coupon.journalFollowPrinter = [this] {
         if (ProgrammeOn()) FollowPrinter();
     };
+    // Kept across a connection's close and reopening (a connection made per call reaches the same
+    // printer), until the journal follows the printer next; a printer that does not answer for
+    // long keeps only the latest.
     session_.coupon.journalUnanswered = [this](const session::UnansweredCommand& command) {
-        if (ProgrammeOn()) unanswered_.push_back(command);
+        if (!ProgrammeOn()) return;
+        if (unanswered_.size() >= kUnansweredKept) unanswered_.erase(unanswered_.begin());
+        unanswered_.push_back(command);
     };
     session_.hooks.prepareSalesJournal = [this](const core::DataFolderPaths& paths,
                                                 const std::string& journalPath) {
@@ -358,7 +365,6 @@ void SalesJournalWiring::Prepare(const core::DataFolderPaths& paths,
                                  const std::string& journalPath) {
     // Another connection, perhaps another printer: the journal follows it afresh.
     followed_ = false;
-    unanswered_.clear();
     journal_.SetNoZip(session_.config.NaoCompactarLog != 0);
     JournalIntegrityMask mask = DefaultJournalIntegrityMask();
     const std::string& setting = session_.config.JournalIntegrityMask;

@@ -1684,10 +1684,10 @@ TEST_P(PostReductionFiles, ADocumentsLastStepLostOrKilledEndsAsOnADayWithoutTheF
 
 // A document of its own whose answer was lost (spoiled on the line; the program goes on with its
 // day) or whose program was killed just after the printer's reply: a reading X, the day
-// opening's reading, a management report's or a card voucher's close. Before the printer's next
-// command the journal takes the document from the printer's last one, so that every document line
-// of the day (E14 to E21, R04 to R07) and SINTEGRA's 60A are those of the day without the fault,
-// and the day's files are the Z's.
+// opening's reading, a change fund's, a management report's or a card voucher's close. Before the
+// printer's next command the journal takes the document from the printer's last one, so that every
+// document line of the day (E14 to E21, R04 to R07) and SINTEGRA's 60A are those of the day without
+// the fault, and the day's files are the Z's.
 TEST_P(PostReductionFiles, ADocumentsLostAnswerIsTakenFromThePrintersLastDocument) {
     ExpectLostStepsTakenFromThePrinter({
         {"a reading X",
@@ -1702,6 +1702,12 @@ TEST_P(PostReductionFiles, ADocumentsLostAnswerIsTakenFromThePrintersLastDocumen
          [this] { return LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(); },
          {},
          true,
+         true},
+        {"a change fund's close",
+         "0E06",
+         {},
+         [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("5000", 2); },
+         {},
          true},
         {"a management report's close",
          "0E06",

@@ -22,11 +22,28 @@ void FollowPrinterFirst(session::InterfaceCore& session) {
     if (session.coupon.journalFollowPrinter) session.coupon.journalFollowPrinter();
 }
 
+namespace {
+void TellDocumentUnanswered(session::InterfaceCore& session, const char* event) {
+    if (!session.coupon.journalUnanswered) return;
+    session::UnansweredCommand command;
+    command.printsDocument = true;
+    command.event = event;
+    session.coupon.journalUnanswered(command);
+}
+}  // namespace
+
+void NoteUnansweredDocument(session::InterfaceCore& session, uint64_t unsettledBefore,
+                            const char* event) {
+    if (session.unsettledExchanges != unsettledBefore) TellDocumentUnanswered(session, event);
+}
+
 int DocumentSteps::RunNative(int32_t group, int32_t index, const printerlink::CommandParams& params,
                              printerlink::CommandReply& reply) {
     // What the command's records will be checked against is the printer's.
     if (JournalOn()) FollowPrinterFirst(session_);
+    const uint64_t unsettled = session_.unsettledExchanges;
     const int r = queries::RunNativeCommand(session_, group, index, params, reply);
+    unanswered_ = session_.unsettledExchanges != unsettled;
     return queries::NativeOutcome(r, reply, true);
 }
 
@@ -144,8 +161,9 @@ void DocumentSteps::JournalClosing(const session::CouponJournalRecord::Closing& 
     Journal(record);
 }
 
-void DocumentSteps::JournalAdjustment(bool onItem, int isDiscount, int64_t number, int64_t value,
-                                      char mark) {
+session::CouponJournalRecord DocumentSteps::AdjustmentRecord(bool onItem, int isDiscount,
+                                                             int64_t number, int64_t value,
+                                                             char mark) {
     using Kind = session::CouponJournalRecord::Kind;
     session::CouponJournalRecord record;
     if (onItem)
@@ -155,16 +173,39 @@ void DocumentSteps::JournalAdjustment(bool onItem, int isDiscount, int64_t numbe
     record.number = number;
     record.value = value;
     record.mark = mark;
-    Journal(record);
+    return record;
+}
+
+void DocumentSteps::JournalAdjustment(bool onItem, int isDiscount, int64_t number, int64_t value,
+                                      char mark) {
+    Journal(AdjustmentRecord(onItem, isDiscount, number, value, mark));
+}
+
+bool DocumentSteps::PaymentRecord(std::string& table, const std::string& code, int64_t value,
+                                  session::CouponJournalRecord* record) {
+    if (table.empty() && lookups_.PaymentTable(table) != 0) return false;
+    if (!PaymentNameOf(table, std::atoi(code.c_str()), record->name)) return false;
+    record->kind = session::CouponJournalRecord::Kind::kPayment;
+    record->value = value;
+    return true;
 }
 
 void DocumentSteps::JournalPayment(std::string& table, const std::string& code, int64_t value) {
-    if (table.empty() && lookups_.PaymentTable(table) != 0) return;
     session::CouponJournalRecord record;
-    if (!PaymentNameOf(table, std::atoi(code.c_str()), record.name)) return;
-    record.kind = session::CouponJournalRecord::Kind::kPayment;
-    record.value = value;
-    Journal(record);
+    if (PaymentRecord(table, code, value, &record)) Journal(record);
+}
+
+void DocumentSteps::JournalUnanswered(std::vector<session::CouponJournalRecord> records) {
+    if (!unanswered_ || !JournalOn() || !session_.coupon.journalUnanswered) return;
+    session::UnansweredCommand command;
+    command.records = std::move(records);
+    if (journalsNonFiscal_)
+        for (session::CouponJournalRecord& record : command.records) record.nonFiscal = true;
+    session_.coupon.journalUnanswered(command);
+}
+
+void DocumentSteps::JournalUnansweredDocument(const char* event) {
+    if (unanswered_ && JournalOn()) TellDocumentUnanswered(session_, event);
 }
 
 int DocumentSteps::AfterAdjustment() {

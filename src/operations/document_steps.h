@@ -26,13 +26,21 @@ inline constexpr int kArgumentBadNumber = 9;
 // followed or this is the connection's first command; it never fails the command.
 void FollowPrinterFirst(session::InterfaceCore& session);
 
+// A command that prints a document of its own went unanswered (the exchanges left unsettled moved
+// on from `unsettledBefore`, the count just before it): the journal is told, so that it takes that
+// document from the printer before its next record, or says the day misses it. `event`: the
+// denomination the document's event carries (empty: whichever the printer's last document says).
+void NoteUnansweredDocument(session::InterfaceCore& session, uint64_t unsettledBefore,
+                            const char* event);
+
 class DocumentSteps {
 protected:
     DocumentSteps(session::InterfaceCore& session, CouponLookups& lookups)
         : session_(session), lookups_(lookups) {}
 
     // Runs one native command of a group and applies the native outcome rule: 28 (printing
-    // error) passes, any other failed run or a printer refusal gives 1.
+    // error) passes, any other failed run or a printer refusal gives 1. Unanswered() then says
+    // whether the command went unanswered (the printer may have carried it out).
     int RunNative(int32_t group, int32_t index, const printerlink::CommandParams& params,
                   printerlink::CommandReply& reply);
     // A DKR/ECF step that is not available: result 1, and the last-error record
@@ -85,9 +93,20 @@ protected:
                         bool resetConsumer = false, int64_t coo = 0, int64_t ccf = 0);
     // An item or subtotal discount or surcharge (value -1 and mark 'x' when cancelled).
     void JournalAdjustment(bool onItem, int isDiscount, int64_t number, int64_t value, char mark);
+    static session::CouponJournalRecord AdjustmentRecord(bool onItem, int isDiscount,
+                                                         int64_t number, int64_t value, char mark);
     // A payment record under the payment table's name for the code; the cached table is read
     // into `table` when it is still empty. Nothing is recorded when no row has the code.
     void JournalPayment(std::string& table, const std::string& code, int64_t value);
+    bool PaymentRecord(std::string& table, const std::string& code, int64_t value,
+                       session::CouponJournalRecord* record);
+    bool Unanswered() const { return unanswered_; }
+    // The last command run went unanswered: what its answer would have had the journal record
+    // (see session::UnansweredCommand), for the journal to take where the printer shows it done;
+    // or, for a command that prints a document, the denomination of its event (empty: the
+    // printer's last document says).
+    void JournalUnanswered(std::vector<session::CouponJournalRecord> records);
+    void JournalUnansweredDocument(const char* event);
     // With LongCommandMode on a successful adjustment or cancellation ends with a counters
     // query, whose result becomes the operation's.
     int AfterAdjustment();
@@ -101,6 +120,8 @@ protected:
     // The records this family journals are for non-fiscal documents (the journal checks that
     // such a document is the one in its slots).
     bool journalsNonFiscal_ = false;
+    // Whether the last RunNative's command went unanswered.
+    bool unanswered_ = false;
 };
 
 }  // namespace operations

@@ -328,9 +328,13 @@ int FiscalMemoryReadings::PrintFiscalMemoryReport(const char* from, const char* 
         reports.SpreadBackup(session::SpreadBackupStep::kCheckAtDayOpening);
 
     CommandReply reply;
+    const uint64_t unsettled = session_.unsettledExchanges;
     const int run = RunMemoryReport(kFirstVariant[mode & 7], fromText, toText, reply);
     // Any refusal is the reading's failure, whatever its return code.
-    if (run != 0 || reply.returnCode != 0) return kResultFailed;
+    if (run != 0 || reply.returnCode != 0) {
+        if (printing) NoteUnansweredDocument(session_, unsettled, "MF");
+        return kResultFailed;
+    }
     if (printing) return AfterPrintedReading(firmware);
 
     const size_t capacity = bufferSize > 0 ? static_cast<size_t>(bufferSize) : 0;

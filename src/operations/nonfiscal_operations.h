@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/printer_command.h"
 #include "operations/coupon_lookups.h"
@@ -154,6 +155,16 @@ private:
     // The subtotal the journal records: summed below firmware 244.
     int JournalSubtotal(std::string& out);
     int LastDocumentType(std::string& type);
+    // A receipt item's record: the totaliser's name from the printer's table (none when the
+    // table cannot be read or lacks the totaliser).
+    std::optional<session::CouponJournalRecord> ItemRecord(int32_t totalizer,
+                                                           const std::string& value);
+    // The records a payment makes in the receipt: the subtotal read before it, then the payment
+    // (none when the payment table lacks the code).
+    std::vector<session::CouponJournalRecord> PaymentRecords(std::string& table,
+                                                             const std::string& code,
+                                                             const std::string& value,
+                                                             const std::string& subtotal);
     // The card-voucher variant for the printer (shifted with paper control); the firmware
     // reading's failure is the result.
     int CardVoucherVariant(int base, int& variant);

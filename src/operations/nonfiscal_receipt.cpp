@@ -128,6 +128,36 @@ int NonFiscalOperations::LastDocumentType(std::string& type) {
     return 0;
 }
 
+std::optional<CouponJournalRecord> NonFiscalOperations::ItemRecord(int32_t totalizer,
+                                                                   const std::string& value) {
+    std::string table;
+    if (facts_.TotalizerTable(table) != 0) return std::nullopt;
+    char key[8];
+    std::snprintf(key, sizeof key, "%02d", static_cast<int>(totalizer % 100));
+    for (std::size_t row = 0; row + 2 <= table.size(); row += kTotalizerRowChars) {
+        if (table.compare(row, 2, key) != 0) continue;
+        CouponJournalRecord record;
+        record.kind = CouponJournalRecord::Kind::kItem;
+        record.description = table.substr(row + 2, 15);
+        record.value = ToNumber(value);
+        record.mark = 'T';
+        return record;
+    }
+    return std::nullopt;
+}
+
+std::vector<CouponJournalRecord> NonFiscalOperations::PaymentRecords(std::string& table,
+                                                                     const std::string& code,
+                                                                     const std::string& value,
+                                                                     const std::string& subtotal) {
+    CouponJournalRecord before;
+    before.kind = CouponJournalRecord::Kind::kSubtotal;
+    before.value = ToNumber(subtotal);
+    CouponJournalRecord payment;
+    if (!PaymentRecord(table, code, ToNumber(value), &payment)) return {before};
+    return {before, payment};
+}
+
 // ---- opening and items ----------------------------------------------------------------------
 
 int NonFiscalOperations::OpenNonFiscalReceipt(const char* id, const char* name,
@@ -186,21 +216,15 @@ int NonFiscalOperations::SellNonFiscalItem(const char* totalizer, const char* va
     const std::string number(core::LeadingDecimalDigits(totalizer));
     CommandParams params{0, {number, scaled}};
     CommandReply reply;
-    if (int r = Run(catalogue::kNonFiscalSellItem, params, reply); r != 0) return r;
-    std::string table;
-    if (JournalOn() && facts_.TotalizerTable(table) == 0) {
-        char key[8];
-        std::snprintf(key, sizeof key, "%02d", static_cast<int>(totalizerNumber % 100));
-        for (std::size_t row = 0; row + 2 <= table.size(); row += kTotalizerRowChars) {
-            if (table.compare(row, 2, key) != 0) continue;
-            CouponJournalRecord record;
-            record.kind = CouponJournalRecord::Kind::kItem;
-            record.description = table.substr(row + 2, 15);
-            record.value = ToNumber(scaled);
-            record.mark = 'T';
-            Journal(record);
-            break;
+    if (int r = Run(catalogue::kNonFiscalSellItem, params, reply); r != 0) {
+        if (Unanswered() && JournalOn()) {
+            if (const auto record = ItemRecord(totalizerNumber, scaled))
+                JournalUnanswered({*record});
         }
+        return r;
+    }
+    if (JournalOn()) {
+        if (const auto record = ItemRecord(totalizerNumber, scaled)) Journal(*record);
     }
     return AfterAdjustment();
 }
@@ -264,8 +288,13 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalItem(const char* value, int 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 5 : 6);
     CommandParams params{variant, {scaled}};
     CommandReply reply;
-    if (int r = Run(catalogue::kNonFiscalItemAdjustment, params, reply); r != 0) return r;
-    JournalAdjustment(true, isDiscount, 0, ToNumber(scaled), isPercent != 0 ? '%' : '$');
+    const CouponJournalRecord record =
+        AdjustmentRecord(true, isDiscount, 0, ToNumber(scaled), isPercent != 0 ? '%' : '$');
+    if (int r = Run(catalogue::kNonFiscalItemAdjustment, params, reply); r != 0) {
+        JournalUnanswered({record});
+        return r;
+    }
+    Journal(record);
     return 0;
 }
 
@@ -292,8 +321,13 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalItemByNumber(const char* ite
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 1 : 2) : (isDiscount != 0 ? 3 : 4);
     CommandParams params{variant, {scaled, item}};
     CommandReply reply;
-    if (int r = Run(catalogue::kNonFiscalItemAdjustmentByNumber, params, reply); r != 0) return r;
-    JournalAdjustment(true, isDiscount, number, ToNumber(scaled), isPercent != 0 ? '%' : '$');
+    const CouponJournalRecord record =
+        AdjustmentRecord(true, isDiscount, number, ToNumber(scaled), isPercent != 0 ? '%' : '$');
+    if (int r = Run(catalogue::kNonFiscalItemAdjustmentByNumber, params, reply); r != 0) {
+        JournalUnanswered({record});
+        return r;
+    }
+    Journal(record);
     return AfterAdjustment();
 }
 
@@ -319,11 +353,19 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalSubtotal(const char* value, 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 3 : 4) : (isDiscount != 0 ? 7 : 8);
     CommandParams params{variant, {scaled}};
     CommandReply reply;
-    if (int r = Run(catalogue::kNonFiscalSubtotalAdjustment, params, reply); r != 0) return r;
+    CouponJournalRecord before;
+    before.kind = CouponJournalRecord::Kind::kSubtotal;
+    before.value = ToNumber(subtotal);
+    const CouponJournalRecord record =
+        AdjustmentRecord(false, isDiscount, 0, ToNumber(scaled), isPercent != 0 ? 'P' : 'V');
+    if (int r = Run(catalogue::kNonFiscalSubtotalAdjustment, params, reply); r != 0) {
+        if (journalOn) JournalUnanswered({before, record});
+        return r;
+    }
     session_.nonFiscal.runningTotal = ToNumber(queries::Slot(reply, 0));
     if (journalOn) {
-        JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
-        JournalAdjustment(false, isDiscount, 0, ToNumber(scaled), isPercent != 0 ? 'P' : 'V');
+        Journal(before);
+        Journal(record);
     }
     return 0;
 }
@@ -362,7 +404,11 @@ int NonFiscalOperations::AddNonFiscalPayment(const char* payment, const char* va
 
     CommandParams params{1, {code, scaled, lines[0], lines[1]}};
     CommandReply reply;
-    if (int r = Run(catalogue::kNonFiscalPayment, params, reply); r != 0) return r;
+    if (int r = Run(catalogue::kNonFiscalPayment, params, reply); r != 0) {
+        if (Unanswered() && journalOn)
+            JournalUnanswered(PaymentRecords(table, code, scaled, subtotal));
+        return r;
+    }
     if (journalOn) {
         if ((reply.fiscalStatus & 0x0F) == 0) {
             CouponJournalRecord::Closing closing;
@@ -375,8 +421,8 @@ int NonFiscalOperations::AddNonFiscalPayment(const char* payment, const char* va
             }
             if (int r = JournalReceiptEnd(closing, "CN"); r != 0) return r;
         } else {
-            JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
-            JournalPayment(table, code, ToNumber(scaled));
+            for (const CouponJournalRecord& record : PaymentRecords(table, code, scaled, subtotal))
+                Journal(record);
         }
     }
     lookups_.ClearItemInformationFlag();
@@ -396,10 +442,13 @@ int NonFiscalOperations::CancelNonFiscalItem(const char* item) {
 
     CommandParams params{5, {item}};
     CommandReply reply;
-    if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) return r;
     CouponJournalRecord record;
     record.kind = CouponJournalRecord::Kind::kItemCancel;
     record.number = number;
+    if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) {
+        JournalUnanswered({record});
+        return r;
+    }
     Journal(record);
     return 0;
 }
@@ -429,8 +478,12 @@ int NonFiscalOperations::CancelNonFiscalItemDiscountOrIncreaseByNumber(const cha
 
     CommandParams params{isDiscount != 0 ? 1 : 2, {item}};
     CommandReply reply;
-    if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) return r;
-    JournalAdjustment(true, isDiscount, number, -1, 'x');
+    const CouponJournalRecord record = AdjustmentRecord(true, isDiscount, number, -1, 'x');
+    if (int r = Run(catalogue::kNonFiscalCancellation, params, reply); r != 0) {
+        JournalUnanswered({record});
+        return r;
+    }
+    Journal(record);
     return 0;
 }
 
@@ -479,7 +532,11 @@ int NonFiscalOperations::CancelNonFiscalPayment(const char* fromPayment, const c
     if (int r = PaymentCodeOf(lookups_, toPayment, toCode, table); r != 0) return r;
     CommandParams params{2, {fromCode, toCode, scaled}};
     CommandReply reply;
-    if (int r = Run(catalogue::kNonFiscalPaymentCancel, params, reply); r != 0) return r;
+    if (int r = Run(catalogue::kNonFiscalPaymentCancel, params, reply); r != 0) {
+        // It prints a document of its own, which the printer's last document does not tell.
+        JournalUnansweredDocument("CN");
+        return r;
+    }
     if (JournalOn()) {
         // The amount leaves the first method and reaches the second.
         JournalPayment(table, fromCode, -ToNumber(scaled));
@@ -627,7 +684,11 @@ int NonFiscalOperations::CloseNonFiscalReceipt(int cut) {
     }
     CommandParams params{cut != 0 ? 2 : 1, std::vector<std::string>(6)};
     CommandReply reply;
-    if (int r = Run(catalogue::kNonFiscalClose, params, reply); r != 0) return r;
+    if (int r = Run(catalogue::kNonFiscalClose, params, reply); r != 0) {
+        // A receipt, a card voucher or a management report: the printer's last document says.
+        JournalUnansweredDocument("");
+        return r;
+    }
     session_.nonFiscal.runningTotal = 0;
     if (journalOn) {
         std::string type;

@@ -159,8 +159,12 @@ int ReportOperations::PrintReadingX() {
     if (firmware < kStreamLayoutFirmware) SpreadBackup(SpreadBackupStep::kCheckBeforeReading);
 
     CommandReply reply;
+    const uint64_t unsettled = session_.unsettledExchanges;
     const int run = RunReport(catalogue::kNativeReadingX, 0, {}, reply);
-    if (int r = queries::NativeOutcome(run, reply, true); r != 0) return r;
+    if (int r = queries::NativeOutcome(run, reply, true); r != 0) {
+        NoteUnansweredDocument(session_, unsettled, "LX");
+        return r;
+    }
     SyncSpreadBackup(firmware);
     return RecordPrintedReading("LX");
 }
@@ -357,8 +361,13 @@ int ReportOperations::OpenDay() {
     PrintMonthlyFiscalMemoryReport();
 
     CommandReply reply;
+    const uint64_t unsettled = session_.unsettledExchanges;
     const int run = RunReport(catalogue::kNativeOpenDay, 0, {}, reply);
-    if (run != 0 || reply.returnCode != 0) return queries::kResultFailed;
+    if (run != 0 || reply.returnCode != 0) {
+        // The day opening prints its reading, as a reading X does.
+        NoteUnansweredDocument(session_, unsettled, "LX");
+        return queries::kResultFailed;
+    }
     if (firmware < kStreamLayoutFirmware) {
         SpreadBackup(SpreadBackupStep::kSyncRangeLayout);
     } else {

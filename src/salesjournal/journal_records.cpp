@@ -707,6 +707,11 @@ bool JournalRecords::ReadSlotDocument(SlotDocument* out) {
 bool JournalRecords::RecordedDue(int64_t* due) {
     SlotDocument slot;
     if (!ReadSlotDocument(&slot)) return false;
+    *due = DueOf(slot);
+    return true;
+}
+
+int64_t JournalRecords::DueOf(const SlotDocument& slot) {
     int64_t sum = 0;
     for (const SlotItem& item : slot.items)
         if (item.status != 'S') sum += item.total;
@@ -717,8 +722,7 @@ bool JournalRecords::RecordedDue(int64_t* due) {
         const int64_t base = slot.order == 'D' ? slot.subtotal - discount : slot.subtotal;
         increase = base * increase / 10000;
     }
-    *due = sum - discount + increase;
-    return true;
+    return sum - discount + increase;
 }
 
 JournalStatus JournalRecords::RecordSubtotalDiscount(int64_t value, char kind) {
@@ -801,6 +805,27 @@ bool JournalRecords::HasEvent(int32_t coo, std::string_view denomination) {
         return false;  // read only
     });
     return found;
+}
+
+bool JournalRecords::HoldsCoo(int32_t coo) {
+    bool held = true;
+    journal_.Update([&](JournalView& view, JournalChange&) {
+        const std::string document = view.Read(kDocumentOffset, kDocumentSize);
+        if (document.size() != kDocumentSize) return false;
+        held = I32(document, kDocCoo) == coo;
+        JournalLogReader reader(view, kLogOffset, journal_.LogEnd());
+        JournalLogEntry entry;
+        for (LogStep step; !held && ((step = reader.Next(&entry)) == LogStep::Record ||
+                                     step == LogStep::UnknownByte);) {
+            if (step != LogStep::Record) continue;
+            if (entry.tag == kTagEvent)
+                held = I32(entry.record, kEventCoo) == coo;
+            else if (entry.tag == kTagCoupon || entry.tag == kTagOtherDocument)
+                held = I32(entry.record, kDocCoo) == coo;
+        }
+        return false;  // read only
+    });
+    return held;
 }
 
 JournalStatus JournalRecords::WithdrawEvent(const JournalEvent& event) {

@@ -181,13 +181,21 @@ public:
     // left out), less its subtotal discount, plus its subtotal increase. False when the slots
     // cannot be read.
     bool RecordedDue(int64_t* due);
+    // What a document so recorded comes to.
+    static int64_t DueOf(const SlotDocument& document);
     // The document in the slots misses a part that cannot be told from the printer: it is marked
     // incomplete, its later records still written.
     void MarkSlotDocumentIncomplete() { MarkIncomplete(SlotCoo()); }
+    // A document of that COO that the journal holds no record of, printed while the printer
+    // cannot tell it any more: the day is marked as missing it.
+    void MarkDocumentIncomplete(int32_t coo) { MarkIncomplete(coo); }
 
     // True when the log holds an event of that COO and denomination (false also when the log
     // cannot be read).
     bool HasEvent(int32_t coo, std::string_view denomination);
+    // True when the journal holds any record of that COO: the document in the slots, a document
+    // or an event of the log (true also when the journal cannot be read: nothing is taken then).
+    bool HoldsCoo(int32_t coo);
 
     // --- the log and the reduction's totals
     // Appends the event; an "RZ" replaces the day's earlier "RZ" (a Z repeated after a failure).

@@ -51,6 +51,12 @@ constexpr std::string_view kLastCouponClosed = "01";
 constexpr std::string_view kLastCouponCancelled = "02";
 constexpr std::string_view kLastReceiptClosed = "24";
 constexpr std::string_view kLastReceiptCancelled = "25";
+// The last documents whose event the printer's answer tells: a reading X (the day opening's too),
+// a card voucher (its copy, reprint or cancellation), a management report.
+constexpr std::string_view kLastReadingX = "03";
+constexpr std::string_view kLastCardVoucher = "27";
+constexpr std::string_view kLastCardVoucherCopy = "28";
+constexpr std::string_view kLastManagementReport = "29";
 // A receipt's events of its close and of its cancellation.
 constexpr const char* kCloseEvent = "CN";
 constexpr const char* kCancelEvent = "NC";
@@ -74,6 +80,16 @@ constexpr size_t kStateItems = 5;
 constexpr size_t kStateFirstNet = kStateFirstText + kStateItems;  // the five items' nets
 constexpr size_t kStateDue = 1;                                   // the amount the coupon comes to
 constexpr size_t kStatePaid = 2;                                  // and the amount paid
+// The non-fiscal document status: COO, amount due, amount paid, items, cancelled items, payments,
+// the subtotal's adjustment (0 none, 1 discount, 2 increase), the document (1 a receipt).
+constexpr size_t kReceiptDueSlot = 1;
+constexpr size_t kReceiptPaidSlot = 2;
+constexpr size_t kReceiptItemsSlot = 3;
+constexpr size_t kReceiptCancelledSlot = 4;
+constexpr size_t kReceiptPaymentsSlot = 5;
+constexpr size_t kReceiptAdjustmentSlot = 6;
+// The unanswered commands kept until the journal follows the printer.
+constexpr size_t kUnansweredKept = 16;
 
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -164,6 +180,83 @@ int HexValue(char c) {
     return -1;
 }
 
+// A receipt's figures as the printer's status gives them: what it comes to and what was paid, its
+// items standing and cancelled, its payments, its subtotal's adjustment (0, 1 discount, 2
+// increase).
+struct ReceiptFigures {
+    int64_t due = 0, paid = 0, items = 0, cancelled = 0, payments = 0, adjustment = 0;
+    bool operator==(const ReceiptFigures&) const = default;
+};
+
+ReceiptFigures FiguresOf(const JournalRecords::SlotDocument& slot) {
+    ReceiptFigures f;
+    f.due = JournalRecords::DueOf(slot);
+    for (const JournalRecords::SlotItem& item : slot.items)
+        ++(item.status == 'S' ? f.cancelled : f.items);
+    for (const JournalRecords::SlotDocument::Payment& payment : slot.payments) {
+        f.paid += payment.amount;
+        ++f.payments;
+    }
+    f.adjustment = slot.discount > 0 ? 1 : slot.increase > 0 ? 2 : 0;
+    return f;
+}
+
+// A receipt's record applied to its slots as the journal's writers apply it (its items numbered in
+// order, a percentage of an item truncated as the receipt's printer takes it); false for a record
+// no receipt command makes, or an item the slots do not hold standing.
+bool ApplyToReceipt(const session::CouponJournalRecord& r, JournalRecords::SlotDocument* slot) {
+    using RecordKind = session::CouponJournalRecord::Kind;
+    JournalRecords::SlotItem* item = nullptr;
+    if (r.kind == RecordKind::kItemDiscount || r.kind == RecordKind::kItemIncrease ||
+        r.kind == RecordKind::kItemCancel) {
+        for (JournalRecords::SlotItem& each : slot->items)
+            if (r.number == 0 || each.number == r.number) item = &each;
+        if (item == nullptr || item->status == 'S') return false;
+    }
+    switch (r.kind) {
+        case RecordKind::kItem: {
+            JournalRecords::SlotItem added;
+            added.number = slot->items.empty() ? 1 : slot->items.back().number + 1;
+            added.total = r.value;
+            slot->items.push_back(added);
+            return true;
+        }
+        case RecordKind::kItemDiscount:
+        case RecordKind::kItemIncrease: {
+            const bool discount = r.kind == RecordKind::kItemDiscount;
+            int64_t& adjustment = discount ? item->discount : item->increase;
+            item->total += discount ? adjustment : -adjustment;
+            adjustment = r.value <= 0                   ? 0
+                         : r.mark == kItemAdjustPercent ? item->total * r.value / 10000
+                                                        : r.value;
+            item->total += discount ? -adjustment : adjustment;
+            return true;
+        }
+        case RecordKind::kItemCancel:
+            item->status = 'S';
+            return true;
+        case RecordKind::kSubtotal:
+            if (slot->subtotal == 0) slot->subtotal = r.value;
+            return true;
+        case RecordKind::kSubtotalDiscount:
+        case RecordKind::kSubtotalIncrease: {
+            const bool discount = r.kind == RecordKind::kSubtotalDiscount;
+            const char first = discount ? 'D' : 'A';
+            (discount ? slot->discount : slot->increase) = r.value > 0 ? r.value : 0;
+            (discount ? slot->discountKind : slot->increaseKind) = r.value > 0 ? r.mark : ' ';
+            if (r.value > 0 && (slot->order == ' ' || slot->order == '\0')) slot->order = first;
+            if (r.value <= 0 && slot->order == first) slot->order = ' ';
+            return true;
+        }
+        case RecordKind::kPayment:
+            if (r.value <= 0) return false;
+            slot->payments.push_back({r.name, r.value});
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 bool ParseJournalIntegrityMask(const std::string& text, JournalIntegrityMask* mask) {
@@ -234,6 +327,14 @@ void SalesJournalWiring::Wire() {
     };
     session_.coupon.journalFollowPrinter = [this] {
         if (ProgrammeOn()) FollowPrinter();
+    };
+    // Kept across a connection's close and reopening (a connection made per call reaches the same
+    // printer), until the journal follows the printer next; a printer that does not answer for
+    // long keeps only the latest.
+    session_.coupon.journalUnanswered = [this](const session::UnansweredCommand& command) {
+        if (!ProgrammeOn()) return;
+        if (unanswered_.size() >= kUnansweredKept) unanswered_.erase(unanswered_.begin());
+        unanswered_.push_back(command);
     };
     session_.hooks.prepareSalesJournal = [this](const core::DataFolderPaths& paths,
                                                 const std::string& journalPath) {
@@ -674,7 +775,8 @@ void SalesJournalWiring::CompleteOpenCouponChanges(int32_t printerCoo) {
                    std::atoll(reply.slots[kItemIncreaseSlot].c_str()),
                    false,
                    false};
-        c.alike = recorded.status == 'N' &&
+        // An item cut in part stands at what remains of it, as the printer's query gives it.
+        c.alike = (recorded.status == 'N' || recorded.status == 'P') &&
                   recorded.total + recorded.discount - recorded.increase == c.total;
         // The coupon's state gives the net of its last five items, the latest first.
         const size_t back = slot.items.size() - 1 - k;
@@ -801,6 +903,149 @@ void SalesJournalWiring::CompleteOpenCouponPayments(int32_t printerCoo,
         record.value = amount;
         Record(record);
     }
+}
+
+// A receipt's change whose answer was lost leaves the printer's status of it (what it comes to,
+// what was paid, how many items, cancellations and payments, whether a subtotal adjustment stands)
+// apart from what the slots come to. The printer does not tell a receipt's items one by one: the
+// command left unanswered tells what it asked (an item's totaliser, the item an adjustment fell
+// on, a payment's method), and its records are taken only when with them the slots make every
+// figure of the printer's. A subtotal adjustment the printer tells whole (its kind from the status,
+// its amount from what the receipt comes to against what its items come to); whatever else
+// differs (a command of a program killed before recording it) marks the receipt incomplete.
+void SalesJournalWiring::CompleteOpenReceipt(
+    int32_t printerCoo, const std::vector<session::UnansweredCommand>& unanswered) {
+    JournalRecords::Day day;
+    JournalRecords::SlotDocument slot;
+    if (records_.ReadDay(&day) != JournalStatus::Ok || day.slotCoo != printerCoo ||
+        day.slotCcf != 0 || day.slotStatus != 'N' || markedCoo_ == printerCoo ||
+        !records_.ReadSlotDocument(&slot))
+        return;
+    printerlink::CommandParams none;
+    printerlink::CommandReply status;
+    const int run = KeepingLastError([&] {
+        return queries::RunNativeCommand(session_, printerlink::catalogue::kNativeNonFiscalGroup,
+                                         printerlink::catalogue::kNativeNonFiscalStatus, none,
+                                         status);
+    });
+    ReceiptFigures printer;
+    int64_t kind = 0;
+    if (run != 0 || status.returnCode != 0 || status.slots.size() <= kNonFiscalKindSlot ||
+        !AmountField(status.slots[kReceiptDueSlot], &printer.due) ||
+        !AmountField(status.slots[kReceiptPaidSlot], &printer.paid) ||
+        !AmountField(status.slots[kReceiptItemsSlot], &printer.items) ||
+        !AmountField(status.slots[kReceiptCancelledSlot], &printer.cancelled) ||
+        !AmountField(status.slots[kReceiptPaymentsSlot], &printer.payments) ||
+        !AmountField(status.slots[kReceiptAdjustmentSlot], &printer.adjustment) ||
+        !AmountField(status.slots[kNonFiscalKindSlot], &kind) || kind != 1)
+        return;
+    const ReceiptFigures recorded = FiguresOf(slot);
+    if (printer == recorded) return;
+    auto explains = [&](const std::vector<session::CouponJournalRecord>& records) {
+        JournalRecords::SlotDocument after = slot;
+        for (const session::CouponJournalRecord& record : records)
+            if (!ApplyToReceipt(record, &after)) return false;
+        return !records.empty() && FiguresOf(after) == printer;
+    };
+    std::vector<session::CouponJournalRecord> taken;
+    for (const session::UnansweredCommand& command : unanswered)
+        taken.insert(taken.end(), command.records.begin(), command.records.end());
+    if (!explains(taken)) {
+        taken.clear();
+        session::CouponJournalRecord adjustment;
+        adjustment.kind = (printer.adjustment == 1 || recorded.adjustment == 1)
+                              ? Kind::kSubtotalDiscount
+                              : Kind::kSubtotalIncrease;
+        if (printer.adjustment == 0 && recorded.adjustment != 0) {
+            adjustment.value = -1;
+            adjustment.mark = kAdjustTakenBack;
+            taken.push_back(adjustment);
+        } else if (printer.adjustment != 0 && recorded.adjustment == 0) {
+            session::CouponJournalRecord subtotal;
+            subtotal.kind = Kind::kSubtotal;
+            subtotal.value = recorded.due;
+            adjustment.value =
+                printer.adjustment == 1 ? recorded.due - printer.due : printer.due - recorded.due;
+            adjustment.mark = kAdjustAmount;
+            if (adjustment.value > 0) taken = {subtotal, adjustment};
+        }
+    }
+    const std::string which = "o comprovante COO " + std::to_string(printerCoo);
+    if (!explains(taken)) {
+        session_.Log("Jornada de vendas: " + which + " soma " + std::to_string(printer.due) +
+                     " na impressora e " + std::to_string(recorded.due) +
+                     " na jornada; a impressora nao informa o que falta");
+        markedCoo_ = printerCoo;
+        records_.MarkSlotDocumentIncomplete();
+        return;
+    }
+    session_.Log("Jornada de vendas: " + which + " segue o que a impressora registrou");
+    for (session::CouponJournalRecord record : taken) {
+        record.nonFiscal = true;
+        Record(record);
+    }
+}
+
+// The printer ended its last document with nothing open, and the journal holds no record of its
+// COO: the record of a document whose answer was lost, or whose program was killed before it
+// recorded it. A reading X (the day opening's too), a card voucher or a management report is
+// recorded as its own command records it, from the printer's last-document answer and counters.
+// A command left unanswered that prints another document (a fiscal-memory reading, a payment
+// moved between methods), which that answer does not tell, marks the document incomplete rather
+// than have it written as another one.
+void SalesJournalWiring::CompleteUntoldDocument(
+    const std::string& counters, const std::vector<session::UnansweredCommand>& unanswered) {
+    const int32_t printerCoo = CounterOf(counters, 1);
+    if (printerCoo <= 0 || records_.HoldsCoo(printerCoo)) return;
+    const session::UnansweredCommand* printing = nullptr;
+    for (const session::UnansweredCommand& command : unanswered)
+        if (command.printsDocument) printing = &command;
+    std::string last, date, time;  // last: "%02d%08ld%06ld%014ld": type, date, time, value
+    if (KeepingLastError([&] {
+            queries::StatusQueries q(session_);
+            const int r = q.GetLastDocumentInfo(&last);
+            return r != 0 ? r : q.GetLastDocumentDateTime(&date, &time);
+        }) != 0 ||
+        last.size() < kLastDocumentChars) {
+        // Asked again before the next command.
+        if (printing) unanswered_.push_back(*printing);
+        FollowAgain("o documento COO " + std::to_string(printerCoo));
+        return;
+    }
+    const std::string type = last.substr(0, 2);
+    // A coupon cancelled after its close prints its cancellation under the next COO, which the
+    // coupon's own cancelled mark records.
+    JournalRecords::Day day;
+    if (type == kLastCouponCancelled && records_.ReadDay(&day) == JournalStatus::Ok &&
+        day.slotCcf != 0 && day.slotStatus == 'S' && day.slotCoo + 1 == printerCoo)
+        return;
+    JournalEvent event;
+    event.coo = printerCoo;
+    event.date = date;
+    event.time = time;
+    if (type == kLastReadingX) {
+        event.denomination = "LX";
+    } else if (type == kLastCardVoucher || type == kLastCardVoucherCopy) {
+        event.denomination = "CC";
+        event.gnf = CounterOf(counters, 4);
+        event.cdc = CounterOf(counters, 5);
+    } else if (type == kLastManagementReport) {
+        event.denomination = "RG";
+        event.gnf = CounterOf(counters, 4);
+        event.grg = CounterOf(counters, 7);
+    }
+    const bool told = !event.denomination.empty() && (!printing || printing->event.empty() ||
+                                                      printing->event == event.denomination);
+    if (told) {
+        session_.Log("Jornada de vendas: o documento COO " + std::to_string(printerCoo) + " (" +
+                     event.denomination + ") vem da impressora");
+        Note(records_.RecordEvent(event));
+        return;
+    }
+    if (!printing) return;
+    session_.Log("Jornada de vendas: a impressora nao informa o documento COO " +
+                 std::to_string(printerCoo));
+    records_.MarkDocumentIncomplete(printerCoo);
 }
 
 // A change to the open coupon whose answer was lost (an item cancellation, a subtotal discount
@@ -930,6 +1175,9 @@ void SalesJournalWiring::FollowPrinter() {
     followedAt_ = session_.unsettledExchanges;
     followed_ = read;
     if (!read) return;
+    // The commands that went unanswered since are settled here, against what the printer says.
+    std::vector<session::UnansweredCommand> unanswered;
+    unanswered.swap(unanswered_);
     EnsureDay(CounterOf(counters, 2), date);
     const char openKind = status[kOpenDocumentDigit];
     if (openKind == kCouponOpen || openKind == kNonFiscalOpen) {
@@ -938,9 +1186,12 @@ void SalesJournalWiring::FollowPrinter() {
             CompleteOpenCouponItems(CounterOf(counters, 1));
             CompleteOpenCouponChanges(CounterOf(counters, 1));
             CheckOpenCouponDue(CounterOf(counters, 1));
+        } else {
+            CompleteOpenReceipt(CounterOf(counters, 1), unanswered);
         }
     } else {
         CompleteClosedDocument(counters);
+        CompleteUntoldDocument(counters, unanswered);
     }
 }
 

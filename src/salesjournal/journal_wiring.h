@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "salesjournal/journal_records.h"
 #include "salesjournal/sales_journal.h"
@@ -80,6 +81,20 @@ private:
     // The open coupon marked incomplete when what the printer says it comes to differs from what
     // the slots come to (a change to it the journal missed); payments it missed are taken first.
     void CheckOpenCouponDue(int32_t printerCoo);
+    // The open receipt the slots hold, set against the printer's status of it (what it comes to,
+    // what was paid, its items, cancelled items, payments and subtotal adjustment): the records
+    // of the unanswered commands are taken when with them the slots make the printer's figures;
+    // a subtotal adjustment the printer tells whole is taken from it; any other difference marks
+    // the receipt incomplete.
+    void CompleteOpenReceipt(int32_t printerCoo,
+                             const std::vector<session::UnansweredCommand>& unanswered);
+    // The printer's last document, with no document open, that the journal holds no record of (a
+    // reading X, a management report, a card voucher whose answer was lost or whose program was
+    // killed before recording it): its event from the printer's last-document answer. Where that
+    // answer tells another document than a command left unanswered printed, the document is
+    // marked incomplete.
+    void CompleteUntoldDocument(const std::string& counters,
+                                const std::vector<session::UnansweredCommand>& unanswered);
     // The journal's tax code and rounding of an item sold with that tax code; false when the
     // printer's tax table cannot be read (the item is then not recorded). itemQuery: the
     // printer's item query of it, when already read.
@@ -113,6 +128,8 @@ private:
     uint64_t followedAt_ = 0;
     // The open coupon this process marked incomplete (marked once).
     int32_t markedCoo_ = 0;
+    // The commands left unanswered since the journal last followed the printer.
+    std::vector<session::UnansweredCommand> unanswered_;
 };
 
 }  // namespace jobs

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "session/nonfiscal_state.h"
 
@@ -104,6 +105,18 @@ struct CouponJournalRecord {
     Closing closing;
 };
 
+// A command whose answer never came: the printer may have carried it out or not. What it would
+// have recorded had the answer come: `records` of the document in the slots (a receipt's item,
+// adjustment, cancellation or payment), or, for a command that prints a document of its own,
+// `printsDocument` with the denomination of that document's event (`event`; empty when the
+// printer's last document says which). The journal holds it until it follows the printer next,
+// and takes it only where the printer's state shows the command carried out.
+struct UnansweredCommand {
+    std::vector<CouponJournalRecord> records;
+    bool printsDocument = false;
+    std::string event;
+};
+
 struct CouponState {
     static constexpr std::size_t kBarcodeSlots = 8;
     // A DKR/ECF printer receives the sale message with the closing command.
@@ -122,6 +135,8 @@ struct CouponState {
     // the one it holds, when it may have missed them (the first command of a connection, or one
     // after an exchange that went unanswered); never fails towards the command.
     std::function<void()> journalFollowPrinter;
+    // A command of a document the journal keeps went unanswered (see UnansweredCommand).
+    std::function<void(const UnansweredCommand& command)> journalUnanswered;
     // Brings the segmented detail-tape copy up to date after a close or a cancellation; the
     // argument says which layout the printer's firmware uses (true: stream layout).
     std::function<void(bool streamLayout)> syncSpreadBackup;

@@ -233,9 +233,9 @@ protected:
         EXPECT_FALSE(records(journalSintegra, "60A").empty());
     }
 
-    // The document lines of a day of March 2026 (E14, E16, E19, E21 of the COTEPE file; R04, R06,
-    // R07 of the PAF-ECF file) with what differs from one day to the next taken out: the COO and
-    // CRZ counted from the day's reduction, the CCF and GNF from the day's least, dates and times
+    // The document lines of a day of March 2026 (E14 to E21 of the COTEPE file; R04 to R07 of the
+    // PAF-ECF file) with what differs from one day to the next taken out: the COO and CRZ counted
+    // from the day's reduction, the CCF, GNF, GRG and CDC from the day's least, dates and times
     // masked. Two days of the same documents give the same lines.
     std::multiset<std::string> TheDaysDocumentLines(int day) {
         SCOPED_TRACE(testing::Message() << "day " << day);
@@ -253,23 +253,31 @@ protected:
         }
         struct Counted {
             size_t at, width;
-            char kind;  // 'o' COO, 'z' CRZ, 'c' CCF, 'g' GNF, 'd' a date or time (masked)
+            // 'o' COO, 'z' CRZ, 'c' CCF, 'g' GNF, 'r' GRG, 'v' CDC, 'd' a date or time (masked)
+            char kind;
         };
         const std::map<std::string, std::vector<Counted>> layouts = {
             {"E14", {{46, 6, 'c'}, {52, 6, 'o'}, {58, 8, 'd'}}},
             {"R04", {{46, 6, 'c'}, {52, 6, 'o'}, {58, 8, 'd'}}},
+            {"E15", {{46, 6, 'o'}, {52, 6, 'c'}}},
+            {"R05", {{46, 6, 'o'}, {52, 6, 'c'}}},
+            {"E16",
+             {{46, 6, 'o'}, {52, 6, 'g'}, {58, 6, 'r'}, {64, 4, 'v'}, {68, 6, 'z'}, {76, 14, 'd'}}},
+            {"R06", {{46, 6, 'o'}, {52, 6, 'g'}, {58, 6, 'r'}, {64, 4, 'v'}, {70, 14, 'd'}}},
+            {"E17", {{46, 6, 'z'}}},
+            {"E18", {{46, 6, 'z'}}},
             {"E19", {{46, 6, 'o'}, {52, 6, 'g'}, {58, 8, 'd'}}},
-            {"E16", {{46, 6, 'o'}, {52, 6, 'g'}, {68, 6, 'z'}, {76, 14, 'd'}}},
-            {"R06", {{46, 6, 'o'}, {52, 6, 'g'}, {70, 14, 'd'}}},
+            {"E20", {{46, 6, 'o'}, {52, 6, 'g'}}},
             {"E21", {{46, 6, 'o'}, {52, 6, 'c'}, {58, 6, 'g'}}},
             {"R07", {{46, 6, 'o'}, {52, 6, 'c'}, {58, 6, 'g'}}},
         };
+        auto counter = [](char kind) { return kind != 'o' && kind != 'z' && kind != 'd'; };
         std::map<char, int64_t> base = {{'z', Num(e12[0], 47, 52)}, {'o', Num(e12[0], 53, 58)}};
         for (const std::string& r : lines) {
             const auto layout = layouts.find(r.substr(0, 3));
             if (layout == layouts.end()) continue;
             for (const Counted& f : layout->second) {
-                if (f.kind != 'c' && f.kind != 'g') continue;
+                if (!counter(f.kind) || r.size() < f.at + f.width) continue;
                 const int64_t n = Num(r, f.at + 1, f.at + f.width);
                 if (n != 0 && (!base.count(f.kind) || n < base[f.kind])) base[f.kind] = n;
             }
@@ -277,7 +285,9 @@ protected:
         std::multiset<std::string> out;
         for (std::string r : lines) {
             const auto layout = layouts.find(r.substr(0, 3));
-            if (layout == layouts.end() || r.size() < 90) continue;
+            if (layout == layouts.end() ||
+                r.size() < layout->second.back().at + layout->second.back().width)
+                continue;
             for (const Counted& f : layout->second) {
                 if (f.kind == 'd') {
                     r.replace(f.at, f.width, std::string(f.width, '.'));
@@ -509,6 +519,86 @@ protected:
             EXPECT_EQ(TheDays60A(day), TheDays60A(reference[e.reading]));
             ExpectTheDaysFilesAreTheZs(day);
             ++day;
+        }
+    }
+
+    // A step whose answer the program never had, and the calls of its document before and after
+    // it.
+    using Calls = std::vector<std::function<int()>>;
+    struct LostStep {
+        const char* name;
+        const char* command;  // the one whose answer is lost
+        Calls before;
+        std::function<int()> step;
+        Calls after;
+        bool killed = false;       // played also with the program killed after the printer's reply
+        bool opensTheDay = false;  // the day has no document before the step
+    };
+
+    // Each step on a day of its own (from the 1st of March on), after a coupon: first without a
+    // fault, then its answer spoiled on the line with the program going on, and, where asked, the
+    // program killed just after the printer's reply and the day ended by the next one. The faulted
+    // days' document lines (E14 to E21, R04 to R07) and SINTEGRA's 60A are the fault-free day's,
+    // and every day's files are the Z's. The printer gets a third non-fiscal totaliser,
+    // "Recebimento", for the receipts.
+    void ExpectLostStepsTakenFromThePrinter(const std::vector<LostStep>& steps) {
+        WriteConfig({.cat52 = true, .paf = true, .sintegra = true});
+        auto all = [](const Calls& calls) {
+            for (const auto& call : calls)
+                if (call() != 0) return false;
+            return true;
+        };
+        enum class Fault { kNone, kLostReply, kKilledAfterTheReply };
+        int day = 1;
+        for (const LostStep& s : steps) {
+            const int reference = day;
+            for (Fault fault : {Fault::kNone, Fault::kLostReply, Fault::kKilledAfterTheReply}) {
+                if (fault == Fault::kKilledAfterTheReply && !s.killed) continue;
+                SCOPED_TRACE(testing::Message()
+                             << s.name << ", "
+                             << (fault == Fault::kNone        ? "no fault"
+                                 : fault == Fault::kLostReply ? "its answer lost"
+                                                              : "killed after it"));
+                const std::string date = Format2(day);
+                auto rest = [&] {
+                    return all(s.after) && SellAndReduce((date + "032026").c_str());
+                };
+                // The day begins in a process of its own, so that the command faulted is the
+                // step's.
+                ASSERT_TRUE(InProcess([&] {
+                    int totaliser = 0;
+                    return StartDay(date, false) &&
+                           (day > 1 || LOAD_EXPORT(TAVRO_Config_Totalizador_NaoFiscal)(
+                                           "Recebimento", &totaliser) == 0) &&
+                           (s.opensTheDay || SellOne());
+                }));
+                if (fault == Fault::kNone) {
+                    ASSERT_TRUE(
+                        InProcess([&] { return all(s.before) && s.step() == 0 && rest(); }));
+                } else if (fault == Fault::kLostReply) {
+                    ASSERT_TRUE(InProcess([&] {
+                        if (!all(s.before)) return false;
+                        emulator().SetControl({{"match", s.command}, {"bad_checksum", "always"}});
+                        const int r = s.step();
+                        emulator().ClearControl();
+                        if (r == 0) std::fprintf(stderr, "the step went as if answered\n");
+                        return r != 0 && rest();
+                    }));
+                } else {
+                    ASSERT_TRUE(KilledAfterTheReply(s.command, [&] {
+                        if (!all(s.before)) return false;
+                        s.step();
+                        return true;
+                    }));
+                    ASSERT_TRUE(InProcess(rest));
+                }
+                ExpectTheDaysFilesAreTheZs(day);
+                if (fault != Fault::kNone) {
+                    ExpectTheSameLines(TheDaysDocumentLines(day), TheDaysDocumentLines(reference));
+                    EXPECT_EQ(TheDays60A(day), TheDays60A(reference));
+                }
+                ++day;
+            }
         }
     }
 
@@ -1589,6 +1679,245 @@ TEST_P(PostReductionFiles, ADocumentsLastStepLostOrKilledEndsAsOnADayWithoutTheF
             }
             ++day;
         }
+    }
+}
+
+// A document of its own whose answer was lost (spoiled on the line; the program goes on with its
+// day) or whose program was killed just after the printer's reply: a reading X, the day
+// opening's reading, a change fund's, a management report's or a card voucher's close. Before the
+// printer's next command the journal takes the document from the printer's last one, so that every
+// document line of the day (E14 to E21, R04 to R07) and SINTEGRA's 60A are those of the day without
+// the fault, and the day's files are the Z's.
+TEST_P(PostReductionFiles, ADocumentsLostAnswerIsTakenFromThePrintersLastDocument) {
+    ExpectLostStepsTakenFromThePrinter({
+        {"a reading X",
+         "0802",
+         {},
+         [this] { return LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraX)(); },
+         {},
+         true},
+        {"the day opening",
+         "0805",
+         {},
+         [this] { return LOAD_EXPORT(TAVRO_RelatorioFiscal_Abrir_Jornada)(); },
+         {},
+         true,
+         true},
+        {"a change fund's close",
+         "0E06",
+         {},
+         [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("5000", 2); },
+         {},
+         true},
+        {"a management report's close",
+         "0E06",
+         {[this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"); },
+          [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("CONFERENCIA DE CAIXA"); }},
+         [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0); },
+         {},
+         true},
+        {"a card voucher's close",
+         "0E06",
+         {[this] { return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0); },
+          [this] {
+              return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000053508", "OLEO DE SOJA", "1000",
+                                                           3, "un", "799", 2, "F", 1);
+          },
+          [this] { return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("03", "799", 2, "", ""); },
+          [this] { return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0); },
+          [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("03", "799", 2, "1"); },
+          [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Linha)("VIA DO CLIENTE"); }},
+         [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_CCD)(0); },
+         {},
+         true},
+    });
+}
+
+// A change to an open document whose answer was lost (spoiled on the line; the program goes on
+// with the rest of the document and its day): a receipt's item, an item's discount or increase by
+// amount and by percentage, by the item's number, a subtotal increase or discount, an item
+// cancelled, an item's discount taken back, a payment of part; and the whole cancellation of a
+// coupon's item cut before. Before the printer's next command the journal takes from the printer
+// what the step did, so that every document line of the day and SINTEGRA's 60A are those of the
+// day without the fault, and the day's files are the Z's.
+TEST_P(PostReductionFiles, AChangeWhoseAnswerWasLostIsTakenFromThePrinter) {
+    auto openReceipt = [this] {
+        return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0);
+    };
+    // The receipts' own totaliser, the printer's third.
+    auto receive = [this](const char* value) {
+        return [this, value] { return LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("03", value, 2); };
+    };
+    auto pay = [this](const char* value) {
+        return [this, value] {
+            return LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("01", value, 2, "", "");
+        };
+    };
+    auto close = [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Comprovante)(0); };
+    auto itemAdjustment = [this](const char* value, int discount, int percent) {
+        return [=, this] {
+            return LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Item)(value, 2, discount,
+                                                                        percent);
+        };
+    };
+    auto subtotalAdjustment = [this](const char* value, int discount, int percent) {
+        return [=, this] {
+            return LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal)(value, 2, discount,
+                                                                            percent);
+        };
+    };
+    ExpectLostStepsTakenFromThePrinter({
+        {"a receipt's item",
+         "0E15",
+         {openReceipt},
+         receive("1500"),
+         {receive("1000"), pay("2500"), close}},
+        {"a receipt item's discount",
+         "0E16",
+         {openReceipt, receive("1500")},
+         itemAdjustment("100", 1, 0),
+         {pay("1400"), close}},
+        {"a receipt item's increase by percentage",
+         "0E16",
+         {openReceipt, receive("1500")},
+         itemAdjustment("1000", 0, 1),
+         {pay("1650"), close}},
+        {"a receipt item's discount by its number",
+         "0E17",
+         {openReceipt, receive("1500"), receive("1000")},
+         [this] {
+             return LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX)("1", "100", 2, 1, 0);
+         },
+         {pay("2400"), close}},
+        {"a receipt's subtotal increase",
+         "0E16",
+         {openReceipt, receive("1500")},
+         subtotalAdjustment("100", 0, 0),
+         {pay("1600"), close}},
+        {"a receipt's subtotal discount by percentage",
+         "0E16",
+         {openReceipt, receive("1500")},
+         subtotalAdjustment("1000", 1, 1),
+         {pay("1350"), close}},
+        {"a receipt's item cancelled",
+         "0E18",
+         {openReceipt, receive("1500"), receive("1000")},
+         [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Item)("1"); },
+         {pay("1000"), close}},
+        {"a receipt item's discount taken back",
+         "0E18",
+         {openReceipt, receive("1500"), itemAdjustment("100", 1, 0)},
+         [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Desconto_Acrescimo_Item)(1); },
+         {pay("1500"), close}},
+        {"a receipt's payment of part",
+         "0E1A",
+         {openReceipt, receive("1500")},
+         pay("1000"),
+         {pay("500"), close}},
+        {"the whole cancellation of a coupon's item cut before",
+         "0A18",
+         {[this] { return LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0); },
+          [this] {
+              return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000100103", "ARROZ 5 KG", "3000", 3,
+                                                           "un", "1000", 2, "1800", 1);
+          },
+          [this] {
+              return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000315507", "FEIJAO 1 KG", "1000",
+                                                           3, "un", "2350", 2, "1800", 1);
+          },
+          [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item_Parcial)("1", "1000", 3); }},
+         [this] { return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item)("1"); },
+         {[this] { return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "5000", 2, "", ""); },
+          [this] { return LOAD_EXPORT(TAVRO_Fiscal_Fechar_Cupom)(0, 0); }}},
+    });
+}
+
+// A step that prints a document the printer's last-document answer does not tell (the
+// fiscal-memory reading printed after a reading X, a payment moved between the methods of the
+// last receipt), its answer lost; and a receipt's item whose program was killed just after the
+// printer's reply, which the printer does not tell item by item: the day's files name that
+// document incomplete, never write it as another document nor leave it out unsaid.
+TEST_P(PostReductionFiles, ADocumentThePrinterNoLongerTellsIsNamedIncomplete) {
+    WriteConfig({.cat52 = true, .paf = true});
+    auto openReceipt = [this] {
+        return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Comprovante)("", "", "", "", 0) == 0;
+    };
+    auto receive = [this](const char* value) {
+        return LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("02", value, 2) == 0;
+    };
+    auto payAndClose = [this](const char* value) {
+        return LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("01", value, 2, "", "") == 0 &&
+               LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Comprovante)(0) == 0;
+    };
+    const struct {
+        const char* name;
+        const char* command;
+        bool killed;   // else its answer lost
+        int document;  // the document left incomplete, counted from the day's first
+        std::function<bool()> before;
+        std::function<int()> step;
+        std::function<bool()> after;
+    } steps[] = {
+        {"the fiscal-memory reading printed after a reading X",
+         "0910",
+         false,
+         3,
+         [this] { return LOAD_EXPORT(TAVRO_RelatorioFiscal_LeituraX)() == 0; },
+         [this] {
+             return LOAD_EXPORT(TAVRO_RelatorioFiscal_Leitura_MF)("01012000", "31122099", 0x05,
+                                                                  nullptr, "", nullptr, 0);
+         },
+         {}},
+        {"a payment of the last receipt moved to another method",
+         "0E10",
+         false,
+         3,
+         [=] { return openReceipt() && receive("1500") && payAndClose("1500"); },
+         [this] { return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Pagamento)("01", "02", "1500", 2); },
+         {}},
+        {"a receipt's item, the program killed after the reply", "0E15", true, 2, openReceipt,
+         [=] { return receive("1500") ? 0 : 1; },
+         [=] { return receive("1000") && payAndClose("2500"); }},
+    };
+    int day = 1;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        const std::string date = Format2(day);
+        ASSERT_TRUE(InProcess([&] { return StartDay(date, false) && SellOne(); }));
+        auto state = emulator().ReadState();
+        const int64_t coo = Counter(state, 1) - 1 + s.document;
+        auto rest = [&] {
+            return (!s.after || s.after()) && SellAndReduce((date + "032026").c_str());
+        };
+        if (s.killed) {
+            ASSERT_TRUE(KilledAfterTheReply(s.command, [&] {
+                if (!s.before()) return false;
+                s.step();
+                return true;
+            }));
+            ASSERT_TRUE(InProcess(rest));
+        } else {
+            ASSERT_TRUE(InProcess([&] {
+                if (!s.before()) return false;
+                emulator().SetControl({{"match", s.command}, {"bad_checksum", "always"}});
+                const int r = s.step();
+                emulator().ClearControl();
+                return r != 0 && rest();
+            }));
+        }
+        const std::string entry =
+            DaysLogEntry(FileContent(PrinterFolder() + "temp_ctp.log"), Serial(), day);
+        char named[80];
+        std::snprintf(named, sizeof named, "DOCUMENTOS INCOMPLETOS NA JORNADA: COO %06lld\n",
+                      static_cast<long long>(coo));
+        EXPECT_NE(entry.find(named), std::string::npos) << entry;
+        std::vector<std::string> lines, e12;
+        ReadTheDaysFile(day, &lines, &e12);
+        if (HasFatalFailure()) return;
+        // No line writes the document the printer did not tell as another one.
+        for (const std::string& r : RecordsOfType(lines, "E16"))
+            EXPECT_TRUE(Num(r, 47, 52) != coo || Field(r, 75, 76) == "CN") << r;
+        ++day;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "taxfiles/coupon_lines.h"
 
 namespace jobs {
 namespace {
@@ -777,9 +778,10 @@ JournalStatus JournalRecords::RecordPaymentReversal(std::string_view method, int
             std::string payment = slots.substr(i * kPaymentSize, kPaymentSize);
             if (payment[0] == '\0') break;
             if (payment.compare(0, kPaymentName.size, name) != 0) continue;
-            const int64_t paid = I64(payment, kPaymentAmount);
-            if (paid < amount) continue;
-            payment[kPaymentStatus] = paid == amount ? 'S' : 'P';
+            const char mark = taxfiles::PaymentReversalMark(I64(payment, kPaymentAmount),
+                                                            I64(payment, kPaymentReversed), amount);
+            if (mark == 0) continue;
+            payment[kPaymentStatus] = mark;
             PutI64(payment, kPaymentReversed, I64(payment, kPaymentReversed) + amount);
             change.Put(kPaymentOffset + i * kPaymentSize, std::move(payment));
             return true;

@@ -107,4 +107,9 @@ void SintegraItemsOf(const CouponValues& coupon, const std::vector<CouponItemVal
     }
 }
 
+char PaymentReversalMark(int64_t paid, int64_t reversed, int64_t moved) {
+    if (moved <= 0 || reversed < 0 || paid - reversed < moved) return 0;
+    return paid - reversed == moved ? 'S' : 'P';
+}
+
 }  // namespace taxfiles

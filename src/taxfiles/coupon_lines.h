@@ -34,6 +34,13 @@ int64_t CancelledSaleOf(const CouponItemValues& item);
 // net less what was cancelled of it.
 int64_t SubtotalShareOf(const CouponItemValues& item);
 
+// A payment moved to another method after its document's close is taken back from the first
+// payment of its method whose rest (what earlier moves left of it) covers it: whole ('S') once
+// nothing of that payment is left, in part ('P') while some is; 0 when this payment cannot cover
+// it (the next one of the method is tried). Two moves that take a payment back between them leave
+// it taken back whole, as the printer counts it.
+char PaymentReversalMark(int64_t paid, int64_t reversed, int64_t moved);
+
 // Storage the functions below keep between coupons.
 struct CouponLineScratch {
     std::vector<TotalisedItem> held;

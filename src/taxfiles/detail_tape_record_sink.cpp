@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "taxfiles/coupon_lines.h"
 #include "taxfiles/subtotal_sharing.h"
 #include "taxfiles/tax_dates.h"
 
@@ -201,8 +202,9 @@ void DetailTapeRecordSink::OnPaymentMove(const detailtape::DocumentHead&,
     // The amount leaves the first payment of the method that covers it, and reaches the other
     // method as a payment of its own, as the journal keeps the move.
     for (detailtape::Payment& p : held_->payments) {
-        if (Trimmed(p.name) != Trimmed(m.from) || p.amount < m.amount) continue;
-        p.reversed = p.amount == m.amount ? 'S' : 'P';
+        const char mark = PaymentReversalMark(p.amount, p.reversedAmount, m.amount);
+        if (Trimmed(p.name) != Trimmed(m.from) || mark == 0) continue;
+        p.reversed = mark;
         p.reversedAmount = SaturatingAdd(p.reversedAmount, m.amount);
         break;
     }

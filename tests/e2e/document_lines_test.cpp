@@ -704,12 +704,13 @@ const Shape kShapes[] = {
                    (std::vector<std::string>{"000001CN", "000002CN", "000003CN", "000005RZ"}));
          for (const std::string& r : RecordsOfType(f.printer, "E19"))
              EXPECT_EQ(Num(r, 47, 52), 1) << "a move is no receipt: " << r;
-         // The receipt's payments (the printer's memory gives the same on generation 3).
+         // The receipt's payments (the printer's memory gives the same on generation 3): the cash
+         // taken back whole by the two moves between them.
          std::multiset<std::string> payments;
          for (const std::string& r : RecordsOfType(f.journal, "E21"))
              if (Num(r, 47, 52) == 1) payments.insert(Field(r, 65, 106));
          EXPECT_EQ(payments,
-                   (std::multiset<std::string>{"Dinheiro       0000000001000P0000000001000",
+                   (std::multiset<std::string>{"Dinheiro       0000000001000S0000000001000",
                                                "Cheque         0000000000400N0000000000000",
                                                "Cheque         0000000000600N0000000000000"}));
      }},

@@ -712,7 +712,8 @@ std::string CaseName(const ::testing::TestParamInfo<DayCase>& info) {
 }
 
 // The quick run: a handful of days on each generation, a few with a reply spoiled; the wide
-// tables are on the slow list (a dropped reply costs the library's time-outs, 15 s).
+// tables are on the slow list (a dropped reply costs the library's time-outs, 15 s). They stay
+// small enough for the test run of every change; TAVRO_RANDOM_DAYS widens them for a review.
 INSTANTIATE_TEST_SUITE_P(Quick, RandomDay,
                          ::testing::ValuesIn(Days(Fault::kNone, false,
                                                   {{{kGeneration2, kGeneration3}, 1, 4},
@@ -720,8 +721,8 @@ INSTANTIATE_TEST_SUITE_P(Quick, RandomDay,
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Wide, RandomDay,
                          ::testing::ValuesIn(Days(Fault::kNone, true,
-                                                  {{{kGeneration2, kGeneration3}, 5, 40},
-                                                   {{kGeneration1, kGeneration4}, 3, 20}})),
+                                                  {{{kGeneration2, kGeneration3}, 5, 20},
+                                                   {{kGeneration1, kGeneration4}, 3, 8}})),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(QuickSpoiled, RandomDay,
                          ::testing::ValuesIn(Days(Fault::kSpoiled, false,
@@ -729,12 +730,27 @@ INSTANTIATE_TEST_SUITE_P(QuickSpoiled, RandomDay,
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(WideSpoiled, RandomDay,
                          ::testing::ValuesIn(Days(Fault::kSpoiled, true,
-                                                  {{{kGeneration2, kGeneration3}, 4, 80},
-                                                   {{kGeneration1, kGeneration4}, 1, 10}})),
+                                                  {{{kGeneration2, kGeneration3}, 4, 30},
+                                                   {{kGeneration1, kGeneration4}, 1, 4}})),
+                         CaseName);
+// Days beyond the wide tables that once found a fault each (a lost reply of a reading X, of a
+// receipt's item, change or payment, of the whole cancellation of an item cut before), kept so
+// that their mixture of steps stays played.
+INSTANTIATE_TEST_SUITE_P(FoundSpoiled, RandomDay,
+                         ::testing::ValuesIn(Days(Fault::kSpoiled, false,
+                                                  {{{kGeneration2, kGeneration3}, 59, 59},
+                                                   {{kGeneration3}, 32, 32},
+                                                   {{kGeneration3}, 42, 42},
+                                                   {{kGeneration3}, 44, 45},
+                                                   {{kGeneration3}, 62, 63},
+                                                   {{kGeneration3}, 65, 65},
+                                                   {{kGeneration3}, 69, 69},
+                                                   {{kGeneration3}, 73, 74}})),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(WideDropped, RandomDay,
                          ::testing::ValuesIn(Days(Fault::kDropped, false,
-                                                  {{{kGeneration2, kGeneration3}, 1, 6}})),
+                                                  {{{kGeneration2, kGeneration3}, 2, 2},
+                                                   {{kGeneration3}, 5, 5}})),
                          CaseName);
 
 }  // namespace

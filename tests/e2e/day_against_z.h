@@ -7,10 +7,11 @@
 //
 // A test plays its day, makes its Z, reads both paths with ReadDayFiles, and then:
 //   ExpectTheJournalLogSaysSuccess   the journal's log line: success, no totaliser line;
-//   ExpectThePathGivesTheZ           each path's totalisers, labels, nets and gross, figure by
-//                                    figure against the Z;
+//   ExpectThePathGivesTheZ           each path's totalisers, labels, nets, gross and CRO, figure
+//                                    by figure against the Z;
 //   ExpectThePathsWriteTheSameLines  the document lines both paths carry, less what a
-//                                    generation's memory does not hold (HeldLines).
+//                                    generation's memory does not hold (HeldLines), and what a
+//                                    test's day shows apart (ShrunkItems, documents left out).
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -73,13 +74,15 @@ protected:
 // A figure table: a totaliser code or a label, and its amount in cents.
 using Figures = std::map<std::string, int64_t>;
 
-// The printer's Z as it closed the day: its gross sale and every partial totaliser that moved,
-// named as the tax files name them without a rate's position in the table ("T1800", "S0500",
-// "F1", "FS1", "CAN-T", "CAN-S", "DT", "DS", "AT", "AS").
+// The printer's Z as it closed the day: its CRZ, gross sale and every partial totaliser that
+// moved, named as the tax files name them without a rate's position in the table ("T1800",
+// "S0500", "F1", "FS1", "CAN-T", "CAN-S", "DT", "DS", "AT", "AS"); and the number the shop gave
+// the printer, which the day's 60M names it by.
 struct PrinterZ {
     int64_t gross = 0;
     int64_t crz = 0;
     Figures totalisers;
+    std::string ecfNumber;
 };
 
 // A totaliser code of the files ("03T0700", "Can-T", "f1") as PrinterZ names it.
@@ -98,6 +101,8 @@ inline std::string ZCode(std::string code) {
 // grand total, then each rate of the half and its total.
 inline PrinterZ ZFromEmulatorState(const std::map<std::string, std::string>& state) {
     PrinterZ z;
+    if (const auto number = state.find("ecf_number"); number != state.end())
+        z.ecfNumber = number->second;
     auto split = [](const std::string& text) {
         std::vector<std::string> out(1);
         for (char c : text) {
@@ -187,13 +192,16 @@ inline std::string FiguresApart(const Figures& files, const char* filesName, con
 // One day's files, as each path wrote them.
 struct PathFiles {
     const char* name;  // "journal" or "memory"
+    // The memories' path: it writes SPED, and names the printer without the number the shop gave
+    // it, which is a setting of the printer and not in its memories.
+    bool memories;
     std::vector<std::string> cotepe, paf, sintegra, sped;
 };
 
 struct DayFiles {
     std::string journalLog;  // the per-printer "temp_ctp.log"
-    PathFiles journal{"journal", {}, {}, {}, {}};
-    PathFiles memory{"memory", {}, {}, {}, {}};
+    PathFiles journal{"journal", false, {}, {}, {}, {}};
+    PathFiles memory{"memory", true, {}, {}, {}, {}};
 };
 
 // The journal's files of the day `ddmmyyyy` in the data folder (COTEPE "TV0nnnnn.DMY", the
@@ -257,8 +265,10 @@ inline void ExpectTheJournalLogSaysSuccess(const std::string& log, const Printer
 }
 
 // One path's figures against the Z: its reduction's totalisers (E13, R03, SPED C420), gross sale
-// (E12, R02, 60M, C405), SINTEGRA labels (60A), and the coupons' nets (E14, R04: those not
-// cancelled add up to what the Z holds as sold and standing).
+// (E12, R02, 60M, C405), SINTEGRA labels (60A, a line of no amount among them), the coupons' nets
+// (E14, R04: those not cancelled add up to what the Z holds as sold and standing), and on the
+// journal's path the printer's number (60M). The emulator keeps no CRO with its Z: the path's
+// E12, R02 and 60M give the same one.
 inline void ExpectThePathGivesTheZ(const PathFiles& p, const PrinterZ& z) {
     using taxfiles::testing::Field;
     using taxfiles::testing::RecordsOfType;
@@ -275,19 +285,35 @@ inline void ExpectThePathGivesTheZ(const PathFiles& p, const PrinterZ& z) {
     };
     expectTheZs("E13", totalisers(p.cotepe, "E13"), z.totalisers);
     expectTheZs("R03", totalisers(p.paf, "R03"), z.totalisers);
-    for (const auto& [lines, type, from, to] :
-         {std::make_tuple(&p.cotepe, "E12", 87, 100), std::make_tuple(&p.paf, "R02", 87, 100),
-          std::make_tuple(&p.sintegra, "60M", 58, 73)}) {
-        const auto records = RecordsOfType(*lines, type);
-        EXPECT_EQ(records.size(), 1u) << type;
-        for (const std::string& r : records)
-            EXPECT_EQ(Num(r, from, to), z.gross) << type << " gross sale against the Z's\n" << r;
+    const struct {
+        const std::vector<std::string>* lines;
+        const char* type;
+        size_t grossFrom, grossTo, croFrom, croTo;
+    } reductions[] = {{&p.cotepe, "E12", 87, 100, 59, 64},
+                      {&p.paf, "R02", 87, 100, 59, 64},
+                      {&p.sintegra, "60M", 58, 73, 55, 57}};
+    std::set<int64_t> cros;
+    std::string crosText;
+    for (const auto& d : reductions) {
+        const auto records = RecordsOfType(*d.lines, d.type);
+        EXPECT_EQ(records.size(), 1u) << d.type;
+        for (const std::string& r : records) {
+            EXPECT_EQ(Num(r, d.grossFrom, d.grossTo), z.gross)
+                << d.type << " gross sale against the Z's\n"
+                << r;
+            cros.insert(Num(r, d.croFrom, d.croTo));
+            crosText += std::string("\n  ") + d.type + ": " + r;
+        }
     }
+    EXPECT_EQ(cros.size(), 1u) << "the CROs of the Z's records apart:" << crosText;
+    if (!p.memories)
+        for (const std::string& r : RecordsOfType(p.sintegra, "60M"))
+            EXPECT_EQ(Field(r, 32, 34), z.ecfNumber) << "60M's printer number\n" << r;
     Figures labels;
     for (const std::string& r : RecordsOfType(p.sintegra, "60A")) {
         std::string label = Field(r, 32, 35);
         while (!label.empty() && label.back() == ' ') label.pop_back();
-        if (Num(r, 36, 47) != 0) labels[label] += Num(r, 36, 47);
+        labels[label] += Num(r, 36, 47);
     }
     expectTheZs("60A labels", labels, SintegraLabelsOf(z));
     for (const auto& [lines, type] :
@@ -298,7 +324,7 @@ inline void ExpectThePathGivesTheZ(const PathFiles& p, const PrinterZ& z) {
         EXPECT_EQ(net, SoldAndStandingOf(z))
             << type << ": the nets of the coupons not cancelled against the Z's sold totalisers";
     }
-    if (p.sped.empty()) return;
+    if (!p.memories) return;
     // SPED: '|'-separated, amounts with a decimal comma.
     auto fields = [](const std::string& line) {
         std::vector<std::string> out;
@@ -404,10 +430,10 @@ struct HeldLines {
     }
 };
 
-// What the data-file job can give as the journal does, generation by generation: the fields and
-// lines the printer's memory does not hold (the emulator's, as a printer's). Everything else must
-// be the same line on both paths.
-inline HeldLines WhatTheMemoryHolds() {
+// What the data-file job can give as the journal does of the day `f`, generation by generation:
+// the fields and lines the printer's memory does not hold (the emulator's, as a printer's).
+// Everything else must be the same line on both paths.
+inline HeldLines WhatTheMemoryHolds(const DayFiles& f) {
     HeldLines held;
     held.fields = {
         // The ECF number is the printer's setting, not its fiscal memory's: the data-file job
@@ -431,14 +457,20 @@ inline HeldLines WhatTheMemoryHolds() {
     };
     auto any = [](const std::string&) { return true; };
     held.lines = {
-        // The older tape keeps no payment and, of a receipt, neither its GNF nor its items;
-        // without the items' codes it cannot sum a day's items by them.
+        // The older tape keeps no payment and, of a receipt, neither its GNF nor its items.
         {2, "E19", any, "a receipt"},
         {2, "E20", any, "a receipt's item"},
         {2, "E21", any, "a payment"},
         {2, "R07", any, "a payment"},
-        {2, "60D", any, "the day's items by their code"},
     };
+    // Without the items' codes the older tape sums a day's items (60D) by their label alone: the
+    // journal's sums, but for the code, while no label has items of two codes.
+    std::set<std::string> labels;
+    for (const std::string& r : taxfiles::testing::RecordsOfType(f.journal.sintegra, "60D"))
+        if (!labels.insert(taxfiles::testing::Field(r, 91, 94)).second) {
+            held.lines.push_back({2, "60D", any, "the day's items by their code"});
+            break;
+        }
     return held;
 }
 

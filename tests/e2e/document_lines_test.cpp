@@ -1,24 +1,21 @@
 // One day per shape of coupon or receipt, end to end on generations 2 and 3: each day is closed by
 // a reduction Z, whose post-reduction job makes the day's files from the sales journal; the
 // data-file job then makes the same day from the printer's own memories. Both are held against
-// the printer's Z, figure by figure: every SINTEGRA 60A label is the Z's totaliser (a sale that
-// did not happen is cancelled at what it was sold for and was granted no discount), the journal's
-// comparison finds no totaliser apart, the coupons' net totals add up to the Z's taxed totalisers,
-// and the two paths write the same lines wherever the printer's memory holds what the line says.
-
-#include <dlfcn.h>
+// the printer's Z (day_against_z.h), figure by figure: every SINTEGRA 60A label is the Z's
+// totaliser (a sale that did not happen is cancelled at what it was sold for and was granted no
+// discount), the journal's comparison finds no totaliser apart, the coupons' net totals add up to
+// the Z's taxed totalisers, and the two paths write the same lines wherever the printer's memory
+// holds what the line says. A shape adds what its own lines must say.
 
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/day_against_z.h"
 #include "e2e/emulator_fixture.h"
 #include "e2e/library_fixture.h"
 #include "e2e/tax_file_fields.h"
@@ -29,7 +26,6 @@ namespace {
 
 using taxfiles::testing::Field;
 using taxfiles::testing::FileContent;
-using taxfiles::testing::ReadRecords;
 using taxfiles::testing::RecordsOfType;
 
 struct Profile {
@@ -39,28 +35,15 @@ struct Profile {
 };
 void PrintTo(const Profile& p, std::ostream* os) { *os << p.name; }
 
-// The lines of the data-file job that its memory does not hold, per shape and generation.
-struct Unheld {
-    int generation;  // 0: every generation
-    const char* type;
-};
-
 class DocumentLines;
-// One day's files, as each path made them.
-struct DayFiles {
-    const std::vector<std::string>& journal;
-    const std::vector<std::string>& journalPaf;
-    const std::vector<std::string>& journalSin;
-    const std::vector<std::string>& printer;
-    const std::vector<std::string>& printerPaf;
-    const std::vector<std::string>& printerSin;
-};
 // A day's document of one shape, played on the printer before the day's standing coupon.
 struct Shape {
     const char* slug;  // the case's name in the test list
     const char* name;
     bool (*play)(DocumentLines&);
-    std::vector<Unheld> unheld;
+    // What of the shape's lines the printer's memory does not hold, beyond what a generation's
+    // does not (WhatTheMemoryHolds); nothing more when null.
+    void (*unheld)(HeldLines&, const DayFiles&) = nullptr;
     bool issDiscount = false;  // the printer set to let a subtotal discount reach ISS and F items
     // What the shape's own lines say beyond the two paths' agreement; none when null.
     void (*check)(const DayFiles&) = nullptr;
@@ -71,25 +54,7 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.profile.name << " " << c.shape->slug; }
 
-// The SINTEGRA label under which the day's items of a reduction totaliser are summed (60A); empty
-// for the totalisers SINTEGRA has no label of (increases stand inside the items' totals).
-std::string LabelOf(const std::string& code) {
-    if (code.size() == 7 && code[2] == 'T') return code.substr(3);
-    if (code.size() == 7 && code[2] == 'S') return "ISS";
-    if (code == "F1" || code == "I1" || code == "N1") return code.substr(0, 1);
-    if (code == "FS1" || code == "IS1" || code == "NS1") return "ISS";
-    if (code == "CAN-T" || code == "CAN-S") return "CANC";
-    if (code == "DT" || code == "DS") return "DESC";
-    return "";
-}
-
-// A totaliser of what was sold and stands (a rate, substitution, exempt, not taxed).
-bool Taxed(const std::string& code) {
-    const std::string label = LabelOf(code);
-    return !label.empty() && label != "CANC" && label != "DESC";
-}
-
-class DocumentLines : public EmulatorTest, public ::testing::WithParamInterface<Case> {
+class DocumentLines : public JournalDayTest, public ::testing::WithParamInterface<Case> {
 public:
     EmulatorOptions EmulatorSetup() const override {
         EmulatorOptions o;
@@ -99,40 +64,7 @@ public:
         return o;
     }
 
-    void SetUp() override {
-        EmulatorTest::SetUp();
-        data_ = workDir() + "/DataFiles";
-        std::filesystem::create_directories(data_);
-        std::ofstream(workDir() + "/InterfaceTavro.xml")
-            << "<TAVRO><FISCAL><Version>100</Version><CAT52>1</CAT52><Log>1</Log>"
-            << "<PAFECF>1</PAFECF><Path>" << data_ << "/</Path><RJ_SSER_16>0</RJ_SSER_16>"
-            << "<SINTEGRA>1</SINTEGRA><PortAuto>0</PortAuto></FISCAL></TAVRO>";
-        handle_ = dlopen("libInterfaceTavro.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Serial_Abrir_Porta)(115200, 1), 0);
-    }
-
-    void TearDown() override {
-        if (handle_) {
-            LOAD_EXPORT(TAVRO_Serial_Fechar_Porta)();
-            dlclose(handle_);
-        }
-        EmulatorTest::TearDown();
-    }
-
-    template <class Fn>
-    Fn* Export(const char* name) {
-        return FindExport<Fn>(handle_, name);
-    }
-
     std::string Serial() const { return GetParam().profile.serial; }
-    std::string PrinterFolder() const { return data_ + "/" + Serial() + "/"; }
-
-    // The journal's COTEPE file of a day of March 2026.
-    std::string CotepeFileOf(int day) const {
-        const char letter = static_cast<char>(day < 10 ? '0' + day : 'A' + day - 10);
-        return data_ + "/TV0" + Serial().substr(Serial().size() - 5) + "." + letter + "3Q";
-    }
 
     int Sell(const char* description, const char* quantity, const char* price, const char* tax) {
         return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("7891000100103", description, quantity, 3,
@@ -218,68 +150,13 @@ public:
                LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("01", "1000", 2, "", "") == 0 &&
                LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Comprovante)(0) == 0;
     }
-
-    // The lines of one record type, as a set to compare, without the fields the printer's memory
-    // of this generation does not hold: a coupon's CCF; on generation 2 an item's CCF, code and
-    // unit and a receipt's GNF. An item's rounding mark is left out too: which of the two is right
-    // is not this test's question.
-    static std::multiset<std::string> Lines(const std::vector<std::string>& all,
-                                            const std::string& type) {
-        const bool second = GetParam().profile.generation == 2;
-        auto mask = [](std::string& r, size_t at, size_t width) {
-            if (r.size() >= at + width) r.replace(at, width, std::string(width, '.'));
-        };
-        std::multiset<std::string> out;
-        for (std::string r : RecordsOfType(all, type)) {
-            if (type == "E14" || type == "R04") mask(r, 46, 6);
-            if (type == "E15" && r.size() > 3) mask(r, r.size() - 3, 1);
-            if (second && (type == "E15" || type == "R05")) {
-                mask(r, 52, 6);
-                mask(r, 61, 14);
-                mask(r, 182, 3);
-            }
-            if (second && type == "60I") mask(r, 42, 14);
-            if (second && type == "60D") mask(r, 31, 14);
-            if (second && (type == "E16" || type == "R06")) mask(r, 52, 6);
-            // The printer's ECF number is not in its fiscal memory: a data-file job that reads
-            // that memory does not ask the printer for it (held against the printer below).
-            if (type == "60M") mask(r, 31, 3);
-            out.insert(r);
-        }
-        return out;
-    }
-
-    // The lines only one side has, for a readable failure.
-    static std::string Apart(const std::multiset<std::string>& journal,
-                             const std::multiset<std::string>& printer) {
-        std::string out;
-        for (const std::string& l : journal)
-            if (printer.count(l) != journal.count(l)) out += "\n  journal: " + l;
-        for (const std::string& l : printer)
-            if (printer.count(l) != journal.count(l)) out += "\n  printer: " + l;
-        return out;
-    }
-
-    // Amounts by SINTEGRA label of the 60A lines.
-    static std::map<std::string, int64_t> Labels(const std::vector<std::string>& sintegra) {
-        std::map<std::string, int64_t> out;
-        for (const std::string& r : RecordsOfType(sintegra, "60A")) {
-            std::string label = Field(r, 32, 35);
-            while (!label.empty() && label.back() == ' ') label.pop_back();
-            out[label] += Num(r, 36, 47);
-        }
-        return out;
-    }
-
-    void* handle_ = nullptr;
-    std::string data_;
 };
 
-// Generation 2's tape holds no payment and, of a receipt, neither its GNF nor its items.
-const Unheld kSecondGeneration[] = {{2, "E19"}, {2, "E20"}, {2, "E21"}, {2, "R07"}};
-
-// The printer's tape shows a partly cancelled item as the item shrunk, with no cancellation.
-const std::vector<Unheld> kShrunkItem = {{0, "E15"}, {0, "R05"}};
+// The printer's tape shows a partly cancelled item as the item shrunk, with no cancellation: its
+// quantity sold and what was cut of it are the journal's alone.
+void ShrunkItem(HeldLines& held, const DayFiles& f) {
+    held.shrunkItems = ShrunkItems(f.journal.cotepe);
+}
 
 #define EXPORT_OF(t, f) (t).Export<decltype(f)>(#f)
 
@@ -385,7 +262,7 @@ const Shape kShapes[] = {
                 EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item_Parcial)("001", "1000", 3) == 0 &&
                 t.PayAndClose();
      },
-     kShrunkItem},
+     ShrunkItem},
     // 1.333 x 7.77 rounds to 10.36; with 0.333 cancelled the printer counts 1 x 7.77, where a
     // share of the rounded total cut in proportion would leave 7.78.
     {"PartialCancellationOfRoundedItem", "part of a weighed item the printer rounds cancelled",
@@ -395,7 +272,7 @@ const Shape kShapes[] = {
                 EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item_Parcial)("001", "333", 3) == 0 &&
                 t.PayAndClose();
      },
-     kShrunkItem},
+     ShrunkItem},
     // One of three bags cancelled, then another: the second cut shares out what the first left.
     {"TwoPartialCancellations", "two parts of one item cancelled one after the other",
      [](DocumentLines& t) {
@@ -406,7 +283,7 @@ const Shape kShapes[] = {
                 EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item_Parcial)("001", "1000", 3) == 0 &&
                 t.PayAndClose();
      },
-     kShrunkItem},
+     ShrunkItem},
     // Two of three bags cancelled, then the third: the printer cancels the one bag left.
     {"PartialThenWholeCancellation", "part of an item cancelled, then the rest of it",
      [](DocumentLines& t) {
@@ -416,7 +293,7 @@ const Shape kShapes[] = {
                 EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item_Parcial)("001", "2000", 3) == 0 &&
                 EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item)("001") == 0 && t.PayAndClose();
      },
-     kShrunkItem},
+     ShrunkItem},
     // With the printer set so, a subtotal discount reaches the service under
     // substitution as well.
     {"SubtotalDiscountReachingService",
@@ -542,12 +419,12 @@ const Shape kShapes[] = {
      {},
      false,
      [](const DayFiles& f) {
-         for (const auto* sin : {&f.journalSin, &f.printerSin}) {
-             SCOPED_TRACE(sin == &f.journalSin ? "the journal's SINTEGRA" : "the printer's");
-             const auto items = ItemsLabelled(*sin, "CANC");
+         for (const PathFiles* path : {&f.journal, &f.memory}) {
+             SCOPED_TRACE(std::string("the ") + path->name + " path's SINTEGRA");
+             const auto items = ItemsLabelled(path->sintegra, "CANC");
              ASSERT_EQ(items.size(), 2u);
              for (const std::string& r : items) EXPECT_EQ(Num(r, 57, 69), 1000) << r;
-             const auto products = ProductsLabelled(*sin, "CANC");
+             const auto products = ProductsLabelled(path->sintegra, "CANC");
              ASSERT_EQ(products.size(), 1u);
              EXPECT_EQ(Num(products[0], 46, 58), 2000) << products[0];
          }
@@ -562,10 +439,10 @@ const Shape kShapes[] = {
                 EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item_Parcial)("2", "1000", 3) == 0 &&
                 EXPORT_OF(t, TAVRO_Fiscal_Cancelar_Item)("2") == 0 && t.PayAndClose();
      },
-     kShrunkItem, false,
+     ShrunkItem, false,
      [](const DayFiles& f) {
          bool seen = false;
-         for (const std::string& r : RecordsOfType(f.journal, "E15")) {
+         for (const std::string& r : RecordsOfType(f.journal.cotepe, "E15")) {
              if (Field(r, 231, 231) != "S") continue;
              seen = true;
              EXPECT_EQ(Num(r, 176, 182), 3000) << r;
@@ -574,8 +451,9 @@ const Shape kShapes[] = {
              EXPECT_EQ(Num(r, 210, 223), 1000) << r;
          }
          EXPECT_TRUE(seen);
-         for (const auto* sin : {&f.journalSin, &f.printerSin}) {
-             const auto items = ItemsLabelled(*sin, "CANC");
+         for (const PathFiles* path : {&f.journal, &f.memory}) {
+             SCOPED_TRACE(std::string("the ") + path->name + " path's SINTEGRA");
+             const auto items = ItemsLabelled(path->sintegra, "CANC");
              ASSERT_EQ(items.size(), 1u);
              EXPECT_EQ(Num(items[0], 57, 69), 2000) << items[0];
          }
@@ -617,11 +495,11 @@ const Shape kShapes[] = {
      [](const DayFiles& f) {
          // The receipt's increase taken back (2.35), its items: the first with its own 1.00
          // taken back, the second cancelled.
-         const auto receipts = RecordsOfType(f.journal, "E19");
+         const auto receipts = RecordsOfType(f.journal.cotepe, "E19");
          ASSERT_EQ(receipts.size(), 1u);
          EXPECT_EQ(Field(receipts[0], 109, 136), "00000000002350N0000000000235") << receipts[0];
          std::vector<std::string> items;
-         for (const std::string& r : RecordsOfType(f.journal, "E20"))
+         for (const std::string& r : RecordsOfType(f.journal.cotepe, "E20"))
              items.push_back(Field(r, 59, 61) + " " + Field(r, 116, 142));
          EXPECT_EQ(items, (std::vector<std::string>{"001 0000000002350N0000000000100",
                                                     "002 0000000000500S0000000000000"}));
@@ -653,9 +531,9 @@ const Shape kShapes[] = {
      {},
      false,
      [](const DayFiles& f) {
-         for (const auto* cotepe : {&f.journal, &f.printer}) {
-             SCOPED_TRACE(cotepe == &f.journal ? "the journal's COTEPE" : "the printer's");
-             const auto items = RecordsOfType(*cotepe, "E15");
+         for (const PathFiles* path : {&f.journal, &f.memory}) {
+             SCOPED_TRACE(std::string("the ") + path->name + " path's COTEPE");
+             const auto items = RecordsOfType(path->cotepe, "E15");
              ASSERT_FALSE(items.empty());
              // Discount, increase and net of the rice.
              EXPECT_EQ(Field(items[0], 194, 223), "000001000000005000000000002300") << items[0];
@@ -698,16 +576,16 @@ const Shape kShapes[] = {
      [](const DayFiles& f) {
          // COO 1 the receipt, 2 and 3 the moves; on generation 2 only their relation.
          std::vector<std::string> relation;
-         for (const std::string& r : RecordsOfType(f.printer, "E16"))
+         for (const std::string& r : RecordsOfType(f.memory.cotepe, "E16"))
              relation.push_back(Field(r, 47, 52) + Field(r, 75, 76));
          EXPECT_EQ(relation,
                    (std::vector<std::string>{"000001CN", "000002CN", "000003CN", "000005RZ"}));
-         for (const std::string& r : RecordsOfType(f.printer, "E19"))
+         for (const std::string& r : RecordsOfType(f.memory.cotepe, "E19"))
              EXPECT_EQ(Num(r, 47, 52), 1) << "a move is no receipt: " << r;
          // The receipt's payments (the printer's memory gives the same on generation 3): the cash
          // taken back whole by the two moves between them.
          std::multiset<std::string> payments;
-         for (const std::string& r : RecordsOfType(f.journal, "E21"))
+         for (const std::string& r : RecordsOfType(f.journal.cotepe, "E21"))
              if (Num(r, 47, 52) == 1) payments.insert(Field(r, 65, 106));
          EXPECT_EQ(payments,
                    (std::multiset<std::string>{"Dinheiro       0000000001000S0000000001000",
@@ -722,128 +600,35 @@ const Shape kShapes[] = {
 // Each shape's day, closed by a Z on the 1st of March 2026 and then made from the printer's memory.
 TEST_P(DocumentLines, GivesThePrintersFiguresOnBothPaths) {
     const Shape& c = *GetParam().shape;
-    {
-        const int day = 1;
-        SCOPED_TRACE(c.name);
-        const std::string date = Format2(day) + "032026";
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)((Format2(day) + "0326").c_str(), "090000", 0),
-                  0);
-        ASSERT_TRUE(c.play(*this));
-        // A coupon that stands: beans 8.50, exempt.
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
-        ASSERT_EQ(Sell("FEIJAO 1 KG", "1000", "850", "I"), 0);
-        ASSERT_TRUE(PayAndClose("850"));
-        char crz[16] = {};
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)(date.c_str(), "180000", 's', crz), 0);
+    SCOPED_TRACE(c.name);
+    const std::string date = "01032026";
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Ajustar_Relogio)("010326", "090000", 0), 0);
+    ASSERT_TRUE(c.play(*this));
+    // A coupon that stands: beans 8.50, exempt.
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Abrir_Cupom)("", "", "", "", 0), 0);
+    ASSERT_EQ(Sell("FEIJAO 1 KG", "1000", "850", "I"), 0);
+    ASSERT_TRUE(PayAndClose("850"));
+    char crz[16] = {};
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_RelatorioFiscal_ReducaoZ)(date.c_str(), "180000", 's', crz), 0);
+    const PrinterZ z = ZFromEmulatorState(emulator().ReadState());
+    ASSERT_FALSE(z.totalisers.empty()) << "the emulator kept no totals of the day";
 
-        // The journal's day: made, and judged equal to the Z.
-        const std::string entry = FileContent(PrinterFolder() + "temp_ctp.log");
-        EXPECT_EQ(Occurrences(entry, "ARQUIVO COTEPE GERADO COM SUCESSO\n"), 1u) << entry;
-        EXPECT_EQ(entry.find("TOTALIZADOR DIFERENTE"), std::string::npos) << entry;
-        const std::string cotepe = CotepeFileOf(day);
-        ASSERT_TRUE(std::filesystem::is_regular_file(cotepe)) << entry;
-        const auto journal = ReadRecords(cotepe);
-        const auto journalSin = ReadRecords(data_ + "/Sintegra_" + date + ".txt");
-        std::string pafName;
-        for (const auto& e : std::filesystem::directory_iterator(data_)) {
-            const std::string name = e.path().filename().string();
-            if (name.size() > 12 && name.compare(name.size() - 12, 12, date + ".txt") == 0 &&
-                name.rfind("Sintegra_", 0) != 0)
-                pafName = e.path().string();
-        }
-        const auto journalPaf = ReadRecords(pafName);
-
-        // The same day from the printer's memories: COTEPE of both (3), PAF-ECF (+8), SINTEGRA
-        // and SPED.
-        const std::string base = tempDir() + "/printer-" + date;
-        ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(date.c_str(), date.c_str(), 0, 0, 11,
-                                                        0x010F, base.c_str()),
-                  0);
-        const auto printer = ReadRecords(base + "_CTP.txt");
-        const auto printerSin = ReadRecords(base + "_SIN.txt");
-        const auto printerPaf = ReadRecords(base + "_PAF.txt");
-
-        // The printer's Z: its totalisers as its fiscal memory keeps them.
-        std::map<std::string, int64_t> z, zLabels;
-        int64_t zTaxed = 0;
-        for (const std::string& r : RecordsOfType(printer, "E13")) {
-            std::string code = Field(r, 53, 59);
-            while (!code.empty() && code.back() == ' ') code.pop_back();
-            for (char& ch : code)
-                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            z[code] += Num(r, 60, 72);
-            if (Num(r, 60, 72) == 0) continue;
-            if (!LabelOf(code).empty()) zLabels[LabelOf(code)] += Num(r, 60, 72);
-            if (Taxed(code)) zTaxed += Num(r, 60, 72);
-        }
-        ASSERT_FALSE(z.empty());
-        EXPECT_EQ(Lines(journal, "E13"), Lines(printer, "E13"));
-        // SPED's partial totalisers are the Z's, every one with an amount.
-        std::map<std::string, int64_t> zAmounts, sped;
-        for (const auto& [code, amount] : z)
-            if (amount != 0) zAmounts[code] = amount;
-        for (const std::string& line : ReadRecords(base + "_SPED.txt")) {
-            if (line.rfind("|C420|", 0) != 0) continue;
-            const size_t code = 6, amount = line.find('|', code) + 1;
-            std::string figure = line.substr(amount, line.find('|', amount) - amount);
-            figure.erase(figure.find(','), 1);
-            if (std::atoll(figure.c_str()) != 0)
-                sped[line.substr(code, amount - 1 - code)] = std::atoll(figure.c_str());
-        }
-        EXPECT_EQ(sped, zAmounts) << "SPED C420 against the Z";
-        EXPECT_EQ(Lines(journal, "E12"), Lines(printer, "E12"));
-        for (const auto* sintegra : {&journalSin, &printerSin}) {
-            SCOPED_TRACE(sintegra == &journalSin ? "the journal's SINTEGRA" : "the printer's");
-            EXPECT_EQ(Labels(*sintegra), zLabels);
-        }
-        for (const auto* lines : {&journal, &printer}) {
-            SCOPED_TRACE(lines == &journal ? "the journal's COTEPE" : "the printer's");
-            int64_t net = 0;
-            for (const std::string& r : RecordsOfType(*lines, "E14"))
-                if (Field(r, 123, 123) != "S") net += Num(r, 109, 122);
-            EXPECT_EQ(net, zTaxed);
-        }
-
-        // 60M names the printer as it is (its ECF number) and the Z as its fiscal memory keeps it.
-        const auto zRecords = RecordsOfType(printer, "E12");
-        ASSERT_EQ(zRecords.size(), 1u);
-        for (auto* f : {&journalSin, &printerSin})
-            for (const std::string& r : RecordsOfType(journalSin, "60M")) {
-                EXPECT_EQ(Field(r, 32, 34), "001") << r;  // the emulator's ECF number
-                EXPECT_EQ(Num(r, 55, 57), Num(zRecords[0], 59, 64)) << r << "\n" << zRecords[0];
-            }
-
-        // The two paths' lines, where the printer's memory holds them.
-        auto unheld = [&](const char* type) {
-            for (const Unheld& u : kSecondGeneration)
-                if (u.generation == GetParam().profile.generation && std::string(u.type) == type)
-                    return true;
-            for (const Unheld& u : c.unheld)
-                if ((u.generation == 0 || u.generation == GetParam().profile.generation) &&
-                    std::string(u.type) == type)
-                    return true;
-            return false;
-        };
-        for (const char* type : {"E14", "E15", "E16", "E19", "E20", "E21"}) {
-            if (!unheld(type))
-                EXPECT_EQ(Lines(journal, type), Lines(printer, type))
-                    << type << Apart(Lines(journal, type), Lines(printer, type));
-        }
-        for (const char* type : {"R04", "R05", "R06", "R07"}) {
-            if (!unheld(type))
-                EXPECT_EQ(Lines(journalPaf, type), Lines(printerPaf, type))
-                    << type << Apart(Lines(journalPaf, type), Lines(printerPaf, type));
-        }
-        for (const char* type : {"60M", "60A", "60I", "60D"}) {
-            if (!unheld(type))
-                EXPECT_EQ(Lines(journalSin, type), Lines(printerSin, type))
-                    << type << Apart(Lines(journalSin, type), Lines(printerSin, type));
-        }
-        ExpectCancelledItemsAddUp(journal, "the journal's COTEPE");
-        ExpectCancelledItemsAddUp(printer, "the printer's COTEPE");
-        if (c.check != nullptr)
-            c.check({journal, journalPaf, journalSin, printer, printerPaf, printerSin});
+    // The same day from the printer's memories: COTEPE of both (3), PAF-ECF (+8), SINTEGRA and
+    // SPED.
+    const std::string base = tempDir() + "/printer-" + date;
+    ASSERT_EQ(LOAD_EXPORT(TAVRO_Obter_Dados_MF_MFD)(date.c_str(), date.c_str(), 0, 0, 11, 0x010F,
+                                                    base.c_str()),
+              0);
+    const DayFiles files = ReadDayFiles(data_, Serial(), date, base);
+    ExpectTheJournalLogSaysSuccess(files.journalLog, z);
+    for (const PathFiles* path : {&files.journal, &files.memory}) {
+        ExpectThePathGivesTheZ(*path, z);
+        ExpectCancelledItemsAddUp(path->cotepe, path->name);
     }
+    HeldLines held = WhatTheMemoryHolds(files);
+    if (c.unheld != nullptr) c.unheld(held, files);
+    ExpectThePathsWriteTheSameLines(files, held, GetParam().profile.generation);
+    if (c.check != nullptr) c.check(files);
 }
 
 // A day with a receipt and a receipt cancelled after its close, exported to XML from the

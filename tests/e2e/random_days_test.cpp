@@ -652,7 +652,7 @@ TEST_P(RandomDay, EndsWithFilesEqualToTheZOnBothPaths) {
     const DayFiles files = ReadDayFiles(data_, Serial(), date, base);
     ExpectThePathGivesTheZ(files.memory, z);
 
-    HeldLines held = WhatTheMemoryHolds();
+    HeldLines held = WhatTheMemoryHolds(files);
     held.shrunkItems = ShrunkItems(files.journal.cotepe);
     char cooText[16];
     std::snprintf(cooText, sizeof cooText, "%06lld", static_cast<long long>(faultedCoo));

@@ -110,6 +110,24 @@ bool Multiply(int64_t a, int64_t b, int64_t* out) { return !__builtin_mul_overfl
 bool Add(int64_t a, int64_t b, int64_t* out) { return !__builtin_add_overflow(a, b, out); }
 bool Subtract(int64_t a, int64_t b, int64_t* out) { return !__builtin_sub_overflow(a, b, out); }
 
+// What a document's subtotal discount and increase come to: an amount as given, a percentage of
+// the subtotal truncated (an increase given after a discount, of what the discount left); 0 for a
+// percentage whose product does not fit.
+struct SubtotalAmounts {
+    int64_t discount = 0, increase = 0;
+};
+SubtotalAmounts AmountsOf(const JournalRecords::SubtotalFigures& d) {
+    auto percent = [](int64_t base, int64_t hundredths) {
+        int64_t product = 0;
+        return Multiply(base, hundredths, &product) ? product / 10000 : 0;
+    };
+    SubtotalAmounts a;
+    a.discount = d.discountKind == kAdjustPercent ? percent(d.subtotal, d.discount) : d.discount;
+    const int64_t base = d.order == 'D' ? d.subtotal - a.discount : d.subtotal;
+    a.increase = d.increaseKind == kAdjustPercent ? percent(base, d.increase) : d.increase;
+    return a;
+}
+
 }  // namespace
 
 bool JournalItemTotal(int64_t quantity, int64_t price, char rounding, char quantityDecimals,
@@ -461,43 +479,51 @@ JournalStatus JournalRecords::RecordItem(const JournalItem& in) {
     });
 }
 
+bool JournalRecords::AdjustItemFigures(bool discount, int64_t value, char kind,
+                                       ItemAdjustmentFigures* item) {
+    ItemAdjustmentFigures f = *item;
+    if (value <= 0) {
+        if (discount) {
+            if (!Add(f.total, f.discount, &f.total)) return false;
+            f.discount = 0;
+        } else {
+            if (!Subtract(f.total, f.increase, &f.total) ||
+                !Add(f.cancelledIncrease, f.increase, &f.cancelledIncrease))
+                return false;
+            f.increase = 0;
+        }
+    } else {
+        int64_t amount = value;
+        if (kind == kItemAdjustPercent) {
+            int64_t product = 0;
+            if (!Multiply(f.total, value, &product)) return false;
+            amount = product / 10000;
+        }
+        if (!(discount ? Subtract(f.total, amount, &f.total) : Add(f.total, amount, &f.total)))
+            return false;
+        (discount ? f.discount : f.increase) = amount;
+    }
+    *item = f;
+    return true;
+}
+
 JournalStatus JournalRecords::AdjustItem(bool discount, int32_t number, int64_t value, char kind) {
     return ChangeSlots([&](JournalView& view, JournalChange& change) {
         uint32_t at = 0;
         std::string item;
         if (!ReadNamedItem(view, journal_.ItemWritePosition(), number, &at, &item)) return false;
-        int64_t total = I64(item, kItemTotal);
+        ItemAdjustmentFigures f;
+        f.total = I64(item, kItemTotal);
+        f.discount = I64(item, kItemDiscount);
+        f.increase = I64(item, kItemIncrease);
+        f.cancelledIncrease = I64(item, kItemCancelledIncrease);
         // An amount that does not fit the item's 64-bit totals leaves the item as it was, as a
         // product that does not fit does.
-        if (value <= 0) {
-            if (discount) {
-                if (!Add(total, I64(item, kItemDiscount), &total)) return false;
-                PutI64(item, kItemDiscount, 0);
-            } else {
-                const int64_t increase = I64(item, kItemIncrease);
-                int64_t cancelled = 0;
-                if (!Subtract(total, increase, &total) ||
-                    !Add(I64(item, kItemCancelledIncrease), increase, &cancelled))
-                    return false;
-                PutI64(item, kItemCancelledIncrease, cancelled);
-                PutI64(item, kItemIncrease, 0);
-            }
-        } else {
-            int64_t amount = value;
-            if (kind == kItemAdjustPercent) {
-                int64_t product = 0;
-                if (!Multiply(total, value, &product)) return false;
-                amount = product / 10000;
-            }
-            if (discount) {
-                if (!Subtract(total, amount, &total)) return false;
-                PutI64(item, kItemDiscount, amount);
-            } else {
-                if (!Add(total, amount, &total)) return false;
-                PutI64(item, kItemIncrease, amount);
-            }
-        }
-        PutI64(item, kItemTotal, total);
+        if (!AdjustItemFigures(discount, value, kind, &f)) return false;
+        PutI64(item, kItemTotal, f.total);
+        PutI64(item, kItemDiscount, f.discount);
+        PutI64(item, kItemIncrease, f.increase);
+        PutI64(item, kItemCancelledIncrease, f.cancelledIncrease);
         change.Put(at, std::move(item));
         return true;
     });
@@ -616,45 +642,40 @@ JournalStatus JournalRecords::SetDocumentFinalTotal(int64_t amount) {
     return CloseDocument(closing);
 }
 
+void JournalRecords::AdjustSubtotalFigures(bool discount, int64_t value, char kind,
+                                           SubtotalFigures* document) {
+    SubtotalFigures& d = *document;
+    const char first = discount ? 'D' : 'A';
+    if (value > 0) {
+        (discount ? d.discount : d.increase) = value;
+        (discount ? d.discountKind : d.increaseKind) = kind;
+        if (d.order == ' ' || d.order == '\0') d.order = first;
+        return;
+    }
+    // The increase taken back is what it came to.
+    if (!discount) d.cancelledIncrease += AmountsOf(d).increase;
+    (discount ? d.discount : d.increase) = 0;
+    (discount ? d.discountKind : d.increaseKind) = ' ';
+    if (d.order == first) d.order = ' ';
+}
+
 JournalStatus JournalRecords::AdjustSubtotal(bool discount, int64_t value, char kind) {
     return ChangeDocument([&](std::string& document) {
-        char& order = document[kDocOrder];
-        if (discount) {
-            if (value > 0) {
-                PutI64(document, kDocDiscount, value);
-                document[kDocDiscountKind] = kind;
-                if (order == ' ' || order == '\0') order = 'D';
-            } else {
-                PutI64(document, kDocDiscount, 0);
-                document[kDocDiscountKind] = ' ';
-                if (order == 'D') order = ' ';
-            }
-            return true;
-        }
-        if (value > 0) {
-            PutI64(document, kDocIncrease, value);
-            document[kDocIncreaseKind] = kind;
-            if (order == ' ' || order == '\0') order = 'A';
-            return true;
-        }
-        const int64_t subtotal = I64(document, kDocSubtotal);
-        int64_t d = 0;
-        if (order == 'D') {
-            d = I64(document, kDocDiscount);
-            if (document[kDocDiscountKind] == kAdjustPercent) {
-                int64_t product = 0;
-                d = Multiply(subtotal, d, &product) ? product / 10000 : 0;
-            }
-        }
-        int64_t cancelled = I64(document, kDocIncrease);
-        if (document[kDocIncreaseKind] == kAdjustPercent) {
-            int64_t product = 0;
-            cancelled = Multiply(subtotal - d, cancelled, &product) ? product / 10000 : 0;
-        }
-        PutI64(document, kDocCancelledIncrease, I64(document, kDocCancelledIncrease) + cancelled);
-        PutI64(document, kDocIncrease, 0);
-        document[kDocIncreaseKind] = ' ';
-        if (order == 'A') order = ' ';
+        SubtotalFigures f;
+        f.subtotal = I64(document, kDocSubtotal);
+        f.discount = I64(document, kDocDiscount);
+        f.discountKind = document[kDocDiscountKind];
+        f.increase = I64(document, kDocIncrease);
+        f.increaseKind = document[kDocIncreaseKind];
+        f.order = document[kDocOrder];
+        f.cancelledIncrease = I64(document, kDocCancelledIncrease);
+        AdjustSubtotalFigures(discount, value, kind, &f);
+        PutI64(document, kDocDiscount, f.discount);
+        document[kDocDiscountKind] = f.discountKind;
+        PutI64(document, kDocIncrease, f.increase);
+        document[kDocIncreaseKind] = f.increaseKind;
+        document[kDocOrder] = f.order;
+        PutI64(document, kDocCancelledIncrease, f.cancelledIncrease);
         return true;
     });
 }
@@ -671,6 +692,7 @@ bool JournalRecords::ReadSlotDocument(SlotDocument* out) {
         slot.increase = I64(document, kDocIncrease);
         slot.increaseKind = document[kDocIncreaseKind];
         slot.order = document[kDocOrder];
+        slot.cancelledIncrease = I64(document, kDocCancelledIncrease);
         for (uint32_t at = kItemOffset; at + kItemSize <= journal_.ItemWritePosition();
              at += kItemSize) {
             const std::string item = view.Read(at, kItemSize);
@@ -681,6 +703,7 @@ bool JournalRecords::ReadSlotDocument(SlotDocument* out) {
             entry.total = I64(item, kItemTotal);
             entry.discount = I64(item, kItemDiscount);
             entry.increase = I64(item, kItemIncrease);
+            entry.cancelledIncrease = I64(item, kItemCancelledIncrease);
             entry.status = item[kItemStatus];
             entry.quantity = I32(item, kItemQuantity);
             entry.unitPrice = I64(item, kItemPrice);
@@ -716,14 +739,8 @@ int64_t JournalRecords::DueOf(const SlotDocument& slot) {
     int64_t sum = 0;
     for (const SlotItem& item : slot.items)
         if (item.status != 'S') sum += item.total;
-    int64_t discount = slot.discount;
-    if (slot.discountKind == kAdjustPercent) discount = slot.subtotal * discount / 10000;
-    int64_t increase = slot.increase;
-    if (slot.increaseKind == kAdjustPercent) {
-        const int64_t base = slot.order == 'D' ? slot.subtotal - discount : slot.subtotal;
-        increase = base * increase / 10000;
-    }
-    return sum - discount + increase;
+    const SubtotalAmounts adjustments = AmountsOf(slot);
+    return sum - adjustments.discount + adjustments.increase;
 }
 
 JournalStatus JournalRecords::RecordSubtotalDiscount(int64_t value, char kind) {

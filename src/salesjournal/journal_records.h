@@ -148,12 +148,32 @@ public:
     JournalStatus RecordPayment(std::string_view method, int64_t amount);
     JournalStatus RecordPaymentReversal(std::string_view method, int64_t amount);
     JournalStatus CommitDocument() { return journal_.CommitDocument(); }
-    // The document in the slots as recorded, to be set against the printer's.
-    struct SlotItem {
-        int32_t number = 0;
+    // What a discount or increase record does to the figures of an item or of the subtotal: the
+    // one rule the records apply, and a check of records not written yet (a receipt's catch-up)
+    // with them.
+    struct ItemAdjustmentFigures {
         int64_t total = 0;  // after its discount and increase
         int64_t discount = 0;
         int64_t increase = 0;
+        int64_t cancelledIncrease = 0;  // increases taken back
+    };
+    // False when a figure would not fit 64 bits: the item is then left as it was.
+    static bool AdjustItemFigures(bool discount, int64_t value, char kind,
+                                  ItemAdjustmentFigures* item);
+    struct SubtotalFigures {
+        int64_t subtotal = 0;
+        int64_t discount = 0;  // as given: an amount, or hundredths of a percent
+        char discountKind = ' ';
+        int64_t increase = 0;
+        char increaseKind = ' ';
+        char order = ' ';               // 'D' or 'A', the adjustment given first
+        int64_t cancelledIncrease = 0;  // the increase taken back
+    };
+    static void AdjustSubtotalFigures(bool discount, int64_t value, char kind,
+                                      SubtotalFigures* document);
+    // The document in the slots as recorded, to be set against the printer's.
+    struct SlotItem : ItemAdjustmentFigures {
+        int32_t number = 0;
         char status = 'N';     // 'S' cancelled, 'P' partly cancelled
         int64_t quantity = 0;  // as sold
         int64_t unitPrice = 0;
@@ -161,13 +181,7 @@ public:
         char quantityDecimals = 0;
         char priceDecimals = 0;
     };
-    struct SlotDocument {
-        int64_t subtotal = 0;
-        int64_t discount = 0;  // as given: an amount, or hundredths of a percent
-        char discountKind = ' ';
-        int64_t increase = 0;
-        char increaseKind = ' ';
-        char order = ' ';
+    struct SlotDocument : SubtotalFigures {
         std::vector<SlotItem> items;  // the slots written, in order
         struct Payment {
             std::string name;  // fifteen characters, as recorded

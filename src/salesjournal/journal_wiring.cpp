@@ -201,9 +201,9 @@ ReceiptFigures FiguresOf(const JournalRecords::SlotDocument& slot) {
     return f;
 }
 
-// A receipt's record applied to its slots as the journal's writers apply it (its items numbered in
-// order, a percentage of an item truncated as the receipt's printer takes it); false for a record
-// no receipt command makes, or an item the slots do not hold standing.
+// A receipt's record applied to its slots as the journal's records apply it (its items numbered in
+// order; an adjustment by JournalRecords' own rules); false for a record no receipt command makes,
+// an item the slots do not hold standing, or figures that do not fit.
 bool ApplyToReceipt(const session::CouponJournalRecord& r, JournalRecords::SlotDocument* slot) {
     using RecordKind = session::CouponJournalRecord::Kind;
     JournalRecords::SlotItem* item = nullptr;
@@ -222,16 +222,9 @@ bool ApplyToReceipt(const session::CouponJournalRecord& r, JournalRecords::SlotD
             return true;
         }
         case RecordKind::kItemDiscount:
-        case RecordKind::kItemIncrease: {
-            const bool discount = r.kind == RecordKind::kItemDiscount;
-            int64_t& adjustment = discount ? item->discount : item->increase;
-            item->total += discount ? adjustment : -adjustment;
-            adjustment = r.value <= 0                   ? 0
-                         : r.mark == kItemAdjustPercent ? item->total * r.value / 10000
-                                                        : r.value;
-            item->total += discount ? -adjustment : adjustment;
-            return true;
-        }
+        case RecordKind::kItemIncrease:
+            return JournalRecords::AdjustItemFigures(r.kind == RecordKind::kItemDiscount, r.value,
+                                                     r.mark, item);
         case RecordKind::kItemCancel:
             item->status = 'S';
             return true;
@@ -239,15 +232,10 @@ bool ApplyToReceipt(const session::CouponJournalRecord& r, JournalRecords::SlotD
             if (slot->subtotal == 0) slot->subtotal = r.value;
             return true;
         case RecordKind::kSubtotalDiscount:
-        case RecordKind::kSubtotalIncrease: {
-            const bool discount = r.kind == RecordKind::kSubtotalDiscount;
-            const char first = discount ? 'D' : 'A';
-            (discount ? slot->discount : slot->increase) = r.value > 0 ? r.value : 0;
-            (discount ? slot->discountKind : slot->increaseKind) = r.value > 0 ? r.mark : ' ';
-            if (r.value > 0 && (slot->order == ' ' || slot->order == '\0')) slot->order = first;
-            if (r.value <= 0 && slot->order == first) slot->order = ' ';
+        case RecordKind::kSubtotalIncrease:
+            JournalRecords::AdjustSubtotalFigures(r.kind == RecordKind::kSubtotalDiscount, r.value,
+                                                  r.mark, slot);
             return true;
-        }
         case RecordKind::kPayment:
             if (r.value <= 0) return false;
             slot->payments.push_back({r.name, r.value});

@@ -78,7 +78,9 @@ BarcodeRefusal RefusedBarcodeArgument(int type, int p2, int p3, int p4, int p5) 
         if (v < 0 || v > 0xFF) return {position, false};
         if (v == 0 && (position == kHeight || position == kWidth)) return {position, true};
     }
-    if (p5 < -'0' || p5 > 0xFF - '0') return {5, false};
+    // The font goes as its digit character '0' + p5: below 0 it would be another character, down
+    // to the zero byte that ends the printed line.
+    if (p5 < 0 || p5 > 0xFF - '0') return {5, false};
     return {};
 }
 

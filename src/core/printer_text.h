@@ -26,7 +26,7 @@ void TranslateAttributeTags(std::string& text);
 inline constexpr int kBarcodeRefused = -1;
 // The first argument the barcode command does not take, by its position (1..5), or position 0.
 // Each of type, p2, p3 and p4 goes out as one byte and p5 as the character '0' + p5: a value past
-// its byte (0..255, '0' + p5 likewise) is the caller's error, since cut to its low byte it would
+// its byte (0..255; p5 0..207) is the caller's error, since cut to its low byte it would
 // be another height, width or type. A height or width of 0 is refused too (zeroSize): no bar code
 // is 0 high or has bars 0 wide, and the zero byte would end the printed line before the data.
 struct BarcodeRefusal {

@@ -1333,29 +1333,33 @@ TEST_F(NativeNumberArguments, EveryFlagAndByteOfTheExportTableHasARow) {
 
 // An int that goes out as one byte of the barcode command is refused past its byte, never sent
 // as its low byte (300 would print a barcode 44 dots high); a height or width of 0 is refused too,
-// since its zero byte would end the printed line before the bar code.
+// since its zero byte would end the printed line before the bar code, and so is a font below 0
+// ('0' + font would be another character, -48 that zero byte).
 TEST_F(NativeNumberArguments, ABarcodeByteIsRefusedPastItsByte) {
     struct Case {
         int type, height, width, position;
         bool taken;
+        int font = 0;
     };
     const Case cases[] = {
-        {'A', 80, 2, 0, true},    {'A', 255, 2, 0, true},      {'A', 300, 2, 0, false},
-        {'A', -1, 2, 0, false},   {'A', INT_MAX, 2, 0, false}, {'A', 256, 2, 0, false},
-        {'A', 80, 300, 0, false}, {'A', 80, 2, 300, false},    {0x141, 80, 2, 0, false},
-        {'A', 0, 2, 0, false},    {'A', 80, 0, 0, false},      {'A', 1, 1, 0, true},
+        {'A', 80, 2, 0, true},        {'A', 255, 2, 0, true},      {'A', 300, 2, 0, false},
+        {'A', -1, 2, 0, false},       {'A', INT_MAX, 2, 0, false}, {'A', 256, 2, 0, false},
+        {'A', 80, 300, 0, false},     {'A', 80, 2, 300, false},    {0x141, 80, 2, 0, false},
+        {'A', 0, 2, 0, false},        {'A', 80, 0, 0, false},      {'A', 1, 1, 0, true},
+        {'A', 80, 2, 0, true, 207},   {'A', 80, 2, 0, false, 208}, {'A', 80, 2, 0, false, -1},
+        {'A', 80, 2, 0, false, -'0'},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << c.type << " " << c.height << " " << c.width << " " << c.position);
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.height << " " << c.width << " "
+                                        << c.position << " " << c.font);
         EXPECT_EQ(LOAD_EXPORT(TAVRO_Fiscal_Configurar_Codigo_Barras_Mensagem)(
-                      1, c.type, c.height, c.width, c.position, 0) == 0,
+                      1, c.type, c.height, c.width, c.position, c.font) == 0,
                   c.taken);
         LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0);
         ASSERT_EQ(LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_Relatorio_Gerencial)("1"), 0);
         emulator().ClearFrames();
         const int printed = LOAD_EXPORT(TAVRO_NaoFiscal_Imprimir_Codigo_Barras)(
-            c.type, c.height, c.width, c.position, 0, "7891234567895");
+            c.type, c.height, c.width, c.position, c.font, "7891234567895");
         std::string sent;
         for (const LoggedFrame& f : emulator().Received("COM1"))
             if (f.kind == "native")
@@ -1366,8 +1370,10 @@ TEST_F(NativeNumberArguments, ABarcodeByteIsRefusedPastItsByte) {
             continue;
         }
         EXPECT_EQ(printed, 0);
+        // Position 0 goes as '0', the font as '0' + font.
         const std::string command = std::string("\x1b\x80") + static_cast<char>(c.type) +
-                                    static_cast<char>(c.height) + static_cast<char>(c.width);
+                                    static_cast<char>(c.height) + static_cast<char>(c.width) + '0' +
+                                    static_cast<char>('0' + c.font);
         EXPECT_NE(sent.find(command), std::string::npos) << "the barcode's bytes as given";
     }
     LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0);

@@ -95,8 +95,10 @@ TEST(PrinterTextTest, BuildBarcodeCommandTakesOnlyAFontThatMakesAByte) {
         char fontByte;  // when built
     };
     const Case cases[] = {
-        {-'0', 11, '\0'},
+        {0, 11, '0'},
         {0xFF - '0', 11, '\xFF'},
+        {-1, kBarcodeRefused, 0},
+        {-'0', kBarcodeRefused, 0},  // its zero byte would end the printed line
         {-'0' - 1, kBarcodeRefused, 0},
         {0xFF - '0' + 1, kBarcodeRefused, 0},
         {INT_MAX - '0' + 1, kBarcodeRefused, 0},  // '0' + font would overflow

@@ -345,27 +345,28 @@ TAVRO_API int TAVRO_CALL TAVRO_Send_Customer_Data(const char* customerId, const 
    parameter error 0901); description the description, printed: at most 255 characters, longer
    cut; control characters removed; quantity number: the quantity, digits only, at most 18
    (leading zeros not counted); quantityDecimals 0 to 9, how many of the quantity's digits are
-   decimals (any other count refuses the quantity); the quantity is brought to the printer's own
-   quantity decimals (3 unless configured): missing ones are added, more are cut ("1234" with 4
-   decimals sells 0.123), and a quantity cut to nothing is refused; the second command set takes
-   2 or 3 as given and brings any other count to 3, and refuses a quantity of 10,000,000 or more
-   in its units (parameter error 0903); unit the unit, printed: at most 3 characters, longer cut,
-   blanks removed, none gives "UN" (the second command set sends it as given); unitPrice number:
-   the unit price, digits only, at most 18 (leading zeros not counted); priceDecimals 0 to 9, how
-   many of the price's digits are decimals (any other count refuses the price); the price is
-   brought to the printer's price decimals (2 unless configured): more decimals are cut ("1234"
-   with 3 decimals is 1.23) and a price cut to nothing is refused; the second command set takes 2
-   or 3 as given, brings any other count to 2, and refuses a price of 100,000,000 or more in its
-   units (0906); taxCode "1800" (a rate in hundredths of a percent, four digits: the first row of
-   the printer's table with that rate; "0700" for 7%; a rate the table lacks goes as "ZZ", which
-   the printer refuses), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that
-   letter in the printer's table, "a" the first), "F", "I", "N" (substitution, exempt, not taxed)
-   and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F",
-   "I" and "N"; "18,00" is refused; any other text goes as its first two characters, which the
-   printer refuses unless they name a rate ("T1800" goes as "T1", "S0500" as "S0"); on the second
-   command set a '|' after "FS", "IS" or "NS" is refused (parameter error 0908); rounding 1
-   rounds the item total to the cent, any other value truncates it; the second command set always
-   truncates. Also exported as TAVRO_Sell_Item, TAVRO_Vender_Item. */
+   decimals (any other count is refused, parameter error 0904); the quantity is brought to the
+   printer's own quantity decimals (3 unless configured): missing ones are added, more are cut
+   ("1234" with 4 decimals sells 0.123), and a quantity cut to nothing is refused; the second
+   command set takes 2 or 3 as given and brings any other count to 3, and refuses a quantity of
+   10,000,000 or more in its units (parameter error 0903); unit the unit, printed: at most 3
+   characters, longer cut, blanks removed, none gives "UN" (the second command set sends it as
+   given); unitPrice number: the unit price, digits only, at most 18 (leading zeros not counted);
+   priceDecimals 0 to 9, how many of the price's digits are decimals (any other count is refused,
+   parameter error 0907); the price is brought to the printer's price decimals (2 unless
+   configured): more decimals are cut ("1234" with 3 decimals is 1.23) and a price cut to nothing
+   is refused; the second command set takes 2 or 3 as given, brings any other count to 2, and
+   refuses a price of 100,000,000 or more in its units (0906); taxCode "1800" (a rate in
+   hundredths of a percent, four digits: the first row of the printer's table with that rate;
+   "0700" for 7%; a rate the table lacks goes as "ZZ", which the printer refuses), "Ta", "Tb",
+   ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that letter in the printer's table, "a" the
+   first), "F", "I", "N" (substitution, exempt, not taxed) and their ISSQN forms "FS", "IS",
+   "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F", "I" and "N"; "18,00" is refused; any
+   other text goes as its first two characters, which the printer refuses unless they name a rate
+   ("T1800" goes as "T1", "S0500" as "S0"); on the second command set a '|' after "FS", "IS" or
+   "NS" is refused (parameter error 0908); rounding 1 rounds the item total to the cent, any
+   other value truncates it; the second command set always truncates. Also exported as
+   TAVRO_Sell_Item, TAVRO_Vender_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_Item(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding);
@@ -377,22 +378,22 @@ TAVRO_API int TAVRO_CALL TAVRO_Vender_Item(const char* code, const char* descrip
    sent untranslated with control characters removed on the second command set; quantity number:
    the quantity, digits only, at most 18 (leading zeros not counted), sent with its own decimals
    for the printer to scale; quantityDecimals 0 to 9, how many of the quantity's digits are
-   decimals, sent as they are (any other count is refused); on the second command set 2 or 3 go
-   as given and any other count brings the quantity to 3 decimals, more cut ("1234" with 4 is
-   0.123), and a quantity of 10,000,000 or more in its units is refused (parameter error 0903);
-   unit the unit, printed: at most 3 characters, longer cut, blanks removed, none gives "UN" (the
-   second command set sends it as given); unitPrice number: the unit price, digits only, at most
-   18, sent with its own decimals; priceDecimals 0 to 9, how many of the price's digits are
-   decimals, sent as they are (any other count is refused); on the second command set 2 or 3 go
-   as given and any other count brings the price to 2, more cut ("1234" with 3 is 1.23), and a
-   price of 100,000,000 or more in its units is refused (0906); taxCode "1800" (a rate, as
-   TAVRO_Fiscal_Vender_Item), "Ta", "Tb", ..., "Sa", "Sb", ..., "F", "I", "N", "FF", "II", "NN"
-   (read as "F", "I", "N"); any other text is sent as its first two characters; on the second
-   command set a '|' after "FS", "IS" or "NS" is refused (parameter error 0908); mode 1 rounds
-   the item total, any other value truncates it; firstFlag 2 rounds the item total (S sent), any
-   other value truncates it (N); on the second command set 1 truncates the item total (T), any
-   other value rounds it (A); secondFlag 2 sends S in the second added field, any other value N.
-   Also exported as TAVRO_Sell_Item_AD. */
+   decimals, sent as they are (any other count is refused, parameter error 0904); on the second
+   command set 2 or 3 go as given and any other count brings the quantity to 3 decimals, more cut
+   ("1234" with 4 is 0.123), and a quantity of 10,000,000 or more in its units is refused
+   (parameter error 0903); unit the unit, printed: at most 3 characters, longer cut, blanks
+   removed, none gives "UN" (the second command set sends it as given); unitPrice number: the
+   unit price, digits only, at most 18, sent with its own decimals; priceDecimals 0 to 9, how
+   many of the price's digits are decimals, sent as they are (any other count is refused,
+   parameter error 0907); on the second command set 2 or 3 go as given and any other count brings
+   the price to 2, more cut ("1234" with 3 is 1.23), and a price of 100,000,000 or more in its
+   units is refused (0906); taxCode "1800" (a rate, as TAVRO_Fiscal_Vender_Item), "Ta", "Tb",
+   ..., "Sa", "Sb", ..., "F", "I", "N", "FF", "II", "NN" (read as "F", "I", "N"); any other text
+   is sent as its first two characters; on the second command set a '|' after "FS", "IS" or "NS"
+   is refused (parameter error 0908); mode 1 rounds the item total, any other value truncates it;
+   firstFlag 2 rounds the item total (S sent), any other value truncates it (N); on the second
+   command set 1 truncates the item total (T), any other value rounds it (A); secondFlag 2 sends
+   S in the second added field, any other value N. Also exported as TAVRO_Sell_Item_AD. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_Item_AD(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int mode, int firstFlag, int secondFlag);
 
@@ -402,29 +403,29 @@ TAVRO_API int TAVRO_CALL TAVRO_Sell_Item_AD(const char* code, const char* descri
    as "007"; a '|' refuses the call, parameter error 0901); description the description, printed:
    at most 233 characters, longer cut (the mark takes the 233rd); control characters removed;
    quantity number: the quantity, digits only, at most 18 (leading zeros not counted);
-   quantityDecimals 0 to 9, how many of the quantity's digits are decimals (any other count
-   refuses the quantity); the quantity is brought to the printer's own quantity decimals (3
-   unless configured): missing ones are added, more are cut ("1234" with 4 decimals sells 0.123),
-   and a quantity cut to nothing is refused; the second command set takes 2 or 3 as given and
-   brings any other count to 3, and refuses a quantity of 10,000,000 or more in its units
+   quantityDecimals 0 to 9, how many of the quantity's digits are decimals (any other count is
+   refused, parameter error 0904); the quantity is brought to the printer's own quantity decimals
+   (3 unless configured): missing ones are added, more are cut ("1234" with 4 decimals sells
+   0.123), and a quantity cut to nothing is refused; the second command set takes 2 or 3 as given
+   and brings any other count to 3, and refuses a quantity of 10,000,000 or more in its units
    (parameter error 0903); unit the unit, printed: at most 3 characters, longer cut, blanks
    removed, none gives "UN" (the second command set sends it as given); unitPrice number: the
    unit price, digits only, at most 18 (leading zeros not counted); priceDecimals 0 to 9, how
-   many of the price's digits are decimals (any other count refuses the price); the price is
-   brought to the printer's price decimals (2 unless configured): more decimals are cut ("1234"
-   with 3 decimals is 1.23) and a price cut to nothing is refused; the second command set takes 2
-   or 3 as given, brings any other count to 2, and refuses a price of 100,000,000 or more in its
-   units (0906); taxCode "1800" (a rate in hundredths of a percent, four digits: the first row of
-   the printer's table with that rate; "0700" for 7%; a rate the table lacks goes as "ZZ", which
-   the printer refuses), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate of that
-   letter in the printer's table, "a" the first), "F", "I", "N" (substitution, exempt, not taxed)
-   and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read as "F",
-   "I" and "N"; "18,00" is refused; any other text goes as its first two characters, which the
-   printer refuses unless they name a rate ("T1800" goes as "T1", "S0500" as "S0"); on the second
-   command set a '|' after "FS", "IS" or "NS" is refused (parameter error 0908); rounding 1
-   rounds the item total to the cent, any other value truncates it; the second command set always
-   truncates; mark 0 the description as given, any other value marks it (byte 0x7F at its end).
-   Also exported as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
+   many of the price's digits are decimals (any other count is refused, parameter error 0907);
+   the price is brought to the printer's price decimals (2 unless configured): more decimals are
+   cut ("1234" with 3 decimals is 1.23) and a price cut to nothing is refused; the second command
+   set takes 2 or 3 as given, brings any other count to 2, and refuses a price of 100,000,000 or
+   more in its units (0906); taxCode "1800" (a rate in hundredths of a percent, four digits: the
+   first row of the printer's table with that rate; "0700" for 7%; a rate the table lacks goes as
+   "ZZ", which the printer refuses), "Ta", "Tb", ... and "Sa", "Sb", ... (the ICMS or ISSQN rate
+   of that letter in the printer's table, "a" the first), "F", "I", "N" (substitution, exempt,
+   not taxed) and their ISSQN forms "FS", "IS", "NS"; "FF", "F1", "II", "I1", "NN", "N1" are read
+   as "F", "I" and "N"; "18,00" is refused; any other text goes as its first two characters,
+   which the printer refuses unless they name a rate ("T1800" goes as "T1", "S0500" as "S0"); on
+   the second command set a '|' after "FS", "IS" or "NS" is refused (parameter error 0908);
+   rounding 1 rounds the item total to the cent, any other value truncates it; the second command
+   set always truncates; mark 0 the description as given, any other value marks it (byte 0x7F at
+   its end). Also exported as TAVRO_Sell_ItemEX, TAVRO_Vender_ItemEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Sell_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
 TAVRO_API int TAVRO_CALL TAVRO_Vender_ItemEX(const char* code, const char* description, const char* quantity, int quantityDecimals, const char* unit, const char* unitPrice, int priceDecimals, const char* taxCode, int rounding, int mark);
@@ -444,11 +445,11 @@ TAVRO_API int TAVRO_CALL TAVRO_SubTotal_Cupom_Fiscal(char* subtotalOut);
    paid, digits alone ("12abc", "18,00" and "-5" are refused with nothing sent), with
    amountDecimals decimals; more decimals than the printer takes are cut ("1234" at 3 decimals is
    1.23 at 2), and one that keeps no digit is refused (payment "1234" at 3 decimals pays 1.23);
-   amountDecimals 0 to 9, the decimals of amount (any other value is refused with nothing sent);
-   textLine1 the first text line printed with the payment, cut to 40 characters (must be given,
-   not null); textLine2 the second line, cut to 40 characters (must be given); on a printer of
-   the second command set both go as one text. Also exported as TAVRO_Payment_Process,
-   TAVRO_Processo_Pagamento. */
+   amountDecimals 0 to 9, the decimals of amount (any other value is refused with nothing sent,
+   parameter error 0903); textLine1 the first text line printed with the payment, cut to 40
+   characters (must be given, not null); textLine2 the second line, cut to 40 characters (must be
+   given); on a printer of the second command set both go as one text. Also exported as
+   TAVRO_Payment_Process, TAVRO_Processo_Pagamento. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_Payment_Process(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
@@ -458,9 +459,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Processo_Pagamento(const char* paymentMethod, con
    read with valueDecimals decimals and brought to 2: more decimals are cut ("1234" with 3
    decimals is 1.23), a value cut to nothing is refused; a percentage likewise ("1000" with 2
    decimals is 10%); valueDecimals valueDecimals 0 to 9, how many of the value's digits are
-   decimals (any other count refuses the value); isDiscount 1 (any value but 0) a discount, 0 a
-   surcharge; isPercent 1 (any value but 0) a percentage, 0 an amount. Also exported as
-   TAVRO_Desconto_Acrescimo_Item, TAVRO_FiscalDescAcreItem, TAVRO_Item_Discount_Increase. */
+   decimals (any other count is refused, parameter error 0902); isDiscount 1 (any value but 0) a
+   discount, 0 a surcharge; isPercent 1 (any value but 0) a percentage, 0 an amount. Also
+   exported as TAVRO_Desconto_Acrescimo_Item, TAVRO_FiscalDescAcreItem,
+   TAVRO_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItem(const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -473,10 +475,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_Increase(const char* value, int val
    digits only, at most 18 (leading zeros not counted); an amount is read with valueDecimals
    decimals and brought to 2 (more decimals are cut: "1234" with 3 is 1.23), a percentage always
    has 2 ("1000" is 10%); a value cut to nothing is refused; valueDecimals 0 to 9, how many of an
-   amount's digits are decimals (any other count refuses it; not read for a percentage);
-   isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a
-   percentage with two decimals, 0 an amount. Also exported as TAVRO_FiscalDescAcreItemEX,
-   TAVRO_Item_Discount_IncreaseEX. */
+   amount's digits are decimals (any other count is refused, parameter error 0903; not read for a
+   percentage); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value
+   but 0) a percentage with two decimals, 0 an amount. Also exported as
+   TAVRO_FiscalDescAcreItemEX, TAVRO_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -486,9 +488,10 @@ TAVRO_API int TAVRO_CALL TAVRO_Item_Discount_IncreaseEX(const char* itemNumber, 
    read with valueDecimals decimals and brought to 2: more decimals are cut ("1234" with 3
    decimals is 1.23), a value cut to nothing is refused; a percentage likewise ("1000" with 2
    decimals is 10%); valueDecimals valueDecimals 0 to 9, how many of the value's digits are
-   decimals (any other count refuses the value); isDiscount 1 (any value but 0) a discount, 0 a
-   surcharge; isPercent 1 (any value but 0) a percentage, 0 an amount. Also exported as
-   TAVRO_Desconto_Acrescimo_Subtotal, TAVRO_FiscalDescAcreSubtot, TAVRO_Ticket_Discount_Increase. */
+   decimals (any other count is refused, parameter error 0902); isDiscount 1 (any value but 0) a
+   discount, 0 a surcharge; isPercent 1 (any value but 0) a percentage, 0 an amount. Also
+   exported as TAVRO_Desconto_Acrescimo_Subtotal, TAVRO_FiscalDescAcreSubtot,
+   TAVRO_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalDescAcreSubtot(const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -555,8 +558,8 @@ TAVRO_API int TAVRO_CALL TAVRO_Void_Ticket_Discount_Increase(int isDiscount);
    quantity decimals (3 unless configured): more are cut ("1234" with 4 decimals cancels 0.123)
    and a quantity cut to nothing is refused; the second command set refuses 10,000,000 and more
    in its units (0902); quantityDecimals 0 to 9, how many of the quantity's digits are decimals
-   (any other count refuses the quantity). Also exported as TAVRO_Cancelar_Item_Parcialmente,
-   TAVRO_FiscalCancItemParcial, TAVRO_Void_Item_Partial. */
+   (any other count is refused, parameter error 0903). Also exported as
+   TAVRO_Cancelar_Item_Parcialmente, TAVRO_FiscalCancItemParcial, TAVRO_Void_Item_Partial. */
 TAVRO_API int TAVRO_CALL TAVRO_Fiscal_Cancelar_Item_Parcial(const char* itemNumber, const char* quantity, int quantityDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_Cancelar_Item_Parcialmente(const char* itemNumber, const char* quantity, int quantityDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_FiscalCancItemParcial(const char* itemNumber, const char* quantity, int quantityDecimals);
@@ -676,7 +679,7 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Ticket(const char* customerId, con
    counted); read with amountDecimals decimals and brought to 2: missing ones added, more cut
    ("1234" with 3 decimals is 1.23), an amount cut to nothing refused; more than 15 digits after
    that refused; amountDecimals 0 to 9, how many of the amount's digits are decimals (any other
-   count refuses the amount). Also exported as TAVRO_NonFiscal_Sell_Item. */
+   count is refused, parameter error 0903). Also exported as TAVRO_NonFiscal_Sell_Item. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Vender_Item(const char* totalizer, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Sell_Item(const char* totalizer, const char* amount, int amountDecimals);
 
@@ -689,9 +692,9 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Subtotal(char* subtotalOut);
    number: the discount or surcharge, digits only, at most 18 (leading zeros not counted); read
    with valueDecimals decimals and brought to 2: more decimals cut ("1234" with 3 is 1.23), a
    value cut to nothing refused; a percentage likewise ("1000" with 2 decimals is 10%);
-   valueDecimals 0 to 9, how many of the value's digits are decimals (any other count refuses the
-   value); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but
-   0) a percentage, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItem,
+   valueDecimals 0 to 9, how many of the value's digits are decimals (any other count is refused,
+   parameter error 0902); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1
+   (any value but 0) a percentage, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItem,
    TAVRO_NonFiscal_Item_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Item(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItem(const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -704,9 +707,10 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_Increase(const char* valu
    (leading zeros not counted); an amount is read with valueDecimals decimals and brought to 2
    (more decimals cut: "1234" with 3 is 1.23), a percentage always has 2 ("1000" is 10%); a value
    cut to nothing refused; valueDecimals 0 to 9, how many of an amount's digits are decimals (any
-   other count refuses it; not read for a percentage); isDiscount 1 (any value but 0) a discount,
-   0 a surcharge; isPercent 1 (any value but 0) a percentage with two decimals, 0 an amount. Also
-   exported as TAVRO_NFiscalDescAcreItemEX, TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
+   other count is refused, parameter error 0903; not read for a percentage); isDiscount 1 (any
+   value but 0) a discount, 0 a surcharge; isPercent 1 (any value but 0) a percentage with two
+   decimals, 0 an amount. Also exported as TAVRO_NFiscalDescAcreItemEX,
+   TAVRO_NonFiscal_Item_Discount_IncreaseEX. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreItemEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_IncreaseEX(const char* itemNumber, const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -715,9 +719,9 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Item_Discount_IncreaseEX(const char* it
    number: the discount or surcharge, digits only, at most 18 (leading zeros not counted); read
    with valueDecimals decimals and brought to 2: more decimals cut ("1234" with 3 is 1.23), a
    value cut to nothing refused; a percentage likewise ("1000" with 2 decimals is 10%);
-   valueDecimals 0 to 9, how many of the value's digits are decimals (any other count refuses the
-   value); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1 (any value but
-   0) a percentage, 0 an amount. Also exported as TAVRO_NFiscalDescAcreSubtotal,
+   valueDecimals 0 to 9, how many of the value's digits are decimals (any other count is refused,
+   parameter error 0902); isDiscount 1 (any value but 0) a discount, 0 a surcharge; isPercent 1
+   (any value but 0) a percentage, 0 an amount. Also exported as TAVRO_NFiscalDescAcreSubtotal,
    TAVRO_NonFiscal_Ticket_Discount_Increase. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalDescAcreSubtotal(const char* value, int valueDecimals, int isDiscount, int isPercent);
@@ -733,10 +737,11 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Ticket_Discount_Increase(const char* va
    the argument's place, where "Dinheiro" pays); amount number: the amount, digits only, at most
    18 (leading zeros not counted); read with amountDecimals decimals and brought to 2: missing
    ones added, more cut ("1234" with 3 decimals is 1.23), an amount cut to nothing refused;
-   amountDecimals 0 to 9, how many of the amount's digits are decimals (any other count refuses
-   the amount); textLine1 line 1 printed under the payment: at most 40 characters, longer cut;
-   null refused; textLine2 line 2: the same; on the second command set the two lines go joined,
-   whole. Also exported as TAVRO_NaoFiscal_Processo_Pagamento, TAVRO_NonFiscal_Payment_Process. */
+   amountDecimals 0 to 9, how many of the amount's digits are decimals (any other count is
+   refused, parameter error 0903); textLine1 line 1 printed under the payment: at most 40
+   characters, longer cut; null refused; textLine2 line 2: the same; on the second command set
+   the two lines go joined, whole. Also exported as TAVRO_NaoFiscal_Processo_Pagamento,
+   TAVRO_NonFiscal_Payment_Process. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Processo_Pagamento(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Payment_Process(const char* paymentMethod, const char* amount, int amountDecimals, const char* textLine1, const char* textLine2);
@@ -807,9 +812,10 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Ticket(int cutPaper);
    counted); read with amountDecimals decimals and brought to 2: missing ones added, more cut
    ("1234" with 3 decimals is 1.23), an amount cut to nothing refused (not sent on the second
    command set); amountDecimals 0 to 9, how many of the amount's digits are decimals (any other
-   count refuses the amount); installments count: the instalments, sent as their leading digits;
-   empty or null sends an empty field (0 on the second command set, which refuses 100 and more,
-   parameter error 0904). Also exported as TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
+   count is refused, parameter error 0903); installments count: the instalments, sent as their
+   leading digits; empty or null sends an empty field (0 on the second command set, which refuses
+   100 and more, parameter error 0904). Also exported as
+   TAVRO_NonFiscal_Open_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Abrir_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Open_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments);
 
@@ -870,11 +876,12 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Close_Manager_Report(int cutPaper);
    (only the COO); amount number: the amount, digits only, at most 18 (leading zeros not
    counted); read with amountDecimals decimals and brought to 2: missing ones added, more cut
    ("1234" with 3 decimals is 1.23), an amount cut to nothing refused; amountDecimals 0 to 9, how
-   many of the amount's digits are decimals (any other count refuses the amount); installments
-   count: the instalments, sent as their leading digits; empty or null sends an empty field; coo
-   number: the card voucher's COO, sent as its leading digits; empty or null sends an empty
-   field; the second command set needs it (empty refused, parameter error 0605) and refuses
-   1,000,000,000 and more (0905). Also exported as TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
+   many of the amount's digits are decimals (any other count is refused, parameter error 0903);
+   installments count: the instalments, sent as their leading digits; empty or null sends an
+   empty field; coo number: the card voucher's COO, sent as its leading digits; empty or null
+   sends an empty field; the second command set needs it (empty refused, parameter error 0605)
+   and refuses 1,000,000,000 and more (0905). Also exported as
+   TAVRO_NonFiscal_Void_Credit_Debit_Ticket. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_CCD(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Credit_Debit_Ticket(const char* paymentMethod, const char* amount, int amountDecimals, const char* installments, const char* coo);
 
@@ -890,7 +897,7 @@ TAVRO_API int TAVRO_CALL TAVRO_NonFiscal_Void_Credit_Debit_Ticket(const char* pa
    amount number: the amount, digits only, at most 18 (leading zeros not counted); read with
    amountDecimals decimals and brought to 2: missing ones added, more cut ("1234" with 3 decimals
    is 1.23), an amount cut to nothing refused; amountDecimals 0 to 9, how many of the amount's
-   digits are decimals (any other count refuses the amount). Also exported as
+   digits are decimals (any other count is refused, parameter error 0904). Also exported as
    TAVRO_NFiscalCancelarPagto, TAVRO_NonFiscal_Void_Payment. */
 TAVRO_API int TAVRO_CALL TAVRO_NaoFiscal_Cancelar_Pagamento(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);
 TAVRO_API int TAVRO_CALL TAVRO_NFiscalCancelarPagto(const char* fromPayment, const char* toPayment, const char* amount, int amountDecimals);

@@ -95,7 +95,7 @@ int CouponOperations::AddPayment(const char* payment, const char* value, int dec
         v.Check(4, line1, core::kCheckPresent) || v.Check(5, line2, core::kCheckPresent))
         return ArgumentFailed();
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    if (int r = RescaledNumber(2, value, 3, decimals, 2, scaled); r != 0) return r;
     if (!Native()) {
         int32_t amount = 0;
         if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;

@@ -108,7 +108,8 @@ std::string CutText(const char* text, std::size_t n) {
 }
 
 bool RescaleNumberText(const char* text, int fromDecimals, int toDecimals, std::string& out) {
-    if (text == nullptr || fromDecimals < 0 || fromDecimals > 9 || toDecimals < 0 || toDecimals > 9)
+    if (text == nullptr || fromDecimals < 0 || fromDecimals > kMostDecimals || toDecimals < 0 ||
+        toDecimals > kMostDecimals)
         return false;
     std::string digits(text);
     if (!AllDigits(digits)) return false;
@@ -262,12 +263,14 @@ int CouponOperations::SellItem(const char* code, const char* description, const 
                               tax, "T");
     }
     std::string quantitySent, priceSent;
-    if (!RescaleNumberText(quantity, quantityDecimals,
-                           DecimalsOf(session_.caches.decimalPlacesQuantity), quantitySent))
-        return BadNumber(3);
-    if (!RescaleNumberText(price, priceDecimals, DecimalsOf(session_.caches.decimalPlacesPrice),
-                           priceSent))
-        return BadNumber(6);
+    if (int r = RescaledNumber(3, quantity, 4, quantityDecimals,
+                               DecimalsOf(session_.caches.decimalPlacesQuantity), quantitySent);
+        r != 0)
+        return r;
+    if (int r = RescaledNumber(6, price, 7, priceDecimals,
+                               DecimalsOf(session_.caches.decimalPlacesPrice), priceSent);
+        r != 0)
+        return r;
 
     std::string taxCode;
     if (int r = TaxCodeOf(lookups_, tax, rate, false, taxCode); r != 0) return r;
@@ -309,11 +312,11 @@ int CouponOperations::SellItemWithAddedFields(const char* code, const char* desc
     // The printer scales these itself from the decimals sent with them; they must still be
     // numbers it can read.
     std::string unusedScaled;
-    if (!RescaleNumberText(quantity, quantityDecimals, quantityDecimals, unusedScaled))
-        return BadNumber(3);
-    if (quantityDecimals < 0 || quantityDecimals > 9) return BadNumber(4);
-    if (!RescaleNumberText(price, priceDecimals, priceDecimals, unusedScaled)) return BadNumber(6);
-    if (priceDecimals < 0 || priceDecimals > 9) return BadNumber(7);
+    if (int r = RescaledNumber(3, quantity, 4, quantityDecimals, quantityDecimals, unusedScaled);
+        r != 0)
+        return r;
+    if (int r = RescaledNumber(6, price, 7, priceDecimals, priceDecimals, unusedScaled); r != 0)
+        return r;
     int32_t rate = 0;
     if (int r = ReadTaxRate(tax, rate); r != 0) return r;
     if (!Native()) {
@@ -379,7 +382,7 @@ int CouponOperations::DiscountOrIncreaseItem(const char* value, int decimals, in
     v.Reset();
     if (v.Check(1, value, core::kCheckNotEmpty)) return ArgumentFailed();
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
+    if (int r = RescaledNumber(1, value, 2, decimals, 2, scaled); r != 0) return r;
     if (!Native()) {
         int32_t amount = 0;
         if (int r = ReadNumber(1, scaled.c_str(), amount); r != 0) return r;
@@ -403,7 +406,8 @@ int CouponOperations::DiscountOrIncreaseItemByNumber(const char* item, const cha
         return ArgumentFailed();
     if (!ItemNumberInForm(item, false)) return BadNumber(1);
     std::string scaled;
-    if (!RescaleNumberText(value, isPercent != 0 ? 2 : decimals, 2, scaled)) return BadNumber(2);
+    if (int r = RescaledNumber(2, value, 3, isPercent != 0 ? 2 : decimals, 2, scaled); r != 0)
+        return r;
     int32_t number = 0;
     if (int r = ReadItemNumber(1, item, number); r != 0) return r;
     if (!Native()) {
@@ -428,7 +432,7 @@ int CouponOperations::DiscountOrIncreaseSubtotal(const char* value, int decimals
     v.Reset();
     if (v.Check(1, value, core::kCheckNotEmpty)) return ArgumentFailed();
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
+    if (int r = RescaledNumber(1, value, 2, decimals, 2, scaled); r != 0) return r;
     if (!Native()) {
         int32_t amount = 0;
         if (int r = ReadNumber(1, scaled.c_str(), amount); r != 0) return r;
@@ -449,11 +453,8 @@ int CouponOperations::DiscountOrIncreaseSubtotal(const char* value, int decimals
         JournalValue(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
         // A percentage goes with the subtotal it was taken of: the journal records the amount
         // the printer applied, what the coupon comes to now against that subtotal.
-        CouponJournalRecord record;
-        record.kind = isDiscount != 0 ? CouponJournalRecord::Kind::kSubtotalDiscount
-                                      : CouponJournalRecord::Kind::kSubtotalIncrease;
-        record.value = ToNumber(scaled);
-        record.mark = isPercent != 0 ? 'P' : 'V';
+        CouponJournalRecord record =
+            AdjustmentRecord(false, isDiscount, 0, ToNumber(scaled), isPercent != 0 ? 'P' : 'V');
         if (isPercent != 0) record.subtotalBefore = ToNumber(subtotal);
         Journal(record);
     }
@@ -529,9 +530,10 @@ int CouponOperations::CancelItemPartially(const char* item, const char* quantity
         return ArgumentFailed();
     if (!ItemNumberInForm(item, false)) return BadNumber(1);
     std::string scaled;
-    if (!RescaleNumberText(quantity, decimals, DecimalsOf(session_.caches.decimalPlacesQuantity),
-                           scaled))
-        return BadNumber(2);
+    if (int r = RescaledNumber(2, quantity, 3, decimals,
+                               DecimalsOf(session_.caches.decimalPlacesQuantity), scaled);
+        r != 0)
+        return r;
     int32_t number = 0, amount = 0;
     if (int r = ReadItemNumber(1, item, number); r != 0) return r;
     if (!Native()) {
@@ -564,11 +566,11 @@ int CouponOperations::DkrEcfSellItem(const char* code, const std::string& descri
     std::string q = quantity, pr = price;
     int qd = quantityDecimals, pd = priceDecimals;
     if (qd != 2 && qd != 3) {
-        if (!RescaleNumberText(quantity, qd, 3, q)) return BadNumber(3);
+        if (int r = RescaledNumber(3, quantity, 4, qd, 3, q); r != 0) return r;
         qd = 3;
     }
     if (pd != 2 && pd != 3) {
-        if (!RescaleNumberText(price, pd, 2, pr)) return BadNumber(6);
+        if (int r = RescaledNumber(6, price, 7, pd, 2, pr); r != 0) return r;
         pd = 2;
     }
     // The fields of the second set's sale, in their decimals: one past them is the caller's

@@ -112,6 +112,12 @@ int DocumentSteps::BadNumber(int argumentNumber) {
     return 1;
 }
 
+int DocumentSteps::RescaledNumber(int numberArgument, const char* text, int decimalsArgument,
+                                  int decimals, int to, std::string& out) {
+    if (decimals < 0 || decimals > kMostDecimals) return BadNumber(decimalsArgument);
+    return RescaleNumberText(text, decimals, to, out) ? 0 : BadNumber(numberArgument);
+}
+
 int DocumentSteps::CheckBarcodeArguments(int typeArgument, int type, int height, int width,
                                          int hriPosition, int font) {
     const core::BarcodeRefusal refused =
@@ -143,11 +149,16 @@ void DocumentSteps::Journal(const session::CouponJournalRecord& record) {
     session_.coupon.journal(marked);
 }
 
-void DocumentSteps::JournalValue(session::CouponJournalRecord::Kind kind, int64_t value) {
+session::CouponJournalRecord DocumentSteps::ValueRecord(session::CouponJournalRecord::Kind kind,
+                                                        int64_t value) {
     session::CouponJournalRecord record;
     record.kind = kind;
     record.value = value;
-    Journal(record);
+    return record;
+}
+
+void DocumentSteps::JournalValue(session::CouponJournalRecord::Kind kind, int64_t value) {
+    Journal(ValueRecord(kind, value));
 }
 
 void DocumentSteps::JournalClosing(const session::CouponJournalRecord::Closing& closing,

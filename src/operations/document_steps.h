@@ -18,6 +18,8 @@ namespace operations {
 // rescale), and of a decimals count outside 0..9: kind * 256 + argument number, as the
 // validator's words.
 inline constexpr int kArgumentBadNumber = 9;
+// The most decimals a caller's number is read with.
+inline constexpr int kMostDecimals = 9;
 
 // Before a command that prints a document, reads the day or ends it (a document command, a
 // reading X, the reduction Z, the day opening, a printed memory reading): the sales journal follows
@@ -75,6 +77,11 @@ protected:
     // A failed argument check: its word in the last-error record, result 1.
     int ArgumentFailed();
     int BadNumber(int argumentNumber);
+    // A number the caller gives with the count of its decimals, brought to `to` decimals into
+    // `out`: a count that is none (outside 0 to kMostDecimals) is refused as its own argument, a
+    // number that does not read as one as the number's. 0, or 1 when refused.
+    int RescaledNumber(int numberArgument, const char* text, int decimalsArgument, int decimals,
+                       int to, std::string& out);
     // The barcode command's type, height, width, text position and font, the caller's arguments
     // from `typeArgument` on: 0 when the command takes them all, else the first it does not take
     // is refused (core::RefusedBarcodeArgument) and 1.
@@ -87,6 +94,8 @@ protected:
     void Journal(const session::CouponJournalRecord& record);
     // A record that carries only a value (a subtotal).
     void JournalValue(session::CouponJournalRecord::Kind kind, int64_t value);
+    static session::CouponJournalRecord ValueRecord(session::CouponJournalRecord::Kind kind,
+                                                    int64_t value);
     // A document's closing records, which the journal takes in one step; coo and ccf name the
     // document closed when closing.checkIdentity.
     void JournalClosing(const session::CouponJournalRecord::Closing& closing,

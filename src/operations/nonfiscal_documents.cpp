@@ -28,7 +28,6 @@ constexpr int kFirmwareBatchNeedsFull = 269;
 constexpr int kFirmwareReportCheck = 300;
 constexpr int kBlankLinesInARow = 20;
 constexpr std::size_t kWithdrawalValueChars = 12;  // this many characters no longer fit
-constexpr int kMostDecimals = 9;                   // the most decimals an amount is read with
 // The second set's card-voucher fields: the instalments take two digits, a COO nine.
 constexpr int32_t kDkrEcfInstallmentsMax = 99;
 constexpr int32_t kDkrEcfCooMax = 999999999;
@@ -65,7 +64,7 @@ int NonFiscalOperations::OpenCardVoucher(const char* payment, const char* value,
     if (v.Check(1, payment, core::kCheckNotEmpty) || v.Check(2, value, core::kCheckNotEmpty))
         return ArgumentFailed();
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    if (int r = RescaledNumber(2, value, 3, decimals, 2, scaled); r != 0) return r;
     // The instalments and the COO may be left empty or null: the native printer gets an empty
     // field, the second set 0 instalments (it takes no COO here).
     // The second set carries the instalments in a field of two digits.
@@ -103,7 +102,9 @@ int NonFiscalOperations::CancelCardVoucher(const char* payment, const char* valu
     // empty (the native printer gets empty fields).
     const bool given = payment != nullptr && *payment != '\0' && value != nullptr && *value != '\0';
     std::string scaled;
-    if (given && !RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    if (given) {
+        if (int r = RescaledNumber(2, value, 3, decimals, 2, scaled); r != 0) return r;
+    }
     int32_t cooNumber = 0, unused = 0;
     std::string installmentsSent, cooSent;
     if (int r = OptionalNumberText(4, installments, installmentsSent, unused); r != 0) return r;
@@ -452,10 +453,8 @@ int NonFiscalOperations::WithdrawalOrChangeFund(bool withdrawal, const char* val
         session_.SetCommandError(kReturnCodeValueTooLong);
         return 1;
     }
-    // A decimals count that is none is the second argument's error, not the amount's.
-    if (decimals < 0 || decimals > kMostDecimals) return BadNumber(kAmount + 1);
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(kAmount);
+    if (int r = RescaledNumber(kAmount, value, kAmount + 1, decimals, 2, scaled); r != 0) return r;
     if (!Native()) {
         int32_t amount = 0;
         if (int r = ReadNumber(kAmount, scaled.c_str(), amount); r != 0) return r;

@@ -150,9 +150,8 @@ std::vector<CouponJournalRecord> NonFiscalOperations::PaymentRecords(std::string
                                                                      const std::string& code,
                                                                      const std::string& value,
                                                                      const std::string& subtotal) {
-    CouponJournalRecord before;
-    before.kind = CouponJournalRecord::Kind::kSubtotal;
-    before.value = ToNumber(subtotal);
+    const CouponJournalRecord before =
+        ValueRecord(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
     CouponJournalRecord payment;
     if (!PaymentRecord(table, code, ToNumber(value), &payment)) return {before};
     return {before, payment};
@@ -199,8 +198,8 @@ int NonFiscalOperations::SellNonFiscalItem(const char* totalizer, const char* va
         return ArgumentFailed();
     // The amount is read whole: a value the printer's field cannot hold is refused, never cut.
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled) || scaled.size() > kItemValueChars)
-        return BadNumber(2);
+    if (int r = RescaledNumber(2, value, 3, decimals, 2, scaled); r != 0) return r;
+    if (scaled.size() > kItemValueChars) return BadNumber(2);
     int32_t totalizerNumber = 0;
     if (int r = ReadNumber(1, totalizer, totalizerNumber,
                            SecondSetMaximum(DkrEcfDocuments::kTotalizerMax));
@@ -277,7 +276,7 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalItem(const char* value, int 
     v.Reset();
     if (v.Check(1, value, core::kCheckNotEmpty)) return ArgumentFailed();
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
+    if (int r = RescaledNumber(1, value, 2, decimals, 2, scaled); r != 0) return r;
     if (!Native()) {
         int32_t amount = 0;
         if (int r = ReadNumber(1, scaled.c_str(), amount); r != 0) return r;
@@ -308,7 +307,8 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalItemByNumber(const char* ite
     if (!ItemNumberInForm(item)) return BadNumber(1);
     // A percentage by item number already carries two decimals, as on the coupon.
     std::string scaled;
-    if (!RescaleNumberText(value, isPercent != 0 ? 2 : decimals, 2, scaled)) return BadNumber(2);
+    if (int r = RescaledNumber(2, value, 3, isPercent != 0 ? 2 : decimals, 2, scaled); r != 0)
+        return r;
     int32_t number = 0;
     if (int r = ReadItemNumber(1, item, number); r != 0) return r;
     if (!Native()) {
@@ -337,7 +337,7 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalSubtotal(const char* value, 
     v.Reset();
     if (v.Check(1, value, core::kCheckNotEmpty)) return ArgumentFailed();
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(1);
+    if (int r = RescaledNumber(1, value, 2, decimals, 2, scaled); r != 0) return r;
     if (!Native()) {
         int32_t amount = 0;
         if (int r = ReadNumber(1, scaled.c_str(), amount); r != 0) return r;
@@ -353,9 +353,8 @@ int NonFiscalOperations::DiscountOrIncreaseNonFiscalSubtotal(const char* value, 
     const int variant = isPercent != 0 ? (isDiscount != 0 ? 3 : 4) : (isDiscount != 0 ? 7 : 8);
     CommandParams params{variant, {scaled}};
     CommandReply reply;
-    CouponJournalRecord before;
-    before.kind = CouponJournalRecord::Kind::kSubtotal;
-    before.value = ToNumber(subtotal);
+    const CouponJournalRecord before =
+        ValueRecord(CouponJournalRecord::Kind::kSubtotal, ToNumber(subtotal));
     const CouponJournalRecord record =
         AdjustmentRecord(false, isDiscount, 0, ToNumber(scaled), isPercent != 0 ? 'P' : 'V');
     if (int r = Run(catalogue::kNonFiscalSubtotalAdjustment, params, reply); r != 0) {
@@ -380,7 +379,7 @@ int NonFiscalOperations::AddNonFiscalPayment(const char* payment, const char* va
         v.Check(4, line1, core::kCheckPresent) || v.Check(5, line2, core::kCheckPresent))
         return ArgumentFailed();
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(2);
+    if (int r = RescaledNumber(2, value, 3, decimals, 2, scaled); r != 0) return r;
     if (!Native()) {
         int32_t amount = 0;
         if (int r = ReadNumber(2, scaled.c_str(), amount); r != 0) return r;
@@ -510,7 +509,7 @@ int NonFiscalOperations::CancelNonFiscalPayment(const char* fromPayment, const c
         v.Check(2, toPayment, core::kCheckNotEmpty) || v.Check(3, value, core::kCheckNotEmpty))
         return ArgumentFailed();
     std::string scaled;
-    if (!RescaleNumberText(value, decimals, 2, scaled)) return BadNumber(3);
+    if (int r = RescaledNumber(3, value, 4, decimals, 2, scaled); r != 0) return r;
     int firmware = 0;
     if (!Native()) {
         int32_t amount = 0;

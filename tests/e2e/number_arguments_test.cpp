@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/day_log.h"
 #include "e2e/dkr_ecf_usb_session.h"
 
 namespace e2e {
@@ -883,6 +884,131 @@ protected:
         }
     }
 
+    // ---- the decimals counts that go with a number
+
+    // One count of a number's decimals: the entry point and the count's name as the export table
+    // gives them, its place in the call, and the call with the count at a value.
+    struct DecimalsRow {
+        std::string name;
+        int argument;
+        std::function<int(int)> call;
+    };
+
+    std::vector<DecimalsRow> DecimalsRows() {
+        return {
+            {"TAVRO_Fiscal_Vender_Item quantityDecimals", 4,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("2", "Leite", "1000", d, "un", "250",
+                                                              2, "F", 1);
+             }},
+            {"TAVRO_Fiscal_Vender_Item priceDecimals", 7,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item)("2", "Leite", "1000", 3, "un", "250",
+                                                              d, "F", 1);
+             }},
+            {"TAVRO_Fiscal_Vender_Item_AD quantityDecimals", 4,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item_AD)("2", "Leite", "1000", d, "un",
+                                                                 "250", 2, "F", 0, 0, 0);
+             }},
+            {"TAVRO_Fiscal_Vender_Item_AD priceDecimals", 7,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Vender_Item_AD)("2", "Leite", "1000", 3, "un",
+                                                                 "250", d, "F", 0, 0, 0);
+             }},
+            {"TAVRO_Fiscal_Vender_ItemEX quantityDecimals", 4,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Vender_ItemEX)("2", "Leite", "1000", d, "un",
+                                                                "250", 2, "F", 1, 0);
+             }},
+            {"TAVRO_Fiscal_Vender_ItemEX priceDecimals", 7,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Vender_ItemEX)("2", "Leite", "1000", 3, "un",
+                                                                "250", d, "F", 1, 0);
+             }},
+            {"TAVRO_Fiscal_Pagamento amountDecimals", 3,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Pagamento)("01", "1000", d, "", "");
+             }},
+            {"TAVRO_Fiscal_Desconto_Acrescimo_Item valueDecimals", 2,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Item)("100", d, 1, 0);
+             }},
+            {"TAVRO_Fiscal_Desconto_Acrescimo_ItemEX valueDecimals", 3,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_ItemEX)("1", "100", d, 1, 0);
+             }},
+            {"TAVRO_Fiscal_Desconto_Acrescimo_Subtotal valueDecimals", 2,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Desconto_Acrescimo_Subtotal)("100", d, 1, 0);
+             }},
+            {"TAVRO_Fiscal_Cancelar_Item_Parcial quantityDecimals", 3,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_Fiscal_Cancelar_Item_Parcial)("1", "500", d);
+             }},
+            {"TAVRO_NaoFiscal_Vender_Item amountDecimals", 3,
+             [this](int d) { return LOAD_EXPORT(TAVRO_NaoFiscal_Vender_Item)("01", "1000", d); }},
+            {"TAVRO_NaoFiscal_Desconto_Acrescimo_Item valueDecimals", 2,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Item)("100", d, 1, 0);
+             }},
+            {"TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX valueDecimals", 3,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_ItemEX)("1", "100", d, 1, 0);
+             }},
+            {"TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal valueDecimals", 2,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Desconto_Acrescimo_Subtotal)("100", d, 1, 0);
+             }},
+            {"TAVRO_NaoFiscal_Pagamento amountDecimals", 3,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Pagamento)("01", "1000", d, "", "");
+             }},
+            {"TAVRO_NaoFiscal_Abrir_CCD amountDecimals", 3,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Abrir_CCD)("01", "1000", d, "1");
+             }},
+            {"TAVRO_NaoFiscal_Cancelar_CCD amountDecimals", 3,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_CCD)("01", "1000", d, "1", "5");
+             }},
+            {"TAVRO_NaoFiscal_Cancelar_Pagamento amountDecimals", 4,
+             [this](int d) {
+                 return LOAD_EXPORT(TAVRO_NaoFiscal_Cancelar_Pagamento)("01", "02", "1000", d);
+             }},
+            {"TAVRO_NaoFiscal_Sangria amountDecimals", 2,
+             [this](int d) { return LOAD_EXPORT(TAVRO_NaoFiscal_Sangria)("1000", d); }},
+            {"TAVRO_NaoFiscal_Fundo_Troco amountDecimals", 2,
+             [this](int d) { return LOAD_EXPORT(TAVRO_NaoFiscal_Fundo_Troco)("1000", d); }},
+        };
+    }
+
+    // A count outside 0 to 9 is refused as itself, not as the number it goes with: nothing is
+    // sent, and the day log's refusal names the count's own place, each time.
+    void RunDecimalsTable() {
+        for (const DecimalsRow& row : DecimalsRows()) {
+            SCOPED_TRACE(row.name);
+            char word[64];
+            std::snprintf(word, sizeof word, "Parameter error 09%02d: argument %d:", row.argument,
+                          row.argument);
+            for (int value : {-1, 10, INT_MIN, INT_MAX}) {
+                SCOPED_TRACE(value);
+                // Once first, so that what a call reads of the printer before its arguments (its
+                // decimal places) is read.
+                row.call(value);
+                emulator().ClearFrames();
+                const std::size_t before = DayLogLines(this->data_).size();
+                EXPECT_EQ(row.call(value), 1);
+                EXPECT_TRUE(Wire().empty()) << "sent although its decimals are none";
+                const std::vector<std::string> lines = DayLogLines(this->data_);
+                std::string refusals;
+                for (std::size_t i = before; i < lines.size(); ++i)
+                    if (lines[i].rfind("Parameter error ", 0) == 0) refusals += lines[i] + "\n";
+                EXPECT_EQ(refusals.rfind(word, 0), 0u) << refusals;
+            }
+        }
+    }
+
     // ---- the int arguments: flags and bytes
 
     std::vector<IntRow> IntRows() {
@@ -1282,23 +1408,27 @@ TEST_F(NativeNumberArguments, EveryNumberArgumentOfTheExportTableHasARow) {
             << row << " names no number argument of the export table";
 }
 
+// Each argument's own note of a row: from its aN to the next mark.
+std::vector<std::string> ArgumentNotes(const TableRow& row) {
+    static const std::regex mark("\\ba([0-9]+)\\b");
+    std::vector<std::string> notes(row.params.size());
+    std::vector<std::pair<std::size_t, std::size_t>> marks;  // place, argument
+    for (auto m = std::sregex_iterator(row.notes.begin(), row.notes.end(), mark);
+         m != std::sregex_iterator(); ++m)
+        marks.emplace_back(static_cast<std::size_t>(m->position()), std::stoul((*m)[1].str()));
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const std::size_t end = i + 1 < marks.size() ? marks[i + 1].first : row.notes.size();
+        if (marks[i].second >= 1 && marks[i].second <= notes.size())
+            notes[marks[i].second - 1] += row.notes.substr(marks[i].first, end - marks[i].first);
+    }
+    return notes;
+}
+
 // The export table's int flags (kind "b") and the ints its type notes say go as one byte.
 std::vector<std::string> ExportTableIntArguments() {
-    static const std::regex mark("\\ba([0-9]+)\\b");
     std::vector<std::string> out;
     for (const TableRow& row : ExportTable()) {
-        // Each argument's own note: from its aN to the next mark.
-        std::vector<std::string> notes(row.params.size());
-        std::vector<std::pair<std::size_t, std::size_t>> marks;  // place, argument
-        for (auto m = std::sregex_iterator(row.notes.begin(), row.notes.end(), mark);
-             m != std::sregex_iterator(); ++m)
-            marks.emplace_back(static_cast<std::size_t>(m->position()), std::stoul((*m)[1].str()));
-        for (std::size_t i = 0; i < marks.size(); ++i) {
-            const std::size_t end = i + 1 < marks.size() ? marks[i + 1].first : row.notes.size();
-            if (marks[i].second >= 1 && marks[i].second <= notes.size())
-                notes[marks[i].second - 1] +=
-                    row.notes.substr(marks[i].first, end - marks[i].first);
-        }
+        const std::vector<std::string> notes = ArgumentNotes(row);
         for (std::size_t i = 0; i < row.params.size() && i < row.types.size(); ++i) {
             if (row.types[i] != "int") continue;
             const bool flag = i < row.kinds.size() && row.kinds[i] == "b";
@@ -1378,6 +1508,32 @@ TEST_F(NativeNumberArguments, ABarcodeByteIsRefusedPastItsByte) {
     }
     LOAD_EXPORT(TAVRO_NaoFiscal_Fechar_Relatorio_Gerencial)(0);
 }
+
+// The export table's counts of a number's decimals: the ints whose own note says how many of a
+// number's digits are decimals.
+std::vector<std::string> ExportTableDecimalsArguments() {
+    std::vector<std::string> out;
+    for (const TableRow& row : ExportTable()) {
+        const std::vector<std::string> notes = ArgumentNotes(row);
+        for (std::size_t i = 0; i < row.params.size() && i < row.types.size(); ++i)
+            if (row.types[i] == "int" &&
+                (notes[i].find("digits are decimals") != std::string::npos ||
+                 notes[i].find("the decimals of") != std::string::npos))
+                out.push_back(row.name + " " + row.params[i]);
+    }
+    return out;
+}
+
+TEST_F(NativeNumberArguments, EachDecimalsCountOfTheExportTableHasARow) {
+    std::set<std::string> rows;
+    for (const auto& row : DecimalsRows()) rows.insert(row.name);
+    const std::vector<std::string> counts = ExportTableDecimalsArguments();
+    ASSERT_GT(counts.size(), 15u) << "the export table was not read";
+    ExpectEachHasARow(counts, rows, {});
+}
+
+TEST_F(NativeNumberArguments, ADecimalsCountThatIsNoneIsRefusedAsItself) { RunDecimalsTable(); }
+TEST_F(SecondSetNumberArguments, ADecimalsCountThatIsNoneIsRefusedAsItself) { RunDecimalsTable(); }
 
 }  // namespace
 }  // namespace e2e

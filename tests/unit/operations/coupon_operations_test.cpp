@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0x906},
         ArgumentCase{"SellQuantityDecimalsOutOfRange",
                      [](C& c) { return c.SellItem("1", "d", "1", -1, "UN", "100", 2, "F", 1); },
-                     0x903},
+                     0x904},
         ArgumentCase{
             "MarkedDescriptionMissing",
             [](C& c) { return c.SellItemMarked("1", nullptr, "1", 0, "UN", "100", 2, "F", 1, 1); },
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                          return c.SellItemWithAddedFields("1", "d", "1", 12, "UN", "100", 2, "F", 1,
                                                           1, 1);
                      },
-                     0x903},
+                     0x904},
         ArgumentCase{"AddedPriceNotANumber",
                      [](C& c) {
                          return c.SellItemWithAddedFields("1", "d", "1", 0, "UN", "1e3", 2, "F", 1,

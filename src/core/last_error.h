@@ -33,6 +33,12 @@ struct Refusal {
     }
 };
 
+// Why a text was refused for a field of the second command set, which takes no escape: a '|'
+// would reach the printer as two fields, and one past the field as another text, cut.
+inline constexpr const char* kRefusedBarInField =
+    "holds a '|', which would end the printer's field early";
+inline constexpr const char* kRefusedPastField = "longer than the printer's field takes";
+
 // The parameter-error word of an outcome that was no refusal: only 0 compiles. A refusal goes
 // through LastErrorRecord::Refuse, which keeps what the day log says of it, so that no refusal can
 // reach the day log as a bare word.

@@ -491,8 +491,7 @@ int PrinterConnection::DkrEcfGetData(int index, const std::string& selector, std
     if (bar || selector.size() > kDataSelectorChars) {
         lastError_.Refuse(
             core::Refusal::Explained(core::kArgumentBadText * 256 + 2, 2,
-                                     bar ? "holds a '|', which would end the printer's field early"
-                                         : "longer than the printer's field takes"));
+                                     bar ? core::kRefusedBarInField : core::kRefusedPastField));
         return 1;
     }
     DkrEcfParams params;

@@ -586,7 +586,7 @@ int CouponOperations::DkrEcfSellItem(const char* code, const std::string& descri
     // a '|' among them would end the sale's field early, and is refused as this argument.
     if (taxCode.find('|') != std::string::npos) {
         session_.Refuse(core::Refusal::Explained(core::kArgumentBadText * 256 + kTaxArgument,
-                                                 kTaxArgument, DkrEcfDocuments::kBarRefusal));
+                                                 kTaxArgument, core::kRefusedBarInField));
         return 1;
     }
     // A rate given as a number ("1800") names the printer's rate of that value.

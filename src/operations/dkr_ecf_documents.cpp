@@ -20,8 +20,6 @@ namespace {
 // Bounds are unsigned: a negative number is as far out as a huge one.
 bool Below(int value, uint32_t limit) { return static_cast<uint32_t>(value) < limit; }
 
-constexpr const char* kLongerThanField = "longer than the printer's field takes";
-
 std::string TextOf(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 std::string Cut(const char* text, std::size_t n) {
@@ -79,7 +77,7 @@ int DkrEcfDocuments::Run(int32_t group, int32_t index, const Request& request, D
                          int32_t context) {
     if (const int argument = request.RefusedArgument(); argument != 0) {
         session_.Refuse(core::Refusal::Explained(core::kArgumentBadText * 256 + argument, argument,
-                                                 kBarRefusal));
+                                                 core::kRefusedBarInField));
         return 1;
     }
     printerlink::DkrEcfReply reply;
@@ -512,7 +510,7 @@ int DkrEcfDocuments::PrintQrCode(const char* a, const char* b, const char* c, co
     const std::size_t n = std::strlen(data);
     if (n > kQrDataMax) {
         session_.Refuse(
-            core::Refusal::Explained(core::kArgumentBadText * 256 + 4, 4, kLongerThanField));
+            core::Refusal::Explained(core::kArgumentBadText * 256 + 4, 4, core::kRefusedPastField));
         return 1;
     }
     std::string block;

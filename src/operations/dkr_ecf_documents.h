@@ -38,9 +38,6 @@ public:
     static constexpr std::size_t kCouponIdChars = 20;
     // Characters of one printed line.
     static constexpr std::size_t kPrintedLineChars = 57;
-    // Why a code or number text holding a '|' is refused: this set cannot escape it.
-    static constexpr const char* kBarRefusal =
-        "holds a '|', which would end the printer's field early";
     // The largest numbers this set's commands take in the fields the canonical operations fill
     // from the caller's arguments: an item's number, a quantity and a unit price in their own
     // decimals, a non-fiscal totaliser, a management report, a payment method moved between.

@@ -9,9 +9,6 @@
 namespace queries {
 namespace {
 namespace cat = printerlink::catalogue;
-
-constexpr const char* kLongerThanField = "longer than the printer's field takes";
-constexpr const char* kBarInCode = "holds a '|', which would end the printer's field early";
 }  // namespace
 
 // ---- fields ------------------------------------------------------------------------------------
@@ -55,7 +52,7 @@ DkrEcfConfiguration::Fields& DkrEcfConfiguration::Fields::Code(const char* value
     const bool bar = text.find('|') != std::string::npos;
     if (bar || text.size() > width) {
         Refuse(core::Refusal::Explained(core::kArgumentBadText * 256 + argument, argument,
-                                        bar ? kBarInCode : kLongerThanField));
+                                        bar ? core::kRefusedBarInField : core::kRefusedPastField));
         return *this;
     }
     return Text(std::move(text));

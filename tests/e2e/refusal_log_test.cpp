@@ -419,6 +419,26 @@ protected:
             {"data query 0",
              [this, out] { return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Dados)("0", "04", out); },
              kFirstField},
+            // An image's range type past the printer's is refused before its range is read.
+            {"fiscal-memory image range type 4",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_MF)("4", "x", "2",
+                                                                    this->Path("mf.bin").c_str());
+             },
+             kFirstField},
+            {"detail-memory image range type 5",
+             [this] {
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_Binario_MFD)("5", "x", "2",
+                                                                     this->Path("mfd.bin").c_str());
+             },
+             kFirstField},
+            {"coupon XML range type 4",
+             [this] {
+                 std::string file = this->Path("cupom.xml");
+                 return LOAD_EXPORT(TAVRO_DKR_ECF_Obter_XML_Cupom_Fiscal)("4", "x", "2",
+                                                                          file.data());
+             },
+             kFirstField},
             {"memory reading's range start, its third argument",
              [this] {
                  return LOAD_EXPORT(TAVRO_DKR_ECF_RelatorioFiscal_Leitura_MFEX)("0", "1", "x", "2");

@@ -128,6 +128,28 @@ SubtotalAmounts AmountsOf(const JournalRecords::SubtotalFigures& d) {
     return a;
 }
 
+// The figures a discount or increase record changes, as the slots keep them.
+JournalRecords::SubtotalFigures SubtotalFiguresOf(const std::string& document) {
+    JournalRecords::SubtotalFigures f;
+    f.subtotal = I64(document, kDocSubtotal);
+    f.discount = I64(document, kDocDiscount);
+    f.discountKind = document[kDocDiscountKind];
+    f.increase = I64(document, kDocIncrease);
+    f.increaseKind = document[kDocIncreaseKind];
+    f.order = document[kDocOrder];
+    f.cancelledIncrease = I64(document, kDocCancelledIncrease);
+    return f;
+}
+
+JournalRecords::ItemAdjustmentFigures ItemFiguresOf(const std::string& item) {
+    JournalRecords::ItemAdjustmentFigures f;
+    f.total = I64(item, kItemTotal);
+    f.discount = I64(item, kItemDiscount);
+    f.increase = I64(item, kItemIncrease);
+    f.cancelledIncrease = I64(item, kItemCancelledIncrease);
+    return f;
+}
+
 }  // namespace
 
 bool JournalItemTotal(int64_t quantity, int64_t price, char rounding, char quantityDecimals,
@@ -512,11 +534,7 @@ JournalStatus JournalRecords::AdjustItem(bool discount, int32_t number, int64_t 
         uint32_t at = 0;
         std::string item;
         if (!ReadNamedItem(view, journal_.ItemWritePosition(), number, &at, &item)) return false;
-        ItemAdjustmentFigures f;
-        f.total = I64(item, kItemTotal);
-        f.discount = I64(item, kItemDiscount);
-        f.increase = I64(item, kItemIncrease);
-        f.cancelledIncrease = I64(item, kItemCancelledIncrease);
+        ItemAdjustmentFigures f = ItemFiguresOf(item);
         // An amount that does not fit the item's 64-bit totals leaves the item as it was, as a
         // product that does not fit does.
         if (!AdjustItemFigures(discount, value, kind, &f)) return false;
@@ -661,14 +679,7 @@ void JournalRecords::AdjustSubtotalFigures(bool discount, int64_t value, char ki
 
 JournalStatus JournalRecords::AdjustSubtotal(bool discount, int64_t value, char kind) {
     return ChangeDocument([&](std::string& document) {
-        SubtotalFigures f;
-        f.subtotal = I64(document, kDocSubtotal);
-        f.discount = I64(document, kDocDiscount);
-        f.discountKind = document[kDocDiscountKind];
-        f.increase = I64(document, kDocIncrease);
-        f.increaseKind = document[kDocIncreaseKind];
-        f.order = document[kDocOrder];
-        f.cancelledIncrease = I64(document, kDocCancelledIncrease);
+        SubtotalFigures f = SubtotalFiguresOf(document);
         AdjustSubtotalFigures(discount, value, kind, &f);
         PutI64(document, kDocDiscount, f.discount);
         document[kDocDiscountKind] = f.discountKind;
@@ -686,24 +697,15 @@ bool JournalRecords::ReadSlotDocument(SlotDocument* out) {
         const std::string document = view.Read(kDocumentOffset, kDocumentSize);
         if (document.size() != kDocumentSize) return false;
         SlotDocument slot;
-        slot.subtotal = I64(document, kDocSubtotal);
-        slot.discount = I64(document, kDocDiscount);
-        slot.discountKind = document[kDocDiscountKind];
-        slot.increase = I64(document, kDocIncrease);
-        slot.increaseKind = document[kDocIncreaseKind];
-        slot.order = document[kDocOrder];
-        slot.cancelledIncrease = I64(document, kDocCancelledIncrease);
+        static_cast<SubtotalFigures&>(slot) = SubtotalFiguresOf(document);
         for (uint32_t at = kItemOffset; at + kItemSize <= journal_.ItemWritePosition();
              at += kItemSize) {
             const std::string item = view.Read(at, kItemSize);
             if (item.size() != kItemSize) return false;
             if (!ItemSlotUsed(item)) continue;
             SlotItem entry;
+            static_cast<ItemAdjustmentFigures&>(entry) = ItemFiguresOf(item);
             entry.number = I32(item, kItemNumber);
-            entry.total = I64(item, kItemTotal);
-            entry.discount = I64(item, kItemDiscount);
-            entry.increase = I64(item, kItemIncrease);
-            entry.cancelledIncrease = I64(item, kItemCancelledIncrease);
             entry.status = item[kItemStatus];
             entry.quantity = I32(item, kItemQuantity);
             entry.unitPrice = I64(item, kItemPrice);

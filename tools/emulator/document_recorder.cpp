@@ -190,6 +190,8 @@ void RecordSubtotalAdjustments(TapeDocument& d, int64_t discount, int64_t surcha
         ByteWriter(adj)
             .Text(discount != 0 ? "D" : "A", 1)
             .I64(discount != 0 ? discount : surcharge)
+            // A receipt's surcharge takes a percentage of up to thirteen digits; the field has four
+            // bytes.
             .U32(static_cast<uint32_t>(std::min<int64_t>(percent, UINT32_MAX)));
         d.Record(kTapeSubtotalAdjustment, adj);
     }
@@ -201,7 +203,6 @@ void RecordSubtotalAdjustments(TapeDocument& d, int64_t discount, int64_t surcha
     }
 }
 
-// A payment by the name of its method.
 void RecordPayment(TapeDocument& d, const std::string& name, int64_t amount) {
     std::string body;
     ByteWriter(body).Text(name, 15).I64(amount).Text("N", 1).I64(0);
@@ -209,7 +210,8 @@ void RecordPayment(TapeDocument& d, const std::string& name, int64_t amount) {
     d.Line(PadRight(name, 30) + PadLeft(Cents(amount), 26));
 }
 
-// A document's total (and its items before their adjustments) and the change it gave.
+// A document's total and its gross (what a coupon's and a receipt's hold differs: see 0x0130 in
+// docs/image-formats.md).
 void RecordTotal(TapeDocument& d, int64_t due, int64_t gross) {
     std::string total;
     ByteWriter(total).I64(due).I64(gross);

@@ -489,10 +489,16 @@ uint16_t FiscalState::SellItem(const ItemRequest& r, int* itemNumber) {
 
 namespace {
 
-// The adjustment's amount in cents: an amount is taken as it is, a percentage (two decimals) of
-// the base rounds to the cent.
-std::optional<int64_t> AdjustmentAmount(AdjustForm form, const std::string& value, int64_t base,
-                                        uint16_t* rc) {
+// An adjustment as the printer reads it: its amount in cents and the percentage (hundredths) it
+// was given as, 0 for an amount.
+struct Adjustment {
+    int64_t amount = 0;
+    int64_t percent = 0;
+};
+
+// An amount is taken as it is, a percentage (two decimals) of the base rounds to the cent.
+std::optional<Adjustment> AdjustmentAmount(AdjustForm form, const std::string& value, int64_t base,
+                                           uint16_t* rc) {
     if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
         *rc = kRcNumericField;
         return std::nullopt;
@@ -506,17 +512,17 @@ std::optional<int64_t> AdjustmentAmount(AdjustForm form, const std::string& valu
         *rc = kRcZeroAdjustment;
         return std::nullopt;
     }
-    if (form == AdjustForm::Amount) return *v;
+    if (form == AdjustForm::Amount) return Adjustment{*v, 0};
     if (*v > 999999) {
         *rc = kRcAdjustValue;
         return std::nullopt;
     }
-    int64_t amount = RoundedShare(base, *v, 10000);
+    const int64_t amount = RoundedShare(base, *v, 10000);
     if (amount == 0) {
         *rc = kRcZeroAdjustment;
         return std::nullopt;
     }
-    return amount;
+    return Adjustment{amount, *v};
 }
 
 }  // namespace
@@ -531,15 +537,16 @@ uint16_t FiscalState::AdjustItem(int itemNumber, AdjustKind kind, AdjustForm for
     int64_t& slot = kind == AdjustKind::Discount ? item->discount : item->surcharge;
     if (slot != 0) return kRcAdjustmentDone;
     uint16_t rc = kRcOk;
-    auto amount = AdjustmentAmount(form, value, item->total, &rc);
-    if (!amount) return rc;
+    const auto adjustment = AdjustmentAmount(form, value, item->total, &rc);
+    if (!adjustment) return rc;
+    const int64_t amount = adjustment->amount;
     // A discount leaves at least one cent of the item; a surcharge keeps the coupon in range.
-    if (kind == AdjustKind::Discount && *amount >= item->total - item->discount + item->surcharge)
+    if (kind == AdjustKind::Discount && amount >= item->total - item->discount + item->surcharge)
         return kRcAdjustValue;
-    if (kind == AdjustKind::Surcharge && coupon_.ItemsNet() + *amount > kMaxAmount)
+    if (kind == AdjustKind::Surcharge && coupon_.ItemsNet() + amount > kMaxAmount)
         return kRcAdjustValue;
-    slot = *amount;
-    if (amountOut) *amountOut = *amount;
+    slot = amount;
+    if (amountOut) *amountOut = amount;
     return kRcOk;
 }
 
@@ -551,18 +558,19 @@ uint16_t FiscalState::AdjustSubtotal(AdjustKind kind, AdjustForm form, const std
     if (coupon_.SubtotalAdjusted()) return kRcAdjustmentDone;
     uint16_t rc = kRcOk;
     const int64_t base = coupon_.ItemsNet();
-    auto amount = AdjustmentAmount(form, value, base, &rc);
-    if (!amount) return rc;
-    if (kind == AdjustKind::Discount && *amount >= base) return kRcAdjustValue;
-    if (kind == AdjustKind::Surcharge && base + *amount > kMaxAmount) return kRcAdjustValue;
-    // A discount falls only on what it may reach (without the ISS-discount setting, not on the
-    // services under substitution, exempt or not taxed), and leaves something of it.
+    const auto adjustment = AdjustmentAmount(form, value, base, &rc);
+    if (!adjustment) return rc;
+    const int64_t amount = adjustment->amount;
+    // A discount must leave something of what it may fall on; that is the coupon's net at the
+    // most, less (without the ISS-discount setting) the services under substitution, exempt or
+    // not taxed, so this one check also keeps it below the coupon's net.
     if (kind == AdjustKind::Discount &&
-        *amount >= DiscountableBase(SharedItems(), state_.Get("iss_discount") == "S"))
+        amount >= DiscountableBase(SharedItems(), state_.Get("iss_discount") == "S"))
         return kRcAdjustValue;
-    (kind == AdjustKind::Discount ? coupon_.subtotalDiscount : coupon_.subtotalSurcharge) = *amount;
-    coupon_.subtotalPercent = form == AdjustForm::Percent ? *Digits(value, 13) : 0;
-    if (amountOut) *amountOut = *amount;
+    if (kind == AdjustKind::Surcharge && base + amount > kMaxAmount) return kRcAdjustValue;
+    (kind == AdjustKind::Discount ? coupon_.subtotalDiscount : coupon_.subtotalSurcharge) = amount;
+    coupon_.subtotalPercent = adjustment->percent;
+    if (amountOut) *amountOut = amount;
     return kRcOk;
 }
 

@@ -33,6 +33,13 @@ std::vector<std::string> Names(const PrinterState& state, const char* key) {
     return Split(state.Get(key), ',');
 }
 
+// The row (from 1) of a table that a two-digit number names; none for a row the table lacks.
+std::optional<size_t> RowOf(const std::vector<std::string>& names, const std::string& number) {
+    auto n = ParseDecimal(Trim(number), 99);
+    if (!n || *n < 1 || *n > names.size()) return std::nullopt;
+    return static_cast<size_t>(*n);
+}
+
 }  // namespace
 
 NonFiscalDayTotal NonFiscalDayTotalOf(const PrinterState& state, int totalizer) {
@@ -114,11 +121,16 @@ NonFiscalState::NonFiscalState(PrinterState& state, int64_t printerEpochSeconds)
     subtotalSurcharge_ = state_.GetInt("nf_subtotal_surcharge");
     subtotalPercent_ = state_.GetInt("nf_subtotal_percent");
     cancelledSubtotalSurcharge_ = state_.GetInt("nf_cancelled_subtotal_surcharge");
-    paid_ = state_.GetInt("nf_paid");
-    payments_ = state_.GetInt("nf_payments");
-    for (const std::string& row : Split(state_.Get("nf_payment_rows"), ';')) {
-        const auto f = Split(row, ':');
-        if (f.size() == 2) paymentRows_.push_back({static_cast<int>(Field(f, 0)), Field(f, 1)});
+    if (state_.values().count("nf_payment_rows") != 0) {
+        for (const std::string& row : Split(state_.Get("nf_payment_rows"), ';')) {
+            const auto f = Split(row, ':');
+            if (f.size() == 2) paymentRows_.push_back({static_cast<int>(Field(f, 0)), Field(f, 1)});
+        }
+    } else if (const int64_t paid = state_.GetInt("nf_paid"); paid != 0) {
+        // A state file from before the payments were kept one by one holds only their sum: it
+        // stays paid, under no method, so that the receipt closes and gives its change as it would
+        // have.
+        paymentRows_.push_back({0, paid});
     }
     voucherOwed_ = CardVoucherOwed(state_);
     linesPrinted_ = state_.GetInt("nf_lines_printed");
@@ -139,8 +151,6 @@ void NonFiscalState::Commit() {
     state_.SetInt("nf_subtotal_surcharge", subtotalSurcharge_);
     state_.SetInt("nf_subtotal_percent", subtotalPercent_);
     state_.SetInt("nf_cancelled_subtotal_surcharge", cancelledSubtotalSurcharge_);
-    state_.SetInt("nf_paid", paid_);
-    state_.SetInt("nf_payments", payments_);
     std::string payments;
     for (const NonFiscalPayment& p : paymentRows_)
         payments += (payments.empty() ? "" : ";") + std::to_string(p.method) + ":" +
@@ -178,6 +188,12 @@ bool NonFiscalState::CouponOpen() const {
     return (state_.GetHexWord("fiscal_status", 0xC000) & 0x0F) == 1;
 }
 
+int64_t NonFiscalState::Paid() const {
+    int64_t paid = 0;
+    for (const NonFiscalPayment& p : paymentRows_) paid += p.amount;
+    return paid;
+}
+
 int64_t NonFiscalState::Due() const {
     int64_t due = 0;
     for (const NonFiscalItem& i : items_) due += i.Net();
@@ -188,7 +204,8 @@ std::vector<std::string> NonFiscalState::StatusFields() const {
     int64_t live = 0, cancelled = 0;
     for (const NonFiscalItem& i : items_) (i.cancelled ? cancelled : live) += 1;
     const int adjustment = subtotalDiscount_ != 0 ? 1 : subtotalSurcharge_ != 0 ? 2 : 0;
-    const int stage = paid_ == 0 ? 1 : paid_ < Due() ? 3 : 4;
+    const int64_t paid = Paid();
+    const int stage = paid == 0 ? 1 : paid < Due() ? 3 : 4;
     const auto format = [](const char* f, long long v) {
         char text[32];
         std::snprintf(text, sizeof text, f, v);
@@ -196,10 +213,10 @@ std::vector<std::string> NonFiscalState::StatusFields() const {
     };
     return {format("%06lld", state_.Counter(kCounterCoo)),
             format("%013lld", Due()),
-            format("%013lld", paid_),
+            format("%013lld", paid),
             format("%04lld", live),
             format("%04lld", cancelled),
-            format("%04lld", payments_),
+            format("%04lld", static_cast<long long>(paymentRows_.size())),
             format("%02lld", adjustment),
             format("%02lld", static_cast<int>(kind_)),
             format("%02lld", stage)};
@@ -216,7 +233,6 @@ uint16_t NonFiscalState::OpenDocument(NonFiscalKind kind, int counter) {
     items_.clear();
     paymentRows_.clear();
     subtotalDiscount_ = subtotalSurcharge_ = subtotalPercent_ = cancelledSubtotalSurcharge_ = 0;
-    paid_ = payments_ = 0;
     uint16_t word = state_.GetHexWord("fiscal_status", 0xC000);
     char text[8];
     std::snprintf(text, sizeof text, "%04X", static_cast<uint16_t>((word & 0xFFF0) | 0x8));
@@ -232,7 +248,6 @@ void NonFiscalState::EndDocument(int type, int64_t value) {
     items_.clear();
     paymentRows_.clear();
     subtotalDiscount_ = subtotalSurcharge_ = subtotalPercent_ = cancelledSubtotalSurcharge_ = 0;
-    paid_ = payments_ = 0;
     uint16_t word = state_.GetHexWord("fiscal_status", 0xC000);
     char text[8];
     std::snprintf(text, sizeof text, "%04X", static_cast<uint16_t>(word & 0xFFF0));
@@ -247,23 +262,22 @@ uint16_t NonFiscalState::OpenReceipt() {
 }
 
 uint16_t NonFiscalState::OpenReport(const std::string& number) {
-    auto n = ParseDecimal(Trim(number), 99);
-    if (!n || *n < 1 || *n > Names(state_, "report_table").size()) return kRcUnknownReport;
+    if (!RowOf(Names(state_, "report_table"), number)) return kRcUnknownReport;
     documentType_ = kDocManagementReport;
     return OpenDocument(NonFiscalKind::Report, kCounterGrg);
 }
 
 uint16_t NonFiscalState::CheckReceiptSelling() const {
     if (kind_ != NonFiscalKind::Receipt) return kRcWrongState;
-    if (paid_ != 0) return kRcAfterPayments;
+    if (Paid() != 0) return kRcAfterPayments;
     return kRcOk;
 }
 
 uint16_t NonFiscalState::SellItem(const std::string& totalizer, const std::string& value) {
     if (uint16_t rc = CheckReceiptSelling(); rc != kRcOk) return rc;
     if (subtotalDiscount_ != 0 || subtotalSurcharge_ != 0) return kRcAfterAdjustment;
-    auto n = ParseDecimal(Trim(totalizer), 99);
-    if (!n || *n < 1 || *n > Names(state_, "nonfiscal_table").size()) return kRcUnknownTotalizer;
+    const auto n = RowOf(Names(state_, "nonfiscal_table"), totalizer);
+    if (!n) return kRcUnknownTotalizer;
     auto amount = Amount(value);
     if (!amount) return kRcNumericField;
     if (*amount == 0) return kRcUnitPrice;
@@ -339,16 +353,15 @@ uint16_t NonFiscalState::Pay(const std::string& method, const std::string& value
     if (kind_ != NonFiscalKind::Receipt) return kRcWrongState;
     if (items_.empty()) return kRcBeforeItems;
     auto names = Names(state_, "payment_table");
-    auto n = ParseDecimal(Trim(method), 99);
-    if (!n || *n < 1 || *n > names.size()) return kRcPaymentNotFound;
+    const auto n = RowOf(names, method);
+    if (!n) return kRcPaymentNotFound;
     auto v = Amount(value);
     if (!v) return kRcNumericField;
     if (*v == 0) return kRcPaidValue;
-    if (paid_ >= Due()) return kRcPaymentFinished;
+    const int64_t paid = Paid();
+    if (paid >= Due()) return kRcPaymentFinished;
     const bool linked = !names[*n - 1].empty() && names[*n - 1].back() == '*';
-    if (linked && paid_ + *v > Due()) return kRcPaidValue;
-    paid_ += *v;
-    ++payments_;
+    if (linked && paid + *v > Due()) return kRcPaidValue;
     paymentRows_.push_back({static_cast<int>(*n), *v});
     if (linked) voucherOwed_ = true;
     return kRcOk;
@@ -359,10 +372,8 @@ uint16_t NonFiscalState::MovePayment(const std::string& from, const std::string&
     if (kind_ != NonFiscalKind::None) return kRcWrongState;
     if (LastDocumentType() != kDocNonFiscalReceipt) return kRcWrongState;
     auto names = Names(state_, "payment_table");
-    for (const std::string* m : {&from, &to}) {
-        auto n = ParseDecimal(Trim(*m), 99);
-        if (!n || *n < 1 || *n > names.size()) return kRcPaymentNotFound;
-    }
+    const auto fromMethod = RowOf(names, from), toMethod = RowOf(names, to);
+    if (!fromMethod || !toMethod) return kRcPaymentNotFound;
     auto amount = Amount(value);
     if (!amount) return kRcNumericField;
     // The printer prints the move as a non-fiscal document of its own, naming the receipt.
@@ -370,9 +381,8 @@ uint16_t NonFiscalState::MovePayment(const std::string& from, const std::string&
     state_.SetCounter(kCounterCoo, coo);
     state_.SetCounter(kCounterGnf, state_.Counter(kCounterGnf) + 1);
     state_.Set("payment_move", std::to_string(state_.GetInt("last_receipt_coo")) + ":" +
-                                   std::to_string(*ParseDecimal(Trim(from), 99)) + ":" +
-                                   std::to_string(*ParseDecimal(Trim(to), 99)) + ":" +
-                                   std::to_string(*amount));
+                                   std::to_string(*fromMethod) + ":" + std::to_string(*toMethod) +
+                                   ":" + std::to_string(*amount));
     return kRcOk;
 }
 
@@ -381,7 +391,7 @@ uint16_t NonFiscalState::Close() {
     if (kind_ == NonFiscalKind::Receipt) {
         if (items_.empty()) return kRcBeforeItems;
         // A withdrawal or a change fund (totalisers 1 and 2) takes no payment.
-        bool cashMovement = paid_ == 0;
+        bool cashMovement = Paid() == 0;
         for (const NonFiscalItem& i : items_) cashMovement &= i.totalizer <= 2;
         if (cashMovement) {
             state_.SetInt("receipt_cancellable", 1);
@@ -390,8 +400,8 @@ uint16_t NonFiscalState::Close() {
             EndDocument(documentType_, Due());
             return kRcOk;
         }
-        if (paid_ == 0) return kRcBeforePayments;
-        if (paid_ < Due()) return kRcPaymentIncomplete;
+        if (Paid() == 0) return kRcBeforePayments;
+        if (Paid() < Due()) return kRcPaymentIncomplete;
     }
     if (kind_ == NonFiscalKind::Receipt) {
         state_.SetInt("receipt_cancellable", 1);
@@ -424,8 +434,8 @@ uint16_t NonFiscalState::CardVoucher(int base, const std::vector<std::string>& p
     switch (base) {
         case 0: {  // open: for a card-linked payment of the last coupon or receipt
             auto names = Names(state_, "payment_table");
-            auto n = ParseDecimal(Trim(params.empty() ? "" : params[0]), 99);
-            if (!n || *n < 1 || *n > names.size()) return kRcPaymentNotFound;
+            const auto n = RowOf(names, params.empty() ? "" : params[0]);
+            if (!n) return kRcPaymentNotFound;
             if (names[*n - 1].empty() || names[*n - 1].back() != '*') return kRcPaidValue;
             if (last != kDocFiscalCoupon && last != kDocNonFiscalReceipt) return kRcWrongState;
             documentType_ = kDocCardVoucher;

@@ -99,7 +99,7 @@ public:
     uint16_t PrintLines(const std::vector<std::string>& lines);
 
     int64_t Due() const;
-    int64_t Paid() const { return paid_; }
+    int64_t Paid() const;
     // The open receipt as it stands: its items (cancelled ones included), subtotal adjustment and
     // payments in their order.
     const std::vector<NonFiscalItem>& items() const { return items_; }
@@ -138,8 +138,6 @@ private:
     int64_t subtotalSurcharge_ = 0;
     int64_t subtotalPercent_ = 0;
     int64_t cancelledSubtotalSurcharge_ = 0;
-    int64_t paid_ = 0;
-    int64_t payments_ = 0;
     std::vector<NonFiscalPayment> paymentRows_;
     bool voucherOwed_ = false;
     int64_t linesPrinted_ = 0;

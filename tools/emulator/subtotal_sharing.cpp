@@ -33,46 +33,52 @@ struct Group {
     std::string key;
     std::vector<size_t> members;
     int64_t base = 0;
-    bool included = true;
+    bool included = true;  // the adjustment reaches it
 };
+
+// The items that take a share, by group in the order they first sold, and what the groups the
+// adjustment reaches come to together: the refusal of a discount and its sharing weigh the same
+// base.
+struct Groups {
+    std::vector<Group> groups;
+    Wide includedBase = 0;
+};
+
+Groups GroupsOf(const std::vector<SharedCouponItem>& items, bool discount, bool issDiscount) {
+    Groups out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].takesShare) continue;
+        const std::string key = GroupKeyOf(items[i].totaliser);
+        auto it = std::find_if(out.groups.begin(), out.groups.end(),
+                               [&](const Group& g) { return g.key == key; });
+        if (it == out.groups.end()) {
+            out.groups.push_back({key, {}, 0, !discount || TakesDiscount(key, issDiscount)});
+            it = out.groups.end() - 1;
+        }
+        it->members.push_back(i);
+        it->base += items[i].value;
+    }
+    for (const Group& g : out.groups)
+        if (g.included) out.includedBase += g.base;
+    return out;
+}
 
 }  // namespace
 
 int64_t DiscountableBase(const std::vector<SharedCouponItem>& items, bool issDiscount) {
-    int64_t base = 0;
-    for (const SharedCouponItem& item : items)
-        if (item.takesShare && TakesDiscount(GroupKeyOf(item.totaliser), issDiscount))
-            base += item.value;
-    return base;
+    return static_cast<int64_t>(GroupsOf(items, true, issDiscount).includedBase);
 }
 
 void ShareSubtotalAdjustment(std::vector<SharedCouponItem>& items, int64_t amount, bool discount,
                              bool issDiscount) {
     for (SharedCouponItem& item : items) item.adjusted = item.value;
     if (amount <= 0) return;
-    std::vector<Group> groups;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (!items[i].takesShare) continue;
-        const std::string key = GroupKeyOf(items[i].totaliser);
-        auto it = std::find_if(groups.begin(), groups.end(),
-                               [&](const Group& g) { return g.key == key; });
-        if (it == groups.end()) {
-            groups.push_back({key, {}, 0, true});
-            it = groups.end() - 1;
-        }
-        it->members.push_back(i);
-        it->base += items[i].value;
-    }
+    auto [groups, totalBase] = GroupsOf(items, discount, issDiscount);
     // The first group that sold something keeps the last cent of an all-but-one-cent discount.
     const Group* first = nullptr;
     for (const Group& g : groups) {
         for (size_t m : g.members)
             if (items[m].value > 0 && first == nullptr) first = &g;
-    }
-    Wide totalBase = 0;
-    for (Group& g : groups) {
-        if (discount && !TakesDiscount(g.key, issDiscount)) g.included = false;
-        if (g.included) totalBase += g.base;
     }
     if (totalBase <= 0) return;
 

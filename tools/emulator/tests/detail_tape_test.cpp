@@ -180,6 +180,32 @@ TEST_F(TapePrinter, AnItemKeepsBothItsDiscountAndItsIncrease) {
                                Hex([](ByteWriter& w) { w.U16(1).Text("A", 1).I64(50); })}));
 }
 
+// A coupon's subtotal adjustment keeps the amount the printer applied and the percentage it was
+// given as (none for an amount).
+TEST_F(TapePrinter, ACouponKeepsItsSubtotalAdjustmentAndItsPercentage) {
+    const struct {
+        uint16_t extension;
+        const char* value;
+        std::string record;
+    } cases[] = {
+        {0x0002, "1000", Hex([](ByteWriter& w) { w.Text("D", 1).I64(235).U32(1000); })},
+        {0x0007, "50", Hex([](ByteWriter& w) { w.Text("A", 1).I64(50).U32(0); })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        state = PrinterState();
+        Ok({0x0A01, 0x0000, {"", ""}});
+        Ok({0x0A02, 0x0000, {"789", "ARROZ", "1000", "UN", "2350", "Ta"}});
+        Ok({0x0A04, c.extension, {c.value}});
+        Ok({0x0A05, 0x0000, {"1", "5000", "", ""}});
+        Ok({0x0A06, 0x0001, {}});
+        std::vector<std::string> adjustments;
+        for (const auto& [code, body] : RecordsOf(state.Attachment("mfd"), Entries().at(0)))
+            if (code == kTapeSubtotalAdjustment) adjustments.push_back(ToHex(body));
+        EXPECT_EQ(adjustments, std::vector<std::string>{c.record});
+    }
+}
+
 // A receipt keeps what a coupon keeps: each item at its value with its own adjustment and
 // cancellation (by its place), the subtotal's adjustment with the percentage it was given as, the
 // total (and the items that stand before their adjustments), the payments and the change.
@@ -221,26 +247,54 @@ TEST_F(TapePrinter, AReceiptKeepsItsItemsAdjustmentsTotalAndPayments) {
 }
 
 // A payment moved after the receipt closed is a non-fiscal voucher of its own (its COO and GNF
-// advance) that names the receipt; the receipt stays as it was printed.
+// advance) that names the receipt; the receipt stays as it was printed. The second command set's
+// receipt and move land there as the native ones do.
 TEST_F(TapePrinter, APaymentMovedIsAVoucherOfItsOwnNamingTheReceipt) {
-    Ok({0x0E01, 0x0000, {""}});
-    Ok({0x0E15, 0x0000, {"02", "1000"}});
-    Ok({0x0E1A, 0x0000, {"1", "1000"}});
-    Ok({0x0E06, 0x0000, {}});
-    const int64_t gnf = state.Counter(kCounterGnf);
-    Ok({0x0E10, 0x0000, {"1", "2", "400"}});
-    EXPECT_EQ(state.Counter(kCounterGnf), gnf + 1);
-    const auto entries = Entries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[1].type, kTapeNonFiscal);
-    EXPECT_EQ(entries[1].coo, entries[0].coo + 1);
-    ByteReader head(state.Attachment("mfd"), entries[1].offset + 14);
-    EXPECT_EQ(head.U32(), gnf + 1);
-    EXPECT_EQ(FiguresOf(state.Attachment("mfd"), entries[1]),
-              (std::vector<std::string>{
-                  "0122 " + Hex([&](ByteWriter& w) {
-                      w.U32(entries[0].coo).Text("Dinheiro", 15).Text("Cheque", 15).I64(400);
-                  })}));
+    const struct {
+        const char* set;
+        std::function<void()> receipt, move;
+    } cases[] = {
+        {"native",
+         [&] {
+             Ok({0x0E01, 0x0000, {""}});
+             Ok({0x0E15, 0x0000, {"02", "1000"}});
+             Ok({0x0E1A, 0x0000, {"1", "1000"}});
+             Ok({0x0E06, 0x0000, {}});
+         },
+         [&] {
+             Ok({0x0E10, 0x0000, {"1", "2", "400"}});
+         }},
+        {"second",
+         [&] {
+             ASSERT_EQ(Dkr(0x10, {"", "", ""}).status.errorClass, 0);
+             ASSERT_EQ(Dkr(0x11, {"2", "1000"}).status.errorClass, 0);
+             ASSERT_EQ(Dkr(0x04, {"1", "1000", "", "", ""}).status.errorClass, 0);
+             ASSERT_EQ(Dkr(0x12, {"", ""}).status.errorClass, 0);
+         },
+         [&] {
+             ASSERT_EQ(Dkr(0x13, {"1", "2", "400", "", ""}).status.errorClass, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        state = PrinterState();
+        c.receipt();
+        const int64_t gnf = state.Counter(kCounterGnf);
+        c.move();
+        EXPECT_EQ(state.Counter(kCounterGnf), gnf + 1);
+        const auto entries = Entries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].type, kTapeNonFiscal);
+        EXPECT_EQ(entries[1].type, kTapeNonFiscal);
+        EXPECT_EQ(entries[1].coo, entries[0].coo + 1);
+        ByteReader head(state.Attachment("mfd"), entries[1].offset + 14);
+        EXPECT_EQ(head.U32(), gnf + 1);
+        EXPECT_EQ(FiguresOf(state.Attachment("mfd"), entries[1]),
+                  (std::vector<std::string>{
+                      "0122 " + Hex([&](ByteWriter& w) {
+                          w.U32(entries[0].coo).Text("Dinheiro", 15).Text("Cheque", 15).I64(400);
+                      })}));
+    }
 }
 
 TEST_F(TapePrinter, GenerationFourMovesTheTemplateCodes) {

@@ -200,6 +200,28 @@ TEST(NonFiscalPrinterTest, AReceiptLeftOpenSurvivesInTheState) {
     EXPECT_EQ(reread.Due(), 1000);
 }
 
+// What a receipt has paid is the sum of its payments as they were kept: a stale sum beside them
+// counts for nothing, and a state file from before they were kept one by one (its sum only) still
+// reads as paid.
+TEST(NonFiscalPrinterTest, WhatAReceiptHasPaidIsItsPaymentsSum) {
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "the sum only" : "the payments");
+        NonFiscalPrinter p;
+        ASSERT_EQ(p.Code(kOpenReceipt), kRcOk);
+        ASSERT_EQ(p.Code(Item("02", "1000")), kRcOk);
+        ASSERT_EQ(p.Code(Payment("01", "1200")), kRcOk);
+        EXPECT_EQ(p.state().values().count("nf_paid"), 0u);
+        PrinterState kept;
+        for (const auto& [key, value] : p.state().values())
+            if (!older || key != "nf_payment_rows") kept.Set(key, value);
+        kept.SetInt("nf_paid", older ? 1200 : 999);
+        kept.SetInt("nf_payments", 1);
+        p.state() = kept;
+        EXPECT_EQ(NonFiscalState(p.state(), 1768471200).Paid(), 1200);
+        EXPECT_EQ(p.Code(kClose), kRcOk);
+    }
+}
+
 // A fiscal coupon of 10.00 paid by the given payments, closed.
 std::vector<Command> CouponPaidBy(std::vector<Command> payments) {
     std::vector<Command> c{{0x0A01, 0x0000, {"", ""}},
